@@ -1,0 +1,34 @@
+// The application object: process set-up and the main window.
+#include <wx/wx.h>
+#include <clocale>
+#include <cstdlib>
+
+namespace {
+
+class MainApp : public wxApp {
+public:
+    bool OnInit() override
+    {
+        if (!wxApp::OnInit())
+            return false;
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "Quillstone", wxDefaultPosition, wxSize(1200, 800));
+        frame->Show();
+        return true;
+    }
+};
+
+} // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(MainApp);
+
+int main(int argc, char** argv)
+{
+    // Floating panes, plug-in editors and screen positions need X11 (XWayland on Wayland).
+    setenv("GDK_BACKEND", "x11", 0);
+    // Numbers in files are written and read with "." whatever the user's language; the user's
+    // character type stays for text conversion and case mapping.
+    setlocale(LC_ALL, "");
+    setlocale(LC_NUMERIC, "C");
+    setlocale(LC_TIME, "C");
+    return wxEntry(argc, argv);
+}

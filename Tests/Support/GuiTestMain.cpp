@@ -1,0 +1,35 @@
+// Entry point of the test programs that need a display: a real wxApp with GTK started.
+#include "TestMain.h"
+#include <gtest/gtest.h>
+#include <wx/wx.h>
+#include <cstdlib>
+#include <string>
+
+namespace {
+class TestApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+} // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(TestApp);
+
+int main(int argc, char** argv)
+{
+    TestSupport::PrepareProcess();
+    setenv("GDK_BACKEND", "x11", 0);
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || std::string(argv[i]).rfind("--gtest_list_tests", 0) == 0;
+    testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (done by the build) needs no display.
+    if (listing)
+        return RUN_ALL_TESTS();
+    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit())
+        return 2;
+    int result = RUN_ALL_TESTS();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    TestSupport::CleanupProcess();
+    return result;
+}

@@ -1,0 +1,47 @@
+#include "TestMain.h"
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <stdlib.h>
+
+namespace TestSupport {
+
+const std::string& GetTestHome()
+{
+    static std::string home;
+    return home;
+}
+
+void PrepareProcess()
+{
+    std::string& home = const_cast<std::string&>(GetTestHome());
+    if (!home.empty())
+        return;
+    const char* base = getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/qs-test.XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    home = pattern;
+    for (const char* sub : {"data", "config", "cache", "tmp"})
+        std::filesystem::create_directories(home + "/" + sub);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (home + "/share").c_str(), 1);
+    setenv("TMPDIR", (home + "/tmp").c_str(), 1);
+    setlocale(LC_ALL, "");
+    setlocale(LC_NUMERIC, "C");
+    setlocale(LC_TIME, "C");
+}
+
+void CleanupProcess()
+{
+    if (!GetTestHome().empty() && !getenv("QS_KEEP_TEST_HOME")) {
+        std::error_code ec;
+        std::filesystem::remove_all(GetTestHome(), ec);
+    }
+}
+
+} // namespace TestSupport

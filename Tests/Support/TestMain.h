@@ -1,0 +1,12 @@
+// Set-up shared by every test program.
+#pragma once
+#include <string>
+
+namespace TestSupport {
+// The private folder that HOME and the XDG folders of this test run point to.
+const std::string& GetTestHome();
+// Gives the test run its own HOME and XDG folders and the program's number locale.
+void PrepareProcess();
+// Removes the private folder (kept when QS_KEEP_TEST_HOME is set).
+void CleanupProcess();
+} // namespace TestSupport
