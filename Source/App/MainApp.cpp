@@ -1,9 +1,7 @@
 // The application object: process set-up and the main window.
 #include <wx/wx.h>
-#include <clocale>
+#include "Foundation/TimeText.h"
 #include <cstdlib>
-
-namespace {
 
 class MainApp : public wxApp {
 public:
@@ -17,8 +15,6 @@ public:
     }
 };
 
-} // namespace
-
 wxIMPLEMENT_APP_NO_MAIN(MainApp);
 
 int main(int argc, char** argv)
@@ -27,8 +23,6 @@ int main(int argc, char** argv)
     setenv("GDK_BACKEND", "x11", 0);
     // Numbers in files are written and read with "." whatever the user's language; the user's
     // character type stays for text conversion and case mapping.
-    setlocale(LC_ALL, "");
-    setlocale(LC_NUMERIC, "C");
-    setlocale(LC_TIME, "C");
+    InitProcessLocale();
     return wxEntry(argc, argv);
 }

@@ -28,7 +28,6 @@ int ParseMilliseconds(const wxString& wide)
     if (wide.empty())
         return 0;
     const std::string text = wide.ToStdString();
-    const char* s = text.c_str();
     size_t length = text.size();
 
     long fraction = 0;
@@ -43,15 +42,19 @@ int ParseMilliseconds(const wxString& wide)
             fraction = (atol(text.substr(dot + 1, 6).c_str()) + 500) / 1000;
         }
     }
+    // Fields combine in wrapping 64-bit arithmetic: absurd texts give some value, never undefined
+    // behaviour.
+    auto field = [](const std::string& part) { return uint64_t(atol(part.c_str())); };
+    const uint64_t whole = field(text);
     size_t colon = end == 0 ? std::string::npos : text.rfind(':', end - 1);
     if (colon == std::string::npos)
-        return int(atol(s) * 1000 + fraction);
-    long seconds = atol(text.substr(colon + 1, 2).c_str());
+        return int(whole * 1000 + uint64_t(fraction));
+    uint64_t seconds = field(text.substr(colon + 1, 2));
     size_t earlier = colon == 0 ? std::string::npos : text.rfind(':', colon - 1);
     if (earlier == std::string::npos)
-        return int(atol(s) * 60000 + seconds * 1000 + fraction);
-    long minutes = atol(text.substr(earlier + 1, 2).c_str());
-    return int(atol(s) * 3600000 + minutes * 60000 + seconds * 1000 + fraction);
+        return int(whole * 60000 + seconds * 1000 + uint64_t(fraction));
+    uint64_t minutes = field(text.substr(earlier + 1, 2));
+    return int(whole * 3600000 + minutes * 60000 + seconds * 1000 + uint64_t(fraction));
 }
 
 int ParseInteger(const wxString& wide)
