@@ -87,17 +87,27 @@ namespace {
 
 thread_local unsigned t_localeNesting = 0;
 
-// The thread's locale with numbers and times switched to "C", made once per thread.
+// The thread's locale with numbers and times switched to "C", made once per thread and freed
+// when the thread ends.
+struct ThreadNumericLocale {
+    locale_t locale = nullptr;
+    ThreadNumericLocale()
+    {
+        locale_t base = duplocale(LC_GLOBAL_LOCALE);
+        if (base && !(locale = newlocale(LC_NUMERIC_MASK | LC_TIME_MASK, "C", base)))
+            freelocale(base);
+    }
+    ~ThreadNumericLocale()
+    {
+        if (locale)
+            freelocale(locale);
+    }
+};
+
 locale_t NumericCLocale()
 {
-    thread_local locale_t numeric = [] {
-        locale_t base = duplocale(LC_GLOBAL_LOCALE);
-        locale_t made = base ? newlocale(LC_NUMERIC_MASK | LC_TIME_MASK, "C", base) : nullptr;
-        if (!made && base)
-            freelocale(base);
-        return made;
-    }();
-    return numeric;
+    thread_local ThreadNumericLocale numeric;
+    return numeric.locale;
 }
 
 } // namespace
