@@ -71,8 +71,17 @@ endfunction()
 
 # Links every library of ours whole (highest first), for the program, tests, benchmarks and fuzz
 # targets, so that the static initialisers that register types are kept.
+#   qs_link_all(target [UPTO qs_lib]): with UPTO, only that library and those below it.
 function(qs_link_all target)
+    cmake_parse_arguments(ARG "" "UPTO" "" ${ARGN})
     get_property(_libs GLOBAL PROPERTY QS_LIBRARIES)
+    if(ARG_UPTO)
+        list(FIND _libs ${ARG_UPTO} _at)
+        if(_at GREATER_EQUAL 0)
+            math(EXPR _count "${_at} + 1")
+            list(SUBLIST _libs 0 ${_count} _libs)
+        endif()
+    endif()
     list(REVERSE _libs)
     set(_files)
     foreach(lib ${_libs})
