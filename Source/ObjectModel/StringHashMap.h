@@ -1,0 +1,211 @@
+// StringHashMap: the chained hash table behind element property maps and element maps.
+// The order in which it enumerates its entries is the order in which documents written from
+// elements list their attributes, so the hash, the table sizes, the growth point and the place
+// of new entries are fixed: the one-at-a-time hash over the key bytes (each taken as a signed
+// char, 64-bit unsigned arithmetic), bucket = hash % buckets, sizes from the prime list below,
+// growth to the next size once items / buckets reach 0.85 after an insertion, new entries at the
+// head of their bucket, enumeration bucket by bucket and each chain from its head. When the
+// table grows, the old buckets are walked in that same order and every entry is pushed onto the
+// head of its new bucket. The table never shrinks.
+#pragma once
+
+#include "Foundation/UString.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace N {
+
+namespace HashTable {
+// The table sizes, smallest first.
+extern const uint64_t kPrimes[];
+extern const size_t kPrimeCount;
+// The first size above n (the largest size when n is beyond the list).
+size_t GetNextPrime(size_t n);
+uint64_t Hash(const char* bytes, size_t length);
+inline uint64_t Hash(const UString& key) { return Hash(key.c_str(), key.Length()); }
+} // namespace HashTable
+
+template <typename V>
+class StringHashMap {
+public:
+    struct Node {
+        Node* next;
+        UString first; // the key
+        V second; // the value
+    };
+
+    class iterator {
+    public:
+        iterator() = default;
+        Node& operator*() const { return *m_node; }
+        Node* operator->() const { return m_node; }
+        bool operator==(const iterator& other) const { return m_node == other.m_node; }
+        bool operator!=(const iterator& other) const { return m_node != other.m_node; }
+        iterator& operator++()
+        {
+            if (m_node->next)
+                m_node = m_node->next;
+            else
+                Advance(m_bucket + 1);
+            return *this;
+        }
+
+    private:
+        friend class StringHashMap;
+        iterator(const StringHashMap* map, size_t bucket) : m_map(map) { Advance(bucket); }
+        iterator(const StringHashMap* map, Node* node, size_t bucket)
+            : m_map(map)
+            , m_node(node)
+            , m_bucket(bucket)
+        {
+        }
+        void Advance(size_t bucket)
+        {
+            for (; bucket < m_map->m_bucketCount; ++bucket)
+                if (m_map->m_buckets[bucket]) {
+                    m_node = m_map->m_buckets[bucket];
+                    m_bucket = bucket;
+                    return;
+                }
+            m_node = nullptr;
+            m_bucket = 0;
+        }
+
+        const StringHashMap* m_map = nullptr;
+        Node* m_node = nullptr;
+        size_t m_bucket = 0;
+    };
+
+    // The table starts with the first size above the hint.
+    explicit StringHashMap(size_t hint)
+        : m_bucketCount(HashTable::GetNextPrime(hint))
+        , m_buckets(AllocateBuckets(m_bucketCount))
+    {
+    }
+    StringHashMap(const StringHashMap&) = delete;
+    StringHashMap& operator=(const StringHashMap&) = delete;
+    ~StringHashMap()
+    {
+        clear();
+        std::free(m_buckets);
+    }
+
+    size_t size() const { return m_itemCount; }
+    bool empty() const { return m_itemCount == 0; }
+    size_t GetBucketCount() const { return m_bucketCount; }
+
+    iterator begin() const { return iterator(this, 0); }
+    iterator end() const { return iterator(); }
+
+    iterator find(const UString& key) const
+    {
+        size_t bucket = HashTable::Hash(key) % m_bucketCount;
+        for (Node* node = m_buckets[bucket]; node; node = node->next)
+            if (node->first == key)
+                return iterator(this, node, bucket);
+        return end();
+    }
+
+    // The value slot of a key, or null when the key is absent.
+    V* Find(const UString& key) const
+    {
+        for (Node* node = m_buckets[HashTable::Hash(key) % m_bucketCount]; node; node = node->next)
+            if (node->first == key)
+                return &node->second;
+        return nullptr;
+    }
+
+    // Finds the node of a key, or creates one holding a value-initialised V. Nodes stay where
+    // they are while the table grows, so a slot stays valid until its key is erased.
+    Node* GetOrCreateNode(const UString& key, bool& created)
+    {
+        size_t bucket = HashTable::Hash(key) % m_bucketCount;
+        for (Node* node = m_buckets[bucket]; node; node = node->next)
+            if (node->first == key) {
+                created = false;
+                return node;
+            }
+        created = true;
+        Node* node = new Node { m_buckets[bucket], key, V() };
+        m_buckets[bucket] = node;
+        ++m_itemCount;
+        // items / buckets >= 0.85, in integers.
+        if (m_itemCount * 20 >= m_bucketCount * 17)
+            Resize(HashTable::GetNextPrime(m_bucketCount));
+        return node;
+    }
+
+    V& operator[](const UString& key)
+    {
+        bool created;
+        return GetOrCreateNode(key, created)->second;
+    }
+
+    // Removes the entry of a key; returns the number of entries removed (0 or 1).
+    size_t erase(const UString& key)
+    {
+        Node** link = &m_buckets[HashTable::Hash(key) % m_bucketCount];
+        for (; *link; link = &(*link)->next)
+            if ((*link)->first == key) {
+                Node* node = *link;
+                *link = node->next;
+                delete node;
+                --m_itemCount;
+                return 1;
+            }
+        return 0;
+    }
+
+    // Deletes every node; the bucket count stays.
+    void clear()
+    {
+        for (size_t i = 0; i < m_bucketCount; ++i) {
+            Node* node = m_buckets[i];
+            while (node) {
+                Node* next = node->next;
+                delete node;
+                node = next;
+            }
+            m_buckets[i] = nullptr;
+        }
+        m_itemCount = 0;
+    }
+
+private:
+    static Node** AllocateBuckets(size_t count)
+    {
+        auto* buckets = static_cast<Node**>(std::calloc(count, sizeof(Node*)));
+        if (!buckets)
+            throw std::bad_alloc();
+        return buckets;
+    }
+
+    void Resize(size_t newCount)
+    {
+        if (newCount <= m_bucketCount)
+            return;
+        Node** table = AllocateBuckets(newCount);
+        for (size_t i = 0; i < m_bucketCount; ++i) {
+            Node* node = m_buckets[i];
+            while (node) {
+                Node* next = node->next;
+                size_t bucket = HashTable::Hash(node->first) % newCount;
+                node->next = table[bucket];
+                table[bucket] = node;
+                node = next;
+            }
+        }
+        std::free(m_buckets);
+        m_buckets = table;
+        m_bucketCount = newCount;
+    }
+
+    size_t m_bucketCount;
+    Node** m_buckets;
+    size_t m_itemCount = 0;
+};
+
+} // namespace N
