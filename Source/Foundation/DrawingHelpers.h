@@ -1,0 +1,57 @@
+// Small drawing functions shared by the wx-drawn views, dialogs and meters: aligned text,
+// gradient rectangles, text cut or wrapped to a width, and images scaled and cropped into a
+// box. They keep no state, apart from the process-wide display scale.
+#pragma once
+
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+class wxBitmap;
+class wxColour;
+class wxDC;
+class wxGraphicsContext;
+class wxImage;
+
+// The main screen's backing scale factor, used by image and drawing code; 2.0 until the
+// appearance code stores the real one.
+double GetDisplayScale();
+void SetDisplayScale(double scale);
+
+// Draws text with its top-left corner at (x, y), or, with wxALIGN_RIGHT, wxALIGN_CENTER_HORIZONTAL
+// or wxALIGN_CENTER_VERTICAL, placed so that (x, y) is its right edge, centre or middle.
+void DrawAlignedText(wxGraphicsContext& gc, const wxString& text, int x, int y, int align);
+
+// Draws text inside a rectangle, placed by the wx alignment flags (horizontal centre, right,
+// vertical centre, bottom); at the rectangle's corner without any.
+void DrawAlignedTextInRect(wxGraphicsContext& gc, const wxString& text, const wxRect& rect, int align);
+
+// Fills a rectangle with a linear gradient from first to second colour, running right to left
+// for wxLEFT and top to bottom for wxDOWN, and outlines it with the current pen.
+void FillGradientRect(wxGraphicsContext& gc, int x, int y, int width, int height, const wxColour& first,
+    const wxColour& second, int direction);
+
+// The text when it fits the width in the DC's font, else its longest start that fits with
+// "..." appended ("..." alone when nothing does).
+wxString EllipsizeToWidth(wxDC& dc, const wxString& text, int width);
+
+// Flags of WrapTextToWidth besides the wx alignment flags.
+enum {
+    WRAP_CUT_WORDS = 1, // a single allowed line is cut inside words and ends with "..."
+    WRAP_ENGRAVED = 16, // a light copy one pixel lower under black text
+    WRAP_SINGLE_LINE = 32,
+};
+
+// The text broken into the lines that WrapTextToWidth draws (as many as the rectangle holds,
+// the last overflowing one ending with " ..."), joined by line feeds.
+wxString FormatWrappedText(wxDC& dc, const wxString& text, const wxRect& rect, int flags);
+// Draws the text broken into lines that fit the rectangle, the block aligned by the flags.
+void WrapTextToWidth(wxDC& dc, const wxString& text, const wxRect& rect, int flags);
+
+// Makes a bitmap of a box |box| pixels high and aspect times as wide (with a positive box, no
+// larger than the image allows without enlarging it), cut at the crop origin from the image
+// scaled to cover the box and zoomed by factor. The crop origin is in image pixels; with x at
+// wxDefaultCoord the centred square is taken. False for an empty or invalid image.
+bool ScaleImageToFitEx(const wxImage& image, wxBitmap& bitmap, int box, wxPoint origin = wxDefaultPosition,
+    float factor = 1.0f, double aspect = 1.0);
+bool ScaleImageToFit(const wxImage& image, wxBitmap& bitmap, int box, wxPoint origin = wxDefaultPosition,
+    float factor = 1.0f);
