@@ -1,0 +1,82 @@
+// Files, folders and the process: where the program keeps its data, hard links for cheap copies,
+// the two-stage clean-up of old files, the kind of volume a path lies on, the picture cache, the
+// user's name, the private temporary folder and the denormal switch of worker threads.
+#pragma once
+
+#include "Foundation/UString.h"
+
+#include <wx/string.h>
+
+class wxImage;
+class wxMemoryBuffer;
+
+// The per-user data folder, $XDG_DATA_HOME/Quillstone (default ~/.local/share/Quillstone), without
+// a trailing "/". With the create flag it is made (mode 0700, parents too) when missing.
+UString GetUserDataFolder(bool create = true);
+
+// The per-user cache folder, $XDG_CACHE_HOME/Quillstone (default ~/.cache/Quillstone), without a
+// trailing "/"; made like the data folder with the create flag.
+UString GetUserCacheFolder(bool create = true);
+
+// The read-only machine-wide folders in the order they are searched, each with a trailing "/":
+// every $XDG_DATA_DIRS entry (default /usr/local/share:/usr/share) + "/quillstone/", then
+// <install prefix>/share/quillstone/ when it is not among them.
+UStringArray GetSharedSupportFolders();
+
+// The machine-wide support folder with a trailing "/": the first of GetSharedSupportFolders()
+// that exists, else the first of them. With the create flag and none existing, the first one
+// whose parent exists is created (one level, mode 0777 less the umask) and returned.
+UString GetSharedSupportFolder(bool create);
+
+// The first existing file of that name in the machine-wide folders; empty when there is none.
+UString FindSharedSupportFile(const UString& name);
+
+// Makes a hard link from an existing file to a new path. Refuses (false, nothing tried) a new
+// path inside a synchronised cloud folder ("Dropbox", "CloudStorage/"), which must hold real
+// copies. Callers fall back to copying, for example with CopyFileSafely.
+bool TryHardLink(const UString& existingPath, const UString& newPath);
+
+// Copies a file over a new path through a temporary file beside it that is forced to disk and
+// renamed into place, so a failed copy leaves whatever was at the new path untouched.
+bool CopyFileSafely(const UString& existingPath, const UString& newPath);
+
+// A hard link when one can be made (same file system, not a cloud folder), else a safe copy.
+bool HardLinkOrCopy(const UString& existingPath, const UString& newPath);
+
+// Deletes files of a folder not touched (the later of access and modification) for the given
+// days. With grace days above 0 in two stages: an old file is first renamed to
+// "MarkedForDeletion-" + its name and touched, and deleted when still untouched after the grace
+// days. Mode 0: the folder only; 1: subfolders too; 2 or more: then also removes empty subfolders.
+// Hidden files are left alone and symbolic links are not followed. The pattern uses "*" and "?";
+// empty matches every file.
+void CleanOldFiles(const wxString& folder, const wxString& pattern, int days, int graceDays, int mode);
+
+// The kind of volume holding the path's folder: 0 local, 1 network, 2 automounted, 3 read-only,
+// 4 unknown (the folder cannot be examined). Larger values are worse places for session audio.
+int GetVolumeKind(const wxString& path);
+
+// Fetching a picture's bytes by URL for DownloadImageToCache. The HTTP client installs FetchUrl;
+// while it is null nothing is fetched and only cached pictures are found.
+struct ImageCacheHooks {
+    bool (*FetchUrl)(const UString& url, wxMemoryBuffer& content) = nullptr;
+};
+ImageCacheHooks& GetImageCacheHooks();
+
+// The folder of cached pictures, <user cache folder>/Images (not created here).
+UString GetImageCacheFolder();
+
+// Fills the image from the picture cache, or fetches the URL, decodes it (PNG when the file name
+// says so, else JPEG) and caches it under the last component of the URL's path. Returns whether
+// the image is valid afterwards.
+bool DownloadImageToCache(const UString& url, wxImage& image);
+
+// The account's full name (the first field of its GECOS entry), at most 63 bytes cut on a
+// character boundary; empty when the account has none.
+wxString GetUserFullName();
+
+// The process's private temporary folder (mode 0700, made once under $TMPDIR and removed when
+// the process ends), without a trailing "/".
+wxString GetTempFolder();
+
+// Makes the calling thread's floating-point unit flush denormal results and operands to zero.
+void SetDenormalsToZero();
