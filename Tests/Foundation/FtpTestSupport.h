@@ -1,0 +1,85 @@
+// Helpers of the FilePath and FTPLog tests: capturing the wx log, answering questions, reading
+// files.
+#pragma once
+
+#include "Foundation/FilePath.h"
+
+#include <wx/log.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Collects the messages logged while it lives.
+class LogCapture : public wxLog {
+public:
+    struct Message {
+        wxLogLevel level;
+        std::string text;
+    };
+
+    LogCapture() { m_previous = wxLog::SetActiveTarget(this); }
+    ~LogCapture() override { wxLog::SetActiveTarget(m_previous); }
+
+    std::vector<Message> messages;
+
+    std::vector<std::string> Texts(wxLogLevel level) const
+    {
+        std::vector<std::string> texts;
+        for (const Message& m : messages)
+            if (m.level == level)
+                texts.push_back(m.text);
+        return texts;
+    }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        messages.push_back({level, std::string(msg.utf8_str())});
+    }
+
+private:
+    wxLog* m_previous = nullptr;
+};
+
+// Answers FilePath's questions with a fixed answer and records them.
+class QuestionAnswerer {
+public:
+    struct Question {
+        std::string message, title;
+    };
+
+    explicit QuestionAnswerer(bool answer)
+    {
+        s_answer = answer;
+        s_questions.clear();
+        GetFilePathHooks().AskYesNo = &Ask;
+    }
+    ~QuestionAnswerer() { GetFilePathHooks().AskYesNo = nullptr; }
+
+    const std::vector<Question>& Questions() const { return s_questions; }
+
+private:
+    static bool Ask(const wxString& message, const wxString& title)
+    {
+        s_questions.push_back({std::string(message.utf8_str()), std::string(title.utf8_str())});
+        return s_answer;
+    }
+
+    static inline bool s_answer = false;
+    static inline std::vector<Question> s_questions;
+};
+
+inline std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void WriteWholeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
