@@ -14,6 +14,18 @@ public:
 
 wxIMPLEMENT_APP_NO_MAIN(TestApp);
 
+// GTK, fontconfig and D-Bus keep caches for the life of the process; leak reports there say
+// nothing of ours, so these programs check memory errors but not leaks.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0:strict_string_checks=1";
+}
+
+extern "C" const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
+
 int main(int argc, char** argv)
 {
     TestSupport::PrepareProcess();

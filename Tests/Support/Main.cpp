@@ -3,6 +3,16 @@
 #include <gtest/gtest.h>
 #include <wx/init.h>
 
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=1:strict_string_checks=1";
+}
+
+extern "C" const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
+
 int main(int argc, char** argv)
 {
     TestSupport::PrepareProcess();
