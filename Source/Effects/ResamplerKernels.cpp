@@ -1,0 +1,95 @@
+#include "Effects/ResamplerKernels.h"
+#include <cstring>
+#include <immintrin.h>
+
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+namespace avx512 {
+#define QS_VEC __m512d
+#define QS_VW 8
+#define QS_LOAD(p) _mm512_loadu_pd(p)
+#define QS_ZERO() _mm512_setzero_pd()
+#define QS_FMA(a, b, c) _mm512_fmadd_pd(a, b, c)
+#define QS_ADD(a, b) _mm512_add_pd(a, b)
+static inline __m128d Pairs(__m512d v)
+{
+    const __m256d h = _mm256_add_pd(_mm512_castpd512_pd256(v), _mm512_extractf64x4_pd(v, 1));
+    return _mm_add_pd(_mm256_castpd256_pd128(h), _mm256_extractf128_pd(h, 1));
+}
+#define QS_PAIRS(v) Pairs(v)
+#include "Effects/ResamplerKernel.inc"
+#undef QS_VEC
+#undef QS_VW
+#undef QS_LOAD
+#undef QS_ZERO
+#undef QS_FMA
+#undef QS_ADD
+#undef QS_PAIRS
+} // namespace avx512
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+namespace avx2 {
+#define QS_VEC __m256d
+#define QS_VW 4
+#define QS_LOAD(p) _mm256_loadu_pd(p)
+#define QS_ZERO() _mm256_setzero_pd()
+#define QS_FMA(a, b, c) _mm256_fmadd_pd(a, b, c)
+#define QS_ADD(a, b) _mm256_add_pd(a, b)
+static inline __m128d Pairs(__m256d v)
+{
+    return _mm_add_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+}
+#define QS_PAIRS(v) Pairs(v)
+#include "Effects/ResamplerKernel.inc"
+#undef QS_VEC
+#undef QS_VW
+#undef QS_LOAD
+#undef QS_ZERO
+#undef QS_FMA
+#undef QS_ADD
+#undef QS_PAIRS
+} // namespace avx2
+#pragma GCC pop_options
+
+namespace sse2 {
+#define QS_VEC __m128d
+#define QS_VW 2
+#define QS_LOAD(p) _mm_loadu_pd(p)
+#define QS_ZERO() _mm_setzero_pd()
+#define QS_FMA(a, b, c) _mm_add_pd(_mm_mul_pd(a, b), c)
+#define QS_ADD(a, b) _mm_add_pd(a, b)
+#define QS_PAIRS(v) (v)
+#include "Effects/ResamplerKernel.inc"
+#undef QS_VEC
+#undef QS_VW
+#undef QS_LOAD
+#undef QS_ZERO
+#undef QS_FMA
+#undef QS_ADD
+#undef QS_PAIRS
+} // namespace sse2
+
+ResamplerKernel GetResamplerKernel(const char* instructionSet)
+{
+    __builtin_cpu_init();
+    if (std::strcmp(instructionSet, "avx512") == 0)
+        return __builtin_cpu_supports("avx512f") ? avx512::Run : nullptr;
+    if (std::strcmp(instructionSet, "avx2") == 0)
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? avx2::Run : nullptr;
+    if (std::strcmp(instructionSet, "sse2") == 0)
+        return sse2::Run;
+    return nullptr;
+}
+
+ResamplerKernel GetResamplerKernel()
+{
+    static const ResamplerKernel best = [] {
+        for (const char* set : {"avx512", "avx2"})
+            if (ResamplerKernel k = GetResamplerKernel(set))
+                return k;
+        return GetResamplerKernel("sse2");
+    }();
+    return best;
+}
