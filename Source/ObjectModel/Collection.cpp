@@ -8,20 +8,11 @@
 
 namespace N {
 
-Property* CollectionTypeImpl::CreateInstance() const
-{
-    return new Collection(this);
-}
+Property* CollectionTypeImpl::CreateInstance() const { return new Collection(this); }
 
-Property* CollectionTypeImpl::Clone(const Property*, const PropertyType*) const
-{
-    return nullptr;
-}
+Property* CollectionTypeImpl::Clone(const Property*, const PropertyType*) const { return nullptr; }
 
-UString CollectionTypeImpl::GetClassName() const
-{
-    return UString("Collection");
-}
+UString CollectionTypeImpl::GetClassName() const { return UString("Collection"); }
 
 PropertyType* GetCollectionType()
 {
@@ -39,15 +30,9 @@ static const bool s_collectionTypeRegistered = (GetCollectionType(), GetEmptyCol
 
 namespace {
 
-Element* AsElement(Property* value)
-{
-    return dynamic_cast<Element*>(value);
-}
+Element* AsElement(Property* value) { return dynamic_cast<Element*>(value); }
 
-int Sign(long long difference)
-{
-    return difference < 0 ? -1 : (difference > 0 ? 1 : 0);
-}
+int Sign(long long difference) { return difference < 0 ? -1 : (difference > 0 ? 1 : 0); }
 
 } // namespace
 
@@ -92,10 +77,15 @@ Collection::Collection(const PropertyType* type)
 Collection::~Collection()
 {
     CollectionChanged.Clear();
-    for (size_t i = 0; i < m_count; ++i)
-        if (m_items[i])
-            m_items[i]->Release();
-    std::free(m_items);
+    // Taken out first: an item going away may still look for itself in its parent.
+    Property** items = m_items;
+    const size_t count = m_count;
+    m_items = nullptr;
+    m_count = m_capacity = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (items[i])
+            items[i]->Release();
+    std::free(items);
     delete m_sortKeys;
 }
 
@@ -389,7 +379,8 @@ void Collection::RaiseCollectionChanged(int action, long index, Property* item)
 {
     if (!CollectionChanged.HasHandlers())
         return;
-    Ref<NotifyCollectionChangedEventArgs> arguments(new NotifyCollectionChangedEventArgs(action, index, item));
+    Ref<NotifyCollectionChangedEventArgs> arguments(
+        new NotifyCollectionChangedEventArgs(action, index, item));
     CollectionChanged.Invoke(this, arguments.get());
 }
 

@@ -22,7 +22,10 @@ public:
     virtual UString GetClassName() const;
 
 protected:
-    CollectionTypeImpl(const UString& name, const PropertyType* base) : ElementTypeImpl(name, base) { }
+    CollectionTypeImpl(const UString& name, const PropertyType* base)
+        : ElementTypeImpl(name, base)
+    {
+    }
     friend PropertyType* GetCollectionType();
 };
 
@@ -101,7 +104,8 @@ public:
     // The first element item whose property is set and equals the value (the Null value finds
     // the first item that shows the property at all); with deep, items are searched as well.
     Property* FindElement(const UString& name, const Property* value, bool deep) const;
-    static Property* FindElement(const Collection* collection, const UString& name, const Property* value, bool deep)
+    static Property* FindElement(
+        const Collection* collection, const UString& name, const Property* value, bool deep)
     {
         return collection ? collection->FindElement(name, value, deep) : nullptr;
     }
@@ -113,8 +117,7 @@ public:
     const UStringArray* GetSortKeys() const { return m_sortKeys; }
     // Sorts in place by a test whether one item comes before another; items that compare equal
     // may change places. Raises no event.
-    template <class Before>
-    void Sort(Before before)
+    template <class Before> void Sort(Before before)
     {
         if (m_count > 1)
             std::sort(m_items, m_items + m_count, before);
@@ -145,11 +148,16 @@ private:
 };
 
 // A collection with a class of its own per item class.
-template <class T>
-class TCollection : public Collection {
+template <class T> class TCollection : public Collection {
 public:
-    TCollection() : Collection(GetCollectionType()) { }
-    explicit TCollection(const PropertyType* type) : Collection(type) { }
+    TCollection()
+        : Collection(GetCollectionType())
+    {
+    }
+    explicit TCollection(const PropertyType* type)
+        : Collection(type)
+    {
+    }
     ~TCollection() override = default;
 
     T* GetItem(size_t index) const { return static_cast<T*>(Item(index)); }

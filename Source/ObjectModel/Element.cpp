@@ -128,10 +128,7 @@ struct Element::EntryList {
     bool untidy = false;
 };
 
-Property* ElementTypeImpl::CreateInstance() const
-{
-    return new Element(this);
-}
+Property* ElementTypeImpl::CreateInstance() const { return new Element(this); }
 
 PropertyType* GetElementType()
 {
@@ -164,10 +161,7 @@ Element::~Element()
     delete m_listeners;
 }
 
-UString Element::GetTypeName() const
-{
-    return GetType() ? GetType()->GetName() : UString("Element");
-}
+UString Element::GetTypeName() const { return GetType() ? GetType()->GetName() : UString("Element"); }
 
 Property* Element::GetValue(const UString& name) const
 {
@@ -229,10 +223,7 @@ const PropertyType* Element::GetPropertyType(const UString& name) const
     return descriptor ? descriptor->GetPropertyType() : nullptr;
 }
 
-Collection* Element::GetChildren() const
-{
-    return dynamic_cast<Collection*>(GetValue(Names::Children()));
-}
+Collection* Element::GetChildren() const { return dynamic_cast<Collection*>(GetValue(Names::Children())); }
 
 Collection* Element::GetChildren(bool create)
 {
@@ -245,10 +236,7 @@ Collection* Element::GetChildren(bool create)
     return dynamic_cast<Collection*>(GetLocalValue(nullptr, Names::Children()));
 }
 
-Element::PropertyIterator* Element::GetProperties() const
-{
-    return new PropertyIterator(this);
-}
+Element::PropertyIterator* Element::GetProperties() const { return new PropertyIterator(this); }
 
 bool Element::SetValue(const UString& name, const Property* value)
 {
@@ -386,7 +374,8 @@ void Element::CompactListeners()
         auto& listeners = entry->listeners;
         listeners.erase(std::remove(listeners.begin(), listeners.end(), nullptr), listeners.end());
     }
-    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const auto& entry) { return entry->listeners.empty(); }),
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                      [](const auto& entry) { return entry->listeners.empty(); }),
         entries.end());
     m_listeners->untidy = false;
     if (entries.empty()) {
@@ -486,10 +475,7 @@ Element::PropertyIterator::PropertyIterator(const Element* element)
 {
 }
 
-size_t Element::PropertyIterator::GetCount() const
-{
-    return m_map ? m_map->size() : 0;
-}
+size_t Element::PropertyIterator::GetCount() const { return m_map ? m_map->size() : 0; }
 
 Property* Element::PropertyIterator::First(UString& name)
 {

@@ -163,7 +163,10 @@ public:
     {
         return element && element->SetValue(name, value);
     }
-    static Collection* GetChildren(const Element* element) { return element ? element->GetChildren() : nullptr; }
+    static Collection* GetChildren(const Element* element)
+    {
+        return element ? element->GetChildren() : nullptr;
+    }
     static Element* FindElement(const Element* element, const UString& name, const Property* value, bool deep)
     {
         return element ? element->FindElement(name, value, deep) : nullptr;
@@ -191,7 +194,10 @@ public:
     Property* CreateInstance() const override;
 
 protected:
-    ElementTypeImpl(const UString& name, const PropertyType* base) : PropertyType(name, base) { }
+    ElementTypeImpl(const UString& name, const PropertyType* base)
+        : PropertyType(name, base)
+    {
+    }
     friend PropertyType* GetElementType();
 };
 

@@ -10,7 +10,10 @@ namespace N {
 
 class BaseElementMap : public StringHashMap<Property*> {
 public:
-    BaseElementMap() : StringHashMap(100) { }
+    BaseElementMap()
+        : StringHashMap(100)
+    {
+    }
 };
 
 class ElementMap : public Property, public BaseElementMap {

@@ -35,7 +35,8 @@ public:
     // A delegate naming only its object; removing it removes every entry of that object. Pass
     // the object as the same class that it was added as.
     template <class T>
-    explicit EventHandler(T* object) : m_object(static_cast<void*>(object))
+    explicit EventHandler(T* object)
+        : m_object(static_cast<void*>(object))
     {
     }
     // Copies the delegate; the copy of an event gets its own copies of the delegates.

@@ -151,10 +151,7 @@ const Property* GetFalse()
 // The constants and their texts exist before the program's own start-up code runs.
 static const bool s_constantsCreated = (GetNull(), GetTrue(), GetFalse(), TrueText(), FalseText(), true);
 
-bool Property::HasText() const
-{
-    return m_type && m_type == BuiltIn::g_stringType;
-}
+bool Property::HasText() const { return m_type && m_type == BuiltIn::g_stringType; }
 
 Property::Property(const PropertyType* type, uint64_t value)
     : m_type(type)

@@ -91,7 +91,10 @@ private:
     bool HasText() const;
 
     union Value {
-        Value() : word(0) { }
+        Value()
+            : word(0)
+        {
+        }
         ~Value() { }
         uint64_t word;
         int32_t i32;
@@ -115,23 +118,29 @@ inline const Property* GetBoolean(bool value) { return value ? GetTrue() : GetFa
 
 // Holds one reference to a value and releases it when it goes. Made from a pointer it takes
 // over that reference (for new values and counted results); Share raises the count instead.
-template <typename T>
-class Ref {
+template <typename T> class Ref {
 public:
     Ref() = default;
-    explicit Ref(T* value) : m_value(value) { }
+    explicit Ref(T* value)
+        : m_value(value)
+    {
+    }
     static Ref Share(T* value)
     {
         if (value)
             value->AddRef();
         return Ref(value);
     }
-    Ref(const Ref& other) : m_value(other.m_value)
+    Ref(const Ref& other)
+        : m_value(other.m_value)
     {
         if (m_value)
             m_value->AddRef();
     }
-    Ref(Ref&& other) noexcept : m_value(std::exchange(other.m_value, nullptr)) { }
+    Ref(Ref&& other) noexcept
+        : m_value(std::exchange(other.m_value, nullptr))
+    {
+    }
     Ref& operator=(Ref other) noexcept
     {
         std::swap(m_value, other.m_value);

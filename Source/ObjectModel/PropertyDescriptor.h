@@ -24,7 +24,8 @@ public:
     PropertyDescriptor(PropertyType* owner, const char* name, const PropertyType* declaredType,
         PropertyMetadata* metadata = nullptr);
     // A property with neither (it reads as null while not set).
-    PropertyDescriptor(PropertyType* owner, const char* name, std::nullptr_t, PropertyMetadata* metadata = nullptr)
+    PropertyDescriptor(
+        PropertyType* owner, const char* name, std::nullptr_t, PropertyMetadata* metadata = nullptr)
         : PropertyDescriptor(owner, name, static_cast<const Property*>(nullptr), metadata)
     {
     }

@@ -12,7 +12,8 @@ PropertyMetadata::PropertyMetadata(int flags, PropertyChangedCallback callback)
     SetInt32(flags);
 }
 
-void PropertyMetadata::OnPropertyChanged(Element* element, const UString& name, Property* newValue, Property* oldValue)
+void PropertyMetadata::OnPropertyChanged(
+    Element* element, const UString& name, Property* newValue, Property* oldValue)
 {
     if (!m_callback || !element)
         return;

@@ -27,7 +27,8 @@ public:
     explicit PropertyMetadata(int flags, PropertyChangedCallback callback = nullptr);
 
     // Runs the callback, when one is set, on the element with a record of the change.
-    virtual void OnPropertyChanged(Element* element, const UString& name, Property* newValue, Property* oldValue);
+    virtual void OnPropertyChanged(
+        Element* element, const UString& name, Property* newValue, Property* oldValue);
 
     PropertyChangedCallback GetCallback() const { return m_callback; }
     // The flags word; 0 for a null metadata.

@@ -38,18 +38,27 @@ bool StartsAsNumber(const UString& trimmed, bool allowDot)
 
 class NullTypeImpl : public PropertyType {
 public:
-    NullTypeImpl() : PropertyType("Null") { }
+    NullTypeImpl()
+        : PropertyType("Null")
+    {
+    }
 };
 
 class Int32TypeImpl : public PropertyType {
 public:
-    Int32TypeImpl() : PropertyType("Int32") { }
+    Int32TypeImpl()
+        : PropertyType("Int32")
+    {
+    }
     Property* CreateInstance() const override { return new Property(0); }
 };
 
 class BooleanTypeImpl : public PropertyType {
 public:
-    BooleanTypeImpl() : PropertyType("Boolean") { }
+    BooleanTypeImpl()
+        : PropertyType("Boolean")
+    {
+    }
     Property* CreateInstance() const override { return Shared(false); }
     Property* Clone(const Property* value, const PropertyType*) const override
     {
@@ -79,19 +88,28 @@ private:
 
 class StringTypeImpl : public PropertyType {
 public:
-    StringTypeImpl() : PropertyType("String") { }
+    StringTypeImpl()
+        : PropertyType("String")
+    {
+    }
     Property* CreateInstance() const override { return new Property(UString()); }
 };
 
 class DoubleTypeImpl : public PropertyType {
 public:
-    DoubleTypeImpl() : PropertyType("Double") { }
+    DoubleTypeImpl()
+        : PropertyType("Double")
+    {
+    }
     Property* CreateInstance() const override { return new Property(0.0); }
 };
 
 class UInt64TypeImpl : public PropertyType {
 public:
-    UInt64TypeImpl() : PropertyType("UInt64") { }
+    UInt64TypeImpl()
+        : PropertyType("UInt64")
+    {
+    }
 };
 
 } // namespace
@@ -100,7 +118,10 @@ public:
 // "{x:Type Name}" and finds them from their names.
 class TypeTypeImpl : public PropertyType {
 public:
-    TypeTypeImpl() : PropertyType(TypeOfTypesTag()) { }
+    TypeTypeImpl()
+        : PropertyType(TypeOfTypesTag())
+    {
+    }
 
     UString ToString(const Property* value) const override
     {
@@ -210,15 +231,9 @@ PropertyType::PropertyType(const UString& name, const PropertyType* base)
 
 PropertyType::~PropertyType() = default;
 
-void PropertyType::Register()
-{
-    Registry().push_back(this);
-}
+void PropertyType::Register() { Registry().push_back(this); }
 
-const std::vector<PropertyType*>& PropertyType::GetList()
-{
-    return Registry();
-}
+const std::vector<PropertyType*>& PropertyType::GetList() { return Registry(); }
 
 uint32_t PropertyType::GetFlags() const
 {
@@ -235,10 +250,7 @@ UString PropertyType::ToString(const Property* value) const
     return UString::Format("%s:0x%" PRIxPTR, m_name.c_str(), reinterpret_cast<uintptr_t>(value));
 }
 
-Property* PropertyType::CreateInstance() const
-{
-    return nullptr;
-}
+Property* PropertyType::CreateInstance() const { return nullptr; }
 
 Property* PropertyType::Clone(const Property* value, const PropertyType* type) const
 {
@@ -269,10 +281,7 @@ Property* PropertyType::Convert(Property* value) const
     return result;
 }
 
-bool PropertyType::Equals(const Property* a, const Property* b) const
-{
-    return a == b;
-}
+bool PropertyType::Equals(const Property* a, const Property* b) const { return a == b; }
 
 Property* PropertyType::GetStyleValue(const Element* element, const UString& name) const
 {
@@ -281,10 +290,7 @@ Property* PropertyType::GetStyleValue(const Element* element, const UString& nam
     return nullptr;
 }
 
-UString PropertyType::GetName(const PropertyType* type)
-{
-    return type ? type->m_name : UString("NULL");
-}
+UString PropertyType::GetName(const PropertyType* type) { return type ? type->m_name : UString("NULL"); }
 
 bool PropertyType::IsKindOf(const PropertyType* type, const PropertyType* base)
 {

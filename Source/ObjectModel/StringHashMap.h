@@ -28,8 +28,7 @@ uint64_t Hash(const char* bytes, size_t length);
 inline uint64_t Hash(const UString& key) { return Hash(key.c_str(), key.Length()); }
 } // namespace HashTable
 
-template <typename V>
-class StringHashMap {
+template <typename V> class StringHashMap {
 public:
     struct Node {
         Node* next;
@@ -55,7 +54,11 @@ public:
 
     private:
         friend class StringHashMap;
-        iterator(const StringHashMap* map, size_t bucket) : m_map(map) { Advance(bucket); }
+        iterator(const StringHashMap* map, size_t bucket)
+            : m_map(map)
+        {
+            Advance(bucket);
+        }
         iterator(const StringHashMap* map, Node* node, size_t bucket)
             : m_map(map)
             , m_node(node)

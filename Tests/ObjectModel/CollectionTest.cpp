@@ -14,10 +14,7 @@ using N::Ref;
 
 namespace {
 
-Ref<Element> Item(const char* tag)
-{
-    return Ref<Element>(new Element(UString(tag)));
-}
+Ref<Element> Item(const char* tag) { return Ref<Element>(new Element(UString(tag))); }
 
 Ref<Element> Numbered(const char* tag, int number)
 {
@@ -40,7 +37,8 @@ std::vector<std::string> Tags(const Collection& collection)
 // Records every change event of a collection.
 class Watcher {
 public:
-    explicit Watcher(Collection& collection) : m_collection(collection)
+    explicit Watcher(Collection& collection)
+        : m_collection(collection)
     {
         collection.CollectionChanged.Add(N::EventHandler(this, &Watcher::OnChanged));
     }
@@ -51,8 +49,8 @@ public:
         EXPECT_EQ(sender, &m_collection);
         auto* change = dynamic_cast<NotifyCollectionChangedEventArgs*>(argument);
         ASSERT_NE(change, nullptr);
-        std::string line = std::to_string(change->GetAction()) + " new " + std::to_string(change->GetNewIndex())
-            + " old " + std::to_string(change->GetOldIndex());
+        std::string line = std::to_string(change->GetAction()) + " new "
+            + std::to_string(change->GetNewIndex()) + " old " + std::to_string(change->GetOldIndex());
         if (Collection* items = change->GetNewItems())
             line += " +" + std::to_string(items->GetCount());
         if (Collection* items = change->GetOldItems())
@@ -147,8 +145,8 @@ TEST(Collection, AddsInsertsAndRemoves)
     EXPECT_EQ(list.Insert(nullptr, 1), 0);
     EXPECT_EQ(Tags(list), std::vector<std::string>({ "c", "a", "b", "c", "a" }));
     EXPECT_EQ(watcher.events,
-        std::vector<std::string>({ "0 new 0 old -1 +1", "0 new 1 old -1 +1", "0 new 0 old -1 +1", "0 new 3 old -1 +1",
-            "0 new 4 old -1 +1" }));
+        std::vector<std::string>({ "0 new 0 old -1 +1", "0 new 1 old -1 +1", "0 new 0 old -1 +1",
+            "0 new 3 old -1 +1", "0 new 4 old -1 +1" }));
     EXPECT_EQ(c->GetCount(), 3u);
 
     // Removing an item held twice takes only the first slot.

@@ -1,5 +1,5 @@
-#include "ObjectModel/Collection.h"
 #include "ObjectModel/Element.h"
+#include "ObjectModel/Collection.h"
 #include "ObjectModel/PropertyDescriptor.h"
 #include "ObjectModel/PropertyMetadata.h"
 
@@ -25,10 +25,7 @@ void Log(const std::string& line)
         g_log->push_back(line);
 }
 
-std::string Text(const Property* value)
-{
-    return Property::ToString(value).c_str();
-}
+std::string Text(const Property* value) { return Property::ToString(value).c_str(); }
 
 // An element class of the tests with declared properties and a style of its type.
 class Widget : public Element {
@@ -43,7 +40,10 @@ public:
 
 class WidgetTypeImpl : public N::ElementTypeImpl {
 public:
-    WidgetTypeImpl() : ElementTypeImpl("TestWidget", N::GetElementType()) { }
+    WidgetTypeImpl()
+        : ElementTypeImpl("TestWidget", N::GetElementType())
+    {
+    }
     Property* CreateInstance() const override { return new Widget(); }
     // Widgets are blue unless told otherwise.
     Property* GetStyleValue(const Element*, const UString& name) const override
@@ -94,7 +94,10 @@ PropertyType* GetStyledWidgetType()
 
 class Recorder : public N::PropertyListener {
 public:
-    explicit Recorder(const char* label) : m_label(label) { }
+    explicit Recorder(const char* label)
+        : m_label(label)
+    {
+    }
     void OnPropertyChanged(Element*, const UString& name, Property* value) override
     {
         Log(m_label + " " + name.c_str() + "=" + Text(value));
@@ -122,15 +125,9 @@ protected:
     std::vector<std::string> log;
 };
 
-Ref<Property> Int(int value)
-{
-    return Ref<Property>(new Property(value));
-}
+Ref<Property> Int(int value) { return Ref<Property>(new Property(value)); }
 
-Ref<Property> Str(const char* text)
-{
-    return Ref<Property>(new Property(text));
-}
+Ref<Property> Str(const char* text) { return Ref<Property>(new Property(text)); }
 
 std::vector<std::string> MapOrder(const Element& element)
 {
@@ -176,16 +173,19 @@ TEST(ElementMapOrder, FollowsTheHashAsTheMapGrows)
     } rows[] = {
         { 5, 7, { "Tag", "Id", "Name", "UID", "Length" } },
         { 6, 13, { "Start", "Length", "UID", "Tag", "Name", "Id" } },
-        { 11, 13, { "Solo", "Volume", "Mute", "Start", "Length", "Gain", "UID", "Tag", "Offset", "Name", "Id" } },
-        { 12, 29, { "Mute", "Id", "Tag", "Length", "Offset", "Volume", "Gain", "UID", "Name", "Solo", "Pan", "Start" } },
+        { 11, 13,
+            { "Solo", "Volume", "Mute", "Start", "Length", "Gain", "UID", "Tag", "Offset", "Name", "Id" } },
+        { 12, 29,
+            { "Mute", "Id", "Tag", "Length", "Offset", "Volume", "Gain", "UID", "Name", "Solo", "Pan",
+                "Start" } },
         { 23, 29,
             { "Run", "Mute", "Id", "Tag", "Length", "Children", "Offset", "Volume", "Content", "Gain", "Text",
                 "Größe", "cdata", "UID", "Color", "Name", "Solo", "Ümlaut", "Pan", "Value", "Start", "x:Name",
                 "Height" } },
     };
     const char* names[] = { "Id", "Name", "UID", "Tag", "Length", "Start", "Offset", "Gain", "Mute", "Solo",
-        "Volume", "Pan", "Color", "Height", "Children", "cdata", "Größe", "Ümlaut", "x:Name", "Content", "Text",
-        "Value", "Run" };
+        "Volume", "Pan", "Color", "Height", "Children", "cdata", "Größe", "Ümlaut", "x:Name", "Content",
+        "Text", "Value", "Run" };
     Element element(N::GetElementType());
     size_t set = 0;
     for (const auto& row : rows) {
@@ -486,7 +486,8 @@ namespace {
 // Values of this type are made anew for each element that copies them.
 class PerTargetTypeImpl : public N::ElementTypeImpl {
 public:
-    PerTargetTypeImpl() : ElementTypeImpl("TestPerTarget", N::GetElementType())
+    PerTargetTypeImpl()
+        : ElementTypeImpl("TestPerTarget", N::GetElementType())
     {
         SetFlags(PropertyType::kInstantiateForTarget);
     }
@@ -502,7 +503,8 @@ public:
 // Copies of this type are made by the type, which marks them.
 class SelfCopyingTypeImpl : public N::ElementTypeImpl {
 public:
-    SelfCopyingTypeImpl() : ElementTypeImpl("TestSelfCopying", N::GetElementType())
+    SelfCopyingTypeImpl()
+        : ElementTypeImpl("TestSelfCopying", N::GetElementType())
     {
         SetFlags(PropertyType::kCloneThroughType);
     }
@@ -561,7 +563,10 @@ namespace {
 // A markup extension of the tests: it stands for the text held in its "Source".
 class TestExtensionTypeImpl : public N::ElementTypeImpl {
 public:
-    TestExtensionTypeImpl() : ElementTypeImpl("TestMarkupExtension", N::GetElementType()) { }
+    TestExtensionTypeImpl()
+        : ElementTypeImpl("TestMarkupExtension", N::GetElementType())
+    {
+    }
 };
 
 Property* ProvideSource(Property* extension, Element*, const UString&)

@@ -1,5 +1,5 @@
-#include "ObjectModel/ElementMap.h"
 #include "ObjectModel/EventHandler.h"
+#include "ObjectModel/ElementMap.h"
 #include "ObjectModel/Property.h"
 #include "ObjectModel/StringHashMap.h"
 
@@ -130,8 +130,8 @@ TEST(StringHashMap, GrowsAtTheLoadLimit)
             growth.emplace_back(map.size(), map.GetBucketCount());
     }
     EXPECT_EQ(growth,
-        (std::vector<std::pair<size_t, size_t>> { { 6, 13 }, { 12, 29 }, { 25, 53 }, { 46, 97 }, { 83, 193 },
-            { 165, 389 } }));
+        (std::vector<std::pair<size_t, size_t>> {
+            { 6, 13 }, { 12, 29 }, { 25, 53 }, { 46, 97 }, { 83, 193 }, { 165, 389 } }));
     for (int i = 0; i < 200; ++i)
         ASSERT_NE(map.Find(UString::Format("key%d", i)), nullptr) << i;
     EXPECT_EQ(*map.Find("key123"), 123);
@@ -184,7 +184,8 @@ TEST(ElementMap, EnumeratesInBucketOrderAndReleasesOwnedValues)
     std::vector<std::string> order;
     for (const auto& node : *owning)
         order.push_back(node.first.c_str());
-    EXPECT_EQ(order, std::vector<std::string>({ "Length", "Start", "Gain", "UID", "Offset", "Tag", "Id", "Name" }));
+    EXPECT_EQ(
+        order, std::vector<std::string>({ "Length", "Start", "Gain", "UID", "Offset", "Tag", "Id", "Name" }));
     EXPECT_EQ(held->GetCount(), 9u);
     auto found = owning->find("Tag");
     ASSERT_NE(found, owning->end());

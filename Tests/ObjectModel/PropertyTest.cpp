@@ -18,7 +18,10 @@ namespace {
 // A value type of the tests' own that is not simple and copies itself through its type.
 class CopyableTypeImpl : public PropertyType {
 public:
-    CopyableTypeImpl() : PropertyType("TestCopyable", nullptr) { }
+    CopyableTypeImpl()
+        : PropertyType("TestCopyable", nullptr)
+    {
+    }
     Property* Clone(const Property* value, const PropertyType*) const override
     {
         return new Property(this, value->GetWord());
@@ -48,10 +51,7 @@ Property* AcquireFromDepth(const Property* value, int depth)
     return result;
 }
 
-Ref<Property> Text(const char* text)
-{
-    return Ref<Property>(new Property(text));
-}
+Ref<Property> Text(const char* text) { return Ref<Property>(new Property(text)); }
 
 } // namespace
 
