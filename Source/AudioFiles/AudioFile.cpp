@@ -5,6 +5,7 @@
 #include "AudioFiles/LogIn.h"
 #include "AudioFiles/RiffBytes.h"
 #include "Foundation/TextUtils.h"
+#include "ObjectModel/Element.h"
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/stream.h>
@@ -101,6 +102,7 @@ AudioFile::~AudioFile()
         ::unlink(m_path.c_str());
         m_status = kStatusMissing;
     }
+    SetMetaData(nullptr);
     if (m_status != 0 && GetAudioFileHooks().RemoveOfflineFile)
         GetAudioFileHooks().RemoveOfflineFile(this);
 }
@@ -774,6 +776,15 @@ void AudioFile::CommitReplacement(bool commit)
         ::unlink(m_path.c_str());
         m_path = m_name;
     }
+}
+
+void AudioFile::SetMetaData(N::Element* metaData)
+{
+    if (metaData)
+        metaData->AddRef();
+    if (m_metaData)
+        m_metaData->Release();
+    m_metaData = metaData;
 }
 
 wxDateTime AudioFile::GetModificationTime()

@@ -128,6 +128,9 @@ public:
     bool IsWritable() const { return (m_openMode & 2) != 0; }
     bool Rename(const wxString& newBaseName);
     void CommitReplacement(bool commit);
+    // Takes a reference to the new element (may be null) and drops the old one.
+    void SetMetaData(N::Element* metaData);
+    N::Element* GetMetaData() const { return m_metaData; }
     wxDateTime GetModificationTime();
 
     // Writing.
@@ -260,6 +263,7 @@ private:
     Region m_regions[kRegions];
     std::recursive_mutex m_mutex;
 
+    N::Element* m_metaData = nullptr;
     uint64_t m_deferredCueOffset = 0;
     wxDateTime m_modificationTime;
 

@@ -6,6 +6,8 @@
 #include "AudioFiles/LogIn.h"
 #include "AudioFiles/RiffBytes.h"
 #include "Foundation/TextUtils.h"
+#include "ObjectModel/Element.h"
+#include "ObjectModel/PropertyType.h"
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <algorithm>
@@ -75,6 +77,18 @@ bool AudioFile::Create(uint64_t frames)
         size += kScotBodySize;
     if (frames == 0)
         size += kWindowSize;
+    // The broadcast chunks are filled from the file's metadata at the end of writing.
+    if ((m_chunkFlags & (kBextChunk | kCartChunk | kScotChunk)) && !m_metaData) {
+        N::Property* created = N::PropertyType::CreateByName(UString("MetaData"));
+        N::Element* metaData = dynamic_cast<N::Element*>(created);
+        if (!metaData) {
+            if (created)
+                created->Release();
+            metaData = new N::Element(UString("MetaData"));
+        }
+        SetMetaData(metaData);
+        metaData->Release();
+    }
     // A recording reserves its first blocks, so that a full disk shows now rather than later.
     if (!ExtendFile(size, frames == 0 ? int64_t(0) : int64_t(-1), "Create")) {
         CloseDescriptor();

@@ -1,7 +1,9 @@
 // Creating and writing files: the header layout, the conversions with channel selection and
 // mixing, growth, the end of writing, RF64 beyond 4 GiB and what a failed write reports.
 #include "AudioFiles/AudioFile.h"
+#include "AudioFiles/AudioFileSink.h"
 #include "AudioFiles/RiffBytes.h"
+#include "ObjectModel/Element.h"
 #include "LogCapture.h"
 #include "Support/TempDir.h"
 #include "WavTestSupport.h"
@@ -476,4 +478,34 @@ TEST_F(AudioFileWrite, APendingCopyReplacesTheWrittenFile)
     file.EndWrite(UString());
     EXPECT_TRUE(log.Contains("Failed to write \"" + Path("b.wav") + "\"."));
     EXPECT_EQ(FileLength(Path("b.wav")), 946) << "the written file stays, cut to its empty data";
+}
+
+TEST_F(AudioFileWrite, BroadcastChunksGiveTheFileMetadata)
+{
+    AudioFile plain(UPath("p.wav"), 10, false, 1, 48000, 2);
+    EXPECT_EQ(plain.GetMetaData(), nullptr);
+    AudioFile bext(UPath("b.wav"), 10, false, 1, 48000, 2, AudioFile::kBextChunk);
+    ASSERT_NE(bext.GetMetaData(), nullptr);
+    EXPECT_EQ(bext.GetMetaData()->GetCount(), 1u);
+}
+
+TEST_F(AudioFileWrite, TheSinkWritesThroughTheFile)
+{
+    {
+        AudioFileSink sink(new AudioFile(UPath(), 0, false, 1, 44100, 3));
+        EXPECT_EQ(sink.GetChannels(), 1);
+        EXPECT_EQ(sink.GetSampleWidth(), 3);
+        EXPECT_EQ(sink.GetSampleRate(), 44100);
+        const double stereo[] = { 1.0, 1.0, 0.5, 0.0 };
+        EXPECT_EQ(sink.Write(stereo, 2, 0, 2, 0, 3, nullptr), 2u);
+        const uint8_t native[] = { 1, 2, 3 };
+        EXPECT_EQ(sink.WriteNative(native, 1, 2), 1u);
+        EXPECT_EQ(sink.Finish(), 1);
+        EXPECT_TRUE(sink.GetFile()->IsReadable());
+    }
+    const Bytes b = ReadFile(Path());
+    ASSERT_EQ(b.size(), 80u + 9);
+    EXPECT_EQ(Sample24At(b, 80), 8388607);
+    EXPECT_EQ(Sample24At(b, 83), 2097151);
+    EXPECT_EQ(b[86], 1);
 }
