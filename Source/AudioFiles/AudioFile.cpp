@@ -542,7 +542,7 @@ bool AudioFile::CloseIdleExcept(uint32_t threshold, AudioFile* except)
     const uint32_t counter = g_accessCounter.load(std::memory_order_relaxed);
     bool closed = false;
     for (AudioFile* file : list.files) {
-        if (file == except || !file->IsReadable() || file->IsWritable() || file->m_descriptor < 0)
+        if (file == except || !file->IsReadable())
             continue;
         if (counter - file->m_accessStamp.load(std::memory_order_relaxed) < threshold)
             continue;
@@ -550,7 +550,7 @@ bool AudioFile::CloseIdleExcept(uint32_t threshold, AudioFile* except)
         std::unique_lock<std::recursive_mutex> fileLock(file->m_mutex, std::try_to_lock);
         if (!fileLock.owns_lock())
             continue;
-        if (file->m_descriptor < 0 || file->IsWritable())
+        if (file->m_descriptor < 0 || file->IsWritable() || file->m_writing)
             continue;
         file->AudioFile::Close(true);
         closed = true;
