@@ -1,6 +1,7 @@
 // The application object: process set-up and the main window.
 #include <wx/wx.h>
 #include "Foundation/TimeText.h"
+#include "ObjectModel/Dispatcher.h"
 #include <cstdlib>
 
 class MainApp : public wxApp {
@@ -11,7 +12,22 @@ public:
             return false;
         auto* frame = new wxFrame(nullptr, wxID_ANY, "Quillstone", wxDefaultPosition, wxSize(1200, 800));
         frame->Show();
+        Bind(wxEVT_IDLE, &MainApp::OnIdle, this);
         return true;
+    }
+
+    int OnExit() override
+    {
+        Dispatcher::Destroy();
+        return wxApp::OnExit();
+    }
+
+private:
+    // Deferred work queued for the UI thread runs whenever the event loop goes idle.
+    void OnIdle(wxIdleEvent& event)
+    {
+        Dispatcher::Get()->ProcessPending();
+        event.Skip();
     }
 };
 
