@@ -155,7 +155,7 @@ inline bool HaveTool(const char* name)
 }
 
 // Runs a command and returns its standard output.
-inline std::string Run(const std::string& command)
+inline std::string RunCommand(const std::string& command)
 {
     std::string out;
     FILE* p = ::popen(command.c_str(), "r");
@@ -167,6 +167,13 @@ inline std::string Run(const std::string& command)
         out.append(block, n);
     ::pclose(p);
     return out;
+}
+
+// Runs a command and returns its standard output as bytes.
+inline Bytes ReadFileOf(const std::string& command)
+{
+    const std::string text = RunCommand(command);
+    return Bytes(text.begin(), text.end());
 }
 
 } // namespace WavTest
