@@ -2,6 +2,7 @@
 // Suites named HttpNet... need that server; the others need no network.
 #include "Foundation/HttpBodyStream.h"
 #include "Foundation/HttpConnection.h"
+#include "Foundation/HttpDefaultAgent.h"
 #include "Foundation/HttpRequest.h"
 #include "HttpTestServer.h"
 #include "Support/TempDir.h"
@@ -517,4 +518,30 @@ TEST(HttpNetTls, UntrustedCertificateIsRefused)
     HttpRequest request(connection, "GET", "/bytes?n=10", false);
     request.Send();
     EXPECT_EQ(request.GetStatus(), CurlExchange::ErrorServerCertificateUntrusted);
+}
+
+TEST_F(HttpNetRequest, WxHttpRequestsNameTheProgram)
+{
+    const struct {
+        const char* set; // null: no header set
+        const char* sent;
+    } cases[] = { { nullptr, "Quillstone 2.0" }, { "", "Quillstone 2.0" }, { "Tool 1.0", "Tool 1.0" } };
+    for (const auto& c : cases) {
+        DefaultAgentHTTP http;
+        http.SetTimeout(10);
+        if (c.set)
+            http.SetHeader("User-Agent", c.set);
+        ASSERT_TRUE(http.Connect("127.0.0.1", (unsigned short)s_server->GetPort()));
+        std::unique_ptr<wxInputStream> in(http.GetInputStream("/echo"));
+        ASSERT_TRUE(in);
+        std::string echo;
+        char buffer[4096];
+        while (!in->Eof()) {
+            in->Read(buffer, sizeof buffer);
+            echo.append(buffer, in->LastRead());
+            if (in->LastRead() == 0)
+                break;
+        }
+        EXPECT_NE(echo.find(std::string("header User-Agent: ") + c.sent + "\n"), std::string::npos) << echo;
+    }
 }

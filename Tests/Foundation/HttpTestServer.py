@@ -7,7 +7,7 @@ standard input closes (the test program ended, however it ended) or after a time
 
 Paths:
   /bytes?n=N&mode=length|close|chunked&etag=E&pace=MS   N pattern bytes (i % 251)
-  /echo                       the request as text lines: method, path, headers, body length, sha256
+  /echo[/...]                 the request as text lines: method, path, headers, body length, sha256
   /redirect?code=C&to=URL     status C with "Location: URL"
   /status?code=C              status C with a short body
   /auth                       200 with the right basic credentials (user:pass), else 401
@@ -94,7 +94,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.server.log.append("%s %s auth=%s cookie=%s" % (
                 self.command, self.path, self.headers.get("Authorization", "-"),
                 self.headers.get("Cookie", "-")))
-        handler = getattr(self, "on_" + url.path.strip("/").replace("-", "_"), None)
+        route = url.path.strip("/").split("/")[0]
+        handler = getattr(self, "on_" + route.replace("-", "_"), None)
         if handler is None:
             self.read_body()
             self.reply(404, b"not found")
