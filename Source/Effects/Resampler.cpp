@@ -18,6 +18,49 @@ int64_t RoundUp(int64_t value, int64_t multiple)
     return (value + multiple - 1) / multiple * multiple;
 }
 
+// Rounds dithered samples to 16-bit (Width 2) or packed 24-bit (Width 3) integers; a sample of
+// exactly 0 stays 0. With twice, each 16-bit sample is written to two channels.
+template <int Width>
+void StoreIntegers(const double* y, const double* dither, int64_t samples, uint8_t* out, bool twice)
+{
+    constexpr double scale = Width == 3 ? 8388607.0 : 32767.0;
+    constexpr double low = Width == 3 ? -8388608.0 : -32768.0;
+    constexpr int64_t block = 256;
+    int32_t values[block];
+    for (int64_t at = 0; at < samples; at += block) {
+        const int64_t n = std::min(block, samples - at);
+        const double* v = y + at;
+        if (dither) {
+            const double* d = dither + at;
+            for (int64_t j = 0; j < n; ++j) {
+                const double x = std::clamp((v[j] + d[j]) * scale + std::copysign(0.5, v[j]), low, scale);
+                values[j] = v[j] == 0.0 ? 0 : int32_t(x);
+            }
+        } else {
+            for (int64_t j = 0; j < n; ++j) {
+                const double x = std::clamp(v[j] * scale + std::copysign(0.5, v[j]), low, scale);
+                values[j] = v[j] == 0.0 ? 0 : int32_t(x);
+            }
+        }
+        if (Width == 3) {
+            uint8_t* o = out + 3 * at;
+            for (int64_t j = 0; j < n; ++j) {
+                o[3 * j] = uint8_t(values[j]);
+                o[3 * j + 1] = uint8_t(values[j] >> 8);
+                o[3 * j + 2] = uint8_t(values[j] >> 16);
+            }
+        } else if (twice) {
+            int16_t* o = reinterpret_cast<int16_t*>(out) + 2 * at;
+            for (int64_t j = 0; j < n; ++j)
+                o[2 * j] = o[2 * j + 1] = int16_t(values[j]);
+        } else {
+            int16_t* o = reinterpret_cast<int16_t*>(out) + at;
+            for (int64_t j = 0; j < n; ++j)
+                o[j] = int16_t(values[j]);
+        }
+    }
+}
+
 } // namespace
 
 Resampler::Doubles Resampler::AllocateDoubles(size_t count)
@@ -107,16 +150,13 @@ void Resampler::MakeFilter()
     m_phases = phases;
     m_taps = 2 * zc + 1;
     m_filterScale = scale;
-    if (zc == m_builtZeroCrossings && phases == m_builtPhases && scale == m_builtScale &&
-        m_channels == m_builtChannels && m_table)
+    if (zc == m_builtZeroCrossings && phases == m_builtPhases && scale == m_builtScale && m_table)
         return;
 
     const int64_t n = int64_t(zc) * phases;
     Doubles table = AllocateDoubles(size_t(n + 1));
-    const int rowStride = int(RoundUp(2 * zc, 8));
-    Doubles rows = AllocateDoubles(size_t(phases + 1) * size_t(rowStride));
-    Doubles stereoRows = m_channels == 2 ? AllocateDoubles(size_t(phases + 1) * size_t(rowStride) * 2) : Doubles();
-    if (!table || !rows || (m_channels == 2 && !stereoRows))
+    Doubles rows = AllocateDoubles(size_t(phases + 1) * size_t(2 * zc));
+    if (!table || !rows)
         return; // keeps the previous filter
 
     double* t = table.get();
@@ -132,25 +172,17 @@ void Resampler::MakeFilter()
     // Row p, element j weighs input frame k - zc + j: element 0 is padding, 1 .. zc the left
     // wing (frames k - zc + 1 .. k), zc + 1 .. 2 zc - 1 the right wing (frames k + 1 ..).
     for (int p = 0; p <= phases; ++p) {
-        double* row = rows.get() + int64_t(p) * rowStride;
+        double* row = rows.get() + int64_t(p) * 2 * zc;
         for (int j = 1; j <= zc; ++j)
             row[j] = t[p + int64_t(zc - j) * phases];
         for (int j = zc + 1; j < 2 * zc; ++j)
             row[j] = t[int64_t(j - zc) * phases - p];
-        if (stereoRows) {
-            double* twice = stereoRows.get() + 2 * int64_t(p) * rowStride;
-            for (int j = 0; j < 2 * zc; ++j)
-                twice[2 * j] = twice[2 * j + 1] = row[j];
-        }
     }
     m_table = std::move(table);
     m_rows = std::move(rows);
-    m_stereoRows = std::move(stereoRows);
-    m_rowStride = rowStride;
     m_builtZeroCrossings = zc;
     m_builtPhases = phases;
     m_builtScale = scale;
-    m_builtChannels = m_channels;
 }
 
 int64_t Resampler::Produce(int64_t first, int64_t count, int64_t lastK, int belowContext, int64_t origin,
@@ -158,12 +190,11 @@ int64_t Resampler::Produce(int64_t first, int64_t count, int64_t lastK, int belo
 {
     ResamplerKernelJob job;
     job.rows = m_rows.get();
-    job.stereoRows = m_stereoRows.get();
-    job.rowStride = m_rowStride;
     job.rowLength = 2 * m_zeroCrossings;
     job.zeroCrossings = m_zeroCrossings;
     job.phases = m_phases;
     job.history = m_history.get();
+    job.planeStride = m_planeStride;
     job.channels = m_channels;
     job.origin = origin;
     job.validFrames = valid;
@@ -184,14 +215,28 @@ bool Resampler::EnsureHistory(int64_t frames, int64_t keep)
     if (m_historyCapacity >= frames && m_history)
         return true;
     const int64_t capacity = frames + 100;
-    Doubles grown = AllocateDoubles(size_t(capacity + 2 * int64_t(m_taps)) * size_t(m_channels));
+    const int64_t stride = RoundUp(capacity + 2 * int64_t(m_taps), 8);
+    Doubles grown = AllocateDoubles(size_t(stride) * size_t(m_channels));
     if (!grown)
         return false;
+    keep = std::min(keep, m_historyCapacity);
     if (m_history && keep > 0)
-        std::memcpy(grown.get(), m_history.get(), sizeof(double) * size_t(std::min(keep, m_historyCapacity)) * size_t(m_channels));
+        for (int c = 0; c < m_channels; ++c)
+            std::memcpy(grown.get() + c * stride, m_history.get() + c * m_planeStride, sizeof(double) * size_t(keep));
     m_history = std::move(grown);
     m_historyCapacity = capacity;
+    m_planeStride = stride;
     return true;
+}
+
+void Resampler::ShiftHistory(int64_t shift, int64_t frames)
+{
+    if (shift <= 0 || frames <= 0)
+        return;
+    for (int c = 0; c < m_channels; ++c) {
+        double* plane = m_history.get() + c * m_planeStride;
+        std::memmove(plane, plane + shift, sizeof(double) * size_t(frames));
+    }
 }
 
 // ---- Converting sink ----
@@ -233,67 +278,67 @@ void Resampler::SetInputStride(int samples)
     m_inputStride = std::max(samples, m_channels);
 }
 
-void Resampler::ConvertInput(const void* data, int64_t frames, double* out) const
+void Resampler::ConvertInput(const void* data, int64_t frames, int64_t at)
 {
     const int channels = m_channels;
-    const int64_t samples = frames * channels;
+    const int64_t stride = m_inputStride;
+    double* const base = m_history.get() + at;
+    auto plane = [&](int c) { return base + c * m_planeStride; };
     if (!data) {
-        std::fill(out, out + samples, 0.0);
+        for (int c = 0; c < channels; ++c)
+            std::fill(plane(c), plane(c) + frames, 0.0);
         return;
     }
-    const int64_t stride = m_inputStride;
-    switch (m_width) {
-    case 1: {
-        const uint8_t* in = static_cast<const uint8_t*>(data);
-        for (int64_t f = 0; f < frames; ++f, in += stride, out += channels)
-            for (int c = 0; c < channels; ++c)
-                out[c] = (int(in[c]) - 128) / 127.0;
-        break;
-    }
-    case 2: {
-        const int16_t* in = static_cast<const int16_t*>(data);
-        for (int64_t f = 0; f < frames; ++f, in += stride, out += channels)
-            for (int c = 0; c < channels; ++c)
-                out[c] = in[c] / 32767.0;
-        break;
-    }
-    case 3: {
-        const uint8_t* in = static_cast<const uint8_t*>(data);
-        for (int64_t f = 0; f < frames; ++f, in += 3 * stride, out += channels)
-            for (int c = 0; c < channels; ++c) {
-                const uint8_t* b = in + 3 * c;
-                const int32_t v = int32_t(uint32_t(b[0]) << 8 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 24) >> 8;
-                out[c] = v / 8388607.0;
-            }
-        break;
-    }
-    case 4:
-        if (m_floatInput) {
-            const float* in = static_cast<const float*>(data);
-            const double gain = m_gain;
-            if (stride == 2 && channels == 2) {
-                for (int64_t i = 0; i < samples; ++i)
-                    out[i] = in[i] * gain;
-                break;
-            }
-            for (int64_t f = 0; f < frames; ++f, in += stride, out += channels)
-                for (int c = 0; c < channels; ++c)
-                    out[c] = in[c] * gain;
-        } else {
-            const int32_t* in = static_cast<const int32_t*>(data);
-            for (int64_t f = 0; f < frames; ++f, in += stride, out += channels)
-                for (int c = 0; c < channels; ++c)
-                    out[c] = in[c] / 2147483647.0;
+    // Each channel in turn: a plain strided loop the compiler vectorises.
+    for (int c = 0; c < channels; ++c) {
+        double* out = plane(c);
+        switch (m_width) {
+        case 1: {
+            const uint8_t* in = static_cast<const uint8_t*>(data) + c;
+            for (int64_t f = 0; f < frames; ++f)
+                out[f] = (int(in[f * stride]) - 128) / 127.0;
+            break;
         }
-        break;
-    default: {
-        const double* in = static_cast<const double*>(data);
-        const double gain = m_gain;
-        for (int64_t f = 0; f < frames; ++f, in += stride, out += channels)
-            for (int c = 0; c < channels; ++c)
-                out[c] = in[c] * gain;
-        break;
-    }
+        case 2: {
+            const int16_t* in = static_cast<const int16_t*>(data) + c;
+            for (int64_t f = 0; f < frames; ++f)
+                out[f] = in[f * stride] / 32767.0;
+            break;
+        }
+        case 3: {
+            const uint8_t* in = static_cast<const uint8_t*>(data) + 3 * c;
+            for (int64_t f = 0; f < frames; ++f) {
+                const uint8_t* b = in + 3 * f * stride;
+                const int32_t v = int32_t(uint32_t(b[0]) << 8 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 24) >> 8;
+                out[f] = v / 8388607.0;
+            }
+            break;
+        }
+        case 4:
+            if (m_floatInput) {
+                const float* in = static_cast<const float*>(data) + c;
+                const double gain = m_gain;
+                if (stride == 2) {
+                    for (int64_t f = 0; f < frames; ++f)
+                        out[f] = in[2 * f] * gain;
+                } else {
+                    for (int64_t f = 0; f < frames; ++f)
+                        out[f] = in[f * stride] * gain;
+                }
+            } else {
+                const int32_t* in = static_cast<const int32_t*>(data) + c;
+                for (int64_t f = 0; f < frames; ++f)
+                    out[f] = in[f * stride] / 2147483647.0;
+            }
+            break;
+        default: {
+            const double* in = static_cast<const double*>(data) + c;
+            const double gain = m_gain;
+            for (int64_t f = 0; f < frames; ++f)
+                out[f] = in[f * stride] * gain;
+            break;
+        }
+        }
     }
 }
 
@@ -307,48 +352,27 @@ void Resampler::StoreOutput(const double* y, int64_t frames, uint8_t* out, int w
             o[i] = float(y[i]);
         return;
     }
-    // Integer output: dither, then round away from zero by the sign of the undithered sample.
+    // Integer output: one dither value per sample (also for a sample of 0, which is written as
+    // 0), then rounding away from zero by the sign of the undithered sample. Runs are cut where
+    // the table wraps so that the inner loops are plain and vectorise.
     const double* dither = m_dither;
     const int64_t ditherEnd = int64_t(DitherNoise::TotalFrames) * channels;
-    int64_t d = m_ditherIndex;
-    auto next = [&]() {
-        const double v = dither ? dither[d] : 0.0;
-        if (++d >= ditherEnd)
-            d = 0;
-        return v;
-    };
-    if (width == 3) {
-        for (int64_t i = 0; i < samples; ++i, out += 3) {
-            const double v = y[i];
-            int32_t s = 0;
-            if (v == 0.0) {
-                next();
-            } else {
-                const double x = (v + next()) * 8388607.0 + (v < 0 ? -0.5 : 0.5);
-                s = int32_t(std::clamp(x, -8388608.0, 8388607.0));
-            }
-            out[0] = uint8_t(s);
-            out[1] = uint8_t(s >> 8);
-            out[2] = uint8_t(s >> 16);
+    const bool twice = width == 2 && channels == 1 && outChannels == 2;
+    for (int64_t i = 0; i < samples;) {
+        const int64_t run = dither ? std::min(samples - i, ditherEnd - m_ditherIndex) : samples - i;
+        const double* d = dither ? dither + m_ditherIndex : nullptr;
+        if (width == 3) {
+            StoreIntegers<3>(y + i, d, run, out + 3 * i, false);
+        } else if (twice) {
+            StoreIntegers<2>(y + i, d, run, out + 4 * i, true);
+        } else {
+            StoreIntegers<2>(y + i, d, run, out + 2 * i, false);
         }
-    } else {
-        int16_t* o = reinterpret_cast<int16_t*>(out);
-        const bool twice = channels == 1 && outChannels == 2;
-        for (int64_t i = 0; i < samples; ++i) {
-            const double v = y[i];
-            int16_t s = 0;
-            if (v == 0.0) {
-                next();
-            } else {
-                const double x = (v + next()) * 32767.0 + (v < 0 ? -0.5 : 0.5);
-                s = int16_t(std::clamp(x, -32768.0, 32767.0));
-            }
-            *o++ = s;
-            if (twice)
-                *o++ = s;
-        }
+        i += run;
+        m_ditherIndex += run;
+        if (m_ditherIndex >= ditherEnd)
+            m_ditherIndex = 0;
     }
-    m_ditherIndex = d;
 }
 
 int Resampler::GetOutputWidth() const
@@ -366,7 +390,7 @@ bool Resampler::PushSlice(const uint8_t* data, int64_t frames)
     const int zc = m_zeroCrossings;
     if (!EnsureHistory(taps + frames, taps))
         return false;
-    ConvertInput(data, frames, m_history.get() + int64_t(taps) * channels);
+    ConvertInput(data, frames, taps);
     const int64_t start = m_inputPosition;
     m_inputPosition += frames;
     const int64_t maxOut = int64_t(double(frames) / m_ratio + 1.0);
@@ -420,7 +444,7 @@ bool Resampler::PushSlice(const uint8_t* data, int64_t frames)
     if (!m_sink)
         m_callerWritten += written;
     // The last taps input frames are the left context of the next push.
-    std::memmove(m_history.get(), m_history.get() + frames * channels, sizeof(double) * size_t(taps) * size_t(channels));
+    ShiftHistory(frames, taps);
 
     if (m_sink && written > 0 && m_sink->WriteNative(dst, uint64_t(written), firstOut) == 0)
         return false;
@@ -545,10 +569,10 @@ void Resampler::Reposition(int64_t position, bool jump)
             const int64_t frame = m_reverse ? input + zc - 1 - i : input - zc + i;
             const int64_t held = m_historyReversed ? m_reverseTop - frame : frame - m_historyOrigin;
             const bool have = !jump && held >= 0 && held < m_carried;
-            ctx[2 * i] = have ? m_history.get()[2 * held] : 0.0;
-            ctx[2 * i + 1] = have ? m_history.get()[2 * held + 1] : 0.0;
+            ctx[2 * i] = have ? m_history.get()[held] : 0.0;
+            ctx[2 * i + 1] = have ? m_history.get()[m_planeStride + held] : 0.0;
         }
-        std::memcpy(m_history.get(), ctx, sizeof(double) * size_t(2 * zc));
+        ToPlanes(ctx, zc, 0, false);
     }
     m_outputPosition = output;
     m_inputPosition = input;
@@ -589,7 +613,7 @@ bool Resampler::ReadSource(double* out, int64_t frames, int64_t position)
     return true;
 }
 
-bool Resampler::ReadBlocks(double* out, int64_t frames)
+bool Resampler::ReadBlocks(int64_t at, int64_t frames)
 {
     if (!EnsureBuffer(m_work, m_workCapacity, m_blockSize * 2))
         return false;
@@ -600,14 +624,31 @@ bool Resampler::ReadBlocks(double* out, int64_t frames)
             m_sourceReadPosition += m_blockSize;
         }
         const int64_t take = std::min(frames, m_blockSize - m_positionInBlock);
-        std::memcpy(out, m_work.get() + m_positionInBlock * 2, sizeof(double) * size_t(take) * 2);
-        out += take * 2;
+        ToPlanes(m_work.get() + m_positionInBlock * 2, take, at, false);
+        at += take;
         frames -= take;
         m_positionInBlock += take;
         if (m_positionInBlock >= m_blockSize)
             m_positionInBlock = 0;
     }
     return true;
+}
+
+void Resampler::ToPlanes(const double* interleaved, int64_t frames, int64_t at, bool reversed)
+{
+    double* left = m_history.get() + at;
+    double* right = left + m_planeStride;
+    if (reversed) {
+        for (int64_t i = 0; i < frames; ++i) {
+            left[i] = interleaved[2 * (frames - 1 - i)];
+            right[i] = interleaved[2 * (frames - 1 - i) + 1];
+        }
+    } else {
+        for (int64_t i = 0; i < frames; ++i) {
+            left[i] = interleaved[2 * i];
+            right[i] = interleaved[2 * i + 1];
+        }
+    }
 }
 
 void Resampler::ProduceReader(float* outFloat, double* outDouble, int64_t first, int64_t frames, int64_t origin,
@@ -637,13 +678,13 @@ bool Resampler::ReadForward(float* outFloat, double* outDouble, int64_t frames)
     const int64_t need = needed > 0 ? int64_t(needed) : 0;
     if (!EnsureHistory(m_carried + need, m_carried) || !EnsureBuffer(m_produced, m_producedCapacity, kChunkFrames * 2))
         return false;
-    double* dst = m_history.get() + m_carried * 2;
     if (m_blockSize > 0) {
-        if (!ReadBlocks(dst, need))
+        if (!ReadBlocks(m_carried, need))
             return false;
     } else {
-        if (!ReadSource(dst, need, m_sourceReadPosition))
+        if (!EnsureBuffer(m_work, m_workCapacity, need * 2) || !ReadSource(m_work.get(), need, m_sourceReadPosition))
             return false;
+        ToPlanes(m_work.get(), need, m_carried, false);
         m_sourceReadPosition += need;
     }
     const int64_t valid = m_carried + need;
@@ -652,8 +693,7 @@ bool Resampler::ReadForward(float* outFloat, double* outDouble, int64_t frames)
     m_inputPosition = int64_t(double(m_outputPosition) * m_ratio);
     // Keep zc frames of left context before the new input position and everything after it.
     const int64_t shift = std::min(std::max<int64_t>(m_inputPosition - zc - m_historyOrigin, 0), valid);
-    if (shift > 0)
-        std::memmove(m_history.get(), m_history.get() + shift * 2, sizeof(double) * size_t(valid - shift) * 2);
+    ShiftHistory(shift, valid - shift);
     m_historyOrigin += shift;
     m_carried = valid - shift;
     return true;
@@ -668,26 +708,20 @@ bool Resampler::ReadReverse(float* outFloat, double* outDouble, int64_t frames)
     const int64_t need = int64_t(advance);
     // History frame i holds source frame m_reverseTop - i; the frames read now continue below
     // the held ones, reversed, up to zc frames of lookahead past the last output instant.
-    const int64_t valid = 2 * int64_t(zc) + need;
-    const int64_t read = std::max<int64_t>(valid - m_carried, 0);
+    const int64_t valid = std::max(2 * int64_t(zc) + need, m_carried);
+    const int64_t read = valid - m_carried;
     if (!EnsureHistory(valid, m_carried) || !EnsureBuffer(m_work, m_workCapacity, read * 2) ||
         !EnsureBuffer(m_produced, m_producedCapacity, kChunkFrames * 2))
         return false;
-    const int64_t low = m_reverseTop - (m_carried + read) + 1;
+    const int64_t low = m_reverseTop - valid + 1;
     if (!ReadSource(m_work.get(), read, low))
         return false;
-    double* dst = m_history.get() + m_carried * 2;
-    const double* src = m_work.get();
-    for (int64_t i = 0; i < read; ++i) {
-        dst[2 * i] = src[2 * (read - 1 - i)];
-        dst[2 * i + 1] = src[2 * (read - 1 - i) + 1];
-    }
+    ToPlanes(m_work.get(), read, m_carried, true);
     m_sourceReadPosition = low;
     // Each reverse read runs on a timeline of its own, starting at the input position.
-    ProduceReader(outFloat, outDouble, 0, frames, -zc, std::max(valid, m_carried));
-    const int64_t held = std::max(valid, m_carried);
-    std::memmove(m_history.get(), m_history.get() + need * 2, sizeof(double) * size_t(held - need) * 2);
-    m_carried = held - need;
+    ProduceReader(outFloat, outDouble, 0, frames, -zc, valid);
+    ShiftHistory(need, valid - need);
+    m_carried = valid - need;
     m_reverseTop -= need;
     m_inputPosition = std::max<int64_t>(m_inputPosition - need, 0);
     m_outputPosition = 0;

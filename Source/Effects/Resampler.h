@@ -95,8 +95,8 @@ private:
     static Doubles AllocateDoubles(size_t count);
 
     void MakeFilter();
-    // Converts frames of input in the input format into history doubles.
-    void ConvertInput(const void* data, int64_t frames, double* out) const;
+    // Converts frames of input in the input format into the history planes from frame at on.
+    void ConvertInput(const void* data, int64_t frames, int64_t at);
     // Sink: converts and pushes at most one slice of input.
     bool PushSlice(const uint8_t* data, int64_t frames);
     // Sink: the sample width of the output (2, 3 or 4) and its dither table.
@@ -114,7 +114,12 @@ private:
     bool EnsureHistory(int64_t frames, int64_t keep);
     static bool EnsureBuffer(Doubles& buffer, int64_t& capacity, int64_t doubles);
     bool ReadSource(double* out, int64_t frames, int64_t position);
-    bool ReadBlocks(double* out, int64_t frames);
+    // Appends frames from whole source blocks to the history from frame at on.
+    bool ReadBlocks(int64_t at, int64_t frames);
+    // Stereo frames into the history planes from frame at on, in reverse order when asked.
+    void ToPlanes(const double* interleaved, int64_t frames, int64_t at, bool reversed);
+    // Moves every plane of the history down by shift frames, keeping frames frames.
+    void ShiftHistory(int64_t shift, int64_t frames);
     void Reposition(int64_t position, bool jump);
     int64_t Produce(int64_t first, int64_t count, int64_t lastK, int belowContext, int64_t origin, int64_t valid,
                     double* out);
@@ -146,7 +151,7 @@ private:
     int64_t m_historyOrigin = 0;
     int64_t m_reverseTop = 0;
     int64_t m_sourceReadPosition = 0;
-    int64_t m_historyCapacity = 0;
+    int64_t m_historyCapacity = 0; // frames per plane
     int64_t m_carried = 0;
     int64_t m_workCapacity = 0; // doubles
     int64_t m_positionInBlock = 0;
@@ -156,12 +161,11 @@ private:
     int32_t m_taps = 0;
     int32_t m_phases = 0;
     int32_t m_zeroCrossings = 0;
-    int32_t m_rowStride = 0;
+    int64_t m_planeStride = 0; // doubles from one channel's history plane to the next
 
-    Doubles m_history;
+    Doubles m_history; // one plane per channel
     Doubles m_table;
     Doubles m_rows;
-    Doubles m_stereoRows;
     Doubles m_work;           // reader: frames read from the source (a block in block mode)
     Doubles m_produced;       // kernel output before conversion
     int64_t m_producedCapacity = 0; // doubles

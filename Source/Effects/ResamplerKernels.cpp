@@ -1,16 +1,24 @@
 #include "Effects/ResamplerKernels.h"
 #include <cstring>
 #include <immintrin.h>
+#include <initializer_list>
 
 #pragma GCC push_options
 #pragma GCC target("avx512f")
+// GCC 12's own AVX-512 headers start their 256-bit halves from a deliberately undefined value,
+// which its flow analysis reports as uninitialised once inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 namespace avx512 {
 #define QS_VEC __m512d
 #define QS_VW 8
 #define QS_LOAD(p) _mm512_loadu_pd(p)
-#define QS_ZERO() _mm512_setzero_pd()
+#define QS_MUL(a, b) _mm512_mul_pd(a, b)
 #define QS_FMA(a, b, c) _mm512_fmadd_pd(a, b, c)
 #define QS_ADD(a, b) _mm512_add_pd(a, b)
+#define QS_UNPACKLO(a, b) _mm512_unpacklo_pd(a, b)
+#define QS_UNPACKHI(a, b) _mm512_unpackhi_pd(a, b)
 static inline __m128d Pairs(__m512d v)
 {
     const __m256d h = _mm256_add_pd(_mm512_castpd512_pd256(v), _mm512_extractf64x4_pd(v, 1));
@@ -21,11 +29,14 @@ static inline __m128d Pairs(__m512d v)
 #undef QS_VEC
 #undef QS_VW
 #undef QS_LOAD
-#undef QS_ZERO
+#undef QS_MUL
 #undef QS_FMA
 #undef QS_ADD
+#undef QS_UNPACKLO
+#undef QS_UNPACKHI
 #undef QS_PAIRS
 } // namespace avx512
+#pragma GCC diagnostic pop
 #pragma GCC pop_options
 
 #pragma GCC push_options
@@ -34,9 +45,11 @@ namespace avx2 {
 #define QS_VEC __m256d
 #define QS_VW 4
 #define QS_LOAD(p) _mm256_loadu_pd(p)
-#define QS_ZERO() _mm256_setzero_pd()
+#define QS_MUL(a, b) _mm256_mul_pd(a, b)
 #define QS_FMA(a, b, c) _mm256_fmadd_pd(a, b, c)
 #define QS_ADD(a, b) _mm256_add_pd(a, b)
+#define QS_UNPACKLO(a, b) _mm256_unpacklo_pd(a, b)
+#define QS_UNPACKHI(a, b) _mm256_unpackhi_pd(a, b)
 static inline __m128d Pairs(__m256d v)
 {
     return _mm_add_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
@@ -46,9 +59,11 @@ static inline __m128d Pairs(__m256d v)
 #undef QS_VEC
 #undef QS_VW
 #undef QS_LOAD
-#undef QS_ZERO
+#undef QS_MUL
 #undef QS_FMA
 #undef QS_ADD
+#undef QS_UNPACKLO
+#undef QS_UNPACKHI
 #undef QS_PAIRS
 } // namespace avx2
 #pragma GCC pop_options
@@ -57,17 +72,21 @@ namespace sse2 {
 #define QS_VEC __m128d
 #define QS_VW 2
 #define QS_LOAD(p) _mm_loadu_pd(p)
-#define QS_ZERO() _mm_setzero_pd()
+#define QS_MUL(a, b) _mm_mul_pd(a, b)
 #define QS_FMA(a, b, c) _mm_add_pd(_mm_mul_pd(a, b), c)
 #define QS_ADD(a, b) _mm_add_pd(a, b)
+#define QS_UNPACKLO(a, b) _mm_unpacklo_pd(a, b)
+#define QS_UNPACKHI(a, b) _mm_unpackhi_pd(a, b)
 #define QS_PAIRS(v) (v)
 #include "Effects/ResamplerKernel.inc"
 #undef QS_VEC
 #undef QS_VW
 #undef QS_LOAD
-#undef QS_ZERO
+#undef QS_MUL
 #undef QS_FMA
 #undef QS_ADD
+#undef QS_UNPACKLO
+#undef QS_UNPACKHI
 #undef QS_PAIRS
 } // namespace sse2
 

@@ -6,18 +6,17 @@
 #include <cstdint>
 
 struct ResamplerKernelJob {
-    // Row p (0 ..= phases) of rowLength doubles at rows + p * rowStride; element j weighs the
-    // input frame k - zeroCrossings + j. stereoRows holds the same rows with each coefficient
-    // twice (row p at stereoRows + 2 * p * rowStride), for interleaved stereo.
+    // Row p (0 ..= phases) of rowLength doubles at rows + p * rowLength; element j weighs the
+    // input frame k - zeroCrossings + j. rowLength is 2 * zeroCrossings, a multiple of 8.
     const double* rows = nullptr;
-    const double* stereoRows = nullptr;
-    int rowStride = 0;
-    int rowLength = 0; // 2 * zeroCrossings
+    int rowLength = 0;
     int zeroCrossings = 0;
     int phases = 0;
 
-    // Input frame i sits at history + (i - origin) * channels; validFrames frames are there.
+    // One plane per channel: input frame i of channel c sits at
+    // history[c * planeStride + i - origin]; validFrames frames are there.
     const double* history = nullptr;
+    int64_t planeStride = 0;
     int channels = 0;
     int64_t origin = 0;
     int64_t validFrames = 0;
@@ -36,7 +35,7 @@ struct ResamplerKernelJob {
 
     int64_t first = 0; // output frame number of the first frame
     int64_t count = 0; // frames wanted at most
-    double* out = nullptr; // count * channels doubles
+    double* out = nullptr; // count * channels doubles, interleaved
 };
 
 // Computes up to job.count frames; returns how many (fewer when lastK was reached).

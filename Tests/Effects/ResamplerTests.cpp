@@ -527,51 +527,74 @@ TEST(Resampler, BlockReaderReadsWholeBlocksOnly)
 
 TEST(Resampler, KernelsOfEveryInstructionSetAgree)
 {
-    // Random rows and history; every channel form, exact and interpolated timelines.
-    const int zc = 20, phases = 147, rowStride = 40;
-    std::vector<double> rows(size_t((phases + 1) * rowStride)), stereoRows(rows.size() * 2);
-    std::vector<double> history(2 * 3000);
+    // Random rows and history planes; every channel form, exact and interpolated timelines,
+    // unrolled and general row lengths.
     uint32_t seed = 1;
     auto random = [&] {
         seed = seed * 1664525u + 1013904223u;
         return double(seed >> 8) / double(1u << 24) - 0.5;
     };
-    for (int p = 0; p <= phases; ++p)
-        for (int j = 1; j < 2 * zc; ++j)
-            rows[size_t(p * rowStride + j)] = random();
-    for (size_t i = 0; i < rows.size(); ++i)
-        stereoRows[2 * i] = stereoRows[2 * i + 1] = rows[i];
-    for (double& v : history)
-        v = random();
-    for (int channels : {1, 2, 3}) {
-        for (bool exact : {true, false}) {
-            ResamplerKernelJob job;
-            job.rows = rows.data();
-            job.stereoRows = stereoRows.data();
-            job.rowStride = rowStride;
-            job.rowLength = 2 * zc;
-            job.zeroCrossings = zc;
-            job.phases = phases;
-            job.history = history.data();
-            job.channels = channels;
-            job.validFrames = int64_t(history.size()) / channels;
-            job.exact = exact;
-            job.step = 160;
-            job.ratio = exact ? 160.0 / 147.0 : 1.0371;
-            job.interpolate = !exact;
-            job.first = 30;
-            job.count = 500;
-            std::vector<double> reference(size_t(500 * channels)), out(reference.size());
-            job.out = reference.data();
-            ASSERT_EQ(GetResamplerKernel("sse2")(job), 500);
-            for (const char* set : {"avx2", "avx512"}) {
-                ResamplerKernel kernel = GetResamplerKernel(set);
-                if (!kernel)
-                    continue;
-                job.out = out.data();
-                ASSERT_EQ(kernel(job), 500);
-                for (size_t i = 0; i < out.size(); ++i)
-                    ASSERT_NEAR(out[i], reference[i], 1e-13) << set << " channels " << channels << " at " << i;
+    for (int zc : {20, 16, 28}) {
+        const int phases = 147, length = 2 * zc;
+        std::vector<double> rows(size_t((phases + 1) * length));
+        for (int p = 0; p <= phases; ++p)
+            for (int j = 1; j < length; ++j)
+                rows[size_t(p * length + j)] = random();
+        const int64_t stride = 3000;
+        std::vector<double> history(size_t(3 * stride));
+        for (double& v : history)
+            v = random();
+        for (int channels : {1, 2, 3}) {
+            for (bool exact : {true, false}) {
+                ResamplerKernelJob job;
+                job.rows = rows.data();
+                job.rowLength = length;
+                job.zeroCrossings = zc;
+                job.phases = phases;
+                job.history = history.data();
+                job.planeStride = stride;
+                job.channels = channels;
+                job.validFrames = stride;
+                job.exact = exact;
+                job.step = 160;
+                job.ratio = exact ? 160.0 / 147.0 : 1.0371;
+                job.interpolate = !exact;
+                job.first = 30;
+                job.count = 500;
+                // The reference: the sum written out plainly.
+                std::vector<double> reference(size_t(500 * channels)), out(reference.size());
+                for (int64_t n = 0; n < 500; ++n) {
+                    int64_t k;
+                    double f;
+                    if (exact) {
+                        k = (30 + n) * 160 / phases;
+                        f = double((30 + n) * 160 % phases);
+                    } else {
+                        const double t = double(30 + n) * job.ratio;
+                        k = int64_t(t);
+                        f = phases * (t - double(k));
+                    }
+                    const int row = int(f);
+                    const double g = f - row;
+                    for (int c = 0; c < channels; ++c) {
+                        double y0 = 0, y1 = 0;
+                        for (int j = 0; j < length; ++j) {
+                            const double x = history[size_t(c * stride + k - zc + j)];
+                            y0 += rows[size_t(row * length + j)] * x;
+                            y1 += rows[size_t((row + 1) * length + j)] * x;
+                        }
+                        reference[size_t(n * channels + c)] = (1 - g) * y0 + g * y1;
+                    }
+                }
+                for (const char* set : {"sse2", "avx2", "avx512"}) {
+                    ResamplerKernel kernel = GetResamplerKernel(set);
+                    if (!kernel)
+                        continue;
+                    job.out = out.data();
+                    ASSERT_EQ(kernel(job), 500);
+                    for (size_t i = 0; i < out.size(); ++i)
+                        ASSERT_NEAR(out[i], reference[i], 1e-12) << set << " zc " << zc << " channels " << channels << " at " << i;
+                }
             }
         }
     }
