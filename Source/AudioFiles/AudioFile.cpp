@@ -635,6 +635,59 @@ template <class Out, class Get> inline void ConvertFrames(const uint8_t* in, Out
     }
 }
 
+// Integer samples to doubles by an exact division. The samples are first widened into a small
+// block, so that the division runs as wide vector divisions wherever the processor has them.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void DivideBlock(double* out, const int32_t* in,
+                                                                              size_t n, double divisor)
+{
+    for (size_t i = 0; i < n; ++i)
+        out[i] = in[i] / divisor;
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) void DivideBlockToBoth(double* out, const int32_t* in,
+                                                                                    size_t n, double divisor)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const double v = in[i] / divisor;
+        out[2 * i] = v;
+        out[2 * i + 1] = v;
+    }
+}
+
+template <class Get>
+void IntegersToDoubles(const uint8_t* in, double* out, uint64_t frames, int channels, int width, double divisor, Get get)
+{
+    constexpr size_t kBlock = 1024;
+    int32_t block[kBlock];
+    const uint64_t samples = frames * uint64_t(channels);
+    for (uint64_t start = 0; start < samples; start += kBlock) {
+        const size_t n = size_t(std::min<uint64_t>(kBlock, samples - start));
+        const uint8_t* from = in + start * uint64_t(width);
+        // The processor's own prefetching stops at page boundaries; the next block is asked
+        // for while this one is converted.
+        const uint64_t next = std::min<uint64_t>(samples, start + 2 * kBlock) * uint64_t(width);
+        for (uint64_t line = (start + kBlock) * uint64_t(width); line < next; line += 64)
+            __builtin_prefetch(in + line);
+        size_t i = 0;
+        if (width == 3) {
+            // Four packed samples from three aligned-or-not words, reading no byte beyond them.
+            for (; i + 4 <= n; i += 4, from += 12) {
+                const uint32_t w0 = Load<uint32_t>(from), w1 = Load<uint32_t>(from + 4), w2 = Load<uint32_t>(from + 8);
+                block[i] = int32_t(w0 << 8) >> 8;
+                block[i + 1] = int32_t((w0 >> 24 | w1 << 8) << 8) >> 8;
+                block[i + 2] = int32_t((w1 >> 16 | w2 << 16) << 8) >> 8;
+                block[i + 3] = int32_t(w2) >> 8;
+            }
+        }
+        for (size_t k = 0; i < n; ++i, ++k)
+            block[i] = get(from + k * size_t(width));
+        if (channels == 1)
+            DivideBlockToBoth(out + 2 * start, block, n, divisor);
+        else
+            DivideBlock(out + start, block, n, divisor);
+    }
+}
+
 __attribute__((noinline)) void RunConversion(void* context)
 {
     const Conversion& c = *static_cast<const Conversion*>(context);
@@ -667,17 +720,16 @@ __attribute__((noinline)) void RunConversion(void* context)
     double* out = static_cast<double*>(c.out);
     switch (c.width) {
     case 2:
-        ConvertFrames(c.in, out, c.frames, c.channels, 2, [](const uint8_t* p) { return Load<int16_t>(p) / 32767.0; });
+        IntegersToDoubles(c.in, out, c.frames, c.channels, 2, 32767.0, [](const uint8_t* p) { return int32_t(Load<int16_t>(p)); });
         break;
     case 3:
-        ConvertFrames(c.in, out, c.frames, c.channels, 3, [](const uint8_t* p) { return Sample24(p) / 8388607.0; });
+        IntegersToDoubles(c.in, out, c.frames, c.channels, 3, 8388607.0, [](const uint8_t* p) { return Sample24(p); });
         break;
     case 4:
         if (c.isFloat)
             ConvertFrames(c.in, out, c.frames, c.channels, 4, [](const uint8_t* p) { return double(Load<float>(p)); });
         else
-            ConvertFrames(c.in, out, c.frames, c.channels, 4,
-                          [](const uint8_t* p) { return Load<int32_t>(p) / 2147483647.0; });
+            IntegersToDoubles(c.in, out, c.frames, c.channels, 4, 2147483647.0, [](const uint8_t* p) { return Load<int32_t>(p); });
         break;
     }
 }

@@ -398,3 +398,34 @@ TEST_F(AudioFileRead, TheRegistryHoldsEveryLiveFile)
     delete file;
     EXPECT_FALSE(contains(file));
 }
+
+TEST_F(AudioFileRead, PackedSamplesConvertAtEveryOffsetAndLength)
+{
+    for (int channels : { 1, 2 }) {
+        const int frames = 37;
+        Bytes data;
+        std::vector<int32_t> values;
+        for (int i = 0; i < frames * channels; ++i) {
+            const int32_t v = int32_t((uint32_t(i) * 2654435761u) >> 8) - 0x800000;
+            values.push_back(v);
+            data.push_back(uint8_t(v));
+            data.push_back(uint8_t(v >> 8));
+            data.push_back(uint8_t(v >> 16));
+        }
+        WriteFile(Path(), SimpleWav(1, uint16_t(channels), 48000, 24, data));
+        AudioFile file(UString(Path().c_str()), 0, 2);
+        std::vector<double> out(2 * frames);
+        std::vector<int16_t> out16(2 * frames);
+        for (int start = 0; start < frames; ++start)
+            for (int n = 1; start + n <= frames; n += 3) {
+                ASSERT_EQ(file.ReadDouble(out.data(), uint64_t(n), start), uint64_t(n));
+                ASSERT_EQ(file.Read(out16.data(), uint64_t(n), start), uint64_t(n));
+                for (int f = 0; f < n; ++f)
+                    for (int ch = 0; ch < 2; ++ch) {
+                        const int32_t v = values[size_t((start + f) * channels + (channels == 2 ? ch : 0))];
+                        ASSERT_EQ(out[size_t(2 * f + ch)], v / 8388607.0) << channels << " " << start << " " << n;
+                        ASSERT_EQ(out16[size_t(2 * f + ch)], int16_t(v >> 8));
+                    }
+            }
+    }
+}
