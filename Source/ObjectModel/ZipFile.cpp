@@ -1,4 +1,4 @@
-#include "ZipFile.h"
+#include "ObjectModel/ZipFile.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -319,4 +319,23 @@ bool ZipInput::ExtractAll(const UString& destination)
         return false;
     }
     return true;
+}
+
+namespace {
+class ZipFileProperty : public N::PropertyType {
+public:
+    ZipFileProperty() : PropertyType(UString("ZipFile"), nullptr) { }
+};
+} // namespace
+
+ZipFile::ZipFile() : Property(GetZipFileType(), 0) { }
+
+N::PropertyType* GetZipFileType()
+{
+    static N::PropertyType* type = new ZipFileProperty;
+    return type;
+}
+
+namespace {
+const bool s_zipFileRegistered = (GetZipFileType(), true);
 }

@@ -7,20 +7,20 @@
 // disk and then renamed over its target, so a failed entry leaves an existing file as it was.
 #pragma once
 
-#include "UString.h"
+#include "ObjectModel/PropertyType.h"
 
 #include <cstdint>
 
 class wxFFileInputStream;
 class wxInputStream;
 
-// Names a zip archive.
-class ZipFile {
+// Names a zip archive; a value of the type "ZipFile".
+class ZipFile : public N::Property {
 public:
     enum State : uint32_t { StateOpen = 0, StateNotOpened = 2, StateFailed = 4 };
 
-    ZipFile() = default;
-    virtual ~ZipFile() = default;
+    ZipFile();
+    ~ZipFile() override = default;
 
     const UString& GetPath() const { return m_path; }
     uint32_t GetState() const { return m_state; }
@@ -50,3 +50,5 @@ public:
 private:
     wxFFileInputStream* m_stream = nullptr;
 };
+
+N::PropertyType* GetZipFileType(); // "ZipFile"

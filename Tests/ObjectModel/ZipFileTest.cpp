@@ -1,6 +1,6 @@
 // Zip extraction. The archives are built here byte by byte, so that entries no ordinary zip tool
 // writes (absolute names, "..", links) can be tried.
-#include "Foundation/ZipFile.h"
+#include "ObjectModel/ZipFile.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -279,4 +279,11 @@ TEST_F(ZipFileTest, DamagedArchivesFailAndKeepExistingFiles)
     for (const auto& item : std::filesystem::directory_iterator(Out()))
         names.push_back(item.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string> { "data.txt" });
+}
+
+TEST(ZipFile, IsAValueOfItsOwnType)
+{
+    ZipInput zip;
+    EXPECT_EQ(zip.GetType(), N::PropertyType::FindType(UString("ZipFile")));
+    EXPECT_EQ(zip.GetState(), uint32_t(ZipFile::StateNotOpened));
 }
