@@ -1,5 +1,5 @@
 #include "Effects/Biquad.h"
-#include "Effects/CurrentSampleRate.h"
+#include "AudioFiles/AudioFile.h"
 #include <cmath>
 #include <complex>
 
@@ -10,7 +10,7 @@ void Biquad::Init(uint32_t filterType)
     frequency = 1000.0;
     q = 1.0;
     outputFactor = 1.0;
-    sampleRate = double(CurrentSampleRate().load(std::memory_order_relaxed));
+    sampleRate = double(GetCurrentSampleRate());
     Reset();
 }
 

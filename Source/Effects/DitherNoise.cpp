@@ -1,6 +1,6 @@
 #include "Effects/DitherNoise.h"
 #include "Effects/Biquad.h"
-#include "Effects/CurrentSampleRate.h"
+#include "AudioFiles/AudioFile.h"
 #include <cstdlib>
 #include <vector>
 
@@ -55,7 +55,7 @@ double* DitherNoise::Generate()
         sections[0].q = 0.5;
         sections[1].Init(Biquad::HighShelf);
         sections[1].q = 0.6;
-        if (CurrentSampleRate().load(std::memory_order_relaxed) >= 22051) {
+        if (GetCurrentSampleRate() >= 22051) {
             sections[1].frequency = 14000.0;
             sections[1].gain = 6.0;
         } else {

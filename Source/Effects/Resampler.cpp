@@ -7,8 +7,8 @@
 
 namespace {
 
-// Input of one push is converted and filtered in slices of at most this many frames, so that a
-// large push needs no history of its size.
+// Input of one push is converted and filtered in slices of at most this many frames (of input and
+// of output), so that a large push needs no buffers of its size.
 constexpr int64_t kSliceFrames = 65536;
 // Frames produced per kernel call before they are converted to the output format.
 constexpr int64_t kChunkFrames = 1024;
@@ -241,6 +241,34 @@ void Resampler::ShiftHistory(int64_t shift, int64_t frames)
 
 // ---- Converting sink ----
 
+void Resampler::SetChannelCount(int channels)
+{
+    channels = std::max(channels, 1);
+    if (channels == m_channels)
+        return;
+    m_channels = channels;
+    m_history.reset();
+    m_historyCapacity = 0;
+    std::free(m_dither);
+    m_dither = nullptr;
+}
+
+void Resampler::SetSource(AudioFile* file, uint64_t waveCacheTag, bool swapBytes, int inputStride)
+{
+    m_target = file;
+    m_waveCacheTag = waveCacheTag;
+    m_swapBytes = swapBytes;
+    if (!file)
+        return;
+    SetChannelCount(file->GetChannels());
+    m_inputStride = inputStride > 0 ? std::max(inputStride, m_channels) : m_channels;
+    if (file->GetSampleRate() > 0) {
+        m_outputRate = file->GetSampleRate();
+        m_ratio = double(m_inputRate) / m_outputRate;
+    }
+    MakeFilter();
+}
+
 void Resampler::SetSink(AudioSink* sink)
 {
     if (!sink) {
@@ -250,14 +278,7 @@ void Resampler::SetSink(AudioSink* sink)
     if (m_sink != sink)
         delete m_sink;
     m_sink = sink;
-    if (sink->GetChannels() != m_channels) {
-        m_channels = std::max(sink->GetChannels(), 1);
-        // A history of another width starts again from silence.
-        m_history.reset();
-        m_historyCapacity = 0;
-        std::free(m_dither);
-        m_dither = nullptr;
-    }
+    SetChannelCount(sink->GetChannels());
     m_inputStride = m_channels;
     if (sink->GetSampleRate() != 0 && sink->GetSampleRate() != m_inputRate) {
         m_outputRate = sink->GetSampleRate();
@@ -377,9 +398,8 @@ void Resampler::StoreOutput(const double* y, int64_t frames, uint8_t* out, int w
 
 int Resampler::GetOutputWidth() const
 {
-    // A downstream sink's own format: packed 24-bit, float, else 16-bit; the caller's buffer is
-    // 16-bit.
-    const int width = m_sink ? m_sink->GetSampleWidth() : 2;
+    // The target's own format: packed 24-bit, float, else 16-bit; the caller's buffer is 16-bit.
+    const int width = m_target ? m_target->GetSampleWidth() : m_sink ? m_sink->GetSampleWidth() : 2;
     return width == 3 || width == 4 ? width : 2;
 }
 
@@ -400,7 +420,13 @@ bool Resampler::PushSlice(const uint8_t* data, int64_t frames)
     int outChannels = channels;
     uint8_t* dst = nullptr;
     int64_t capacity = 0;
-    if (m_sink) {
+    if (m_target) {
+        uint8_t* p = nullptr;
+        capacity = int64_t(m_target->GetPointer(&p, uint64_t(maxOut), m_outputPosition, false));
+        dst = p;
+        if (!dst)
+            capacity = 0;
+    } else if (m_sink) {
         const int64_t needed = std::max<int64_t>(kChunkFrames, maxOut) + 2 * int64_t(taps);
         if (m_outputCapacity < needed) {
             std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[size_t(needed) * size_t(channels) * size_t(width)]);
@@ -441,8 +467,19 @@ bool Resampler::PushSlice(const uint8_t* data, int64_t frames)
         if (n < chunk)
             break;
     }
-    if (!m_sink)
+    if (!m_sink && !m_target)
         m_callerWritten += written;
+    if (m_target && written > 0) {
+        AudioFileHooks& hooks = GetAudioFileHooks();
+        if (m_waveCacheTag && hooks.AddWrittenData)
+            hooks.AddWrittenData(dst, uint64_t(written), channels, firstOut, m_target,
+                                 reinterpret_cast<void*>(uintptr_t(m_waveCacheTag)), width == 2 ? 16 : width);
+        if (m_swapBytes && width == 2) {
+            uint8_t* b = dst;
+            for (int64_t i = 0; i < written * channels; ++i, b += 2)
+                std::swap(b[0], b[1]);
+        }
+    }
     // The last taps input frames are the left context of the next push.
     ShiftHistory(frames, taps);
 
@@ -462,8 +499,10 @@ uint64_t Resampler::WriteNative(const void* data, uint64_t frames, int64_t)
     const uint8_t* in = static_cast<const uint8_t*>(data);
     const size_t frameBytes = size_t(m_width) * size_t(m_inputStride);
     bool ok = true;
+    // Slices short enough that their output stays within kSliceFrames frames as well.
+    const int64_t sliceLimit = std::clamp<int64_t>(int64_t(double(kSliceFrames) * m_ratio), 1, kSliceFrames);
     for (uint64_t done = 0; done < frames;) {
-        const int64_t slice = std::min<int64_t>(kSliceFrames, int64_t(frames - done));
+        const int64_t slice = std::min<int64_t>(sliceLimit, int64_t(frames - done));
         ok = PushSlice(in ? in + done * frameBytes : nullptr, slice) && ok;
         done += uint64_t(slice);
     }
@@ -494,6 +533,8 @@ int Resampler::Finish()
     WriteNative(nullptr, uint64_t(m_taps), m_inputPosition);
     if (m_sink)
         m_sink->Finish();
+    if (m_target)
+        m_target->EndWrite(UString());
     return 1;
 }
 

@@ -3,8 +3,9 @@
 // polyphase rows.
 //
 // Converting sink: frames pushed in with WriteNative at the input rate (8, 16, 24-bit integer,
-// float or double) come out at the output rate into a downstream AudioSink (in its format) or a
-// caller-supplied 16-bit buffer. Output frame n is input instant n * ratio, so the output has no
+// float or double) come out at the output rate into a target AudioFile (written in place, in its
+// format, with peak updates), a downstream AudioSink (in its format) or a caller-supplied 16-bit
+// buffer. Output frame n is input instant n * ratio, so the output has no
 // delay; the last zero-crossings input frames of a push are held back until the next push or
 // Finish. 48 <-> 44.1 kHz use exact 147- and 160-phase tables; other pairs interpolate between
 // 128 phases. Used by one thread at a time; no lock.
@@ -14,6 +15,7 @@
 // ReadBlockDouble take the reader's own mutex; reads hold it for their whole run.
 #pragma once
 
+#include "AudioFiles/AudioFile.h"
 #include "AudioFiles/AudioSink.h"
 #include "AudioFiles/AudioSource.h"
 #include "Effects/ResamplerKernels.h"
@@ -35,10 +37,17 @@ public:
     Resampler(AudioSource* source, bool keepZeroCrossings = true, int outRate = 0, int blockSize = 0);
     ~Resampler() override;
 
+    // Makes a file being written the target of a converting sink: channels and output rate
+    // become the file's; inputStride (when not 0) is the interleaved samples per pushed frame.
+    // With a waveCacheTag other than 0 every write hands its frames to the peak cache (the audio
+    // files' AddWrittenData hook, with the tag as cookie); swapBytes writes 16-bit samples
+    // big-endian. The file is not owned and must outlive the resampler.
+    void SetSource(AudioFile* file, uint64_t waveCacheTag = 0, bool swapBytes = false, int inputStride = 0);
     // Makes sink (owned from now on) the downstream of a converting sink: channels and input
     // stride become the sink's channels; a known rate of the sink other than the input rate
     // becomes the output rate. Null detaches the current sink without deleting it.
     void SetSink(AudioSink* sink);
+    AudioFile* GetTarget() const { return m_target; }
     // With no downstream sink, converted frames go here as 16-bit samples (not owned), at most
     // capacityFrames a push; outputChannels 2 writes each mono sample twice.
     void SetOutputBuffer(int16_t* buffer, int64_t capacityFrames, int outputChannels = 1);
@@ -56,15 +65,15 @@ public:
     int64_t ReadBlockDouble(double* out, int64_t frames, int64_t position);
 
     // Converting sink: pushes frames in the input format (null = silence). Pushes are taken as
-    // contiguous. Returns frames, 0 on failure (the downstream refused, the output buffer was too
-    // small, a count above 2147483646).
+    // contiguous. Returns frames, 0 on failure (the target file gave no room, the downstream
+    // refused, the output buffer was too small, a count above 2147483646).
     uint64_t WriteNative(const void* data, uint64_t frames, int64_t position) override;
     // Double frames (a resampler made with 64 bits); a gap after the last written frame is
     // pushed as silence first, in pieces of at most 1024 frames.
     uint64_t Write(const double* data, uint64_t frames, int64_t position, int channels, int pair = 0,
                    int selection = 0, void* cookie = nullptr) override;
     // Pushes taps frames of silence to flush the held-back frames, then finishes the downstream
-    // sink. Returns 1.
+    // sink and ends writing of the target file. Returns 1.
     int Finish() override;
     // What WriteNative does; the input stride skips the other channels of a wider buffer.
     uint64_t WriteInterleaved(const void* data, uint64_t frames, int64_t position);
@@ -97,6 +106,8 @@ private:
     void MakeFilter();
     // Converts frames of input in the input format into the history planes from frame at on.
     void ConvertInput(const void* data, int64_t frames, int64_t at);
+    // Sink: takes a new channel count (the history restarts from silence).
+    void SetChannelCount(int channels);
     // Sink: converts and pushes at most one slice of input.
     bool PushSlice(const uint8_t* data, int64_t frames);
     // Sink: the sample width of the output (2, 3 or 4) and its dither table.
@@ -124,6 +135,9 @@ private:
     int64_t Produce(int64_t first, int64_t count, int64_t lastK, int belowContext, int64_t origin, int64_t valid,
                     double* out);
 
+    AudioFile* m_target = nullptr;     // not owned
+    uint64_t m_waveCacheTag = 0;
+    bool m_swapBytes = false;
     AudioSink* m_sink = nullptr;       // owned
     AudioSource* m_source = nullptr;   // not owned
     bool m_reader = false;

@@ -1,20 +1,12 @@
 #include "Effects/Biquad.h"
-#include "Effects/CurrentSampleRate.h"
+#include "SampleRateScope.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <vector>
 
 namespace {
 
-// Sets the process-wide rate for one test and restores it afterwards.
-class RateScope {
-public:
-    explicit RateScope(uint64_t rate) : m_old(CurrentSampleRate().exchange(rate)) { }
-    ~RateScope() { CurrentSampleRate().store(m_old); }
-
-private:
-    uint64_t m_old;
-};
+using RateScope = SampleRateScope;
 
 Biquad Make(uint32_t type, double gain, double frequency, double q, double rate = 48000, double factor = 1.0)
 {

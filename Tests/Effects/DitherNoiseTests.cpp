@@ -1,6 +1,6 @@
 #include "Effects/DitherNoise.h"
 #include "Effects/Biquad.h"
-#include "Effects/CurrentSampleRate.h"
+#include "SampleRateScope.h"
 #include "Effects/RealFFT.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -85,16 +85,19 @@ TEST(DitherNoise, TwentyFourBitNoiseIsUnshapedFirstDifference)
 
 TEST(DitherNoise, SixteenBitNoiseIsShapedAtTheCurrentRate)
 {
-    const uint64_t old = CurrentSampleRate().load();
     // At 44.1 kHz the shelf lifts the top (14 kHz); the 3 kHz dip lowers the middle.
-    CurrentSampleRate().store(44100);
-    DitherNoise high(1, 2);
-    Table t44(high.Generate());
+    Table t44, t22;
+    {
+        SampleRateScope rate(44100);
+        DitherNoise high(1, 2);
+        t44.reset(high.Generate());
+    }
     // Below 22051 Hz the shelf moves to 0.4 of the rate with 2 dB.
-    CurrentSampleRate().store(22050);
-    DitherNoise low(1, 2);
-    Table t22(low.Generate());
-    CurrentSampleRate().store(old);
+    {
+        SampleRateScope rate(22050);
+        DitherNoise low(1, 2);
+        t22.reset(low.Generate());
+    }
 
     // Unshaped first-difference noise has a power of sin^2(pi f); divided by that and by the
     // response of the two sections, the shaped table must be flat.

@@ -1,5 +1,9 @@
 #include "Effects/Resampler.h"
 #include "Effects/DitherNoise.h"
+#include "SampleRateScope.h"
+#include "Support/TempDir.h"
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
@@ -598,4 +602,112 @@ TEST(Resampler, KernelsOfEveryInstructionSetAgree)
             }
         }
     }
+}
+
+namespace {
+
+struct PeakCall {
+    uint64_t frames;
+    int channels;
+    int64_t position;
+    void* cookie;
+    int format;
+};
+std::vector<PeakCall> g_peaks;
+
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        uint8_t buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), f)) > 0;)
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(Resampler, WritesIntoATargetFile)
+{
+    SampleRateScope rate(44100);
+    TempDir dir;
+    auto& hooks = GetAudioFileHooks();
+    auto* const oldPeaks = hooks.AddWrittenData;
+    hooks.AddWrittenData = [](const void*, uint64_t frames, int channels, int64_t position, AudioFile*, void* cookie,
+                              int format) { g_peaks.push_back({frames, channels, position, cookie, format}); };
+    const struct { uint32_t channels, width; double tolerance; int format; } cases[] = {
+        {2, 2, 3.0 / 32767, 16}, {1, 2, 3.0 / 32767, 16}, {2, 3, 1e-4, 3}, {1, 4, 1e-4, 4},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.File("out.wav");
+        g_peaks.clear();
+        int64_t produced = 0;
+        {
+            AudioFile file(UString(path.c_str()), 0, false, c.channels, 44100, c.width);
+            ASSERT_TRUE(file.IsOK());
+            Resampler r(48000, 44100, 32, true, true);
+            r.SetSource(&file, 77, false, 0);
+            EXPECT_EQ(r.GetChannels(), int(c.channels));
+            EXPECT_EQ(r.GetOutputRate(), 44100);
+            EXPECT_EQ(r.GetPhases(), 147);
+            Push(r, SineFrames(1000, 48000, 0.5, 48000, int(c.channels)), int(c.channels), 5000);
+            EXPECT_EQ(r.Finish(), 1);
+            produced = r.GetOutputPosition();
+        }
+        // Every written piece went to the peak cache with the tag.
+        uint64_t peakFrames = 0;
+        for (const PeakCall& call : g_peaks) {
+            EXPECT_EQ(call.position, int64_t(peakFrames));
+            EXPECT_EQ(call.cookie, reinterpret_cast<void*>(uintptr_t(77)));
+            EXPECT_EQ(call.format, c.format);
+            EXPECT_EQ(call.channels, int(c.channels));
+            peakFrames += call.frames;
+        }
+        EXPECT_EQ(int64_t(peakFrames), produced);
+
+        AudioFile reader(UString(path.c_str()), 0, 2);
+        ASSERT_TRUE(reader.IsReadable()) << c.channels << "x" << c.width;
+        ASSERT_EQ(int64_t(reader.GetFrameCount()), produced);
+        std::vector<double> back(size_t(produced) * 2);
+        ASSERT_EQ(int64_t(reader.ReadDouble(back.data(), uint64_t(produced), 0)), produced);
+        double worst = 0;
+        for (int64_t n = 100; n < 44000; ++n) {
+            const double ideal = 0.5 * std::sin(2 * M_PI * 1000 * double(n) / 44100);
+            worst = std::max({worst, std::fabs(back[size_t(2 * n)] - ideal), std::fabs(back[size_t(2 * n + 1)] - ideal)});
+        }
+        EXPECT_LT(worst, c.tolerance) << c.channels << "x" << c.width;
+    }
+    hooks.AddWrittenData = oldPeaks;
+
+    // Big-endian 16-bit output: the same samples with their bytes swapped.
+    std::vector<uint8_t> plain, swapped;
+    size_t dataStart = 0;
+    for (bool swap : {false, true}) {
+        const std::string path = dir.File(swap ? "swapped.wav" : "plain.wav");
+        {
+            AudioFile file(UString(path.c_str()), 0, false, 2, 44100, 2);
+            Resampler r(48000, 44100, 32, true, true);
+            r.SetSource(&file, 0, swap, 0);
+            std::srand(5); // the same dither for both
+            Push(r, SineFrames(440, 48000, 0.3, 4800, 2), 2, 4800);
+            r.Finish();
+        }
+        (swap ? swapped : plain) = FileBytes(path);
+        AudioFile reader(UString(path.c_str()), 0, 2);
+        ASSERT_TRUE(reader.IsReadable());
+        dataStart = reader.GetDataOffset();
+        EXPECT_EQ(dataStart + reader.GetDataSize(), plain.size());
+    }
+    ASSERT_EQ(plain.size(), swapped.size());
+    ASSERT_GT(plain.size(), 8000u);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + long(dataStart), swapped.begin()));
+    size_t differing = 0;
+    for (size_t i = dataStart; i + 1 < plain.size(); i += 2) {
+        EXPECT_EQ(plain[i], swapped[i + 1]);
+        EXPECT_EQ(plain[i + 1], swapped[i]);
+        differing += plain[i] != swapped[i];
+    }
+    EXPECT_GT(differing, 1000u);
 }
