@@ -1,5 +1,7 @@
 #include "ObjectModel/Enum.h"
 
+#include "ConvertFromText.h"
+
 #include <gtest/gtest.h>
 
 using namespace N;
@@ -31,44 +33,34 @@ FlagsTypeImpl* WithNone()
     return type;
 }
 
-// Converts a text; the result is the caller's reference.
-Ref<Property> From(const PropertyType* type, const char* text)
-{
-    // Convert takes the input on success and leaves it to the caller on failure.
-    Ref<Property> input(new Property(text));
-    Property* result = type->Convert(input.get());
-    if (result)
-        input.Detach();
-    return Ref<Property>(result);
-}
 
 } // namespace
 
 TEST(Enum, NamesGiveTheSharedTableObjects)
 {
-    Ref<Property> left = From(Alignment(), "Left");
+    Ref<Property> left = ConvertFromText(Alignment(), "Left");
     EXPECT_TRUE(IsSameObject(left.get(), Alignment()->Find("Left")));
-    EXPECT_TRUE(IsSameObject(From(Alignment(), "  Right ").get(), Alignment()->Find("Right")));
+    EXPECT_TRUE(IsSameObject(ConvertFromText(Alignment(), "  Right ").get(), Alignment()->Find("Right")));
     // Unknown names, and names in another letter case, read as the first entry.
-    EXPECT_TRUE(IsSameObject(From(Alignment(), "Middle").get(), Alignment()->GetEntry(0)));
-    EXPECT_TRUE(IsSameObject(From(Alignment(), "center").get(), Alignment()->GetEntry(0)));
+    EXPECT_TRUE(IsSameObject(ConvertFromText(Alignment(), "Middle").get(), Alignment()->GetEntry(0)));
+    EXPECT_TRUE(IsSameObject(ConvertFromText(Alignment(), "center").get(), Alignment()->GetEntry(0)));
     // The shared objects keep their counts balanced.
     uint32_t before = Alignment()->Find("Center")->GetCount();
-    { Ref<Property> center = From(Alignment(), "Center"); }
+    { Ref<Property> center = ConvertFromText(Alignment(), "Center"); }
     EXPECT_EQ(Alignment()->Find("Center")->GetCount(), before);
 }
 
 TEST(Enum, NumbersAndTextForms)
 {
     // Sequential tables give the shared entry for a number; other tables a new value.
-    EXPECT_TRUE(IsSameObject(From(Alignment(), "2").get(), Alignment()->Find("Right")));
-    Ref<Property> weight = From(Weight(), "400");
+    EXPECT_TRUE(IsSameObject(ConvertFromText(Alignment(), "2").get(), Alignment()->Find("Right")));
+    Ref<Property> weight = ConvertFromText(Weight(), "400");
     EXPECT_NE(weight.get(), Weight()->Find("Normal"));
     EXPECT_EQ(Property::ToInt(weight.get()), 400);
     EXPECT_STREQ(Weight()->ToString(weight.get()).c_str(), "Normal"); // first name of the value
     // A name read from markup is written back as itself, even when another shares its number.
     EXPECT_STREQ(Weight()->ToString(Weight()->Find("Regular")).c_str(), "Regular");
-    EXPECT_STREQ(Weight()->ToString(From(Weight(), "555").get()).c_str(), "555");
+    EXPECT_STREQ(Weight()->ToString(ConvertFromText(Weight(), "555").get()).c_str(), "555");
     Ref<Property> fromInt(Alignment()->Convert(new Property(1)));
     EXPECT_TRUE(IsSameObject(fromInt.get(), Alignment()->Find("Center")));
     Ref<Property> created(Alignment()->CreateInstance());
@@ -79,11 +71,11 @@ TEST(Enum, NumbersAndTextForms)
 
 TEST(Flags, JoinsAndSplitsNames)
 {
-    Ref<Property> five = From(Letters(), "A, C");
+    Ref<Property> five = ConvertFromText(Letters(), "A, C");
     EXPECT_EQ(Property::ToInt(five.get()), 5);
     EXPECT_STREQ(Letters()->ToString(five.get()).c_str(), "A, C");
-    EXPECT_EQ(Property::ToInt(From(Letters(), "A, Q, B").get()), 3); // unknown names are ignored
-    EXPECT_EQ(Property::ToInt(From(Letters(), "A,,C").get()), 1); // an empty token ends reading
+    EXPECT_EQ(Property::ToInt(ConvertFromText(Letters(), "A, Q, B").get()), 3); // unknown names are ignored
+    EXPECT_EQ(Property::ToInt(ConvertFromText(Letters(), "A,,C").get()), 1); // an empty token ends reading
     Ref<Property> none(Letters()->Convert(new Property(0)));
     EXPECT_STREQ(Letters()->ToString(none.get()).c_str(), "");
     Ref<Property> zero(WithNone()->Convert(new Property(0)));

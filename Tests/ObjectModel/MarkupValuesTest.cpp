@@ -1,21 +1,11 @@
 #include "ObjectModel/MarkupValues.h"
 
+#include "ConvertFromText.h"
+
 #include <gtest/gtest.h>
 
 using N::Property;
 using N::Ref;
-
-namespace {
-Ref<Property> From(const N::PropertyType* type, const char* text)
-{
-    // Convert takes the input on success and leaves it to the caller on failure.
-    Ref<Property> input(new Property(text));
-    Property* result = type->Convert(input.get());
-    if (result)
-        input.Detach();
-    return Ref<Property>(result);
-}
-} // namespace
 
 TEST(MarkupTime, ReadsDurations)
 {
@@ -27,7 +17,7 @@ TEST(MarkupTime, ReadsDurations)
         { "0.123456", 123 }, { "0.1234567", 0 }, { "5", 5000 }, { "0:05", 5000 }, { "1.05", 1050 },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Property::ToInt(From(GetTimeType(), c.text).get()), c.ms) << c.text;
+        EXPECT_EQ(Property::ToInt(ConvertFromText(GetTimeType(), c.text).get()), c.ms) << c.text;
 }
 
 TEST(MarkupTime, WritesItsOwnForm)
@@ -42,30 +32,30 @@ TEST(MarkupTime, WritesItsOwnForm)
     for (const auto& c : cases) {
         Time time(c.ms);
         EXPECT_STREQ(Property::ToString(&time).c_str(), c.text) << c.ms;
-        EXPECT_EQ(Property::ToInt(From(GetTimeType(), c.text).get()), c.ms) << c.text;
+        EXPECT_EQ(Property::ToInt(ConvertFromText(GetTimeType(), c.text).get()), c.ms) << c.text;
     }
 }
 
 TEST(MarkupDate, RoundTripsTheCalendarDay)
 {
-    Ref<Property> date = From(GetDateType(), "2021-03-04");
+    Ref<Property> date = ConvertFromText(GetDateType(), "2021-03-04");
     EXPECT_STREQ(Property::ToString(date.get()).c_str(), "2021-03-04");
-    EXPECT_EQ(Property::ToInt(From(GetDateType(), "1970-01-01").get()), 1);
-    EXPECT_EQ(Property::ToInt(From(GetDateType(), "1970-01-02").get()), 2);
-    EXPECT_STREQ(Property::ToString(From(GetDateType(), "2020").get()).c_str(), "2020-01-01");
-    EXPECT_EQ(Property::ToInt(From(GetDateType(), "1960-05-05").get()), 1);
-    EXPECT_EQ(Property::ToInt(From(GetDateType(), "2100-01-01").get()), 1);
+    EXPECT_EQ(Property::ToInt(ConvertFromText(GetDateType(), "1970-01-01").get()), 1);
+    EXPECT_EQ(Property::ToInt(ConvertFromText(GetDateType(), "1970-01-02").get()), 2);
+    EXPECT_STREQ(Property::ToString(ConvertFromText(GetDateType(), "2020").get()).c_str(), "2020-01-01");
+    EXPECT_EQ(Property::ToInt(ConvertFromText(GetDateType(), "1960-05-05").get()), 1);
+    EXPECT_EQ(Property::ToInt(ConvertFromText(GetDateType(), "2100-01-01").get()), 1);
 }
 
 TEST(MarkupUri, ResolvesAgainstItsBase)
 {
     Uri* base = new Uri(UString("/Users/x/doc"));
     Uri::SetCurrentBase(base);
-    Ref<Property> relative = From(GetUriType(), "img/a.png");
+    Ref<Property> relative = ConvertFromText(GetUriType(), "img/a.png");
     auto* uri = static_cast<Uri*>(relative.get());
     EXPECT_STREQ(uri->GetAbsolutePath().c_str(), "/Users/x/doc/img/a.png");
-    EXPECT_STREQ(static_cast<Uri*>(From(GetUriType(), "C:/a.png").get())->GetAbsolutePath().c_str(), "C:/a.png");
-    EXPECT_STREQ(static_cast<Uri*>(From(GetUriType(), "/a.png").get())->GetAbsolutePath().c_str(), "/a.png");
+    EXPECT_STREQ(static_cast<Uri*>(ConvertFromText(GetUriType(), "C:/a.png").get())->GetAbsolutePath().c_str(), "C:/a.png");
+    EXPECT_STREQ(static_cast<Uri*>(ConvertFromText(GetUriType(), "/a.png").get())->GetAbsolutePath().c_str(), "/a.png");
     EXPECT_STREQ(Property::ToString(uri).c_str(), "img/a.png");
     // The base outlives its last Uri; releasing it restores the previous base.
     base->Release();
@@ -79,16 +69,16 @@ TEST(MarkupUri, ResolvesAgainstItsBase)
 
 TEST(ByteArray, HexText)
 {
-    Ref<Property> bytes = From(N::GetByteArrayType(), " 0aFF ");
+    Ref<Property> bytes = ConvertFromText(N::GetByteArrayType(), " 0aFF ");
     ASSERT_TRUE(bytes);
     auto* array = static_cast<N::ByteArray*>(bytes.get());
     ASSERT_EQ(array->GetSize(), 2u);
     EXPECT_EQ(array->GetData()[0], 0x0A);
     EXPECT_EQ(array->GetData()[1], 0xFF);
     EXPECT_STREQ(Property::ToString(array).c_str(), "0AFF");
-    EXPECT_FALSE(From(N::GetByteArrayType(), "0g1"));
-    EXPECT_FALSE(From(N::GetByteArrayType(), "a"));
-    Ref<Property> odd = From(N::GetByteArrayType(), "abc");
+    EXPECT_FALSE(ConvertFromText(N::GetByteArrayType(), "0g1"));
+    EXPECT_FALSE(ConvertFromText(N::GetByteArrayType(), "a"));
+    Ref<Property> odd = ConvertFromText(N::GetByteArrayType(), "abc");
     ASSERT_TRUE(odd);
     EXPECT_EQ(static_cast<N::ByteArray*>(odd.get())->GetSize(), 1u);
     N::ByteArray empty(nullptr, 0);

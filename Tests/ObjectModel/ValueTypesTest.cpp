@@ -1,6 +1,8 @@
 #include "ObjectModel/Geometry.h"
 #include "ObjectModel/InterfaceEnums.h"
 
+#include "ConvertFromText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,15 +11,6 @@ using N::Property;
 using N::Ref;
 
 namespace {
-Ref<Property> From(const N::PropertyType* type, const char* text)
-{
-    // Convert takes the input on success and leaves it to the caller on failure.
-    Ref<Property> input(new Property(text));
-    Property* result = type->Convert(input.get());
-    if (result)
-        input.Detach();
-    return Ref<Property>(result);
-}
 template <typename T>
 const T* As(const Ref<Property>& value)
 {
@@ -42,7 +35,7 @@ TEST(QualifiedDouble, ReadsNumbersWithUnits)
         { "7", 7, 0, 7, "7" },
     };
     for (const auto& c : cases) {
-        Ref<Property> value = From(GetQualifiedDoubleType(), c.text);
+        Ref<Property> value = ConvertFromText(GetQualifiedDoubleType(), c.text);
         ASSERT_TRUE(value) << c.text;
         const auto* q = As<QualifiedDouble>(value);
         EXPECT_DOUBLE_EQ(q->GetNumber(), c.number) << c.text;
@@ -50,8 +43,8 @@ TEST(QualifiedDouble, ReadsNumbersWithUnits)
         EXPECT_NEAR(q->GetConverted(), c.value, 1e-9) << c.text;
         EXPECT_STREQ(Property::ToString(q).c_str(), c.written) << c.text;
     }
-    EXPECT_NEAR(As<QualifiedDouble>(From(GetQualifiedDoubleType(), "3.14159rad"))->GetConverted(), 180.0, 0.001);
-    EXPECT_FALSE(From(GetQualifiedDoubleType(), ""));
+    EXPECT_NEAR(As<QualifiedDouble>(ConvertFromText(GetQualifiedDoubleType(), "3.14159rad"))->GetConverted(), 180.0, 0.001);
+    EXPECT_FALSE(ConvertFromText(GetQualifiedDoubleType(), ""));
     Ref<Property> fromDouble(GetQualifiedDoubleType()->Convert(new Property(2.5)));
     EXPECT_DOUBLE_EQ(As<QualifiedDouble>(fromDouble)->GetConverted(), 2.5);
     EXPECT_DOUBLE_EQ(QualifiedDouble::GetValue(nullptr), 0.01);
@@ -71,15 +64,15 @@ TEST(Geometry, PointAndSizeTexts)
         { "1.5, 2.5", true, 1.5, 2.5 },
     };
     for (const auto& c : points) {
-        Ref<Property> p = From(GetPointType(), c.text);
+        Ref<Property> p = ConvertFromText(GetPointType(), c.text);
         ASSERT_EQ(bool(p), c.valid) << c.text;
         if (p) {
             EXPECT_DOUBLE_EQ(As<Point>(p)->x, c.x) << c.text;
             EXPECT_DOUBLE_EQ(As<Point>(p)->y, c.y) << c.text;
         }
     }
-    EXPECT_FALSE(From(GetSizeType(), "3 4"));
-    Ref<Property> size = From(GetSizeType(), "3, 4");
+    EXPECT_FALSE(ConvertFromText(GetSizeType(), "3 4"));
+    Ref<Property> size = ConvertFromText(GetSizeType(), "3, 4");
     EXPECT_DOUBLE_EQ(As<Size>(size)->height, 4);
     EXPECT_STREQ(Property::ToString(size.get()).c_str(), "3, 4");
     Size a(1, NAN), b(1, NAN);
@@ -96,7 +89,7 @@ TEST(Geometry, RectTexts)
         { "1, 2, 3, 4, 9", 1, 2, 3, 4 }, { "Auto", 0, 0, kAutoLength, kAutoLength }, { "1,,3", 0, 0, 1, 1 },
     };
     for (const auto& c : cases) {
-        Ref<Property> r = From(GetRectType(), c.text);
+        Ref<Property> r = ConvertFromText(GetRectType(), c.text);
         const auto* rect = As<HRect>(r);
         EXPECT_DOUBLE_EQ(rect->x, c.x) << c.text;
         EXPECT_DOUBLE_EQ(rect->y, c.y) << c.text;
@@ -104,7 +97,7 @@ TEST(Geometry, RectTexts)
         EXPECT_DOUBLE_EQ(rect->height, c.h) << c.text;
     }
     HRect rect(1, 2, 3, 4);
-    Ref<Property> back = From(GetRectType(), Property::ToString(&rect).c_str());
+    Ref<Property> back = ConvertFromText(GetRectType(), Property::ToString(&rect).c_str());
     EXPECT_TRUE(GetRectType()->Equals(&rect, back.get()));
     EXPECT_TRUE(HRect(0, 0, 10, 10).IntersectsWith(10, 0, 5, 5));
     EXPECT_FALSE(HRect(0, 0, 10, 10).IntersectsWith(11, 0, 5, 5));
@@ -131,7 +124,7 @@ TEST(Geometry, ThicknessAndCorners)
         { "1,2,3,4", 1, 2, 3, 4, "1, 2, 3, 4" }, { "1, 2, 1, 2", 1, 2, 1, 2, "1, 2" },
     };
     for (const auto& c : cases) {
-        Ref<Property> t = From(GetThicknessType(), c.text);
+        Ref<Property> t = ConvertFromText(GetThicknessType(), c.text);
         const auto* th = As<Thickness>(t);
         EXPECT_DOUBLE_EQ(th->GetLeft(), c.l) << c.text;
         EXPECT_DOUBLE_EQ(th->GetTop(), c.t) << c.text;
@@ -139,7 +132,7 @@ TEST(Geometry, ThicknessAndCorners)
         EXPECT_DOUBLE_EQ(th->GetBottom(), c.b) << c.text;
         EXPECT_STREQ(Property::ToString(th).c_str(), c.written) << c.text;
     }
-    Ref<Property> autos = From(GetThicknessType(), "");
+    Ref<Property> autos = ConvertFromText(GetThicknessType(), "");
     EXPECT_DOUBLE_EQ(As<Thickness>(autos)->GetBottom(), kAutoLength);
     Ref<Property> fromQ(GetThicknessType()->Convert(new QualifiedDouble(QualifiedDouble::kIn, 1)));
     EXPECT_TRUE(As<Thickness>(fromQ)->IsUniform());
@@ -148,13 +141,13 @@ TEST(Geometry, ThicknessAndCorners)
     CornerRadius corners(1, 2, 3, 4);
     UString text = Property::ToString(&corners);
     EXPECT_STREQ(text.c_str(), "1, 2, 3, 4");
-    Ref<Property> back = From(GetCornerRadiusType(), text.c_str());
+    Ref<Property> back = ConvertFromText(GetCornerRadiusType(), text.c_str());
     for (double r : As<CornerRadius>(back)->radii)
         EXPECT_DOUBLE_EQ(r, 1);
 
     Ref<Property> border(GetBorderStyleType()->CreateInstance());
     EXPECT_STREQ(Property::ToString(border.get()).c_str(), "3");
-    EXPECT_FALSE(From(GetBorderStyleType(), "2"));
+    EXPECT_FALSE(ConvertFromText(GetBorderStyleType(), "2"));
     Ref<Property> two(GetBorderStyleType()->Convert(new Property(2)));
     EXPECT_STREQ(Property::ToString(two.get()).c_str(), "2");
     BorderStyle mixed(1, 2, 1, 2);
@@ -163,11 +156,11 @@ TEST(Geometry, ThicknessAndCorners)
 
 TEST(InterfaceEnums, NamesAndValues)
 {
-    EXPECT_EQ(Property::ToInt(From(GetFontWeightType(), "Regular").get()), 400);
-    EXPECT_EQ(Property::ToInt(From(GetFontWeightType(), "Normal").get()), 400);
-    EXPECT_STREQ(Property::ToString(From(GetFontWeightType(), "Regular").get()).c_str(), "Regular");
-    EXPECT_EQ(Property::ToInt(From(GetVerticalAlignmentType(), "Top").get()), 3);
-    EXPECT_EQ(Property::ToInt(From(GetVerticalAlignmentType(), "Bottom").get()), 0);
+    EXPECT_EQ(Property::ToInt(ConvertFromText(GetFontWeightType(), "Regular").get()), 400);
+    EXPECT_EQ(Property::ToInt(ConvertFromText(GetFontWeightType(), "Normal").get()), 400);
+    EXPECT_STREQ(Property::ToString(ConvertFromText(GetFontWeightType(), "Regular").get()).c_str(), "Regular");
+    EXPECT_EQ(Property::ToInt(ConvertFromText(GetVerticalAlignmentType(), "Top").get()), 3);
+    EXPECT_EQ(Property::ToInt(ConvertFromText(GetVerticalAlignmentType(), "Bottom").get()), 0);
     EXPECT_EQ(N::PropertyType::FindType(UString("TextWrapping")), GetTextWrappingType());
     Ref<Property> family(GetFontFamilyType()->Convert(new Property(12)));
     EXPECT_STREQ(Property::ToString(family.get()).c_str(), "12");
