@@ -170,7 +170,6 @@ private:
     int64_t m_workCapacity = 0; // doubles
     int64_t m_positionInBlock = 0;
     int64_t m_blockSize = 0;
-    int64_t m_blockFrames = 0; // frames of the current block that the source delivered
 
     int32_t m_taps = 0;
     int32_t m_phases = 0;
@@ -200,5 +199,4 @@ private:
     int32_t m_builtZeroCrossings = 0;
     int32_t m_builtPhases = 0;
     double m_builtScale = 0;
-    int32_t m_builtChannels = 0;
 };

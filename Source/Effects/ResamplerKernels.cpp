@@ -3,6 +3,11 @@
 #include <immintrin.h>
 #include <initializer_list>
 
+// Each instruction set's copy is compiled with that set enabled for its functions only; which one
+// runs is decided at run time.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f")
 // GCC 12's own AVX-512 headers start their 256-bit halves from a deliberately undefined value,
@@ -10,6 +15,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 namespace avx512 {
 #define QS_VEC __m512d
 #define QS_VW 8
@@ -36,11 +42,19 @@ static inline __m128d Pairs(__m512d v)
 #undef QS_UNPACKHI
 #undef QS_PAIRS
 } // namespace avx512
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
+#endif
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 namespace avx2 {
 #define QS_VEC __m256d
 #define QS_VW 4
@@ -66,7 +80,11 @@ static inline __m128d Pairs(__m256d v)
 #undef QS_UNPACKHI
 #undef QS_PAIRS
 } // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace sse2 {
 #define QS_VEC __m128d
