@@ -500,6 +500,8 @@ bool AudioFile::ReadBytes(int64_t offset, void* into, uint32_t length)
 {
     if (offset < 0 || (!m_writing && offset + int64_t(length) > m_fileSize))
         return false;
+    if (length == 0)
+        return true;
     uint8_t* p = MapOffset(offset, length);
     if (!p)
         return false;
