@@ -62,13 +62,45 @@ void AudioFile::Register()
 // ---------------------------------------------------------------------------------------------
 // Construction
 
-AudioFile::AudioFile()
+N::PropertyType* GetAudioFileType()
+{
+    static N::PropertyType* type = new AudioFileTypeImpl("AudioFile", GetObjectType());
+    return type;
+}
+
+static const bool s_audioFileTypeRegistered = (GetAudioFileType(), true);
+
+UString AudioFileTypeImpl::ToString(const N::Property* value) const
+{
+    const AudioFile* file = dynamic_cast<const AudioFile*>(value);
+    return file ? UString::Format("%d", file->GetId()) : UString();
+}
+
+N::Property* AudioFileTypeImpl::CreateInstance() const
+{
+    return new AudioFile();
+}
+
+const UString& GetMetaDataPropertyName()
+{
+    static const UString name("MetaData");
+    return name;
+}
+
+const UString& GetTranscriptionPropertyName()
+{
+    static const UString name("Transcription");
+    return name;
+}
+
+AudioFile::AudioFile() : Object(UString(), 0, GetAudioFileType())
 {
     Register();
 }
 
-AudioFile::AudioFile(const UString& path, int lengthMs, int channels, const N::PropertyType*)
-    : m_name(wxFileName(path.ToWxString()).GetFullPath()), m_length(lengthMs), m_path(path)
+AudioFile::AudioFile(const UString& path, int lengthMs, int channels, const N::PropertyType* type)
+    : Object(UString(wxFileName(path.ToWxString()).GetFullPath()), lengthMs, type ? type : GetAudioFileType()),
+      m_path(path)
 {
     m_channels = channels;
     Register();
@@ -76,8 +108,8 @@ AudioFile::AudioFile(const UString& path, int lengthMs, int channels, const N::P
         Open(path, 0);
 }
 
-AudioFile::AudioFile(wxInputStream* stream, const N::PropertyType*)
-    : m_input(stream)
+AudioFile::AudioFile(wxInputStream* stream, const N::PropertyType* type)
+    : Object(UString(), 0, type ? type : GetAudioFileType()), m_input(stream)
 {
     m_notReadable = true;
     m_modificationTime = wxDateTime::Now();
@@ -109,7 +141,13 @@ AudioFile::~AudioFile()
 
 AudioFile* AudioFile::Clone()
 {
-    return new AudioFile(m_name, m_length, m_channels);
+    return new AudioFile(GetName(), Object::GetLength(), m_channels);
+}
+
+int AudioFile::Release()
+{
+    N::Property::Release();
+    return 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -126,7 +164,10 @@ bool AudioFile::OpenFile(const UString& path, int flags)
     if (m_descriptor >= 0 && !m_writing)
         CloseDescriptor();
     m_status = kStatusOpening;
-    m_name = path;
+    // The name changes only for a new path: reopening touches no element value on the reading
+    // thread.
+    if (path != GetName())
+        SetName(path);
     m_openFlags = flags;
     if (m_input) {
         wxFileOffset length = m_input->GetLength();
@@ -136,15 +177,15 @@ bool AudioFile::OpenFile(const UString& path, int flags)
     } else {
         m_openMode = 1;
         m_pageSize = uint32_t(sysconf(_SC_PAGESIZE));
-        m_descriptor = ::open(m_name.c_str(), O_RDONLY | O_CLOEXEC, 0644);
+        m_descriptor = ::open(GetName().c_str(), O_RDONLY | O_CLOEXEC, 0644);
         if (m_descriptor < 0 && (errno == ENFILE || errno == EMFILE)) {
             CloseIdleExcept(50, this);
-            m_descriptor = ::open(m_name.c_str(), O_RDONLY | O_CLOEXEC, 0644);
+            m_descriptor = ::open(GetName().c_str(), O_RDONLY | O_CLOEXEC, 0644);
         }
         if (m_descriptor < 0) {
             m_status = errno;
             m_openMode = 0;
-            QS_WARNING_IN("Open")("Failed to open file: \"%s\". Code: %08X", m_name.ToWxString(), unsigned(m_status));
+            QS_WARNING_IN("Open")("Failed to open file: \"%s\". Code: %08X", GetName().ToWxString(), unsigned(m_status));
             return false;
         }
         if (m_fileSize == 0) {
@@ -307,11 +348,11 @@ bool AudioFile::ParseFile(int flags, bool readMeta)
         dataSize = rest;
     m_dataSize = dataSize;
 
-    if (!(m_formatTag >= 4 && m_length != 0) && m_channels && m_width && m_sampleRate) {
+    if (!(m_formatTag >= 4 && Object::GetLength() != 0) && m_channels && m_width && m_sampleRate) {
         if (m_dataSize == 0)
-            m_length = 1;
+            SetLength(1);
         else
-            m_length = int32_t(std::min<double>(std::llround(double(m_dataSize) / m_width / m_channels * 1000.0 / m_sampleRate), INT32_MAX));
+            SetLength(int32_t(std::min<double>(std::llround(double(m_dataSize) / m_width / m_channels * 1000.0 / m_sampleRate), INT32_MAX)));
     }
 
     if (readMeta) {
@@ -340,8 +381,8 @@ bool AudioFile::ParseFile(int flags, bool readMeta)
 
 bool AudioFile::ReopenIfIdle()
 {
-    if (m_descriptor < 0 && m_status == 0 && IsReadable() && !m_input && !m_writing && !m_name.IsEmpty())
-        return Open(m_name, m_openFlags);
+    if (m_descriptor < 0 && m_status == 0 && IsReadable() && !m_input && !m_writing && !GetName().IsEmpty())
+        return Open(GetName(), m_openFlags);
     return true;
 }
 
@@ -353,11 +394,11 @@ int AudioFile::GetLength(bool current)
             return 0;
         return int(m_dataSize / uint64_t(m_width) / uint64_t(m_channels) * 1000 / uint64_t(m_sampleRate));
     }
-    if (m_length != 0)
-        return m_length;
-    if (m_descriptor < 0 && m_status == 0 && !m_input && !m_name.IsEmpty()) {
-        Open(m_name, m_openFlags);
-        return m_length;
+    if (Object::GetLength() != 0)
+        return Object::GetLength();
+    if (m_descriptor < 0 && m_status == 0 && !m_input && !GetName().IsEmpty()) {
+        Open(GetName(), m_openFlags);
+        return Object::GetLength();
     }
     return 0;
 }
@@ -447,7 +488,7 @@ uint8_t* AudioFile::MapRegion(int64_t offset, uint32_t length)
     void* address = ::mmap(nullptr, size_t(regionLength), protection, MAP_SHARED, m_descriptor, off_t(regionOffset));
     if (address == MAP_FAILED) {
         m_status = errno;
-        QS_WARNING_IN("MapOffset")("Failed to map file. \"%s\", Code: %08X", m_name.ToWxString(), unsigned(m_status));
+        QS_WARNING_IN("MapOffset")("Failed to map file. \"%s\", Code: %08X", GetName().ToWxString(), unsigned(m_status));
         *taken = Region();
         g_mappedRegions.fetch_sub(1, std::memory_order_relaxed);
         return nullptr;
@@ -809,14 +850,15 @@ bool AudioFile::Rename(const wxString& newBaseName)
             return false;
     }
     m_path = newPath;
-    m_name = newPath;
-    m_name.Trim(true);
+    UString trimmed = newPath;
+    trimmed.Trim(true);
+    SetName(trimmed);
     return true;
 }
 
 void AudioFile::CommitReplacement(bool commit)
 {
-    const wxFileName name(m_name.ToWxString());
+    const wxFileName name(GetName().ToWxString());
     const bool same = name.SameAs(wxFileName(m_path.ToWxString()));
     if (!commit) {
         if (same)
@@ -826,9 +868,9 @@ void AudioFile::CommitReplacement(bool commit)
     if (!m_temporary || same)
         return;
     m_temporary = false;
-    if (wxFileName::FileExists(m_name.ToWxString())) {
+    if (wxFileName::FileExists(GetName().ToWxString())) {
         ::unlink(m_path.c_str());
-        m_path = m_name;
+        m_path = GetName();
     }
 }
 

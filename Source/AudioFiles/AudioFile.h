@@ -8,6 +8,7 @@
 
 #include "AudioFiles/AudioSource.h"
 #include "Foundation/UString.h"
+#include "ObjectModel/Object.h"
 #include <wx/datetime.h>
 #include <atomic>
 #include <cstdint>
@@ -55,7 +56,23 @@ struct AudioFileHooks {
 AudioFileHooks& GetAudioFileHooks();
 uint64_t GetCurrentSampleRate();
 
-class AudioFile : public AudioSource {
+// The type object "AudioFile" (base "Object"): an audio file's text form is its id, and an
+// instance made by type is an empty file.
+class AudioFileTypeImpl : public ObjectTypeImpl {
+public:
+    AudioFileTypeImpl(const UString& name, const N::PropertyType* base) : ObjectTypeImpl(name, base) { }
+    UString ToString(const N::Property* value) const override;
+    N::Property* CreateInstance() const override;
+};
+N::PropertyType* GetAudioFileType();
+// The property names under which the file keeps its metadata and the pool its transcript.
+const UString& GetMetaDataPropertyName(); // "MetaData"
+const UString& GetTranscriptionPropertyName(); // "Transcription"
+
+// An Object (id, name = the path it opens, length in ms) and an AudioSource. It is counted like
+// every Object: AudioSource::Release drops one reference too, so a source released by one
+// owner never pulls the file from under another.
+class AudioFile : public Object, public AudioSource {
 public:
     // Open flag: accept a sample rate other than the current one.
     static constexpr int kOpenAnyRate = 0x10000;
@@ -147,8 +164,10 @@ public:
     bool FlushBuffer();
     void UpdateDataSize();
 
+    // Drops one reference (the file goes with the last one); returns 0.
+    int Release() override;
+
     // State.
-    const UString& GetName() const { return m_name; }
     const UString& GetPath() const { return m_path; }
     int GetStatus() const { return m_status; }
     void SetStatus(int status) { m_status = status; }
@@ -176,8 +195,8 @@ public:
     // Set by the pool for a file whose outside source still has to be copied over it.
     void SetPendingCopy(const UString& sourcePath) { m_pendingCopy = sourcePath; }
     const UString& GetPendingCopy() const { return m_pendingCopy; }
-    // The length field (ms, 0 = unknown), as a fact chunk may set it for coded formats.
-    void SetLength(int lengthMs) { m_length = lengthMs; }
+    // The length field (ms, 0 = unknown) is Object's; a fact chunk may set it for coded formats.
+    int GetLengthField() const { return Object::GetLength(); }
     float GetLoudness() const { return m_loudness; }
     void SetLoudness(float value) { m_loudness = value; }
     float GetDynamics() const { return m_dynamics; }
@@ -225,10 +244,6 @@ private:
     void CloseDescriptor();
     bool FinishWrittenFile();
     static bool CloseIdleExcept(uint32_t threshold, AudioFile* except);
-
-    // Until AudioFile derives from Object: the name (the path it opens) and the length in ms.
-    UString m_name;
-    int32_t m_length = 0;
 
     UString m_path;
     std::atomic<bool> m_notReadable { false };

@@ -2,7 +2,7 @@
 #include "AudioFiles/AudioFile.h"
 
 AudioFileSink::AudioFileSink(AudioFile* file)
-    : AudioSink(file ? file->GetSampleWidth() : 2), m_file(file)
+    : Object(UString(), -1, GetAudioFileType()), AudioSink(file ? file->GetSampleWidth() : 2), m_file(file)
 {
     if (file) {
         m_channels = file->GetChannels();
@@ -12,7 +12,8 @@ AudioFileSink::AudioFileSink(AudioFile* file)
 
 AudioFileSink::~AudioFileSink()
 {
-    delete m_file;
+    if (m_file)
+        m_file->Release();
 }
 
 uint64_t AudioFileSink::WriteNative(const void* data, uint64_t frames, int64_t position)

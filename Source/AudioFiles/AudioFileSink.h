@@ -4,10 +4,12 @@
 #pragma once
 
 #include "AudioFiles/AudioSink.h"
+#include "ObjectModel/Object.h"
 
 class AudioFile;
 
-class AudioFileSink : public AudioSink {
+// An Object (empty name, length -1, of the AudioFile type) and an AudioSink.
+class AudioFileSink : public Object, public AudioSink {
 public:
     // Takes over one reference to the file; the sink's channels, width and rate are the file's.
     explicit AudioFileSink(AudioFile* file);

@@ -22,15 +22,16 @@ using namespace RiffBytes;
 
 AudioFile::AudioFile(const UString& path, uint64_t frames, bool temporary, uint32_t channels,
                      uint64_t sampleRate, uint32_t width, uint16_t chunkFlags, uint32_t reservedHeader,
-                     const N::PropertyType*)
-    : m_name(wxFileName(path.ToWxString()).GetFullPath()), m_path(path), m_temporary(temporary),
+                     const N::PropertyType* type)
+    : Object(UString(wxFileName(path.ToWxString()).GetFullPath()), 0, type ? type : GetAudioFileType()),
+      m_path(path), m_temporary(temporary),
       m_chunkFlags(chunkFlags), m_reservedHeader(reservedHeader)
 {
     const uint64_t rate = sampleRate ? sampleRate : GetCurrentSampleRate();
     m_channels = int32_t(channels);
     m_width = int32_t(width);
     m_sampleRate = int32_t(std::min<uint64_t>(rate, INT32_MAX));
-    m_length = rate ? int32_t(std::min<uint64_t>(frames * 1000 / rate, INT32_MAX)) : 0;
+    SetLength(rate ? int32_t(std::min<uint64_t>(frames * 1000 / rate, INT32_MAX)) : 0);
     m_notReadable = true;
     m_modificationTime = wxDateTime::Now();
     if (GetMappedRegionCount() > 300)
@@ -51,14 +52,14 @@ bool AudioFile::Create(uint64_t frames)
     }
     m_openMode = 3;
     m_pageSize = uint32_t(sysconf(_SC_PAGESIZE));
-    m_descriptor = ::open(m_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    m_descriptor = ::open(GetName().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     m_created = m_descriptor >= 0;
     if (m_descriptor < 0 && errno == EEXIST)
-        m_descriptor = ::open(m_name.c_str(), O_RDWR | O_CLOEXEC, 0644);
+        m_descriptor = ::open(GetName().c_str(), O_RDWR | O_CLOEXEC, 0644);
     if (m_descriptor < 0) {
         m_status = errno;
         m_openMode = 0;
-        QS_WARNING_IN("Create")("Failed to open file: \"%s\". Code: %08X", m_name.ToWxString(), unsigned(m_status));
+        QS_WARNING_IN("Create")("Failed to open file: \"%s\". Code: %08X", GetName().ToWxString(), unsigned(m_status));
         return false;
     }
     struct stat st { };
@@ -93,7 +94,7 @@ bool AudioFile::Create(uint64_t frames)
     if (!ExtendFile(size, frames == 0 ? int64_t(0) : int64_t(-1), "Create")) {
         CloseDescriptor();
         if (m_created)
-            ::unlink(m_name.c_str());
+            ::unlink(GetName().c_str());
         return false;
     }
 
@@ -188,7 +189,7 @@ bool AudioFile::ExtendFile(int64_t size, int64_t reserveFrom, const char* functi
     }
     if (error) {
         m_status = error;
-        QS_WARNING_IN(function)("Failed to extend file. \"%s\", Code: %08X", m_name.ToWxString(), unsigned(error));
+        QS_WARNING_IN(function)("Failed to extend file. \"%s\", Code: %08X", GetName().ToWxString(), unsigned(error));
         if (error == ENOSPC)
             QS_ERROR_IN(function)("Not enough space space left on device. %s needed", FormatByteSize(size));
         return false;
@@ -256,7 +257,7 @@ bool AudioFile::LoadIntoBuffer(int64_t from, int64_t to)
         return true;
     if (!PreadFull(m_buffer.get() + (from - m_bufferStart), uint64_t(to - from), from)) {
         m_status = errno;
-        QS_WARNING_IN("MapOffset")("Failed to map file. \"%s\", Code: %08X", m_name.ToWxString(), unsigned(m_status));
+        QS_WARNING_IN("MapOffset")("Failed to map file. \"%s\", Code: %08X", GetName().ToWxString(), unsigned(m_status));
         return false;
     }
     return true;
@@ -305,7 +306,7 @@ bool AudioFile::FlushBuffer()
     bool written = PwriteFull(m_buffer.get(), m_bufferFilled, m_bufferStart);
     if (!written) {
         m_status = errno;
-        QS_WARNING_IN("FlushBuffer")("Failed to write file: \"%s\". Code: %08X", m_name.ToWxString(), unsigned(m_status));
+        QS_WARNING_IN("FlushBuffer")("Failed to write file: \"%s\". Code: %08X", GetName().ToWxString(), unsigned(m_status));
     } else {
         m_fileSize = std::max<int64_t>(m_fileSize, m_bufferStart + int64_t(m_bufferFilled));
     }
@@ -322,7 +323,7 @@ bool AudioFile::WriteHeaderField(int64_t offset, const void* bytes, uint32_t len
         std::memcpy(m_buffer.get() + (offset - m_bufferStart), bytes, length);
     if (!PwriteFull(static_cast<const uint8_t*>(bytes), length, offset)) {
         m_status = errno;
-        QS_WARNING_IN("FlushBuffer")("Failed to write file: \"%s\". Code: %08X", m_name.ToWxString(), unsigned(m_status));
+        QS_WARNING_IN("FlushBuffer")("Failed to write file: \"%s\". Code: %08X", GetName().ToWxString(), unsigned(m_status));
         return false;
     }
     return true;
@@ -663,7 +664,7 @@ bool AudioFile::Close(bool reset)
     UnmapAll();
     if (length >= 0 && ::ftruncate(m_descriptor, off_t(length)) != 0) {
         int error = errno;
-        QS_WARNING_IN("Close")("Failed to truncate file. \"%s\", Code: %08X", m_name.ToWxString(), unsigned(error));
+        QS_WARNING_IN("Close")("Failed to truncate file. \"%s\", Code: %08X", GetName().ToWxString(), unsigned(error));
         return false;
     }
     ::close(m_descriptor);
@@ -695,14 +696,14 @@ void AudioFile::EndWrite(const UString& newBaseName)
         m_dataSizeFieldOffset = 0;
     }
     if (m_channels && m_sampleRate && m_width)
-        m_length = int32_t(std::min<uint64_t>(
-            m_dataSize / uint64_t(m_width) / uint64_t(m_channels) * 1000 / uint64_t(m_sampleRate), INT32_MAX));
+        SetLength(int32_t(std::min<uint64_t>(
+            m_dataSize / uint64_t(m_width) / uint64_t(m_channels) * 1000 / uint64_t(m_sampleRate), INT32_MAX)));
     Close(false);
     if (!newBaseName.IsEmpty())
         Rename(newBaseName.ToWxString());
     if ((m_chunkFlags & kBextChunk) && !m_pendingCopy.IsEmpty()) {
         // Copied beside the target first, so that a failed copy leaves the target as it was.
-        const wxString target = m_name.ToWxString();
+        const wxString target = GetName().ToWxString();
         const wxString temporary = wxFileName::CreateTempFileName(target + ".");
         bool copied = !temporary.empty() && wxCopyFile(m_pendingCopy.ToWxString(), temporary, true)
             && wxRenameFile(temporary, target, true);

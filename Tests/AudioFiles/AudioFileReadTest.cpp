@@ -1,6 +1,7 @@
 // Opening and reading WAV, BWF and RF64 files: the chunk walks, the conversions to stereo, the
 // failures and their messages.
 #include "AudioFiles/AudioFile.h"
+#include "ObjectModel/PropertyType.h"
 #include "LogCapture.h"
 #include "Support/TempDir.h"
 #include "WavTestSupport.h"
@@ -428,4 +429,28 @@ TEST_F(AudioFileRead, PackedSamplesConvertAtEveryOffsetAndLength)
                     }
             }
     }
+}
+
+TEST_F(AudioFileRead, IsACountedObjectFoundByTypeName)
+{
+    N::Ref<N::Property> made(N::PropertyType::CreateByName(UString("AudioFile")));
+    AudioFile* empty = dynamic_cast<AudioFile*>(made.get());
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->GetName().IsEmpty());
+    EXPECT_EQ(empty->GetLength(), 0);
+    EXPECT_FALSE(empty->IsOpen());
+    EXPECT_TRUE(N::PropertyType::IsKindOf(empty->GetType(), GetObjectType()));
+    empty->SetId(42);
+    EXPECT_EQ(N::Property::ToString(empty), "42");
+
+    WriteFile(Path(), SimpleWav(1, 2, 48000, 16, Samples16({ 1, 2 })));
+    auto* file = new AudioFile(UString(Path().c_str()), 0, 2);
+    EXPECT_EQ(N::Property::ToString(file->GetValue(UString("Name"))), UString(Path().c_str()));
+    file->AddRef();
+    AudioSource* source = file;
+    EXPECT_EQ(AudioSource::Release(source), 0) << "one reference of two";
+    EXPECT_EQ(file->GetCount(), 1u);
+    int16_t out[2];
+    EXPECT_EQ(file->Read(out, 1, 0), 1u);
+    file->Release();
 }
