@@ -2,10 +2,10 @@
 // sf_readf_double over the same file with the same block size, in the same run.
 #include "AudioFiles/AudioFile.h"
 #include <benchmark/benchmark.h>
-#include <sndfile.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sndfile.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -17,10 +17,7 @@ constexpr int kRate = 48000;
 constexpr uint64_t kFrames = uint64_t(kRate) * 600;
 constexpr uint64_t kBlock = 4096;
 
-uint64_t CurrentRate()
-{
-    return kRate;
-}
+uint64_t CurrentRate() { return kRate; }
 
 // The test file, written once per run with our own writer: a sweep, so no block is all zeros.
 const std::string& TestFile()

@@ -5,13 +5,13 @@
 #include "AudioFiles/RiffBytes.h"
 #include "ObjectModel/Element.h"
 
-#include <wx/mstream.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include <wx/mstream.h>
 
 namespace {
 
@@ -63,7 +63,8 @@ void Exercise(AudioFile& file)
         uint8_t* pointer = nullptr;
         uint64_t n = file.GetPointer(&pointer, 4096, position, true);
         if (n && pointer) {
-            volatile uint8_t last = pointer[n * uint64_t(file.GetSampleWidth()) * uint64_t(file.GetChannels()) - 1];
+            volatile uint8_t last
+                = pointer[n * uint64_t(file.GetSampleWidth()) * uint64_t(file.GetChannels()) - 1];
             (void)last;
         }
     }

@@ -6,9 +6,6 @@
 #include "AudioFiles/RiffBytes.h"
 #include "Foundation/TextUtils.h"
 #include "ObjectModel/Element.h"
-#include <wx/filename.h>
-#include <wx/log.h>
-#include <wx/stream.h>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -17,6 +14,9 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/stream.h>
 
 using namespace RiffBytes;
 
@@ -47,10 +47,7 @@ AudioFile::List& AudioFile::GetList()
     return list;
 }
 
-uint32_t AudioFile::GetMappedRegionCount()
-{
-    return g_mappedRegions.load(std::memory_order_relaxed);
-}
+uint32_t AudioFile::GetMappedRegionCount() { return g_mappedRegions.load(std::memory_order_relaxed); }
 
 void AudioFile::Register()
 {
@@ -76,10 +73,7 @@ UString AudioFileTypeImpl::ToString(const N::Property* value) const
     return file ? UString::Format("%d", file->GetId()) : UString();
 }
 
-N::Property* AudioFileTypeImpl::CreateInstance() const
-{
-    return new AudioFile();
-}
+N::Property* AudioFileTypeImpl::CreateInstance() const { return new AudioFile(); }
 
 const UString& GetMetaDataPropertyName()
 {
@@ -93,14 +87,15 @@ const UString& GetTranscriptionPropertyName()
     return name;
 }
 
-AudioFile::AudioFile() : Object(UString(), 0, GetAudioFileType())
+AudioFile::AudioFile()
+    : Object(UString(), 0, GetAudioFileType())
 {
     Register();
 }
 
 AudioFile::AudioFile(const UString& path, int lengthMs, int channels, const N::PropertyType* type)
-    : Object(UString(wxFileName(path.ToWxString()).GetFullPath()), lengthMs, type ? type : GetAudioFileType()),
-      m_path(path)
+    : Object(UString(wxFileName(path.ToWxString()).GetFullPath()), lengthMs, type ? type : GetAudioFileType())
+    , m_path(path)
 {
     m_channels = channels;
     Register();
@@ -109,7 +104,8 @@ AudioFile::AudioFile(const UString& path, int lengthMs, int channels, const N::P
 }
 
 AudioFile::AudioFile(wxInputStream* stream, const N::PropertyType* type)
-    : Object(UString(), 0, type ? type : GetAudioFileType()), m_input(stream)
+    : Object(UString(), 0, type ? type : GetAudioFileType())
+    , m_input(stream)
 {
     m_notReadable = true;
     m_modificationTime = wxDateTime::Now();
@@ -134,15 +130,13 @@ AudioFile::~AudioFile()
         ::unlink(m_path.c_str());
         m_status = kStatusMissing;
     }
+    SetCuePoints(nullptr);
     SetMetaData(nullptr);
     if (m_status != 0 && GetAudioFileHooks().RemoveOfflineFile)
         GetAudioFileHooks().RemoveOfflineFile(this);
 }
 
-AudioFile* AudioFile::Clone()
-{
-    return new AudioFile(GetName(), Object::GetLength(), m_channels);
-}
+AudioFile* AudioFile::Clone() { return new AudioFile(GetName(), Object::GetLength(), m_channels); }
 
 int AudioFile::Release()
 {
@@ -185,7 +179,8 @@ bool AudioFile::OpenFile(const UString& path, int flags)
         if (m_descriptor < 0) {
             m_status = errno;
             m_openMode = 0;
-            QS_WARNING_IN("Open")("Failed to open file: \"%s\". Code: %08X", GetName().ToWxString(), unsigned(m_status));
+            QS_WARNING_IN("Open")
+            ("Failed to open file: \"%s\". Code: %08X", GetName().ToWxString(), unsigned(m_status));
             return false;
         }
         if (m_fileSize == 0) {
@@ -261,7 +256,7 @@ bool AudioFile::ParseFile(int flags, bool readMeta)
     if (fmtOffset == 0 || fmtSize < 16)
         return false;
 
-    uint8_t fmt[40] = { };
+    uint8_t fmt[40] = {};
     const uint32_t fmtRead = std::min<uint32_t>(fmtSize, sizeof fmt);
     if (fmtOffset + 8 + fmtRead > fileSize || !ReadBytes(int64_t(fmtOffset + 8), fmt, fmtRead))
         return false;
@@ -352,7 +347,8 @@ bool AudioFile::ParseFile(int flags, bool readMeta)
         if (m_dataSize == 0)
             SetLength(1);
         else
-            SetLength(int32_t(std::min<double>(std::llround(double(m_dataSize) / m_width / m_channels * 1000.0 / m_sampleRate), INT32_MAX)));
+            SetLength(int32_t(std::min<double>(
+                std::llround(double(m_dataSize) / m_width / m_channels * 1000.0 / m_sampleRate), INT32_MAX)));
     }
 
     if (readMeta) {
@@ -485,10 +481,12 @@ uint8_t* AudioFile::MapRegion(int64_t offset, uint32_t length)
     else
         g_mappedRegions.fetch_add(1, std::memory_order_relaxed);
     int protection = IsWritable() ? PROT_READ | PROT_WRITE : PROT_READ;
-    void* address = ::mmap(nullptr, size_t(regionLength), protection, MAP_SHARED, m_descriptor, off_t(regionOffset));
+    void* address
+        = ::mmap(nullptr, size_t(regionLength), protection, MAP_SHARED, m_descriptor, off_t(regionOffset));
     if (address == MAP_FAILED) {
         m_status = errno;
-        QS_WARNING_IN("MapOffset")("Failed to map file. \"%s\", Code: %08X", GetName().ToWxString(), unsigned(m_status));
+        QS_WARNING_IN("MapOffset")
+        ("Failed to map file. \"%s\", Code: %08X", GetName().ToWxString(), unsigned(m_status));
         *taken = Region();
         g_mappedRegions.fetch_sub(1, std::memory_order_relaxed);
         return nullptr;
@@ -573,10 +571,7 @@ template <class F> bool AudioFile::Guarded(F&& f)
 // ---------------------------------------------------------------------------------------------
 // Idle closing
 
-bool AudioFile::CloseIdle(uint32_t threshold)
-{
-    return CloseIdleExcept(threshold, nullptr);
-}
+bool AudioFile::CloseIdle(uint32_t threshold) { return CloseIdleExcept(threshold, nullptr); }
 
 bool AudioFile::CloseIdleExcept(uint32_t threshold, AudioFile* except)
 {
@@ -632,10 +627,7 @@ inline int32_t Sample24(const uint8_t* p)
     return int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8;
 }
 
-inline int16_t Upper16Of24(const uint8_t* p)
-{
-    return int16_t(uint16_t(p[1]) | uint16_t(p[2]) << 8);
-}
+inline int16_t Upper16Of24(const uint8_t* p) { return int16_t(uint16_t(p[1]) | uint16_t(p[2]) << 8); }
 
 template <class T> inline T Load(const uint8_t* p)
 {
@@ -662,8 +654,8 @@ struct Conversion {
     int form;
 };
 
-template <class Out, class Get> inline void ConvertFrames(const uint8_t* in, Out* out, uint64_t frames,
-                                                         int channels, int width, Get get)
+template <class Out, class Get>
+inline void ConvertFrames(const uint8_t* in, Out* out, uint64_t frames, int channels, int width, Get get)
 {
     if (channels == 1) {
         for (uint64_t i = 0; i < frames; ++i) {
@@ -680,15 +672,15 @@ template <class Out, class Get> inline void ConvertFrames(const uint8_t* in, Out
 
 // Integer samples to doubles by an exact division. The samples are first widened into a small
 // block, so that the division runs as wide vector divisions wherever the processor has them.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void DivideBlock(double* out, const int32_t* in,
-                                                                              size_t n, double divisor)
+__attribute__((target_clones("avx512f", "avx2", "default"))) void DivideBlock(
+    double* out, const int32_t* in, size_t n, double divisor)
 {
     for (size_t i = 0; i < n; ++i)
         out[i] = in[i] / divisor;
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void DivideBlockToBoth(double* out, const int32_t* in,
-                                                                                    size_t n, double divisor)
+__attribute__((target_clones("avx512f", "avx2", "default"))) void DivideBlockToBoth(
+    double* out, const int32_t* in, size_t n, double divisor)
 {
     for (size_t i = 0; i < n; ++i) {
         const double v = in[i] / divisor;
@@ -698,7 +690,8 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void DivideBlockToB
 }
 
 template <class Get>
-void IntegersToDoubles(const uint8_t* in, double* out, uint64_t frames, int channels, int width, double divisor, Get get)
+void IntegersToDoubles(
+    const uint8_t* in, double* out, uint64_t frames, int channels, int width, double divisor, Get get)
 {
     constexpr size_t kBlock = 1024;
     int32_t block[kBlock];
@@ -715,7 +708,8 @@ void IntegersToDoubles(const uint8_t* in, double* out, uint64_t frames, int chan
         if (width == 3) {
             // Four packed samples from three aligned-or-not words, reading no byte beyond them.
             for (; i + 4 <= n; i += 4, from += 12) {
-                const uint32_t w0 = Load<uint32_t>(from), w1 = Load<uint32_t>(from + 4), w2 = Load<uint32_t>(from + 8);
+                const uint32_t w0 = Load<uint32_t>(from), w1 = Load<uint32_t>(from + 4),
+                               w2 = Load<uint32_t>(from + 8);
                 block[i] = int32_t(w0 << 8) >> 8;
                 block[i + 1] = int32_t((w0 >> 24 | w1 << 8) << 8) >> 8;
                 block[i + 2] = int32_t((w1 >> 16 | w2 << 16) << 8) >> 8;
@@ -752,10 +746,11 @@ __attribute__((noinline)) void RunConversion(void* context)
             break;
         case 4:
             if (c.isFloat)
-                ConvertFrames(c.in, out, c.frames, c.channels, 4, [](const uint8_t* p) { return FloatTo16(Load<float>(p)); });
+                ConvertFrames(c.in, out, c.frames, c.channels, 4,
+                    [](const uint8_t* p) { return FloatTo16(Load<float>(p)); });
             else
                 ConvertFrames(c.in, out, c.frames, c.channels, 4,
-                              [](const uint8_t* p) { return int16_t(Load<int32_t>(p) >> 16); });
+                    [](const uint8_t* p) { return int16_t(Load<int32_t>(p) >> 16); });
             break;
         }
         return;
@@ -763,16 +758,20 @@ __attribute__((noinline)) void RunConversion(void* context)
     double* out = static_cast<double*>(c.out);
     switch (c.width) {
     case 2:
-        IntegersToDoubles(c.in, out, c.frames, c.channels, 2, 32767.0, [](const uint8_t* p) { return int32_t(Load<int16_t>(p)); });
+        IntegersToDoubles(c.in, out, c.frames, c.channels, 2, 32767.0,
+            [](const uint8_t* p) { return int32_t(Load<int16_t>(p)); });
         break;
     case 3:
-        IntegersToDoubles(c.in, out, c.frames, c.channels, 3, 8388607.0, [](const uint8_t* p) { return Sample24(p); });
+        IntegersToDoubles(
+            c.in, out, c.frames, c.channels, 3, 8388607.0, [](const uint8_t* p) { return Sample24(p); });
         break;
     case 4:
         if (c.isFloat)
-            ConvertFrames(c.in, out, c.frames, c.channels, 4, [](const uint8_t* p) { return double(Load<float>(p)); });
+            ConvertFrames(
+                c.in, out, c.frames, c.channels, 4, [](const uint8_t* p) { return double(Load<float>(p)); });
         else
-            IntegersToDoubles(c.in, out, c.frames, c.channels, 4, 2147483647.0, [](const uint8_t* p) { return Load<int32_t>(p); });
+            IntegersToDoubles(c.in, out, c.frames, c.channels, 4, 2147483647.0,
+                [](const uint8_t* p) { return Load<int32_t>(p); });
         break;
     }
 }
@@ -800,11 +799,12 @@ uint64_t AudioFile::ReadFrames(void* buffer, uint64_t frames, int64_t position, 
     uint64_t done = 0;
     while (done < frames) {
         const uint64_t n = std::min(pieceFrames, frames - done);
-        const uint8_t* in = MapOffset(int64_t(m_dataOffset + start + done * frameSize), uint32_t(n * frameSize));
+        const uint8_t* in
+            = MapOffset(int64_t(m_dataOffset + start + done * frameSize), uint32_t(n * frameSize));
         if (!in)
             break;
         Conversion c { in, static_cast<uint8_t*>(buffer) + done * outFrameBytes, n, m_channels, m_width,
-                       m_floatSamples, form };
+            m_floatSamples, form };
         if (!Guarded([&] { RunConversion(&c); }))
             return 0;
         done += n;
@@ -881,6 +881,15 @@ void AudioFile::SetMetaData(N::Element* metaData)
     if (m_metaData)
         m_metaData->Release();
     m_metaData = metaData;
+}
+
+void AudioFile::SetCuePoints(N::Property* cuePoints)
+{
+    if (cuePoints)
+        cuePoints->AddRef();
+    if (m_cuePoints)
+        m_cuePoints->Release();
+    m_cuePoints = cuePoints;
 }
 
 wxDateTime AudioFile::GetModificationTime()

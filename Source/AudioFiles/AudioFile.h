@@ -9,12 +9,12 @@
 #include "AudioFiles/AudioSource.h"
 #include "Foundation/UString.h"
 #include "ObjectModel/Object.h"
-#include <wx/datetime.h>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
+#include <wx/datetime.h>
 
 class AudioFile;
 class wxInputStream;
@@ -48,8 +48,9 @@ struct AudioFileHooks {
     void (*RemoveOfflineFile)(AudioFile* file) = nullptr;
     // Peaks of data just written: frames of `channels` samples at position, format 16 (16-bit),
     // 3 (24-bit) or 4 (float); called on the writing thread.
-    void (*AddWrittenData)(const void* data, uint64_t frames, int channels, int64_t position,
-                           AudioFile* file, void* cookie, int format) = nullptr;
+    void (*AddWrittenData)(const void* data, uint64_t frames, int channels, int64_t position, AudioFile* file,
+        void* cookie, int format)
+        = nullptr;
     // The metadata chunk reader and writer; without one those chunks are passed over.
     AudioFileChunks* chunks = nullptr;
 };
@@ -60,7 +61,10 @@ uint64_t GetCurrentSampleRate();
 // instance made by type is an empty file.
 class AudioFileTypeImpl : public ObjectTypeImpl {
 public:
-    AudioFileTypeImpl(const UString& name, const N::PropertyType* base) : ObjectTypeImpl(name, base) { }
+    AudioFileTypeImpl(const UString& name, const N::PropertyType* base)
+        : ObjectTypeImpl(name, base)
+    {
+    }
     UString ToString(const N::Property* value) const override;
     N::Property* CreateInstance() const override;
 };
@@ -106,9 +110,9 @@ public:
     // Writing: creates the file with its header. Frames 0 = length unknown (a recording);
     // sample rate 0 = the current rate; width 2, 3 or 4 bytes; a reserved header length leaves
     // the header to the caller.
-    AudioFile(const UString& path, uint64_t frames, bool temporary, uint32_t channels,
-              uint64_t sampleRate, uint32_t width, uint16_t chunkFlags = 0,
-              uint32_t reservedHeader = 0, const N::PropertyType* type = nullptr);
+    AudioFile(const UString& path, uint64_t frames, bool temporary, uint32_t channels, uint64_t sampleRate,
+        uint32_t width, uint16_t chunkFlags = 0, uint32_t reservedHeader = 0,
+        const N::PropertyType* type = nullptr);
     // An empty file: no name, nothing open.
     AudioFile();
     ~AudioFile() override;
@@ -148,6 +152,10 @@ public:
     // Takes a reference to the new element (may be null) and drops the old one.
     void SetMetaData(N::Element* metaData);
     N::Element* GetMetaData() const { return m_metaData; }
+    // The file's cue points (a counted list that the session's marker code makes), or null;
+    // takes a reference to the new list and drops the old one.
+    void SetCuePoints(N::Property* cuePoints);
+    N::Property* GetCuePoints() const { return m_cuePoints; }
     wxDateTime GetModificationTime();
 
     // Writing.
@@ -156,9 +164,9 @@ public:
     // channels: m = 3 mixes a stereo source into a mono file, m = 2 takes the right channel (or
     // the pair starting one channel later). Returns the frames really written.
     uint64_t WriteFloat(const float* samples, uint64_t frames, int64_t position, int sourceChannels,
-                        int pair = 0, int selection = 0, void* cookie = nullptr);
+        int pair = 0, int selection = 0, void* cookie = nullptr);
     uint64_t WriteDouble(const double* samples, uint64_t frames, int64_t position, int sourceChannels,
-                         int pair = 0, int selection = 0, void* cookie = nullptr);
+        int pair = 0, int selection = 0, void* cookie = nullptr);
     void SetDataLength(uint64_t frames);
     bool GrowFile(uint64_t dataEnd);
     bool FlushBuffer();
@@ -236,8 +244,8 @@ private:
     // Runs f with bus errors on mapped data turned into a failure (status 3).
     template <class F> bool Guarded(F&& f);
     uint64_t ReadFrames(void* buffer, uint64_t frames, int64_t position, int form);
-    uint64_t WriteFloatPiece(const float* samples, uint64_t frames, int64_t position, int c,
-                             int pair, int selection, void* cookie);
+    uint64_t WriteFloatPiece(const float* samples, uint64_t frames, int64_t position, int c, int pair,
+        int selection, void* cookie);
     bool WriteHeaderField(int64_t offset, const void* bytes, uint32_t length);
     // Sets the file length; from reserveFrom on (unless -1) the blocks are allocated too.
     bool ExtendFile(int64_t size, int64_t reserveFrom, const char* function);
@@ -279,6 +287,7 @@ private:
     std::recursive_mutex m_mutex;
 
     N::Element* m_metaData = nullptr;
+    N::Property* m_cuePoints = nullptr;
     uint64_t m_deferredCueOffset = 0;
     wxDateTime m_modificationTime;
 

@@ -2,7 +2,9 @@
 #include "AudioFiles/AudioFile.h"
 
 AudioFileSink::AudioFileSink(AudioFile* file)
-    : Object(UString(), -1, GetAudioFileType()), AudioSink(file ? file->GetSampleWidth() : 2), m_file(file)
+    : Object(UString(), -1, GetAudioFileType())
+    , AudioSink(file ? file->GetSampleWidth() : 2)
+    , m_file(file)
 {
     if (file) {
         m_channels = file->GetChannels();
@@ -22,7 +24,7 @@ uint64_t AudioFileSink::WriteNative(const void* data, uint64_t frames, int64_t p
 }
 
 uint64_t AudioFileSink::Write(const double* data, uint64_t frames, int64_t position, int channels, int pair,
-                              int selection, void* cookie)
+    int selection, void* cookie)
 {
     return m_file ? m_file->WriteDouble(data, frames, position, channels, pair, selection, cookie) : 0;
 }

@@ -17,7 +17,7 @@ public:
 
     uint64_t WriteNative(const void* data, uint64_t frames, int64_t position) override;
     uint64_t Write(const double* data, uint64_t frames, int64_t position, int channels, int pair = 0,
-                   int selection = 0, void* cookie = nullptr) override;
+        int selection = 0, void* cookie = nullptr) override;
     // Ends the writing of the file (EndWrite without a new name); true.
     int Finish() override;
 

@@ -8,8 +8,6 @@
 #include "Foundation/TextUtils.h"
 #include "ObjectModel/Element.h"
 #include "ObjectModel/PropertyType.h"
-#include <wx/filefn.h>
-#include <wx/filename.h>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -17,15 +15,19 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 
 using namespace RiffBytes;
 
 AudioFile::AudioFile(const UString& path, uint64_t frames, bool temporary, uint32_t channels,
-                     uint64_t sampleRate, uint32_t width, uint16_t chunkFlags, uint32_t reservedHeader,
-                     const N::PropertyType* type)
-    : Object(UString(wxFileName(path.ToWxString()).GetFullPath()), 0, type ? type : GetAudioFileType()),
-      m_path(path), m_temporary(temporary),
-      m_chunkFlags(chunkFlags), m_reservedHeader(reservedHeader)
+    uint64_t sampleRate, uint32_t width, uint16_t chunkFlags, uint32_t reservedHeader,
+    const N::PropertyType* type)
+    : Object(UString(wxFileName(path.ToWxString()).GetFullPath()), 0, type ? type : GetAudioFileType())
+    , m_path(path)
+    , m_temporary(temporary)
+    , m_chunkFlags(chunkFlags)
+    , m_reservedHeader(reservedHeader)
 {
     const uint64_t rate = sampleRate ? sampleRate : GetCurrentSampleRate();
     m_channels = int32_t(channels);
@@ -59,7 +61,8 @@ bool AudioFile::Create(uint64_t frames)
     if (m_descriptor < 0) {
         m_status = errno;
         m_openMode = 0;
-        QS_WARNING_IN("Create")("Failed to open file: \"%s\". Code: %08X", GetName().ToWxString(), unsigned(m_status));
+        QS_WARNING_IN("Create")
+        ("Failed to open file: \"%s\". Code: %08X", GetName().ToWxString(), unsigned(m_status));
         return false;
     }
     struct stat st { };
@@ -189,7 +192,8 @@ bool AudioFile::ExtendFile(int64_t size, int64_t reserveFrom, const char* functi
     }
     if (error) {
         m_status = error;
-        QS_WARNING_IN(function)("Failed to extend file. \"%s\", Code: %08X", GetName().ToWxString(), unsigned(error));
+        QS_WARNING_IN(function)
+        ("Failed to extend file. \"%s\", Code: %08X", GetName().ToWxString(), unsigned(error));
         if (error == ENOSPC)
             QS_ERROR_IN(function)("Not enough space space left on device. %s needed", FormatByteSize(size));
         return false;
@@ -207,7 +211,8 @@ bool AudioFile::GrowFile(uint64_t dataEnd)
         return false;
     UnmapAll();
     const int64_t size = int64_t(dataEnd + m_dataOffset + kWindowSize);
-    const int64_t reserveFrom = std::max<int64_t>(m_fileSize, int64_t(m_dataOffset + dataEnd) - int64_t(kWindowSize));
+    const int64_t reserveFrom
+        = std::max<int64_t>(m_fileSize, int64_t(m_dataOffset + dataEnd) - int64_t(kWindowSize));
     return ExtendFile(size, reserveFrom, "GrowFile");
 }
 
@@ -257,7 +262,8 @@ bool AudioFile::LoadIntoBuffer(int64_t from, int64_t to)
         return true;
     if (!PreadFull(m_buffer.get() + (from - m_bufferStart), uint64_t(to - from), from)) {
         m_status = errno;
-        QS_WARNING_IN("MapOffset")("Failed to map file. \"%s\", Code: %08X", GetName().ToWxString(), unsigned(m_status));
+        QS_WARNING_IN("MapOffset")
+        ("Failed to map file. \"%s\", Code: %08X", GetName().ToWxString(), unsigned(m_status));
         return false;
     }
     return true;
@@ -273,8 +279,8 @@ uint8_t* AudioFile::MapWriteBuffer(int64_t offset, uint32_t length, bool forRead
         m_bufferStart = offset;
         m_bufferFilled = 0;
     }
-    const bool outside = offset < m_bufferStart
-        || offset + int64_t(length) > m_bufferStart + int64_t(m_bufferCapacity);
+    const bool outside
+        = offset < m_bufferStart || offset + int64_t(length) > m_bufferStart + int64_t(m_bufferCapacity);
     if (outside || m_bufferFilled == 0) {
         if (m_bufferFilled > 0) {
             if (!FlushBuffer())
@@ -306,7 +312,8 @@ bool AudioFile::FlushBuffer()
     bool written = PwriteFull(m_buffer.get(), m_bufferFilled, m_bufferStart);
     if (!written) {
         m_status = errno;
-        QS_WARNING_IN("FlushBuffer")("Failed to write file: \"%s\". Code: %08X", GetName().ToWxString(), unsigned(m_status));
+        QS_WARNING_IN("FlushBuffer")
+        ("Failed to write file: \"%s\". Code: %08X", GetName().ToWxString(), unsigned(m_status));
     } else {
         m_fileSize = std::max<int64_t>(m_fileSize, m_bufferStart + int64_t(m_bufferFilled));
     }
@@ -323,7 +330,8 @@ bool AudioFile::WriteHeaderField(int64_t offset, const void* bytes, uint32_t len
         std::memcpy(m_buffer.get() + (offset - m_bufferStart), bytes, length);
     if (!PwriteFull(static_cast<const uint8_t*>(bytes), length, offset)) {
         m_status = errno;
-        QS_WARNING_IN("FlushBuffer")("Failed to write file: \"%s\". Code: %08X", GetName().ToWxString(), unsigned(m_status));
+        QS_WARNING_IN("FlushBuffer")
+        ("Failed to write file: \"%s\". Code: %08X", GetName().ToWxString(), unsigned(m_status));
         return false;
     }
     return true;
@@ -486,10 +494,7 @@ inline void Store24(uint8_t* p, int32_t v)
     p[2] = uint8_t(v >> 16);
 }
 
-inline void StoreFloat(uint8_t* p, float v)
-{
-    std::memcpy(p, &v, 4);
-}
+inline void StoreFloat(uint8_t* p, float v) { std::memcpy(p, &v, 4); }
 
 // Writes one output sample of width w from a source sample.
 inline void StoreSample(uint8_t* p, int w, float x, bool swap)
@@ -514,8 +519,8 @@ inline void StoreMix(uint8_t* p, int w, float l, float r)
 
 } // namespace
 
-uint64_t AudioFile::WriteFloatPiece(const float* x, uint64_t frames, int64_t position, int c, int pair,
-                                    int selection, void* cookie)
+uint64_t AudioFile::WriteFloatPiece(
+    const float* x, uint64_t frames, int64_t position, int c, int pair, int selection, void* cookie)
 {
     const int f = m_channels;
     const int w = m_width;
@@ -553,7 +558,8 @@ uint64_t AudioFile::WriteFloatPiece(const float* x, uint64_t frames, int64_t pos
     } else {
         for (uint64_t i = 0; i < n; ++i)
             for (int k = 0; k < f; ++k)
-                StoreSample(out + i * frameBytes + uint64_t(k * w), w, x[i * uint64_t(c) + uint64_t(first + k)], false);
+                StoreSample(out + i * frameBytes + uint64_t(k * w), w,
+                    x[i * uint64_t(c) + uint64_t(first + k)], false);
     }
     if (cookie && GetAudioFileHooks().AddWrittenData)
         GetAudioFileHooks().AddWrittenData(out, n, f, position, this, cookie, w == 2 ? 16 : w);
@@ -561,7 +567,7 @@ uint64_t AudioFile::WriteFloatPiece(const float* x, uint64_t frames, int64_t pos
 }
 
 uint64_t AudioFile::WriteFloat(const float* samples, uint64_t frames, int64_t position, int sourceChannels,
-                               int pair, int selection, void* cookie)
+    int pair, int selection, void* cookie)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (sourceChannels < 1 || position < 0)
@@ -569,7 +575,7 @@ uint64_t AudioFile::WriteFloat(const float* samples, uint64_t frames, int64_t po
     uint64_t done = 0;
     while (done < frames) {
         uint64_t n = WriteFloatPiece(samples + done * uint64_t(sourceChannels), frames - done,
-                                     position + int64_t(done), sourceChannels, pair, selection, cookie);
+            position + int64_t(done), sourceChannels, pair, selection, cookie);
         if (n == 0)
             break;
         done += n;
@@ -578,7 +584,7 @@ uint64_t AudioFile::WriteFloat(const float* samples, uint64_t frames, int64_t po
 }
 
 uint64_t AudioFile::WriteDouble(const double* samples, uint64_t frames, int64_t position, int sourceChannels,
-                                int pair, int selection, void* cookie)
+    int pair, int selection, void* cookie)
 {
     constexpr uint64_t kSamples = 2048;
     if (sourceChannels < 1 || uint64_t(sourceChannels) > kSamples)
@@ -592,7 +598,8 @@ uint64_t AudioFile::WriteDouble(const double* samples, uint64_t frames, int64_t 
         const double* from = samples + done * uint64_t(sourceChannels);
         for (uint64_t i = 0; i < n * uint64_t(sourceChannels); ++i)
             converted[i] = float(from[i]);
-        uint64_t written = WriteFloat(converted, n, position + int64_t(done), sourceChannels, pair, selection, cookie);
+        uint64_t written
+            = WriteFloat(converted, n, position + int64_t(done), sourceChannels, pair, selection, cookie);
         done += written;
         if (written < n)
             break;
@@ -664,7 +671,8 @@ bool AudioFile::Close(bool reset)
     UnmapAll();
     if (length >= 0 && ::ftruncate(m_descriptor, off_t(length)) != 0) {
         int error = errno;
-        QS_WARNING_IN("Close")("Failed to truncate file. \"%s\", Code: %08X", GetName().ToWxString(), unsigned(error));
+        QS_WARNING_IN("Close")
+        ("Failed to truncate file. \"%s\", Code: %08X", GetName().ToWxString(), unsigned(error));
         return false;
     }
     ::close(m_descriptor);
@@ -697,7 +705,8 @@ void AudioFile::EndWrite(const UString& newBaseName)
     }
     if (m_channels && m_sampleRate && m_width)
         SetLength(int32_t(std::min<uint64_t>(
-            m_dataSize / uint64_t(m_width) / uint64_t(m_channels) * 1000 / uint64_t(m_sampleRate), INT32_MAX)));
+            m_dataSize / uint64_t(m_width) / uint64_t(m_channels) * 1000 / uint64_t(m_sampleRate),
+            INT32_MAX)));
     Close(false);
     if (!newBaseName.IsEmpty())
         Rename(newBaseName.ToWxString());

@@ -6,7 +6,7 @@ namespace {
 // Silence for gaps: 1024 frames of up to 8 channels, as doubles or as 16-bit samples.
 constexpr uint64_t kSilenceFrames = 1024;
 constexpr int kSilenceChannels = 8;
-const double kSilence[kSilenceFrames * kSilenceChannels] = { };
+const double kSilence[kSilenceFrames * kSilenceChannels] = {};
 } // namespace
 
 AudioSink::~AudioSink() = default;
@@ -15,7 +15,8 @@ bool AudioSink::WriteSilence(int64_t position)
 {
     // All-zero bytes are silence both as doubles and as 16-bit samples.
     const uint64_t samples = m_width > 2 ? sizeof(kSilence) / sizeof(double) : sizeof(kSilence) / 2;
-    const uint64_t chunkLimit = std::clamp<uint64_t>(samples / uint64_t(std::max(m_channels, 1)), 1, kSilenceFrames);
+    const uint64_t chunkLimit
+        = std::clamp<uint64_t>(samples / uint64_t(std::max(m_channels, 1)), 1, kSilenceFrames);
     while (m_endPosition < position) {
         uint64_t chunk = std::min<uint64_t>(chunkLimit, uint64_t(position - m_endPosition));
         if (WriteNative(kSilence, chunk, m_endPosition) != chunk)
@@ -25,8 +26,8 @@ bool AudioSink::WriteSilence(int64_t position)
     return true;
 }
 
-uint64_t AudioSink::Write(const double* data, uint64_t frames, int64_t position, int channels,
-                          int, int, void*)
+uint64_t AudioSink::Write(
+    const double* data, uint64_t frames, int64_t position, int channels, int, int, void*)
 {
     if (m_width > 2) {
         if (!WriteSilence(position))
@@ -49,7 +50,4 @@ uint64_t AudioSink::Write(const double* data, uint64_t frames, int64_t position,
     return WriteNative(out, frames, position);
 }
 
-int AudioSink::Finish()
-{
-    return 0;
-}
+int AudioSink::Finish() { return 0; }

@@ -9,7 +9,10 @@
 class AudioSink {
 public:
     // Width in bytes of the native samples: 2 for 16-bit, 3 for 24-bit, 4 for float.
-    explicit AudioSink(int width) : m_width(width) { }
+    explicit AudioSink(int width)
+        : m_width(width)
+    {
+    }
     virtual ~AudioSink();
     AudioSink(const AudioSink&) = delete;
     AudioSink& operator=(const AudioSink&) = delete;
@@ -23,8 +26,8 @@ public:
     // selection and the cookie are ignored here; the audio file's sink hands them on to the
     // file's channel selection and the peak cache. Returns what WriteNative returns for the data
     // (0 also when the silence before it could not be written).
-    virtual uint64_t Write(const double* data, uint64_t frames, int64_t position, int channels,
-                           int pair = 0, int selection = 0, void* cookie = nullptr);
+    virtual uint64_t Write(const double* data, uint64_t frames, int64_t position, int channels, int pair = 0,
+        int selection = 0, void* cookie = nullptr);
     // Ends writing (flush, trailer). The default does nothing and returns 0.
     virtual int Finish();
 

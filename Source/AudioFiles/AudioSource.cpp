@@ -2,10 +2,7 @@
 
 AudioSource::~AudioSource() = default;
 
-uint64_t AudioSource::Read24(uint8_t*, uint64_t, int64_t)
-{
-    return 0;
-}
+uint64_t AudioSource::Read24(uint8_t*, uint64_t, int64_t) { return 0; }
 
 uint64_t AudioSource::ReadDouble(double* buffer, uint64_t frames, int64_t position)
 {
@@ -21,10 +18,7 @@ uint64_t AudioSource::ReadDouble(double* buffer, uint64_t frames, int64_t positi
     return n;
 }
 
-int64_t AudioSource::Render(double*, uint64_t, int64_t, bool)
-{
-    return -1;
-}
+int64_t AudioSource::Render(double*, uint64_t, int64_t, bool) { return -1; }
 
 int AudioSource::Release()
 {

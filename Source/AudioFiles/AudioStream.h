@@ -18,8 +18,12 @@ public:
 
     // The stream does not own its client.
     AudioStream(Client* client, int sampleRate, int bufferFrames, bool stereo)
-        : m_client(client), m_sampleRate(sampleRate), m_bufferSize(bufferFrames),
-          m_channels(stereo ? 2 : 1) { }
+        : m_client(client)
+        , m_sampleRate(sampleRate)
+        , m_bufferSize(bufferFrames)
+        , m_channels(stereo ? 2 : 1)
+    {
+    }
     virtual ~AudioStream() = default;
     AudioStream(const AudioStream&) = delete;
     AudioStream& operator=(const AudioStream&) = delete;

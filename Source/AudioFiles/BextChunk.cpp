@@ -3,13 +3,14 @@
 #include "AudioFiles/WaveFormat.h"
 #include "ObjectModel/Element.h"
 #include "ObjectModel/MarkupValues.h"
-#include <wx/datetime.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <wx/datetime.h>
 
-const char* const kBextLoudnessKeys[5] = { "Loudness", "LoudnessRange", "TruePeak", "MaxMomentary", "MaxShortTerm" };
+const char* const kBextLoudnessKeys[5]
+    = { "Loudness", "LoudnessRange", "TruePeak", "MaxMomentary", "MaxShortTerm" };
 
 namespace {
 
@@ -111,10 +112,7 @@ void PutUtf8(uint8_t* field, size_t size, const UString& text)
     std::memcpy(field, p, n);
 }
 
-int16_t Le16s(const uint8_t* p)
-{
-    return int16_t(uint16_t(p[0] | p[1] << 8));
-}
+int16_t Le16s(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
 
 uint32_t Le32(const uint8_t* p)
 {
@@ -141,7 +139,8 @@ bool ReadBextChunk(const uint8_t* body, size_t size, N::Element* metaData)
         stored |= StoreText(metaData, "Identifier", reference);
     }
     if (body[kDescription])
-        stored |= StoreText(metaData, titleIsDescription ? "Title" : "Description", TextField(body + kDescription, 256, true));
+        stored |= StoreText(metaData, titleIsDescription ? "Title" : "Description",
+            TextField(body + kDescription, 256, true));
     if (body[kOriginator])
         stored |= StoreText(metaData, "Originator", TextField(body + kOriginator, 32, false));
     if (body[kDate]) {
@@ -180,7 +179,9 @@ bool WriteBextChunk(uint8_t* body, size_t size, N::Element* metaData, const Wave
 {
     if (!body || size < kBextMinimumSize)
         return false;
-    auto text = [&](const char* key) { return N::Property::ToString(N::Element::GetValue(metaData, UString(key))); };
+    auto text = [&](const char* key) {
+        return N::Property::ToString(N::Element::GetValue(metaData, UString(key)));
+    };
     auto has = [&](const char* key) {
         const N::Property* value = N::Element::GetValue(metaData, UString(key));
         return value && value != N::GetNull();
@@ -191,9 +192,11 @@ bool WriteBextChunk(uint8_t* body, size_t size, N::Element* metaData, const Wave
 
     const wxDateTime now = wxDateTime::Now();
     char stamp[40];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d", int(now.GetYear()), int(now.GetMonth()) + 1, int(now.GetDay()));
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d", int(now.GetYear()), int(now.GetMonth()) + 1,
+        int(now.GetDay()));
     std::memcpy(body + kDate, stamp, 10);
-    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d", int(now.GetHour()), int(now.GetMinute()), int(now.GetSecond()));
+    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d", int(now.GetHour()), int(now.GetMinute()),
+        int(now.GetSecond()));
     std::memcpy(body + kTime, stamp, 8);
 
     PutUtf8(body + kReference, 32, text("Identifier"));
@@ -208,16 +211,18 @@ bool WriteBextChunk(uint8_t* body, size_t size, N::Element* metaData, const Wave
 
     if (size >= 667) {
         char history[128];
-        int n = std::snprintf(history, sizeof history, "A=%s,F=%lu,B=%lu,W=%d,M=%s", format.formatTag == 1 ? "PCM" : "MPEG1L2",
-                              (unsigned long)format.samplesPerSec, (unsigned long)format.avgBytesPerSec * 8,
-                              int(format.bitsPerSample), format.channels == 1 ? "mono" : "stereo");
+        int n = std::snprintf(history, sizeof history, "A=%s,F=%lu,B=%lu,W=%d,M=%s",
+            format.formatTag == 1 ? "PCM" : "MPEG1L2", (unsigned long)format.samplesPerSec,
+            (unsigned long)format.avgBytesPerSec * 8, int(format.bitsPerSample),
+            format.channels == 1 ? "mono" : "stereo");
         std::memcpy(body + kHistory, history, std::min<size_t>(size_t(std::max(n, 0)), size - kHistory));
     }
     if (version == 2) {
         for (int n = 0; n < 5; ++n) {
             if (!has(kBextLoudnessKeys[n]))
                 continue;
-            double v = std::round(N::Property::ToDouble(N::Element::GetValue(metaData, UString(kBextLoudnessKeys[n]))) * 100.0);
+            double v = std::round(
+                N::Property::ToDouble(N::Element::GetValue(metaData, UString(kBextLoudnessKeys[n]))) * 100.0);
             int16_t field = int16_t(std::clamp(v, -32768.0, 32767.0));
             body[kLoudness + 2 * n] = uint8_t(field);
             body[kLoudness + 2 * n + 1] = uint8_t(uint16_t(field) >> 8);

@@ -1,9 +1,9 @@
 #include "AudioFiles/MappedFile.h"
-#include <wx/log.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <wx/log.h>
 
 MappedFile::~MappedFile()
 {
@@ -56,7 +56,8 @@ uint8_t* MappedFile::MapOffset(int64_t offset, uint32_t length)
         return nullptr;
     }
     int protection = (m_access & 2) ? PROT_READ | PROT_WRITE : PROT_READ;
-    void* view = ::mmap(nullptr, size_t(windowLength), protection, MAP_SHARED, m_descriptor, off_t(windowOffset));
+    void* view
+        = ::mmap(nullptr, size_t(windowLength), protection, MAP_SHARED, m_descriptor, off_t(windowOffset));
     if (view == MAP_FAILED) {
         m_lastError = errno;
         wxLogWarning("Failed to map file. \"%s\", Code: %08X", m_path.ToWxString(), unsigned(m_lastError));
@@ -96,7 +97,8 @@ bool MappedFile::Close(bool truncate)
     Unmap();
     if (truncate && IsWritable() && ::ftruncate(m_descriptor, off_t(m_size)) != 0) {
         m_lastError = errno;
-        wxLogWarning("Failed to truncate file. \"%s\", Code: %08X", m_path.ToWxString(), unsigned(m_lastError));
+        wxLogWarning(
+            "Failed to truncate file. \"%s\", Code: %08X", m_path.ToWxString(), unsigned(m_lastError));
         return false;
     }
     ::close(m_descriptor);

@@ -1,13 +1,13 @@
 // Opening and reading WAV, BWF and RF64 files: the chunk walks, the conversions to stereo, the
 // failures and their messages.
 #include "AudioFiles/AudioFile.h"
-#include "ObjectModel/PropertyType.h"
 #include "LogCapture.h"
+#include "ObjectModel/PropertyType.h"
 #include "Support/TempDir.h"
 #include "WavTestSupport.h"
+#include <cmath>
 #include <gtest/gtest.h>
 #include <wx/mstream.h>
-#include <cmath>
 
 using namespace WavTest;
 
@@ -89,15 +89,16 @@ TEST_F(AudioFileRead, DeliversStereoInEveryFormat)
         std::vector<double> asDouble;
     } cases[] = {
         { "16-bit stereo", 1, 2, 16, Samples16({ 1, -2, 32767, -32768 }), { 1, -2, 32767, -32768 },
-          { 1 / 32767.0, -2 / 32767.0, 1.0, -32768 / 32767.0 } },
+            { 1 / 32767.0, -2 / 32767.0, 1.0, -32768 / 32767.0 } },
         { "16-bit mono", 1, 1, 16, Samples16({ 5, -7 }), { 5, 5, -7, -7 },
-          { 5 / 32767.0, 5 / 32767.0, -7 / 32767.0, -7 / 32767.0 } },
+            { 5 / 32767.0, 5 / 32767.0, -7 / 32767.0, -7 / 32767.0 } },
         { "24-bit stereo", 1, 2, 24, Samples24({ 0x7FFFFF, -0x800000, 0x123456, -1 }),
-          { 32767, -32768, 0x1234, -1 }, { 1.0, -8388608 / 8388607.0, 0x123456 / 8388607.0, -1 / 8388607.0 } },
+            { 32767, -32768, 0x1234, -1 },
+            { 1.0, -8388608 / 8388607.0, 0x123456 / 8388607.0, -1 / 8388607.0 } },
         { "24-bit mono", 1, 1, 24, Samples24({ 0x400000 }), { 0x4000, 0x4000 },
-          { 0x400000 / 8388607.0, 0x400000 / 8388607.0 } },
+            { 0x400000 / 8388607.0, 0x400000 / 8388607.0 } },
         { "32-bit integer", 1, 2, 32, Samples32({ INT32_MAX, INT32_MIN }), { 32767, -32768 },
-          { 1.0, INT32_MIN / 2147483647.0 } },
+            { 1.0, INT32_MIN / 2147483647.0 } },
         { "float", 3, 2, 32, SamplesFloat({ 1.5f, -0.25f }), { 32767, -8191 }, { 1.5, -0.25 } },
         { "float mono", 3, 1, 32, SamplesFloat({ -1.5f }), { -32768, -32768 }, { -1.5, -1.5 } },
     };
@@ -123,7 +124,7 @@ TEST_F(AudioFileRead, RawReadsOnlySixteenBitSamples)
 {
     WriteFile(Path(), SimpleWav(1, 2, 48000, 16, Samples16({ 1, 2, 3, 4 })));
     AudioFile file(UString(Path().c_str()), 0, 2);
-    uint8_t raw[8] = { };
+    uint8_t raw[8] = {};
     EXPECT_EQ(file.ReadRaw(raw, 2, 0), 2u);
     EXPECT_EQ(raw[4], 3);
     WriteFile(Path("b.wav"), SimpleWav(1, 2, 48000, 24, Samples24({ 1, 2 })));
@@ -135,7 +136,7 @@ TEST_F(AudioFileRead, ReadsStopAtTheEndOfTheData)
 {
     WriteFile(Path(), SimpleWav(1, 2, 48000, 16, Samples16({ 1, 2, 3, 4, 5, 6 })));
     AudioFile file(UString(Path().c_str()), 0, 2);
-    int16_t out[16] = { };
+    int16_t out[16] = {};
     EXPECT_EQ(file.Read(out, 4, 1), 2u) << "crossing the end gives the frames left";
     EXPECT_EQ(out[0], 3);
     EXPECT_EQ(file.Read(out, 1, 3), 0u) << "exactly at the end";
@@ -148,10 +149,18 @@ TEST_F(AudioFileRead, ReadsStopAtTheEndOfTheData)
 
 TEST_F(AudioFileRead, FormatsThatNeedConversionAreNotReadable)
 {
-    const struct { const char* name; Bytes file; int flags; bool readable; } cases[] = {
-        { "44.1 kHz while the session runs at 48 kHz", SimpleWav(1, 2, 44100, 16, Samples16({ 1, 2 })), 0, false },
-        { "44.1 kHz with the any-rate flag", SimpleWav(1, 2, 44100, 16, Samples16({ 1, 2 })), AudioFile::kOpenAnyRate, true },
-        { "three channels", SimpleWav(1, 3, 48000, 16, Samples16({ 1, 2, 3 })), AudioFile::kOpenAnyRate, false },
+    const struct {
+        const char* name;
+        Bytes file;
+        int flags;
+        bool readable;
+    } cases[] = {
+        { "44.1 kHz while the session runs at 48 kHz", SimpleWav(1, 2, 44100, 16, Samples16({ 1, 2 })), 0,
+            false },
+        { "44.1 kHz with the any-rate flag", SimpleWav(1, 2, 44100, 16, Samples16({ 1, 2 })),
+            AudioFile::kOpenAnyRate, true },
+        { "three channels", SimpleWav(1, 3, 48000, 16, Samples16({ 1, 2, 3 })), AudioFile::kOpenAnyRate,
+            false },
         { "8-bit", SimpleWav(1, 1, 48000, 8, Bytes { 1, 2 }), 0, false },
         { "16-bit float", SimpleWav(3, 1, 48000, 16, Samples16({ 1 })), 0, false },
         { "A-law", SimpleWav(6, 1, 48000, 16, Samples16({ 1 })), 0, false },
@@ -162,7 +171,7 @@ TEST_F(AudioFileRead, FormatsThatNeedConversionAreNotReadable)
         EXPECT_EQ(file.Open(UString(Path().c_str()), c.flags), c.readable) << c.name;
         EXPECT_EQ(file.IsReadable(), c.readable) << c.name;
         EXPECT_TRUE(file.IsOK()) << c.name;
-        int16_t out[8] = { };
+        int16_t out[8] = {};
         EXPECT_EQ(file.Read(out, 1, 0), c.readable ? 1u : 0u) << c.name;
         // The samples stay reachable for a converter.
         uint8_t* p = nullptr;
@@ -179,13 +188,14 @@ TEST_F(AudioFileRead, ExtensibleFormatsFollowTheirSubFormat)
         Put16(fmt, bits);
         Put32(fmt, 4);
         Put16(fmt, coding);
-        const uint8_t guid[] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
+        const uint8_t guid[]
+            = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
         fmt.insert(fmt.end(), std::begin(guid), std::end(guid));
         return Riff({ Chunk("fmt ", fmt), Chunk("data", data) });
     };
     WriteFile(Path(), extensible(1, 32, Samples32({ 0x40000000 })));
     AudioFile integer(UString(Path().c_str()), 0, 2);
-    double out[2] = { };
+    double out[2] = {};
     ASSERT_EQ(integer.ReadDouble(out, 1, 0), 1u);
     EXPECT_EQ(out[0], 0x40000000 / 2147483647.0);
 
@@ -218,9 +228,16 @@ TEST_F(AudioFileRead, FindsTheDataAsTheWalksDescribe)
     // A chunk of size 0 after "fmt " turns the walk into a search on a 4-byte step.
     Bytes zeroChunk = { 'a', 'b', 'c', 'd', 0, 0, 0, 0, 1, 2, 3, 4 };
 
-    const struct { const char* name; Bytes file; uint64_t frames; int16_t first; } cases[] = {
+    const struct {
+        const char* name;
+        Bytes file;
+        uint64_t frames;
+        int16_t first;
+    } cases[] = {
         { "plain", Riff({ fmt, Chunk("data", samples) }), 2, 11 },
-        { "a chunk before the format and one between", Riff({ Chunk("LIST", Bytes(10, 1)), fmt, Chunk("junk", Bytes(3, 0)), Chunk("data", samples) }), 2, 11 },
+        { "a chunk before the format and one between",
+            Riff({ Chunk("LIST", Bytes(10, 1)), fmt, Chunk("junk", Bytes(3, 0)), Chunk("data", samples) }), 2,
+            11 },
         { "RF64 with its size in ds64", Riff({ Chunk("ds64", ds64), fmt, rf64Data }, "RF64"), 2, 11 },
         { "data size 0 covers the rest of the file", Riff({ fmt, cutShort }), 2, 11 },
         { "data size past the end is cut", Riff({ fmt, tooLong }), 2, 11 },
@@ -231,7 +248,7 @@ TEST_F(AudioFileRead, FindsTheDataAsTheWalksDescribe)
         AudioFile file(UString(Path().c_str()), 0, 2);
         ASSERT_TRUE(file.IsReadable()) << c.name;
         EXPECT_EQ(file.GetFrameCount(), c.frames) << c.name;
-        int16_t out[8] = { };
+        int16_t out[8] = {};
         EXPECT_EQ(file.Read(out, 8, 0), c.frames) << c.name;
         EXPECT_EQ(out[0], c.first) << c.name;
     }
@@ -240,7 +257,10 @@ TEST_F(AudioFileRead, FindsTheDataAsTheWalksDescribe)
 TEST_F(AudioFileRead, LengthIsRoundedFromTheData)
 {
     // 48001 frames at 48 kHz: 1000.02 ms; 24 frames: 0.5 ms rounds up.
-    const struct { uint64_t frames; int ms; } cases[] = { { 48001, 1000 }, { 24, 1 }, { 23, 0 }, { 96000, 2000 } };
+    const struct {
+        uint64_t frames;
+        int ms;
+    } cases[] = { { 48001, 1000 }, { 24, 1 }, { 23, 0 }, { 96000, 2000 } };
     for (const auto& c : cases) {
         WriteFile(Path(), SimpleWav(1, 1, 48000, 16, Bytes(c.frames * 2, 0)));
         AudioFile file(UString(Path().c_str()), 0, 2);
@@ -290,8 +310,12 @@ TEST_F(AudioFileRead, FailuresGiveTheirStatusAndMessages)
     hugeChunk[41] = 0xFF;
     hugeChunk[42] = 0xFF;
     hugeChunk[43] = 0x7F;
-    Bytes zeroBeforeFmt = Riff({ Chunk("LIST", Bytes()), Chunk("fmt ", FmtBody(1, 2, 48000, 16)), Chunk("data", Bytes(400, 1)) });
-    const struct { const char* name; Bytes file; } cases[] = {
+    Bytes zeroBeforeFmt = Riff(
+        { Chunk("LIST", Bytes()), Chunk("fmt ", FmtBody(1, 2, 48000, 16)), Chunk("data", Bytes(400, 1)) });
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
         { "too short", Bytes(good.begin(), good.begin() + 39) },
         { "not RIFF", notRiff },
         { "no format chunk", noFmt },
@@ -316,9 +340,9 @@ TEST_F(AudioFileRead, FailuresGiveTheirStatusAndMessages)
 TEST_F(AudioFileRead, HandsOtherChunksToTheMetadataReaderOnce)
 {
     ChunkRecorder chunks;
-    const Bytes file = Riff({ Chunk("LIST", Bytes(10, 1)), Chunk("fmt ", FmtBody(1, 2, 48000, 16)),
-                              Chunk("cue ", Bytes(3, 2)), Chunk("data", Bytes(4000, 0)), Chunk("labl", Bytes(20, 3)),
-                              Chunk("ID3 ", Bytes(12, 3)) });
+    const Bytes file = Riff(
+        { Chunk("LIST", Bytes(10, 1)), Chunk("fmt ", FmtBody(1, 2, 48000, 16)), Chunk("cue ", Bytes(3, 2)),
+            Chunk("data", Bytes(4000, 0)), Chunk("labl", Bytes(20, 3)), Chunk("ID3 ", Bytes(12, 3)) });
     WriteFile(Path(), file);
     AudioFile reader(UString(Path().c_str()), 0, 2);
     EXPECT_EQ(chunks.ids, (std::vector<std::string> { "LIST", "cue ", "labl", "ID3 " }));
@@ -356,7 +380,7 @@ TEST_F(AudioFileRead, TinyFilesOpen)
     // One frame, and a file whose data chunk holds nothing yet.
     WriteFile(Path(), SimpleWav(1, 2, 48000, 16, Samples16({ 9, 10 })));
     AudioFile one(UString(Path().c_str()), 0, 2);
-    int16_t out[2] = { };
+    int16_t out[2] = {};
     EXPECT_EQ(one.Read(out, 1, 0), 1u);
     EXPECT_EQ(out[1], 10);
 
@@ -424,7 +448,8 @@ TEST_F(AudioFileRead, PackedSamplesConvertAtEveryOffsetAndLength)
                 for (int f = 0; f < n; ++f)
                     for (int ch = 0; ch < 2; ++ch) {
                         const int32_t v = values[size_t((start + f) * channels + (channels == 2 ? ch : 0))];
-                        ASSERT_EQ(out[size_t(2 * f + ch)], v / 8388607.0) << channels << " " << start << " " << n;
+                        ASSERT_EQ(out[size_t(2 * f + ch)], v / 8388607.0)
+                            << channels << " " << start << " " << n;
                         ASSERT_EQ(out16[size_t(2 * f + ch)], int16_t(v >> 8));
                     }
             }

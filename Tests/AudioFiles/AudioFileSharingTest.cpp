@@ -3,9 +3,9 @@
 #include "AudioFiles/AudioFile.h"
 #include "Support/TempDir.h"
 #include "WavTestSupport.h"
-#include <gtest/gtest.h>
 #include <atomic>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 
@@ -60,7 +60,8 @@ TEST(AudioFileSharing, TooManyWindowsCloseTheIdleFilesWhichReopenOnTheirNextRead
         MakeSparseWav(path, int16_t(i));
         // One metadata chunk after the data, to see that it is read only once.
         FILE* f = std::fopen(path.c_str(), "ab");
-        const uint8_t list[] = { 'L', 'I', 'S', 'T', 12, 0, 0, 0, 'I', 'N', 'F', 'O', 0, 0, 0, 0, 0, 0, 0, 0 };
+        const uint8_t list[]
+            = { 'L', 'I', 'S', 'T', 12, 0, 0, 0, 'I', 'N', 'F', 'O', 0, 0, 0, 0, 0, 0, 0, 0 };
         std::fwrite(list, 1, sizeof list, f);
         std::fclose(f);
         files.emplace_back(new AudioFile(UString(path.c_str()), 1000, 2));

@@ -3,17 +3,14 @@
 #include "AudioFiles/AudioFile.h"
 #include "Support/TempDir.h"
 #include "WavTestSupport.h"
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace WavTest;
 
 namespace {
 
-std::string Quote(const std::string& path)
-{
-    return "'" + path + "'";
-}
+std::string Quote(const std::string& path) { return "'" + path + "'"; }
 
 struct Written {
     uint32_t width, channels;
@@ -56,7 +53,8 @@ TEST(AudioFileTools, SoxAndFfprobeAcceptWhatWeWrite)
         const std::string path = dir.File("out.wav");
         const Bytes native = Pattern(c.width, c.channels, frames);
         {
-            AudioFile file(UString(path.c_str()), c.recording ? 0 : frames, false, c.channels, 48000, c.width, c.flags);
+            AudioFile file(
+                UString(path.c_str()), c.recording ? 0 : frames, false, c.channels, 48000, c.width, c.flags);
             ASSERT_EQ(file.Write(native.data(), frames, 0), frames);
             file.EndWrite(UString());
         }
@@ -64,9 +62,11 @@ TEST(AudioFileTools, SoxAndFfprobeAcceptWhatWeWrite)
             + (c.recording ? " recording" : "") + (c.flags ? " with broadcast chunks" : "");
         if (sox) {
             const std::string info = RunCommand("sox --i " + Quote(path) + " 2>&1");
-            EXPECT_NE(info.find("Channels       : " + std::to_string(c.channels)), std::string::npos) << label << info;
+            EXPECT_NE(info.find("Channels       : " + std::to_string(c.channels)), std::string::npos)
+                << label << info;
             EXPECT_NE(info.find("Sample Rate    : 48000"), std::string::npos) << label << info;
-            EXPECT_NE(info.find("= " + std::to_string(frames) + " samples"), std::string::npos) << label << info;
+            EXPECT_NE(info.find("= " + std::to_string(frames) + " samples"), std::string::npos)
+                << label << info;
             // The samples sox reads are the ones we wrote: the same bytes for integers; floats
             // pass through sox's 32-bit integer samples and come back within 2^-23.
             const Bytes raw = ReadFileOf("sox -V1 " + Quote(path) + " -t raw - 2>/dev/null");
@@ -83,10 +83,14 @@ TEST(AudioFileTools, SoxAndFfprobeAcceptWhatWeWrite)
             }
         }
         if (ffprobe) {
-            const std::string out = RunCommand("ffprobe -v error -show_entries stream=codec_name,channels,sample_rate,duration_ts "
-                                        "-of default=noprint_wrappers=1 " + Quote(path) + " 2>&1");
-            EXPECT_EQ(out, std::string("codec_name=") + c.codec + "\nsample_rate=48000\nchannels="
-                          + std::to_string(c.channels) + "\nduration_ts=" + std::to_string(frames) + "\n") << label;
+            const std::string out = RunCommand(
+                "ffprobe -v error -show_entries stream=codec_name,channels,sample_rate,duration_ts "
+                "-of default=noprint_wrappers=1 "
+                + Quote(path) + " 2>&1");
+            EXPECT_EQ(out,
+                std::string("codec_name=") + c.codec + "\nsample_rate=48000\nchannels="
+                    + std::to_string(c.channels) + "\nduration_ts=" + std::to_string(frames) + "\n")
+                << label;
         }
     }
 }
@@ -106,8 +110,10 @@ TEST(AudioFileTools, FfprobeReadsOurRF64BeyondFourGigabytes)
         ASSERT_EQ(file.Write(block.data(), 1024, last), 1024u);
         file.EndWrite(UString());
     }
-    const std::string out = RunCommand("ffprobe -v error -show_entries stream=codec_name,channels,duration_ts "
-                                "-of default=noprint_wrappers=1 " + Quote(path) + " 2>&1");
+    const std::string out
+        = RunCommand("ffprobe -v error -show_entries stream=codec_name,channels,duration_ts "
+                     "-of default=noprint_wrappers=1 "
+            + Quote(path) + " 2>&1");
     EXPECT_EQ(out, "codec_name=pcm_s16le\nchannels=2\nduration_ts=" + std::to_string(last + 1024) + "\n");
 }
 
@@ -117,7 +123,12 @@ TEST(AudioFileTools, WeReadWhatSoxWrites)
         GTEST_SKIP() << "sox is not installed";
     RateScope rate(48000);
     TempDir dir;
-    const struct { const char* options; int bits; bool isFloat; int channels; } cases[] = {
+    const struct {
+        const char* options;
+        int bits;
+        bool isFloat;
+        int channels;
+    } cases[] = {
         { "-b 16 -c 2", 16, false, 2 },
         { "-b 16 -c 1", 16, false, 1 },
         { "-b 24 -c 2", 24, false, 2 }, // extensible
@@ -126,7 +137,8 @@ TEST(AudioFileTools, WeReadWhatSoxWrites)
     };
     for (const auto& c : cases) {
         const std::string path = dir.File("sox.wav");
-        RunCommand("sox -n -r 48000 " + std::string(c.options) + " " + Quote(path) + " synth 0.05 sine 440 sine 1000 vol 0.9");
+        RunCommand("sox -n -r 48000 " + std::string(c.options) + " " + Quote(path)
+            + " synth 0.05 sine 440 sine 1000 vol 0.9");
         AudioFile file(UString(path.c_str()), 0, 2);
         ASSERT_TRUE(file.IsReadable()) << c.options;
         ASSERT_EQ(file.GetChannels(), c.channels) << c.options;
@@ -148,14 +160,16 @@ TEST(AudioFileTools, WeReadWhatSoxWrites)
             } else if (bytes == 2) {
                 expected = int16_t(p[0] | p[1] << 8) / 32767.0;
             } else if (bytes == 3) {
-                expected = (int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8) / 8388607.0;
+                expected = (int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8)
+                    / 8388607.0;
             } else {
                 int32_t v;
                 std::memcpy(&v, p, 4);
                 expected = v / 2147483647.0;
             }
             const uint64_t frame = i / c.channels;
-            ASSERT_EQ(ours[frame * 2 + (c.channels == 2 ? i % 2 : 0)], expected) << c.options << " sample " << i;
+            ASSERT_EQ(ours[frame * 2 + (c.channels == 2 ? i % 2 : 0)], expected)
+                << c.options << " sample " << i;
         }
     }
 }

@@ -3,12 +3,12 @@
 #include "AudioFiles/AudioFile.h"
 #include "AudioFiles/AudioFileSink.h"
 #include "AudioFiles/RiffBytes.h"
-#include "ObjectModel/Element.h"
 #include "LogCapture.h"
+#include "ObjectModel/Element.h"
 #include "Support/TempDir.h"
 #include "WavTestSupport.h"
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 using namespace WavTest;
@@ -77,7 +77,9 @@ TEST_F(AudioFileWrite, AShortFileHasTheSmallestHeader)
 
 TEST_F(AudioFileWrite, EveryWidthReadsBackBitExactly)
 {
-    const struct { uint32_t width, channels; } cases[] = { { 2, 1 }, { 2, 2 }, { 3, 1 }, { 3, 2 }, { 4, 1 }, { 4, 2 } };
+    const struct {
+        uint32_t width, channels;
+    } cases[] = { { 2, 1 }, { 2, 2 }, { 3, 1 }, { 3, 2 }, { 4, 1 }, { 4, 2 } };
     for (const auto& c : cases) {
         const uint64_t frames = 3000; // more than one write piece of WriteDouble
         const uint32_t frameSize = c.width * c.channels;
@@ -121,16 +123,29 @@ TEST_F(AudioFileWrite, EveryWidthReadsBackBitExactly)
                 expected = f;
             }
             const uint64_t frame = i / c.channels;
-            ASSERT_EQ(doubles[frame * 2 + (c.channels == 2 ? i % 2 : 0)], expected) << c.width << "x" << c.channels << " " << i;
+            ASSERT_EQ(doubles[frame * 2 + (c.channels == 2 ? i % 2 : 0)], expected)
+                << c.width << "x" << c.channels << " " << i;
         }
     }
 }
 
 TEST_F(AudioFileWrite, ConvertsFloatsAsTheWidthsDemand)
 {
-    const struct { uint32_t width; float in; int32_t out; } cases[] = {
-        { 2, 1.5f, 32767 }, { 2, -1.5f, -32768 }, { 2, 1.0f, 32767 }, { 2, -1.0f, -32767 }, { 2, 0.99999f, 32766 },
-        { 3, 1.0f, 8388607 }, { 3, -1.0f, -8388607 }, { 3, 2.0f, 8388607 }, { 3, -2.0f, -8388608 }, { 3, 0.5f, 4194303 },
+    const struct {
+        uint32_t width;
+        float in;
+        int32_t out;
+    } cases[] = {
+        { 2, 1.5f, 32767 },
+        { 2, -1.5f, -32768 },
+        { 2, 1.0f, 32767 },
+        { 2, -1.0f, -32767 },
+        { 2, 0.99999f, 32766 },
+        { 3, 1.0f, 8388607 },
+        { 3, -1.0f, -8388607 },
+        { 3, 2.0f, 8388607 },
+        { 3, -2.0f, -8388608 },
+        { 3, 0.5f, 4194303 },
     };
     for (const auto& c : cases) {
         {
@@ -166,7 +181,9 @@ TEST_F(AudioFileWrite, SelectsAndMixesChannels)
     for (const auto& c : cases) {
         {
             AudioFile file(UPath(), 0, false, c.fileChannels, 48000, c.width);
-            EXPECT_EQ(file.WriteFloat(c.source, uint64_t(c.frames), 0, c.channels, c.pair, c.selection), uint64_t(c.frames)) << c.name;
+            EXPECT_EQ(file.WriteFloat(c.source, uint64_t(c.frames), 0, c.channels, c.pair, c.selection),
+                uint64_t(c.frames))
+                << c.name;
             file.EndWrite(UString());
         }
         const Bytes b = ReadFile(Path());
@@ -204,10 +221,11 @@ TEST_F(AudioFileWrite, SwapsBytesOfPlainSixteenBitSamplesOnly)
 TEST_F(AudioFileWrite, TellsThePeakCacheWhatWasWritten)
 {
     PeakCalls().clear();
-    GetAudioFileHooks().AddWrittenData = [](const void*, uint64_t frames, int channels, int64_t position, AudioFile*, void*, int format) {
-        PeakCalls().push_back({ frames, channels, position, format });
-    };
-    const float stereo[8] = { };
+    GetAudioFileHooks().AddWrittenData
+        = [](const void*, uint64_t frames, int channels, int64_t position, AudioFile*, void*, int format) {
+              PeakCalls().push_back({ frames, channels, position, format });
+          };
+    const float stereo[8] = {};
     int cookie = 0;
     {
         AudioFile file(UPath(), 0, false, 1, 48000, 3);
@@ -239,7 +257,8 @@ TEST_F(AudioFileWrite, ADeclaredLengthCutsTheData)
 TEST_F(AudioFileWrite, ReservesTheBroadcastChunks)
 {
     {
-        AudioFile file(UPath(), 10, false, 2, 48000, 2, AudioFile::kBextChunk | AudioFile::kCartChunk | AudioFile::kScotChunk);
+        AudioFile file(UPath(), 10, false, 2, 48000, 2,
+            AudioFile::kBextChunk | AudioFile::kCartChunk | AudioFile::kScotChunk);
         EXPECT_EQ(file.GetReservedChunkOffset(RiffBytes::kBext), 20u);
         EXPECT_EQ(file.GetReservedChunkOffset(RiffBytes::kCart), 20u + 858 + 24 + 8);
         std::vector<int16_t> samples(20, 1);

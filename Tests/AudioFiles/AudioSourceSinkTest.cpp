@@ -9,7 +9,10 @@ namespace {
 // Records every native write: position, frames and the samples.
 class RecordingSink : public AudioSink {
 public:
-    explicit RecordingSink(int width) : AudioSink(width) { }
+    explicit RecordingSink(int width)
+        : AudioSink(width)
+    {
+    }
     struct Call {
         int64_t position;
         uint64_t frames;
@@ -18,7 +21,7 @@ public:
     };
     uint64_t WriteNative(const void* data, uint64_t frames, int64_t position) override
     {
-        Call call { position, frames, true, { } };
+        Call call { position, frames, true, {} };
         const uint64_t count = frames * uint64_t(GetChannels());
         if (GetSampleWidth() <= 2) {
             const int16_t* s = static_cast<const int16_t*>(data);
@@ -39,7 +42,10 @@ public:
 
 class ConstantSource : public AudioSource {
 public:
-    explicit ConstantSource(uint64_t available) : m_available(available) { }
+    explicit ConstantSource(uint64_t available)
+        : m_available(available)
+    {
+    }
     uint64_t Read(int16_t* buffer, uint64_t frames, int64_t) override
     {
         const int16_t values[] = { 32767, -32768 };
@@ -84,8 +90,16 @@ TEST(AudioSink, FillsAGapWithSilenceInChunksOf1024Frames)
 
 TEST(AudioSink, ConvertsDoublesTo16BitByTruncation)
 {
-    const struct { double in; int16_t out; } cases[] = {
-        {1.0, 32767}, {-1.0, -32767}, {1.5, 32767}, {-1.5, -32768}, {0.99999, 32766}, {0.0, 0},
+    const struct {
+        double in;
+        int16_t out;
+    } cases[] = {
+        { 1.0, 32767 },
+        { -1.0, -32767 },
+        { 1.5, 32767 },
+        { -1.5, -32768 },
+        { 0.99999, 32766 },
+        { 0.0, 0 },
     };
     RecordingSink sink(2);
     sink.SetChannels(1);

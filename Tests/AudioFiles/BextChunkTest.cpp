@@ -1,11 +1,11 @@
 // Reading and filling broadcast-wave extension chunks.
-#include "AudioFiles/AudioFile.h"
 #include "AudioFiles/BextChunk.h"
+#include "AudioFiles/AudioFile.h"
 #include "AudioFiles/WaveFormat.h"
 #include "ObjectModel/Element.h"
 #include "ObjectModel/MarkupValues.h"
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
@@ -87,11 +87,20 @@ TEST(BextChunk, ReadsTheCasesAsListed)
     };
     const Case cases[] = {
         { "FRDM reference: the description is the title",
-          [](Body& b) { PutText(b, 288, "FRDM0001"); PutText(b, 0, "News"); }, "Title", "News" },
-        { "FRDM reference is also the identifier", [](Body& b) { PutText(b, 288, "FRDM0001"); }, "Identifier", "FRDM0001" },
+            [](Body& b) {
+                PutText(b, 288, "FRDM0001");
+                PutText(b, 0, "News");
+            },
+            "Title", "News" },
+        { "FRDM reference is also the identifier", [](Body& b) { PutText(b, 288, "FRDM0001"); }, "Identifier",
+            "FRDM0001" },
         { "date without time", [](Body& b) { PutText(b, 320, "2021:03:04"); }, "Date", "2021-03-04" },
-        { "a full 32-byte originator", [](Body& b) { PutText(b, 256, "0123456789abcdef0123456789ABCDEF"); PutText(b, 288, "X"); },
-          "Originator", "0123456789abcdef0123456789ABCDEF" },
+        { "a full 32-byte originator",
+            [](Body& b) {
+                PutText(b, 256, "0123456789abcdef0123456789ABCDEF");
+                PutText(b, 288, "X");
+            },
+            "Originator", "0123456789abcdef0123456789ABCDEF" },
     };
     for (const Case& c : cases) {
         Body body(602, 0);
@@ -132,7 +141,8 @@ TEST(BextChunk, ReadsTheTimeReferenceAtTheFileRate)
     Put32(far, 342, 1);
     Meta farMeta;
     EXPECT_TRUE(ReadBextChunk(far.data(), far.size(), farMeta.element.get()));
-    EXPECT_EQ(N::Property::ToInt(farMeta.element->GetValue(UString("RefTime"))), int(4294967296ull * 1000 / 48000));
+    EXPECT_EQ(
+        N::Property::ToInt(farMeta.element->GetValue(UString("RefTime"))), int(4294967296ull * 1000 / 48000));
     BextSampleRate() = 0;
 }
 
@@ -179,7 +189,8 @@ TEST(BextChunk, WritesFieldsAndLoudnessThatReadBack)
     EXPECT_EQ(int16_t(body[412] | body[413] << 8), -2300);
     EXPECT_EQ(int16_t(body[416] | body[417] << 8), -100);
     EXPECT_EQ(int16_t(body[414] | body[415] << 8), 0) << "absent keys stay zero";
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(body.data() + 602)), "A=PCM,F=44100,B=1411200,W=16,M=stereo");
+    EXPECT_EQ(
+        std::string(reinterpret_cast<char*>(body.data() + 602)), "A=PCM,F=44100,B=1411200,W=16,M=stereo");
 
     Meta back;
     BextSampleRate() = 0;
@@ -203,7 +214,9 @@ TEST(BextChunk, WritingFollowsTheBodySize)
     EXPECT_EQ(noHistory[346], 1) << "version 1 without loudness";
     Body history(667, 0);
     EXPECT_TRUE(WriteBextChunk(history.data(), history.size(), meta.element.get(), Pcm(1, 48000, 24)));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(history.data() + 602), strnlen(reinterpret_cast<char*>(history.data() + 602), 65)), "A=PCM,F=48000,B=1152000,W=24,M=mono");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(history.data() + 602),
+                  strnlen(reinterpret_cast<char*>(history.data() + 602), 65)),
+        "A=PCM,F=48000,B=1152000,W=24,M=mono");
     WaveFormat mpeg;
     mpeg.SetFormatTag(0x50);
     mpeg.SetChannels(2);
@@ -211,5 +224,6 @@ TEST(BextChunk, WritingFollowsTheBodySize)
     mpeg.SetBitRate(256000);
     Body mp2(858, 0);
     EXPECT_TRUE(WriteBextChunk(mp2.data(), mp2.size(), nullptr, mpeg));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(mp2.data() + 602)), "A=MPEG1L2,F=48000,B=256000,W=0,M=stereo");
+    EXPECT_EQ(
+        std::string(reinterpret_cast<char*>(mp2.data() + 602)), "A=MPEG1L2,F=48000,B=256000,W=0,M=stereo");
 }

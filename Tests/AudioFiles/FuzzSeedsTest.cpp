@@ -6,9 +6,9 @@
 #include "AudioFiles/WaveFormat.h"
 #include "ObjectModel/Element.h"
 #include "WavTestSupport.h"
-#include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 using namespace WavTest;
 
@@ -24,7 +24,12 @@ TEST(FuzzSeeds, WritesTheSeedsOfTheReaderWhenAsked)
         tone[2 * i] = 0.5 * std::sin(double(i) * 0.3);
         tone[2 * i + 1] = -0.25 * std::sin(double(i) * 0.7);
     }
-    const struct { const char* name; uint32_t width, channels; uint16_t flags; bool recording; } written[] = {
+    const struct {
+        const char* name;
+        uint32_t width, channels;
+        uint16_t flags;
+        bool recording;
+    } written[] = {
         { "pcm16-stereo.wav", 2, 2, 0, false },
         { "pcm24-mono-recording.wav", 3, 1, AudioFile::kBextChunk, true },
         { "float-stereo-cart-scot.wav", 4, 2, AudioFile::kCartChunk | AudioFile::kScotChunk, false },
@@ -33,7 +38,8 @@ TEST(FuzzSeeds, WritesTheSeedsOfTheReaderWhenAsked)
         const std::string path = base + "/" + w.name;
         uint32_t bextOffset = 0;
         {
-            AudioFile file(UString(path.c_str()), w.recording ? 0 : 100, false, w.channels, 48000, w.width, w.flags);
+            AudioFile file(
+                UString(path.c_str()), w.recording ? 0 : 100, false, w.channels, 48000, w.width, w.flags);
             ASSERT_EQ(file.WriteDouble(tone.data(), 100, 0, 2, 0, 3), 100u);
             bextOffset = file.GetReservedChunkOffset(RiffBytes::kBext);
             file.EndWrite(UString());
@@ -64,10 +70,11 @@ TEST(FuzzSeeds, WritesTheSeedsOfTheReaderWhenAsked)
     Put32(ds64, 0);
     Bytes data = { 'd', 'a', 't', 'a', 0xFF, 0xFF, 0xFF, 0xFF };
     data.insert(data.end(), 16, 0x11);
-    WriteFile(base + "/rf64.wav", Riff({ Chunk("ds64", ds64), Chunk("fmt ", FmtBody(1, 2, 48000, 16)), data }, "RF64"));
+    WriteFile(base + "/rf64.wav",
+        Riff({ Chunk("ds64", ds64), Chunk("fmt ", FmtBody(1, 2, 48000, 16)), data }, "RF64"));
     Bytes info = { 'I', 'N', 'F', 'O' };
     info.insert(info.end(), { 'I', 'N', 'A', 'M', 5, 0, 0, 0, 'T', 'i', 't', 'l', 'e', 0 });
     WriteFile(base + "/chunks-around-data.wav",
-              Riff({ Chunk("LIST", info), Chunk("fmt ", FmtBody(1, 1, 44100, 16)), Chunk("cue ", Bytes(28, 0)),
-                     Chunk("data", Bytes(64, 0x22)), Chunk("LIST", info) }));
+        Riff({ Chunk("LIST", info), Chunk("fmt ", FmtBody(1, 1, 44100, 16)), Chunk("cue ", Bytes(28, 0)),
+            Chunk("data", Bytes(64, 0x22)), Chunk("LIST", info) }));
 }

@@ -1,8 +1,8 @@
 // Collects the wx log messages of the main thread while it lives.
 #pragma once
-#include <wx/log.h>
 #include <string>
 #include <vector>
+#include <wx/log.h>
 
 class LogCapture : public wxLog {
 public:

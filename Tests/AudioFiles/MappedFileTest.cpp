@@ -2,8 +2,8 @@
 #include "AudioFiles/MappedFile.h"
 #include "LogCapture.h"
 #include "Support/TempDir.h"
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,10 +27,7 @@ void MakeFile(const std::string& path, int64_t length, bool sparse = false)
     ::close(fd);
 }
 
-uint8_t Expected(int64_t offset)
-{
-    return uint8_t(offset / 4096 + offset);
-}
+uint8_t Expected(int64_t offset) { return uint8_t(offset / 4096 + offset); }
 
 int64_t FileLength(const std::string& path)
 {
@@ -130,7 +127,10 @@ TEST(MappedFile, GrowsAndCutsToAFinalLength)
     }
     EXPECT_EQ(FileLength(dir.File("a")), 1000);
 
-    const struct { int64_t finalLength; bool cuts; } cases[] = { { 0, false }, { 6000, false }, { 5000, false } };
+    const struct {
+        int64_t finalLength;
+        bool cuts;
+    } cases[] = { { 0, false }, { 6000, false }, { 5000, false } };
     for (const auto& c : cases) {
         MakeFile(dir.File("b"), 5000);
         {

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "AudioFiles/AudioFile.h"
-#include <gtest/gtest.h>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,7 +105,8 @@ inline Bytes ReadFile(const std::string& path, size_t limit = size_t(-1))
         return bytes;
     uint8_t block[65536];
     size_t n;
-    while (bytes.size() < limit && (n = std::fread(block, 1, std::min(sizeof block, limit - bytes.size()), f)) > 0)
+    while (bytes.size() < limit
+        && (n = std::fread(block, 1, std::min(sizeof block, limit - bytes.size()), f)) > 0)
         bytes.insert(bytes.end(), block, block + n);
     std::fclose(f);
     return bytes;
@@ -137,7 +138,8 @@ inline uint64_t& TestRate()
 // Sets the current sample rate for the life of the object.
 class RateScope {
 public:
-    explicit RateScope(uint64_t rate) : m_saved(TestRate())
+    explicit RateScope(uint64_t rate)
+        : m_saved(TestRate())
     {
         TestRate() = rate;
         GetAudioFileHooks().GetCurrentSampleRate = [] { return TestRate(); };

@@ -4,9 +4,17 @@
 
 TEST(WaveFormat, SetFormatTagAppliesTheDefaultsOfEachTag)
 {
-    const struct { uint16_t tag, channels; uint32_t rate, bytesPerSecond; uint16_t align, bits; } cases[] = {
-        { 1, 1, 44100, 88200, 2, 16 }, { 6, 1, 8000, 8000, 1, 8 }, { 7, 1, 8000, 8000, 1, 8 },
-        { 101, 1, 8000, 8000, 1, 8 }, { 0x50, 0, 90000, 0, 1, 0 }, { 3, 1, 0, 0, 0, 0 },
+    const struct {
+        uint16_t tag, channels;
+        uint32_t rate, bytesPerSecond;
+        uint16_t align, bits;
+    } cases[] = {
+        { 1, 1, 44100, 88200, 2, 16 },
+        { 6, 1, 8000, 8000, 1, 8 },
+        { 7, 1, 8000, 8000, 1, 8 },
+        { 101, 1, 8000, 8000, 1, 8 },
+        { 0x50, 0, 90000, 0, 1, 0 },
+        { 3, 1, 0, 0, 0, 0 },
     };
     for (const auto& c : cases) {
         WaveFormat format;
