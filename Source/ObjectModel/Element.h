@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+class wxXmlNode;
+
 namespace N {
 
 class Collection;
@@ -145,6 +147,21 @@ public:
     static Element* Clone(const Property* value);
     // Sets every property of the source on the target; true when any of them changed.
     static bool CopyProperties(Element* target, const Element* source, bool deep);
+
+    // The XML form of element trees (ElementXml.cpp). ToXmlNode writes the element into `node`,
+    // or into a new element node added to `parent`: appended, or, with `previous`, inserted
+    // after *previous (first when it is null) and *previous set to the new node. False only
+    // when there is no element or nowhere to write it.
+    static bool ToXmlNode(
+        wxXmlNode* parent, const Element* element, wxXmlNode* node = nullptr, wxXmlNode** previous = nullptr);
+    // Reads an element, text or CDATA node into `element`, or into a new object (one reference
+    // for the caller): an element, a Run for text, a String value for CDATA. Null when nothing
+    // could be made. Strict reading makes text elements of unknown tags and keeps text only up to
+    // its first line feed; lenient reading makes plain elements of unknown tags.
+    static Property* FromXmlNode(const wxXmlNode* node, Element* element, bool lenient);
+    // Appends indented markup text of a value for display; true when it was written as plain
+    // text rather than as an element.
+    static bool DumpXml(const Property* element, UString& out, int level);
 
     // The same operations on an element that may be null.
     static Property* GetValue(const Element* element, const UString& name)
