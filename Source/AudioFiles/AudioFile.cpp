@@ -183,10 +183,9 @@ bool AudioFile::OpenFile(const UString& path, int flags)
             ("Failed to open file: \"%s\". Code: %08X", GetName().ToWxString(), unsigned(m_status));
             return false;
         }
-        if (m_fileSize == 0) {
-            off_t end = ::lseek(m_descriptor, 0, SEEK_END);
-            m_fileSize = end < 0 ? 0 : int64_t(end);
-        }
+        // Measured at every open: the file may have been replaced since this object knew it.
+        off_t end = ::lseek(m_descriptor, 0, SEEK_END);
+        m_fileSize = end < 0 ? 0 : int64_t(end);
     }
     bool readMeta = !m_metaRead;
     bool parsed = ParseFile(flags, readMeta);

@@ -479,3 +479,17 @@ TEST_F(AudioFileRead, IsACountedObjectFoundByTypeName)
     EXPECT_EQ(file->Read(out, 1, 0), 1u);
     file->Release();
 }
+
+TEST_F(AudioFileRead, OpeningAnotherFileMeasuresIt)
+{
+    WriteFile(Path("long.wav"), SimpleWav(1, 2, 48000, 16, Bytes(40000, 1)));
+    WriteFile(Path("short.wav"), SimpleWav(1, 2, 48000, 16, Bytes(400, 2)));
+    AudioFile file(UString(Path("long.wav").c_str()), 0, 2);
+    EXPECT_EQ(file.GetFrameCount(), 10000u);
+    ASSERT_TRUE(file.Open(UString(Path("short.wav").c_str()), 0));
+    EXPECT_EQ(file.GetFrameCount(), 100u);
+    std::vector<int16_t> out(2 * 200);
+    EXPECT_EQ(file.Read(out.data(), 200, 0), 100u);
+    EXPECT_EQ(out[0], 0x0202);
+    EXPECT_TRUE(file.IsOK());
+}
