@@ -1,9 +1,13 @@
-// Feeds arbitrary bytes to the XML parser entry points, from memory and from a stream, with a
-// subclass that touches every piece of data the callbacks hand over.
+// Feeds arbitrary bytes to the XML parser entry points, from memory and from a stream: once with
+// a subclass that touches every piece of data the callbacks hand over, once into an element tree,
+// which is then written out and read again.
+#include "ObjectModel/ElementXmlWriter.h"
+#include "ObjectModel/XmlElementParser.h"
 #include "ObjectModel/XmlParser.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include <wx/mstream.h>
 
 namespace {
@@ -49,5 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     wxMemoryInputStream stream(bytes, size);
     if (!parser.ParseStream(stream))
         (void)parser.GetErrorText().length();
+
+    XmlElementParser elements(true, size > 0 && (data[0] & 1));
+    wxMemoryInputStream again(bytes, size);
+    if (elements.ParseStream(again) && elements.GetRoot()) {
+        wxMemoryOutputStream written;
+        ElementXmlWriter writer(written, 0, nullptr, size > 1 && (data[1] & 1));
+        writer.Write(elements.GetRoot());
+        const size_t length = size_t(written.GetLength());
+        std::vector<char> text(length);
+        written.CopyTo(text.data(), length);
+        XmlElementParser reread;
+        reread.ParseBuffer("written", length, text.data());
+    }
+    elements.ParseBuffer("fuzz", size, bytes);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "Foundation/TextUtils.h"
 #include "ObjectModel/Collection.h"
+#include "ObjectModel/TextElement.h"
 
 #include <memory>
 #include <wx/stream.h>
@@ -84,11 +85,6 @@ bool ElementXmlWriter::Write(N::Element* element)
         m_ok = false;
         return false;
     }
-    m_spanType = N::PropertyType::FindType("Span");
-    m_sectionType = N::PropertyType::FindType("Section");
-    m_inlineType = N::PropertyType::FindType("Inline");
-    m_lineBreakType = N::PropertyType::FindType("LineBreak");
-
     std::string out;
     WriteElement(element, 0, false, out);
     m_stream.Write(out.data(), out.size());
@@ -109,13 +105,11 @@ bool ElementXmlWriter::HasInlineContent(const N::Element* element) const
     const size_t count = children->GetCount();
     if (count == 0)
         return true;
-    if (!m_inlineType)
-        return false;
-    if (count == 1 && children->Item(0) && N::PropertyType::IsKindOf(children->Item(0)->GetType(), m_lineBreakType))
+    if (count == 1 && children->Item(0) && N::PropertyType::IsKindOf(children->Item(0)->GetType(), GetLineBreakType()))
         return false;
     for (size_t i = 0; i < count; ++i) {
         const N::Property* child = children->Item(i);
-        if (!child || !N::PropertyType::IsKindOf(child->GetType(), m_inlineType))
+        if (!child || !N::PropertyType::IsKindOf(child->GetType(), GetInlineType()))
             return false;
     }
     return true;
@@ -152,7 +146,7 @@ bool ElementXmlWriter::WriteElement(N::Element* element, int level, bool isInlin
     }
 
     const bool isRun = tag == N::Names::Run();
-    const bool isSpan = m_spanType && N::PropertyType::IsKindOf(type, m_spanType);
+    const bool isSpan = N::PropertyType::IsKindOf(type, GetSpanType());
     bool inlineContent = false;
     if (!isRun) {
         if (!isInline && !isSpan) {
@@ -173,7 +167,8 @@ bool ElementXmlWriter::WriteElement(N::Element* element, int level, bool isInlin
     std::unique_ptr<N::Element::PropertyIterator> properties(element->GetProperties());
     UString name;
     for (N::Property* value = properties->First(name); !properties->AtEnd(); value = properties->Next(name)) {
-        if (name == N::Names::Tag() || name == IdName())
+        // An empty name cannot be written as an attribute.
+        if (name.IsEmpty() || name == N::Names::Tag() || name == IdName())
             continue;
         if (name == N::Names::cdata()) {
             UString text = N::Property::ToString(value);
@@ -217,7 +212,7 @@ bool ElementXmlWriter::WriteElement(N::Element* element, int level, bool isInlin
         return true;
     }
     if (IsBlank(content)) {
-        if (m_sectionType && N::PropertyType::IsKindOf(type, m_sectionType)) {
+        if (N::PropertyType::IsKindOf(type, GetSectionType())) {
             out += "></";
             Append(out, tag);
             out += ">\n";

@@ -54,10 +54,4 @@ private:
     bool m_ok = true;
     bool m_allAttributes;
     uint64_t m_bytesWritten = 0;
-
-    // The flow-text types, looked up by name for each tree.
-    const N::PropertyType* m_spanType = nullptr;
-    const N::PropertyType* m_sectionType = nullptr;
-    const N::PropertyType* m_inlineType = nullptr;
-    const N::PropertyType* m_lineBreakType = nullptr;
 };

@@ -1,16 +1,20 @@
 #include "ObjectModel/XmlElementParser.h"
 
 #include "ObjectModel/Collection.h"
+#include "ObjectModel/Namespace.h"
 #include "ObjectModel/PropertyDescriptor.h"
+#include "ObjectModel/TextElement.h"
 
 #include <cstring>
 #include <wx/intl.h>
 
 namespace {
 
-bool IsTypeObject(const N::Property* value)
+// A type object itself (a declared type standing in for a missing default), not an instance of
+// a type: element types derive from "x:Type" too.
+const N::PropertyType* AsTypeObject(const N::Property* value)
 {
-    return value && N::PropertyType::IsKindOf(value->GetType(), N::GetTypeType());
+    return dynamic_cast<const N::PropertyType*>(value);
 }
 
 // The collection type itself, or a type derived from it that the child is not an instance of
@@ -28,12 +32,6 @@ bool IsXmlBlank(char c)
     return c == ' ' || (c >= 9 && c <= 13);
 }
 
-void SetLogicalParent(N::Element* element, N::Element* parent)
-{
-    if (auto setParent = GetTextElementHooks().SetParent)
-        setParent(element, parent);
-}
-
 // The collection an element holds under a name, ready to take items: the shared empty default
 // is replaced by a collection of the element's own first. Null when the value is no collection.
 N::Collection* OwnCollection(XmlElementParser& parser, N::Element* element, const UString& name)
@@ -44,6 +42,12 @@ N::Collection* OwnCollection(XmlElementParser& parser, N::Element* element, cons
     N::Ref<N::Collection> fresh(new N::Collection(N::GetCollectionType()));
     parser.SetProperty(element, name, fresh.get());
     return dynamic_cast<N::Collection*>(element->GetLocalValue(nullptr, name));
+}
+
+void SetLogicalParent(N::Element* element, N::Element* parent)
+{
+    if (auto setParent = GetTextElementHooks().SetParent)
+        setParent(element, parent);
 }
 
 } // namespace
@@ -77,8 +81,6 @@ void XmlElementParser::Reset()
     m_propertyType = nullptr;
     m_propertyOwner = nullptr;
     m_preserve = false;
-    m_textElementType = N::PropertyType::FindType("TextElement");
-    m_runType = N::PropertyType::FindType(N::Names::Run());
 }
 
 void XmlElementParser::PushRecord(N::Element* element, N::Element* owner, const N::PropertyType* type,
@@ -93,49 +95,23 @@ void XmlElementParser::PushRecord(N::Element* element, N::Element* owner, const 
     m_records.push_back(std::move(record));
 }
 
-bool XmlElementParser::IsTextElement(const N::Property* value) const
+bool XmlElementParser::IsTextElement(const N::Property* value)
 {
-    return value && m_textElementType && N::PropertyType::IsKindOf(value->GetType(), m_textElementType);
-}
-
-N::Element* XmlElementParser::CreateRun(const UString& text) const
-{
-    N::Element* run = nullptr;
-    if (m_runType) {
-        N::Property* made = m_runType->CreateInstance();
-        run = dynamic_cast<N::Element*>(made);
-        if (made && !run)
-            made->Release();
-    }
-    // Without the flow-text classes a run is a plain element tagged "Run", which the writers
-    // treat as a run all the same.
-    if (!run)
-        run = new N::Element(N::Names::Run());
-    N::Property value(text);
-    run->SetValue(N::Names::Text(), &value);
-    return run;
+    return value && N::PropertyType::IsKindOf(value->GetType(), GetTextElementType());
 }
 
 N::Element* XmlElementParser::CreateElement(const char* tag, const char** attributes)
 {
     UString name(tag);
-    N::Element* object = nullptr;
-    if (!m_noRegistry) {
+    N::Element* object = N::Namespace::CreateElement(m_namespace, name);
+    if (!object && !m_noRegistry) {
         N::Property* made = N::PropertyType::CreateByName(name);
         object = dynamic_cast<N::Element*>(made);
         if (made && !object) // a tag naming a plain value type holds no element
             made->Release();
     }
     if (!object) {
-        if (m_textElementType) {
-            N::Property* made = m_textElementType->CreateInstance();
-            object = dynamic_cast<N::Element*>(made);
-            if (made && !object)
-                made->Release();
-        }
-        // Without the flow-text classes, unknown tags become plain elements.
-        if (!object)
-            object = new N::Element(N::GetElementType());
+        object = new TextElement();
         if (N::Property::ToString(object->GetValue(N::Names::Tag())) != name) {
             N::Property value(name);
             object->SetValue(N::Names::Tag(), &value);
@@ -190,10 +166,9 @@ void XmlElementParser::FlushText()
         N::Property* value = m_current->GetValue(contentProperty);
         if (value && N::PropertyType::IsKindOf(value->GetType(), N::GetCollectionType())) {
             if (N::Collection* collection = OwnCollection(*this, m_current, contentProperty)) {
-                N::Ref<N::Element> run(CreateRun(text));
+                N::Ref<N::Element> run(new Run(text));
                 collection->Add(run.get());
-                if (IsTextElement(run.get()))
-                    SetLogicalParent(run.get(), m_current);
+                SetLogicalParent(run.get(), m_current);
             }
         } else {
             N::Property textValue(text);
@@ -201,7 +176,7 @@ void XmlElementParser::FlushText()
         }
     } else if (IsTextElement(m_current)) {
         if (N::Collection* children = m_current->GetChildren(true)) {
-            N::Ref<N::Element> run(CreateRun(text));
+            N::Ref<N::Element> run(new Run(text));
             children->Add(run.get());
             SetLogicalParent(run.get(), m_current);
         }
@@ -281,8 +256,8 @@ bool XmlElementParser::PopElement()
 void XmlElementParser::StartPropertyElement(const char* name, const char* dot)
 {
     // Nothing owns a property element outside an object (at the top of the document, or
-    // directly inside another property element).
-    if (!m_current)
+    // directly inside another property element), and a tag ending in its dot names no property.
+    if (!m_current || !dot[1])
         OnExpatError(wxString::Format(_("Failed to create node '%s'"), wxString::FromUTF8(name)));
     UString property(dot + 1);
     UString whole(name);
@@ -291,7 +266,8 @@ void XmlElementParser::StartPropertyElement(const char* name, const char* dot)
     if (value && value->GetType()) {
         m_propertyName = property;
         m_propertyOwner = m_current;
-        m_propertyType = IsTypeObject(value) ? static_cast<const N::PropertyType*>(value) : value->GetType();
+        const N::PropertyType* declared = AsTypeObject(value);
+        m_propertyType = declared ? declared : value->GetType();
         PushRecord(nullptr, m_current, m_propertyType, property, m_preserve);
         m_current = nullptr;
         return;
@@ -309,8 +285,8 @@ void XmlElementParser::StartPropertyElement(const char* name, const char* dot)
     }
 
     N::Ref<N::Property> instance;
-    if (IsTypeObject(defaultValue)) {
-        instance.Reset(static_cast<const N::PropertyType*>(defaultValue)->CreateInstance());
+    if (const N::PropertyType* declaredType = AsTypeObject(defaultValue)) {
+        instance.Reset(declaredType->CreateInstance());
         if (instance)
             SetProperty(m_current, whole, instance.get());
     }
@@ -318,8 +294,8 @@ void XmlElementParser::StartPropertyElement(const char* name, const char* dot)
     const N::PropertyType* type = owner ? owner->GetType() : nullptr;
     if (owner) {
         const N::PropertyDescriptor* declared = N::PropertyType::FindPropertyDescriptor(owner->GetType(), property);
-        if (declared && IsTypeObject(declared->GetDefaultValue()))
-            type = static_cast<const N::PropertyType*>(declared->GetDefaultValue());
+        if (const N::PropertyType* declaredType = declared ? AsTypeObject(declared->GetDefaultValue()) : nullptr)
+            type = declaredType;
     }
     m_propertyName = property;
     m_propertyOwner = owner;
@@ -342,6 +318,8 @@ void XmlElementParser::OpenCollection(const UString& storeName)
 
 void XmlElementParser::OnStartElement(const char* name, const char** attributes)
 {
+    if (m_records.size() >= MaxDepth)
+        OnExpatError(wxString::Format(_("Elements nested too deeply at '%s'"), wxString::FromUTF8(name)));
     // The text so far belongs to the element that holds it, under that element's xml:space
     // mode, whatever the new element's attributes say.
     FlushText();

@@ -4,9 +4,6 @@
 // that the declared types convert, tags of the form owner, dot, property set a property of the
 // enclosing object, text becomes the content of the enclosing object, and "xml:space" decides
 // whether white space around text is kept.
-//
-// The flow-text classes ("TextElement", "Run", ...) live above this library: they are found by
-// name, and their logical-parent link is set through TextElementHooks.
 #pragma once
 
 #include "ObjectModel/Element.h"
@@ -15,8 +12,12 @@
 #include <string>
 #include <vector>
 
-// What the XML readers need of the flow-text classes, installed by the text library at
-// start-up; without it no logical parent is recorded.
+namespace N {
+class Namespace;
+}
+
+// How the XML readers record the logical parent of a flow-text element; the text element classes
+// install it when they register. Without it no logical parent is recorded.
 struct TextElementHooks {
     // Records parent as the logical parent of element (kept only for framework content parents).
     void (*SetParent)(N::Element* element, N::Element* parent) = nullptr;
@@ -30,9 +31,17 @@ public:
     explicit XmlElementParser(bool first = true, bool noRegistry = false);
     ~XmlElementParser() override;
 
+    // Elements nested deeper than this end the parse with an error: trees are released and
+    // written recursively, and a hostile document must not exhaust the stack.
+    static constexpr size_t MaxDepth = 1024;
+
     // The root of the tree after a successful parse, not counted: a caller that keeps it takes
     // its own reference before the parser goes.
     N::Element* GetRoot() const { return m_root; }
+
+    // A tag-to-type map consulted before the type registry; the caller keeps it alive while
+    // parsing. None by default.
+    void SetNamespace(const N::Namespace* ns) { m_namespace = ns; }
 
     void Reset() override;
     void OnStartElement(const char* name, const char** attributes) override;
@@ -66,13 +75,12 @@ protected:
         const UString& propertyName, bool preserve);
     // Puts the collected text into the current object and empties it.
     void FlushText();
-    // A new Run holding the text.
-    N::Element* CreateRun(const UString& text) const;
-    bool IsTextElement(const N::Property* value) const;
+    static bool IsTextElement(const N::Property* value);
     // A collection for the property element's children, stored on the current object.
     void OpenCollection(const UString& storeName);
     void StartPropertyElement(const char* name, const char* dot);
 
+    const N::Namespace* m_namespace = nullptr;
     bool m_first;
     bool m_preserve = false;
     bool m_noRegistry;
@@ -84,8 +92,4 @@ protected:
     UString m_propertyName;
     const N::PropertyType* m_propertyType = nullptr;
     N::Element* m_propertyOwner = nullptr;
-
-    // The flow-text types, looked up by name at the start of every parse.
-    const N::PropertyType* m_textElementType = nullptr;
-    const N::PropertyType* m_runType = nullptr;
 };

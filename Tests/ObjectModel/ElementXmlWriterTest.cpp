@@ -18,8 +18,6 @@ namespace {
 
 class ElementXmlWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override { XmlTest::EnsureFlowTextTypes(); }
-
     static std::string Write(N::Element* element, bool allAttributes = true, ElementXmlWriterHook* hook = nullptr)
     {
         wxMemoryOutputStream stream;
@@ -90,6 +88,7 @@ TEST_F(ElementXmlWriterTest, WritesElementsAsTheFormSays)
     Set(plain.get(), "Tag", Property("Band"));
     Set(plain.get(), "id", Property("b1"));
     Set(plain.get(), "zeta", Property("z"));
+    Set(plain.get(), "", Property("nameless"));
     EXPECT_EQ(Write(plain.get()), "<Band id=\"b1\" zeta=\"z\" />\n");
 
     // Only "alt" is written when empty.
@@ -121,33 +120,41 @@ TEST_F(ElementXmlWriterTest, WritesElementsAsTheFormSays)
 
 TEST_F(ElementXmlWriterTest, FlowText)
 {
-    // Runs are their escaped text, inline between the parent's tags.
+    // The flow-text classes are written under their HTML tags. Runs are their escaped text,
+    // inline between the parent's tags.
     Ref<N::Element> paragraph = Create("Paragraph");
     Run(paragraph.get(), "a<b");
-    EXPECT_EQ(Write(paragraph.get()), "<Paragraph>a&lt;b</Paragraph>\n");
+    EXPECT_EQ(Write(paragraph.get()), "<p>a&lt;b</p>\n");
 
     // Inline children are written without indentation or line ends.
     Ref<N::Element> mixed = Create("Paragraph");
     Run(mixed.get(), "x ");
-    Ref<N::Element> span = Child(mixed.get(), "Span");
-    Set(span.get(), "Tag", Property("b"));
-    Run(span.get(), "bold");
+    Ref<N::Element> bold = Child(mixed.get(), "Bold");
+    Run(bold.get(), "bold");
+    Set(Child(mixed.get(), "Hyperlink").get(), "href", Property("a?b=1&c=2"));
     Child(mixed.get(), "LineBreak");
-    EXPECT_EQ(Write(mixed.get()), "<Paragraph>x <b>bold</b><LineBreak /></Paragraph>\n");
+    EXPECT_EQ(Write(mixed.get()), "<p>x <b>bold</b><a href=\"a?b=1&amp;c=2\" /><br /></p>\n");
+
+    // A span in block position starts without indentation; its content follows the same rule.
+    Ref<N::Element> section = Create("Section");
+    Child(section.get(), "Paragraph");
+    Ref<N::Element> span = Child(section.get(), "Span");
+    Run(span.get(), "s");
+    EXPECT_EQ(Write(section.get()), "<div>\n  <p />\n<span>s</span>\n</div>\n");
 
     // A single line break, or any block child, makes the content a block.
     Ref<N::Element> broken = Create("Paragraph");
     Child(broken.get(), "LineBreak");
-    EXPECT_EQ(Write(broken.get()), "<Paragraph>\n  <LineBreak />\n</Paragraph>\n");
+    EXPECT_EQ(Write(broken.get()), "<p>\n  <br />\n</p>\n");
 
     // White-space text alone counts as empty; an empty Section keeps its end tag.
     Ref<N::Element> blank = Create("Paragraph");
     Run(blank.get(), "  ");
-    EXPECT_EQ(Write(blank.get()), "<Paragraph />\n");
-    Ref<N::Element> section = Create("Section");
-    EXPECT_EQ(Write(section.get()), "<Section></Section>\n");
-    Child(section.get(), "Paragraph");
-    EXPECT_EQ(Write(section.get()), "<Section>\n  <Paragraph />\n</Section>\n");
+    EXPECT_EQ(Write(blank.get()), "<p />\n");
+    Ref<N::Element> empty = Create("Section");
+    EXPECT_EQ(Write(empty.get()), "<div></div>\n");
+    Child(empty.get(), "Paragraph");
+    EXPECT_EQ(Write(empty.get()), "<div>\n  <p />\n</div>\n");
 }
 
 TEST_F(ElementXmlWriterTest, HookRenamesSkipsAndTakesAttributes)
@@ -202,7 +209,9 @@ TEST_F(ElementXmlWriterTest, RoundTripsTrickyValues)
         Set(effect.get(), "Order", Property(4));
         Set(effect.get(), "Bypass", *N::GetTrue());
         items->Add(effect.get());
-        Ref<N::Element> paragraph = Create("Paragraph");
+        // A text element under a tag of its own reads back as what it was.
+        Ref<N::Element> paragraph = Create("TextElement");
+        Set(paragraph.get(), "Tag", Property("Para"));
         Set(paragraph.get(), "xml:space", Property("preserve")); // keeps the run's blanks
         Run(paragraph.get(), value);
         items->Add(paragraph.get());

@@ -1,3 +1,5 @@
+#include "ObjectModel/Namespace.h"
+#include "ObjectModel/TextElement.h"
 #include "ObjectModel/XmlElementParser.h"
 #include "XmlTestTypes.h"
 
@@ -13,8 +15,6 @@ namespace {
 
 class XmlElementParserTest : public ::testing::Test {
 protected:
-    void SetUp() override { XmlTest::EnsureFlowTextTypes(); }
-
     // The tree of a document, or "error: " and the error text.
     static std::string Parse(const std::string& doc, bool noRegistry = false)
     {
@@ -62,6 +62,9 @@ TEST_F(XmlElementParserTest, BuildsTrees)
         // Property elements: a collection property of a declared type collects every child...
         { "<XtBox><XtBox.Tags><XtEffect Order='1'/><XtEffect Order='2'/><XtEffect Order='3'/></XtBox.Tags></XtBox>",
             "XtBox{Tags=XtTags[XtEffect{Order=Int32(1)}, XtEffect{Order=Int32(2)}, XtEffect{Order=Int32(3)}]}" },
+        // ...as does a property whose value is a collection (a new one replaces it)...
+        { "<XtList><XtList.Items><XtEffect Order='1'/><XtChain/></XtList.Items></XtList>",
+            "XtList{Items=Collection[XtEffect{Order=Int32(1)}, XtChain[]]}" },
         // ...a single-value property keeps the last child, and text directly inside is dropped.
         { "<XtBox><XtBox.Header>lost<XtEffect Order='1'/>lost<XtEffect Order='2'/></XtBox.Header></XtBox>",
             "XtBox{Header=XtEffect{Order=Int32(2)}}" },
@@ -98,6 +101,7 @@ TEST_F(XmlElementParserTest, Errors)
         const char* error;
     } cases[] = {
         { "<XtBox.Tags/>", "error: Failed to create node 'XtBox.Tags' \n\"doc\", Line 1[0]" },
+        { "<XtBox><XtBox./></XtBox>", "error: Failed to create node 'XtBox.' \n\"doc\", Line 1[7]" },
         { "<XtBox>\n <XtBox.Header>\n  <A.B/></XtBox.Header></XtBox>", "error: Failed to create node 'A.B' \n\"doc\", Line 3[2]" },
         // The outermost end tag closes something other than the element that opened the document.
         { "<x:XData><XtEffect/></x:XData>", "error: Unbalanced tag 'x:XData' \n\"doc\", Line 1[20]" },
@@ -105,6 +109,19 @@ TEST_F(XmlElementParserTest, Errors)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Parse(c.doc), c.error) << c.doc;
+
+    // Nesting is limited, so a hostile document cannot exhaust the stack.
+    std::string deep;
+    for (size_t i = 0; i < XmlElementParser::MaxDepth; ++i)
+        deep += "<XtEffect>";
+    EXPECT_EQ(Parse(deep).substr(0, 6), "XtEffe") << "the limit itself is allowed";
+    std::string tooDeep = deep + "<XtPanel/>";
+    EXPECT_EQ(Parse(tooDeep),
+        "error: Elements nested too deeply at 'XtPanel' \n\"doc\", Line 1[" + std::to_string(tooDeep.size() - 10) + "]");
+    std::string hostile;
+    for (int i = 0; i < 100000; ++i)
+        hostile += "<a>";
+    EXPECT_EQ(Parse(hostile).substr(0, 41), "error: Elements nested too deeply at 'a' ");
 }
 
 TEST_F(XmlElementParserTest, ParserIsReusableAndKeepsNothingOfAFailedParse)
@@ -124,18 +141,33 @@ TEST_F(XmlElementParserTest, ParserIsReusableAndKeepsNothingOfAFailedParse)
     EXPECT_EQ(Dump(root.get()), "XtPanel{Content='fresh'}");
 }
 
-TEST_F(XmlElementParserTest, RecordsLogicalParentsOfTextElements)
+TEST_F(XmlElementParserTest, FlowTextGetsLogicalParents)
 {
-    static std::vector<std::string>* links;
-    std::vector<std::string> seen;
-    links = &seen;
-    TextElementHooks saved = GetTextElementHooks();
-    GetTextElementHooks().SetParent = [](N::Element* element, N::Element* parent) {
-        links->push_back(element->GetTypeName().c_str() + std::string(">")
-            + (parent ? parent->GetTypeName().c_str() : "null"));
-    };
-    EXPECT_EQ(Parse("<Paragraph>a<Span>b</Span><XtEffect/></Paragraph>"),
-        "Paragraph{Children=Collection[Run{Text='a'}, Span{Children=Collection[Run{Text='b'}]}, XtEffect]}");
-    GetTextElementHooks() = saved;
-    EXPECT_EQ(seen, (std::vector<std::string> { "Run>Paragraph", "Span>Paragraph", "Run>Span" }));
+    const std::string doc = "<Paragraph>a<Span>b</Span><XtEffect/><Frame/></Paragraph>";
+    XmlElementParser parser;
+    ASSERT_TRUE(parser.ParseBuffer("doc", doc.size(), doc.data()));
+    N::Element* paragraph = parser.GetRoot();
+    EXPECT_EQ(Dump(paragraph),
+        "Paragraph{Children=Collection[Run{Text='a'}, Span{Children=Collection[Run{Text='b'}]}, XtEffect, "
+        "TextElement<Frame>]}");
+    N::Collection* children = paragraph->GetChildren();
+    auto parentOf = [](N::Property* item) { return dynamic_cast<FrameworkContentElement*>(item)->GetParent(); };
+    EXPECT_EQ(parentOf(children->Item(0)), paragraph);
+    EXPECT_EQ(parentOf(children->Item(1)), paragraph);
+    EXPECT_EQ(parentOf(children->Item(3)), paragraph);
+    N::Element* span = dynamic_cast<N::Element*>(children->Item(1));
+    EXPECT_EQ(parentOf(span->GetChildren()->Item(0)), span);
+    EXPECT_STREQ(TextElement::GetText(paragraph).c_str(), "ab ");
+}
+
+TEST_F(XmlElementParserTest, NamespaceComesBeforeTheRegistry)
+{
+    N::Ref<N::Namespace> ns(new N::Namespace("test"));
+    ns->GetTags()["Panel"] = XmlTest::PanelType();
+    ns->GetTags()["XtEffect"] = XmlTest::ListType();
+    const std::string doc = "<Panel><XtEffect/></Panel>";
+    XmlElementParser parser;
+    parser.SetNamespace(ns.get());
+    ASSERT_TRUE(parser.ParseBuffer("doc", doc.size(), doc.data()));
+    EXPECT_EQ(Dump(parser.GetRoot()), "XtPanel{Content=XtList}");
 }

@@ -100,20 +100,6 @@ inline const N::PropertyType* BoxType()
 
 inline const bool s_registered = (EffectType(), ChainType(), TagsType(), PanelType(), ListType(), BoxType(), true);
 
-// The flow-text classes by name, as stand-ins when the text library is not linked.
-inline void EnsureFlowTextTypes()
-{
-    static const char* const table[][2] = {
-        { "ContentElement", "Element" }, { "FrameworkContentElement", "ContentElement" },
-        { "TextElement", "FrameworkContentElement" }, { "Inline", "TextElement" }, { "Block", "TextElement" },
-        { "Run", "Inline" }, { "Span", "Inline" }, { "LineBreak", "Inline" }, { "Paragraph", "Block" },
-        { "Section", "Block" },
-    };
-    for (const auto& row : table)
-        if (!N::PropertyType::FindType(row[0]))
-            new PlainType(row[0], N::PropertyType::FindType(row[1]));
-}
-
 inline N::Ref<N::Element> Create(const char* typeName)
 {
     N::Property* made = N::PropertyType::CreateByName(typeName);
