@@ -1,4 +1,6 @@
 #include "FileHelpers.h"
+#include "HttpConnection.h"
+#include "HttpRequest.h"
 
 #include "Foundation/TextUtils.h"
 
@@ -465,6 +467,40 @@ UString GetImageCacheFolder()
     return folder;
 }
 
+bool FetchUrlOverHttp(const UString& url, wxMemoryBuffer& content)
+{
+    wxURI uri(url.ToWxString());
+    wxString scheme = uri.GetScheme().Lower();
+    if ((scheme != "http" && scheme != "https") || uri.GetServer().empty())
+        return false;
+    // The connection's base URL is https for port 443 and http otherwise; a port of its own
+    // travels with the host.
+    wxString host = uri.GetServer();
+    int port = scheme == "https" ? 443 : 80;
+    if (uri.HasPort()) {
+        long given = 0;
+        if (!uri.GetPort().ToLong(&given) || given <= 0 || given > 65535)
+            return false;
+        if (scheme == "https")
+            host += ":" + uri.GetPort();
+        else
+            port = int(given);
+    }
+    wxString path = uri.GetPath().empty() ? wxString("/") : uri.GetPath();
+    if (uri.HasQuery())
+        path += "?" + uri.GetQuery();
+    HttpSession session;
+    HttpConnection connection(&session, host, port);
+    HttpRequest request(connection, "GET", path, false);
+    if (!request.Send() || request.GetStatus() != 200)
+        return false;
+    content.Clear();
+    char buffer[65536];
+    for (size_t n; (n = request.Read(buffer, sizeof buffer)) > 0;)
+        content.AppendData(buffer, n);
+    return request.GetStatus() == 200;
+}
+
 bool DownloadImageToCache(const UString& url, wxImage& image)
 {
     EnsureImageHandlers();
@@ -487,6 +523,8 @@ bool DownloadImageToCache(const UString& url, wxImage& image)
     if ((scheme != "http" && scheme != "https") || uri.GetServer().empty())
         return false;
     auto fetch = GetImageCacheHooks().FetchUrl;
+    if (!fetch)
+        fetch = FetchUrlOverHttp;
     wxMemoryBuffer content;
     if (!fetch || !fetch(url, content) || content.GetDataLen() == 0)
         return false;

@@ -62,6 +62,10 @@ struct ImageCacheHooks {
 };
 ImageCacheHooks& GetImageCacheHooks();
 
+// The picture fetch used when no hook is set: an HTTP GET of an http or https URL through the
+// program's HTTP client; true with the body of a 200 reply.
+bool FetchUrlOverHttp(const UString& url, wxMemoryBuffer& content);
+
 // The folder of cached pictures, <user cache folder>/Images (not created here).
 UString GetImageCacheFolder();
 

@@ -25,13 +25,26 @@ import ssl
 import sys
 import threading
 import time
+import struct
 import urllib.parse
+import zlib
 
 TIME_LIMIT_SECONDS = 600
 
 
 def pattern(count):
     return (bytes(range(251)) * (count // 251 + 1))[:count]
+
+
+def red_png(width, height):
+    """A PNG of one opaque red colour."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    rows = b"".join(b"\x00" + b"\xff\x00\x00" * width for _ in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows))
+            + chunk(b"IEND", b""))
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -106,6 +119,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with self.server.log_lock:
             text = "\n".join(self.server.log[:-1]) + "\n"
         self.reply(200, text.encode())
+
+    def on_picture(self, query):
+        self.reply(200, red_png(3, 2), headers=(("Content-Type", "image/png"),))
 
     def on_bytes(self, query):
         count = int(query.get("n", "0"))
