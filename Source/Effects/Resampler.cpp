@@ -111,6 +111,8 @@ Resampler::Resampler(AudioSource* source, bool keepZeroCrossings, int outRate, i
 
 Resampler::~Resampler()
 {
+    if (m_target)
+        m_target->Release();
     delete m_sink;
     std::free(m_dither);
 }
@@ -255,6 +257,11 @@ void Resampler::SetChannelCount(int channels)
 
 void Resampler::SetSource(AudioFile* file, uint64_t waveCacheTag, bool swapBytes, int inputStride)
 {
+    // The target file is counted: it stays open as long as converted frames may reach it.
+    if (file)
+        file->AddRef();
+    if (m_target)
+        m_target->Release();
     m_target = file;
     m_waveCacheTag = waveCacheTag;
     m_swapBytes = swapBytes;

@@ -135,7 +135,7 @@ private:
     int64_t Produce(int64_t first, int64_t count, int64_t lastK, int belowContext, int64_t origin, int64_t valid,
                     double* out);
 
-    AudioFile* m_target = nullptr;     // not owned
+    AudioFile* m_target = nullptr;     // counted
     uint64_t m_waveCacheTag = 0;
     bool m_swapBytes = false;
     AudioSink* m_sink = nullptr;       // owned
