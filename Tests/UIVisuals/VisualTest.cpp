@@ -1,3 +1,5 @@
+#include "Foundation/TimeText.h"
+#include "UI/Visuals/UIElement.h"
 #include "UI/Visuals/Visual.h"
 
 #include <gtest/gtest.h>
@@ -52,4 +54,16 @@ TEST(Visual, OffsetThenLayoutThenVisualTransform)
     N::Ref<Point> shifted = Visual::PointFromRoot(Point(30, 30), tree.child.get());
     EXPECT_DOUBLE_EQ(shifted->x, -94);
     EXPECT_DOUBLE_EQ(shifted->y, 8);
+}
+
+TEST(BackgroundFormatInfo, ContinuesUntilTheDeadlineOrCompletion)
+{
+    N::Ref<BackgroundFormatInfo> future(new BackgroundFormatInfo(GetTimeMs() + 60000));
+    EXPECT_TRUE(future->CanContinue());
+    N::Ref<BackgroundFormatInfo> past(new BackgroundFormatInfo(GetTimeMs() - 1));
+    EXPECT_FALSE(past->CanContinue());
+    past->SetComplete();
+    EXPECT_TRUE(past->CanContinue());
+    EXPECT_EQ(N::PropertyType::CreateByName(UString("BackgroundFormatInfo")), nullptr);
+    EXPECT_TRUE(N::PropertyType::IsKindOf(GetBackgroundFormatInfoType(), GetVisualType()));
 }
