@@ -5,7 +5,10 @@
 #include "TestEffects.h"
 
 #include <gtest/gtest.h>
+#include <wx/mstream.h>
+#include <wx/xml/xml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -368,4 +371,222 @@ TEST_F(PluginCollectionTest, ResetAndInstantiateAll)
     EXPECT_EQ(s_lookups, 1);
     EXPECT_TRUE(active->IsUnavailable());
     EXPECT_FALSE(bypassed->IsUnavailable());
+}
+
+// The "Plugins" and "Plugin" XML forms, through the object model's element XML.
+namespace {
+
+std::string Save(const N::Element* chain)
+{
+    wxXmlDocument document;
+    auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "Track");
+    document.SetRoot(root);
+    EXPECT_TRUE(N::Element::ToXmlNode(root, chain));
+    wxMemoryOutputStream out;
+    EXPECT_TRUE(document.Save(out, 2));
+    std::string text(size_t(out.GetLength()), '\0');
+    out.CopyTo(text.data(), text.size());
+    return text;
+}
+
+// Reads the first child of the document's root.
+N::Ref<PluginCollection> Load(const std::string& text, bool lenient)
+{
+    wxXmlDocument document;
+    wxMemoryInputStream in(text.data(), text.size());
+    EXPECT_TRUE(document.Load(in)) << text;
+    N::Ref<N::Property> read(N::Element::FromXmlNode(document.GetRoot()->GetChildren(), nullptr, lenient));
+    auto* chain = dynamic_cast<PluginCollection*>(read.get());
+    EXPECT_NE(chain, nullptr) << text;
+    return N::Ref<PluginCollection>::Share(chain);
+}
+
+std::vector<std::string> Attributes(const wxXmlNode* node)
+{
+    std::vector<std::string> names;
+    for (const wxXmlAttribute* a = node->GetAttributes(); a; a = a->GetNext())
+        names.push_back(std::string(a->GetName().utf8_str()) + "=" + std::string(a->GetValue().utf8_str()));
+    return names;
+}
+
+// A document as nested nodes, each with its attributes and content. Attributes after the three
+// that always come first (Id, Name, UID) are sorted: their order is that of the element's
+// property map, which may differ between an element built in code and the same element read.
+std::string Canonical(const wxXmlNode* node, int level = 0)
+{
+    std::string out(size_t(level) * 2, ' ');
+    out += std::string(node->GetName().utf8_str());
+    std::vector<std::string> attributes = Attributes(node);
+    size_t leading = 0;
+    while (leading < attributes.size() && leading < 3
+        && (attributes[leading].rfind("Id=", 0) == 0 || attributes[leading].rfind("Name=", 0) == 0
+            || attributes[leading].rfind("UID=", 0) == 0))
+        ++leading;
+    std::sort(attributes.begin() + long(leading), attributes.end());
+    for (const auto& a : attributes)
+        out += " " + a;
+    if (node->GetType() != wxXML_ELEMENT_NODE)
+        out += " [" + std::string(node->GetContent().utf8_str()) + "]";
+    out += "\n";
+    for (const wxXmlNode* child = node->GetChildren(); child; child = child->GetNext())
+        out += Canonical(child, level + 1);
+    return out;
+}
+
+std::string Canonical(const std::string& text)
+{
+    wxXmlDocument document;
+    wxMemoryInputStream in(text.data(), text.size());
+    EXPECT_TRUE(document.Load(in)) << text;
+    return document.GetRoot() ? Canonical(document.GetRoot()) : std::string();
+}
+
+} // namespace
+
+TEST_F(PluginCollectionTest, ChainsRoundTripThroughXml)
+{
+    EffectSpec spec;
+    spec.chunk = std::vector<uint8_t>(600, 0);
+    for (size_t i = 0; i < spec.chunk.size(); ++i)
+        spec.chunk[i] = uint8_t(i * 7 + i / 5);
+    Plugin* first = AddEffect(1, 0, 0.5f, 0.0f, spec);
+    first->StoreState(false);
+    EffectSpec plain;
+    plain.name = "Plain";
+    plain.uniqueID = VstFourCC('p', 'l', 0, 1);
+    Plugin* second = AddEffect(0, 1, 0.3f, 0.0f, plain);
+    second->StoreState(false);
+    second->SetValue(UString("Bypass"), *N::GetTrue());
+    Set(second, "EvtLabel", Property("Intro"));
+
+    const std::string saved = Save(chain.get());
+    // The first attributes of a plug-in are its slot, name and id; its state is a CDATA section.
+    {
+        wxXmlDocument document;
+        wxMemoryInputStream in(saved.data(), saved.size());
+        ASSERT_TRUE(document.Load(in));
+        const wxXmlNode* plugins = document.GetRoot()->GetChildren();
+        ASSERT_EQ(plugins->GetName(), "Plugins");
+        const wxXmlNode* node = plugins->GetChildren();
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->GetName(), "Plugin");
+        std::vector<std::string> attributes = Attributes(node);
+        ASSERT_GE(attributes.size(), 3u);
+        EXPECT_EQ(attributes[0], "Id=1");
+        EXPECT_EQ(attributes[1], "Name=Test Gain");
+        EXPECT_EQ(attributes[2], "UID=tgan");
+        ASSERT_NE(node->GetChildren(), nullptr);
+        EXPECT_EQ(node->GetChildren()->GetType(), wxXML_CDATA_SECTION_NODE);
+        EXPECT_TRUE(node->GetChildren()->GetContent().StartsWith("BZ:"));
+        const wxXmlNode* next = node->GetNext();
+        ASSERT_NE(next, nullptr);
+        attributes = Attributes(next);
+        EXPECT_EQ(attributes[0], "Id=0");
+        EXPECT_EQ(attributes[2], "UID=pl#00#01");
+        EXPECT_NE(std::find(attributes.begin(), attributes.end(), "Bypass=True"), attributes.end());
+        EXPECT_NE(std::find(attributes.begin(), attributes.end(), "Gain=0.3"), attributes.end());
+        EXPECT_EQ(next->GetChildren(), nullptr); // no chunk, so no state text
+    }
+
+    for (bool lenient : { false, true }) {
+        N::Ref<PluginCollection> loaded = Load(saved, lenient);
+        ASSERT_TRUE(loaded);
+        ASSERT_EQ(loaded->GetCount(), 2u);
+        auto* read = dynamic_cast<Plugin*>(loaded->Item(0));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(Canonical(Save(loaded.get())), Canonical(saved)) << lenient;
+        EXPECT_TRUE(dynamic_cast<Plugin*>(loaded->Item(1))->IsBypassed());
+
+        // Instantiated from what was read, the effect gets its chunk back.
+        static std::shared_ptr<EffectLog> s_log;
+        s_log = std::make_shared<EffectLog>();
+        GetPluginHooks().CreateEffect = [](const UString&, uint32_t& uid) -> AEffect* {
+            if (uid != uint32_t(VstFourCC('t', 'g', 'a', 'n')))
+                return nullptr;
+            return TestEffect::Create(EffectSpec(), s_log);
+        };
+        EXPECT_TRUE(loaded->InstantiateAll());
+        EXPECT_EQ(s_log->chunkSet, spec.chunk);
+        EXPECT_EQ(Canonical(Save(loaded.get())), Canonical(saved)) << lenient;
+        loaded.Reset();
+        s_log.reset();
+    }
+}
+
+TEST_F(PluginCollectionTest, AnAudioUnitEntrySurvivesLoadAndSave)
+{
+    // A chain written by a system that had Audio Units: a unit's class info as state, its own
+    // parameter values, and a VST 2 effect after it.
+    const std::string stored = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<Track>\n"
+                               "  <Plugins>\n"
+                               "    <Plugin Id=\"0\" Name=\"Acme: Spring Reverb\" UID=\"sprg\" Vendor=\"Acme\" "
+                               "Decay=\"2.75\" NormDecay=\"0.1375\">"
+                               "<![CDATA[BZ:789C4BCA29C82C2E31303034D0B5B35202001F5C0477\n0A0B]]></Plugin>\n"
+                               "    <Plugin Id=\"1\" Name=\"Test Gain\" UID=\"tgan\"/>\n"
+                               "  </Plugins>\n"
+                               "</Track>\n";
+    static std::shared_ptr<EffectLog> s_log;
+    s_log = log;
+    GetPluginHooks().CreateEffect = [](const UString& name, uint32_t& uid) -> AEffect* {
+        if (uid != uint32_t(VstFourCC('t', 'g', 'a', 'n')) && name != "Test Gain")
+            return nullptr;
+        return TestEffect::Create(EffectSpec(), s_log);
+    };
+
+    N::Ref<PluginCollection> loaded = Load(stored, false);
+    ASSERT_TRUE(loaded);
+    const std::string canonical = Save(loaded.get());
+    EXPECT_EQ(Canonical(canonical), Canonical(stored));
+
+    // Processed: the unit's slot passes the signal, the effect after it processes.
+    const std::vector<double> in = Stereo(8);
+    std::vector<double> out = in;
+    EXPECT_TRUE(loaded->Process(0, out.data(), out.data(), 8, 2, nullptr, nullptr));
+    EXPECT_EQ(out, in); // the test effect's default gain is 1
+    EXPECT_EQ(log->processOrder.size(), 1u);
+    auto* unit = dynamic_cast<Plugin*>(loaded->Item(0));
+    ASSERT_NE(unit, nullptr);
+    EXPECT_TRUE(unit->IsUnavailable());
+    EXPECT_TRUE(unit->IsBypassed());
+    EXPECT_EQ(loaded->GetLatency(), 0);
+    loaded->StoreStates();
+
+    // Written back, the unit's entry is what was read, attribute for attribute and byte for byte.
+    EXPECT_EQ(Save(loaded.get()), canonical);
+    wxXmlDocument document;
+    wxMemoryInputStream in2(canonical.data(), canonical.size());
+    ASSERT_TRUE(document.Load(in2));
+    const wxXmlNode* node = document.GetRoot()->GetChildren()->GetChildren();
+    std::vector<std::string> attributes = Attributes(node);
+    std::sort(attributes.begin(), attributes.end());
+    EXPECT_EQ(attributes, (std::vector<std::string> { "Decay=2.75", "Id=0", "Name=Acme: Spring Reverb",
+                              "NormDecay=0.1375", "UID=sprg", "Vendor=Acme" }));
+    ASSERT_NE(node->GetChildren(), nullptr);
+    EXPECT_EQ(std::string(node->GetChildren()->GetContent().utf8_str()),
+        "BZ:789C4BCA29C82C2E31303034D0B5B35202001F5C0477\n0A0B");
+    s_log.reset();
+}
+
+TEST_F(PluginCollectionTest, ChildElementsOfAPluginStayItsChildren)
+{
+    // Automation events are children of a plug-in next to its state text.
+    const std::string stored = "<Track><Plugins><Plugin Id=\"0\" Name=\"X\" UID=\"xxxx\">"
+                               "<Element EvtTime=\"1000\" Gain=\"0.2\"/><![CDATA[BZ:0011]]>"
+                               "</Plugin></Plugins></Track>";
+    for (bool lenient : { false, true }) {
+        N::Ref<PluginCollection> loaded = Load(stored, lenient);
+        ASSERT_TRUE(loaded);
+        auto* plugin = dynamic_cast<Plugin*>(loaded->Item(0));
+        ASSERT_NE(plugin, nullptr);
+        N::Collection* children = plugin->GetChildren(false);
+        ASSERT_NE(children, nullptr) << lenient;
+        ASSERT_EQ(children->GetCount(), 1u);
+        EXPECT_EQ(N::Property::ToString(dynamic_cast<N::Element*>(children->Item(0))->GetValue(UString("EvtTime"))),
+            "1000");
+        EXPECT_STREQ(N::Property::ToString(plugin->GetValue(UString("cdata"))).c_str(), "BZ:0011");
+        const std::string saved = Save(loaded.get());
+        EXPECT_EQ(Canonical(saved), Canonical(stored));
+        EXPECT_NE(saved.find("<Element EvtTime=\"1000\" Gain=\"0.2\"/>"), std::string::npos) << saved;
+    }
 }

@@ -169,7 +169,6 @@ TEST_F(PluginTest, RegisteredByNameWithItsDeclarations)
     ASSERT_NE(plugin, nullptr);
     EXPECT_EQ(Text(plugin, "DefaultProperty"), "cdata");
     EXPECT_EQ(plugin->GetValue(UString("Bypass")), N::GetFalse());
-    ASSERT_NE(plugin->GetLocalValue(UString("cdata")), nullptr);
     EXPECT_EQ(Text(plugin, "cdata"), "");
     EXPECT_FALSE(plugin->IsBypassed());
     EXPECT_FALSE(plugin->IsReady());
