@@ -14,7 +14,9 @@ public:
     virtual UString GetClassName() const { return UString("Dispatcher"); }
 };
 
-Dispatcher* g_dispatcher = nullptr;
+// Workers may be the first to queue, so the instance is made under a lock.
+std::atomic<Dispatcher*> g_dispatcher { nullptr };
+std::mutex g_creation;
 void (*g_wakeUp)() = [] { wxWakeUpIdle(); };
 
 class InvokeOperation : public DispatcherOperation {
@@ -68,18 +70,23 @@ Dispatcher::~Dispatcher() = default;
 
 Dispatcher* Dispatcher::Get()
 {
-    if (!g_dispatcher)
-        g_dispatcher = new Dispatcher;
-    return g_dispatcher;
+    Dispatcher* dispatcher = g_dispatcher.load(std::memory_order_acquire);
+    if (dispatcher)
+        return dispatcher;
+    std::lock_guard<std::mutex> lock(g_creation);
+    dispatcher = g_dispatcher.load(std::memory_order_relaxed);
+    if (!dispatcher) {
+        dispatcher = new Dispatcher;
+        g_dispatcher.store(dispatcher, std::memory_order_release);
+    }
+    return dispatcher;
 }
 
 void Dispatcher::Destroy()
 {
-    if (g_dispatcher) {
-        Dispatcher* dispatcher = g_dispatcher;
-        g_dispatcher = nullptr;
+    std::lock_guard<std::mutex> lock(g_creation);
+    if (Dispatcher* dispatcher = g_dispatcher.exchange(nullptr))
         dispatcher->Release();
-    }
 }
 
 void Dispatcher::SetWakeUp(void (*wakeUp)())
