@@ -178,7 +178,7 @@ void Marker::SetImageRotation(int degrees)
 
 wxImage* Marker::GetImage()
 {
-    if (m_image || m_imagePath.IsEmpty())
+    if (m_image || m_imagePath.IsEmpty() || m_imagePath == "-")
         return m_image;
     const wxString path = m_imagePath.ToWxString();
     if (!wxFileName::FileExists(path))

@@ -33,7 +33,8 @@ namespace {
 
 Markers* g_globalMarkers = nullptr;
 
-const char* const kTagNames[Markers::kTagCount] = { "AUDs", "AUDe", "INTs", "INTe", "SEGs", "SEGe", "SEC", "TER" };
+const char* const kTagNames[Markers::kTagCount]
+    = { "AUDs", "AUDe", "INTs", "INTe", "SEGs", "SEGe", "SEC", "TER" };
 
 int ClampToInt(int64_t value) { return int(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
 
@@ -322,7 +323,8 @@ Marker* Markers::Add(int time, int id, const wxString& name, bool chapter)
         marker = new Marker(time, UString(text), id);
         m_markers.push_back(marker);
     }
-    marker->SetFlags(chapter ? marker->GetFlags() | Marker::kChapter : marker->GetFlags() & ~Marker::kChapter);
+    marker->SetFlags(
+        chapter ? marker->GetFlags() | Marker::kChapter : marker->GetFlags() & ~Marker::kChapter);
     SortById();
     NotifyChanged(time, marker);
     if (id >= 3)
@@ -452,8 +454,8 @@ bool Markers::IsImageOfOtherMarker(const UString& path, const Marker* owner) con
 
 // folder/base + extension, or, when another marker's image is that file, the first of
 // "base 2", "base 3", ... that is no other marker's image.
-UString Markers::FreeImagePath(const UString& folder, const UString& base, const UString& extension,
-    const Marker* owner) const
+UString Markers::FreeImagePath(
+    const UString& folder, const UString& base, const UString& extension, const Marker* owner) const
 {
     UString path = folder + "/" + base + extension;
     for (int n = 2; IsImageOfOtherMarker(path, owner); ++n)
@@ -548,7 +550,8 @@ bool Markers::Save(wxXmlNode* element, const wxString& folder, bool saveImages)
         const wxPoint offset = marker->GetImageOffset();
         if (offset.x != 0 || offset.y != 0)
             node->AddAttribute("ImageOffset",
-                offset.x == offset.y ? wxString::Format("%d", offset.x) : wxString::Format("%d, %d", offset.x, offset.y));
+                offset.x == offset.y ? wxString::Format("%d", offset.x)
+                                     : wxString::Format("%d, %d", offset.x, offset.y));
         if (marker->GetImageZoom() != 1.0f)
             node->AddAttribute("ImageZoom", wxString::Format("%g", double(marker->GetImageZoom())));
         int rotation = marker->GetImageRotation() % 360;
@@ -594,8 +597,8 @@ bool Markers::Load(wxXmlNode* element, const wxString& baseFolder)
     for (wxXmlNode* child = element->GetChildren(); child; child = child->GetNext()) {
         if (child->GetType() != wxXML_ELEMENT_NODE)
             continue;
-        auto* marker = new Marker(ParseMilliseconds(child->GetAttribute("Time")), UString(child->GetAttribute("Name")),
-            ParseDecimal(child->GetAttribute("Id"), -1));
+        auto* marker = new Marker(ParseMilliseconds(child->GetAttribute("Time")),
+            UString(child->GetAttribute("Name")), ParseDecimal(child->GetAttribute("Id"), -1));
         const wxString type = child->GetAttribute("Type");
         uint32_t flags = 0;
         if (type.Contains("Chapter"))
@@ -614,7 +617,8 @@ bool Markers::Load(wxXmlNode* element, const wxString& baseFolder)
         const wxString offset = child->GetAttribute("ImageOffset");
         if (!offset.empty()) {
             if (offset.Contains(",")) {
-                marker->SetImageOffset(wxPoint(ParseDecimal(offset.BeforeFirst(','), 0), ParseDecimal(offset.AfterFirst(','), 0)));
+                marker->SetImageOffset(wxPoint(
+                    ParseDecimal(offset.BeforeFirst(','), 0), ParseDecimal(offset.AfterFirst(','), 0)));
             } else {
                 const int both = ParseDecimal(offset, 0);
                 marker->SetImageOffset(wxPoint(both, both));
@@ -688,13 +692,16 @@ bool Markers::Import(const wxString& path, bool chapters)
         if (!line.IsEmpty() && line.GetChar(line.Length() - 1) == '\r')
             line = line.Left(line.Length() - 1);
 
+        // Fields at tabs; an empty one ends the line's fields.
         std::vector<UString> fields;
-        UStringTokenizer tokens(line, '\t');
-        while (tokens.HasMoreTokens()) {
-            UString field = TrimBoth(tokens.GetNextToken());
+        for (size_t start = 0; start <= line.Length();) {
+            long tab = line.Find('\t', start);
+            size_t end = tab < 0 ? line.Length() : size_t(tab);
+            UString field = TrimBoth(line.Mid(start, end - start));
             if (field.IsEmpty())
                 break;
             fields.push_back(field);
+            start = end + 1;
         }
         if (fields.empty())
             break;
@@ -751,7 +758,8 @@ bool Markers::ExportText(const wxString& path, bool chaptersOnly)
         if (marker->GetId() < 3 || (chaptersOnly && !marker->IsChapter()))
             continue;
         const int ms = marker->GetTime();
-        text += UString::Format("%2d:%02d:%02d.%03d\t", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+        text += UString::Format(
+            "%2d:%02d:%02d.%03d\t", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
         // Tabs and line breaks inside a name would split it when the list is read back.
         UString name = marker->GetName();
         for (size_t i = 0; i < name.Length(); ++i)

@@ -118,8 +118,8 @@ public:
 
 private:
     UString SaveImage(Marker* marker, const wxString& folder, bool saveImages, wxString& usedFolder);
-    UString FreeImagePath(const UString& folder, const UString& base, const UString& extension,
-        const Marker* owner) const;
+    UString FreeImagePath(
+        const UString& folder, const UString& base, const UString& extension, const Marker* owner) const;
     bool IsImageOfOtherMarker(const UString& path, const Marker* owner) const;
     bool Contains(const Marker* marker) const;
     void SortById();

@@ -1,0 +1,204 @@
+#include "AudioFiles/OfflineFiles.h"
+
+#include "AudioFiles/AudioFile.h"
+
+#include <wx/thread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct State {
+    std::mutex mutex;
+    std::vector<AudioFile*> files; // one reference each
+    std::atomic<bool> quit { false };
+    std::atomic<bool> changed { false };
+    std::atomic<OfflineFiles::WorkerThread*> worker { nullptr };
+    wxSemaphore wakeUp { 0, 0 };
+};
+
+// Made once and never destroyed: the last release of a file may reach the list during exit.
+State& GetState()
+{
+    static State* state = new State();
+    return *state;
+}
+
+// A regular file at the path that opens for reading. Other kinds of files (folders, pipes) are
+// not audio data and are never opened.
+bool OpensForReading(const UString& path)
+{
+    if (path.IsEmpty())
+        return false;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    close(fd);
+    return regular;
+}
+
+constexpr int kPassDelayMs = 500;
+constexpr int kWaitMs = 20000;
+// The wait is cut into slices so that a thread being deleted at exit ends soon.
+constexpr int kWaitSliceMs = 500;
+
+} // namespace
+
+// The file's own destructor takes a file off the list when its status is not 0.
+static const bool s_removeHookInstalled = (
+    GetAudioFileHooks().RemoveOfflineFile = [](AudioFile* file) { OfflineFiles::Remove(file, false); }, true);
+
+class OfflineFiles::WorkerThread : public wxThread {
+public:
+    WorkerThread()
+        : wxThread(wxTHREAD_DETACHED)
+    {
+    }
+
+protected:
+    ExitCode Entry() override
+    {
+        OfflineFiles::Run();
+        GetState().worker.store(nullptr);
+        return nullptr;
+    }
+};
+
+OfflineFilesHooks& GetOfflineFilesHooks()
+{
+    static OfflineFilesHooks hooks;
+    return hooks;
+}
+
+void OfflineFiles::Add(AudioFile* file)
+{
+    if (!file)
+        return;
+    State& state = GetState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (std::find(state.files.begin(), state.files.end(), file) != state.files.end())
+        return;
+    file->AddRef();
+    state.files.push_back(file);
+}
+
+void OfflineFiles::Remove(AudioFile* file, bool release)
+{
+    State& state = GetState();
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        auto it = std::find(state.files.begin(), state.files.end(), file);
+        if (!file || it == state.files.end())
+            return;
+        state.files.erase(it);
+    }
+    if (release)
+        file->Release();
+}
+
+void OfflineFiles::Clear()
+{
+    State& state = GetState();
+    std::vector<AudioFile*> files;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        files.swap(state.files);
+        state.quit.store(true);
+    }
+    // Released outside the lock: a last release runs the file's destructor, which comes back
+    // to Remove.
+    for (AudioFile* file : files)
+        file->Release();
+    state.wakeUp.Post();
+}
+
+bool OfflineFiles::Start()
+{
+    State& state = GetState();
+    if (GetCount() == 0)
+        return false;
+    if (state.worker.load()) {
+        state.wakeUp.Post();
+        return true;
+    }
+    state.quit.store(false);
+    auto* worker = new WorkerThread();
+    state.worker.store(worker);
+    if (worker->Run() != wxTHREAD_NO_ERROR) {
+        state.worker.store(nullptr);
+        delete worker;
+    }
+    return true;
+}
+
+bool OfflineFiles::TakeChanged() { return GetState().changed.exchange(false); }
+
+size_t OfflineFiles::GetCount()
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.files.size();
+}
+
+bool OfflineFiles::IsRunning() { return GetState().worker.load() != nullptr; }
+
+void OfflineFiles::Run()
+{
+    State& state = GetState();
+    wxThread* self = wxThread::This();
+    auto ending = [&] { return state.quit.load() || (self && self->TestDestroy()); };
+    while (!ending()) {
+        if (GetCount() == 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPassDelayMs));
+
+        for (size_t i = 0;;) {
+            AudioFile* file = nullptr;
+            UString path;
+            {
+                std::lock_guard<std::mutex> lock(state.mutex);
+                if (i >= state.files.size())
+                    break;
+                file = state.files[i];
+                // A reference of the pass's own keeps the file while it is tried without the lock.
+                file->AddRef();
+                path = file->GetPath();
+            }
+            bool back = false;
+            if (OpensForReading(path)) {
+                std::lock_guard<std::mutex> lock(state.mutex);
+                auto it = std::find(state.files.begin(), state.files.end(), file);
+                if (it != state.files.end()) {
+                    state.files.erase(it);
+                    file->SetStatus(0);
+                    state.changed.store(true);
+                    back = true;
+                }
+            }
+            if (back) {
+                if (auto remove = GetOfflineFilesHooks().RemoveWaveCacheFile)
+                    remove(file, false);
+                file->Release(); // the list's reference
+                // The next entry has moved into this place.
+            } else {
+                ++i;
+            }
+            file->Release();
+        }
+
+        for (int waited = 0; waited < kWaitMs && !ending(); waited += kWaitSliceMs)
+            if (state.wakeUp.WaitTimeout(kWaitSliceMs) == wxSEMA_NO_ERROR)
+                break;
+    }
+}
