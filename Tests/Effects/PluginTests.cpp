@@ -320,6 +320,13 @@ TEST_F(PluginTest, ParameterReportsBecomeProperties)
     // The same value again is no change.
     EffectOf(plugin.get())->Automate(1, 0.75f);
     EXPECT_FALSE(plugin->IsModified());
+    // Reported on another thread, the property follows on the UI thread.
+    std::thread audio([&] { EffectOf(plugin.get())->Automate(1, 0.5f); });
+    audio.join();
+    EXPECT_EQ(Property::ToDouble(plugin->GetValue(UString("Offset"))), 0.75);
+    Dispatcher::Get()->ProcessPending();
+    EXPECT_EQ(Property::ToDouble(plugin->GetValue(UString("Offset"))), 0.5);
+    EXPECT_TRUE(plugin->IsModified());
     // The value stored is the effect's own, not the reported one.
     plugin->SetParameter(0, 0.125f);
     plugin->OnParameterChanged(0, 0.9f);
@@ -341,6 +348,15 @@ TEST_F(PluginTest, LatencyChangesAreSignalledThroughBypass)
     EXPECT_EQ(bypass.values, (std::vector<std::string> { "True", "False" }));
     EXPECT_EQ(plugin->GetLocalValue(UString("Bypass")), nullptr);
     EXPECT_EQ(log->Count("bypass 1"), 0u); // the effect itself is not bypassed
+
+    // Reported while the effect processes: the element hears of it on the UI thread.
+    bypass.values.clear();
+    std::thread audio([&] { EffectOf(plugin.get())->ChangeDelay(128); });
+    audio.join();
+    EXPECT_EQ(plugin->GetLatency(), 128);
+    EXPECT_TRUE(bypass.values.empty());
+    Dispatcher::Get()->ProcessPending();
+    EXPECT_EQ(bypass.values, (std::vector<std::string> { "True", "False" }));
 
     bypass.values.clear();
     plugin->SetValue(UString("Bypass"), *N::GetTrue());

@@ -43,7 +43,8 @@ const UString& VendorName()
     return name;
 }
 
-// Set-up posted from another thread runs in the idle pass of the UI thread.
+// Work posted from another thread (set-up, parameter and latency reports) runs in the idle pass
+// of the UI thread.
 constexpr int kPendingInitPriority = 2;
 
 constexpr int32_t kExtraChannels = 6;
@@ -342,6 +343,12 @@ void Plugin::OnParameterChanged(int32_t index, float)
     AEffect* effect = GetEffect();
     if (!effect)
         return;
+    if (!IsUIThread()) {
+        // Reported from the effect's processing: the element changes on the UI thread.
+        const Property argument(index);
+        Dispatcher::Get()->BeginInvoke(kPendingInitPriority, this, &Plugin::RunParameterChanged, &argument);
+        return;
+    }
     char name[256] = {};
     Dispatch(effGetParamName, index, 0, name);
     name[sizeof(name) - 1] = 0;
@@ -362,11 +369,25 @@ void Plugin::UpdateLatency()
     SetLatency(effect ? effect->initialDelay : 0);
 }
 
+void Plugin::RunParameterChanged(const N::Property* index)
+{
+    OnParameterChanged(Property::ToInt(index), 0.0f);
+}
+
 void Plugin::SetLatency(int32_t frames)
 {
     if (frames == GetLatency())
         return;
     m_latency.store(frames, std::memory_order_relaxed);
+    if (!IsUIThread()) {
+        Dispatcher::Get()->BeginInvoke(kPendingInitPriority, this, &Plugin::SignalLatency, nullptr);
+        return;
+    }
+    SignalLatency(nullptr);
+}
+
+void Plugin::SignalLatency(const N::Property*)
+{
     if (IsBypassed())
         return;
     // The chain listens to "Bypass": a set and a clear make it recompute its latency, and the

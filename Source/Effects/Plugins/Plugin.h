@@ -69,9 +69,11 @@ public:
     bool IsModified() const { return m_modified; }
     void ClearModified() { m_modified = false; }
     // The instance reports a changed parameter (host callback); the named parameter property
-    // takes the instance's current value.
+    // takes the instance's current value. Reported on another thread, the property is set on the
+    // UI thread.
     void OnParameterChanged(int32_t index, float value);
-    // Records a new latency and signals it through "Bypass" (set, then cleared) unless bypassed.
+    // Records a new latency and signals it through "Bypass" (set, then cleared) unless bypassed;
+    // from another thread the signal is given on the UI thread.
     void SetLatency(int32_t frames);
     void UpdateLatency();
     int32_t GetLatency() const { return m_latency.load(std::memory_order_relaxed); }
@@ -127,6 +129,9 @@ private:
     static void DeclareProperties();
     // The Dispatcher's call on the UI thread for a set-up asked for elsewhere.
     void RunPendingInit(const N::Property*);
+    void RunParameterChanged(const N::Property* index);
+    // Tells the chain about a new latency through "Bypass"; UI thread.
+    void SignalLatency(const N::Property*);
     // Stores the identity found by a lookup ("Name" trimmed, a new "UID", the vendor); UI thread.
     void ApplyIdentity(const UString& trimmedName, bool renamed, uint32_t foundUid);
     void WalkParameters(bool restore);
