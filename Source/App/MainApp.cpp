@@ -10,6 +10,10 @@ public:
     {
         if (!wxApp::OnInit())
             return false;
+        // Artwork, chapter images and icons.
+        wxImage::AddHandler(new wxPNGHandler);
+        wxImage::AddHandler(new wxJPEGHandler);
+        wxImage::AddHandler(new wxGIFHandler);
         auto* frame = new wxFrame(nullptr, wxID_ANY, "Quillstone", wxDefaultPosition, wxSize(1200, 800));
         frame->Show();
         Bind(wxEVT_IDLE, &MainApp::OnIdle, this);
