@@ -189,18 +189,21 @@ TEST_F(HttpNetDownload, FromOutsideNeverReplacesAnExistingFile)
 
 TEST_F(HttpNetDownload, FailuresLeaveNoFileAndKeepTheOldOne)
 {
+    // A reply cut short fails either while the body is read or, when the connection is gone
+    // before the status was asked for, with the lost connection's code.
     const struct {
         const char* path;
         const char* text;
+        const char* orText;
     } cases[] = {
-        { "/status?code=404", "Download failed (Code: 404" },
-        { "/short?n=100000&send=1000", "Connection failed" },
+        { "/status?code=404", "Download failed (Code: 404", "Download failed (Code: 404" },
+        { "/short?n=100000&send=1000", "Connection failed", "Download failed (Code: -1005" },
     };
     for (const auto& c : cases) {
         WriteFile(m_folder.File("kept.wav"), "old");
         DownloadTask task(Url(c.path).c_str(), m_folder.Path().c_str(), "kept.wav", &m_catcher, kDownloadEvent);
         EXPECT_EQ(Run(task), -1.0) << c.path;
-        EXPECT_EQ(task.GetText(), c.text) << c.path;
+        EXPECT_TRUE(task.GetText() == c.text || task.GetText() == c.orText) << c.path << ": " << task.GetText();
         EXPECT_EQ(ReadFile(m_folder.File("kept.wav")), "old") << c.path;
         EXPECT_EQ(Names(m_folder.Path()), std::vector<std::string> { "kept.wav" }) << c.path;
         EXPECT_TRUE(m_catcher.events.empty()) << c.path;
