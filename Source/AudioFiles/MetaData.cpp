@@ -75,11 +75,11 @@ MetaData::MetaData()
 MetaData::~MetaData() = default;
 
 namespace MetaDataNames {
-#define QS_META_NAME(Function, Text)                                                                       \
-    const UString& Function()                                                                              \
-    {                                                                                                      \
-        static const UString name(Text);                                                                   \
-        return name;                                                                                       \
+#define QS_META_NAME(Function, Text)                                                                         \
+    const UString& Function()                                                                                \
+    {                                                                                                        \
+        static const UString name(Text);                                                                     \
+        return name;                                                                                         \
     }
 QS_META_NAME(RefTime, "RefTime")
 QS_META_NAME(Title, "Title")

@@ -34,10 +34,7 @@ PackageStream::~PackageStream()
         delete m_file;
 }
 
-bool PackageStream::IsOk() const
-{
-    return wxInputStream::IsOk() && m_file && m_file->IsOpened();
-}
+bool PackageStream::IsOk() const { return wxInputStream::IsOk() && m_file && m_file->IsOpened(); }
 
 wxFileOffset PackageStream::GetLength() const
 {

@@ -1,0 +1,141 @@
+// AudioPool: the registry of the audio files that a session (with its clip library) or the
+// favourites library refers to. Regions point to pool files; the session file names them by a
+// small id. The pool decides the folder in which the session's audio lives, creates and names
+// new files there, keeps the id table of a loaded session file, moves a file aside when an
+// export is about to overwrite it, deletes files of its folder that nothing uses and warns when
+// the folder's volume runs low. One pool is current at a time (AudioPool::Get); everything here
+// runs on the UI thread.
+#pragma once
+
+#include "Foundation/UString.h"
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <vector>
+
+class AudioFile;
+class wxXmlNode;
+
+// What the pool needs of the waveform cache; filled once at start-up, by tests with fakes. A
+// null hook does nothing.
+struct AudioPoolHooks {
+    // Drops the file's pending peak requests and peak blocks; with wait, once the cache worker
+    // finished the block in hand.
+    void (*RemoveWaveCacheFile)(AudioFile* file, bool wait) = nullptr;
+    // Releases the waveform cache's peak file for a path.
+    void (*ForgetWaveCachePath)(const UString& path) = nullptr;
+};
+AudioPoolHooks& GetAudioPoolHooks();
+
+class AudioPool {
+public:
+    // Below this free space the folder's volume counts as running low (1000 MiB).
+    static constexpr uint64_t kLowSpaceBytes = 1048576000;
+
+    AudioPool();
+    // Clears the current pool pointer when it points here. Releases no file: the owner calls
+    // ReleaseFiles or Clear first.
+    ~AudioPool();
+    AudioPool(const AudioPool&) = delete;
+    AudioPool& operator=(const AudioPool&) = delete;
+
+    // The current pool; the default pool becomes current when none is.
+    static AudioPool* Get();
+    static void SetCurrent(AudioPool* pool);
+    // The pool that lives for the whole process.
+    static AudioPool* GetDefault();
+
+    // Releases the pool's reference of every file and empties the list (and the offline list).
+    void ReleaseFiles();
+    // Empties the pool for a new session: folder, last base name and id table go, every file's
+    // id becomes 0. Files only the pool holds are released; shared files stay (closed until
+    // their next read, unless not ready) with keepShared, else they are released too.
+    bool Clear(bool keepShared);
+
+    // The first file whose path is exactly the path; with sameRate only a file at the current
+    // sample rate (a file whose rate is still 0 is opened for its header first).
+    AudioFile* FindFile(const UString& path, bool sameRate);
+    // The id table entry for an id inside the table, else the first file with that id.
+    AudioFile* FindById(int id) const;
+    bool Contains(const AudioFile* file) const;
+    // The first file whose metadata's "OriginalPath" is the path.
+    AudioFile* FindByOriginalPath(const UString& path) const;
+
+    // The folder for the pool's files: its own, else (or when *usedDefault is true on entry) the
+    // default audio folder, *usedDefault then being true. With create, a missing absolute
+    // folder is made.
+    wxString GetAudioPath(bool create, bool* usedDefault);
+    // With asDefault, the default audio folder becomes the folder (and is stored in the user
+    // preferences); otherwise the pool's own. With keepWhenSameParent, a pool holding files
+    // keeps its folder when the new one lies in the same parent folder (result false).
+    bool SetAudioPath(const wxString& folder, bool asDefault, bool keepWhenSameParent);
+    const wxString& GetFolder() const { return m_folder; }
+
+    // A new file for writing in the audio folder, already in the pool: "<name>.wav" with
+    // tryPlainName when that is free, else "<name> <n>.wav" with the next free number. It is
+    // deleted with its last reference when temporary or in the default folder.
+    AudioFile* CreateFile(const wxString& name, int channels, int bytesPerSample, bool tryPlainName,
+        bool temporary, int sampleRate, int lengthMs);
+    // Drops a new file again (deleted on disk with its last reference); its number is given
+    // out again when it was the last one.
+    bool DiscardFile(AudioFile* file);
+    // The file at the path that the engine finished writing becomes ready; false when the pool
+    // has none there or it was ready already.
+    bool FinishWriting(const wxString& path);
+    // Frees a path that an export is about to write: a pool file there is moved aside to
+    // "<name>~.<ext>" (or "~1", "~2", ...) and goes with its last use; anything else there is
+    // deleted.
+    bool RemoveFile(const wxString& path);
+    // Deletes the pool's own audio files in its folder that no file in use refers to; true when
+    // there were any.
+    bool DeleteUnusedFiles();
+    // False, after a warning, when the audio folder's volume has less than 1000 MiB free.
+    bool CheckFreeSpace();
+    // The same decision for given sizes (a volume under 1 MiB in total is never low).
+    static bool CheckFreeSpace(uint64_t totalBytes, uint64_t freeBytes, const wxString& volume);
+
+    // The "AudioPool" element of a session file. WriteElement gives it "Path" and "Location"
+    // (for a pool with a folder) and one "File" child per file that something besides the pool
+    // holds (with inUseOnly, only files of the in-use list), numbering them 1, 2, 3, ... as
+    // their new ids; files stay where they are. False when there is no element.
+    bool WriteElement(wxXmlNode* element, bool inUseOnly);
+    // Empties the pool (shared files kept) and fills it from the element: the audio folder
+    // (found beside the session when it was moved without it), one file per "File" child (a
+    // missing one too, with error 2) and the id table. The session folder and name may be empty
+    // (the favourites library). Returns whether the audio folder was found.
+    bool ReadElement(const wxXmlNode* element, const wxString& sessionFolder, const wxString& sessionName);
+    // Whether the session last read names a Windows "Location" (for the plug-in state reader).
+    static bool IsSessionFromWindows();
+    static void SetSessionFromWindows(bool fromWindows);
+
+    // The files in list order (one reference each).
+    const std::vector<AudioFile*>& GetFiles() const { return m_files; }
+    // Appends a file, taking over one reference from the caller.
+    void AppendFile(AudioFile* file) { m_files.push_back(file); }
+    // The files the document uses (not counted): the session fills it before a save.
+    std::vector<AudioFile*>& GetInUseFiles() { return m_inUse; }
+    const std::vector<AudioFile*>& GetIdTable() const { return m_idTable; }
+    const UString& GetLastBaseName() const { return m_lastBaseName; }
+    int GetLastNumber() const { return m_lastNumber; }
+
+    // The default audio folder (empty until first needed) and its key in the user preferences.
+    static wxString GetDefaultAudioPath() { return s_defaultFolder; }
+    static const char* GetPreferencesKey() { return "AudioFiles"; }
+
+private:
+    // One "File" element.
+    void WriteFileElement(wxXmlNode* node, AudioFile* file, const wxString& folder);
+    // Removes the file from the list and releases the pool's reference.
+    void DropFile(size_t index);
+    static void EstablishDefaultFolder();
+
+    std::vector<AudioFile*> m_files;
+    std::vector<AudioFile*> m_inUse;
+    std::vector<AudioFile*> m_idTable;
+    wxString m_folder;
+    UString m_lastBaseName;
+    int m_lastNumber = 0;
+
+    static wxString s_defaultFolder;
+};
