@@ -171,6 +171,14 @@ public:
     bool GrowFile(uint64_t dataEnd);
     bool FlushBuffer();
     void UpdateDataSize();
+    // Writes bytes straight to a file being written (reserved chunk bodies, chunks after the
+    // data); a write-behind buffer that holds the same bytes gets them too. Flush the buffer
+    // first when it may hold bytes beyond the range.
+    bool WriteBytes(int64_t offset, const void* bytes, uint32_t length)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        return m_descriptor >= 0 && IsWritable() && WriteHeaderField(offset, bytes, length);
+    }
 
     // Drops one reference (the file goes with the last one); returns 0.
     int Release() override;
@@ -222,6 +230,10 @@ public:
     static uint32_t GetMappedRegionCount();
 
 private:
+    // The AIFF file replaces the header parsing, the reads and the end of writing, on the same
+    // descriptor, mapping and write-behind buffer.
+    friend class AudioFileAIFF;
+
     struct Region {
         uint8_t* address = nullptr;
         uint32_t length = 0;
