@@ -21,39 +21,9 @@ bool IsUrlSafe(unsigned c)
         || c == '.' || c == '_';
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool IsContinuation(unsigned char c)
 {
     return (c & 0xC0) == 0x80;
-}
-
-void AppendUtf8(std::string& out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
 }
 
 // A character reference's code point ("#N" or "#xN"); 0 when it is not one or names no
@@ -68,7 +38,7 @@ uint32_t ParseCharacterReference(const std::string& name)
         return 0;
     uint32_t cp = 0;
     for (size_t i = start; i < name.size(); ++i) {
-        int digit = hex ? HexValue(name[i]) : (name[i] >= '0' && name[i] <= '9' ? name[i] - '0' : -1);
+        int digit = hex ? HexDigitValue(name[i]) : (name[i] >= '0' && name[i] <= '9' ? name[i] - '0' : -1);
         if (digit < 0)
             return 0;
         cp = cp * (hex ? 16 : 10) + uint32_t(digit);
@@ -157,6 +127,36 @@ int ScrambleIndex(char c)
 
 } // namespace
 
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void AppendUtf8(std::string& out, uint32_t codePoint)
+{
+    if (codePoint < 0x80) {
+        out += char(codePoint);
+    } else if (codePoint < 0x800) {
+        out += char(0xC0 | (codePoint >> 6));
+        out += char(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += char(0xE0 | (codePoint >> 12));
+        out += char(0x80 | ((codePoint >> 6) & 0x3F));
+        out += char(0x80 | (codePoint & 0x3F));
+    } else {
+        out += char(0xF0 | (codePoint >> 18));
+        out += char(0x80 | ((codePoint >> 12) & 0x3F));
+        out += char(0x80 | ((codePoint >> 6) & 0x3F));
+        out += char(0x80 | (codePoint & 0x3F));
+    }
+}
+
 UString QuoteString(const UString& text)
 {
     return UString('"') + text + '"';
@@ -221,7 +221,7 @@ UString UrlDecode(const UString& text)
         bool reading = true;
         size_t k = 1;
         for (; k <= 2 && i + k < n; ++k) {
-            int digit = HexValue(bytes[i + k]);
+            int digit = HexDigitValue(bytes[i + k]);
             if (digit < 0)
                 reading = false;
             if (reading)

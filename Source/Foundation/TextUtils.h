@@ -1,4 +1,4 @@
-// Stateless text and data helpers: URL and XML escapes, Base64, SHA-1, status phrases and the
+// Stateless text and data helpers: hex digits and UTF-8 bytes, URL and XML escapes, Base64, SHA-1, status phrases and the
 // user messages built from them, multipart form fields, file-name and menu-label clean-up, ISRC
 // and byte sizes, a named XML child, a diagnostic hex dump and the stored-value scrambling.
 #pragma once
@@ -9,8 +9,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class wxXmlNode;
+
+// The value of one hex digit of either case; -1 for any other character.
+int HexDigitValue(char c);
+// Appends the UTF-8 bytes of a code point (one to four bytes; the caller keeps it below 0x110000).
+void AppendUtf8(std::string& out, uint32_t codePoint);
 
 // The text between two double quotes.
 UString QuoteString(const UString& text);

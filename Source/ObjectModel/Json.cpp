@@ -2,6 +2,8 @@
 #include "Collection.h"
 #include "Element.h"
 
+#include "Foundation/TextUtils.h"
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -16,36 +18,6 @@ using N::PropertyType;
 using N::Ref;
 
 namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-void AppendUtf8(std::string& out, unsigned code)
-{
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | (code >> 6));
-        out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += char(0xE0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xF0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3F));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    }
-}
 
 bool IsBlank(char c)
 {
@@ -130,7 +102,7 @@ int Reader::PeekHex4(const char* at) const
         return -1;
     int value = 0;
     for (int i = 0; i < 4; ++i) {
-        int digit = HexDigit(at[i]);
+        int digit = HexDigitValue(at[i]);
         if (digit < 0)
             return -1;
         value = value * 16 + digit;
@@ -145,7 +117,7 @@ void Reader::ReadUnicodeEscape(std::string& token)
 {
     unsigned code = 0;
     for (int digits = 0; digits < 4 && m_p < m_end; ++digits) {
-        int digit = HexDigit(*m_p++);
+        int digit = HexDigitValue(*m_p++);
         if (digit < 0)
             break;
         code = code * 16 + unsigned(digit);

@@ -1,5 +1,6 @@
 #include "ObjectModel/MarkupValues.h"
 
+#include "Foundation/TextUtils.h"
 #include "Foundation/TimeText.h"
 
 #include <wx/datetime.h>
@@ -192,17 +193,6 @@ public:
 
 // ---- ByteArray ----
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 class ByteArrayTypeImpl : public PropertyType {
 public:
     ByteArrayTypeImpl() : PropertyType(UString("ByteArray"), N::GetTypeType()) { }
@@ -234,7 +224,7 @@ public:
             return nullptr;
         std::string bytes(length / 2, '\0');
         for (size_t i = 0; i + 1 < length; i += 2) {
-            int high = HexDigit(text.GetChar(i)), low = HexDigit(text.GetChar(i + 1));
+            int high = HexDigitValue(text.GetChar(i)), low = HexDigitValue(text.GetChar(i + 1));
             if (high < 0 || low < 0)
                 return nullptr;
             bytes[i / 2] = char(high << 4 | low);
