@@ -195,40 +195,15 @@ bool XmlParser::ParseBuffer(const wxString& sourceName, size_t length, const cha
     }
 }
 
-bool XmlParser::ParseStream(wxInputStream& stream)
+template <typename ReadBlock>
+bool XmlParser::ParseBlocks(ReadBlock read)
 {
     Reset();
     try {
         PrepareDocument();
         char block[BlockSize];
         for (;;) {
-            stream.Read(block, sizeof block);
-            size_t count = stream.LastRead();
-            bool last = count < BlockSize;
-            Feed(block, int(count), last);
-            if (last) {
-                OnEndDocument();
-                return true;
-            }
-        }
-    } catch (const XmlException& error) {
-        OnError(error.GetMessage(), m_sourceName);
-        return false;
-    }
-}
-
-bool XmlParser::ParseOpenFile(wxFile& file)
-{
-    Reset();
-    try {
-        PrepareDocument();
-        char block[BlockSize];
-        for (;;) {
-            ssize_t count;
-            {
-                wxLogNull quiet; // the error text is the only report
-                count = file.Read(block, sizeof block);
-            }
+            ssize_t count = read(block, sizeof block);
             // A read error (-1) is handed on as it is: expat refuses a negative length with its
             // invalid-argument error, which ends the parse as a failure.
             bool last = count >= 0 && size_t(count) < BlockSize;
@@ -242,6 +217,22 @@ bool XmlParser::ParseOpenFile(wxFile& file)
         OnError(error.GetMessage(), m_sourceName);
         return false;
     }
+}
+
+bool XmlParser::ParseStream(wxInputStream& stream)
+{
+    return ParseBlocks([&stream](char* block, size_t size) {
+        stream.Read(block, size);
+        return ssize_t(stream.LastRead());
+    });
+}
+
+bool XmlParser::ParseOpenFile(wxFile& file)
+{
+    return ParseBlocks([&file](char* block, size_t size) {
+        wxLogNull quiet; // the error text is the only report
+        return file.Read(block, size);
+    });
 }
 
 bool XmlParser::ParseFile(const wxString& path)

@@ -117,6 +117,9 @@ public:
 private:
     // Feeds one block and raises expat's error when it refuses it.
     void Feed(const char* bytes, int length, bool isFinal);
+    // Resets and parses blocks of BlockSize bytes from read(block, size) up to the first short one.
+    template <typename ReadBlock>
+    bool ParseBlocks(ReadBlock read);
 
     wxString m_sourceName;
     wxString m_errorText;
