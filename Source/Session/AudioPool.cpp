@@ -4,6 +4,7 @@
 #include "AudioFiles/CuePoints.h"
 #include "AudioFiles/MetaData.h"
 #include "AudioFiles/OfflineFiles.h"
+#include "AudioFiles/WaveCache.h"
 #include "Foundation/FileHelpers.h"
 #include "Foundation/TimeText.h"
 #include "ObjectModel/Element.h"
@@ -131,12 +132,6 @@ struct FileIdentity {
 };
 
 } // namespace
-
-AudioPoolHooks& GetAudioPoolHooks()
-{
-    static AudioPoolHooks hooks;
-    return hooks;
-}
 
 AudioPool::AudioPool() = default;
 
@@ -353,6 +348,10 @@ AudioFile* AudioPool::CreateFile(const wxString& name, int channels, int bytesPe
     const uint64_t frames = lengthMs > 0 ? uint64_t(int64_t(lengthMs) * rate / 1000) : 0;
     auto* file = new AudioFile(UString(path), frames, temporary || usedDefault,
         uint32_t(std::max(channels, 1)), uint64_t(std::max(sampleRate, 0)), uint32_t(bytesPerSample));
+    // A file that could not be created is not this object's to delete (another one may have
+    // appeared at the path since it was found free).
+    if (!file->IsOK())
+        file->SetTemporary(false);
     file->SetLength(lengthMs);
     file->SetLoudness(1e-20f);
     file->SetDynamics(0);
@@ -365,8 +364,8 @@ bool AudioPool::DiscardFile(AudioFile* file)
     const auto found = std::find(m_files.begin(), m_files.end(), file);
     if (found == m_files.end() || file->GetId() < -10)
         return false;
-    if (GetAudioPoolHooks().RemoveWaveCacheFile)
-        GetAudioPoolHooks().RemoveWaveCacheFile(file, true);
+    // The file is going: the cache lets go of it before it does.
+    WaveCache::Get()->RemoveFile(file, true);
     const UString name(wxFileName(file->GetName().ToWxString()).GetName());
     file->SetTemporary(true);
     DropFile(size_t(found - m_files.begin()));
@@ -392,8 +391,7 @@ bool AudioPool::RemoveFile(const wxString& path)
 {
     const wxString normal = NormalisePath(path);
     if (AudioFile* file = FindFile(UString(normal), true)) {
-        if (GetAudioPoolHooks().RemoveWaveCacheFile)
-            GetAudioPoolHooks().RemoveWaveCacheFile(file, false);
+        WaveCache::Get()->RemoveFile(file, false);
         wxFileName aside(normal);
         const wxString base = aside.GetName();
         aside.SetName(base + "~");
@@ -410,8 +408,8 @@ bool AudioPool::RemoveFile(const wxString& path)
                 return false;
             }
         }
-    } else if (GetAudioPoolHooks().ForgetWaveCachePath) {
-        GetAudioPoolHooks().ForgetWaveCachePath(UString(normal));
+    } else {
+        WaveCache::Get()->CloseReader(UString(normal));
     }
     if (PathExists(normal) && ::unlink(Utf8(normal).c_str()) != 0) {
         wxLogError("Could not delete file: \"%s\", Code: %X", path, unsigned(errno));

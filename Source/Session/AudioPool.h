@@ -17,17 +17,6 @@
 class AudioFile;
 class wxXmlNode;
 
-// What the pool needs of the waveform cache; filled once at start-up, by tests with fakes. A
-// null hook does nothing.
-struct AudioPoolHooks {
-    // Drops the file's pending peak requests and peak blocks; with wait, once the cache worker
-    // finished the block in hand.
-    void (*RemoveWaveCacheFile)(AudioFile* file, bool wait) = nullptr;
-    // Releases the waveform cache's peak file for a path.
-    void (*ForgetWaveCachePath)(const UString& path) = nullptr;
-};
-AudioPoolHooks& GetAudioPoolHooks();
-
 class AudioPool {
 public:
     // Below this free space the folder's volume counts as running low (1000 MiB).

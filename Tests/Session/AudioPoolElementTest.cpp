@@ -16,7 +16,6 @@
 #include <string>
 
 namespace fs = std::filesystem;
-using PoolTest::FakeHooks;
 using PoolTest::MakeWav;
 
 namespace {
@@ -91,7 +90,6 @@ protected:
     }
 
     TempDir dir;
-    FakeHooks hooks;
     AudioPool pool;
     AudioPool other;
     std::vector<N::Ref<AudioFile>> held;

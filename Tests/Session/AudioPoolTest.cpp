@@ -3,6 +3,7 @@
 #include "AudioFiles/AudioFile.h"
 #include "AudioFiles/MetaData.h"
 #include "AudioFiles/OfflineFiles.h"
+#include "AudioFiles/WaveCache.h"
 #include "Foundation/FileHelpers.h"
 #include "PoolTestSupport.h"
 #include "Support/TempDir.h"
@@ -18,7 +19,6 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using PoolTest::FakeHooks;
 using PoolTest::LogCapture;
 using PoolTest::MakeWav;
 
@@ -56,7 +56,6 @@ protected:
     }
 
     TempDir dir;
-    FakeHooks hooks;
     AudioPool pool;
     std::vector<N::Ref<AudioFile>> held;
 };
@@ -107,8 +106,6 @@ TEST_F(AudioPoolTest, CreateFileNumbersAfterTheLargestNumberInTheFolder)
     // Discarding the last one gives its number out again; the file goes with it.
     EXPECT_TRUE(pool.DiscardFile(second));
     EXPECT_FALSE(fs::exists(dir.File("Take 14.wav")));
-    ASSERT_EQ(hooks.removed.size(), 1u);
-    EXPECT_TRUE(hooks.removed[0].wait);
     AudioFile* again = pool.CreateFile("Take", 2, 2, false, false, 44100, 1000);
     EXPECT_EQ(FileName(again), "Take 14.wav");
 
@@ -167,7 +164,31 @@ TEST_F(AudioPoolTest, DiscardRefusesForeignAndProtectedFiles)
     file->SetId(-11);
     EXPECT_FALSE(pool.DiscardFile(file));
     EXPECT_TRUE(pool.Contains(file));
-    EXPECT_TRUE(hooks.removed.empty());
+}
+
+namespace {
+
+bool CacheHoldsBlocksOf(const AudioFile* file)
+{
+    for (const WaveCache::Span& span : WaveCache::Get()->GetBlocks())
+        if (span.file == file)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(AudioPoolTest, DiscardedFilesLeaveTheWaveformCache)
+{
+    WaveCache::Get();
+    AudioFile* file = pool.CreateFile("Peaks", 2, 2, true, true, 44100, 0);
+    std::vector<float> samples(44100 * 2, 0.5f);
+    N::Ref<N::Element> track(new N::Element(N::GetElementType())); // whose recording this is
+    ASSERT_EQ(file->WriteFloat(samples.data(), 44100, 0, 2, 0, 0, track.get()), 44100u);
+    ASSERT_TRUE(CacheHoldsBlocksOf(file)); // peaks of the data written so far
+    EXPECT_TRUE(pool.DiscardFile(file));
+    EXPECT_FALSE(CacheHoldsBlocksOf(file));
+    WaveCache::Destroy();
 }
 
 TEST_F(AudioPoolTest, DefaultFolderForAPoolWithoutFolder)
@@ -326,8 +347,6 @@ TEST_F(AudioPoolTest, RemoveFileMovesAPoolFileAside)
     EXPECT_FALSE(fs::exists(dir.File("A.wav")));
     EXPECT_TRUE(fs::exists(dir.File("A~1.wav")));
     EXPECT_TRUE(used->IsTemporary());
-    ASSERT_EQ(hooks.removed.size(), 1u);
-    EXPECT_FALSE(hooks.removed[0].wait);
 
     // The moved file still plays; it goes with its last user.
     int16_t frames[8];
@@ -343,8 +362,6 @@ TEST_F(AudioPoolTest, RemoveFileDeletesWhatNoPoolFileUses)
     Touch(dir.File("Export.wav"), "old export");
     EXPECT_TRUE(pool.RemoveFile(Wx(dir.File("Export.wav"))));
     EXPECT_FALSE(fs::exists(dir.File("Export.wav")));
-    ASSERT_EQ(hooks.forgotten.size(), 1u);
-    EXPECT_EQ(hooks.forgotten[0], dir.File("Export.wav"));
     EXPECT_TRUE(pool.RemoveFile(Wx(dir.File("Nothing.wav"))));
 }
 

@@ -1,9 +1,8 @@
-// Helpers of the session tests: captured log records, small WAV files written with the
-// program's own writer, and fakes for the hooks of the audio pool.
+// Helpers of the session tests: captured log records and small WAV files written with the
+// program's own writer.
 #pragma once
 
 #include "AudioFiles/AudioFile.h"
-#include "Session/AudioPool.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>
@@ -56,36 +55,5 @@ inline void MakeWav(const std::string& path, int ms, uint32_t channels = 2, uint
     file->EndWrite(UString());
     file->Release();
 }
-
-// Records what the pool asked of the waveform cache; fills the hooks while it lives.
-struct FakeHooks {
-    struct Removal {
-        AudioFile* file;
-        bool wait;
-    };
-    std::vector<Removal> removed;
-    std::vector<std::string> forgotten;
-
-    static FakeHooks*& Current()
-    {
-        static FakeHooks* current = nullptr;
-        return current;
-    }
-
-    FakeHooks()
-    {
-        Current() = this;
-        AudioPoolHooks& hooks = GetAudioPoolHooks();
-        hooks.RemoveWaveCacheFile = [](AudioFile* file, bool wait) {
-            Current()->removed.push_back({ file, wait });
-        };
-        hooks.ForgetWaveCachePath = [](const UString& path) { Current()->forgotten.push_back(path.c_str()); };
-    }
-    ~FakeHooks()
-    {
-        GetAudioPoolHooks() = AudioPoolHooks();
-        Current() = nullptr;
-    }
-};
 
 } // namespace PoolTest
