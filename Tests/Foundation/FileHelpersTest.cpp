@@ -1,6 +1,7 @@
 #include "Foundation/FileHelpers.h"
 
 #include "Support/TempDir.h"
+#include "Support/TestFiles.h"
 #include "Support/TestMain.h"
 
 #include <gtest/gtest.h>
@@ -23,26 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void WriteFile(const std::string& path, const std::string& content = "data")
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
 
 // Sets access and modification times to the given ages in days before now.
 void SetAge(const std::string& path, double accessDays, double modifiedDays)
@@ -138,9 +119,9 @@ TEST(FileHelpers, SharedSupportFolders)
     EXPECT_FALSE(Exists(first));
 
     EXPECT_TRUE(FindSharedSupportFile("Config.xml").IsEmpty());
-    WriteFile(second + "/quillstone/Config.xml");
+    WriteFile(second + "/quillstone/Config.xml", "data");
     EXPECT_EQ(std::string(FindSharedSupportFile("Config.xml").c_str()), second + "/quillstone/Config.xml");
-    WriteFile(first + "/quillstone/Config.xml"); // earlier folders win
+    WriteFile(first + "/quillstone/Config.xml", "data"); // earlier folders win
     EXPECT_EQ(std::string(FindSharedSupportFile("Config.xml").c_str()), first + "/quillstone/Config.xml");
     EXPECT_EQ(std::string(GetSharedSupportFolder(false).c_str()), first + "/quillstone/");
 }
@@ -217,7 +198,7 @@ TEST(FileHelpers, CleanOldFilesDeletesWithoutGrace)
         { "sub/old.wav", 20, 20, true }, // mode 0 stays in the folder
     };
     for (const auto& f : files) {
-        WriteFile(dir.File(f.name));
+        WriteFile(dir.File(f.name), "data");
         SetAge(dir.File(f.name), f.accessDays, f.modifiedDays);
     }
     CleanOldFiles(dir.Path(), "*.wav", 14, 0, 0);
@@ -236,8 +217,8 @@ TEST(FileHelpers, CleanOldFilesDeletesWithoutGrace)
 TEST(FileHelpers, CleanOldFilesTakesAtLeastOneDay)
 {
     TempDir dir;
-    WriteFile(dir.File("a"));
-    WriteFile(dir.File("b"));
+    WriteFile(dir.File("a"), "data");
+    WriteFile(dir.File("b"), "data");
     SetAge(dir.File("a"), 1.5, 1.5);
     SetAge(dir.File("b"), 0.5, 0.5);
     CleanOldFiles(dir.Path(), "", 0, 0, 0);
@@ -294,10 +275,10 @@ TEST(FileHelpers, CleanOldFilesRemovesEmptyFoldersOneLevelARun)
 {
     TempDir dir;
     fs::create_directories(dir.File("outer/inner"));
-    WriteFile(dir.File("hidden/.keep"));
-    WriteFile(dir.File("full/old.wav"));
+    WriteFile(dir.File("hidden/.keep"), "data");
+    WriteFile(dir.File("full/old.wav"), "data");
     SetAge(dir.File("full/old.wav"), 30, 30);
-    WriteFile(dir.File("outside/old.wav"));
+    WriteFile(dir.File("outside/old.wav"), "data");
     SetAge(dir.File("outside/old.wav"), 30, 30);
     fs::create_directories(dir.File("root"));
     fs::create_directory_symlink(dir.File("outside"), dir.File("root/link"));

@@ -1,6 +1,7 @@
 #include "Foundation/TaskManager.h"
 
 #include "Support/TempDir.h"
+#include "Support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <wx/thread.h>
@@ -105,19 +106,6 @@ protected:
         m_log.push_back(entry);
     }
 };
-
-void WriteFile(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct CopyResult {
     std::atomic<int> calls { 0 };

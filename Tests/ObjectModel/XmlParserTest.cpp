@@ -1,6 +1,7 @@
 #include "ObjectModel/XmlException.h"
 #include "ObjectModel/XmlParser.h"
 #include "Support/TempDir.h"
+#include "Support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -44,11 +45,6 @@ std::string LargeDocument()
     for (int i = 0; i < 300; ++i)
         doc += "<item n=\"" + std::to_string(i) + "\">text &amp; more " + std::to_string(i) + "</item>\n";
     return doc + "</root>";
-}
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 } // namespace

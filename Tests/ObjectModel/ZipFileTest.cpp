@@ -2,6 +2,7 @@
 // writes (absolute names, "..", links) can be tried.
 #include "ObjectModel/ZipFile.h"
 #include "Support/TempDir.h"
+#include "Support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>
@@ -103,25 +104,6 @@ std::string MakeZip(const std::vector<ZipItem>& items)
     Put32(out, directoryOffset);
     Put16(out, 0);
     return out;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
 }
 
 // Keeps what is logged while it lives.

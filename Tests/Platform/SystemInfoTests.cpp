@@ -1,5 +1,6 @@
 #include "Platform/SystemInfo.h"
 #include "Support/TempDir.h"
+#include "Support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -41,11 +42,6 @@ public:
 private:
     std::map<std::string, std::pair<bool, std::string>> m_saved;
 };
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path) << text;
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "Foundation/TaskManager.h"
 #include "HttpTestServer.h"
 #include "Support/TempDir.h"
+#include "Support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <wx/event.h>
@@ -23,19 +24,6 @@ std::string Pattern(size_t count)
     for (size_t i = 0; i < count; ++i)
         bytes[i] = char(i % 251);
     return bytes;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 std::vector<std::string> Names(const std::string& folder)
