@@ -715,3 +715,43 @@ TEST_F(WavMetadataTest, ReadsTheInfoAndBroadcastChunksFfmpegWrites)
     EXPECT_EQ(Meta(*file, "Identifier"), "REF123");
     EXPECT_EQ(file->GetLength(), 1000);
 }
+
+// Writes the seeds of the chunk readers' fuzz target when QS_WRITE_WAVCHUNKS_SEEDS names the
+// folder (Fuzz/Corpus/WavChunks): a mode byte (placement, import mode, rate), then chunks.
+TEST(WavChunksSeeds, WritesTheFuzzSeedsWhenAsked)
+{
+    const char* folder = getenv("QS_WRITE_WAVCHUNKS_SEEDS");
+    if (!folder || !*folder)
+        GTEST_SKIP() << "set QS_WRITE_WAVCHUNKS_SEEDS to a folder to write the seeds";
+    Bytes cart = CartBody("Seed");
+    PutTimer(cart, 0, "SEGs", 96000);
+    PutTimer(cart, 1, "EOD ", 1);
+    Bytes olym(522 + 20, 0);
+    Put32At(olym, 522, 1500);
+    Bytes fact;
+    Put32(fact, 4800);
+    const std::string packet = "<x:xmpmeta><rdf:RDF><rdf:Description xmlns:radio=\"urn:example\">"
+                               "<radio:Station>Alpha &amp; Omega</radio:Station></rdf:Description></rdf:RDF></x:xmpmeta>";
+    const struct {
+        const char* name;
+        uint8_t mode;
+        std::vector<Bytes> chunks;
+    } seeds[] = {
+        { "cue-before-format", 0, { Chunk("cue ", CueBody({ { 1, 0 }, { 2, 4800 } })) } },
+        { "labels-after-data", 3,
+            { Chunk("cue ", CueBody({ { 1, 0 }, { 2, 4800 } })),
+                Chunk("LIST", ListBody("adtl", { Label(1, "Intro"), Label(2, "Outro") })) } },
+        { "info", 1, { Chunk("LIST", ListBody("INFO", { Chunk("INAM", Text("Title")), Chunk("ICRD", Text("2019-05-01 ")) })) } },
+        { "cart-import", 1 | 4, { Chunk("cart", cart) } },
+        { "scot", 1, { Chunk("scot", ScotBody("Scot")) } },
+        { "bext-cart-scot", 3, { Chunk("bext", BextBody("FRDM1", "Desc")), Chunk("cart", cart), Chunk("scot", ScotBody("S")) } },
+        { "olym-fact", 1 | 8, { Chunk("olym", olym), Chunk("fact", fact) } },
+        { "xmp-import", 3 | 4, { Chunk("_PMX", Bytes(packet.begin(), packet.end())) } },
+    };
+    for (const auto& seed : seeds) {
+        Bytes bytes = { seed.mode };
+        for (const Bytes& chunk : seed.chunks)
+            bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+        WriteFile(std::string(folder) + "/" + seed.name, bytes);
+    }
+}
