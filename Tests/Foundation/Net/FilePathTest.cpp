@@ -1,5 +1,6 @@
 #include "Foundation/FTPLog.h"
 #include "Foundation/FilePath.h"
+#include "ClosedLoopbackPort.h"
 #include "FtpTestSupport.h"
 #include "LoopbackFtpServer.h"
 #include "Support/TempDir.h"
@@ -7,13 +8,10 @@
 #include <gtest/gtest.h>
 #include <wx/stream.h>
 
-#include <arpa/inet.h>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <netinet/in.h>
 #include <regex>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -318,18 +316,11 @@ TEST_F(FilePathFtp, FailedLoginsShowOnlyTheirOwnDialogue)
 
 TEST_F(FilePathFtp, NothingListeningFailsCleanly)
 {
-    // A port that was free a moment ago.
-    int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
+    int port = GetClosedLoopbackPort();
+    ASSERT_NE(port, 0);
 
     LogCapture capture;
-    FilePath location(("ftp://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/").c_str());
+    FilePath location(("ftp://127.0.0.1:" + std::to_string(port) + "/").c_str());
     EXPECT_FALSE(location.Connect());
     EXPECT_TRUE(Contains(capture.Texts(wxLOG_Error),
         "Can not connect to \"127.0.0.1\". Check server, user name and password."));

@@ -4,6 +4,7 @@
 #include "Foundation/HttpConnection.h"
 #include "Foundation/HttpDefaultAgent.h"
 #include "Foundation/HttpRequest.h"
+#include "ClosedLoopbackPort.h"
 #include "HttpTestServer.h"
 #include "Support/TempDir.h"
 
@@ -12,8 +13,6 @@
 
 #include <chrono>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
 
 namespace {
@@ -331,16 +330,9 @@ TEST_F(HttpNetRequest, RejectedCredentialsGive401)
 
 TEST_F(HttpNetRequest, FailuresGiveNegativeCodes)
 {
-    // A port nobody listens on: bound and closed again.
-    int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    HttpConnection closed(&m_session, "127.0.0.1", ntohs(address.sin_port));
+    int port = GetClosedLoopbackPort();
+    ASSERT_NE(port, 0);
+    HttpConnection closed(&m_session, "127.0.0.1", port);
     {
         HttpRequest request(closed, "GET", "/", false);
         request.Send();
