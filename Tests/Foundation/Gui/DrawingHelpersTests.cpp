@@ -80,6 +80,18 @@ Extent MeasureOnGraphics(const wxString& text)
     return e;
 }
 
+// Checks that text drawn with the alignment has ink, and that its glyphs lie inside their text
+// box at (left, top), within a pixel or two of its sides.
+void ExpectInkInTextBox(const wxImage& image, const Extent& e, double left, double top, int align)
+{
+    wxRect ink = InkBox(image);
+    ASSERT_FALSE(ink.IsEmpty()) << align;
+    EXPECT_NEAR(ink.GetLeft(), left, 3) << align;
+    EXPECT_NEAR(ink.GetRight() + 1, left + e.width, 3) << align;
+    EXPECT_GE(ink.GetTop(), top - 1) << align;
+    EXPECT_LE(ink.GetBottom(), top + e.height + 1) << align;
+}
+
 int TextWidth(wxDC& dc, const wxString& text)
 {
     wxCoord w = 0, h = 0;
@@ -129,13 +141,7 @@ TEST(DrawingHelpers, AlignedTextIsPlacedAroundThePoint)
     for (const auto& c : cases) {
         Canvas canvas(300, 120);
         DrawAlignedText(*canvas.Graphics(), text, x, y, c.align);
-        wxRect ink = InkBox(canvas.Image());
-        ASSERT_FALSE(ink.IsEmpty()) << c.align;
-        // Glyphs lie inside their text box, within a pixel or two of its sides.
-        EXPECT_NEAR(ink.GetLeft(), c.left, 3) << c.align;
-        EXPECT_NEAR(ink.GetRight() + 1, c.left + e.width, 3) << c.align;
-        EXPECT_GE(ink.GetTop(), c.top - 1) << c.align;
-        EXPECT_LE(ink.GetBottom(), c.top + e.height + 1) << c.align;
+        ASSERT_NO_FATAL_FAILURE(ExpectInkInTextBox(canvas.Image(), e, c.left, c.top, c.align));
     }
 }
 
@@ -160,12 +166,7 @@ TEST(DrawingHelpers, AlignedTextInRectangle)
     for (const auto& c : cases) {
         Canvas canvas(300, 100);
         DrawAlignedTextInRect(*canvas.Graphics(), text, rect, c.align);
-        wxRect ink = InkBox(canvas.Image());
-        ASSERT_FALSE(ink.IsEmpty()) << c.align;
-        EXPECT_NEAR(ink.GetLeft(), c.left, 3) << c.align;
-        EXPECT_NEAR(ink.GetRight() + 1, c.left + e.width, 3) << c.align;
-        EXPECT_GE(ink.GetTop(), c.top - 1) << c.align;
-        EXPECT_LE(ink.GetBottom(), c.top + e.height + 1) << c.align;
+        ASSERT_NO_FATAL_FAILURE(ExpectInkInTextBox(canvas.Image(), e, c.left, c.top, c.align));
     }
     // Text wider than the rectangle starts at its left edge even when centred.
     Canvas canvas(300, 100);
