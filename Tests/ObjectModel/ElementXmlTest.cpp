@@ -4,6 +4,7 @@
 #include "ObjectModel/PropertyDescriptor.h"
 #include "ObjectModel/TextElement.h"
 #include "ObjectModel/WeakReference.h"
+#include "XmlTestTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -127,14 +128,7 @@ const bool s_registered = (ChainType(), TrackType(), PanelType(), LabelType(), A
 
 Ref<Element> Create(const PropertyType* type) { return Ref<Element>(dynamic_cast<Element*>(type->CreateInstance())); }
 
-Ref<Element> Create(const char* typeName)
-{
-    Property* made = PropertyType::CreateByName(typeName);
-    auto* element = dynamic_cast<Element*>(made);
-    if (made && !element)
-        made->Release();
-    return Ref<Element>(element);
-}
+using XmlTest::Create;
 
 template <class T> void Set(Element* element, const char* name, T value)
 {

@@ -4,6 +4,7 @@
 #include "ObjectModel/FrameworkPropertyMetadata.h"
 #include "ObjectModel/InterfaceEnums.h"
 #include "ObjectModel/XmlElementParser.h"
+#include "XmlTestTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,7 @@ using N::Ref;
 
 namespace {
 
-Ref<Element> Create(const char* typeName)
-{
-    Property* made = PropertyType::CreateByName(typeName);
-    auto* element = dynamic_cast<Element*>(made);
-    if (made && !element)
-        made->Release();
-    return Ref<Element>(element);
-}
+using XmlTest::Create;
 
 // Appends a new element of the type to the parent's children and returns it.
 Element* Add(Element* parent, const char* typeName, const char* text = nullptr)

@@ -100,10 +100,15 @@ inline const N::PropertyType* BoxType()
 
 inline const bool s_registered = (EffectType(), ChainType(), TagsType(), PanelType(), ListType(), BoxType(), true);
 
+// A new element of the named type; null when the name gives no element (a value made by the
+// name is released).
 inline N::Ref<N::Element> Create(const char* typeName)
 {
     N::Property* made = N::PropertyType::CreateByName(typeName);
-    return N::Ref<N::Element>(dynamic_cast<N::Element*>(made));
+    auto* element = dynamic_cast<N::Element*>(made);
+    if (made && !element)
+        made->Release();
+    return N::Ref<N::Element>(element);
 }
 
 inline void Set(N::Element* element, const char* name, const N::Property& value)
