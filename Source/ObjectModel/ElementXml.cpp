@@ -91,15 +91,6 @@ UString ReduceName(const UString& tag)
     return tag;
 }
 
-// Takes a made object as an element: null (and released) when it is some other value.
-Element* AsElement(Property* made)
-{
-    auto* element = dynamic_cast<Element*>(made);
-    if (made && !element)
-        made->Release();
-    return element;
-}
-
 bool IsUnderstood(const wxXmlNode* node)
 {
     const wxXmlNodeType kind = node->GetType();
@@ -218,7 +209,7 @@ Property* Element::FromXmlNode(const wxXmlNode* node, Element* element, bool len
             if (feed > 0)
                 text = text.Left(size_t(feed));
         }
-        Element* run = AsElement(PropertyType::CreateByName(Names::Run()));
+        Element* run = TakeAs<Element>(PropertyType::CreateByName(Names::Run()));
         if (run) {
             Property value(text);
             run->SetValue(Names::Text(), &value);
@@ -236,13 +227,13 @@ Property* Element::FromXmlNode(const wxXmlNode* node, Element* element, bool len
     const UString name = ReduceName(UString(node->GetName()));
     Ref<Element> object = Ref<Element>::Share(element);
     if (!object) {
-        object.Reset(AsElement(PropertyType::CreateByName(name)));
+        object.Reset(TakeAs<Element>(PropertyType::CreateByName(name)));
         if (!object) {
             if (lenient)
                 return nullptr;
             object.Reset(TextElement::TypeForTag(name));
             if (!object)
-                object.Reset(AsElement(PropertyType::CreateByName("TextElement")));
+                object.Reset(TakeAs<Element>(PropertyType::CreateByName("TextElement")));
             if (!object)
                 return nullptr;
             if (Property::ToString(object->GetValue(Names::Tag())) != name) {

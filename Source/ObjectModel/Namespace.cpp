@@ -58,11 +58,7 @@ Element* Namespace::CreateElement(const Namespace* ns, const UString& tag)
     const PropertyType* const* slot = ns->m_tags.Find(tag);
     if (!slot || !*slot)
         return nullptr;
-    Property* made = (*slot)->CreateInstance();
-    auto* element = dynamic_cast<Element*>(made);
-    if (made && !element)
-        made->Release();
-    return element;
+    return TakeAs<Element>((*slot)->CreateInstance());
 }
 
 } // namespace N

@@ -165,4 +165,14 @@ private:
     T* m_value = nullptr;
 };
 
+// Takes a value just made (by a type or a type name, with its one reference) as a T; a value of
+// another kind is released and the result is null.
+template <typename T> T* TakeAs(Property* made)
+{
+    T* value = dynamic_cast<T*>(made);
+    if (made && !value)
+        made->Release();
+    return value;
+}
+
 } // namespace N

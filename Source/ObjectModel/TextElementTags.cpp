@@ -128,9 +128,5 @@ N::Element* TextElement::TypeForTag(const UString& tag)
         row = FindRow(kMathRows, tag.c_str());
     if (!row || !row->type)
         return nullptr;
-    N::Property* made = N::PropertyType::CreateByName(row->type);
-    auto* element = dynamic_cast<N::Element*>(made);
-    if (made && !element)
-        made->Release();
-    return element;
+    return N::TakeAs<N::Element>(N::PropertyType::CreateByName(row->type));
 }

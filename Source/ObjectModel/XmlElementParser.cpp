@@ -104,12 +104,8 @@ N::Element* XmlElementParser::CreateElement(const char* tag, const char** attrib
 {
     UString name(tag);
     N::Element* object = N::Namespace::CreateElement(m_namespace, name);
-    if (!object && !m_noRegistry) {
-        N::Property* made = N::PropertyType::CreateByName(name);
-        object = dynamic_cast<N::Element*>(made);
-        if (made && !object) // a tag naming a plain value type holds no element
-            made->Release();
-    }
+    if (!object && !m_noRegistry) // a tag naming a plain value type holds no element
+        object = N::TakeAs<N::Element>(N::PropertyType::CreateByName(name));
     if (!object) {
         object = new TextElement();
         if (N::Property::ToString(object->GetValue(N::Names::Tag())) != name) {
@@ -194,10 +190,7 @@ void XmlElementParser::AddChild(N::Element* child)
     if (m_propertyOwner) {
         bool placed = false;
         if (m_propertyType && IsCollectionFor(m_propertyType, child)) {
-            N::Property* made = m_propertyType->CreateInstance();
-            N::Ref<N::Collection> collection(dynamic_cast<N::Collection*>(made));
-            if (made && !collection)
-                made->Release();
+            N::Ref<N::Collection> collection(N::TakeAs<N::Collection>(m_propertyType->CreateInstance()));
             if (collection) {
                 SetProperty(m_propertyOwner, m_propertyName, collection.get());
                 collection->Add(child);

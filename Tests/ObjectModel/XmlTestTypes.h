@@ -104,11 +104,7 @@ inline const bool s_registered = (EffectType(), ChainType(), TagsType(), PanelTy
 // name is released).
 inline N::Ref<N::Element> Create(const char* typeName)
 {
-    N::Property* made = N::PropertyType::CreateByName(typeName);
-    auto* element = dynamic_cast<N::Element*>(made);
-    if (made && !element)
-        made->Release();
-    return N::Ref<N::Element>(element);
+    return N::Ref<N::Element>(N::TakeAs<N::Element>(N::PropertyType::CreateByName(typeName)));
 }
 
 inline void Set(N::Element* element, const char* name, const N::Property& value)
