@@ -1,5 +1,6 @@
 #include "Session/AudioPool.h"
 
+#include "AudioFiles/AiffFile.h"
 #include "AudioFiles/AudioFile.h"
 #include "AudioFiles/CuePoints.h"
 #include "AudioFiles/MetaData.h"
@@ -715,7 +716,10 @@ bool AudioPool::ReadElement(
             const int duration = durationText.empty() ? 0 : std::max(ParseMilliseconds(durationText), 0);
             const wxString channelsText = Attribute(child, "Channels");
             const int channels = channelsText.empty() ? 1 : std::clamp(ParseInteger(channelsText), 1, 65535);
-            file = new AudioFile(UString(name), duration, channels);
+            if (wxFileName(name).GetExt().Lower().StartsWith("aif"))
+                file = new AudioFileAIFF(UString(name), duration, channels);
+            else
+                file = new AudioFile(UString(name), duration, channels);
             if (!exists)
                 file->SetStatus(AudioFile::kStatusMissing);
             made = true;

@@ -1,5 +1,6 @@
 #include "Session/AudioPool.h"
 
+#include "AudioFiles/AiffFile.h"
 #include "AudioFiles/AudioFile.h"
 #include "AudioFiles/CuePoints.h"
 #include "AudioFiles/MetaData.h"
@@ -408,4 +409,21 @@ TEST_F(AudioPoolElementTest, ReadingKeepsSharedFilesAndReusesThem)
     ASSERT_EQ(other.GetFiles().size(), 1u);
     EXPECT_EQ(other.FindById(1), shared);
     EXPECT_EQ(shared->GetId(), 1);
+}
+
+TEST_F(AudioPoolElementTest, AiffFilesAreReadAsAiff)
+{
+    const std::string made = "sox -q -n -r 44100 -c 2 -b 16 '" + Audio("Song.aif") + "' trim 0 0.2";
+    ASSERT_EQ(system(made.c_str()), 0);
+    std::unique_ptr<wxXmlNode> element
+        = Parse("<AudioPool Path=\"Show Files\">"
+                "<File Id=\"1\" Name=\"Song.aif\" Duration=\"00.200\" Channels=\"2\"/>"
+                "<File Id=\"2\" Name=\"Other.AIFF\" Duration=\"00.200\"/>"
+                "</AudioPool>");
+    other.ReadElement(element.get(), Wx(dir.Path()), "Show");
+    HoldAll(other);
+    EXPECT_NE(dynamic_cast<AudioFileAIFF*>(other.FindById(1)), nullptr);
+    EXPECT_NE(dynamic_cast<AudioFileAIFF*>(other.FindById(2)), nullptr);
+    // The header is read when the rate is asked for.
+    EXPECT_EQ(other.FindFile(UString(Audio("Song.aif").c_str()), true), other.FindById(1));
 }
