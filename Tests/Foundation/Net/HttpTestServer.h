@@ -3,22 +3,16 @@
 // outlives the test program.
 #pragma once
 
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
+#include "TestServerProcess.h"
+
+#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 class HttpTestServer {
 public:
@@ -31,49 +25,14 @@ public:
         const std::string script = FindScript();
         if (script.empty())
             return;
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0)
-            return;
-        if (pipe2(out, O_CLOEXEC) != 0) {
-            close(in[0]);
-            close(in[1]);
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         std::vector<std::string> args { "python3", script };
         if (!certFile.empty())
             args.insert(args.end(), { "--tls", certFile, keyFile });
-        std::vector<char*> argv;
-        for (auto& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&m_pid, "python3", &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        m_input = in[1];
-        if (m_pid > 0)
-            ReadPorts(out[0]);
-        close(out[0]);
-    }
-
-    ~HttpTestServer()
-    {
-        if (m_input >= 0)
-            close(m_input); // the server quits on end of input
-        if (m_pid <= 0)
+        int output = -1;
+        if (m_process.Start(args, output) != 0)
             return;
-        for (int i = 0; i < 100; ++i) {
-            if (waitpid(m_pid, nullptr, WNOHANG) == m_pid)
-                return;
-            usleep(20000);
-        }
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
+        ReadPorts(output);
+        close(output);
     }
 
     HttpTestServer(const HttpTestServer&) = delete;
@@ -132,7 +91,6 @@ private:
         }
     }
 
-    pid_t m_pid = -1;
-    int m_input = -1;
+    TestServerProcess m_process { std::chrono::milliseconds(20) };
     std::vector<int> m_ports;
 };

@@ -2,13 +2,14 @@
 // with one user. It stops when this object goes, and on its own after a bounded lifetime.
 #pragma once
 
+#include "TestServerProcess.h"
+
+#include <chrono>
 #include <string>
-#include <sys/types.h>
 
 class LoopbackFtpServer {
 public:
     LoopbackFtpServer(const std::string& root, const std::string& user, const std::string& password);
-    ~LoopbackFtpServer();
     LoopbackFtpServer(const LoopbackFtpServer&) = delete;
     LoopbackFtpServer& operator=(const LoopbackFtpServer&) = delete;
 
@@ -19,8 +20,7 @@ public:
     std::string Url(const std::string& path = std::string()) const;
 
 private:
-    pid_t m_pid = -1;
-    int m_stdin = -1;
+    TestServerProcess m_process { std::chrono::milliseconds(50) };
     int m_port = 0;
     std::string m_error;
 };
