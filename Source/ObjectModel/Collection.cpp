@@ -183,31 +183,24 @@ long Collection::Remove(Property* item, long index)
         at = index;
     if (at < 0)
         return -1;
-    Property* removed = TakeAt(size_t(at));
-    RaiseCollectionChanged(NotifyCollectionChangedEventArgs::kRemove, at, removed);
-    if (removed)
-        removed->Release();
+    RemoveSlot(size_t(at));
     return at;
 }
 
 Property* Collection::RemoveFirst()
 {
-    if (m_count == 0)
-        return nullptr;
-    Property* removed = TakeAt(0);
-    RaiseCollectionChanged(NotifyCollectionChangedEventArgs::kRemove, 0, removed);
-    if (removed)
-        removed->Release();
-    return removed;
+    return m_count == 0 ? nullptr : RemoveSlot(0);
 }
 
 Property* Collection::RemoveLast()
 {
-    if (m_count == 0)
-        return nullptr;
-    const long index = long(m_count) - 1;
-    Property* removed = TakeAt(size_t(index));
-    RaiseCollectionChanged(NotifyCollectionChangedEventArgs::kRemove, index, removed);
+    return m_count == 0 ? nullptr : RemoveSlot(m_count - 1);
+}
+
+Property* Collection::RemoveSlot(size_t index)
+{
+    Property* removed = TakeAt(index);
+    RaiseCollectionChanged(NotifyCollectionChangedEventArgs::kRemove, long(index), removed);
     if (removed)
         removed->Release();
     return removed;

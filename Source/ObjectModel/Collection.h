@@ -138,6 +138,9 @@ private:
     Collection* NewInstance() const;
     void InsertAt(size_t index, Property* item);
     Property* TakeAt(size_t index);
+    // Takes the item at the index out, tells the listeners and drops the collection's reference;
+    // the item returned is valid only while someone else holds one.
+    Property* RemoveSlot(size_t index);
     size_t FindSortedPlace(Property* item) const;
     void Reserve(size_t needed);
 
