@@ -186,43 +186,7 @@ std::string Written(const Element* element)
     return root.GetChildren() ? NodeText(root.GetChildren()) : std::string();
 }
 
-// An element tree as text: type, <tag> when held locally, {name=value ...} sorted by name,
-// [items] of a collection.
-std::string Tree(const Property* value)
-{
-    if (!value)
-        return "null";
-    auto* element = dynamic_cast<const Element*>(value);
-    if (!element) {
-        std::string text = Property::ToString(value).c_str();
-        if (value->GetType() == N::GetStringType())
-            return "'" + text + "'";
-        return std::string(PropertyType::GetName(value->GetType()).c_str()) + "(" + text + ")";
-    }
-    std::string out = element->GetTypeName().c_str();
-    std::vector<std::string> properties;
-    if (const auto* map = element->GetPropertyMap())
-        for (auto it = map->begin(); it != map->end(); ++it) {
-            if (it->first == "Tag")
-                out += "<" + std::string(Property::ToString(it->second).c_str()) + ">";
-            else
-                properties.push_back(std::string(it->first.c_str()) + "=" + Tree(it->second));
-        }
-    std::sort(properties.begin(), properties.end());
-    if (!properties.empty()) {
-        out += "{";
-        for (size_t i = 0; i < properties.size(); ++i)
-            out += (i ? " " : "") + properties[i];
-        out += "}";
-    }
-    if (auto* collection = dynamic_cast<const Collection*>(element)) {
-        out += "[";
-        for (size_t i = 0; i < collection->GetCount(); ++i)
-            out += (i ? ", " : "") + Tree(collection->Item(i));
-        out += "]";
-    }
-    return out;
-}
+using XmlTest::Dump;
 
 std::unique_ptr<wxXmlDocument> Parse(const std::string& text)
 {
@@ -237,7 +201,7 @@ std::string Read(const std::string& text, bool lenient)
 {
     std::unique_ptr<wxXmlDocument> document = Parse(text);
     Ref<Property> read(Element::FromXmlNode(document->GetRoot(), nullptr, lenient));
-    return Tree(read.get());
+    return Dump(read.get());
 }
 
 // The attribute names of a node.
@@ -390,10 +354,10 @@ TEST(ElementXml, StrictReading)
     // A text that starts with a line feed is kept whole.
     wxXmlNode text(wxXML_TEXT_NODE, "text", "\none\ntwo");
     Ref<Property> run(Element::FromXmlNode(&text, nullptr, false));
-    EXPECT_EQ(Tree(run.get()), "Run{Text='\none\ntwo'}");
+    EXPECT_EQ(Dump(run.get()), "Run{Text='\none\ntwo'}");
     wxXmlNode cdata(wxXML_CDATA_SECTION_NODE, "cdata", "x\ny");
     Ref<Property> value(Element::FromXmlNode(&cdata, nullptr, false));
-    EXPECT_EQ(Tree(value.get()), "'x\ny'");
+    EXPECT_EQ(Dump(value.get()), "'x\ny'");
 }
 
 TEST(ElementXml, LenientReading)
@@ -423,7 +387,7 @@ TEST(ElementXml, LenientReading)
     Ref<Element> track = Create(TrackType());
     EXPECT_EQ(Element::FromXmlNode(document->GetRoot(), track.get(), true), track.get());
     EXPECT_EQ(track->GetCount(), 1u);
-    EXPECT_EQ(Tree(track.get()), "ExTrack{Gain=Double(3)}");
+    EXPECT_EQ(Dump(track.get()), "ExTrack{Gain=Double(3)}");
     EXPECT_EQ(Element::FromXmlNode(nullptr, nullptr, true), nullptr);
 }
 
@@ -462,7 +426,7 @@ TEST(ElementXml, TreesRoundTripInBothModes)
     Ref<Element> header = Create(TrackType());
     Set(header.get(), "Gain", 6.0);
     track->SetValue("Header", header.get());
-    const std::string original = Tree(track.get());
+    const std::string original = Dump(track.get());
 
     for (bool lenient : { false, true }) {
         std::string written;
@@ -474,9 +438,9 @@ TEST(ElementXml, TreesRoundTripInBothModes)
         // element named after the property when strict. Its values are the same.
         auto* readHeader = dynamic_cast<Element*>(element->GetLocalValue("Header"));
         ASSERT_NE(readHeader, nullptr);
-        EXPECT_EQ(Tree(readHeader), lenient ? "Element{Gain='6'}" : "TextElement<Header>{Gain='6'}");
+        EXPECT_EQ(Dump(readHeader), lenient ? "Element{Gain='6'}" : "TextElement<Header>{Gain='6'}");
         element->SetValue("Header", header.get());
-        EXPECT_EQ(Tree(element), original) << (lenient ? "lenient" : "strict");
+        EXPECT_EQ(Dump(element), original) << (lenient ? "lenient" : "strict");
 
         // Written again, the tree gives the same nodes: elements, text and CDATA in order.
         wxXmlNode again(wxXML_ELEMENT_NODE, "Document");
@@ -500,7 +464,7 @@ TEST(ElementXml, TreesRoundTripInBothModes)
         std::string written;
         Ref<Property> read = RoundTrip(section.get(), false, indent, written);
         EXPECT_EQ(written, "Document{div{p{'Hello ', b{'you'}, br, 'there'}, h2{'Title'}}}");
-        EXPECT_EQ(Tree(read.get()), Tree(section.get())) << indent;
+        EXPECT_EQ(Dump(read.get()), Dump(section.get())) << indent;
     }
 }
 
