@@ -148,6 +148,15 @@ void DownloadTask::Fail(const wxString& text)
     m_progress = -1;
 }
 
+double DownloadTask::EndEmpty()
+{
+    DiscardFile();
+    if (m_eventType)
+        SendEvent(UString(), -1);
+    m_progress = -1;
+    return -1;
+}
+
 void DownloadTask::SendEvent(const UString& path, int value)
 {
     wxCommandEvent event(m_eventType, 0);
@@ -231,13 +240,8 @@ double DownloadTask::Start()
     }
     m_total = m_request->GetContentLength();
     m_lengthKnown = m_request->HasContentLength();
-    if (m_lengthKnown && m_total == 0) {
-        DiscardFile();
-        if (m_eventType)
-            SendEvent(UString(), -1);
-        m_progress = -1;
-        return -1;
-    }
+    if (m_lengthKnown && m_total == 0)
+        return EndEmpty();
     wxMilliSleep(10);
     return Finish();
 }
@@ -255,14 +259,8 @@ double DownloadTask::Finish()
                 Fail("Connection failed");
                 return -1;
             }
-            if (m_done == 0) {
-                // An empty body without an announced length counts as a length of 0.
-                DiscardFile();
-                if (m_eventType)
-                    SendEvent(UString(), -1);
-                m_progress = -1;
-                return -1;
-            }
+            if (m_done == 0) // an empty body without an announced length counts as a length of 0
+                return EndEmpty();
             m_total = m_done;
             m_lengthKnown = true;
         }

@@ -56,6 +56,8 @@ private:
     double Start();
     double Finish();
     void Fail(const wxString& text);
+    // Ends a download whose body is empty: no file is kept, the event tells of no path.
+    double EndEmpty();
     void SendEvent(const UString& path, int value);
     void DiscardFile();
 
