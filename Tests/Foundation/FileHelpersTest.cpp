@@ -1,5 +1,6 @@
 #include "Foundation/FileHelpers.h"
 
+#include "Support/ScopedEnv.h"
 #include "Support/TempDir.h"
 #include "Support/TestFiles.h"
 #include "Support/TestMain.h"
@@ -42,32 +43,6 @@ double AgeDays(const std::string& path)
     stat(path.c_str(), &st);
     return double(time(nullptr) - std::max(st.st_atime, st.st_mtime)) / 86400;
 }
-
-// Sets an environment variable for one test and puts the old value back afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value)
-        : m_name(name)
-    {
-        if (const char* old = getenv(name))
-            m_old = old, m_had = true;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            setenv(m_name.c_str(), m_old.c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name, m_old;
-    bool m_had = false;
-};
 
 int Mode(const std::string& path)
 {

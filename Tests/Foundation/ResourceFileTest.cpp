@@ -1,5 +1,6 @@
 #include "Foundation/ResourceFile.h"
 
+#include "Support/ScopedEnv.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -11,28 +12,6 @@
 #include <string>
 
 namespace {
-
-// Points the resources folder at a test folder while it lives.
-class ResourcesFolderScope {
-public:
-    explicit ResourcesFolderScope(const std::string& folder)
-    {
-        if (const char* old = getenv("QUILLSTONE_RESOURCES"))
-            m_saved = old, m_had = true;
-        setenv("QUILLSTONE_RESOURCES", folder.c_str(), 1);
-    }
-    ~ResourcesFolderScope()
-    {
-        if (m_had)
-            setenv("QUILLSTONE_RESOURCES", m_saved.c_str(), 1);
-        else
-            unsetenv("QUILLSTONE_RESOURCES");
-    }
-
-private:
-    std::string m_saved;
-    bool m_had = false;
-};
 
 std::string ReadAll(wxInputStream* stream)
 {
@@ -52,7 +31,7 @@ TEST(ResourceFile, ResourcesFolderFirstThenPlainPath)
     std::ofstream(resources.File("Template.aaf")) << "from resources";
     std::ofstream(elsewhere.File("Template.aaf")) << "from the path";
     std::ofstream(elsewhere.File("Other.xml")) << "plain";
-    ResourcesFolderScope scope(resources.Path() + "/");
+    ScopedEnv scope("QUILLSTONE_RESOURCES", (resources.Path() + "/").c_str());
     EXPECT_EQ(GetResourcesFolder(), wxString::FromUTF8(resources.Path()));
 
     std::unique_ptr<wxInputStream> stream(ResourceFile("Template.aaf").Open());
@@ -69,7 +48,7 @@ TEST(ResourceFile, ResourcesFolderFirstThenPlainPath)
 
 TEST(ResourceFile, InstalledFolderBesideTheProgram)
 {
-    ResourcesFolderScope scope("");
+    ScopedEnv scope("QUILLSTONE_RESOURCES", "");
     // The test program lies in the build tree, in no "bin" folder.
     EXPECT_EQ(GetResourcesFolder(), "/usr/local/share/quillstone");
 }

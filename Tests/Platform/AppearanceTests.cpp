@@ -1,4 +1,5 @@
 #include "Platform/Appearance.h"
+#include "Support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -131,35 +132,13 @@ private:
     GMainLoop* m_loop = nullptr;
 };
 
-class ScopedBusAddress {
-public:
-    explicit ScopedBusAddress(const char* address)
-    {
-        const char* old = getenv("DBUS_SESSION_BUS_ADDRESS");
-        m_had = old != nullptr;
-        m_old = old ? old : "";
-        const char* runtime = getenv("XDG_RUNTIME_DIR");
-        m_hadRuntime = runtime != nullptr;
-        m_runtime = runtime ? runtime : "";
-        unsetenv("XDG_RUNTIME_DIR");
-        if (address)
-            setenv("DBUS_SESSION_BUS_ADDRESS", address, 1);
-        else
-            unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
-    ~ScopedBusAddress()
-    {
-        if (m_had)
-            setenv("DBUS_SESSION_BUS_ADDRESS", m_old.c_str(), 1);
-        else
-            unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        if (m_hadRuntime)
-            setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
-    }
+// Points the session bus at the address (none when null) while it lives, with no runtime folder
+// where a bus of the user could be found.
+struct ScopedBusAddress {
+    explicit ScopedBusAddress(const char* address) : bus("DBUS_SESSION_BUS_ADDRESS", address) { }
 
-private:
-    bool m_had, m_hadRuntime;
-    std::string m_old, m_runtime;
+    ScopedEnv runtime { "XDG_RUNTIME_DIR", nullptr };
+    ScopedEnv bus;
 };
 
 } // namespace
