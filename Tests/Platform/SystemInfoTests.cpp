@@ -1,4 +1,5 @@
 #include "Platform/SystemInfo.h"
+#include "Support/ScopedEnv.h"
 #include "Support/TempDir.h"
 #include "Support/TestFiles.h"
 
@@ -6,44 +7,11 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <pthread.h>
 #include <set>
 #include <string>
 #include <thread>
 #include <unistd.h>
-
-namespace {
-
-// Sets environment variables for one test and puts the old values back afterwards.
-class ScopedEnvironment {
-public:
-    void Set(const char* name, const char* value)
-    {
-        if (!m_saved.count(name)) {
-            const char* old = getenv(name);
-            m_saved[name] = old ? std::make_pair(true, std::string(old)) : std::make_pair(false, std::string());
-        }
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        for (const auto& [name, old] : m_saved) {
-            if (old.first)
-                setenv(name.c_str(), old.second.c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::pair<bool, std::string>> m_saved;
-};
-
-} // namespace
 
 TEST(PreferredLanguage, LocaleNamesBecomeLowerCaseTags)
 {
@@ -77,11 +45,10 @@ TEST(PreferredLanguage, TakesTheFirstVariableThatNamesALanguage)
         {nullptr, nullptr, nullptr, nullptr, "en"},
     };
     for (const auto& c : cases) {
-        ScopedEnvironment env;
-        env.Set("LANGUAGE", c.language);
-        env.Set("LC_ALL", c.all);
-        env.Set("LC_MESSAGES", c.messages);
-        env.Set("LANG", c.lang);
+        ScopedEnv language("LANGUAGE", c.language);
+        ScopedEnv all("LC_ALL", c.all);
+        ScopedEnv messages("LC_MESSAGES", c.messages);
+        ScopedEnv lang("LANG", c.lang);
         EXPECT_EQ(FindPreferredLanguage(), c.expected) << (c.language ? c.language : "-") << " "
                                                        << (c.lang ? c.lang : "-");
     }
@@ -90,8 +57,7 @@ TEST(PreferredLanguage, TakesTheFirstVariableThatNamesALanguage)
 TEST(PreferredLanguage, IsComputedOnceForTheProcess)
 {
     UString first = GetPreferredLanguage();
-    ScopedEnvironment env;
-    env.Set("LANGUAGE", first == "ja-jp" ? "ko_KR" : "ja_JP");
+    ScopedEnv language("LANGUAGE", first == "ja-jp" ? "ko_KR" : "ja_JP");
     EXPECT_EQ(GetPreferredLanguage(), first);
 }
 
