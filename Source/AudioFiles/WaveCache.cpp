@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <thread>
 
 namespace {
@@ -87,7 +88,7 @@ WaveCache::PeakBuffer::PeakBuffer(AudioFile* file, int32_t start, int32_t length
 WaveCache::PeakBuffer::~PeakBuffer()
 {
     if (m_flags & kOwnsEntries)
-        std::free(m_entries);
+        FreeEntries();
     else
         SetParent(nullptr);
     m_entries = nullptr;
@@ -117,15 +118,59 @@ bool WaveCache::PeakBuffer::AllocateEntries(uint64_t points, size_t extraBytes, 
 {
     if (points == 0)
         return false;
-    auto* entries = static_cast<float*>(std::malloc(size_t(points) * 3 * sizeof(float) + extraBytes));
+    const size_t bytes = size_t(points) * 3 * sizeof(float) + extraBytes;
+    float* entries = nullptr;
+    size_t mapped = 0;
+    if (bytes >= kMappedEntries) {
+        // Large arrays get a mapping of their own, which a merged block can grow in place.
+        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            entries = static_cast<float*>(p);
+            mapped = bytes;
+        }
+    } else {
+        entries = static_cast<float*>(std::malloc(bytes));
+    }
     if (!entries)
         return false;
     std::fill(entries, entries + 3 * points, value);
     if (m_flags & kOwnsEntries)
-        std::free(m_entries);
+        FreeEntries();
     m_entries = entries;
+    m_mapped = mapped;
     m_points = points;
     m_flags |= kOwnsEntries;
+    return true;
+}
+
+void WaveCache::PeakBuffer::FreeEntries()
+{
+    if (m_mapped)
+        ::munmap(m_entries, m_mapped);
+    else
+        std::free(m_entries);
+    m_entries = nullptr;
+    m_mapped = 0;
+}
+
+bool WaveCache::PeakBuffer::GrowFrom(PeakBuffer& block, uint64_t points)
+{
+    if (m_entries || !(block.m_flags & kOwnsEntries) || !block.m_mapped || block.m_points > points
+        || block.m_start != m_start || block.m_ratio != m_ratio)
+        return false;
+    const size_t bytes = size_t(points) * 3 * sizeof(float);
+    void* p = ::mremap(block.m_entries, block.m_mapped, std::max(bytes, block.m_mapped), MREMAP_MAYMOVE);
+    if (p == MAP_FAILED)
+        return false;
+    m_entries = static_cast<float*>(p);
+    m_mapped = std::max(bytes, block.m_mapped);
+    m_points = points;
+    m_flags |= kOwnsEntries;
+    std::fill(m_entries + 3 * block.m_points, m_entries + 3 * points, kSilence);
+    block.m_entries = nullptr;
+    block.m_mapped = 0;
+    block.m_points = 0;
+    block.m_flags &= ~kOwnsEntries;
     return true;
 }
 
@@ -145,7 +190,7 @@ bool WaveCache::PeakBuffer::Allocate(float value)
 void WaveCache::PeakBuffer::Free()
 {
     if (m_flags & kOwnsEntries)
-        std::free(m_entries);
+        FreeEntries();
     m_flags &= ~kOwnsEntries;
     m_points = 0;
     m_entries = nullptr;
@@ -464,11 +509,9 @@ int WaveCache::GetPeaks(PeakBuffer* buffer, N::Element* cookie)
                 // A view: the record points into the block and keeps it alive.
                 const int64_t index = int64_t(double(start - block->m_start) * ratio + 0.5);
                 if (index >= 0 && uint64_t(index) < block->m_points) {
-                    const bool owned = buffer->m_flags & PeakBuffer::kOwnsEntries;
-                    float* own = buffer->m_entries;
                     buffer->SetParent(block);
-                    if (owned)
-                        std::free(own);
+                    if (buffer->m_flags & PeakBuffer::kOwnsEntries)
+                        buffer->FreeEntries();
                     buffer->m_flags &= ~PeakBuffer::kOwnsEntries;
                     buffer->m_entries = block->Entry(uint64_t(index));
                     buffer->m_points = block->m_points - uint64_t(index);

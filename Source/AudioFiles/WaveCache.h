@@ -83,7 +83,14 @@ public:
 
     private:
         friend class WaveCache;
+        // Entries arrays from this size on are mappings of their own.
+        static constexpr size_t kMappedEntries = size_t(1) << 20;
         bool AllocateEntries(uint64_t points, size_t extraBytes, float value);
+        void FreeEntries();
+        // Takes over the block's entries (same start and ratio) and grows them to points, the
+        // new points at -144 dB; the block is left without entries. False when the block's
+        // entries are not a mapping of their own or cannot grow.
+        bool GrowFrom(PeakBuffer& block, uint64_t points);
         float* Entry(uint64_t point) { return m_entries + 3 * point; }
 
         // Atomic: blocks are shared by the worker, writing threads and the UI thread's views.
@@ -96,6 +103,7 @@ public:
         uint64_t m_points = 0;
         float* m_entries = nullptr;
         uint32_t m_flags;
+        size_t m_mapped = 0; // bytes of the entries' own mapping, 0 when they are allocated
     };
 
     // One pending request: a span of a file, the ratio it was asked at (blocks are always

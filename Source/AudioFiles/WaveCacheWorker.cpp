@@ -183,7 +183,33 @@ void WaveCache::ServeRequest(const PeakRequest& request)
         e = end <= near.back()->GetEnd() ? near.back()->GetEnd() : end + kMargin;
     }
     e = std::min<int64_t>(e, INT32_MAX);
-    auto* block = new PeakBuffer(file, int32_t(s), int32_t(e - s), PeakBuffer::kOwnsEntries, kFileBlockRatio);
+    // A merged block that starts where its first near block starts takes over that block's
+    // points instead of copying them, when nothing but the list and this job holds the block
+    // (pieces of one long request merge one after another this way). It leaves the list now:
+    // its entries are gone from it.
+    PeakBuffer* block = nullptr;
+    PeakBuffer* taken = nullptr;
+    if (!near.empty() && near.front()->m_start == s && near.front()->m_mapped) {
+        PeakBuffer* first = near.front();
+        {
+            std::lock_guard<std::mutex> lock(m_blockMutex);
+            auto it = std::find(m_blocks.begin(), m_blocks.end(), first);
+            if (it != m_blocks.end() && first->GetCount() == 2) {
+                m_blocks.erase(it);
+                first->Release();
+                taken = first;
+            }
+        }
+        if (taken) {
+            block = new PeakBuffer(file, int32_t(s), int32_t(e - s), 0, kFileBlockRatio);
+            if (!block->GrowFrom(*taken, uint64_t(e - s))) {
+                block->Release();
+                block = nullptr;
+            }
+        }
+    }
+    if (!block)
+        block = new PeakBuffer(file, int32_t(s), int32_t(e - s), PeakBuffer::kOwnsEntries, kFileBlockRatio);
     if (block->m_points == 0) {
         readerLock.unlock();
         block->Release();
@@ -199,7 +225,7 @@ void WaveCache::ServeRequest(const PeakRequest& request)
         // Near blocks are copied in, and only the gaps between them are read.
         int64_t position = s;
         for (PeakBuffer* other : near) {
-            const bool copied = block->CopyFrom(*other);
+            const bool copied = (other == taken && !other->m_entries) || block->CopyFrom(*other);
             if (position < other->m_start)
                 ComputePeaks(block, m_reader, int32_t(position), other->m_start);
             if (copied)

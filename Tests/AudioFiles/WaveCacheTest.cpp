@@ -505,6 +505,35 @@ TEST_F(WaveCacheTest, NearBlocksAreMergedAndOnlyTheGapsRead)
     EXPECT_EQ(blocks[0].length, 12800 + 500 - 1500);
 }
 
+TEST_F(WaveCacheTest, AMergedBlockKeepsItsPointsWhetherItTakesOverItsNeighbourOrCopiesIt)
+{
+    Frames frames;
+    auto file = MakeFile("long.wav", 125, &frames);
+    WaveCache* cache = WaveCache::Get();
+    Recorder recorder;
+    const auto want = Expected(frames, 0, 48.0, 120500, false);
+    for (bool viewed : { false, true }) {
+        cache->Clear();
+        Prime(cache, recorder, file.get(), 0, 100000); // a block of more than 1 MiB
+        // A view that holds the first block while the next one is merged: copied, not taken.
+        PeakBuffer held(file.get(), 10, 1000, 0, 1.0);
+        if (viewed)
+            ASSERT_GT(cache->GetPeaks(&held, nullptr), 0);
+        Prime(cache, recorder, file.get(), 100000, 20000);
+        const auto blocks = cache->GetBlocks();
+        ASSERT_EQ(blocks.size(), 1u) << viewed;
+        EXPECT_EQ(blocks[0].start, 0);
+        EXPECT_EQ(blocks[0].length, 120500);
+        PeakBuffer all(file.get(), 0, 120499, 0, 1.0);
+        ASSERT_EQ(cache->GetPeaks(&all, nullptr), 120500);
+        EXPECT_TRUE(Near(all.GetEntries(), want, want.size())) << viewed;
+        if (viewed) {
+            EXPECT_NE(held.GetParent(), all.GetParent());
+            EXPECT_TRUE(Near(held.GetEntries(), std::vector<Point>(want.begin() + 10, want.end()), 1000));
+        }
+    }
+}
+
 TEST_F(WaveCacheTest, ListenersLeaveWhenTheyGo)
 {
     auto writing = MakeWritingFile("take.wav");
