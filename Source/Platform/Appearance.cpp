@@ -231,9 +231,8 @@ AppearanceState::Decision AppearanceState::Decide(int configured, int system)
 {
     Decision decision { 0, "Dark" };
     if (system != 0) {
-        if (!m_decided)
+        if (m_recordedSystem == 0)
             m_recordedSystem = system;
-        m_decided = true;
         int effective = m_applied != 0 ? m_applied : system;
         if (effective != 2)
             decision.theme = "Default";

@@ -44,7 +44,6 @@ public:
     int GetApplied() const { return m_applied; }
 
 private:
-    bool m_decided = false;
-    int m_recordedSystem = 0;
+    int m_recordedSystem = 0; // 0 until the first decision that knew the system's look
     int m_applied = 0;
 };
