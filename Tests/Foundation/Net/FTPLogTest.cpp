@@ -1,6 +1,7 @@
 #include "Foundation/FTPLog.h"
 #include "FtpTestSupport.h"
 #include "Support/TempDir.h"
+#include "Support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,7 @@ TEST(FTPLog, AppendsOneBlockPerLogToAPrivateFile)
     }
     const std::string expected = "\r\n" + std::string(first.utf8_str()) + "\r\n" + "\r\n"
         + std::string(second.utf8_str()) + "\r\n";
-    EXPECT_EQ(ReadWholeFile(path), expected);
+    EXPECT_EQ(ReadFile(path), expected);
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -129,7 +130,7 @@ TEST(FTPLog, DocumentsFolderFollowsTheUserDirsFile)
     for (const auto& c : cases) {
         std::remove(UserDirsFile().c_str());
         if (c.file)
-            WriteWholeFile(UserDirsFile(), c.file);
+            WriteFile(UserDirsFile(), c.file);
         EXPECT_EQ(std::string(FTPLog::GetDocumentsFolder().utf8_str()), c.folder) << (c.file ? c.file : "(none)");
     }
     std::remove(UserDirsFile().c_str());

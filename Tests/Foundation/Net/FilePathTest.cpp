@@ -4,6 +4,7 @@
 #include "FtpTestSupport.h"
 #include "LoopbackFtpServer.h"
 #include "Support/TempDir.h"
+#include "Support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <wx/stream.h>
@@ -140,13 +141,13 @@ TEST(FilePath, LocalFolderListsFilesAndOpensStreams)
 {
     TempDir dir;
     std::filesystem::create_directories(dir.File("sub.mp3"));
-    WriteWholeFile(dir.File("b.mp3"), "b");
-    WriteWholeFile(dir.File("notes.txt"), "n");
+    WriteFile(dir.File("b.mp3"), "b");
+    WriteFile(dir.File("notes.txt"), "n");
 
     FilePath path(dir.Path().c_str());
     ASSERT_TRUE(path.Connect());
     EXPECT_TRUE(WriteStream(path.GetOutputStream("a.mp3"), "first episode"));
-    EXPECT_EQ(ReadWholeFile(dir.File("a.mp3")), "first episode");
+    EXPECT_EQ(ReadFile(dir.File("a.mp3")), "first episode");
     EXPECT_EQ(ReadStream(path.GetInputStream("a.mp3")), "first episode");
     EXPECT_EQ(path.GetInputStream("absent.mp3"), nullptr);
 
@@ -163,7 +164,7 @@ TEST(FilePath, LocalChDirAndMissingFolders)
 {
     TempDir dir;
     std::filesystem::create_directories(dir.File("inner"));
-    WriteWholeFile(dir.File("inner/x.txt"), "x");
+    WriteFile(dir.File("inner/x.txt"), "x");
     FilePath path(dir.Path().c_str());
     EXPECT_TRUE(path.ChDir(dir.File("inner").c_str()));
     UStringArray list;
@@ -211,7 +212,7 @@ protected:
 TEST_F(FilePathFtp, ConnectsWritesListsReadsAndLogsTheSession)
 {
     std::filesystem::create_directories(m_root.File("my show"));
-    WriteWholeFile(m_root.File("my show/old.mp3"), "old");
+    WriteFile(m_root.File("my show/old.mp3"), "old");
     QuestionAnswerer answer(false);
     {
         auto location = Location("/my%20show");
@@ -224,7 +225,7 @@ TEST_F(FilePathFtp, ConnectsWritesListsReadsAndLogsTheSession)
         EXPECT_NE(dialogue.Find("==> PASS ****\r\n"), wxNOT_FOUND);
 
         EXPECT_TRUE(WriteStream(location->GetOutputStream("new episode.mp3"), "fresh audio"));
-        EXPECT_EQ(ReadWholeFile(m_root.File("my show/new episode.mp3")), "fresh audio");
+        EXPECT_EQ(ReadFile(m_root.File("my show/new episode.mp3")), "fresh audio");
         UStringArray list;
         EXPECT_TRUE(location->ListFiles(list, "", true));
         EXPECT_EQ(Names(list), (std::vector<std::string> {"new episode.mp3", "old.mp3"}));
@@ -232,7 +233,7 @@ TEST_F(FilePathFtp, ConnectsWritesListsReadsAndLogsTheSession)
         location->Log("Published 1 file");
     }
     // The session's block: time-stamped lines from the last listing to the QUIT.
-    const std::string log = ReadWholeFile(LogFile());
+    const std::string log = ReadFile(LogFile());
     ASSERT_GE(log.size(), 4u);
     EXPECT_EQ(log.substr(0, 2), "\r\n");
     EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
@@ -281,7 +282,7 @@ TEST_F(FilePathFtp, MissingFolderIsCreatedOnlyWhenTheUserAgrees)
         ASSERT_TRUE(location->Connect());
         EXPECT_TRUE(std::filesystem::is_directory(folder));
         EXPECT_TRUE(WriteStream(location->GetOutputStream("x.txt"), "x"));
-        EXPECT_EQ(ReadWholeFile(folder + "/x.txt"), "x");
+        EXPECT_EQ(ReadFile(folder + "/x.txt"), "x");
     }
     {
         LogCapture capture;
@@ -332,7 +333,7 @@ TEST_F(FilePathFtp, NothingListeningFailsCleanly)
 
 TEST_F(FilePathFtp, NamesCannotSmuggleCommands)
 {
-    WriteWholeFile(m_root.File("keep.txt"), "keep");
+    WriteFile(m_root.File("keep.txt"), "keep");
     auto location = Location("/");
     ASSERT_TRUE(location->Connect());
     LogCapture capture;
@@ -340,5 +341,5 @@ TEST_F(FilePathFtp, NamesCannotSmuggleCommands)
     EXPECT_EQ(location->GetOutputStream("y\r\nDELE keep.txt"), nullptr);
     EXPECT_EQ(location->GetInputStream("y\nDELE keep.txt"), nullptr);
     EXPECT_EQ(location->GetLog()->GetText().Find("DELE"), wxNOT_FOUND);
-    EXPECT_EQ(ReadWholeFile(m_root.File("keep.txt")), "keep");
+    EXPECT_EQ(ReadFile(m_root.File("keep.txt")), "keep");
 }

@@ -1,13 +1,10 @@
-// Helpers of the FilePath and FTPLog tests: capturing the wx log, answering questions, reading
-// files.
+// Helpers of the FilePath and FTPLog tests: capturing the wx log and answering questions.
 #pragma once
 
 #include "Foundation/FilePath.h"
 
 #include <wx/log.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,16 +67,3 @@ private:
     static inline bool s_answer = false;
     static inline std::vector<Question> s_questions;
 };
-
-inline std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void WriteWholeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
