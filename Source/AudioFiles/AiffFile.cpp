@@ -72,8 +72,10 @@ inline float FloatOf(const uint8_t* p, bool bigEndian)
 
 inline int16_t FloatTo16(float s)
 {
-    float v = std::clamp(s * 32767.0f + 0.5f, -32768.0f, 32767.0f);
-    return int16_t(v);
+    const float v = s * 32767.0f + 0.5f;
+    if (v != v) // a NaN sample is silence, not an undefined conversion
+        return 0;
+    return int16_t(std::clamp(v, -32768.0f, 32767.0f));
 }
 
 template <class Out, class Get>

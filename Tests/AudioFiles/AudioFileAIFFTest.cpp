@@ -421,6 +421,13 @@ TEST_F(AudioFileAIFFTest, DamagedFilesOpenWithWhatTheyHold)
         std::vector<int16_t> out(2 * 8);
         EXPECT_EQ(file->Read(out.data(), 8, 0), c.frames) << c.what;
     }
+    // A NaN float sample is silence in 16 bits.
+    N::Ref<AudioFileAIFF> nan = Open(Form({ Comm(1, 2, 32, 48000, "fl32"), Ssnd(Bytes { 0x7F, 0xC0, 0, 0, 0x3F, 0x80, 0, 0 }) }, "AIFC"), "nan.aif");
+    int16_t pair[4] = { 1, 1, 1, 1 };
+    ASSERT_EQ(nan->Read(pair, 2, 0), 2u);
+    EXPECT_EQ(pair[0], 0);
+    EXPECT_EQ(pair[2], 32767);
+
     // The same bytes from a stream.
     const Bytes bytes = Form({ Comm(2, 2, 16, 48000), longSsnd });
     N::Ref<AudioFileAIFF> streamed(new AudioFileAIFF(new wxMemoryInputStream(bytes.data(), bytes.size())));
