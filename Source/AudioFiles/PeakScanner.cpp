@@ -31,14 +31,26 @@ constexpr uint64_t kPieceFrames = uint64_t(1) << 20;
 // Frames of one ReadDouble for files that are not scanned in place.
 constexpr uint64_t kReadFrames = 4096;
 
+// Clones are chosen at the first call, so the kernel is declared with its attribute before any
+// use.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void ToDecibelsKernel(
+    const double* linear, float* out, size_t count);
+
+constexpr size_t kPrefetchAhead = 4096;
+
 // 16-bit stereo, the common case: one frame is one 32-bit word, so every operation below works
 // on 32-bit lanes and the loop vectorises.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void ScanInt16Stereo(const uint8_t* data,
                                                                                   const uint32_t* counts,
                                                                                   size_t runs, RunStats* out)
 {
+    // The processor's own prefetching stops at page boundaries: what lies a page ahead is asked
+    // for while the runs before it are reduced (prefetches never fault, past the mapping too).
+    const uint8_t* prefetched = data + kPrefetchAhead;
     for (size_t k = 0; k < runs; ++k) {
         const uint32_t count = counts[k];
+        for (const uint8_t* end = data + 4 * size_t(count) + kPrefetchAhead; prefetched < end; prefetched += 64)
+            __builtin_prefetch(prefetched);
         int32_t sum = 0;
         int32_t hi = std::numeric_limits<int32_t>::min();
         int32_t lo = std::numeric_limits<int32_t>::max();
@@ -428,8 +440,15 @@ uint64_t PeakScanner::Run(AudioFile& reader, const Job& job)
 // log10 through the exponent and a series in s = (m - 1) / (m + 1) for the mantissa m, kept in
 // [0.707, 1.414) so that s stays below 0.172 and eight terms reach double precision. The
 // selections work on integer bits, which lets the loop vectorise.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void PeakScanner::ToDecibels(const double* linear,
-                                                                                          float* out, size_t count)
+void PeakScanner::ToDecibels(const double* linear, float* out, size_t count)
+{
+    ToDecibelsKernel(linear, out, count);
+}
+
+namespace {
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) void ToDecibelsKernel(
+    const double* linear, float* out, size_t count)
 {
     constexpr uint64_t kMantissa = 0x000FFFFFFFFFFFFFull;
     constexpr uint64_t kOne = 0x3FF0000000000000ull;
@@ -465,3 +484,5 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void PeakScanner::T
         out[i] = float(db);
     }
 }
+
+} // namespace
