@@ -638,6 +638,8 @@ template <class T> inline T Load(const uint8_t* p)
 inline int16_t FloatTo16(float s)
 {
     float v = s * 32767.0f + 0.5f;
+    // A NaN sample (a damaged file) reads as silence; clamping alone lets it through.
+    v = v == v ? v : 0.0f;
     v = std::clamp(v, -32768.0f, 32767.0f);
     return int16_t(v);
 }
