@@ -14,10 +14,16 @@
 
 namespace {
 
+// The pool file, also held here: the default pool is a static object that goes before the
+// process's final leak check, and the file must stay reachable until then.
+AudioFile* g_poolFile = nullptr;
+
 // Pool file 1, never opened (its length is known), with a transcript of two words.
 bool AddPoolFile()
 {
     auto* file = new AudioFile(UString("/nonexistent/Take.wav"), 60000, 2);
+    g_poolFile = file;
+    file->AddRef();
     file->SetId(1);
     N::Ref<Transcription> transcript(new Transcription(nullptr));
     for (double start : { 1.0, 2.0 }) {
