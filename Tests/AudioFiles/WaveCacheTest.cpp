@@ -517,8 +517,9 @@ TEST_F(WaveCacheTest, AMergedBlockKeepsItsPointsWhetherItTakesOverItsNeighbourOr
         Prime(cache, recorder, file.get(), 0, 100000); // a block of more than 1 MiB
         // A view that holds the first block while the next one is merged: copied, not taken.
         PeakBuffer held(file.get(), 10, 1000, 0, 1.0);
-        if (viewed)
+        if (viewed) {
             ASSERT_GT(cache->GetPeaks(&held, nullptr), 0);
+        }
         Prime(cache, recorder, file.get(), 100000, 20000);
         const auto blocks = cache->GetBlocks();
         ASSERT_EQ(blocks.size(), 1u) << viewed;

@@ -143,10 +143,12 @@ TEST_F(WaveCacheVirtualTest, AFadeInRisesFromTheFloorToTheSubRegionsGain)
     // The first point of the fade is silence itself.
     EXPECT_EQ(drawn[0], (Point { -144.0f, -144.0f, -144.0f }));
     // It rises all the way (where it shows above the floor).
-    for (int i = 1; i < 999; ++i)
-        if (drawn[size_t(i)][1] > -143.9f)
+    for (int i = 1; i < 999; ++i) {
+        if (drawn[size_t(i)][1] > -143.9f) {
             ASSERT_LE(drawn[size_t(i)][1] - m_block[size_t(i)][1], drawn[size_t(i + 1)][1] - m_block[size_t(i + 1)][1] + 1e-4)
                 << i;
+        }
+    }
 }
 
 TEST_F(WaveCacheVirtualTest, EnvelopePointsMoveInAmplitudeAndTheFadeOutEndsAtTheFloor)
