@@ -680,9 +680,12 @@ void WaveCache::AddWrittenData(const void* samples, uint64_t frames, uint32_t ch
     const int64_t ms = int64_t(startFrame * 1000 / rate);
     const int64_t count = int64_t(frames * 1000 / rate);
     // New blocks are made outside the block mutex: a failed allocation frees the cache's memory.
-    if (!block || block->m_length <= ms + count) {
-        const int32_t length = block ? ClampMs(ms + count + kWrittenGrowth) : kWrittenGrowth;
-        auto* grown = new PeakBuffer(file, 0, length, PeakBuffer::kOwnsEntries, kWrittenRatio);
+    // The first block holds 100 s; a block that the chunk reaches past grows 100 s beyond it.
+    int64_t length = block ? block->m_length : kWrittenGrowth;
+    if (length <= ms + count)
+        length = ms + count + kWrittenGrowth;
+    if (!block || length != block->m_length) {
+        auto* grown = new PeakBuffer(file, 0, ClampMs(length), PeakBuffer::kOwnsEntries, kWrittenRatio);
         if (grown->m_points == 0) {
             grown->Release();
         } else {

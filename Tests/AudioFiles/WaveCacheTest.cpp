@@ -346,6 +346,22 @@ TEST_F(WaveCacheTest, PeaksOfAFileBeingWrittenGrowAsItsDataArrives)
     ASSERT_EQ(cache->GetPeaks(&overview, nullptr), 10);
     EXPECT_NEAR(At(overview.GetEntries(), 0)[0], peak, 1e-3);
     cache->RemoveFile(writer.get(), true);
+
+    // A file whose first chunk comes 150 s in gets a block that reaches past it at once.
+    auto late = MakeWritingFile("late.wav");
+    std::vector<int16_t> loud(2 * 4800, 16383);
+    cache->AddWrittenData(loud.data(), 4800, 2, 150 * 48000, late.get(), nullptr, 2);
+    bool found = false;
+    for (const auto& block : cache->GetBlocks())
+        if (block.file == late.get()) {
+            found = true;
+            EXPECT_EQ(block.length, 150000 + 100 + 100000);
+        }
+    EXPECT_TRUE(found);
+    PeakBuffer lateView(late.get(), 150000, 100, 0, 0.1);
+    ASSERT_GT(cache->GetPeaks(&lateView, nullptr), 10);
+    EXPECT_TRUE(Near(lateView.GetEntries(), std::vector<Point>(10, level), 10, 1e-3));
+    cache->RemoveFile(late.get(), true);
 }
 
 TEST_F(WaveCacheTest, FloatAnd24BitChunksOfOneSignalGiveTheSameLevels)
