@@ -265,6 +265,33 @@ Region::Region(const Region& other, const N::PropertyType* type)
             SetValue(*name, local);
 }
 
+WaveRegion::Shape Region::GetWaveShape() const
+{
+    Shape shape;
+    shape.file = m_file;
+    shape.start = m_start;
+    shape.length = m_length;
+    shape.offset = m_offset;
+    shape.fadeIn = m_fadeIn;
+    shape.fadeOut = m_fadeOut;
+    shape.gain = m_gain;
+    shape.clipGain = m_clipGain;
+    shape.ratio = m_ratio;
+    return shape;
+}
+
+WaveRegion::GainPoint Region::GetWaveEnvelopePoint(size_t index) const
+{
+    GainPoint point;
+    if (m_envelope && index < m_envelope->size()) {
+        const Fade* fade = (*m_envelope)[index].get();
+        point.start = fade->GetStart();
+        point.length = fade->GetLength();
+        point.gain = fade->GetGain();
+    }
+    return point;
+}
+
 Region::~Region()
 {
     if (m_file)

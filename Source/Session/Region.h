@@ -10,6 +10,7 @@
 // clamped to the 32-bit range.
 #pragma once
 
+#include "AudioFiles/WaveRegion.h"
 #include "ObjectModel/Enum.h"
 #include "ObjectModel/Object.h"
 
@@ -73,7 +74,9 @@ bool& TranscriptsChanged();
 // Gain levels within 0.1 dB of 0 are stored as exactly 0; levels that are no finite number as 0.
 double SnapGain(double dB);
 
-class Region : public Object {
+// A region is also what the peak cache draws: WaveRegion reads its shape, envelope and, for a
+// virtual region, its sub-regions.
+class Region : public Object, public WaveRegion {
 public:
     // Region pointers of tracks and clips; whoever removes a region releases its reference.
     using List = std::vector<Region*>;
@@ -206,6 +209,18 @@ public:
     // region, say).
     Region(const Region& other, const N::PropertyType* type);
 
+    // The virtual region a sub-region is drawn for (not counted), or null.
+    Region* GetParent() const { return m_parent; }
+
+    // What the peak cache reads.
+    Shape GetWaveShape() const override;
+    bool IsVirtualWave() const override { return false; }
+    size_t GetWaveEnvelopeCount() const override { return m_envelope ? m_envelope->size() : 0; }
+    GainPoint GetWaveEnvelopePoint(size_t index) const override;
+    size_t GetWaveSubRegionCount() const override { return 0; }
+    WaveRegion* GetWaveSubRegion(size_t) const override { return nullptr; }
+    void SetWaveParent(WaveRegion* parent) override { m_parent = dynamic_cast<Region*>(parent); }
+
 protected:
     void SetSubRegionRatio(double ratio) { m_subRegionRatio = ratio; }
     // The region's own transcript (not counted), and its replacement (taking over the new one's
@@ -242,6 +257,7 @@ private:
     double m_ratio = 1.0;
     double m_subRegionRatio = 1.0;
     PluginCollection* m_effects = nullptr;
+    Region* m_parent = nullptr;
 };
 
 // Regions that move together. The group takes no references: the tracks own the regions.

@@ -28,6 +28,14 @@ public:
 
     // The sub-regions in virtual-timeline order, one reference each.
     const Region::List& GetRegions() const { return m_regions; }
+    // The peak cache draws a virtual region from its sub-regions.
+    bool IsVirtualWave() const override { return true; }
+    size_t GetWaveSubRegionCount() const override { return m_regions.size(); }
+    WaveRegion* GetWaveSubRegion(size_t index) const override
+    {
+        return index < m_regions.size() ? m_regions[index] : nullptr;
+    }
+
     // Appends a sub-region, taking over the caller's reference.
     void AddRegion(Region* region);
     // Releases every sub-region; the source length becomes 0.
