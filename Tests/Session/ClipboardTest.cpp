@@ -5,6 +5,7 @@
 #include "Session/Clip.h"
 #include "Session/Region.h"
 #include "Session/VRegion.h"
+#include "SessionTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -35,36 +36,9 @@ void RecordMark(bool showEdited)
     s_marks.push_back(showEdited);
 }
 
-std::unique_ptr<wxXmlNode> ParseElement(const char* text)
-{
-    wxStringInputStream stream(wxString::FromUTF8(text));
-    wxXmlDocument document;
-    if (!document.Load(stream))
-        return nullptr;
-    return std::unique_ptr<wxXmlNode>(document.DetachRoot());
-}
-
-std::string Attributes(const wxXmlNode* node)
-{
-    std::string out;
-    for (const wxXmlAttribute* a = node->GetAttributes(); a; a = a->GetNext()) {
-        if (!out.empty())
-            out += ' ';
-        out += std::string(a->GetName().utf8_str()) + "=" + std::string(a->GetValue().utf8_str());
-    }
-    return out;
-}
-
-std::string ChildNames(const wxXmlNode* node)
-{
-    std::string out;
-    for (const wxXmlNode* c = node->GetChildren(); c; c = c->GetNext()) {
-        if (!out.empty())
-            out += ' ';
-        out += std::string(c->GetName().utf8_str());
-    }
-    return out;
-}
+using SessionTest::Attributes;
+using SessionTest::ChildNames;
+using SessionTest::ParseElement;
 
 N::Ref<Region> MakeRegion(const char* name, int start = 0, int length = 1000)
 {

@@ -7,6 +7,7 @@
 #include "ObjectModel/Object.h"
 #include "Session/AudioPool.h"
 #include "Session/VRegion.h"
+#include "SessionTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -25,37 +26,9 @@ constexpr uint32_t kSolo = Track::kSolo;
 constexpr uint32_t kSuspended = Track::kSoloSuspended;
 constexpr uint32_t kMaster = Track::kMaster;
 
-std::unique_ptr<wxXmlNode> ParseElement(const char* text)
-{
-    wxStringInputStream stream(wxString::FromUTF8(text));
-    wxXmlDocument document;
-    if (!document.Load(stream))
-        return nullptr;
-    return std::unique_ptr<wxXmlNode>(document.DetachRoot());
-}
-
-// The attributes of an element as name=value pairs in document order.
-std::string Attributes(const wxXmlNode* node)
-{
-    std::string out;
-    for (const wxXmlAttribute* a = node->GetAttributes(); a; a = a->GetNext()) {
-        if (!out.empty())
-            out += ' ';
-        out += std::string(a->GetName().utf8_str()) + "=" + std::string(a->GetValue().utf8_str());
-    }
-    return out;
-}
-
-std::string ChildNames(const wxXmlNode* node)
-{
-    std::string out;
-    for (const wxXmlNode* c = node->GetChildren(); c; c = c->GetNext()) {
-        if (!out.empty())
-            out += ' ';
-        out += std::string(c->GetName().utf8_str());
-    }
-    return out;
-}
+using SessionTest::Attributes;
+using SessionTest::ChildNames;
+using SessionTest::ParseElement;
 
 // A track that gives its solo back when it goes, as the session does, so each test leaves the
 // process-wide count as it found it.
