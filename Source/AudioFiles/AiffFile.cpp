@@ -1,19 +1,13 @@
 #include "AudioFiles/AiffFile.h"
 
-#include "AudioFiles/BusErrorGuard.h"
 #include "AudioFiles/CuePoints.h"
-#include "AudioFiles/LogIn.h"
 #include "AudioFiles/RiffBytes.h"
 #include "AudioFiles/WavMetadata.h"
 #include "ObjectModel/Element.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 #include <wx/filename.h>
 #include <wx/stream.h>
@@ -277,29 +271,8 @@ bool AudioFileAIFF::Open(const UString& path, int flags)
         SetName(path);
     m_openFlags = flags;
     m_status = kStatusOpening;
-    if (m_input) {
-        const wxFileOffset length = m_input->GetLength();
-        if (length == wxInvalidOffset || !m_input->IsSeekable())
-            return false;
-        m_fileSize = int64_t(length);
-    } else {
-        m_openMode = 1;
-        m_pageSize = uint32_t(sysconf(_SC_PAGESIZE));
-        m_descriptor = ::open(GetName().c_str(), O_RDONLY | O_CLOEXEC, 0644);
-        if (m_descriptor < 0 && (errno == ENFILE || errno == EMFILE)) {
-            CloseIdleExcept(50, this);
-            m_descriptor = ::open(GetName().c_str(), O_RDONLY | O_CLOEXEC, 0644);
-        }
-        if (m_descriptor < 0) {
-            m_status = errno;
-            m_openMode = 0;
-            QS_WARNING_IN("Open")
-            ("Failed to open file: \"%s\". Code: %08X", GetName().ToWxString(), unsigned(m_status));
-            return false;
-        }
-        const off_t end = ::lseek(m_descriptor, 0, SEEK_END);
-        m_fileSize = end < 0 ? 0 : int64_t(end);
-    }
+    if (!OpenForReading())
+        return false;
     const bool readMeta = !m_metaRead;
     if (!ParseForm(readMeta)) {
         // Nothing readable here: give the descriptor back at once.
@@ -478,15 +451,8 @@ uint64_t AudioFileAIFF::ReadSamples(void* buffer, uint64_t frames, int64_t posit
             break;
         Conversion c { in, static_cast<uint8_t*>(buffer) + done * outFrameBytes, n, m_channels, m_width, m_bigEndian,
             m_float, doubles };
-        // Only real mappings can fault; buffers of streams and of writing cannot.
-        if (m_writing || m_input) {
-            RunConversion(&c);
-        } else if (!BusErrorGuard::Run(&RunConversion, &c)) {
-            std::fputs("Got signal 0\n", stdout);
-            std::fflush(stdout);
-            m_status = kStatusBusError;
+        if (!RunGuarded(&RunConversion, &c))
             return 0;
-        }
         done += n;
     }
     return done;

@@ -153,16 +153,8 @@ bool AudioFile::Open(const UString& path, int flags)
     return OpenFile(path, flags);
 }
 
-bool AudioFile::OpenFile(const UString& path, int flags)
+bool AudioFile::OpenForReading()
 {
-    if (m_descriptor >= 0 && !m_writing)
-        CloseDescriptor();
-    m_status = kStatusOpening;
-    // The name changes only for a new path: reopening touches no element value on the reading
-    // thread.
-    if (path != GetName())
-        SetName(path);
-    m_openFlags = flags;
     if (m_input) {
         wxFileOffset length = m_input->GetLength();
         if (length == wxInvalidOffset || !m_input->IsSeekable())
@@ -187,6 +179,21 @@ bool AudioFile::OpenFile(const UString& path, int flags)
         off_t end = ::lseek(m_descriptor, 0, SEEK_END);
         m_fileSize = end < 0 ? 0 : int64_t(end);
     }
+    return true;
+}
+
+bool AudioFile::OpenFile(const UString& path, int flags)
+{
+    if (m_descriptor >= 0 && !m_writing)
+        CloseDescriptor();
+    m_status = kStatusOpening;
+    // The name changes only for a new path: reopening touches no element value on the reading
+    // thread.
+    if (path != GetName())
+        SetName(path);
+    m_openFlags = flags;
+    if (!OpenForReading())
+        return false;
     bool readMeta = !m_metaRead;
     bool parsed = ParseFile(flags, readMeta);
     if (!parsed) {
@@ -549,17 +556,22 @@ bool AudioFile::ReadBytes(int64_t offset, void* into, uint32_t length)
 
 template <class F> bool AudioFile::Guarded(F&& f)
 {
-    // Mapped data of the write buffer or a stream buffer cannot fault; only real mappings need
-    // the guard.
-    if (m_writing || m_input) {
-        f();
-        return true;
-    }
     using Function = std::remove_reference_t<F>;
     struct Thunk {
         static void Call(void* context) { (*static_cast<Function*>(context))(); }
     };
-    if (BusErrorGuard::Run(&Thunk::Call, &f))
+    return RunGuarded(&Thunk::Call, &f);
+}
+
+bool AudioFile::RunGuarded(void (*function)(void*), void* context)
+{
+    // Mapped data of the write buffer or a stream buffer cannot fault; only real mappings need
+    // the guard.
+    if (m_writing || m_input) {
+        function(context);
+        return true;
+    }
+    if (BusErrorGuard::Run(function, context))
         return true;
     std::fputs("Got signal 0\n", stdout);
     std::fflush(stdout);

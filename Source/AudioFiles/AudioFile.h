@@ -229,6 +229,14 @@ public:
     static List& GetList();
     static uint32_t GetMappedRegionCount();
 
+protected:
+    // Measures the input stream, or opens the file read-only (closing idle files once when the
+    // process is out of descriptors) and measures it. False when that fails; a failed open is
+    // logged and leaves errno in the status.
+    bool OpenForReading();
+    // Runs function(context) with bus errors on mapped data turned into a failure (status 3).
+    bool RunGuarded(void (*function)(void*), void* context);
+
 private:
     // The AIFF file replaces the header parsing, the reads and the end of writing, on the same
     // descriptor, mapping and write-behind buffer.
