@@ -1,13 +1,11 @@
 // Feeds arbitrary bytes to the AIFF and AIFC reader as a file on disk and as a stream, reads
 // samples in both forms, and reopens the file as the idle rule would.
 #include "AudioFiles/AiffFile.h"
+#include "FuzzFiles.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 #include <wx/mstream.h>
 
@@ -15,15 +13,7 @@ namespace {
 
 const std::string& ScratchFile()
 {
-    static std::string path = [] {
-        const char* base = getenv("TMPDIR");
-        std::string file = std::string(base && *base ? base : "/tmp") + "/aiffreader-fuzz.XXXXXX";
-        int fd = mkstemp(file.data());
-        if (fd < 0)
-            abort();
-        close(fd);
-        return file;
-    }();
+    static std::string path = FuzzFiles::MakeScratchFile("aiffreader-fuzz");
     return path;
 }
 
@@ -45,12 +35,8 @@ void Exercise(AudioFileAIFF& file)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string& path = ScratchFile();
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
+    if (!FuzzFiles::WriteScratchFile(path, data, size))
         return 0;
-    if (size)
-        fwrite(data, 1, size, f);
-    fclose(f);
     {
         N::Ref<AudioFileAIFF> file(new AudioFileAIFF(UString(path.c_str()), 0, 2));
         Exercise(*file);

@@ -4,12 +4,11 @@
 #include "AudioFiles/BextChunk.h"
 #include "AudioFiles/RiffBytes.h"
 #include "ObjectModel/Element.h"
+#include "FuzzFiles.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 #include <wx/mstream.h>
 
@@ -36,12 +35,7 @@ public:
 const std::string& ScratchFile()
 {
     static std::string path = [] {
-        const char* base = getenv("TMPDIR");
-        std::string file = std::string(base && *base ? base : "/tmp") + "/wavreader-fuzz.XXXXXX";
-        int fd = mkstemp(file.data());
-        if (fd < 0)
-            abort();
-        close(fd);
+        std::string file = FuzzFiles::MakeScratchFile("wavreader-fuzz");
         static ChunkReader reader;
         GetAudioFileHooks().chunks = &reader;
         return file;
@@ -76,12 +70,8 @@ void Exercise(AudioFile& file)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string& path = ScratchFile();
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
+    if (!FuzzFiles::WriteScratchFile(path, data, size))
         return 0;
-    if (size)
-        fwrite(data, 1, size, f);
-    fclose(f);
     {
         AudioFile file(UString(path.c_str()), 0, 2);
         file.Open(UString(path.c_str()), AudioFile::kOpenAnyRate);
