@@ -80,16 +80,22 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void ScanInt16Stere
     }
 }
 
-struct Int16 {
-    using Value = int64_t;
-    static constexpr size_t kWidth = 2;
+// A sample stored as a native T, scanned as a V.
+template <class T, class V> struct Plain {
+    using Value = V;
+    static constexpr size_t kWidth = sizeof(T);
     static Value Get(const uint8_t* p)
     {
-        int16_t v;
-        std::memcpy(&v, p, 2);
+        T v;
+        std::memcpy(&v, p, sizeof(T));
         return v;
     }
 };
+
+using Int16 = Plain<int16_t, int64_t>;
+using Int32 = Plain<int32_t, int64_t>;
+using Float32 = Plain<float, double>;
+using Float64 = Plain<double, double>;
 
 struct Int24 {
     using Value = int64_t;
@@ -97,39 +103,6 @@ struct Int24 {
     static Value Get(const uint8_t* p)
     {
         return int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8;
-    }
-};
-
-struct Int32 {
-    using Value = int64_t;
-    static constexpr size_t kWidth = 4;
-    static Value Get(const uint8_t* p)
-    {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-};
-
-struct Float32 {
-    using Value = double;
-    static constexpr size_t kWidth = 4;
-    static Value Get(const uint8_t* p)
-    {
-        float v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-};
-
-struct Float64 {
-    using Value = double;
-    static constexpr size_t kWidth = 8;
-    static Value Get(const uint8_t* p)
-    {
-        double v;
-        std::memcpy(&v, p, 8);
-        return v;
     }
 };
 
