@@ -61,6 +61,9 @@ bool AudioFile::Create(uint64_t frames)
     if (m_descriptor < 0) {
         m_status = errno;
         m_openMode = 0;
+        // Whatever stands at the path is not ours: a temporary file that was never made must
+        // not remove it when it goes.
+        m_temporary = false;
         QS_WARNING_IN("Create")
         ("Failed to open file: \"%s\". Code: %08X", GetName().ToWxString(), unsigned(m_status));
         return false;
@@ -98,6 +101,7 @@ bool AudioFile::Create(uint64_t frames)
         CloseDescriptor();
         if (m_created)
             ::unlink(GetName().c_str());
+        m_temporary = false;
         return false;
     }
 

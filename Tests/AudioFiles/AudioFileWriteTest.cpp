@@ -10,6 +10,11 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <cstring>
 
 using namespace WavTest;
 
@@ -353,6 +358,30 @@ TEST_F(AudioFileWrite, AFailedGrowthIsAnErrorTheWriterSees)
     // What was reported written is in the file.
     AudioFile reader(UPath(), 0, 2);
     EXPECT_GE(reader.GetFrameCount(), written);
+}
+
+// A temporary file that could not be made must not remove what stands at its path when it goes:
+// here a socket, which cannot be opened as a file but could be unlinked.
+TEST_F(AudioFileWrite, AFailedTemporaryFileLeavesWhatWasThere)
+{
+    LogCapture log;
+    int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socketFd, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const std::string path = Path("taken.wav");
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    {
+        AudioFile file(UString(path.c_str()), 0, true, 2, 48000, 2);
+        EXPECT_FALSE(file.IsOK());
+        EXPECT_FALSE(file.IsTemporary());
+    }
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    ::close(socketFd);
 }
 
 TEST_F(AudioFileWrite, CreateFailuresLeaveNoFileBehind)
