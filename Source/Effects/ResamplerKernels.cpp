@@ -32,15 +32,6 @@ static inline __m128d Pairs(__m512d v)
 }
 #define QS_PAIRS(v) Pairs(v)
 #include "Effects/ResamplerKernel.inc"
-#undef QS_VEC
-#undef QS_VW
-#undef QS_LOAD
-#undef QS_MUL
-#undef QS_FMA
-#undef QS_ADD
-#undef QS_UNPACKLO
-#undef QS_UNPACKHI
-#undef QS_PAIRS
 } // namespace avx512
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -70,15 +61,6 @@ static inline __m128d Pairs(__m256d v)
 }
 #define QS_PAIRS(v) Pairs(v)
 #include "Effects/ResamplerKernel.inc"
-#undef QS_VEC
-#undef QS_VW
-#undef QS_LOAD
-#undef QS_MUL
-#undef QS_FMA
-#undef QS_ADD
-#undef QS_UNPACKLO
-#undef QS_UNPACKHI
-#undef QS_PAIRS
 } // namespace avx2
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -97,15 +79,6 @@ namespace sse2 {
 #define QS_UNPACKHI(a, b) _mm_unpackhi_pd(a, b)
 #define QS_PAIRS(v) (v)
 #include "Effects/ResamplerKernel.inc"
-#undef QS_VEC
-#undef QS_VW
-#undef QS_LOAD
-#undef QS_MUL
-#undef QS_FMA
-#undef QS_ADD
-#undef QS_UNPACKLO
-#undef QS_UNPACKHI
-#undef QS_PAIRS
 } // namespace sse2
 
 ResamplerKernel GetResamplerKernel(const char* instructionSet)
