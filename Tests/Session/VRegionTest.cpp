@@ -27,6 +27,20 @@ Region* Sub(const char* name, int start, int length, int offset = 0)
     return region;
 }
 
+// Two takes of one file in a virtual region: the file's 0-1600 ms at 0 and its 2000-3600 ms at
+// 2500. Returns the second take (the region holds the references).
+Region* AddTwoTakes(VRegion& region, AudioFile* file)
+{
+    auto* a = new Region(-1, file, 0);
+    a->SetLength(1600);
+    auto* b = new Region(-1, file, 2500);
+    b->SetOffset(2000, false);
+    b->SetLength(1600);
+    region.AddRegion(a);
+    region.AddRegion(b);
+    return b;
+}
+
 } // namespace
 
 TEST_F(VRegionTest, ASharedSubRegionIsWrittenOnceAndReadBackShared)
@@ -249,14 +263,8 @@ TEST_F(VRegionTest, TranscriptIsAssembledFromTheSubRegions)
     SetFileTranscript(file,
         MakeFileTranscript(
             { { "one", 0.0, 0.5 }, { "two", 1.0, 0.5 }, { "three", 2.0, 0.5 }, { "four", 3.0, 0.5 } }, 2));
-    auto* a = new Region(-1, file, 0);
-    a->SetLength(1600);
-    auto* b = new Region(-1, file, 2500);
-    b->SetOffset(2000, false);
-    b->SetLength(1600);
     VRegion region(0, UString("V"), 4100, 0);
-    region.AddRegion(a);
-    region.AddRegion(b);
+    Region* b = AddTwoTakes(region, file);
 
     Transcription* transcript = region.GetTranscription();
     ASSERT_TRUE(transcript);
@@ -297,14 +305,8 @@ TEST_F(VRegionTest, EditsAreCarriedBackIntoTheFileTranscript)
         { { "one", 0.0, 0.5 }, { "two", 1.0, 0.5 }, { "three", 2.0, 0.5 }, { "four", 3.0, 0.5 } }, 2);
     fileTranscript->AddRef();
     SetFileTranscript(file, fileTranscript);
-    auto* a = new Region(-1, file, 0);
-    a->SetLength(1600);
-    auto* b = new Region(-1, file, 2500);
-    b->SetOffset(2000, false);
-    b->SetLength(1600);
     VRegion region(0, UString("V"), 4100, 0);
-    region.AddRegion(a);
-    region.AddRegion(b);
+    AddTwoTakes(region, file);
 
     Transcription* transcript = region.GetTranscription();
     ASSERT_TRUE(transcript);
