@@ -1,6 +1,7 @@
 #include "AudioFiles/OfflineFiles.h"
 
 #include "AudioFiles/AudioFile.h"
+#include "Foundation/Threads.h"
 
 #include <wx/thread.h>
 
@@ -22,7 +23,7 @@ struct State {
     std::vector<AudioFile*> files; // one reference each
     std::atomic<bool> quit { false };
     std::atomic<bool> changed { false };
-    std::atomic<OfflineFiles::WorkerThread*> worker { nullptr };
+    std::atomic<bool> running { false };
     wxSemaphore wakeUp { 0, 0 };
 };
 
@@ -58,22 +59,6 @@ constexpr int kWaitSliceMs = 500;
 // The file's own destructor takes a file off the list when its status is not 0.
 static const bool s_removeHookInstalled = (
     GetAudioFileHooks().RemoveOfflineFile = [](AudioFile* file) { OfflineFiles::Remove(file, false); }, true);
-
-class OfflineFiles::WorkerThread : public wxThread {
-public:
-    WorkerThread()
-        : wxThread(wxTHREAD_DETACHED)
-    {
-    }
-
-protected:
-    ExitCode Entry() override
-    {
-        OfflineFiles::Run();
-        GetState().worker.store(nullptr);
-        return nullptr;
-    }
-};
 
 OfflineFilesHooks& GetOfflineFilesHooks()
 {
@@ -128,17 +113,18 @@ bool OfflineFiles::Start()
     State& state = GetState();
     if (GetCount() == 0)
         return false;
-    if (state.worker.load()) {
+    if (state.running.load()) {
         state.wakeUp.Post();
         return true;
     }
     state.quit.store(false);
-    auto* worker = new WorkerThread();
-    state.worker.store(worker);
-    if (worker->Run() != wxTHREAD_NO_ERROR) {
-        state.worker.store(nullptr);
-        delete worker;
-    }
+    state.running.store(true);
+    bool started = StartDetachedThread([] {
+        OfflineFiles::Run();
+        GetState().running.store(false);
+    }, 50);
+    if (!started)
+        state.running.store(false);
     return true;
 }
 
@@ -151,13 +137,12 @@ size_t OfflineFiles::GetCount()
     return state.files.size();
 }
 
-bool OfflineFiles::IsRunning() { return GetState().worker.load() != nullptr; }
+bool OfflineFiles::IsRunning() { return GetState().running.load(); }
 
 void OfflineFiles::Run()
 {
     State& state = GetState();
-    wxThread* self = wxThread::This();
-    auto ending = [&] { return state.quit.load() || (self && self->TestDestroy()); };
+    auto ending = [&] { return state.quit.load(); };
     while (!ending()) {
         if (GetCount() == 0)
             return;

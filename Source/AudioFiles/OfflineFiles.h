@@ -40,7 +40,6 @@ public:
     static size_t GetCount();
     static bool IsRunning();
 
-    class WorkerThread;
 
 private:
     // The worker's loop.

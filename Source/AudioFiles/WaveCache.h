@@ -141,7 +141,6 @@ public:
         virtual void OnFileChanged(AudioFile* replacement);
     };
 
-    class WorkerThread;
     using ListenerList = std::vector<Listener*>;
     using BlockList = std::vector<PeakBuffer*>; // newest first, one reference each
     using RequestList = std::list<std::unique_ptr<PeakRequest>>; // oldest first

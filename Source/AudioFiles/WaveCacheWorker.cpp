@@ -3,8 +3,8 @@
 #include "AudioFiles/AudioFile.h"
 #include "AudioFiles/OfflineFiles.h"
 #include "AudioFiles/WaveCache.h"
+#include "Foundation/Threads.h"
 #include "Platform/SystemInfo.h"
-#include <wx/thread.h>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -21,38 +21,19 @@ constexpr auto kFileWait = std::chrono::milliseconds(100);
 
 } // namespace
 
-class WaveCache::WorkerThread : public wxThread {
-public:
-    explicit WorkerThread(WaveCache* cache)
-        : wxThread(wxTHREAD_DETACHED), m_cache(cache)
-    {
-    }
-
-protected:
-    ExitCode Entry() override
-    {
-        SetPriority(25);
-        SetCurrentThreadName(UString("WaveCache"));
-        m_cache->WorkerLoop();
-        m_cache->OnWorkerEnd();
-        return nullptr;
-    }
-
-private:
-    WaveCache* m_cache;
-};
-
 bool WaveCache::StartWorker()
 {
     ExitSignal& exit = GetExitSignal();
     std::lock_guard<std::mutex> lock(exit.mutex);
     if (m_workerRunning)
         return true;
-    auto* worker = new WorkerThread(this);
-    if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR) {
-        delete worker;
+    bool started = StartDetachedThread([this] {
+        SetCurrentThreadName(UString("WaveCache"));
+        WorkerLoop();
+        OnWorkerEnd();
+    }, 25);
+    if (!started)
         return false;
-    }
     m_workerRunning = true;
     return true;
 }

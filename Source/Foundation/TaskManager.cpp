@@ -1,6 +1,7 @@
 #include "TaskManager.h"
 
 #include "Foundation/FileHelpers.h"
+#include "Foundation/Threads.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -42,7 +43,7 @@ TaskManagerHooks& GetTaskManagerHooks()
 struct TaskManager::State {
     std::atomic<bool> stop { false };
     std::atomic<bool> insertAtFront { false };
-    std::atomic<WorkerThread*> worker { nullptr };
+    std::atomic<bool> workerRunning { false };
     wxMutex gate;
     mutable wxMutex listMutex;
     wxSemaphore wake { 0, 0 };
@@ -55,26 +56,6 @@ struct TaskManager::State {
         for (Task* task : tasks)
             delete task;
     }
-};
-
-class TaskManager::WorkerThread : public wxThread {
-public:
-    explicit WorkerThread(std::shared_ptr<State> state)
-        : wxThread(wxTHREAD_DETACHED)
-        , m_state(std::move(state))
-    {
-    }
-
-protected:
-    ExitCode Entry() override
-    {
-        SetPriority(25);
-        RunWorker(m_state);
-        return nullptr;
-    }
-
-private:
-    std::shared_ptr<State> m_state;
 };
 
 // ---- Tasks ----
@@ -216,7 +197,7 @@ TaskManager::~TaskManager()
 {
     m_state->stop = true;
     m_state->wake.Post();
-    for (int i = 0; i < 1000 && m_state->worker.load(); ++i)
+    for (int i = 0; i < 1000 && m_state->workerRunning.load(); ++i)
         wxMilliSleep(50);
     // A worker still busy after that keeps its own share of the state and ends by itself once its
     // tasks are done; nothing it uses is freed here.
@@ -236,17 +217,11 @@ TaskManager::Task* TaskManager::AddTask(Task* task)
             state.tasks.push_front(task);
         else
             state.tasks.push_back(task);
-        if (!state.worker.load()) {
-            WorkerThread* worker = new WorkerThread(m_state);
-            if (worker->Create() == wxTHREAD_NO_ERROR) {
-                state.worker = worker;
-                if (worker->Run() != wxTHREAD_NO_ERROR) {
-                    state.worker = nullptr;
-                    delete worker;
-                    wxLogError("Could not start the background task worker");
-                }
-            } else {
-                delete worker;
+        if (!state.workerRunning.load()) {
+            state.workerRunning = true;
+            // The worker keeps its own share of the state.
+            if (!StartDetachedThread([shared = m_state] { RunWorker(shared); }, 25)) {
+                state.workerRunning = false;
                 wxLogError("Could not start the background task worker");
             }
         }
@@ -321,7 +296,7 @@ void TaskManager::RunWorker(const std::shared_ptr<State>& shared)
             state.listMutex.Unlock();
             state.wake.Wait();
             if (state.stop) {
-                state.worker = nullptr;
+                state.workerRunning = false;
                 return;
             }
             state.listMutex.Lock();

@@ -114,7 +114,6 @@ private:
     // The state the worker uses; shared with it, so a worker still busy when the manager goes
     // keeps what it needs.
     struct State;
-    class WorkerThread;
     static void RunWorker(const std::shared_ptr<State>& state);
 
     std::shared_ptr<State> m_state;

@@ -2,7 +2,9 @@
 
 #include "Platform/SystemInfo.h"
 
-#include <wx/thread.h>
+#include "Foundation/Threads.h"
+
+#include <system_error>
 
 namespace N {
 
@@ -16,30 +18,21 @@ public:
 
 } // namespace
 
-// A detached wxThread that runs the element's body. The element is kept alive while it runs.
-class Thread::ThreadImpl : public wxThread {
-public:
-    explicit ThreadImpl(Thread* owner) : wxThread(wxTHREAD_DETACHED), m_thread(owner) { }
-
-protected:
-    ExitCode Entry() override
-    {
-        m_thread->Run();
-        m_thread->m_running.store(false);
-        m_thread->Release();
-        return nullptr;
-    }
-
-private:
-    Thread* m_thread;
-};
-
 Thread::Thread(Element* owner, Entry entry, int priority)
     : Element(GetThreadType()), m_owner(owner), m_entry(entry), m_priority(priority)
 {
 }
 
-Thread::~Thread() = default;
+Thread::~Thread()
+{
+    if (!m_thread.joinable())
+        return;
+    // The thread's own last reference: it only returns from here, so it can run on alone.
+    if (m_thread.get_id() == std::this_thread::get_id())
+        m_thread.detach();
+    else
+        m_thread.join();
+}
 
 bool Thread::Start()
 {
@@ -47,15 +40,24 @@ bool Thread::Start()
         return true;
     m_running.store(true);
     AddRef(); // released by the thread when its body returns
-    auto* impl = new ThreadImpl(this);
-    if (impl->Run() != wxTHREAD_NO_ERROR) {
-        delete impl;
+    try {
+        m_thread = std::thread([this] {
+            SetCurrentThreadPriority(m_priority);
+            Run();
+            m_running.store(false);
+            Release();
+        });
+    } catch (const std::system_error&) {
         m_running.store(false);
         Release();
-        return true;
     }
-    impl->SetPriority(unsigned(m_priority < 0 ? 0 : m_priority > 100 ? 100 : m_priority));
     return true;
+}
+
+void Thread::Join()
+{
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
 }
 
 void Thread::Run()

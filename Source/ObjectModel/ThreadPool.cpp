@@ -32,7 +32,6 @@ bool ThreadPool::Queue(Element* target, Job function, uint64_t argument)
         worker->SetValue(Names::Name(), &name);
         m_workers.Add(worker);
         worker->Release();
-        ++m_liveWorkers;
         worker->Start();
     } else {
         m_work.Post();
@@ -53,20 +52,19 @@ bool ThreadPool::Wait()
 
 void ThreadPool::Stop()
 {
-    int live;
+    std::vector<Ref<Thread>> workers;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (!m_running && m_liveWorkers == 0)
-            return;
         m_running = false;
         m_jobs.clear();
-        live = m_liveWorkers;
+        for (size_t i = 0; i < m_workers.GetCount(); ++i)
+            workers.push_back(Ref<Thread>::Share(m_workers.GetItem(i)));
     }
-    for (int i = 0; i < live; ++i)
+    for (size_t i = 0; i < workers.size(); ++i)
         m_work.Post();
     // The workers use this pool until they end.
-    for (int i = 0; i < live; ++i)
-        m_exited.Wait();
+    for (Ref<Thread>& worker : workers)
+        worker->Join();
 }
 
 void ThreadPool::WorkerLoop(Thread*)
@@ -90,9 +88,6 @@ void ThreadPool::WorkerLoop(Thread*)
         lock.lock();
         --m_idleWorkers;
     }
-    --m_liveWorkers;
-    lock.unlock();
-    m_exited.Post();
 }
 
 PropertyType* GetThreadPoolType()

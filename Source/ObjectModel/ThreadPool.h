@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 namespace N {
 
@@ -48,11 +49,9 @@ private:
     bool m_running = true;
     int m_maximumWorkers;
     int m_idleWorkers = 0;
-    int m_liveWorkers = 0;
     std::mutex m_lock;
     wxSemaphore m_work;
     wxSemaphore m_idle;
-    wxSemaphore m_exited;
     TCollection<Thread> m_workers;
     std::deque<PendingJob> m_jobs;
 };

@@ -9,6 +9,9 @@
 #include <thread>
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using N::Element;
 using N::Property;
@@ -26,6 +29,7 @@ public:
         names.insert(name);
         ++runs;
     }
+    void Niceness(N::Thread*) { nice = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid))); }
     void Job(uint64_t argument)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -38,6 +42,7 @@ public:
     std::mutex mutex;
     std::set<std::string> names;
     std::atomic<int> runs { 0 };
+    std::atomic<int> nice { -100 };
     std::atomic<uint64_t> sum { 0 };
 };
 
@@ -62,6 +67,38 @@ TEST(Thread, RunsOnceUnderItsName)
     EXPECT_EQ(worker->runs.load(), 1);
     EXPECT_EQ(worker->names, (std::set<std::string> { "Bounce" }));
     EXPECT_EQ(N::PropertyType::FindType(UString("Thread")), N::GetThreadType());
+}
+
+TEST(Thread, JoinWaitsForTheBodyAndTheLowPriorityApplies)
+{
+    N::Ref<Worker> worker(new Worker);
+    N::Ref<N::Thread> thread(new N::Thread(worker.get(), &Worker::Niceness, 25));
+    thread->Join(); // not started: returns at once
+    thread->Start();
+    thread->Join();
+    EXPECT_FALSE(thread->IsRunning());
+    EXPECT_EQ(worker->nice.load(), 10);
+}
+
+// A pool dropped right after its jobs are done: the workers must be gone before the pool's
+// own members are, or a worker still ending touches freed memory.
+TEST(ThreadPool, DroppedAtOnceAfterItsJobsEndsEveryWorker)
+{
+    N::Ref<Worker> worker(new Worker);
+    for (int round = 0; round < 50; ++round) {
+        std::vector<N::Ref<N::Thread>> threads;
+        {
+            N::Ref<N::ThreadPool> pool(new N::ThreadPool(4));
+            for (uint64_t i = 0; i < 4; ++i)
+                pool->Queue(worker.get(), &Worker::Job, 1);
+            pool->Wait();
+            for (size_t i = 0; i < pool->GetWorkerCount(); ++i)
+                threads.push_back(N::Ref<N::Thread>::Share(pool->GetWorker(i)));
+        }
+        for (auto& thread : threads)
+            EXPECT_FALSE(thread->IsRunning());
+    }
+    EXPECT_EQ(worker->sum.load(), 200u);
 }
 
 TEST(ThreadPool, AtMostTheMaximumOfWorkers)
