@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -51,7 +52,7 @@ bool OpensForReading(const UString& path)
 
 constexpr int kPassDelayMs = 500;
 constexpr int kWaitMs = 20000;
-// The wait is cut into slices so that a thread being deleted at exit ends soon.
+// The wait is cut into slices so that a watcher told to stop at exit ends soon.
 constexpr int kWaitSliceMs = 500;
 
 } // namespace
@@ -108,8 +109,26 @@ void OfflineFiles::Clear()
     state.wakeUp.Post();
 }
 
+namespace {
+
+// At exit the watcher is told to stop and given a moment to end, so that it is not inside a file
+// or a hook while the program's statics are torn down.
+void StopAtExit()
+{
+    State& state = GetState();
+    state.quit.store(true);
+    state.wakeUp.Post();
+    for (int i = 0; i < 200 && state.running.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+} // namespace
+
 bool OfflineFiles::Start()
 {
+    // The hooks the watcher calls are made first, so they outlive the exit handler.
+    static const bool s_stopsAtExit = (GetOfflineFilesHooks(), std::atexit(StopAtExit), true);
+    (void)s_stopsAtExit;
     State& state = GetState();
     if (GetCount() == 0)
         return false;

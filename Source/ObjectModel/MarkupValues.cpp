@@ -5,6 +5,7 @@
 
 #include <wx/datetime.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -78,27 +79,33 @@ public:
             ++at;
         if (length > at && text[length - 1] == 'S')
             --length;
-        long long total = ReadWhole(text, length, at);
+        // Seconds are held within what milliseconds in an int can say, so that no step overflows;
+        // a longer time reads as the longest there is.
+        static constexpr long long kMaxSeconds = INT_MAX / 1000;
+        auto bounded = [](long long seconds) { return std::clamp(seconds, -kMaxSeconds, kMaxSeconds); };
+        long long total = bounded(ReadWhole(text, length, at));
         while (at < length && text[at] == ':') {
             ++at;
-            total = total * 60 + ReadWhole(text, length, at);
+            total = bounded(total * 60 + ReadWhole(text, length, at));
         }
         total *= 1000;
         if (at < length && text[at] == '.') {
             ++at;
             size_t digits = length - at;
-            long fraction = 0;
-            for (size_t i = at; i < length; ++i)
-                fraction = fraction * 10 + (isdigit(static_cast<unsigned char>(text[i])) ? text[i] - '0' : 0);
-            static const long scale[] = { 0, 100, 10, 1 };
-            if (digits >= 1 && digits <= 3)
-                total += fraction * scale[digits];
-            else if (digits >= 4 && digits <= 6) {
-                long divisor = digits == 4 ? 10 : digits == 5 ? 100 : 1000;
-                total += (fraction + divisor / 2) / divisor;
+            if (digits >= 1 && digits <= 6) {
+                long fraction = 0;
+                for (size_t i = at; i < length; ++i)
+                    fraction = fraction * 10 + (isdigit(static_cast<unsigned char>(text[i])) ? text[i] - '0' : 0);
+                static const long scale[] = { 0, 100, 10, 1 };
+                if (digits <= 3)
+                    total += fraction * scale[digits];
+                else {
+                    long divisor = digits == 4 ? 10 : digits == 5 ? 100 : 1000;
+                    total += (fraction + divisor / 2) / divisor;
+                }
             }
         }
-        return int(total);
+        return int(std::clamp<long long>(total, INT_MIN, INT_MAX));
     }
 };
 

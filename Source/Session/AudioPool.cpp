@@ -551,8 +551,10 @@ bool AudioPool::WriteElement(wxXmlNode* element, bool inUseOnly)
     if (!m_folder.empty()) {
         folder = FullFolder(m_folder);
         wxFileName own = wxFileName::DirName(folder);
+        // The root folder has no last folder name to split off.
         const wxString path = own.GetDirCount() ? own.GetDirs().Last() : wxString();
-        own.RemoveLastDir();
+        if (own.GetDirCount())
+            own.RemoveLastDir();
         element->AddAttribute("Path", path);
         element->AddAttribute("Location", own.GetPath(wxPATH_GET_VOLUME));
     }

@@ -15,6 +15,9 @@ TEST(MarkupTime, ReadsDurations)
     } cases[] = {
         { "1:30", 90000 }, { "1:02:03.5", 3723500 }, { "PT2.25S", 2250 }, { "0.1234", 123 }, { "0.12345", 123 },
         { "0.123456", 123 }, { "0.1234567", 0 }, { "5", 5000 }, { "0:05", 5000 }, { "1.05", 1050 },
+        // Longer than an int of milliseconds holds: the longest there is, never an overflow.
+        { "15::::::::::::", 2147483000 }, { "99999999999999999999:00:00.5", 2147483500 },
+        { "-99999999999:00", -2147483000 }, { "1.99999999999999999999999", 1000 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(Property::ToInt(ConvertFromText(GetTimeType(), c.text).get()), c.ms) << c.text;

@@ -327,6 +327,28 @@ TEST_F(AudioPoolElementTest, FolderAndLocationForms)
     }
 }
 
+// The folder's own name and where it lies, as written; the root folder has no own name.
+TEST_F(AudioPoolElementTest, WritesTheFolderAsNameAndLocation)
+{
+    const struct {
+        const char* folder;
+        const char* path;
+        const char* location;
+    } cases[] = {
+        { "/Shows/Show Files", "Show Files", "/Shows" },
+        { "/Show Files/", "Show Files", "/" },
+        { "/", "", "/" },
+    };
+    for (const auto& c : cases) {
+        AudioPool written;
+        written.SetAudioPath(c.folder, false, false);
+        auto element = std::make_unique<wxXmlNode>(wxXML_ELEMENT_NODE, "AudioPool");
+        written.WriteElement(element.get(), false);
+        EXPECT_EQ(Attr(element.get(), "Path"), c.path) << c.folder;
+        EXPECT_EQ(Attr(element.get(), "Location"), c.location) << c.folder;
+    }
+}
+
 TEST_F(AudioPoolElementTest, LoudnessAndDynamics)
 {
     const struct {

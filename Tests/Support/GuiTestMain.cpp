@@ -39,6 +39,7 @@ int main(int argc, char** argv)
         return RUN_ALL_TESTS();
     if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit())
         return 2;
+    TestSupport::FailOnWxAsserts();
     int result = RUN_ALL_TESTS();
     wxTheApp->OnExit();
     wxEntryCleanup();

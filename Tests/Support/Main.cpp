@@ -20,8 +20,10 @@ int main(int argc, char** argv)
     int result = 2;
     {
         wxInitializer wx(argc, argv);
-        if (wx.IsOk())
+        if (wx.IsOk()) {
+            TestSupport::FailOnWxAsserts();
             result = RUN_ALL_TESTS();
+        }
     }
     TestSupport::CleanupProcess();
     return result;

@@ -1,4 +1,7 @@
 #include "TestMain.h"
+#include <gtest/gtest.h>
+#include <wx/debug.h>
+#include <wx/string.h>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +37,16 @@ void PrepareProcess()
     setlocale(LC_ALL, "");
     setlocale(LC_NUMERIC, "C");
     setlocale(LC_TIME, "C");
+}
+
+void FailOnWxAsserts()
+{
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& function, const wxString& condition,
+                           const wxString& message) {
+        ADD_FAILURE_AT(file.utf8_str().data(), line)
+            << "wxWidgets assertion \"" << condition.utf8_str().data() << "\" in " << function.utf8_str().data()
+            << ": " << message.utf8_str().data();
+    });
 }
 
 void CleanupProcess()
