@@ -132,11 +132,12 @@ bool OfflineFiles::Start()
     State& state = GetState();
     if (GetCount() == 0)
         return false;
+    // A watcher told to stop by Clear but not yet ended goes on with the new files.
+    state.quit.store(false);
     if (state.running.load()) {
         state.wakeUp.Post();
         return true;
     }
-    state.quit.store(false);
     state.running.store(true);
     bool started = StartDetachedThread([] {
         OfflineFiles::Run();
