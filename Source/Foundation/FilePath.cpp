@@ -202,7 +202,12 @@ bool FilePath::ConnectLocal()
 bool FilePath::ConnectFtp()
 {
     if (!m_ftp) {
-        m_ftp = new FtpClient;
+        {
+            // wxFTP makes an anonymous password from the machine's full host name and logs an
+            // error where that name does not resolve; the login set below replaces it anyway.
+            wxLogNull quiet;
+            m_ftp = new FtpClient;
+        }
         m_log = new FTPLog;
         m_ftp->SetLog(m_log);
     }

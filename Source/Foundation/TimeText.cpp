@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <langinfo.h>
+#include <strings.h>
 #include <sys/time.h>
 
 wxString FormatMilliseconds(int ms)
@@ -130,6 +132,12 @@ CLocaleScope::~CLocaleScope()
 void InitProcessLocale()
 {
     setlocale(LC_ALL, "");
+    // Text is UTF-8 everywhere the program meets it (file names, documents, the toolkit). Under
+    // the plain "C" locale of a bare system, conversions of such text would fail and case
+    // mapping would stop at ASCII, so character types then come from "C.UTF-8".
+    const char* codeset = nl_langinfo(CODESET);
+    if (!codeset || (strcasecmp(codeset, "UTF-8") != 0 && strcasecmp(codeset, "utf8") != 0))
+        setlocale(LC_CTYPE, "C.UTF-8");
     setlocale(LC_NUMERIC, "C");
     setlocale(LC_TIME, "C");
 }

@@ -32,7 +32,8 @@ private:
     locale_t m_saved = nullptr;
 };
 
-// Start-up locale: the user's locale for character types, "C" for numbers and times.
+// Start-up locale: the user's locale for character types (C.UTF-8 when the user's is not a
+// UTF-8 one), "C" for numbers and times.
 void InitProcessLocale();
 
 wxDateTime ParseDate(const UString& text);

@@ -1,10 +1,15 @@
 #include "Foundation/TimeText.h"
 #include "Foundation/UString.h"
 
+#include "Support/ScopedEnv.h"
+
 #include <gtest/gtest.h>
+#include <wx/string.h>
 
 #include <clocale>
 #include <cstdio>
+#include <cwctype>
+#include <langinfo.h>
 #include <thread>
 
 TEST(TimeText, FormatsMilliseconds)
@@ -139,4 +144,20 @@ TEST(TimeText, Clocks)
     int64_t ticks = GetCurrentTimeTicks();
     EXPECT_LT(std::llabs(ticks - wxDateTime::Now().GetValue().GetValue()), 2000);
     (void)GetSystemTimeMs();
+}
+
+// A bare system runs with the "C" locale; text must still be read as UTF-8 there.
+TEST(TimeText, ProcessLocaleReadsTextAsUtf8AndNumbersAsC)
+{
+    for (const char* user : { "C", "POSIX", "C.UTF-8" }) {
+        {
+            ScopedEnv all("LC_ALL", user);
+            InitProcessLocale();
+            EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8") << user;
+            EXPECT_EQ(wxString("Kapit\xc3\xa4n").length(), 7u) << user;
+            EXPECT_EQ(towupper(L'\u00e4'), wint_t(L'\u00c4')) << user;
+            EXPECT_STREQ(setlocale(LC_NUMERIC, nullptr), "C") << user;
+        }
+        InitProcessLocale();
+    }
 }

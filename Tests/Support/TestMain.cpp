@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "Foundation/TimeText.h"
 #include <gtest/gtest.h>
 #include <wx/debug.h>
 #include <wx/string.h>
@@ -34,9 +35,7 @@ void PrepareProcess()
     setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
     setenv("XDG_DATA_DIRS", (home + "/share").c_str(), 1);
     setenv("TMPDIR", (home + "/tmp").c_str(), 1);
-    setlocale(LC_ALL, "");
-    setlocale(LC_NUMERIC, "C");
-    setlocale(LC_TIME, "C");
+    InitProcessLocale();
 }
 
 void FailOnWxAsserts()
