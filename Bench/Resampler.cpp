@@ -76,12 +76,13 @@ const std::vector<float>& Input()
     return input;
 }
 
-void BM_Resample10MinStereo48To44_Resampler(benchmark::State& state)
+// Ten minutes of the input through our converter in chunks, into a new Sink each iteration.
+template <class Sink> void ResampleTenMinutes(benchmark::State& state)
 {
     const std::vector<float>& input = Input();
     for (auto _ : state) {
         Resampler r(kInRate, kOutRate, 32, true, true);
-        auto* sink = new NullSink;
+        auto* sink = new Sink;
         r.SetSink(sink);
         int64_t position = 0;
         for (int loop = 0; loop < kLoops; ++loop)
@@ -89,9 +90,12 @@ void BM_Resample10MinStereo48To44_Resampler(benchmark::State& state)
                 r.WriteNative(input.data() + at * 2, uint64_t(std::min(kChunk, kLoopFrames - at)), position);
         r.Finish();
         benchmark::DoNotOptimize(sink->sum);
-        state.counters["out frames"] = double(sink->total);
+        if constexpr (requires { sink->total; })
+            state.counters["out frames"] = double(sink->total);
     }
 }
+
+void BM_Resample10MinStereo48To44_Resampler(benchmark::State& state) { ResampleTenMinutes<NullSink>(state); }
 
 void BM_Resample10MinStereo48To44_soxrHQ(benchmark::State& state)
 {
@@ -128,37 +132,25 @@ void BM_Resample10MinStereo48To44_soxrHQ(benchmark::State& state)
     }
 }
 
-// The same conversion into 16-bit output (dithered), for comparison with the float output.
-void BM_Resample10MinStereo48To44_Resampler16(benchmark::State& state)
-{
-    class Null16 : public AudioSink {
-    public:
-        Null16() : AudioSink(2)
-        {
-            m_channels = 2;
-            m_sampleRate = kOutRate;
-        }
-        uint64_t WriteNative(const void* data, uint64_t frames, int64_t) override
-        {
-            if (frames)
-                sum += static_cast<const int16_t*>(data)[0];
-            return frames;
-        }
-        int64_t sum = 0;
-    };
-    const std::vector<float>& input = Input();
-    for (auto _ : state) {
-        Resampler r(kInRate, kOutRate, 32, true, true);
-        auto* sink = new Null16;
-        r.SetSink(sink);
-        int64_t position = 0;
-        for (int loop = 0; loop < kLoops; ++loop)
-            for (int64_t at = 0; at < kLoopFrames; at += kChunk, position += kChunk)
-                r.WriteNative(input.data() + at * 2, uint64_t(std::min(kChunk, kLoopFrames - at)), position);
-        r.Finish();
-        benchmark::DoNotOptimize(sink->sum);
+// Takes 16-bit output (dithered), keeping one sample so the work is not optimised away.
+class Null16 : public AudioSink {
+public:
+    Null16() : AudioSink(2)
+    {
+        m_channels = 2;
+        m_sampleRate = kOutRate;
     }
-}
+    uint64_t WriteNative(const void* data, uint64_t frames, int64_t) override
+    {
+        if (frames)
+            sum += static_cast<const int16_t*>(data)[0];
+        return frames;
+    }
+    int64_t sum = 0;
+};
+
+// The same conversion into 16-bit output, for comparison with the float output.
+void BM_Resample10MinStereo48To44_Resampler16(benchmark::State& state) { ResampleTenMinutes<Null16>(state); }
 
 BENCHMARK(BM_Resample10MinStereo48To44_Resampler)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Resample10MinStereo48To44_soxrHQ)->Unit(benchmark::kMillisecond)->MinTime(2.0);
