@@ -13,6 +13,7 @@
 #include <wx/xml/xml.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,9 @@ std::vector<wxXmlNode*> Children(const wxXmlNode* node)
     return children;
 }
 
+const char* const kTranscript = "<Transcription Revision=\"2\"><p><w s=\"0.5\" l=\"0.25\" sp=\"S1\">Hello</w>"
+                                "<w s=\"1\" l=\"0.5\">world</w></p></Transcription>";
+
 // A session folder "<dir>" whose audio folder is "<dir>/Show Files".
 class AudioPoolElementTest : public ::testing::Test {
 protected:
@@ -83,6 +87,26 @@ protected:
         return file;
     }
 
+    // "Rich.wav" in the pool: session cue points (name or none, ms), the title "Episode 1" and a
+    // transcript.
+    AudioFile* AddRich(std::initializer_list<std::pair<const char*, int>> cues)
+    {
+        AudioFile* rich = Add(pool, Audio("Rich.wav"), 400, 2);
+        N::Ref<CuePoints> sessionPoints(new CuePoints);
+        sessionPoints->SetSessionMark(true);
+        for (const auto& [name, ms] : cues)
+            sessionPoints->Add(name ? UString(name) : UString(), ms);
+        rich->SetCuePoints(sessionPoints.get());
+        N::Ref<MetaData> meta(new MetaData);
+        N::Property title("Episode 1");
+        meta->SetValue(MetaDataNames::Title(), &title);
+        rich->SetMetaData(meta.get());
+        std::unique_ptr<wxXmlNode> transcriptNode = Parse(kTranscript);
+        N::Ref<N::Property> transcript(N::Element::FromXmlNode(transcriptNode.get(), nullptr, false));
+        rich->SetValue(GetTranscriptionPropertyName(), transcript.get());
+        return rich;
+    }
+
     // Holds a reference to every file of a pool that was read.
     void HoldAll(AudioPool& of)
     {
@@ -95,9 +119,6 @@ protected:
     AudioPool other;
     std::vector<N::Ref<AudioFile>> held;
 };
-
-const char* const kTranscript = "<Transcription Revision=\"2\"><p><w s=\"0.5\" l=\"0.25\" sp=\"S1\">Hello</w>"
-                                "<w s=\"1\" l=\"0.5\">world</w></p></Transcription>";
 
 } // namespace
 
@@ -120,19 +141,7 @@ TEST_F(AudioPoolElementTest, WritesTheFilesOthersHoldNumberedInOrder)
     ownCues->SetChunkFlags(AudioFile::kSkipPostTimers);
     ownCues->SetLoudness(-23.0f);
     ownCues->SetDynamics(0.05f);
-    AudioFile* rich = Add(pool, Audio("Rich.wav"), 400, 2);
-    N::Ref<CuePoints> sessionPoints(new CuePoints);
-    sessionPoints->SetSessionMark(true);
-    sessionPoints->Add(UString("Intro"), 1500);
-    sessionPoints->Add(UString(), 2500);
-    rich->SetCuePoints(sessionPoints.get());
-    N::Ref<MetaData> meta(new MetaData);
-    N::Property title("Episode 1");
-    meta->SetValue(MetaDataNames::Title(), &title);
-    rich->SetMetaData(meta.get());
-    std::unique_ptr<wxXmlNode> transcriptNode = Parse(kTranscript);
-    N::Ref<N::Property> transcript(N::Element::FromXmlNode(transcriptNode.get(), nullptr, false));
-    rich->SetValue(GetTranscriptionPropertyName(), transcript.get());
+    AudioFile* rich = AddRich({ { "Intro", 1500 }, { nullptr, 2500 } });
 
     auto element = std::make_unique<wxXmlNode>(wxXML_ELEMENT_NODE, "AudioPool");
     ASSERT_TRUE(pool.WriteElement(element.get(), false));
@@ -195,18 +204,7 @@ TEST_F(AudioPoolElementTest, ReadsBackWhatItWrote)
 {
     Add(pool, Audio("In.wav"), 1500, 2)->SetLoudness(-14.5f);
     AudioFile* outside = Add(pool, dir.File("Desktop/a.wav"), 2000, 1);
-    AudioFile* rich = Add(pool, Audio("Rich.wav"), 400, 2);
-    N::Ref<CuePoints> sessionPoints(new CuePoints);
-    sessionPoints->SetSessionMark(true);
-    sessionPoints->Add(UString("Intro"), 1500);
-    rich->SetCuePoints(sessionPoints.get());
-    N::Ref<MetaData> meta(new MetaData);
-    N::Property title("Episode 1");
-    meta->SetValue(MetaDataNames::Title(), &title);
-    rich->SetMetaData(meta.get());
-    std::unique_ptr<wxXmlNode> transcriptNode = Parse(kTranscript);
-    N::Ref<N::Property> transcript(N::Element::FromXmlNode(transcriptNode.get(), nullptr, false));
-    rich->SetValue(GetTranscriptionPropertyName(), transcript.get());
+    AudioFile* rich = AddRich({ { "Intro", 1500 } });
     auto written = std::make_unique<wxXmlNode>(wxXML_ELEMENT_NODE, "AudioPool");
     pool.WriteElement(written.get(), false);
 
