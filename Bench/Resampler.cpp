@@ -19,19 +19,19 @@ constexpr int64_t kLoopFrames = 10 * kInRate; // 10 s of input, looped
 constexpr int kLoops = 60;                   // 10 minutes
 constexpr int64_t kChunk = 4096;
 
-// Receives the converted frames and keeps only a checksum, so nothing is optimised away.
-class NullSink : public AudioSink {
+// Receives the converted frames (float, or 16-bit dithered) and keeps only a checksum, so nothing
+// is optimised away.
+template <class Sample> class NullSink : public AudioSink {
 public:
-    NullSink() : AudioSink(4)
+    NullSink() : AudioSink(int(sizeof(Sample)))
     {
         m_channels = 2;
         m_sampleRate = kOutRate;
     }
     uint64_t WriteNative(const void* data, uint64_t frames, int64_t) override
     {
-        const float* f = static_cast<const float*>(data);
         if (frames)
-            sum += f[0];
+            sum += static_cast<const Sample*>(data)[0];
         total += frames;
         return frames;
     }
@@ -90,12 +90,11 @@ template <class Sink> void ResampleTenMinutes(benchmark::State& state)
                 r.WriteNative(input.data() + at * 2, uint64_t(std::min(kChunk, kLoopFrames - at)), position);
         r.Finish();
         benchmark::DoNotOptimize(sink->sum);
-        if constexpr (requires { sink->total; })
-            state.counters["out frames"] = double(sink->total);
+        state.counters["out frames"] = double(sink->total);
     }
 }
 
-void BM_Resample10MinStereo48To44_Resampler(benchmark::State& state) { ResampleTenMinutes<NullSink>(state); }
+void BM_Resample10MinStereo48To44_Resampler(benchmark::State& state) { ResampleTenMinutes<NullSink<float>>(state); }
 
 void BM_Resample10MinStereo48To44_soxrHQ(benchmark::State& state)
 {
@@ -132,25 +131,8 @@ void BM_Resample10MinStereo48To44_soxrHQ(benchmark::State& state)
     }
 }
 
-// Takes 16-bit output (dithered), keeping one sample so the work is not optimised away.
-class Null16 : public AudioSink {
-public:
-    Null16() : AudioSink(2)
-    {
-        m_channels = 2;
-        m_sampleRate = kOutRate;
-    }
-    uint64_t WriteNative(const void* data, uint64_t frames, int64_t) override
-    {
-        if (frames)
-            sum += static_cast<const int16_t*>(data)[0];
-        return frames;
-    }
-    int64_t sum = 0;
-};
-
 // The same conversion into 16-bit output, for comparison with the float output.
-void BM_Resample10MinStereo48To44_Resampler16(benchmark::State& state) { ResampleTenMinutes<Null16>(state); }
+void BM_Resample10MinStereo48To44_Resampler16(benchmark::State& state) { ResampleTenMinutes<NullSink<int16_t>>(state); }
 
 BENCHMARK(BM_Resample10MinStereo48To44_Resampler)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Resample10MinStereo48To44_soxrHQ)->Unit(benchmark::kMillisecond)->MinTime(2.0);
