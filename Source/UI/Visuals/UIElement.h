@@ -1,19 +1,52 @@
 // UIElement: a visual that takes part in layout and input. This holds the element's type and
-// its state flags; measuring, arranging, rendering and input build on it.
+// its state flags with their propagation to the root; measuring, arranging, rendering and input
+// build on it.
 #pragma once
 
 #include "UI/Visuals/Visual.h"
 
 #include <cstdint>
 
+namespace N {
+class Collection;
+}
+
 class UIElement : public Visual {
 public:
+    // State flags.
+    enum : uint32_t {
+        kFlagNew = 0x1, // from construction until the first layout
+        kFlagMeasureInvalid = 0x2,
+        kFlagRenderInvalid = 0x4,
+        kFlagArrangeInvalid = 0x8,
+        kFlagLayoutPending = 0x80,
+        kFlagDescendantMeasure = 0x100,
+        kFlagDescendantInvalid = 0x200,
+        // The bits that climb to the root.
+        kDirtyFlags = 0x38E,
+    };
+
     explicit UIElement(const N::PropertyType* type);
+    ~UIElement() override;
 
     uint32_t GetStateFlags() const { return m_flags; }
 
+    // Stores the flag word. When it changed and holds dirty bits, they are ORed into the flags
+    // of each UI element above until one already has them; the root announces its new word as
+    // a change of "Flags", on which the host window repaints and lays out again.
+    static void SetFlags(UIElement* element, uint32_t flags);
+    // Sets or clears one bit through SetFlags.
+    static void SetFlag(UIElement* element, uint32_t bit, bool on);
+    // Adds the element to its root's repaint list, when the root keeps one; else nothing.
+    static void InvalidateVisual(UIElement* element);
+
+    // The elements to repaint that a root keeps (counted; null for none, the default).
+    N::Collection* GetRepaintList() const { return m_repaintList; }
+    void SetRepaintList(N::Collection* list);
+
 private:
-    uint32_t m_flags = 1; // an element carries state flag 1 from its construction
+    uint32_t m_flags = kFlagNew;
+    N::Collection* m_repaintList = nullptr;
 };
 
 N::PropertyType* GetUIElementType(); // "UIElement", base "Visual"
