@@ -204,7 +204,7 @@ TEST_F(AudioPoolElementTest, ReadsBackWhatItWrote)
 {
     Add(pool, Audio("In.wav"), 1500, 2)->SetLoudness(-14.5f);
     AudioFile* outside = Add(pool, dir.File("Desktop/a.wav"), 2000, 1);
-    AudioFile* rich = AddRich({ { "Intro", 1500 } });
+    AddRich({ { "Intro", 1500 } });
     auto written = std::make_unique<wxXmlNode>(wxXML_ELEMENT_NODE, "AudioPool");
     pool.WriteElement(written.get(), false);
 
