@@ -130,20 +130,22 @@ bool OfflineFiles::Start()
     static const bool s_stopsAtExit = (GetOfflineFilesHooks(), std::atexit(StopAtExit), true);
     (void)s_stopsAtExit;
     State& state = GetState();
-    if (GetCount() == 0)
-        return false;
-    // A watcher told to stop by Clear but not yet ended goes on with the new files.
-    state.quit.store(false);
-    if (state.running.load()) {
-        state.wakeUp.Post();
-        return true;
+    {
+        // Under the list's lock, as the watcher's decision to end is: a watcher still running
+        // here sees the files and the cleared quit flag and goes on, one that has decided to end
+        // has said so, and a new one is started.
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (state.files.empty())
+            return false;
+        // A watcher told to stop by Clear but not yet ended goes on with the new files.
+        state.quit.store(false);
+        if (state.running.load()) {
+            state.wakeUp.Post();
+            return true;
+        }
+        state.running.store(true);
     }
-    state.running.store(true);
-    bool started = StartDetachedThread([] {
-        OfflineFiles::Run();
-        GetState().running.store(false);
-    }, 50);
-    if (!started)
+    if (!StartDetachedThread([] { OfflineFiles::Run(); }, 50))
         state.running.store(false);
     return true;
 }
@@ -163,9 +165,16 @@ void OfflineFiles::Run()
 {
     State& state = GetState();
     auto ending = [&] { return state.quit.load(); };
-    while (!ending()) {
-        if (GetCount() == 0)
-            return;
+    // The watcher ends when told to or when no file is left; it clears the running flag in the
+    // same step, so that a Start after it starts a new watcher.
+    auto decideToEnd = [&] {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (!state.quit.load() && !state.files.empty())
+            return false;
+        state.running.store(false);
+        return true;
+    };
+    while (!decideToEnd()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kPassDelayMs));
 
         for (size_t i = 0;;) {
