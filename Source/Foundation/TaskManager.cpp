@@ -301,7 +301,9 @@ void TaskManager::RunWorker(const std::shared_ptr<State>& shared)
             }
             state.listMutex.Lock();
         }
-        Task* task = state.tasks.front();
+        // Only the worker removes nodes, so this one stays valid while others are queued.
+        const List::iterator node = state.tasks.begin();
+        Task* task = *node;
         state.listMutex.Unlock();
 
         if (task != reported) {
@@ -320,11 +322,13 @@ void TaskManager::RunWorker(const std::shared_ptr<State>& shared)
 
         if (progress > -1 && progress < 1)
             continue;
-        // Deleted before its node goes, so the list stays non-empty until the task is gone.
+        // Deleted before its node goes, so the list stays non-empty until the task is gone. The
+        // node itself is erased, not every node holding that address: a task queued meanwhile may
+        // have been given the freed memory.
         delete task;
         {
             wxMutexLocker lock(state.listMutex);
-            state.tasks.remove(task);
+            state.tasks.erase(node);
         }
         reported = nullptr; // a new task may get the same address
         if (progress != -1)

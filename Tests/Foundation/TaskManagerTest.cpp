@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 #include <wx/thread.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -187,6 +190,65 @@ TEST_F(TaskManagerTest, FinishedTasksPauseFailedTasksDoNot)
     for (const Shown& s : shown)
         failedShown |= s.text == "failed" && s.progress == 1;
     EXPECT_TRUE(failedShown);
+}
+
+namespace {
+
+// A task whose memory the allocator gives to the next such task at once. Freeing the first one
+// queues the second, which therefore has the address of a task the worker just deleted: as a
+// task queued from another thread in that instant may.
+class ReusedTask : public TaskManager::Task {
+public:
+    explicit ReusedTask(std::function<void()> onStep) : m_onStep(std::move(onStep)) { m_text = "reused"; }
+    double Do() override
+    {
+        m_onStep();
+        return -1;
+    }
+
+    static void* operator new(size_t size)
+    {
+        if (s_slotFree && size <= sizeof(s_slot)) {
+            s_slotFree = false;
+            return s_slot;
+        }
+        return ::operator new(size);
+    }
+    static void operator delete(void* memory)
+    {
+        if (memory != s_slot) {
+            ::operator delete(memory);
+            return;
+        }
+        s_slotFree = true;
+        if (auto queue = std::exchange(s_queueOnFree, nullptr))
+            queue();
+    }
+
+    alignas(std::max_align_t) static inline unsigned char s_slot[256];
+    static inline bool s_slotFree = true;
+    static inline std::function<void()> s_queueOnFree;
+
+private:
+    std::function<void()> m_onStep;
+};
+
+} // namespace
+
+TEST_F(TaskManagerTest, ATaskGivenAFinishedTasksMemoryStillRuns)
+{
+    TaskManager* manager = TaskManager::Get();
+    std::atomic<int> firstSteps { 0 }, secondSteps { 0 };
+    ReusedTask::s_queueOnFree = [&] {
+        TaskManager::Task* second = new ReusedTask([&] { ++secondSteps; });
+        EXPECT_EQ(static_cast<void*>(second), static_cast<void*>(ReusedTask::s_slot));
+        TaskManager::Get()->AddTask(second);
+    };
+    manager->AddTask(new ReusedTask([&] { ++firstSteps; }));
+    ASSERT_TRUE(WaitUntilEmpty(5));
+    EXPECT_EQ(firstSteps, 1);
+    EXPECT_EQ(secondSteps, 1);
+    ReusedTask::s_queueOnFree = nullptr;
 }
 
 TEST_F(TaskManagerTest, CallbackTasksRunUntilDone)
