@@ -11,6 +11,7 @@
 #include <new>
 #include <pthread.h>
 #include <strings.h>
+#include <typeinfo>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QS_ASAN 1
@@ -231,9 +232,15 @@ Property* Property::Acquire(const Property* value)
     }
     // Simple values are copied, except the Boolean and enumeration values, whose shared table
     // objects are compared by identity.
+    // A value of a class of its own (a type that became simple by inheriting its base's flags)
+    // is copied through its type: the plain copy would lose the class's own fields.
     if (PropertyType::IsSimple(type) && !PropertyType::IsKindOf(type, GetBooleanType())
-        && !PropertyType::IsKindOfName(type, "Enum"))
+        && !PropertyType::IsKindOfName(type, "Enum")) {
+        if (typeid(*value) != typeid(Property))
+            if (Property* copy = type->Clone(value, type))
+                return copy;
         return new Property(*value);
+    }
     if (type->GetName().IsEmpty())
         return new Property(*value);
     // A value on the stack dies with its caller's frame: store a heap copy when the type makes

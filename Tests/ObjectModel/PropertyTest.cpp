@@ -543,6 +543,58 @@ TEST(PropertyAcquire, EnumerationValuesAreShared)
     EXPECT_EQ(same.get(), value.get());
 }
 
+namespace {
+
+// A text value of a class of its own, with a field after the value cell: its type derives from
+// String and becomes simple once its flags were inherited.
+class LabelledText : public Property {
+public:
+    LabelledText(const PropertyType* type, const UString& label)
+        : Property(type, 0)
+        , m_label(label)
+    {
+    }
+    const UString& GetLabel() const { return m_label; }
+
+private:
+    UString m_label;
+};
+
+class LabelledTextTypeImpl : public PropertyType {
+public:
+    LabelledTextTypeImpl()
+        : PropertyType("TestLabelledText", N::GetStringType())
+    {
+    }
+    UString ToString(const Property* value) const override
+    {
+        return static_cast<const LabelledText*>(value)->GetLabel();
+    }
+    Property* Clone(const Property* value, const PropertyType*) const override
+    {
+        return new LabelledText(this, static_cast<const LabelledText*>(value)->GetLabel());
+    }
+};
+
+} // namespace
+
+TEST(PropertyAcquire, SimpleValuesOfTheirOwnClassAreCopiedWhole)
+{
+    static PropertyType* type = new LabelledTextTypeImpl();
+    EXPECT_EQ(type->GetFlags(), PropertyType::kSimple | PropertyType::kInherited);
+    ASSERT_TRUE(PropertyType::IsSimple(type));
+    for (bool onStack : { false, true }) {
+        LabelledText local(type, UString("label"));
+        Ref<LabelledText> heap(new LabelledText(type, UString("label")));
+        const Property* value = onStack ? &local : heap.get();
+        Ref<Property> copy(Property::Acquire(value));
+        ASSERT_TRUE(copy);
+        EXPECT_NE(copy.get(), value);
+        ASSERT_NE(dynamic_cast<LabelledText*>(copy.get()), nullptr) << onStack;
+        EXPECT_STREQ(Property::ToString(copy.get()).c_str(), "label");
+    }
+}
+
 TEST(PropertyAcquire, UsesTheCallingThreadsStack)
 {
     // A heap value handed in on another thread is shared; a value on that thread's own stack is
