@@ -33,6 +33,41 @@ QS_ENUM_TYPE(GetTextWrappingType, "TextWrapping",
 
 namespace {
 
+struct SharedUINames {
+    UString size { "Size" }, height { "Height" }, width { "Width" }, position { "Position" },
+        fontFamily { "FontFamily" }, fontStyle { "FontStyle" }, fontWeight { "FontWeight" },
+        fontSize { "FontSize" }, foreground { "Foreground" }, background { "Background" }, right { "Right" },
+        bottom { "Bottom" }, zIndex { "ZIndex" }, autoKeyword { "Auto" };
+};
+
+// Made once and never destroyed: static destructors elsewhere may still use the names.
+const SharedUINames& GetSharedUINames()
+{
+    static const SharedUINames* names = new SharedUINames();
+    return *names;
+}
+
+} // namespace
+
+namespace UINames {
+const UString& Size() { return GetSharedUINames().size; }
+const UString& Height() { return GetSharedUINames().height; }
+const UString& Width() { return GetSharedUINames().width; }
+const UString& Position() { return GetSharedUINames().position; }
+const UString& FontFamily() { return GetSharedUINames().fontFamily; }
+const UString& FontStyle() { return GetSharedUINames().fontStyle; }
+const UString& FontWeight() { return GetSharedUINames().fontWeight; }
+const UString& FontSize() { return GetSharedUINames().fontSize; }
+const UString& Foreground() { return GetSharedUINames().foreground; }
+const UString& Background() { return GetSharedUINames().background; }
+const UString& Right() { return GetSharedUINames().right; }
+const UString& Bottom() { return GetSharedUINames().bottom; }
+const UString& ZIndex() { return GetSharedUINames().zIndex; }
+const UString& Auto() { return GetSharedUINames().autoKeyword; }
+} // namespace UINames
+
+namespace {
+
 class FontFamilyTypeImpl : public PropertyType {
 public:
     FontFamilyTypeImpl() : PropertyType(UString("FontFamily"), N::GetStringType()) { }
@@ -81,5 +116,5 @@ TextDecoration::~TextDecoration()
 namespace {
 const bool s_registered = (GetElementThemeType(), GetFontStyleType(), GetFontWeightType(), GetHorizontalAlignmentType(),
     GetVerticalAlignmentType(), GetTextAlignmentType(), GetOrientationType(), GetVisibilityType(),
-    GetTextTrimmingType(), GetTextWrappingType(), GetFontFamilyType(), true);
+    GetTextTrimmingType(), GetTextWrappingType(), GetFontFamilyType(), GetSharedUINames(), true);
 }

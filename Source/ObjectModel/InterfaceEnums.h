@@ -15,6 +15,25 @@ N::EnumTypeImpl* GetVisibilityType();
 N::EnumTypeImpl* GetTextTrimmingType();
 N::EnumTypeImpl* GetTextWrappingType();
 
+// Property names of the markup classes, each one shared text made at start-up, and the keyword
+// that rectangle and thickness texts read as the auto length.
+namespace UINames {
+const UString& Size();
+const UString& Height();
+const UString& Width();
+const UString& Position();
+const UString& FontFamily();
+const UString& FontStyle();
+const UString& FontWeight();
+const UString& FontSize();
+const UString& Foreground();
+const UString& Background();
+const UString& Right();
+const UString& Bottom();
+const UString& ZIndex();
+const UString& Auto();
+} // namespace UINames
+
 // A font family by name.
 class FontFamily : public N::Property {
 public:
