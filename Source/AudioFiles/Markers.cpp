@@ -302,7 +302,15 @@ Marker* Markers::Add(int time, int id, const wxString& name, bool chapter)
 {
     Marker* marker = nullptr;
     if (id < 0) {
-        int64_t next = m_markers.empty() ? int64_t(id) : int64_t(m_markers.back()->GetId()) + 1;
+        // The highest id + 1: the last marker's in a list kept in id order, but a loaded list
+        // keeps the file's order and SetId does not sort, and a new id must not be taken.
+        int64_t next = int64_t(id);
+        if (!m_markers.empty()) {
+            int highest = INT_MIN;
+            for (const Marker* other : m_markers)
+                highest = std::max(highest, other->GetId());
+            next = int64_t(highest) + 1;
+        }
         if (next < 4)
             next = 3;
         if (next > INT_MAX) {

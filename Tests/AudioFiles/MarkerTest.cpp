@@ -298,6 +298,15 @@ TEST_F(MarkersTest, AddChoosesIdsAndNames)
     EXPECT_EQ(five->GetFlags(), Marker::kRAD);
     EXPECT_EQ(listener->events, (std::vector<std::string> { "changing 30 #5", "changed 3333 #5" }));
     EXPECT_EQ(markers->GetCount(), 6u);
+
+    // A list read in a file's order, not in id order, still gives a free id.
+    wxXmlDocument document;
+    wxStringInputStream stream("<Markers><Marker Id=\"5\" Time=\"1.000\"/><Marker Id=\"3\" Time=\"2.000\"/>"
+                               "<Marker Id=\"4\" Time=\"3.000\"/></Markers>");
+    ASSERT_TRUE(document.Load(stream));
+    markers->Load(document.GetRoot(), "");
+    EXPECT_EQ(markers->Add(4000, -1, "New", false)->GetId(), 6);
+    EXPECT_EQ(Ids(), (std::vector<int> { 3, 4, 5, 6 }));
 }
 
 TEST_F(MarkersTest, OnlyOrdinaryMarkersMarkTheSessionModified)
