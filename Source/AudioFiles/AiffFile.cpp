@@ -546,6 +546,9 @@ void AudioFileAIFF::EndWrite(const UString& newBaseName)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_descriptor < 0)
         return;
+    // The object holds the cue points it writes as markers: the reopen for reading must not
+    // add them a second time.
+    const bool ownChunks = m_writing;
     if (m_dataOffset && m_writing && IsWritable()) {
         m_trailerLength = 0;
         const auto* cues = dynamic_cast<const CuePoints*>(GetCuePoints());
@@ -581,5 +584,7 @@ void AudioFileAIFF::EndWrite(const UString& newBaseName)
             m_dataSize / uint64_t(m_width) / uint64_t(m_channels) * 1000 / uint64_t(m_sampleRate), INT32_MAX)));
     if (!newBaseName.IsEmpty())
         Rename(newBaseName.ToWxString());
+    if (ownChunks)
+        m_metaRead = true;
     SetReadable(true);
 }

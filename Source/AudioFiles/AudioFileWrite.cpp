@@ -696,6 +696,10 @@ void AudioFile::EndWrite(const UString& newBaseName)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_descriptor < 0)
         return;
+    // The object holds the metadata and cue points it has just written into the file: the
+    // reopen for reading must not add them a second time. A file replaced by its pending copy
+    // is another file, whose chunks are read.
+    bool ownChunks = m_writing;
     if (m_dataSizeFieldOffset != 0 && IsWritable()) {
         if (m_declaredDataSize && m_declaredDataSize < m_dataSize)
             m_dataSize = m_declaredDataSize;
@@ -722,6 +726,7 @@ void AudioFile::EndWrite(const UString& newBaseName)
             && wxRenameFile(temporary, target, true);
         if (copied) {
             ::unlink(m_pendingCopy.c_str());
+            ownChunks = false;
         } else {
             if (!temporary.empty())
                 wxRemoveFile(temporary);
@@ -729,5 +734,7 @@ void AudioFile::EndWrite(const UString& newBaseName)
         }
         m_pendingCopy.Clear();
     }
+    if (ownChunks)
+        m_metaRead = true;
     SetReadable(true);
 }

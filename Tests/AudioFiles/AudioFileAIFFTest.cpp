@@ -334,6 +334,20 @@ TEST_F(AudioFileAIFFTest, CuePointsAreWrittenAsAMarkTrailer)
     EXPECT_EQ(manyFile->GetFrameCount(), 48000u * 30);
 }
 
+TEST_F(AudioFileAIFFTest, AWrittenFileReadByItsWriterKeepsItsOwnCuePointsOnce)
+{
+    N::Ref<AudioFileAIFF> file(new AudioFileAIFF(UString(Path().c_str()), 48000, false, 2, 48000));
+    N::Ref<CuePoints> list(new CuePoints());
+    list->Add(UString("Intro"), 250);
+    file->SetCuePoints(list.get());
+    std::vector<double> samples(2 * 48000, 0.1);
+    ASSERT_EQ(file->WriteDouble(samples.data(), 48000, 0, 2), 48000u);
+    file->EndWrite(UString());
+    std::vector<int16_t> read(2 * 10);
+    EXPECT_EQ(file->Read(read.data(), 10, 0), 10u);
+    EXPECT_EQ(Cues(*file), (CueList { { "Intro", 250 } }));
+}
+
 TEST_F(AudioFileAIFFTest, ReadsWhatSoxAndFfmpegWrite)
 {
     if (!HaveTool("sox") || !HaveTool("ffmpeg"))

@@ -543,6 +543,26 @@ TEST_F(WavMetadataTest, CuePointsAreWrittenAsCueAndLabelChunks)
     EXPECT_EQ(file->GetLength(), 2000);
 }
 
+TEST_F(WavMetadataTest, AWrittenFileReadByItsWriterKeepsItsOwnCuePointsOnce)
+{
+    // The object that wrote the file already holds its cue points and metadata; reopening it
+    // for reading must not add the chunks it wrote a second time.
+    N::Ref<AudioFile> file(new AudioFile(UString(Path().c_str()), 48000, false, 2, 48000, 2, AudioFile::kCartChunk));
+    ASSERT_TRUE(file->IsOK());
+    N::Ref<CuePoints> list(new CuePoints());
+    list->Add(UString("Intro"), 0);
+    list->Add(UString("Outro"), 500);
+    file->SetCuePoints(list.get());
+    SetText(file->GetMetaData(), "Title", "Written");
+    std::vector<double> samples(2 * 48000, 0.25);
+    ASSERT_EQ(file->WriteDouble(samples.data(), 48000, 0, 2), 48000u);
+    file->EndWrite(UString());
+    std::vector<int16_t> read(2 * 10);
+    EXPECT_EQ(file->Read(read.data(), 10, 0), 10u);
+    EXPECT_EQ(Cues(*file), (CueList { { "Intro", 0 }, { "Outro", 500 } }));
+    EXPECT_EQ(Meta(*file, "Title"), "Written");
+}
+
 TEST_F(WavMetadataTest, AnyNumberOfCuePointsFitsTheTrailer)
 {
     CueList many;
