@@ -82,7 +82,13 @@ Config* Config::Get(bool create)
     if (g_user || !create)
         return g_user;
     g_user = new Config;
-    g_user->Load(g_user->GetFilePath());
+    const UString path = g_user->GetFilePath();
+    int64_t size = 0;
+    if (!g_user->Load(path) && FileSize(path, size) && size > 0) {
+        // The layer starts empty and its next save would replace the unreadable file: keep that
+        // file beside it, so settings a damaged file still holds can be recovered by hand.
+        rename(path.c_str(), (path + ".damaged").c_str());
+    }
     UString custom = FindSharedSupportFile("CustomConfig.xml");
     if (!custom.IsEmpty()) {
         g_custom = new Config;

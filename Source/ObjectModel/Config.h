@@ -17,7 +17,8 @@ public:
     ~Config() override;
 
     // The user layer; with create, made on first use together with the two read-only layers.
-    // Without create it is null until then.
+    // Without create it is null until then. A user file that does not parse leaves the layer
+    // empty and is renamed to "Config.xml.damaged", so no save replaces it.
     static Config* Get(bool create);
     // Deletes the three layers (the user layer saving pending changes); at application exit.
     static void ReleaseAll();

@@ -208,10 +208,18 @@ TEST_F(ConfigTest, LoadFailures)
     EXPECT_EQ(user->GetPropertyCount(), 0u);
     EXPECT_FALSE(user->IsModified());
 
-    // A damaged user file gives an empty layer.
+    // A damaged user file gives an empty layer, and is kept aside rather than saved over.
     N::Config::ReleaseAll();
-    WriteFile(UserFile(), "not xml at all");
-    EXPECT_EQ(N::Config::Get(true)->GetPropertyCount(), 0u);
+    const std::string damaged = "<Config><Audio><Defaults Rate=\"48000\"/></Audio>";
+    WriteFile(UserFile(), damaged);
+    user = N::Config::Get(true);
+    EXPECT_EQ(user->GetPropertyCount(), 0u);
+    N::Property rate(44100);
+    user->GetGroup("Audio", "Defaults")->SetValue("Rate", &rate);
+    user->SetModified();
+    ASSERT_TRUE(N::Config::SaveIfModified());
+    EXPECT_NE(ReadFile(UserFile()).find("44100"), std::string::npos);
+    EXPECT_EQ(ReadFile(UserFile() + ".damaged"), damaged);
 }
 
 TEST_F(ConfigTest, ReadOnlyLayersAreNeverWritten)
