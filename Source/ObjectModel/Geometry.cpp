@@ -28,7 +28,9 @@ UString FormatNumbers(const char* format, std::initializer_list<double> numbers)
 }
 
 // The numbers of a rectangle or thickness text: split at whichever of "," and blank comes
-// first (at "," when it has neither), each token trimmed, up to the first empty token.
+// first (at "," when it has neither), each token trimmed, up to the first empty token. A token
+// "Auto" is the auto length wherever it stands, not only when it is the whole text (it would
+// otherwise read as 0).
 std::vector<double> ReadTokens(const UString& text)
 {
     long comma = text.Find(','), blank = text.Find(' ');
