@@ -342,6 +342,17 @@ TEST_F(PluginCollectionTest, PluginsOutliveTheirChain)
     kept->SetValue(UString("Bypass"), *N::GetTrue());
     removed->SetValue(UString("Bypass"), *N::GetNull());
     EXPECT_TRUE(kept->IsBypassed());
+
+    // A chain emptied at once (Clear) stops listening to the plug-ins that others still hold.
+    chain.Reset(new PluginCollection);
+    N::Ref<Plugin> cleared = N::Ref<Plugin>::Share(AddEffect(0, 2));
+    chain->Clear();
+    chain->MarkSaved();
+    cleared->SetValue(UString("Bypass"), *N::GetTrue());
+    EXPECT_FALSE(chain->IsModified());
+    chain.Reset();
+    cleared->SetValue(UString("Bypass"), *N::GetNull());
+    EXPECT_FALSE(cleared->IsBypassed());
 }
 
 TEST_F(PluginCollectionTest, ResetAndInstantiateAll)

@@ -56,11 +56,31 @@ PluginCollection::PluginCollection()
 
 PluginCollection::~PluginCollection()
 {
-    for (size_t i = 0; i < GetCount(); ++i) {
-        if (Plugin* plugin = AsPlugin(Item(i))) {
-            plugin->RemoveListener(BypassName(), this);
+    for (size_t i = 0; i < GetCount(); ++i)
+        if (Plugin* plugin = AsPlugin(Item(i)))
             plugin->CloseEditor();
-        }
+    for (const N::Ref<Plugin>& plugin : m_listened)
+        plugin->RemoveListener(BypassName(), this);
+    m_listened.clear();
+}
+
+void PluginCollection::Listen(Plugin* plugin)
+{
+    for (const N::Ref<Plugin>& listened : m_listened)
+        if (listened.get() == plugin)
+            return;
+    plugin->AddListener(BypassName(), this);
+    m_listened.push_back(N::Ref<Plugin>::Share(plugin));
+}
+
+void PluginCollection::ForgetLeavers()
+{
+    for (size_t i = m_listened.size(); i-- > 0;) {
+        Plugin* plugin = m_listened[i].get();
+        if (Contains(plugin))
+            continue;
+        plugin->RemoveListener(BypassName(), this);
+        m_listened.erase(m_listened.begin() + long(i));
     }
 }
 
@@ -69,16 +89,21 @@ void PluginCollection::OnItemsChanged(N::Element*, Property* argument)
     auto* change = dynamic_cast<N::NotifyCollectionChangedEventArgs*>(argument);
     if (!change)
         return;
-    if (change->GetAction() == N::NotifyCollectionChangedEventArgs::kAdd) {
+    switch (change->GetAction()) {
+    case N::NotifyCollectionChangedEventArgs::kAdd:
         if (N::Collection* added = change->GetNewItems())
             for (size_t i = 0; i < added->GetCount(); ++i)
                 if (Plugin* plugin = AsPlugin(added->Item(i)))
-                    plugin->AddListener(BypassName(), this);
-    } else if (change->GetAction() == N::NotifyCollectionChangedEventArgs::kRemove) {
-        if (N::Collection* removed = change->GetOldItems())
-            for (size_t i = 0; i < removed->GetCount(); ++i)
-                if (Plugin* plugin = AsPlugin(removed->Item(i)))
-                    plugin->RemoveListener(BypassName(), this);
+                    Listen(plugin);
+        break;
+    case N::NotifyCollectionChangedEventArgs::kRemove:
+    case N::NotifyCollectionChangedEventArgs::kReset:
+        // A plug-in that is still an item (added twice) is still listened to; a Clear names no
+        // items, so every held plug-in is checked.
+        ForgetLeavers();
+        break;
+    default:
+        break;
     }
 }
 

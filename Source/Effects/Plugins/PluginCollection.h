@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class Plugin;
 
@@ -51,6 +52,9 @@ public:
 
 private:
     void OnItemsChanged(N::Element* sender, N::Property* argument);
+    void Listen(Plugin* plugin);
+    // Stops listening to every plug-in that is no longer an item.
+    void ForgetLeavers();
     void FillInput(const double* in, size_t frames, bool stereoInput, bool reverse);
 
     std::atomic<bool> m_changed { false };
@@ -59,6 +63,9 @@ private:
     std::atomic<uint64_t> m_latencyState { 0xFFFFFFFFull };
     std::unique_ptr<float[]> m_workA;
     std::unique_ptr<float[]> m_workB;
+    // The plug-ins the chain listens to, held so that the listener can still be taken off one
+    // that a Clear released before announcing it (UI thread only).
+    std::vector<N::Ref<Plugin>> m_listened;
 };
 
 N::PropertyType* GetPluginCollectionType(); // "Plugins"
