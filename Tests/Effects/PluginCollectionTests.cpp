@@ -353,6 +353,15 @@ TEST_F(PluginCollectionTest, PluginsOutliveTheirChain)
     chain.Reset();
     cleared->SetValue(UString("Bypass"), *N::GetNull());
     EXPECT_FALSE(cleared->IsBypassed());
+
+    // An entry held twice that is removed once is still an item and still heard.
+    chain.Reset(new PluginCollection);
+    chain->Add(cleared.get());
+    chain->Add(cleared.get());
+    chain->Remove(cleared.get());
+    chain->MarkSaved();
+    cleared->SetValue(UString("Bypass"), *N::GetTrue());
+    EXPECT_TRUE(chain->IsModified());
 }
 
 TEST_F(PluginCollectionTest, ResetAndInstantiateAll)
