@@ -162,6 +162,14 @@ bool FileExists(const UString& path)
     return stat(path.c_str(), &st) == 0;
 }
 
+// Something at the path that belongs to another user: an image file named after a marker never
+// replaces it.
+bool OwnedByAnotherUser(const UString& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && st.st_uid != geteuid();
+}
+
 } // namespace
 
 // A static list: the first list constructed, so it is the global one.
@@ -502,6 +510,8 @@ UString Markers::SaveImage(Marker* marker, const wxString& folderText, bool save
             }
         }
         const UString target = FreeImagePath(folder, base, ".jpg", marker);
+        if (OwnedByAnotherUser(target))
+            return "-";
         wxMemoryOutputStream stream;
         bool written = false;
         {
@@ -529,7 +539,7 @@ UString Markers::SaveImage(Marker* marker, const wxString& folderText, bool save
     const UString base = dot > 0 ? fileName.Left(size_t(dot)) : fileName;
     const UString extension = dot > 0 ? fileName.Mid(size_t(dot)) : UString();
     const UString target = FreeImagePath(folder, base, extension, marker);
-    if (!LinkOrCopyReplacing(path, target))
+    if (OwnedByAnotherUser(target) || !LinkOrCopyReplacing(path, target))
         return path;
     marker->SetImageFile(target);
     return target.AfterLast('/');

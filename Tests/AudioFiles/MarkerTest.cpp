@@ -765,6 +765,38 @@ TEST_F(MarkersTest, AnotherMarkersImageIsNeverReplaced)
     EXPECT_EQ(reread.GetWidth(), 6);
 }
 
+TEST_F(MarkersTest, AnotherUsersFileIsNeverReplacedByAnImage)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs to give a file to another user";
+    const std::string audio = temp.File("Audio");
+    const std::string pictures = temp.File("Pictures");
+    ASSERT_EQ(mkdir(audio.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(pictures.c_str(), 0700), 0);
+    std::unique_ptr<wxImage> image(MakeImage());
+    ASSERT_TRUE(image->SaveFile(pictures + "/cover.png", wxBITMAP_TYPE_PNG));
+    for (const char* name : { "/Intro.jpg", "/cover.png" }) {
+        WriteBytes(audio + name, "theirs");
+        ASSERT_EQ(chown((audio + name).c_str(), 65534, 65534), 0);
+    }
+
+    Marker* inMemory = markers->Add(0, -1, "Intro", true);
+    inMemory->SetImageData(MakeImage());
+    Marker* fromFile = markers->Add(1000, -1, "Cover", true);
+    fromFile->SetImage(UString((pictures + "/cover.png").c_str()));
+    std::unique_ptr<wxXmlNode> node(SaveToNode(audio, true));
+    EXPECT_EQ(node->GetChildren()->GetAttribute("Image"), "-");
+    EXPECT_EQ(node->GetChildren()->GetNext()->GetAttribute("Image"), pictures + "/cover.png");
+    for (const char* name : { "/Intro.jpg", "/cover.png" }) {
+        EXPECT_EQ(ReadBytes(audio + name), "theirs") << name;
+        struct stat st;
+        ASSERT_EQ(stat((audio + name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u) << name;
+    }
+    EXPECT_EQ(inMemory->GetImagePath(), "-");
+    EXPECT_EQ(fromFile->GetImagePath(), UString((pictures + "/cover.png").c_str()));
+}
+
 TEST_F(MarkersTest, ImageFilesAreBroughtIntoTheAudioFolder)
 {
     const std::string audio = temp.File("Audio");
