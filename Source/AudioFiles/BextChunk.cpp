@@ -1,6 +1,7 @@
 #include "AudioFiles/BextChunk.h"
 #include "AudioFiles/AudioFile.h"
 #include "AudioFiles/WaveFormat.h"
+#include "Foundation/TextUtils.h"
 #include "ObjectModel/Element.h"
 #include "ObjectModel/MarkupValues.h"
 #include <algorithm>
@@ -27,35 +28,6 @@ size_t FieldLength(const uint8_t* p, size_t max)
 size_t SequenceLength(uint8_t c)
 {
     return c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-}
-
-bool IsUtf8(const uint8_t* p, size_t n)
-{
-    for (size_t i = 0; i < n;) {
-        const size_t length = SequenceLength(p[i]);
-        if (length == 0 || i + length > n)
-            return false;
-        for (size_t k = 1; k < length; ++k)
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-        i += length;
-    }
-    return true;
-}
-
-UString Latin1ToUtf8(const uint8_t* p, size_t n)
-{
-    UString text;
-    for (size_t i = 0; i < n; ++i) {
-        uint8_t c = p[i];
-        if (c < 0x80) {
-            text += char(c);
-        } else {
-            text += char(0xC0 | c >> 6);
-            text += char(0x80 | (c & 0x3F));
-        }
-    }
-    return text;
 }
 
 // A text field up to its first NUL. Latin-1 always for the description; the other fields are
@@ -104,12 +76,7 @@ void PutLatin1(uint8_t* field, size_t size, const UString& text)
 // UTF-8 bytes cut to the field without splitting a character.
 void PutUtf8(uint8_t* field, size_t size, const UString& text)
 {
-    size_t n = std::min(text.Length(), size);
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(text.c_str());
-    if (n < text.Length())
-        while (n > 0 && (p[n] & 0xC0) == 0x80)
-            --n;
-    std::memcpy(field, p, n);
+    std::memcpy(field, text.c_str(), Utf8CutLength(text.c_str(), text.Length(), size));
 }
 
 int16_t Le16s(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }

@@ -7,6 +7,7 @@
 #include "AudioFiles/RiffBytes.h"
 #include "AudioFiles/WaveFormat.h"
 #include "AudioFiles/XmpMetadata.h"
+#include "Foundation/TextUtils.h"
 #include "ObjectModel/Element.h"
 
 #include <algorithm>
@@ -71,32 +72,6 @@ bool ReadBody(AudioFile& file, uint64_t offset, uint32_t size, uint32_t limit, u
         done += piece;
     }
     return true;
-}
-
-bool IsUtf8(const uint8_t* p, size_t n)
-{
-    for (size_t i = 0; i < n;) {
-        const uint8_t c = p[i];
-        const size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (length == 0 || i + length > n)
-            return false;
-        for (size_t k = 1; k < length; ++k)
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-        i += length;
-    }
-    return true;
-}
-
-// Bytes of a UTF-8 text that fit into max bytes without splitting a character.
-size_t CutUtf8(const UString& text, size_t max)
-{
-    size_t n = std::min(text.Length(), max);
-    const auto* p = reinterpret_cast<const uint8_t*>(text.c_str());
-    if (n < text.Length())
-        while (n > 0 && (p[n] & 0xC0) == 0x80)
-            --n;
-    return n;
 }
 
 N::Element* EnsureMetaData(AudioFile& file)
@@ -221,7 +196,7 @@ void AppendCueChunks(std::vector<uint8_t>& out, const CuePoints& cues, uint64_t 
 // Copies text bytes into a field, at most its width.
 void PutText(uint8_t* field, size_t width, const UString& text)
 {
-    std::memcpy(field, text.c_str(), CutUtf8(text, width));
+    std::memcpy(field, text.c_str(), Utf8CutLength(text.c_str(), text.Length(), width));
 }
 
 // A metadata date: a year, a year and month, "%Y-%m-%d" with or without a time (also the
@@ -286,17 +261,7 @@ UString ChunkFieldText(const uint8_t* field, size_t width)
     const size_t n = nul ? size_t(static_cast<const uint8_t*>(nul) - field) : width;
     if (IsUtf8(field, n))
         return UString(reinterpret_cast<const char*>(field), n);
-    UString text;
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t c = field[i];
-        if (c < 0x80) {
-            text += char(c);
-        } else {
-            text += char(0xC0 | c >> 6);
-            text += char(0x80 | (c & 0x3F));
-        }
-    }
-    return text;
+    return Latin1ToUtf8(field, n);
 }
 
 WavMetadata& WavMetadata::Get()
@@ -346,7 +311,7 @@ bool WavMetadata::GetTextField(const N::Element* metaData, const char* key, uint
         }
     }
     if (cut && value.Length() > width && width > 3)
-        value = value.Left(CutUtf8(value, width - 3)) + "...";
+        value = value.Left(Utf8CutLength(value.c_str(), value.Length(), width - 3)) + "...";
     PutText(field, width, value);
     return true;
 }

@@ -157,6 +157,40 @@ void AppendUtf8(std::string& out, uint32_t codePoint)
     }
 }
 
+bool IsUtf8(const uint8_t* bytes, size_t length)
+{
+    for (size_t i = 0; i < length;) {
+        const uint8_t c = bytes[i];
+        const size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0 || i + n > length)
+            return false;
+        for (size_t k = 1; k < n; ++k)
+            if (!IsContinuation(bytes[i + k]))
+                return false;
+        i += n;
+    }
+    return true;
+}
+
+UString Latin1ToUtf8(const uint8_t* bytes, size_t length)
+{
+    std::string text;
+    text.reserve(length * 2);
+    for (size_t i = 0; i < length; ++i)
+        AppendUtf8(text, bytes[i]);
+    return UString(text.data(), text.size());
+}
+
+size_t Utf8CutLength(const char* text, size_t length, size_t max)
+{
+    if (length <= max)
+        return length;
+    size_t n = max;
+    while (n > 0 && IsContinuation(static_cast<unsigned char>(text[n])))
+        --n;
+    return n;
+}
+
 UString QuoteString(const UString& text)
 {
     return UString('"') + text + '"';

@@ -17,6 +17,13 @@ class wxXmlNode;
 int HexDigitValue(char c);
 // Appends the UTF-8 bytes of a code point (one to four bytes; the caller keeps it below 0x110000).
 void AppendUtf8(std::string& out, uint32_t codePoint);
+// True when the bytes are whole UTF-8 sequences (a lead byte and its continuation bytes).
+bool IsUtf8(const uint8_t* bytes, size_t length);
+// Latin-1 bytes as UTF-8 text.
+UString Latin1ToUtf8(const uint8_t* bytes, size_t length);
+// How many of the first max bytes of UTF-8 text of the given length can be kept without
+// splitting a character.
+size_t Utf8CutLength(const char* text, size_t length, size_t max);
 
 // The text between two double quotes.
 UString QuoteString(const UString& text);

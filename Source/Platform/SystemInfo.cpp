@@ -1,5 +1,7 @@
 #include "SystemInfo.h"
 
+#include "Foundation/TextUtils.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -14,12 +16,7 @@ namespace {
 // Cuts UTF-8 text to at most limit bytes without splitting a character.
 std::string CutUtf8(std::string text, size_t limit)
 {
-    if (text.size() <= limit)
-        return text;
-    size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    text.resize(end);
+    text.resize(Utf8CutLength(text.data(), text.size(), limit));
     return text;
 }
 

@@ -1,6 +1,8 @@
 #include "Foundation/TextUtils.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <wx/sstream.h>
 #include <wx/xml/xml.h>
 
@@ -282,4 +284,26 @@ TEST(TextUtils, StoredValues)
     } decoded[] = { { "[", "[" }, { "plain value", "plain value" }, { "[]", "" }, { "]x[", "]x[" } };
     for (const auto& d : decoded)
         EXPECT_EQ(Bytes(DecodeStoredValue(d.stored)), d.plain) << d.stored;
+}
+
+TEST(TextUtils, Utf8Checks)
+{
+    const struct {
+        const char* bytes;
+        bool utf8;
+    } checks[] = {
+        { "plain", true }, { "caf\xc3\xa9", true }, { "\xe2\x82\xac\xf0\x9f\x8e\x99", true },
+        { "caf\xe9", false }, { "\xc3", false }, { "\xe2\x82", false }, { "\x80", false }, { "\xf8\x80\x80\x80\x80", false },
+    };
+    for (const auto& c : checks)
+        EXPECT_EQ(IsUtf8(reinterpret_cast<const uint8_t*>(c.bytes), strlen(c.bytes)), c.utf8) << c.bytes;
+
+    const uint8_t latin1[] = { 'c', 'a', 'f', 0xE9, ' ', 0xFF };
+    EXPECT_STREQ(Latin1ToUtf8(latin1, sizeof latin1).c_str(), "caf\xc3\xa9 \xc3\xbf");
+
+    // "a" then a two-byte and a three-byte character: cuts fall only between characters.
+    const char* text = "a\xc3\xa9\xe2\x82\xac";
+    const size_t kept[] = { 0, 1, 1, 3, 3, 3, 6, 6 };
+    for (size_t max = 0; max < 8; ++max)
+        EXPECT_EQ(Utf8CutLength(text, 6, max), kept[max]) << max;
 }
