@@ -1,6 +1,6 @@
 // Reading a 10-minute 48 kHz stereo 24-bit WAV as doubles: AudioFile against libsndfile's
 // sf_readf_double over the same file with the same block size, in the same run.
-#include "AudioFiles/AudioFile.h"
+#include "AudioFiles/Wave/AudioFile.h"
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>

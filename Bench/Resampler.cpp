@@ -2,7 +2,7 @@
 // sink into a sink that discards) against libsoxr at its high-quality setting, same input, same
 // chunk size, one thread each. Before the timings it prints the measured pass-band response and
 // alias rejection of both, and after them the speed ratio.
-#include "Effects/Resampler.h"
+#include "Effects/Dsp/Resampler.h"
 #include <benchmark/benchmark.h>
 #include <soxr.h>
 #include <cmath>

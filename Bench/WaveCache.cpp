@@ -3,10 +3,10 @@
 // against one plain pass that only sums the same mapped samples, the memory-bandwidth floor, in
 // the same run. Then views of the hour at every zoom that blocks serve, which must not touch the
 // file again.
-#include "AudioFiles/AudioFile.h"
-#include "AudioFiles/PeakScanner.h"
-#include "AudioFiles/WaveCache.h"
-#include "ObjectModel/Element.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/PeakCache/PeakScanner.h"
+#include "AudioFiles/PeakCache/WaveCache.h"
+#include "ObjectModel/Elements/Element.h"
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the AIFF and AIFC reader as a file on disk and as a stream, reads
 // samples in both forms, and reopens the file as the idle rule would.
-#include "AudioFiles/AiffFile.h"
+#include "AudioFiles/Aiff/AiffFile.h"
 #include "FuzzFiles.h"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 // Reads arbitrary documents as the "AudioPool" element of a session file into a pool, then
 // writes the pool's element back. The session folder is the process's private temporary folder.
-#include "AudioFiles/AudioFile.h"
-#include "Foundation/FileHelpers.h"
-#include "Session/AudioPool.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "Foundation/Files/FileHelpers.h"
+#include "Session/Pool/AudioPool.h"
 
 #include <cstddef>
 #include <cstdint>

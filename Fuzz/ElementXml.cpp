@@ -1,6 +1,6 @@
 // Reads arbitrary documents into element trees through wxXmlNode, strictly and leniently, then
 // writes each tree back to nodes and to markup text.
-#include "ObjectModel/Element.h"
+#include "ObjectModel/Elements/Element.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the JSON reader, writes whatever tree came out and reads that again.
-#include "ObjectModel/Json.h"
-#include "ObjectModel/Property.h"
+#include "ObjectModel/Data/Json.h"
+#include "ObjectModel/Values/Property.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Reads arbitrary bytes as a marker text file and as the "Markers" element of a session file,
 // then writes the markers back in both forms (the session form without chapter images).
-#include "AudioFiles/CuePoints.h"
-#include "AudioFiles/Markers.h"
-#include "Foundation/FileHelpers.h"
+#include "AudioFiles/Markers/CuePoints.h"
+#include "AudioFiles/Markers/Markers.h"
+#include "Foundation/Files/FileHelpers.h"
 #include "FuzzFiles.h"
 
 #include <cstddef>

@@ -1,10 +1,10 @@
 // Reads arbitrary "Region", "VRegion" and "Clip" elements as the session file and the clip
 // library do, with one pool file that carries a transcript, then edits and writes them back.
-#include "AudioFiles/AudioFile.h"
-#include "Session/AudioPool.h"
-#include "Session/Clip.h"
-#include "Session/Transcription.h"
-#include "Session/VRegion.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "Session/Pool/AudioPool.h"
+#include "Session/Tracks/Clip.h"
+#include "Session/Transcription/Transcription.h"
+#include "Session/Tracks/VRegion.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the text readers of times, numbers, wildcard patterns and key values.
-#include "Foundation/TimeText.h"
-#include "Foundation/UString.h"
+#include "Foundation/Text/TimeText.h"
+#include "Foundation/Text/UString.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,15 +3,15 @@
 // imported into the session and the sample rate; the rest is the chunk sequence. What was read
 // is written into a new file with cue, label, XMP, cart, scot and bext chunks and read again,
 // and the bytes go to the XMP packet reader directly too.
-#include "AudioFiles/AudioFile.h"
-#include "AudioFiles/CuePoints.h"
-#include "AudioFiles/Markers.h"
-#include "AudioFiles/MetaData.h"
-#include "AudioFiles/WavMetadata.h"
-#include "AudioFiles/XmpMetadata.h"
-#include "ObjectModel/Collection.h"
-#include "ObjectModel/Config.h"
-#include "ObjectModel/Element.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/Markers/CuePoints.h"
+#include "AudioFiles/Markers/Markers.h"
+#include "AudioFiles/Metadata/MetaData.h"
+#include "AudioFiles/Metadata/WavMetadata.h"
+#include "AudioFiles/Metadata/XmpMetadata.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Data/Config.h"
+#include "ObjectModel/Elements/Element.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the WAV, BWF and RF64 reader as a file on disk and as a stream, reads
 // samples in every form where the walks found data, and reads bext bodies the walks hand on.
-#include "AudioFiles/AudioFile.h"
-#include "AudioFiles/BextChunk.h"
-#include "AudioFiles/RiffBytes.h"
-#include "ObjectModel/Element.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/Wave/BextChunk.h"
+#include "AudioFiles/Wave/RiffBytes.h"
+#include "ObjectModel/Elements/Element.h"
 #include "FuzzFiles.h"
 
 #include <cstddef>

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the XML parser entry points, from memory and from a stream: once with
 // a subclass that touches every piece of data the callbacks hand over, once into an element tree,
 // which is then written out and read again.
-#include "ObjectModel/ElementXmlWriter.h"
-#include "ObjectModel/XmlElementParser.h"
-#include "ObjectModel/XmlParser.h"
+#include "ObjectModel/Xml/ElementXmlWriter.h"
+#include "ObjectModel/Xml/XmlElementParser.h"
+#include "ObjectModel/Xml/XmlParser.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the zip reader as an archive file: the directory scan, the entry
 // checks and the extraction into a folder, which is emptied after every input. An entry that
 // lands outside the output folder stops the run.
-#include "ObjectModel/ZipFile.h"
+#include "ObjectModel/Data/ZipFile.h"
 
 #include <wx/init.h>
 #include <wx/log.h>

@@ -1,7 +1,7 @@
 // Linked into every fuzz target. The process starts as the program does (its locale), and a
 // wxWidgets assertion is a crash to the fuzzer, not a line on the console, so misuse of wx on a
 // strange input is found and kept as a test case.
-#include "Foundation/TimeText.h"
+#include "Foundation/Text/TimeText.h"
 
 #include <wx/debug.h>
 #include <wx/strconv.h>

@@ -1,7 +1,7 @@
 // The application object: process set-up and the main window.
 #include <wx/wx.h>
-#include "Foundation/TimeText.h"
-#include "ObjectModel/Dispatcher.h"
+#include "Foundation/Text/TimeText.h"
+#include "ObjectModel/Threads/Dispatcher.h"
 #include <cstdlib>
 
 class MainApp : public wxApp {

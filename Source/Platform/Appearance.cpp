@@ -1,6 +1,6 @@
 #include "Appearance.h"
 
-#include "Foundation/DrawingHelpers.h"
+#include "Foundation/Drawing/DrawingHelpers.h"
 
 #include <gio/gio.h>
 #include <gtk/gtk.h>

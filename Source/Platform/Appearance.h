@@ -3,7 +3,7 @@
 // setting, the theme name handed to the markup colours and the display scale.
 #pragma once
 
-#include "Foundation/UString.h"
+#include "Foundation/Text/UString.h"
 
 // The configured appearance: 0 follows the system, 1 light, 2 dark.
 int GetAppearanceMode();

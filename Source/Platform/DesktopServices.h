@@ -2,7 +2,7 @@
 // no counterpart here (haptic feedback, the microphone permission prompt).
 #pragma once
 
-#include "Foundation/UString.h"
+#include "Foundation/Text/UString.h"
 
 // Starts the desktop's opener (xdg-open) on a path or URL and returns without waiting; false
 // when it could not be started. A link taken from a document (fromDocument) is opened only when

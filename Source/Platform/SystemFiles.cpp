@@ -1,6 +1,6 @@
 #include "SystemFiles.h"
 
-#include "Foundation/FileHelpers.h"
+#include "Foundation/Files/FileHelpers.h"
 
 #include <wx/string.h>
 

@@ -2,7 +2,7 @@
 // locked, or an item of a cloud drive.
 #pragma once
 
-#include "Foundation/UString.h"
+#include "Foundation/Text/UString.h"
 
 class wxString;
 

@@ -1,6 +1,6 @@
 #include "SystemInfo.h"
 
-#include "Foundation/TextUtils.h"
+#include "Foundation/Text/TextUtils.h"
 
 #include <cctype>
 #include <cstdio>

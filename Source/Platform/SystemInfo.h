@@ -3,7 +3,7 @@
 // os-release, libuuid and pthreads.
 #pragma once
 
-#include "Foundation/UString.h"
+#include "Foundation/Text/UString.h"
 
 // The user's first preferred language as a lower-case language tag ("de-de", "en"), taken from
 // LANGUAGE, LC_ALL, LC_MESSAGES and LANG in that order; computed once per process.

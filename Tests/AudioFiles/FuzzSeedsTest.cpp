@@ -1,10 +1,10 @@
 // Writes the seed files of the WAV reader's fuzz target with the program's own writer, when
 // QS_WRITE_FUZZ_SEEDS names the folder to write them to (Fuzz/Corpus/WavReader).
-#include "AudioFiles/AudioFile.h"
-#include "AudioFiles/BextChunk.h"
-#include "AudioFiles/RiffBytes.h"
-#include "AudioFiles/WaveFormat.h"
-#include "ObjectModel/Element.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/Wave/BextChunk.h"
+#include "AudioFiles/Wave/RiffBytes.h"
+#include "AudioFiles/Wave/WaveFormat.h"
+#include "ObjectModel/Elements/Element.h"
 #include "WavTestSupport.h"
 #include <cmath>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // records what the cache reports.
 #pragma once
 
-#include "AudioFiles/WaveCache.h"
+#include "AudioFiles/PeakCache/WaveCache.h"
 #include "WavTestSupport.h"
 #include <gtest/gtest.h>
 #include <algorithm>

@@ -2,7 +2,7 @@
 // sample rate for the length of a test.
 #pragma once
 
-#include "AudioFiles/AudioFile.h"
+#include "AudioFiles/Wave/AudioFile.h"
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // Sets the process-wide current sample rate (through the audio files' hook) for one scope.
 #pragma once
 
-#include "AudioFiles/AudioFile.h"
+#include "AudioFiles/Wave/AudioFile.h"
 
 class SampleRateScope {
 public:

@@ -1,7 +1,7 @@
 // Converting a String value with a type's Convert, as SetValue does for declared properties.
 #pragma once
 
-#include "ObjectModel/PropertyType.h"
+#include "ObjectModel/Values/PropertyType.h"
 
 // Convert takes the input on success and leaves it to the caller on failure; the result (null
 // when the text does not convert) is the caller's reference.

@@ -7,9 +7,9 @@
 // EnsureFlowTextTypes registers stand-ins of the same names and bases.
 #pragma once
 
-#include "ObjectModel/Collection.h"
-#include "ObjectModel/Element.h"
-#include "ObjectModel/PropertyDescriptor.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Elements/Element.h"
+#include "ObjectModel/Values/PropertyDescriptor.h"
 
 #include <algorithm>
 #include <string>

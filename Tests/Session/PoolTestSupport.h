@@ -2,7 +2,7 @@
 // program's own writer.
 #pragma once
 
-#include "AudioFiles/AudioFile.h"
+#include "AudioFiles/Wave/AudioFile.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>

@@ -2,11 +2,11 @@
 // are never opened (their length is given), and transcripts of words with times.
 #pragma once
 
-#include "AudioFiles/AudioFile.h"
-#include "ObjectModel/Collection.h"
-#include "Session/AudioPool.h"
-#include "Session/Transcription.h"
-#include "Session/VRegion.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "Session/Pool/AudioPool.h"
+#include "Session/Transcription/Transcription.h"
+#include "Session/Tracks/VRegion.h"
 
 #include <gtest/gtest.h>
 #include <wx/sstream.h>

@@ -1,5 +1,5 @@
 #include "TestMain.h"
-#include "Foundation/TimeText.h"
+#include "Foundation/Text/TimeText.h"
 #include <gtest/gtest.h>
 #include <wx/debug.h>
 #include <wx/string.h>

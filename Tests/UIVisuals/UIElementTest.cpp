@@ -1,8 +1,8 @@
 #include "UI/Visuals/UIElement.h"
 
-#include "ObjectModel/Collection.h"
-#include "ObjectModel/FrameworkPropertyMetadata.h"
-#include "ObjectModel/PropertyDescriptor.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
+#include "ObjectModel/Values/PropertyDescriptor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Foundation/TimeText.h"
+#include "Foundation/Text/TimeText.h"
 #include "UI/Visuals/UIElement.h"
 #include "UI/Visuals/Visual.h"
 

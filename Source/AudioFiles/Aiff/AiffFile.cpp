@@ -1,9 +1,9 @@
-#include "AudioFiles/AiffFile.h"
+#include "AudioFiles/Aiff/AiffFile.h"
 
-#include "AudioFiles/CuePoints.h"
-#include "AudioFiles/RiffBytes.h"
-#include "AudioFiles/WavMetadata.h"
-#include "ObjectModel/Element.h"
+#include "AudioFiles/Markers/CuePoints.h"
+#include "AudioFiles/Wave/RiffBytes.h"
+#include "AudioFiles/Metadata/WavMetadata.h"
+#include "ObjectModel/Elements/Element.h"
 
 #include <algorithm>
 #include <climits>

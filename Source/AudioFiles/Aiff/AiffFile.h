@@ -6,7 +6,7 @@
 // importer looks at the format flags to decide whether a file is taken as it is or decoded.
 #pragma once
 
-#include "AudioFiles/AudioFile.h"
+#include "AudioFiles/Wave/AudioFile.h"
 
 class AudioFileAIFF : public AudioFile {
 public:

@@ -1,4 +1,4 @@
-#include "AudioFiles/CuePoints.h"
+#include "AudioFiles/Markers/CuePoints.h"
 
 #include <algorithm>
 #include <climits>

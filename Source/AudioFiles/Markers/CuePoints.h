@@ -4,8 +4,8 @@
 // makes a root list from the session's markers for the file it writes. UI thread only.
 #pragma once
 
-#include "AudioFiles/Marker.h"
-#include "ObjectModel/Object.h"
+#include "AudioFiles/Markers/Marker.h"
+#include "ObjectModel/Elements/Object.h"
 
 class CuePoints : public Object {
 public:

@@ -1,6 +1,6 @@
-#include "AudioFiles/Marker.h"
+#include "AudioFiles/Markers/Marker.h"
 
-#include "Foundation/DrawingHelpers.h"
+#include "Foundation/Drawing/DrawingHelpers.h"
 
 #include <wx/bitmap.h>
 #include <wx/filename.h>

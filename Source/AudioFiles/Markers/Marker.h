@@ -5,7 +5,7 @@
 // are plain properties carried through the session file.
 #pragma once
 
-#include "ObjectModel/Element.h"
+#include "ObjectModel/Elements/Element.h"
 
 #include <wx/gdicmn.h>
 

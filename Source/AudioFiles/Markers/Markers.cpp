@@ -1,9 +1,9 @@
-#include "AudioFiles/Markers.h"
+#include "AudioFiles/Markers/Markers.h"
 
-#include "AudioFiles/CuePoints.h"
-#include "Foundation/FileHelpers.h"
-#include "Foundation/TextUtils.h"
-#include "Foundation/TimeText.h"
+#include "AudioFiles/Markers/CuePoints.h"
+#include "Foundation/Files/FileHelpers.h"
+#include "Foundation/Text/TextUtils.h"
+#include "Foundation/Text/TimeText.h"
 #include "Platform/SystemFiles.h"
 
 #include <wx/convauto.h>

@@ -10,7 +10,7 @@
 // Everything here runs on the UI thread.
 #pragma once
 
-#include "AudioFiles/Marker.h"
+#include "AudioFiles/Markers/Marker.h"
 
 #include <wx/string.h>
 

@@ -1,7 +1,7 @@
-#include "AudioFiles/OfflineFiles.h"
+#include "AudioFiles/Markers/OfflineFiles.h"
 
-#include "AudioFiles/AudioFile.h"
-#include "Foundation/Threads.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "Foundation/Tasks/Threads.h"
 
 #include <wx/thread.h>
 

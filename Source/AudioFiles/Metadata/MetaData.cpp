@@ -1,8 +1,8 @@
-#include "AudioFiles/MetaData.h"
+#include "AudioFiles/Metadata/MetaData.h"
 
-#include "ObjectModel/Collection.h"
-#include "ObjectModel/MarkupValues.h"
-#include "ObjectModel/PropertyDescriptor.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Values/MarkupValues.h"
+#include "ObjectModel/Values/PropertyDescriptor.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 // "Meta" elements describing one field each.
 #pragma once
 
-#include "ObjectModel/Element.h"
+#include "ObjectModel/Elements/Element.h"
 
 class MetaData : public N::Element {
 public:

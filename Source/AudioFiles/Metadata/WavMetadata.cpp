@@ -1,14 +1,14 @@
-#include "AudioFiles/WavMetadata.h"
+#include "AudioFiles/Metadata/WavMetadata.h"
 
-#include "AudioFiles/BextChunk.h"
-#include "AudioFiles/CuePoints.h"
-#include "AudioFiles/Markers.h"
-#include "AudioFiles/MetaData.h"
-#include "AudioFiles/RiffBytes.h"
-#include "AudioFiles/WaveFormat.h"
-#include "AudioFiles/XmpMetadata.h"
-#include "Foundation/TextUtils.h"
-#include "ObjectModel/Element.h"
+#include "AudioFiles/Wave/BextChunk.h"
+#include "AudioFiles/Markers/CuePoints.h"
+#include "AudioFiles/Markers/Markers.h"
+#include "AudioFiles/Metadata/MetaData.h"
+#include "AudioFiles/Wave/RiffBytes.h"
+#include "AudioFiles/Wave/WaveFormat.h"
+#include "AudioFiles/Metadata/XmpMetadata.h"
+#include "Foundation/Text/TextUtils.h"
+#include "ObjectModel/Elements/Element.h"
 
 #include <algorithm>
 #include <atomic>

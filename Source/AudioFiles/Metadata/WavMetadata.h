@@ -8,7 +8,7 @@
 // the chunk against the file, before anything is read.
 #pragma once
 
-#include "AudioFiles/AudioFile.h"
+#include "AudioFiles/Wave/AudioFile.h"
 
 #include <cstddef>
 #include <cstdint>

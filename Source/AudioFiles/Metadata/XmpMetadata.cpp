@@ -1,9 +1,9 @@
-#include "AudioFiles/XmpMetadata.h"
+#include "AudioFiles/Metadata/XmpMetadata.h"
 
-#include "Foundation/TextUtils.h"
-#include "ObjectModel/Collection.h"
-#include "ObjectModel/Config.h"
-#include "ObjectModel/XmlElementParser.h"
+#include "Foundation/Text/TextUtils.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Data/Config.h"
+#include "ObjectModel/Xml/XmlElementParser.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,8 +5,8 @@
 // defined fields are written and read.
 #pragma once
 
-#include "Foundation/UString.h"
-#include "ObjectModel/Element.h"
+#include "Foundation/Text/UString.h"
+#include "ObjectModel/Elements/Element.h"
 
 #include <cstddef>
 #include <cstdint>

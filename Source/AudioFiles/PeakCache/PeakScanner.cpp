@@ -1,6 +1,6 @@
-#include "AudioFiles/PeakScanner.h"
-#include "AudioFiles/AudioFile.h"
-#include "AudioFiles/BusErrorGuard.h"
+#include "AudioFiles/PeakCache/PeakScanner.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/Wave/BusErrorGuard.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>

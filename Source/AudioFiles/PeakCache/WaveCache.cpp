@@ -4,11 +4,11 @@
 //
 // Locks, outermost first: reader -> request -> listener; reader -> block; request -> exit. The
 // block and request mutexes are never held together.
-#include "AudioFiles/WaveCache.h"
-#include "AudioFiles/AudioFile.h"
-#include "AudioFiles/OfflineFiles.h"
-#include "AudioFiles/WaveRegion.h"
-#include "ObjectModel/Element.h"
+#include "AudioFiles/PeakCache/WaveCache.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/Markers/OfflineFiles.h"
+#include "AudioFiles/PeakCache/WaveRegion.h"
+#include "ObjectModel/Elements/Element.h"
 #include <algorithm>
 #include <chrono>
 #include <climits>

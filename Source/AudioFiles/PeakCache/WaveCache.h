@@ -7,8 +7,8 @@
 // written, so they are drawn as they grow.
 #pragma once
 
-#include "AudioFiles/PeakScanner.h"
-#include "Foundation/UString.h"
+#include "AudioFiles/PeakCache/PeakScanner.h"
+#include "Foundation/Text/UString.h"
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

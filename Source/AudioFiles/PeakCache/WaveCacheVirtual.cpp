@@ -1,8 +1,8 @@
 // WaveCache: a virtual region drawn from its sub-regions, each shaped by its fades, gains and
 // gain envelope.
-#include "AudioFiles/WaveCache.h"
-#include "AudioFiles/WaveRegion.h"
-#include "ObjectModel/Element.h"
+#include "AudioFiles/PeakCache/WaveCache.h"
+#include "AudioFiles/PeakCache/WaveRegion.h"
+#include "ObjectModel/Elements/Element.h"
 #include <algorithm>
 #include <climits>
 #include <cmath>

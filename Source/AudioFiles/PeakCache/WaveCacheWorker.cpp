@@ -1,9 +1,9 @@
 // WaveCache: the worker thread that computes blocks of one point per millisecond, its reader,
 // and the computation of peaks from a file.
-#include "AudioFiles/AudioFile.h"
-#include "AudioFiles/OfflineFiles.h"
-#include "AudioFiles/WaveCache.h"
-#include "Foundation/Threads.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/Markers/OfflineFiles.h"
+#include "AudioFiles/PeakCache/WaveCache.h"
+#include "Foundation/Tasks/Threads.h"
 #include "Platform/SystemInfo.h"
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "AudioFiles/AudioSink.h"
+#include "AudioFiles/Streams/AudioSink.h"
 #include <algorithm>
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "AudioFiles/AudioSource.h"
+#include "AudioFiles/Streams/AudioSource.h"
 
 AudioSource::~AudioSource() = default;
 

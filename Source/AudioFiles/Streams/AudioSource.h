@@ -4,7 +4,7 @@
 // may call it from which thread.
 #pragma once
 
-#include "Foundation/UString.h"
+#include "Foundation/Text/UString.h"
 #include <cstdint>
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "AudioFiles/MappedFile.h"
+#include "AudioFiles/Streams/MappedFile.h"
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>

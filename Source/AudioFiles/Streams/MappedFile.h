@@ -3,7 +3,7 @@
 // object belongs to one thread at a time.
 #pragma once
 
-#include "Foundation/UString.h"
+#include "Foundation/Text/UString.h"
 #include <cstdint>
 
 class MappedFile {

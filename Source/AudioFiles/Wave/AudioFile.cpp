@@ -1,11 +1,11 @@
 // AudioFile: construction, the registry, opening and the chunk walks, the mapped windows, idle
 // closing, the reads and the renames. Writing is in AudioFileWrite.cpp.
-#include "AudioFiles/AudioFile.h"
-#include "AudioFiles/BusErrorGuard.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/Wave/BusErrorGuard.h"
 #include "AudioFiles/LogIn.h"
-#include "AudioFiles/RiffBytes.h"
-#include "Foundation/TextUtils.h"
-#include "ObjectModel/Element.h"
+#include "AudioFiles/Wave/RiffBytes.h"
+#include "Foundation/Text/TextUtils.h"
+#include "ObjectModel/Elements/Element.h"
 #include <algorithm>
 #include <cerrno>
 #include <cmath>

@@ -6,9 +6,9 @@
 // mapped; every live file is in AudioFile::GetList().
 #pragma once
 
-#include "AudioFiles/AudioSource.h"
-#include "Foundation/UString.h"
-#include "ObjectModel/Object.h"
+#include "AudioFiles/Streams/AudioSource.h"
+#include "Foundation/Text/UString.h"
+#include "ObjectModel/Elements/Object.h"
 #include <atomic>
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,5 @@
-#include "AudioFiles/AudioFileSink.h"
-#include "AudioFiles/AudioFile.h"
+#include "AudioFiles/Wave/AudioFileSink.h"
+#include "AudioFiles/Wave/AudioFile.h"
 
 AudioFileSink::AudioFileSink(AudioFile* file)
     : Object(UString(), -1, GetAudioFileType())

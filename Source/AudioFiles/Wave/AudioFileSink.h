@@ -3,8 +3,8 @@
 // ends the writing.
 #pragma once
 
-#include "AudioFiles/AudioSink.h"
-#include "ObjectModel/Object.h"
+#include "AudioFiles/Streams/AudioSink.h"
+#include "ObjectModel/Elements/Object.h"
 
 class AudioFile;
 

@@ -2,12 +2,12 @@
 // write-behind buffer that is written out at sequential offsets; the file is extended 8 MiB
 // ahead of the data; the header's sizes are kept up to date as the buffer moves on, and the end
 // of writing cuts the file to its length and switches it to RF64 beyond 4 GiB.
-#include "AudioFiles/AudioFile.h"
+#include "AudioFiles/Wave/AudioFile.h"
 #include "AudioFiles/LogIn.h"
-#include "AudioFiles/RiffBytes.h"
-#include "Foundation/TextUtils.h"
-#include "ObjectModel/Element.h"
-#include "ObjectModel/PropertyType.h"
+#include "AudioFiles/Wave/RiffBytes.h"
+#include "Foundation/Text/TextUtils.h"
+#include "ObjectModel/Elements/Element.h"
+#include "ObjectModel/Values/PropertyType.h"
 #include <algorithm>
 #include <cerrno>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "AudioFiles/BextChunk.h"
-#include "AudioFiles/AudioFile.h"
-#include "AudioFiles/WaveFormat.h"
-#include "Foundation/TextUtils.h"
-#include "ObjectModel/Element.h"
-#include "ObjectModel/MarkupValues.h"
+#include "AudioFiles/Wave/BextChunk.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/Wave/WaveFormat.h"
+#include "Foundation/Text/TextUtils.h"
+#include "ObjectModel/Elements/Element.h"
+#include "ObjectModel/Values/MarkupValues.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

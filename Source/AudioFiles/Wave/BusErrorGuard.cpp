@@ -1,4 +1,4 @@
-#include "AudioFiles/BusErrorGuard.h"
+#include "AudioFiles/Wave/BusErrorGuard.h"
 #include <csetjmp>
 #include <csignal>
 #include <cstring>

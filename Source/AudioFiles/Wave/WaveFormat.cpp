@@ -1,4 +1,4 @@
-#include "AudioFiles/WaveFormat.h"
+#include "AudioFiles/Wave/WaveFormat.h"
 
 void WaveFormat::SetFormatTag(uint16_t tag)
 {

@@ -1,5 +1,5 @@
-#include "Effects/Biquad.h"
-#include "AudioFiles/AudioFile.h"
+#include "Effects/Dsp/Biquad.h"
+#include "AudioFiles/Wave/AudioFile.h"
 #include <cmath>
 #include <complex>
 

@@ -1,6 +1,6 @@
-#include "Effects/DitherNoise.h"
-#include "Effects/Biquad.h"
-#include "AudioFiles/AudioFile.h"
+#include "Effects/Dsp/DitherNoise.h"
+#include "Effects/Dsp/Biquad.h"
+#include "AudioFiles/Wave/AudioFile.h"
 #include <cstdlib>
 #include <vector>
 

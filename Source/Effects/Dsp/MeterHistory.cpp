@@ -1,4 +1,4 @@
-#include "Effects/MeterHistory.h"
+#include "Effects/Dsp/MeterHistory.h"
 #include <algorithm>
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Effects/RealFFT.h"
+#include "Effects/Dsp/RealFFT.h"
 #include <cmath>
 #include <utility>
 

@@ -1,5 +1,5 @@
-#include "Effects/Resampler.h"
-#include "Effects/DitherNoise.h"
+#include "Effects/Dsp/Resampler.h"
+#include "Effects/Dsp/DitherNoise.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>

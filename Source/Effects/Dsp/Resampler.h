@@ -15,10 +15,10 @@
 // ReadBlockDouble take the reader's own mutex; reads hold it for their whole run.
 #pragma once
 
-#include "AudioFiles/AudioFile.h"
-#include "AudioFiles/AudioSink.h"
-#include "AudioFiles/AudioSource.h"
-#include "Effects/ResamplerKernels.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/Streams/AudioSink.h"
+#include "AudioFiles/Streams/AudioSource.h"
+#include "Effects/Dsp/ResamplerKernels.h"
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "Effects/ResamplerKernels.h"
+#include "Effects/Dsp/ResamplerKernels.h"
 #include <cstring>
 #include <immintrin.h>
 #include <initializer_list>
@@ -31,7 +31,7 @@ static inline __m128d Pairs(__m512d v)
     return _mm_add_pd(_mm256_castpd256_pd128(h), _mm256_extractf128_pd(h, 1));
 }
 #define QS_PAIRS(v) Pairs(v)
-#include "Effects/ResamplerKernel.inc"
+#include "Effects/Dsp/ResamplerKernel.inc"
 } // namespace avx512
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -60,7 +60,7 @@ static inline __m128d Pairs(__m256d v)
     return _mm_add_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
 }
 #define QS_PAIRS(v) Pairs(v)
-#include "Effects/ResamplerKernel.inc"
+#include "Effects/Dsp/ResamplerKernel.inc"
 } // namespace avx2
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -78,7 +78,7 @@ namespace sse2 {
 #define QS_UNPACKLO(a, b) _mm_unpacklo_pd(a, b)
 #define QS_UNPACKHI(a, b) _mm_unpackhi_pd(a, b)
 #define QS_PAIRS(v) (v)
-#include "Effects/ResamplerKernel.inc"
+#include "Effects/Dsp/ResamplerKernel.inc"
 } // namespace sse2
 
 ResamplerKernel GetResamplerKernel(const char* instructionSet)

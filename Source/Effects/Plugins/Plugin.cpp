@@ -1,12 +1,12 @@
 #include "Effects/Plugins/Plugin.h"
 
-#include "AudioFiles/AudioFile.h"
+#include "AudioFiles/Wave/AudioFile.h"
 #include "Effects/EffectGlobals.h"
 #include "Effects/Plugins/AudioEffect.h"
-#include "Foundation/TimeText.h"
-#include "ObjectModel/Collection.h"
-#include "ObjectModel/Dispatcher.h"
-#include "ObjectModel/PropertyDescriptor.h"
+#include "Foundation/Text/TimeText.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Threads/Dispatcher.h"
+#include "ObjectModel/Values/PropertyDescriptor.h"
 
 #include <wx/intl.h>
 #include <wx/thread.h>

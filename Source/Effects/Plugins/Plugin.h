@@ -14,8 +14,8 @@
 #pragma once
 
 #include "Effects/Plugins/VstInterface.h"
-#include "Foundation/UString.h"
-#include "ObjectModel/Element.h"
+#include "Foundation/Text/UString.h"
+#include "ObjectModel/Elements/Element.h"
 
 #include <atomic>
 #include <cstdint>

@@ -9,7 +9,7 @@
 // the UI thread adds and removes plug-ins and changes their properties without a lock.
 #pragma once
 
-#include "ObjectModel/Collection.h"
+#include "ObjectModel/Elements/Collection.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // and one Double property per named parameter.
 #include "Effects/Plugins/Plugin.h"
 
-#include "Foundation/TimeText.h"
+#include "Foundation/Text/TimeText.h"
 
 #include <zlib.h>
 

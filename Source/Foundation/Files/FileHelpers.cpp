@@ -1,8 +1,8 @@
 #include "FileHelpers.h"
-#include "HttpConnection.h"
-#include "HttpRequest.h"
+#include "Foundation/Network/HttpConnection.h"
+#include "Foundation/Network/HttpRequest.h"
 
-#include "Foundation/TextUtils.h"
+#include "Foundation/Text/TextUtils.h"
 
 #include <wx/filename.h>
 #include <wx/filefn.h>

@@ -3,7 +3,7 @@
 // user's name, the private temporary folder and the denormal switch of worker threads.
 #pragma once
 
-#include "Foundation/UString.h"
+#include "Foundation/Text/UString.h"
 
 #include <wx/string.h>
 

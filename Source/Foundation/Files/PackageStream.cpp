@@ -1,4 +1,4 @@
-#include "Foundation/PackageStream.h"
+#include "Foundation/Files/PackageStream.h"
 
 #include <wx/ffile.h>
 #include <wx/log.h>

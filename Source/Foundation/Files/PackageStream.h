@@ -3,7 +3,7 @@
 // own. Positions, lengths and seeks are relative to the window start.
 #pragma once
 
-#include "Foundation/UString.h"
+#include "Foundation/Text/UString.h"
 
 #include <wx/stream.h>
 

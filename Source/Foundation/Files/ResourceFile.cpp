@@ -1,4 +1,4 @@
-#include "Foundation/ResourceFile.h"
+#include "Foundation/Files/ResourceFile.h"
 
 #include <wx/filename.h>
 #include <wx/wfstream.h>

@@ -1,7 +1,7 @@
 #include "DownloadTask.h"
 #include "HttpConnection.h"
 #include "HttpRequest.h"
-#include "TextUtils.h"
+#include "Foundation/Text/TextUtils.h"
 
 #include <wx/app.h>
 #include <wx/event.h>

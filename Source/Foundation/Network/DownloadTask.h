@@ -7,8 +7,8 @@
 // no partial file and an existing file as it was.
 #pragma once
 
-#include "Foundation/TaskManager.h"
-#include "Foundation/UString.h"
+#include "Foundation/Tasks/TaskManager.h"
+#include "Foundation/Text/UString.h"
 
 #include <cstdint>
 #include <cstdio>

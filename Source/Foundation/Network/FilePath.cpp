@@ -1,6 +1,6 @@
 #include "FilePath.h"
 #include "FTPLog.h"
-#include "TextUtils.h"
+#include "Foundation/Text/TextUtils.h"
 
 #include <wx/dir.h>
 #include <wx/filename.h>

@@ -5,7 +5,7 @@
 // Documents folder when the connection ends.
 #pragma once
 
-#include "UString.h"
+#include "Foundation/Text/UString.h"
 
 #include <wx/string.h>
 

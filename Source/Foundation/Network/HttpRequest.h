@@ -10,7 +10,7 @@
 #pragma once
 
 #include "CurlExchange.h"
-#include "UString.h"
+#include "Foundation/Text/UString.h"
 
 #include <wx/string.h>
 

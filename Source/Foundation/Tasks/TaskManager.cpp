@@ -1,7 +1,7 @@
 #include "TaskManager.h"
 
-#include "Foundation/FileHelpers.h"
-#include "Foundation/Threads.h"
+#include "Foundation/Files/FileHelpers.h"
+#include "Foundation/Tasks/Threads.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>

@@ -3,7 +3,7 @@
 // report their text and progress to the status window.
 #pragma once
 
-#include "Foundation/UString.h"
+#include "Foundation/Text/UString.h"
 
 #include <wx/string.h>
 

@@ -1,4 +1,4 @@
-#include "Foundation/Threads.h"
+#include "Foundation/Tasks/Threads.h"
 
 #include <sys/resource.h>
 #include <sys/syscall.h>

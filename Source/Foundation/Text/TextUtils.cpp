@@ -1,6 +1,6 @@
 #include "TextUtils.h"
 
-#include "Foundation/TimeText.h"
+#include "Foundation/Text/TimeText.h"
 
 #include <wx/intl.h>
 #include <wx/xml/xml.h>

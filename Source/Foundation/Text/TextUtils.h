@@ -3,7 +3,7 @@
 // and byte sizes, a named XML child, a diagnostic hex dump and the stored-value scrambling.
 #pragma once
 
-#include "Foundation/UString.h"
+#include "Foundation/Text/UString.h"
 
 #include <wx/string.h>
 

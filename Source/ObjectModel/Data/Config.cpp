@@ -1,6 +1,6 @@
 #include "Config.h"
 
-#include "Foundation/FileHelpers.h"
+#include "Foundation/Files/FileHelpers.h"
 
 #include <wx/ffile.h>
 #include <wx/file.h>

@@ -5,7 +5,7 @@
 // element of its parent's "Children" whose "Name" is that name.
 #pragma once
 
-#include "ObjectModel/Element.h"
+#include "ObjectModel/Elements/Element.h"
 
 namespace N {
 

@@ -1,8 +1,8 @@
 #include "Json.h"
-#include "Collection.h"
-#include "Element.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Elements/Element.h"
 
-#include "Foundation/TextUtils.h"
+#include "Foundation/Text/TextUtils.h"
 
 #include <cerrno>
 #include <climits>

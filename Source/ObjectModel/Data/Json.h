@@ -5,7 +5,7 @@
 // deeper than kMaxJsonDepth is refused as a whole.
 #pragma once
 
-#include "Foundation/UString.h"
+#include "Foundation/Text/UString.h"
 
 #include <cstddef>
 

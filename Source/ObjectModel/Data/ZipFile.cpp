@@ -1,4 +1,4 @@
-#include "ObjectModel/ZipFile.h"
+#include "ObjectModel/Data/ZipFile.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>

@@ -7,7 +7,7 @@
 // disk and then renamed over its target, so a failed entry leaves an existing file as it was.
 #pragma once
 
-#include "ObjectModel/PropertyType.h"
+#include "ObjectModel/Values/PropertyType.h"
 
 #include <cstdint>
 

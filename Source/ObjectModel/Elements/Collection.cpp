@@ -1,4 +1,4 @@
-#include "ObjectModel/Collection.h"
+#include "ObjectModel/Elements/Collection.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -5,8 +5,8 @@
 // under a class of its own per item class.
 #pragma once
 
-#include "ObjectModel/Element.h"
-#include "ObjectModel/EventHandler.h"
+#include "ObjectModel/Elements/Element.h"
+#include "ObjectModel/Elements/EventHandler.h"
 
 #include <algorithm>
 

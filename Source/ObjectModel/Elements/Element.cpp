@@ -1,8 +1,8 @@
-#include "ObjectModel/Element.h"
+#include "ObjectModel/Elements/Element.h"
 
-#include "ObjectModel/Collection.h"
-#include "ObjectModel/PropertyDescriptor.h"
-#include "ObjectModel/PropertyMetadata.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Values/PropertyDescriptor.h"
+#include "ObjectModel/Values/PropertyMetadata.h"
 
 #include <algorithm>
 

@@ -6,9 +6,9 @@
 // functions of the element.
 #pragma once
 
-#include "ObjectModel/Property.h"
-#include "ObjectModel/PropertyType.h"
-#include "ObjectModel/StringHashMap.h"
+#include "ObjectModel/Values/Property.h"
+#include "ObjectModel/Values/PropertyType.h"
+#include "ObjectModel/Elements/StringHashMap.h"
 
 #include <memory>
 #include <vector>

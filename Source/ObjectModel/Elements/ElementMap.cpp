@@ -1,4 +1,4 @@
-#include "ObjectModel/ElementMap.h"
+#include "ObjectModel/Elements/ElementMap.h"
 
 namespace N {
 

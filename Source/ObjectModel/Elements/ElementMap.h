@@ -3,8 +3,8 @@
 // element property map, starting with 193 buckets.
 #pragma once
 
-#include "ObjectModel/Property.h"
-#include "ObjectModel/StringHashMap.h"
+#include "ObjectModel/Values/Property.h"
+#include "ObjectModel/Elements/StringHashMap.h"
 
 namespace N {
 

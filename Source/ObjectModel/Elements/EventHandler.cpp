@@ -1,4 +1,4 @@
-#include "ObjectModel/EventHandler.h"
+#include "ObjectModel/Elements/EventHandler.h"
 
 #include <algorithm>
 

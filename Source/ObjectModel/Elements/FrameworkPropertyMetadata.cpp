@@ -1,4 +1,4 @@
-#include "ObjectModel/FrameworkPropertyMetadata.h"
+#include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
 
 namespace N {
 

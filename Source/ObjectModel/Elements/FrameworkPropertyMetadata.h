@@ -4,7 +4,7 @@
 // libraries above this one; they reach it through FrameworkHooks, which they fill at start-up.
 #pragma once
 
-#include "ObjectModel/PropertyMetadata.h"
+#include "ObjectModel/Values/PropertyMetadata.h"
 
 #include <cstdint>
 

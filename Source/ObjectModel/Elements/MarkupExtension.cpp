@@ -1,4 +1,4 @@
-#include "ObjectModel/MarkupExtension.h"
+#include "ObjectModel/Elements/MarkupExtension.h"
 
 #include <type_traits>
 

@@ -4,7 +4,7 @@
 // AutomationPeer add nothing to an element but their type.
 #pragma once
 
-#include "ObjectModel/Element.h"
+#include "ObjectModel/Elements/Element.h"
 
 class MarkupExtension : public N::Element {
 public:

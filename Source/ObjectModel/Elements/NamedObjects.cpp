@@ -1,6 +1,6 @@
-#include "ObjectModel/NamedObjects.h"
+#include "ObjectModel/Elements/NamedObjects.h"
 
-#include "ObjectModel/ElementMap.h"
+#include "ObjectModel/Elements/ElementMap.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // released by ClearNamedObjects at shut-down, or at process exit when that was not done.
 #pragma once
 
-#include "ObjectModel/Element.h"
+#include "ObjectModel/Elements/Element.h"
 
 // Stores the element under the name, taking over the caller's reference. An empty name stands
 // for the element's type name ("NULL" for a null or untyped element). A second registration

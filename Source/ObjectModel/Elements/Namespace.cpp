@@ -1,4 +1,4 @@
-#include "ObjectModel/Namespace.h"
+#include "ObjectModel/Elements/Namespace.h"
 
 #include <vector>
 

@@ -3,8 +3,8 @@
 // none, so the lookups find nothing.
 #pragma once
 
-#include "ObjectModel/Element.h"
-#include "ObjectModel/StringHashMap.h"
+#include "ObjectModel/Elements/Element.h"
+#include "ObjectModel/Elements/StringHashMap.h"
 
 namespace N {
 

@@ -1,4 +1,4 @@
-#include "ObjectModel/Object.h"
+#include "ObjectModel/Elements/Object.h"
 
 N::PropertyType* GetObjectType()
 {

@@ -3,7 +3,7 @@
 // field and as the element's "Name" property, so documents and markup see it too.
 #pragma once
 
-#include "ObjectModel/Element.h"
+#include "ObjectModel/Elements/Element.h"
 
 class Object : public N::Element {
 public:

@@ -1,4 +1,4 @@
-#include "ObjectModel/StringHashMap.h"
+#include "ObjectModel/Elements/StringHashMap.h"
 
 namespace N::HashTable {
 

@@ -9,7 +9,7 @@
 // head of its new bucket. The table never shrinks.
 #pragma once
 
-#include "Foundation/UString.h"
+#include "Foundation/Text/UString.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // The holder's type is transient, so "WeakRef" is never copied, enumerated or written.
 #pragma once
 
-#include "ObjectModel/Element.h"
+#include "ObjectModel/Elements/Element.h"
 
 namespace N {
 

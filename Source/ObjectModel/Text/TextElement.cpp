@@ -1,11 +1,11 @@
-#include "ObjectModel/TextElement.h"
+#include "ObjectModel/Text/TextElement.h"
 
-#include "ObjectModel/Collection.h"
-#include "ObjectModel/Enum.h"
-#include "ObjectModel/FrameworkPropertyMetadata.h"
-#include "ObjectModel/InterfaceEnums.h"
-#include "ObjectModel/PropertyDescriptor.h"
-#include "ObjectModel/XmlElementParser.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Values/Enum.h"
+#include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
+#include "ObjectModel/Values/InterfaceEnums.h"
+#include "ObjectModel/Values/PropertyDescriptor.h"
+#include "ObjectModel/Xml/XmlElementParser.h"
 
 using N::Collection;
 using N::Element;

@@ -9,8 +9,8 @@
 // element's style first, then the declared default.
 #pragma once
 
-#include "ObjectModel/Element.h"
-#include "ObjectModel/EventHandler.h"
+#include "ObjectModel/Elements/Element.h"
+#include "ObjectModel/Elements/EventHandler.h"
 
 #include <cstddef>
 

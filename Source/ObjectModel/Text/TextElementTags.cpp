@@ -1,5 +1,5 @@
 // The tag tables of imported markup: which flow-text class an HTML, SVG or MathML tag becomes.
-#include "ObjectModel/TextElement.h"
+#include "ObjectModel/Text/TextElement.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "ObjectModel/Dispatcher.h"
+#include "ObjectModel/Threads/Dispatcher.h"
 
 #include <wx/app.h>
 

@@ -4,8 +4,8 @@
 // tree runs those of priority 7 and up during its layout update.
 #pragma once
 
-#include "ObjectModel/Element.h"
-#include "ObjectModel/EventHandler.h"
+#include "ObjectModel/Elements/Element.h"
+#include "ObjectModel/Elements/EventHandler.h"
 
 #include <atomic>
 #include <list>

@@ -1,8 +1,8 @@
-#include "ObjectModel/Thread.h"
+#include "ObjectModel/Threads/Thread.h"
 
 #include "Platform/SystemInfo.h"
 
-#include "Foundation/Threads.h"
+#include "Foundation/Tasks/Threads.h"
 
 #include <system_error>
 

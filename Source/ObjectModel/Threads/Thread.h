@@ -2,7 +2,7 @@
 // own, with a priority, under a thread name taken from its "Name".
 #pragma once
 
-#include "ObjectModel/Element.h"
+#include "ObjectModel/Elements/Element.h"
 
 #include <atomic>
 #include <thread>

@@ -1,6 +1,6 @@
-#include "ObjectModel/ThreadPool.h"
+#include "ObjectModel/Threads/ThreadPool.h"
 
-#include "Foundation/FileHelpers.h"
+#include "Foundation/Files/FileHelpers.h"
 
 namespace N {
 

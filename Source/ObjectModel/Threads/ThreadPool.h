@@ -2,8 +2,8 @@
 // owner queues member-function jobs and waits until all are done.
 #pragma once
 
-#include "ObjectModel/Collection.h"
-#include "ObjectModel/Thread.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Threads/Thread.h"
 
 #include <wx/thread.h>
 

@@ -4,7 +4,7 @@
 // undo and redo commands reach it.
 #pragma once
 
-#include "ObjectModel/Collection.h"
+#include "ObjectModel/Elements/Collection.h"
 
 #include <wx/cmdproc.h>
 

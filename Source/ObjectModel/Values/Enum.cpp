@@ -1,4 +1,4 @@
-#include "ObjectModel/Enum.h"
+#include "ObjectModel/Values/Enum.h"
 
 #include <cstdlib>
 

@@ -3,7 +3,7 @@
 // objects. Flags types do the same for bit sets written as names joined by ", ".
 #pragma once
 
-#include "ObjectModel/PropertyType.h"
+#include "ObjectModel/Values/PropertyType.h"
 
 #include <initializer_list>
 #include <utility>

@@ -1,6 +1,6 @@
-#include "ObjectModel/Geometry.h"
+#include "ObjectModel/Values/Geometry.h"
 
-#include "Foundation/TimeText.h"
+#include "Foundation/Text/TimeText.h"
 
 #include <algorithm>
 #include <vector>

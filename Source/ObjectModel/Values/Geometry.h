@@ -2,7 +2,7 @@
 // Thickness, CornerRadius and BorderStyle, each with its text form.
 #pragma once
 
-#include "ObjectModel/QualifiedDouble.h"
+#include "ObjectModel/Values/QualifiedDouble.h"
 
 // Stands for "Auto" in the fields of a rectangle or thickness read from text.
 constexpr double kAutoLength = -65432.1;

@@ -1,4 +1,4 @@
-#include "ObjectModel/InterfaceEnums.h"
+#include "ObjectModel/Values/InterfaceEnums.h"
 
 using N::EnumTypeImpl;
 using N::Property;

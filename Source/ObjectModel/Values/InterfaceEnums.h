@@ -2,7 +2,7 @@
 // and wrapping; the FontFamily value; and the TextDecoration of text highlights.
 #pragma once
 
-#include "ObjectModel/Enum.h"
+#include "ObjectModel/Values/Enum.h"
 
 N::EnumTypeImpl* GetElementThemeType();
 N::EnumTypeImpl* GetFontStyleType();

@@ -1,7 +1,7 @@
-#include "ObjectModel/MarkupValues.h"
+#include "ObjectModel/Values/MarkupValues.h"
 
-#include "Foundation/TextUtils.h"
-#include "Foundation/TimeText.h"
+#include "Foundation/Text/TextUtils.h"
+#include "Foundation/Text/TimeText.h"
 
 #include <wx/datetime.h>
 

@@ -2,7 +2,7 @@
 // address resolved against a base) and N::ByteArray (binary data written as hexadecimal).
 #pragma once
 
-#include "ObjectModel/PropertyType.h"
+#include "ObjectModel/Values/PropertyType.h"
 
 #include <cstddef>
 #include <cstdint>

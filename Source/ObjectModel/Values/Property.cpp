@@ -1,8 +1,8 @@
-#include "ObjectModel/Property.h"
+#include "ObjectModel/Values/Property.h"
 
-#include "Foundation/TimeText.h"
-#include "ObjectModel/BuiltInTypes.h"
-#include "ObjectModel/PropertyType.h"
+#include "Foundation/Text/TimeText.h"
+#include "ObjectModel/Values/BuiltInTypes.h"
+#include "ObjectModel/Values/PropertyType.h"
 
 #include <climits>
 #include <cmath>

@@ -9,7 +9,7 @@
 // value belongs to the thread that owns it (the UI thread for elements).
 #pragma once
 
-#include "Foundation/UString.h"
+#include "Foundation/Text/UString.h"
 
 #include <atomic>
 #include <cstdint>

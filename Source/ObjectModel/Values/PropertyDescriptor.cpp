@@ -1,7 +1,7 @@
-#include "ObjectModel/PropertyDescriptor.h"
+#include "ObjectModel/Values/PropertyDescriptor.h"
 
-#include "ObjectModel/PropertyMetadata.h"
-#include "ObjectModel/PropertyType.h"
+#include "ObjectModel/Values/PropertyMetadata.h"
+#include "ObjectModel/Values/PropertyType.h"
 
 namespace N {
 

@@ -4,7 +4,7 @@
 // that is, to the end of the process.
 #pragma once
 
-#include "ObjectModel/Property.h"
+#include "ObjectModel/Values/Property.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
-#include "ObjectModel/PropertyMetadata.h"
+#include "ObjectModel/Values/PropertyMetadata.h"
 
-#include "ObjectModel/Element.h"
-#include "ObjectModel/PropertyType.h"
+#include "ObjectModel/Elements/Element.h"
+#include "ObjectModel/Values/PropertyType.h"
 
 namespace N {
 

@@ -3,7 +3,7 @@
 // function of the element's class that runs on the element whose property changed.
 #pragma once
 
-#include "ObjectModel/Property.h"
+#include "ObjectModel/Values/Property.h"
 
 namespace N {
 

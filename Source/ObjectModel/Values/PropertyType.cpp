@@ -1,7 +1,7 @@
-#include "ObjectModel/PropertyType.h"
+#include "ObjectModel/Values/PropertyType.h"
 
-#include "ObjectModel/BuiltInTypes.h"
-#include "ObjectModel/PropertyDescriptor.h"
+#include "ObjectModel/Values/BuiltInTypes.h"
+#include "ObjectModel/Values/PropertyDescriptor.h"
 
 #include <cinttypes>
 #include <strings.h>

@@ -21,7 +21,7 @@
 // function-local static), so they exist only after the first instance was constructed.
 #pragma once
 
-#include "ObjectModel/Property.h"
+#include "ObjectModel/Values/Property.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "ObjectModel/QualifiedDouble.h"
+#include "ObjectModel/Values/QualifiedDouble.h"
 
-#include "Foundation/TimeText.h"
+#include "Foundation/Text/TimeText.h"
 
 #include <strings.h>
 

@@ -3,7 +3,7 @@
 // a fraction for percentages).
 #pragma once
 
-#include "ObjectModel/PropertyType.h"
+#include "ObjectModel/Values/PropertyType.h"
 
 class QualifiedDouble : public N::Property {
 public:

@@ -2,11 +2,11 @@
 // markup text shown by the markup designer (DumpXml). Attributes and child nodes follow the
 // order of the element's property map, so a document written twice from the same tree is the
 // same document.
-#include "ObjectModel/Element.h"
+#include "ObjectModel/Elements/Element.h"
 
-#include "ObjectModel/Collection.h"
-#include "ObjectModel/MarkupExtension.h"
-#include "ObjectModel/TextElement.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Elements/MarkupExtension.h"
+#include "ObjectModel/Text/TextElement.h"
 
 #include <string>
 #include <wx/xml/xml.h>

@@ -1,8 +1,8 @@
-#include "ObjectModel/ElementXmlWriter.h"
+#include "ObjectModel/Xml/ElementXmlWriter.h"
 
-#include "Foundation/TextUtils.h"
-#include "ObjectModel/Collection.h"
-#include "ObjectModel/TextElement.h"
+#include "Foundation/Text/TextUtils.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Text/TextElement.h"
 
 #include <memory>
 #include <wx/stream.h>

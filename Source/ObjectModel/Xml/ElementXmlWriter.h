@@ -7,7 +7,7 @@
 // hold, are dropped).
 #pragma once
 
-#include "ObjectModel/Element.h"
+#include "ObjectModel/Elements/Element.h"
 
 #include <cstdint>
 #include <string>

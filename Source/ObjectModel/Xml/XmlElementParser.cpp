@@ -1,9 +1,9 @@
-#include "ObjectModel/XmlElementParser.h"
+#include "ObjectModel/Xml/XmlElementParser.h"
 
-#include "ObjectModel/Collection.h"
-#include "ObjectModel/Namespace.h"
-#include "ObjectModel/PropertyDescriptor.h"
-#include "ObjectModel/TextElement.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Elements/Namespace.h"
+#include "ObjectModel/Values/PropertyDescriptor.h"
+#include "ObjectModel/Text/TextElement.h"
 
 #include <cstring>
 #include <wx/intl.h>

@@ -6,8 +6,8 @@
 // whether white space around text is kept.
 #pragma once
 
-#include "ObjectModel/Element.h"
-#include "ObjectModel/XmlParser.h"
+#include "ObjectModel/Elements/Element.h"
+#include "ObjectModel/Xml/XmlParser.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "ObjectModel/XmlParser.h"
+#include "ObjectModel/Xml/XmlParser.h"
 
-#include "ObjectModel/XmlException.h"
+#include "ObjectModel/Xml/XmlException.h"
 
 #include <climits>
 #include <wx/file.h>

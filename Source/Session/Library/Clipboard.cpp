@@ -1,15 +1,15 @@
-#include "Session/Clipboard.h"
+#include "Session/Library/Clipboard.h"
 
-#include "AudioFiles/AudioFile.h"
-#include "AudioFiles/MetaData.h"
-#include "Foundation/TextUtils.h"
-#include "Foundation/TimeText.h"
-#include "ObjectModel/Object.h"
-#include "ObjectModel/PropertyDescriptor.h"
-#include "Session/AudioPool.h"
-#include "Session/Clip.h"
-#include "Session/Region.h"
-#include "Session/VRegion.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/Metadata/MetaData.h"
+#include "Foundation/Text/TextUtils.h"
+#include "Foundation/Text/TimeText.h"
+#include "ObjectModel/Elements/Object.h"
+#include "ObjectModel/Values/PropertyDescriptor.h"
+#include "Session/Pool/AudioPool.h"
+#include "Session/Tracks/Clip.h"
+#include "Session/Tracks/Region.h"
+#include "Session/Tracks/VRegion.h"
 
 #include <wx/intl.h>
 #include <wx/thread.h>

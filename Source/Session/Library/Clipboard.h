@@ -10,8 +10,8 @@
 // derive from this class. Everything here runs on the UI thread.
 #pragma once
 
-#include "ObjectModel/Collection.h"
-#include "ObjectModel/UndoManager.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Undo/UndoManager.h"
 
 #include <cstdint>
 #include <vector>

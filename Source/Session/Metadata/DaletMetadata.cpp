@@ -1,7 +1,7 @@
-#include "Session/DaletMetadata.h"
+#include "Session/Metadata/DaletMetadata.h"
 
-#include "AudioFiles/MetaData.h"
-#include "Foundation/TimeText.h"
+#include "AudioFiles/Metadata/MetaData.h"
+#include "Foundation/Text/TimeText.h"
 
 #include <wx/mstream.h>
 #include <wx/xml/xml.h>

@@ -3,7 +3,7 @@
 // rendered duration and size, the file extension and the target's user.
 #pragma once
 
-#include "Foundation/UString.h"
+#include "Foundation/Text/UString.h"
 
 class MetaData;
 

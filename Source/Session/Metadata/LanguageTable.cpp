@@ -1,4 +1,4 @@
-#include "Session/LanguageTable.h"
+#include "Session/Metadata/LanguageTable.h"
 
 #include <wx/choice.h>
 #include <wx/intl.h>

@@ -3,7 +3,7 @@
 // the dialogs' choice indices follow.
 #pragma once
 
-#include "Foundation/UString.h"
+#include "Foundation/Text/UString.h"
 
 #include <cstddef>
 

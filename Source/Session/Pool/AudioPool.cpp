@@ -1,14 +1,14 @@
-#include "Session/AudioPool.h"
+#include "Session/Pool/AudioPool.h"
 
-#include "AudioFiles/AiffFile.h"
-#include "AudioFiles/AudioFile.h"
-#include "AudioFiles/CuePoints.h"
-#include "AudioFiles/MetaData.h"
-#include "AudioFiles/OfflineFiles.h"
-#include "AudioFiles/WaveCache.h"
-#include "Foundation/FileHelpers.h"
-#include "Foundation/TimeText.h"
-#include "ObjectModel/Element.h"
+#include "AudioFiles/Aiff/AiffFile.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/Markers/CuePoints.h"
+#include "AudioFiles/Metadata/MetaData.h"
+#include "AudioFiles/Markers/OfflineFiles.h"
+#include "AudioFiles/PeakCache/WaveCache.h"
+#include "Foundation/Files/FileHelpers.h"
+#include "Foundation/Text/TimeText.h"
+#include "ObjectModel/Elements/Element.h"
 
 #include <wx/fileconf.h>
 #include <wx/filefn.h>

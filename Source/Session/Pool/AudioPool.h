@@ -7,7 +7,7 @@
 // runs on the UI thread.
 #pragma once
 
-#include "Foundation/UString.h"
+#include "Foundation/Text/UString.h"
 
 #include <wx/string.h>
 

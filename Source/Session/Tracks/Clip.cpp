@@ -1,8 +1,8 @@
-#include "Session/Clip.h"
+#include "Session/Tracks/Clip.h"
 
-#include "ObjectModel/TextElement.h"
-#include "Session/Transcription.h"
-#include "Session/VRegion.h"
+#include "ObjectModel/Text/TextElement.h"
+#include "Session/Transcription/Transcription.h"
+#include "Session/Tracks/VRegion.h"
 
 #include <wx/xml/xml.h>
 

@@ -6,7 +6,7 @@
 // has its own. A clip never refers to a file of its own. UI thread only.
 #pragma once
 
-#include "Session/Region.h"
+#include "Session/Tracks/Region.h"
 
 class Clip : public Region {
 public:

@@ -1,14 +1,14 @@
-#include "Session/Region.h"
+#include "Session/Tracks/Region.h"
 
-#include "AudioFiles/AudioFile.h"
-#include "AudioFiles/CuePoints.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/Markers/CuePoints.h"
 #include "Effects/Plugins/PluginCollection.h"
-#include "Foundation/TimeText.h"
-#include "ObjectModel/MarkupValues.h"
-#include "ObjectModel/PropertyDescriptor.h"
-#include "Session/AudioPool.h"
-#include "Session/Transcription.h"
-#include "Session/VRegion.h"
+#include "Foundation/Text/TimeText.h"
+#include "ObjectModel/Values/MarkupValues.h"
+#include "ObjectModel/Values/PropertyDescriptor.h"
+#include "Session/Pool/AudioPool.h"
+#include "Session/Transcription/Transcription.h"
+#include "Session/Tracks/VRegion.h"
 
 #include <wx/filename.h>
 #include <wx/xml/xml.h>

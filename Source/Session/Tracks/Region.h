@@ -10,9 +10,9 @@
 // clamped to the 32-bit range.
 #pragma once
 
-#include "AudioFiles/WaveRegion.h"
-#include "ObjectModel/Enum.h"
-#include "ObjectModel/Object.h"
+#include "AudioFiles/PeakCache/WaveRegion.h"
+#include "ObjectModel/Values/Enum.h"
+#include "ObjectModel/Elements/Object.h"
 
 #include <cstdint>
 #include <vector>

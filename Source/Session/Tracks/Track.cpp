@@ -1,10 +1,10 @@
-#include "Session/Track.h"
+#include "Session/Tracks/Track.h"
 
-#include "AudioFiles/AudioFile.h"
-#include "Effects/MeterHistory.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "Effects/Dsp/MeterHistory.h"
 #include "Effects/Plugins/PluginCollection.h"
-#include "Foundation/TimeText.h"
-#include "Session/VRegion.h"
+#include "Foundation/Text/TimeText.h"
+#include "Session/Tracks/VRegion.h"
 
 #include <wx/xml/xml.h>
 

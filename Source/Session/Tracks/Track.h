@@ -9,7 +9,7 @@
 // and SetMute change it, on the UI thread; audio threads read it.
 #pragma once
 
-#include "Session/Region.h"
+#include "Session/Tracks/Region.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "Session/VRegion.h"
+#include "Session/Tracks/VRegion.h"
 
-#include "Foundation/TimeText.h"
-#include "ObjectModel/Collection.h"
-#include "Session/Transcription.h"
+#include "Foundation/Text/TimeText.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "Session/Transcription/Transcription.h"
 
 #include <wx/xml/xml.h>
 

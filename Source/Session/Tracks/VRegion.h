@@ -5,7 +5,7 @@
 // a file writes each sub-region once in full and refers to it by number elsewhere. UI thread only.
 #pragma once
 
-#include "Session/Region.h"
+#include "Session/Tracks/Region.h"
 
 namespace N {
 class Collection;

@@ -1,7 +1,7 @@
-#include "Session/Transcription.h"
+#include "Session/Transcription/Transcription.h"
 
-#include "ObjectModel/Collection.h"
-#include "ObjectModel/PropertyDescriptor.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Values/PropertyDescriptor.h"
 
 #include <climits>
 #include <cmath>

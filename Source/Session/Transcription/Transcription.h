@@ -11,7 +11,7 @@
 // one Paragraph whose children are the items; the operations below look through it.
 #pragma once
 
-#include "ObjectModel/TextElement.h"
+#include "ObjectModel/Text/TextElement.h"
 
 namespace N {
 class Collection;

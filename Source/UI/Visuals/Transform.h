@@ -1,8 +1,8 @@
 // A 2-D affine transform of the markup UI: x' = m11 x + m21 y + dx, y' = m12 x + m22 y + dy.
 #pragma once
 
-#include "ObjectModel/Element.h"
-#include "ObjectModel/Geometry.h"
+#include "ObjectModel/Elements/Element.h"
+#include "ObjectModel/Values/Geometry.h"
 
 struct Matrix {
     double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;

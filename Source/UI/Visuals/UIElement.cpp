@@ -1,8 +1,8 @@
 #include "UI/Visuals/UIElement.h"
 
-#include "Foundation/TimeText.h"
-#include "ObjectModel/Collection.h"
-#include "ObjectModel/FrameworkPropertyMetadata.h"
+#include "Foundation/Text/TimeText.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "UI/Visuals/Visual.h"
 
-#include "ObjectModel/Collection.h"
+#include "ObjectModel/Elements/Collection.h"
 
 namespace {
 

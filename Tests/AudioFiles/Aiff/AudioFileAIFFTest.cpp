@@ -1,10 +1,10 @@
 // AIFF and AIFC files: the 80-bit sample rate, the sample formats of the reads, the format
 // flags, MARK cue points, the 54-byte header and MARK trailer of written files, files written by
 // sox and ffmpeg, and damaged chunks.
-#include "AudioFiles/AiffFile.h"
-#include "AudioFiles/CuePoints.h"
-#include "AudioFiles/RiffBytes.h"
-#include "ObjectModel/PropertyType.h"
+#include "AudioFiles/Aiff/AiffFile.h"
+#include "AudioFiles/Markers/CuePoints.h"
+#include "AudioFiles/Wave/RiffBytes.h"
+#include "ObjectModel/Values/PropertyType.h"
 #include "Support/TempDir.h"
 #include "WavTestSupport.h"
 #include <cmath>

@@ -1,5 +1,5 @@
 // Cue points of files and regions: root and derived lists, placement through a region, lookups.
-#include "AudioFiles/CuePoints.h"
+#include "AudioFiles/Markers/CuePoints.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Markers and chapters: ids, names, listeners, ripple, the session file form with chapter
 // images, text import and export, and tags.
-#include "AudioFiles/CuePoints.h"
-#include "AudioFiles/Markers.h"
+#include "AudioFiles/Markers/CuePoints.h"
+#include "AudioFiles/Markers/Markers.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>

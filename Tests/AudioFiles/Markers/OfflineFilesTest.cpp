@@ -1,7 +1,7 @@
 // The offline-file list and its worker, with files that vanish and come back in a temporary
 // folder.
-#include "AudioFiles/OfflineFiles.h"
-#include "AudioFiles/AudioFile.h"
+#include "AudioFiles/Markers/OfflineFiles.h"
+#include "AudioFiles/Wave/AudioFile.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>

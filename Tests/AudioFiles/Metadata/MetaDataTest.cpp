@@ -1,7 +1,7 @@
-#include "AudioFiles/MetaData.h"
+#include "AudioFiles/Metadata/MetaData.h"
 
-#include "ObjectModel/Collection.h"
-#include "ObjectModel/MarkupValues.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Values/MarkupValues.h"
 
 #include <gtest/gtest.h>
 

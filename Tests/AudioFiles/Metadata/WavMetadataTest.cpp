@@ -1,13 +1,13 @@
 // The metadata chunks of WAV files: cue points and labels, INFO, cart, scot, olym, fact and
 // bext read into a file's metadata and cue points; cue and label lists and the reserved
 // broadcast chunks written at the end of writing and read back; damaged chunks passed over.
-#include "AudioFiles/WavMetadata.h"
-#include "AudioFiles/AudioFile.h"
-#include "AudioFiles/CuePoints.h"
-#include "AudioFiles/Markers.h"
-#include "AudioFiles/MetaData.h"
-#include "AudioFiles/RiffBytes.h"
-#include "ObjectModel/Element.h"
+#include "AudioFiles/Metadata/WavMetadata.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/Markers/CuePoints.h"
+#include "AudioFiles/Markers/Markers.h"
+#include "AudioFiles/Metadata/MetaData.h"
+#include "AudioFiles/Wave/RiffBytes.h"
+#include "ObjectModel/Elements/Element.h"
 #include "Support/TempDir.h"
 #include "WavTestSupport.h"
 #include <algorithm>

@@ -1,12 +1,12 @@
 // Custom metadata fields in XMP packets: the definition from the settings, the packet written
 // for a file's metadata (escaped, always of even length) and read back, and the "_PMX" chunk of
 // WAV files written and read with and without a definition.
-#include "AudioFiles/XmpMetadata.h"
-#include "AudioFiles/AudioFile.h"
-#include "AudioFiles/MetaData.h"
-#include "AudioFiles/WavMetadata.h"
-#include "ObjectModel/Collection.h"
-#include "ObjectModel/Config.h"
+#include "AudioFiles/Metadata/XmpMetadata.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/Metadata/MetaData.h"
+#include "AudioFiles/Metadata/WavMetadata.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Data/Config.h"
 #include "Support/TempDir.h"
 #include "WavTestSupport.h"
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Peak points from a file's samples: frame counts per point, the decibel conversion, every
 // sample layout against the samples as ReadDouble delivers them, points across mapped windows,
 // zoomed-in points that join their neighbours, and a file that shrinks under the scan.
-#include "AudioFiles/AudioFile.h"
-#include "AudioFiles/PeakScanner.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/PeakCache/PeakScanner.h"
 #include "PeakTestSupport.h"
 #include "Support/TempDir.h"
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The peak cache: requests and the worker's blocks with their margins and pieces, views at every
 // zoom against the levels worked out from the samples, zoomed-in views read at once, written
 // data, files that cannot be read, removal and replacement, listeners, and the records' counts.
-#include "AudioFiles/AudioFile.h"
-#include "AudioFiles/OfflineFiles.h"
-#include "AudioFiles/WaveCache.h"
-#include "ObjectModel/Element.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/Markers/OfflineFiles.h"
+#include "AudioFiles/PeakCache/WaveCache.h"
+#include "ObjectModel/Elements/Element.h"
 #include "PeakTestSupport.h"
 #include "Support/TempDir.h"
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Virtual regions drawn from their sub-regions: fades from and to the floor, gain envelopes,
 // placement of sub-regions by start, offset and stretch, nesting, and the cookie that missing
 // peaks are asked with.
-#include "AudioFiles/AudioFile.h"
-#include "AudioFiles/WaveCache.h"
-#include "AudioFiles/WaveRegion.h"
-#include "ObjectModel/Element.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/PeakCache/WaveCache.h"
+#include "AudioFiles/PeakCache/WaveRegion.h"
+#include "ObjectModel/Elements/Element.h"
 #include "PeakTestSupport.h"
 #include "Support/TempDir.h"
 #include <gtest/gtest.h>

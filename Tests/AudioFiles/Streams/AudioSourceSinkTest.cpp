@@ -1,6 +1,6 @@
 // The default reads and writes of the source and sink interfaces.
-#include "AudioFiles/AudioSink.h"
-#include "AudioFiles/AudioSource.h"
+#include "AudioFiles/Streams/AudioSink.h"
+#include "AudioFiles/Streams/AudioSource.h"
 #include <gtest/gtest.h>
 #include <vector>
 

@@ -1,5 +1,5 @@
 // The sliding window of MappedFile over files of several sizes.
-#include "AudioFiles/MappedFile.h"
+#include "AudioFiles/Streams/MappedFile.h"
 #include "LogCapture.h"
 #include "Support/TempDir.h"
 #include <fcntl.h>

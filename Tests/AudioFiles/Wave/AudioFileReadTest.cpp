@@ -1,8 +1,8 @@
 // Opening and reading WAV, BWF and RF64 files: the chunk walks, the conversions to stereo, the
 // failures and their messages.
-#include "AudioFiles/AudioFile.h"
+#include "AudioFiles/Wave/AudioFile.h"
 #include "LogCapture.h"
-#include "ObjectModel/PropertyType.h"
+#include "ObjectModel/Values/PropertyType.h"
 #include "Support/TempDir.h"
 #include "WavTestSupport.h"
 #include <cmath>

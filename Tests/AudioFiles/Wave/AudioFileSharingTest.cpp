@@ -1,6 +1,6 @@
 // Many files, many threads: closing idle files when too many windows are mapped, reads racing
 // with idle closing, and bus errors on mapped data.
-#include "AudioFiles/AudioFile.h"
+#include "AudioFiles/Wave/AudioFile.h"
 #include "Support/TempDir.h"
 #include "WavTestSupport.h"
 #include <atomic>

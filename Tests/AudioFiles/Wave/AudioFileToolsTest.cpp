@@ -1,6 +1,6 @@
 // Files we write as other tools read them, and files other tools write as we read them. Skipped
 // when sox or ffprobe is not installed.
-#include "AudioFiles/AudioFile.h"
+#include "AudioFiles/Wave/AudioFile.h"
 #include "Support/TempDir.h"
 #include "WavTestSupport.h"
 #include <cmath>

@@ -1,10 +1,10 @@
 // Creating and writing files: the header layout, the conversions with channel selection and
 // mixing, growth, the end of writing, RF64 beyond 4 GiB and what a failed write reports.
-#include "AudioFiles/AudioFile.h"
-#include "AudioFiles/AudioFileSink.h"
-#include "AudioFiles/RiffBytes.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/Wave/AudioFileSink.h"
+#include "AudioFiles/Wave/RiffBytes.h"
 #include "LogCapture.h"
-#include "ObjectModel/Element.h"
+#include "ObjectModel/Elements/Element.h"
 #include "Support/TempDir.h"
 #include "WavTestSupport.h"
 #include <csignal>

@@ -1,9 +1,9 @@
 // Reading and filling broadcast-wave extension chunks.
-#include "AudioFiles/BextChunk.h"
-#include "AudioFiles/AudioFile.h"
-#include "AudioFiles/WaveFormat.h"
-#include "ObjectModel/Element.h"
-#include "ObjectModel/MarkupValues.h"
+#include "AudioFiles/Wave/BextChunk.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/Wave/WaveFormat.h"
+#include "ObjectModel/Elements/Element.h"
+#include "ObjectModel/Values/MarkupValues.h"
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>

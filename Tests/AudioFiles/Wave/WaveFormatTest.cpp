@@ -1,5 +1,5 @@
 // The wave format record and its defaults.
-#include "AudioFiles/WaveFormat.h"
+#include "AudioFiles/Wave/WaveFormat.h"
 #include <gtest/gtest.h>
 
 TEST(WaveFormat, SetFormatTagAppliesTheDefaultsOfEachTag)

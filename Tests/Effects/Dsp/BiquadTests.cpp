@@ -1,4 +1,4 @@
-#include "Effects/Biquad.h"
+#include "Effects/Dsp/Biquad.h"
 #include "SampleRateScope.h"
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "Effects/DitherNoise.h"
-#include "Effects/Biquad.h"
+#include "Effects/Dsp/DitherNoise.h"
+#include "Effects/Dsp/Biquad.h"
 #include "SampleRateScope.h"
-#include "Effects/RealFFT.h"
+#include "Effects/Dsp/RealFFT.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "Effects/MeterHistory.h"
+#include "Effects/Dsp/MeterHistory.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "Effects/RealFFT.h"
+#include "Effects/Dsp/RealFFT.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <random>

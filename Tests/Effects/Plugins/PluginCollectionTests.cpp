@@ -1,7 +1,7 @@
 #include "Effects/EffectGlobals.h"
 #include "Effects/Plugins/Plugin.h"
 #include "Effects/Plugins/PluginCollection.h"
-#include "ObjectModel/Dispatcher.h"
+#include "ObjectModel/Threads/Dispatcher.h"
 #include "TestEffects.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Effects/EffectGlobals.h"
 #include "Effects/Plugins/Plugin.h"
-#include "ObjectModel/Dispatcher.h"
+#include "ObjectModel/Threads/Dispatcher.h"
 #include "SampleRateScope.h"
 #include "TestEffects.h"
 

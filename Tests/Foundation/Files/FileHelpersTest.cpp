@@ -1,4 +1,4 @@
-#include "Foundation/FileHelpers.h"
+#include "Foundation/Files/FileHelpers.h"
 
 #include "Support/ScopedEnv.h"
 #include "Support/TempDir.h"

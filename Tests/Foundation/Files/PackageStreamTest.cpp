@@ -1,4 +1,4 @@
-#include "Foundation/PackageStream.h"
+#include "Foundation/Files/PackageStream.h"
 
 #include "Support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "Foundation/ResourceFile.h"
+#include "Foundation/Files/ResourceFile.h"
 
 #include "Support/ScopedEnv.h"
 #include "Support/TempDir.h"

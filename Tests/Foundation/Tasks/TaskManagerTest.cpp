@@ -1,4 +1,4 @@
-#include "Foundation/TaskManager.h"
+#include "Foundation/Tasks/TaskManager.h"
 
 #include "Support/TempDir.h"
 #include "Support/TestFiles.h"

@@ -1,4 +1,4 @@
-#include "Foundation/TextUtils.h"
+#include "Foundation/Text/TextUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Foundation/TimeText.h"
-#include "Foundation/UString.h"
+#include "Foundation/Text/TimeText.h"
+#include "Foundation/Text/UString.h"
 
 #include "Support/ScopedEnv.h"
 

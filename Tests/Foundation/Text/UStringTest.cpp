@@ -1,4 +1,4 @@
-#include "Foundation/UString.h"
+#include "Foundation/Text/UString.h"
 
 #include <gtest/gtest.h>
 #include <wx/arrstr.h>

@@ -1,4 +1,4 @@
-#include "ObjectModel/Config.h"
+#include "ObjectModel/Data/Config.h"
 
 #include "Support/TempDir.h"
 #include "Support/TestFiles.h"

@@ -1,6 +1,6 @@
-#include "ObjectModel/Json.h"
-#include "ObjectModel/Collection.h"
-#include "ObjectModel/Element.h"
+#include "ObjectModel/Data/Json.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Elements/Element.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Zip extraction. The archives are built here byte by byte, so that entries no ordinary zip tool
 // writes (absolute names, "..", links) can be tried.
-#include "ObjectModel/ZipFile.h"
+#include "ObjectModel/Data/ZipFile.h"
 #include "Support/TempDir.h"
 #include "Support/TestFiles.h"
 

@@ -1,5 +1,5 @@
-#include "ObjectModel/Collection.h"
-#include "ObjectModel/Element.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Elements/Element.h"
 
 #include <gtest/gtest.h>
 

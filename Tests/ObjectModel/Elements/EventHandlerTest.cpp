@@ -1,7 +1,7 @@
-#include "ObjectModel/EventHandler.h"
-#include "ObjectModel/ElementMap.h"
-#include "ObjectModel/Property.h"
-#include "ObjectModel/StringHashMap.h"
+#include "ObjectModel/Elements/EventHandler.h"
+#include "ObjectModel/Elements/ElementMap.h"
+#include "ObjectModel/Values/Property.h"
+#include "ObjectModel/Elements/StringHashMap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "ObjectModel/FrameworkPropertyMetadata.h"
+#include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
 
-#include "ObjectModel/Element.h"
-#include "ObjectModel/PropertyDescriptor.h"
+#include "ObjectModel/Elements/Element.h"
+#include "ObjectModel/Values/PropertyDescriptor.h"
 
 #include <gtest/gtest.h>
 

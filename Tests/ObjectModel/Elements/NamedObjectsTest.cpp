@@ -1,6 +1,6 @@
-#include "ObjectModel/NamedObjects.h"
+#include "ObjectModel/Elements/NamedObjects.h"
 
-#include "ObjectModel/Namespace.h"
+#include "ObjectModel/Elements/Namespace.h"
 
 #include <gtest/gtest.h>
 

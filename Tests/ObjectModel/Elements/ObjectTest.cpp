@@ -1,7 +1,7 @@
-#include "ObjectModel/Object.h"
+#include "ObjectModel/Elements/Object.h"
 
-#include "ObjectModel/Collection.h"
-#include "ObjectModel/MarkupExtension.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Elements/MarkupExtension.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ObjectModel/WeakReference.h"
+#include "ObjectModel/Elements/WeakReference.h"
 
 #include <gtest/gtest.h>
 

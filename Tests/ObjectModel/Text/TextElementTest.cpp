@@ -1,9 +1,9 @@
-#include "ObjectModel/TextElement.h"
+#include "ObjectModel/Text/TextElement.h"
 
-#include "ObjectModel/Collection.h"
-#include "ObjectModel/FrameworkPropertyMetadata.h"
-#include "ObjectModel/InterfaceEnums.h"
-#include "ObjectModel/XmlElementParser.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
+#include "ObjectModel/Values/InterfaceEnums.h"
+#include "ObjectModel/Xml/XmlElementParser.h"
 #include "XmlTestTypes.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ObjectModel/ThreadPool.h"
+#include "ObjectModel/Threads/ThreadPool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ObjectModel/UndoManager.h"
+#include "ObjectModel/Undo/UndoManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ObjectModel/MarkupValues.h"
+#include "ObjectModel/Values/MarkupValues.h"
 
 #include "ConvertFromText.h"
 

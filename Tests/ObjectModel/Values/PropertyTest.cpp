@@ -1,6 +1,6 @@
-#include "ObjectModel/Property.h"
-#include "ObjectModel/PropertyDescriptor.h"
-#include "ObjectModel/PropertyType.h"
+#include "ObjectModel/Values/Property.h"
+#include "ObjectModel/Values/PropertyDescriptor.h"
+#include "ObjectModel/Values/PropertyType.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "ObjectModel/Geometry.h"
-#include "ObjectModel/InterfaceEnums.h"
+#include "ObjectModel/Values/Geometry.h"
+#include "ObjectModel/Values/InterfaceEnums.h"
 
 #include "ConvertFromText.h"
 

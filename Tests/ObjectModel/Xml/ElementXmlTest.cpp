@@ -1,9 +1,9 @@
-#include "ObjectModel/Collection.h"
-#include "ObjectModel/Element.h"
-#include "ObjectModel/MarkupExtension.h"
-#include "ObjectModel/PropertyDescriptor.h"
-#include "ObjectModel/TextElement.h"
-#include "ObjectModel/WeakReference.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Elements/Element.h"
+#include "ObjectModel/Elements/MarkupExtension.h"
+#include "ObjectModel/Values/PropertyDescriptor.h"
+#include "ObjectModel/Text/TextElement.h"
+#include "ObjectModel/Elements/WeakReference.h"
 #include "XmlTestTypes.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "ObjectModel/ElementXmlWriter.h"
-#include "ObjectModel/XmlElementParser.h"
+#include "ObjectModel/Xml/ElementXmlWriter.h"
+#include "ObjectModel/Xml/XmlElementParser.h"
 #include "XmlTestTypes.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "ObjectModel/Namespace.h"
-#include "ObjectModel/TextElement.h"
-#include "ObjectModel/XmlElementParser.h"
+#include "ObjectModel/Elements/Namespace.h"
+#include "ObjectModel/Text/TextElement.h"
+#include "ObjectModel/Xml/XmlElementParser.h"
 #include "XmlTestTypes.h"
 
 #include <gtest/gtest.h>

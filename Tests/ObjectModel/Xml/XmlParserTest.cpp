@@ -1,5 +1,5 @@
-#include "ObjectModel/XmlException.h"
-#include "ObjectModel/XmlParser.h"
+#include "ObjectModel/Xml/XmlException.h"
+#include "ObjectModel/Xml/XmlParser.h"
 #include "Support/TempDir.h"
 #include "Support/TestFiles.h"
 

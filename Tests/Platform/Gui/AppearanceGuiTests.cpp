@@ -1,4 +1,4 @@
-#include "Foundation/DrawingHelpers.h"
+#include "Foundation/Drawing/DrawingHelpers.h"
 #include "Platform/Appearance.h"
 
 #include <gtest/gtest.h>

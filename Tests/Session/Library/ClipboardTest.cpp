@@ -1,10 +1,10 @@
-#include "Session/Clipboard.h"
+#include "Session/Library/Clipboard.h"
 
-#include "AudioFiles/AudioFile.h"
-#include "AudioFiles/MetaData.h"
-#include "Session/Clip.h"
-#include "Session/Region.h"
-#include "Session/VRegion.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/Metadata/MetaData.h"
+#include "Session/Tracks/Clip.h"
+#include "Session/Tracks/Region.h"
+#include "Session/Tracks/VRegion.h"
 #include "SessionTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "Session/DaletMetadata.h"
+#include "Session/Metadata/DaletMetadata.h"
 
-#include "AudioFiles/MetaData.h"
+#include "AudioFiles/Metadata/MetaData.h"
 
 #include <gtest/gtest.h>
 #include <wx/sstream.h>

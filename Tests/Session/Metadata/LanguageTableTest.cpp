@@ -1,4 +1,4 @@
-#include "Session/LanguageTable.h"
+#include "Session/Metadata/LanguageTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "Session/AudioPool.h"
+#include "Session/Pool/AudioPool.h"
 
-#include "AudioFiles/AiffFile.h"
-#include "AudioFiles/AudioFile.h"
-#include "AudioFiles/CuePoints.h"
-#include "AudioFiles/MetaData.h"
+#include "AudioFiles/Aiff/AiffFile.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/Markers/CuePoints.h"
+#include "AudioFiles/Metadata/MetaData.h"
 #include "PoolTestSupport.h"
 #include "Support/TempDir.h"
 

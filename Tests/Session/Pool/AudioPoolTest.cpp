@@ -1,10 +1,10 @@
-#include "Session/AudioPool.h"
+#include "Session/Pool/AudioPool.h"
 
-#include "AudioFiles/AudioFile.h"
-#include "AudioFiles/MetaData.h"
-#include "AudioFiles/OfflineFiles.h"
-#include "AudioFiles/WaveCache.h"
-#include "Foundation/FileHelpers.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/Metadata/MetaData.h"
+#include "AudioFiles/Markers/OfflineFiles.h"
+#include "AudioFiles/PeakCache/WaveCache.h"
+#include "Foundation/Files/FileHelpers.h"
 #include "PoolTestSupport.h"
 #include "Support/TempDir.h"
 

@@ -2,8 +2,8 @@
 // regions, blocks, copies, comparisons and the transcript text.
 #include "RegionTestSupport.h"
 
-#include "Session/Clip.h"
-#include "Session/VRegion.h"
+#include "Session/Tracks/Clip.h"
+#include "Session/Tracks/VRegion.h"
 
 #include <climits>
 

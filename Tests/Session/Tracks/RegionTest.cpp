@@ -2,11 +2,11 @@
 // points, transcripts and effect chains.
 #include "RegionTestSupport.h"
 
-#include "AudioFiles/CuePoints.h"
+#include "AudioFiles/Markers/CuePoints.h"
 #include "Effects/Plugins/Plugin.h"
 #include "Effects/Plugins/PluginCollection.h"
-#include "ObjectModel/MarkupValues.h"
-#include "Session/Region.h"
+#include "ObjectModel/Values/MarkupValues.h"
+#include "Session/Tracks/Region.h"
 
 #include <climits>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Regions as the peak cache sees them: their shape, envelope and a virtual region's sub-regions,
 // found on the element a view hands over as its cookie.
-#include "Session/VRegion.h"
+#include "Session/Tracks/VRegion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "Session/Track.h"
+#include "Session/Tracks/Track.h"
 
-#include "AudioFiles/AudioFile.h"
-#include "Effects/MeterHistory.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "Effects/Dsp/MeterHistory.h"
 #include "Effects/Plugins/Plugin.h"
 #include "Effects/Plugins/PluginCollection.h"
-#include "ObjectModel/Object.h"
-#include "Session/AudioPool.h"
-#include "Session/VRegion.h"
+#include "ObjectModel/Elements/Object.h"
+#include "Session/Pool/AudioPool.h"
+#include "Session/Tracks/VRegion.h"
 #include "SessionTestSupport.h"
 
 #include <gtest/gtest.h>

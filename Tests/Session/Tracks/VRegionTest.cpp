@@ -2,7 +2,7 @@
 // length, and transcripts assembled from the sub-regions.
 #include "RegionTestSupport.h"
 
-#include "Session/VRegion.h"
+#include "Session/Tracks/VRegion.h"
 
 #include <climits>
 

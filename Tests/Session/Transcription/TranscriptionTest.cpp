@@ -2,7 +2,7 @@
 // transcripts together, the plain text, and the stored form the pool reads back.
 #include "RegionTestSupport.h"
 
-#include "Session/Transcription.h"
+#include "Session/Transcription/Transcription.h"
 
 #include <wx/sstream.h>
 

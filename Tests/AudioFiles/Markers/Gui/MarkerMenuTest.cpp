@@ -1,5 +1,5 @@
 // Marker pieces that need the toolkit: the tag menu and chapter image drawing.
-#include "AudioFiles/Markers.h"
+#include "AudioFiles/Markers/Markers.h"
 
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>

@@ -1,6 +1,6 @@
 // A plug-in with an open editor window: the chain stores its state before saving, and closing
 // the plug-in's editor asks the window to close.
-#include "../TestEffects.h"
+#include "TestEffects.h"
 #include "Effects/Plugins/PluginCollection.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Foundation/DrawingHelpers.h"
+#include "Foundation/Drawing/DrawingHelpers.h"
 
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>

@@ -1,6 +1,6 @@
 // Downloads. The HttpNetDownload suite runs against the loopback test server (HttpTestServer.py).
-#include "Foundation/DownloadTask.h"
-#include "Foundation/TaskManager.h"
+#include "Foundation/Network/DownloadTask.h"
+#include "Foundation/Tasks/TaskManager.h"
 #include "HttpTestServer.h"
 #include "Support/TempDir.h"
 #include "Support/TestFiles.h"

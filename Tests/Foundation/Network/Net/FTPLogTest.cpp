@@ -1,4 +1,4 @@
-#include "Foundation/FTPLog.h"
+#include "Foundation/Network/FTPLog.h"
 #include "FtpTestSupport.h"
 #include "Support/TempDir.h"
 #include "Support/TestFiles.h"

@@ -1,5 +1,5 @@
-#include "Foundation/FTPLog.h"
-#include "Foundation/FilePath.h"
+#include "Foundation/Network/FTPLog.h"
+#include "Foundation/Network/FilePath.h"
 #include "ClosedLoopbackPort.h"
 #include "FtpTestSupport.h"
 #include "LoopbackFtpServer.h"

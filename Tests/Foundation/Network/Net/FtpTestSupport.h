@@ -1,7 +1,7 @@
 // Helpers of the FilePath and FTPLog tests: capturing the wx log and answering questions.
 #pragma once
 
-#include "Foundation/FilePath.h"
+#include "Foundation/Network/FilePath.h"
 
 #include <wx/log.h>
 

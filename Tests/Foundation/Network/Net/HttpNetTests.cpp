@@ -1,9 +1,9 @@
 // The HTTP client against a loopback server that the tests start themselves (HttpTestServer.py).
 // Suites named HttpNet... need that server; the others need no network.
-#include "Foundation/HttpBodyStream.h"
-#include "Foundation/HttpConnection.h"
-#include "Foundation/HttpDefaultAgent.h"
-#include "Foundation/HttpRequest.h"
+#include "Foundation/Network/HttpBodyStream.h"
+#include "Foundation/Network/HttpConnection.h"
+#include "Foundation/Network/HttpDefaultAgent.h"
+#include "Foundation/Network/HttpRequest.h"
 #include "ClosedLoopbackPort.h"
 #include "HttpTestServer.h"
 #include "Support/TempDir.h"

@@ -46,7 +46,7 @@ public:
 private:
     static std::string FindScript()
     {
-        const char* name = "Tests/Foundation/Net/HttpTestServer.py";
+        const char* name = "Tests/Foundation/Network/Net/HttpTestServer.py";
         struct stat info;
         if (const char* source = getenv("QS_SOURCE_DIR")) {
             std::string path = std::string(source) + "/" + name;

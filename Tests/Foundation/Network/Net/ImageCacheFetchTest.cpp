@@ -1,5 +1,5 @@
 // The picture cache fetching through the HTTP client from the loopback test server.
-#include "Foundation/FileHelpers.h"
+#include "Foundation/Files/FileHelpers.h"
 #include "HttpTestServer.h"
 
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@ std::string GetScriptPath()
 {
     const char* source = getenv("QS_SOURCE_DIR");
     if (source && *source)
-        return std::string(source) + "/Tests/Foundation/Net/FtpServer.py";
+        return std::string(source) + "/Tests/Foundation/Network/Net/FtpServer.py";
     std::string here = __FILE__;
     return here.substr(0, here.rfind('/') + 1) + "FtpServer.py";
 }
