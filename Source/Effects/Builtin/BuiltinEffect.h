@@ -23,8 +23,7 @@ public:
 
     bool IsBypassed() const { return bypassed.load(std::memory_order_relaxed); }
 
-    // Set by setBypass and, later, by the effect's panel, which follows the plug-in element's
-    // "Bypass".
+    // Written by setBypass, and by an effect's panel that follows its plug-in's "Bypass".
     std::atomic<bool> bypassed { false };
 
 protected:
@@ -32,7 +31,6 @@ protected:
     // 1, each only when both of its buffers are there.
     static void CopyThrough(float** inputs, float** outputs, int32_t frames);
     static void CopyChannel(const float* in, float* out, int32_t frames);
-    bool IsParameter(int32_t index) const { return index >= 0 && index < numParams; }
 
 private:
     const char* m_name;

@@ -14,7 +14,8 @@ inline double Gain(double& envelope, double peak, double threshold)
         if (envelope > 1.0)
             envelope = 1.0;
     }
-    if (peak * envelope > threshold) {
+    // An infinite sample would set the gain to 0, where the release could never lift it again.
+    if (peak * envelope > threshold && std::isfinite(peak)) {
         const double target = 1.0 / ((peak - threshold) * 0.8 + 1.0);
         double g = std::min(target, envelope);
         if (peak * g > 1.0)

@@ -94,6 +94,18 @@ TEST(QuillstoneCL, AtCompZeroItIsAPeakLimiterAtFullScale)
         ASSERT_LE(std::fabs(outL[i]), 1.0f) << i;
 }
 
+TEST(QuillstoneCL, AnInfiniteSampleLeavesTheGainAlone)
+{
+    Driven cl(QuillstoneCL::CreateEffect(nullptr));
+    std::vector<float> outL, outR;
+    const std::vector<float> bad = { 2.0f, INFINITY, -INFINITY, 0.0f };
+    cl.Process(bad.data(), bad.data(), outL, outR, 4);
+    EXPECT_GT(Compressor(cl)->envelope, 0.49);
+    const std::vector<float> quiet(20000, 0.5f);
+    cl.ProcessAll(quiet, quiet, outL, outR);
+    EXPECT_EQ(outL.back(), 0.5f);
+}
+
 TEST(QuillstoneCL, AtCompOneAFullScaleSinePeaksAtTheMakeUp)
 {
     for (double frequency : { 100.0, 1000.0, 3000.0 }) {
