@@ -22,7 +22,14 @@ void Biquad::Reset()
 
 void Biquad::Update()
 {
-    const double w = 2.0 * M_PI * frequency / sampleRate;
+    // The design is computed with the Q held to at least 0.05 and the frequency to 1 Hz .. 0.49
+    // of the sample rate: a Q of 0 makes every coefficient not a number, and a frequency at or
+    // above Nyquist an unstable section. The design fields themselves stay as set; a field that
+    // is not a number is taken as the lower bound.
+    const double maxFrequency = 0.49 * sampleRate;
+    const double f = frequency >= 1.0 ? (frequency <= maxFrequency ? frequency : maxFrequency) : 1.0;
+    const double q = this->q >= 0.05 ? this->q : 0.05;
+    const double w = 2.0 * M_PI * f / sampleRate;
     const double sn = std::sin(w), cs = std::cos(w);
     // The shelf and peaking gain goes through single precision on purpose: the designs were
     // tuned with that value.

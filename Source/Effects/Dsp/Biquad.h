@@ -34,7 +34,8 @@ struct Biquad {
     // Sets the type, gain 0, 1000 Hz, Q 1, output factor 1, the current sample rate, and clears
     // the state. The coefficients stay as they were until Update.
     void Init(uint32_t filterType);
-    // Recomputes the coefficients from the design fields; the state stays.
+    // Recomputes the coefficients from the design fields; the state stays. The design is
+    // computed with the Q at least 0.05 and the frequency within 1 Hz .. 0.49 x sampleRate.
     void Update();
     // Clears the state of both channels.
     void Reset();

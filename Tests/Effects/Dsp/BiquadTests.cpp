@@ -229,3 +229,43 @@ TEST(Biquad, KWeightingFollowsTheStandard)
         EXPECT_NEAR(lufs, -23.0, 0.05) << r;
     }
 }
+
+TEST(Biquad, UpdateHoldsTheQAndFrequencyToUsableValues)
+{
+    // A Q of 0, a frequency at or above Nyquist, below 1 Hz or not a number: the section is
+    // computed as at the nearest usable value, and the design fields stay as set.
+    const double nan = std::nan("");
+    const struct {
+        uint32_t type;
+        double q, frequency;
+        double usedQ, usedFrequency;
+    } cases[] = {
+        {Biquad::Peaking, 0.0, 1000, 0.05, 1000},
+        {Biquad::LowShelf, -1.0, 200, 0.05, 200},
+        {Biquad::HighShelf, nan, 8000, 0.05, 8000},
+        {Biquad::HighPass, 0.75, 22000, 0.75, 0.49 * 32000},
+        {Biquad::HighPass, 0.75, 16000, 0.75, 0.49 * 32000},
+        {Biquad::LowPass, 0.7, 0.0, 0.7, 1.0},
+        {Biquad::Peaking, 1.0, nan, 1.0, 1.0},
+        {Biquad::BandPass, 0.04, 40000, 0.05, 0.49 * 32000},
+    };
+    for (const auto& c : cases) {
+        const Biquad b = Make(c.type, 6.0, c.frequency, c.q, 32000);
+        const Biquad reference = Make(c.type, 6.0, c.usedFrequency, c.usedQ, 32000);
+        const double got[5] = {b.b0, b.b1, b.b2, b.a1, b.a2};
+        const double expected[5] = {reference.b0, reference.b1, reference.b2, reference.a1, reference.a2};
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(got[i], expected[i]) << "type " << c.type << " q " << c.q << " f " << c.frequency << " #" << i;
+        EXPECT_TRUE(std::isnan(c.q) ? std::isnan(b.q) : b.q == c.q);
+        EXPECT_TRUE(std::isnan(c.frequency) ? std::isnan(b.frequency) : b.frequency == c.frequency);
+
+        // Stable: a full-scale impulse dies away.
+        Biquad run = b;
+        std::vector<float> x(20000, 0.0f);
+        x[0] = 1.0f;
+        run.Process(0, x.data(), x.data(), int64_t(x.size()));
+        for (float v : x)
+            ASSERT_TRUE(std::isfinite(v)) << c.type;
+        EXPECT_LT(std::fabs(x.back()), 1e-3) << "type " << c.type << " q " << c.q << " f " << c.frequency;
+    }
+}
