@@ -1,4 +1,4 @@
-#include "UI/Visuals/UIElement.h"
+#include "UI/Visuals/Tree/UIElement.h"
 
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/FrameworkPropertyMetadata.h"

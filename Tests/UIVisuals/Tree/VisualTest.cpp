@@ -1,6 +1,6 @@
 #include "Foundation/Text/TimeText.h"
-#include "UI/Visuals/UIElement.h"
-#include "UI/Visuals/Visual.h"
+#include "UI/Visuals/Tree/UIElement.h"
+#include "UI/Visuals/Tree/Visual.h"
 
 #include <gtest/gtest.h>
 

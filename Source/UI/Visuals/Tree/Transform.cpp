@@ -1,4 +1,4 @@
-#include "UI/Visuals/Transform.h"
+#include "UI/Visuals/Tree/Transform.h"
 
 namespace {
 

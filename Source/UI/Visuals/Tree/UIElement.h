@@ -3,7 +3,7 @@
 // build on it.
 #pragma once
 
-#include "UI/Visuals/Visual.h"
+#include "UI/Visuals/Tree/Visual.h"
 
 #include <cstdint>
 

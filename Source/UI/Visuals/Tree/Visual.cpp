@@ -1,4 +1,4 @@
-#include "UI/Visuals/Visual.h"
+#include "UI/Visuals/Tree/Visual.h"
 
 #include "ObjectModel/Elements/Collection.h"
 

@@ -2,7 +2,7 @@
 // optional visual transform. Layout, rendering and hit testing build on this class.
 #pragma once
 
-#include "UI/Visuals/Transform.h"
+#include "UI/Visuals/Tree/Transform.h"
 
 class Visual : public N::Element {
 public:
