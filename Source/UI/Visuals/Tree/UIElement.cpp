@@ -9,7 +9,7 @@ namespace {
 class UIElementTypeImpl : public N::ElementTypeImpl {
 public:
     UIElementTypeImpl() : ElementTypeImpl(UString("UIElement"), GetVisualType()) { }
-    N::Property* CreateInstance() const override { return new UIElement(this); }
+    N::Property* CreateInstance() const override { return nullptr; }
 };
 
 class BackgroundFormatInfoTypeImpl : public N::ElementTypeImpl {
