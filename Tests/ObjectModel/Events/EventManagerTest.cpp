@@ -334,6 +334,7 @@ TEST(EventManager, ControllersAndTheirNamedHandlers)
 
 TEST(EventManager, OutlivesTheNamedObjectTable)
 {
+    BubbleEvent();
     EventManager* manager = EventManager::Get();
     EXPECT_EQ(EventManager::Get(), manager);
     ClearNamedObjects();
