@@ -1,4 +1,4 @@
-#include "UI/Visuals/UIElement.h"
+#include "TestVisuals.h"
 
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
@@ -26,10 +26,10 @@ struct FlagsListener : N::PropertyListener {
 
 // A root, a plain visual, a parent and a child, every UI element past its first layout.
 struct Tree {
-    Ref<UIElement> root { new UIElement(nullptr) };
-    Ref<Visual> plain { new Visual(nullptr) };
-    Ref<UIElement> parent { new UIElement(nullptr) };
-    Ref<UIElement> child { new UIElement(nullptr) };
+    Ref<UIElement> root { new TestElement };
+    Ref<Visual> plain { new TestVisual };
+    Ref<UIElement> parent { new TestElement };
+    Ref<UIElement> child { new TestElement };
     FlagsListener listener;
     Tree()
     {
@@ -48,7 +48,7 @@ PropertyType* WidgetType()
 {
     struct TypeImpl : N::ElementTypeImpl {
         TypeImpl() : ElementTypeImpl("UIElementTestWidget", GetUIElementType()) { }
-        Property* CreateInstance() const override { return new UIElement(this); }
+        Property* CreateInstance() const override { return new TestElement(this); }
     };
     static PropertyType* type = [] {
         PropertyType* made = new TypeImpl();
@@ -63,7 +63,7 @@ PropertyType* WidgetType()
 
 TEST(UIElement, StartsNewAndClimbsDirtyBitsToTheRootOnce)
 {
-    EXPECT_EQ(UIElement(nullptr).GetStateFlags(), uint32_t(UIElement::kFlagNew));
+    EXPECT_EQ(TestElement().GetStateFlags(), uint32_t(UIElement::kFlagNew));
 
     Tree tree;
     UIElement::SetFlags(tree.child.get(), UIElement::kFlagMeasureInvalid);
@@ -94,7 +94,7 @@ TEST(UIElement, StartsNewAndClimbsDirtyBitsToTheRootOnce)
 
 TEST(UIElement, PropertyMetadataMarksTheElementAndItsRoot)
 {
-    Ref<UIElement> root(new UIElement(nullptr));
+    Ref<UIElement> root(new TestElement);
     Ref<UIElement> widget(N::TakeAs<UIElement>(WidgetType()->CreateInstance()));
     ASSERT_TRUE(widget);
     Visual::SetVisualParent(widget.get(), root.get());

@@ -1,4 +1,4 @@
-#include "UI/Visuals/UIElement.h"
+#include "UI/Visuals/Tree/UIElement.h"
 
 #include "Foundation/Text/TimeText.h"
 #include "ObjectModel/Elements/Collection.h"
@@ -9,7 +9,7 @@ namespace {
 class UIElementTypeImpl : public N::ElementTypeImpl {
 public:
     UIElementTypeImpl() : ElementTypeImpl(UString("UIElement"), GetVisualType()) { }
-    N::Property* CreateInstance() const override { return new UIElement(this); }
+    N::Property* CreateInstance() const override { return nullptr; }
 };
 
 class BackgroundFormatInfoTypeImpl : public N::ElementTypeImpl {

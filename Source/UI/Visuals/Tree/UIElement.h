@@ -1,9 +1,9 @@
 // UIElement: a visual that takes part in layout and input. This holds the element's type and
 // its state flags with their propagation to the root; measuring, arranging, rendering and input
-// build on it.
+// build on it. Like Visual it draws nothing of its own, so the type makes no instance by name.
 #pragma once
 
-#include "UI/Visuals/Visual.h"
+#include "UI/Visuals/Tree/Visual.h"
 
 #include <cstdint>
 
@@ -49,7 +49,7 @@ private:
     N::Collection* m_repaintList = nullptr;
 };
 
-N::PropertyType* GetUIElementType(); // "UIElement", base "Visual"
+N::PropertyType* GetUIElementType(); // "UIElement", base "Visual", no instance by name
 
 // Lets a panel's layout spread work over several passes within a time budget: work goes on
 // while the deadline (a GetTimeMs reading) has not passed, or once the work is complete.
@@ -62,6 +62,8 @@ public:
     uint32_t GetDeadline() const { return m_deadline; }
     void SetDeadline(uint32_t deadline) { m_deadline = deadline; }
     bool CanContinue() const;
+    // Never drawn: it only carries the budget of a layout pass.
+    void OnRender(wxGraphicsContext*, const HRect&) override { }
 
 private:
     bool m_complete = false;
