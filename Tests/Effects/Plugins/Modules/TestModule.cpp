@@ -170,9 +170,10 @@ AEffect* Entry(audioMasterCallback host)
 #elif defined(MODULE_NULL)
     return nullptr;
 #elif defined(MODULE_BAD_MAGIC)
-    AEffect* effect = MakeGain(VstFourCC(UID), 0.5f, kPlugCategEffect);
-    effect->magic = 0x12345678;
-    return effect;
+    // Not an effect record: a host must not call into it, so nothing is allocated for it.
+    static AEffect record;
+    record.magic = 0x12345678;
+    return &record;
 #elif defined(MODULE_SYNTH)
     return MakeGain(VstFourCC(UID), 0.5f, kPlugCategSynth);
 #elif defined(MODULE_SHELL)
