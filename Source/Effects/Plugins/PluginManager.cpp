@@ -39,6 +39,13 @@ bool SplitVendor(const UString& text, long minimum, UString& vendor, UString& na
     return true;
 }
 
+// The property that holds an entry's registry index while the effect menu is built.
+const UString& IndexName()
+{
+    static const UString name("id");
+    return name;
+}
+
 // Texts compare by their bytes; an empty text equals any other empty one.
 bool SameText(const UString& a, const UString& b)
 {
@@ -214,7 +221,7 @@ bool PluginManager::AppendEffectMenu(wxMenu* menu, int firstId)
                 placed = true;
             } else {
                 const N::Property index { int(i) };
-                info->SetValue(N::Names::Id(), &index);
+                info->SetValue(IndexName(), &index);
                 entries->Add(info);
             }
         }
@@ -227,7 +234,7 @@ bool PluginManager::AppendEffectMenu(wxMenu* menu, int firstId)
         auto* submenu = new wxMenu;
         for (size_t k = 0; k < entries->GetCount(); ++k) {
             auto* info = static_cast<PluginInfo*>(entries->Item(k));
-            const int index = N::Property::ToInt(info->GetValue(N::Names::Id()));
+            const int index = N::Property::ToInt(info->GetValue(IndexName()));
             submenu->Append(firstId + index, info->GetDisplayName().ToWxString(), wxString());
         }
         UString label = vendor;

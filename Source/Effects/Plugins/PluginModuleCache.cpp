@@ -35,6 +35,37 @@ bool ParseStamp(const UString& text, int32_t& stamp)
     return true;
 }
 
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The exact inverse of Plugin::FormatId: four units, each one byte or "#" and two hexadecimal
+// digits. (Plugin::ParseId, which reads session texts, lets an escape run on over every digit
+// that follows, so an id such as 00 41 42 43, written "#00ABC", would come back wrong.)
+uint32_t ParseUid(const UString& text)
+{
+    const char* at = text.c_str();
+    uint32_t id = 0;
+    for (int unit = 0; unit < 4; ++unit) {
+        uint32_t value = 0;
+        if (at[0] == '#' && HexDigit(at[1]) >= 0 && HexDigit(at[2]) >= 0) {
+            value = uint32_t(HexDigit(at[1]) << 4 | HexDigit(at[2]));
+            at += 3;
+        } else if (*at) {
+            value = uint8_t(*at++);
+        }
+        id = id << 8 | value;
+    }
+    return id;
+}
+
 } // namespace
 
 bool ReadModule(const wxXmlNode* element, PluginModuleRecord& record)
@@ -55,7 +86,7 @@ bool ReadModule(const wxXmlNode* element, PluginModuleRecord& record)
         PluginModuleRecord::Entry entry;
         entry.name = Attribute(child, "Name");
         entry.description = Attribute(child, "Description");
-        entry.uid = Plugin::ParseId(Attribute(child, "UID"));
+        entry.uid = ParseUid(Attribute(child, "UID"));
         if (entry.name.IsEmpty() && entry.description.IsEmpty())
             continue;
         record.entries.push_back(entry);
@@ -127,23 +158,49 @@ std::vector<PluginModuleRecord> Read(const UString& path)
     return Parse(text.data(), text.size());
 }
 
-bool Write(const UString& path, const std::vector<PluginModuleRecord>& modules)
+namespace {
+
+void MakeDocument(wxXmlDocument& document, const std::vector<PluginModuleRecord>& modules)
 {
-    wxXmlDocument document;
     auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "Modules");
     document.SetRoot(root);
     for (const PluginModuleRecord& record : modules)
         root->AddChild(WriteModule(record));
+}
+
+bool ToText(wxXmlDocument& document, std::string& text)
+{
+    wxMemoryOutputStream out;
+    if (!document.Save(out, 2))
+        return false;
+    text.assign(size_t(out.GetLength()), '\0');
+    out.CopyTo(text.data(), text.size());
+    return true;
+}
+
+} // namespace
+
+std::string Format(const std::vector<PluginModuleRecord>& modules)
+{
+    wxXmlDocument document;
+    MakeDocument(document, modules);
+    std::string text;
+    ToText(document, text);
+    return text;
+}
+
+bool Write(const UString& path, const std::vector<PluginModuleRecord>& modules)
+{
+    wxXmlDocument document;
+    MakeDocument(document, modules);
     return SaveDocument(document, path);
 }
 
 bool SaveDocument(wxXmlDocument& document, const UString& path)
 {
-    wxMemoryOutputStream out;
-    if (!document.Save(out, 2))
+    std::string text;
+    if (!ToText(document, text))
         return false;
-    std::string text(size_t(out.GetLength()), '\0');
-    out.CopyTo(text.data(), text.size());
 
     std::string temp = std::string(path.c_str()) + ".XXXXXX";
     const int fd = mkostemp(temp.data(), O_CLOEXEC);

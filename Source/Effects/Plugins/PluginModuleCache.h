@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class wxXmlDocument;
@@ -37,6 +38,8 @@ wxXmlNode* WriteModule(const PluginModuleRecord& record);
 // as no modules; damaged "Module" elements are passed over.
 std::vector<PluginModuleRecord> Parse(const void* bytes, size_t length);
 std::vector<PluginModuleRecord> Read(const UString& path);
+// The cache file's text for the modules.
+std::string Format(const std::vector<PluginModuleRecord>& modules);
 bool Write(const UString& path, const std::vector<PluginModuleRecord>& modules);
 
 // Saves the document (indented by two blanks) through a temporary file in the target's folder
