@@ -109,11 +109,24 @@ PluginManager::~PluginManager()
     UnloadModules();
 }
 
+size_t PluginManager::GetCount() const
+{
+    std::shared_lock<std::shared_mutex> lock(m_registryLock);
+    return m_infos.size();
+}
+
+PluginInfo* PluginManager::GetInfo(size_t index) const
+{
+    std::shared_lock<std::shared_mutex> lock(m_registryLock);
+    return index < m_infos.size() ? m_infos[index] : nullptr;
+}
+
 bool PluginManager::Register(PluginInfo* info)
 {
     const UString name = info->GetDisplayName();
     const UString vendor = info->vendor;
-    if (name.IsEmpty() || FindInfo(name, vendor, info->uid))
+    std::unique_lock<std::shared_mutex> lock(m_registryLock);
+    if (name.IsEmpty() || FindInfoLocked(name, vendor, info->uid))
         return false;
     m_infos.push_back(info);
     bool known = false;
@@ -156,6 +169,12 @@ bool PluginManager::RegisterAudioUnits()
 
 PluginInfo* PluginManager::FindInfo(const UString& name, const UString& vendor, uint32_t uid) const
 {
+    std::shared_lock<std::shared_mutex> lock(m_registryLock);
+    return FindInfoLocked(name, vendor, uid);
+}
+
+PluginInfo* PluginManager::FindInfoLocked(const UString& name, const UString& vendor, uint32_t uid) const
+{
     for (PluginInfo* info : m_infos) {
         if ((name.IsEmpty() || name == info->GetName()) && (vendor.IsEmpty() || vendor == info->vendor)
             && (uid == 0 || uid == info->uid))
@@ -168,6 +187,7 @@ PluginInfo* PluginManager::FindSimilar(const UString& text, const UString& vendo
 {
     const long blank = text.Find(' ', true);
     const UString stem = blank >= 3 ? text.Left(size_t(blank)) : text;
+    std::shared_lock<std::shared_mutex> lock(m_registryLock);
     for (PluginInfo* info : m_infos) {
         UString name = info->GetName();
         const long colon = name.Find(':', true);
@@ -204,6 +224,8 @@ PluginModule* PluginManager::GetModule(const UString& path)
 
 bool PluginManager::AppendEffectMenu(wxMenu* menu, int firstId)
 {
+    // The "id" properties are written on the UI thread, where the list also changes.
+    std::shared_lock<std::shared_mutex> lock(m_registryLock);
     bool placed = false;
     bool separated = false;
     size_t builtinPosition = 0;
@@ -251,9 +273,7 @@ bool PluginManager::AppendEffectMenu(wxMenu* menu, int firstId)
 
 Plugin* PluginManager::CreatePlugin(long index)
 {
-    if (index < 0 || size_t(index) >= m_infos.size())
-        return nullptr;
-    return CreatePlugin(m_infos[size_t(index)]);
+    return index < 0 ? nullptr : CreatePlugin(GetInfo(size_t(index)));
 }
 
 Plugin* PluginManager::CreatePlugin(PluginInfo* info)
@@ -346,6 +366,7 @@ void PluginManager::UnloadModules()
 {
     std::vector<PluginModule*> modules;
     {
+        std::unique_lock<std::shared_mutex> registry(m_registryLock);
         std::lock_guard<std::mutex> lock(m_createLock);
         modules.swap(m_modules);
         m_infos.clear();

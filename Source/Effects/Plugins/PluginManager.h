@@ -6,8 +6,10 @@
 //
 // Threads: the registry is built and changed on the UI thread (first use, RegisterModules,
 // RegisterAudioUnits, AppendEffectMenu, UnloadModules). Lookups and creation only read it and may
-// run on audio and worker threads; creation and module loading are serialised by one lock,
-// because the current unique id that a shell module asks for is one process-wide value.
+// run on audio and worker threads, so the entry list is guarded by a reader-writer lock (entries
+// are never removed before UnloadModules, so a found entry stays valid). Creation and module
+// loading are serialised by one lock, because the current unique id that a shell module asks for
+// is one process-wide value.
 // ScanModules blocks and touches no registry state: it runs on a worker.
 #pragma once
 
@@ -19,6 +21,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 class Plugin;
@@ -71,8 +74,9 @@ public:
     // Destroys every module record with its entries and library; ends the manager's use.
     void UnloadModules();
 
-    size_t GetCount() const { return m_infos.size(); }
-    PluginInfo* GetInfo(size_t index) const { return index < m_infos.size() ? m_infos[index] : nullptr; }
+    size_t GetCount() const;
+    PluginInfo* GetInfo(size_t index) const;
+    // Every vendor of a registered entry once, in case-insensitive order; UI thread.
     const UStringArray& GetVendors() const { return m_vendors; }
 
     // The one VST 2 host callback.
@@ -107,10 +111,12 @@ private:
     // Scans one module in a child process; a module whose scan did not write its file is
     // recorded as failed.
     PluginModuleRecord ScanInChild(const UString& path, int32_t stamp);
+    PluginInfo* FindInfoLocked(const UString& name, const UString& vendor, uint32_t uid) const;
 
     UStringArray m_vendors;
     std::vector<PluginInfo*> m_infos; // not owning
     std::vector<PluginModule*> m_modules; // owned; the first is "-"
+    mutable std::shared_mutex m_registryLock; // m_infos and m_vendors
     std::mutex m_createLock; // creation, module loading and module records
     UString m_scannerProgram;
     int m_scanTimeoutMs = 30000;

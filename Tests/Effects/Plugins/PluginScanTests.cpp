@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -288,6 +290,26 @@ TEST_F(PluginScanTest, ScannedEffectsAreCreatedAndProcessAudio)
     ExpectScaled(in, out, 0.07f);
     EXPECT_EQ(PluginManager::GetCurrentUniqueId(), 0);
     EXPECT_EQ(manager.GetModule(UString(shell.c_str())), manager.GetModule(UString(shell.c_str())));
+
+    // Creations on several threads at once each get the sub-plug-in they asked for.
+    std::atomic<int> wrong { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 40; ++i) {
+                uint32_t uid = (t + i) % 2 ? 5 : 7;
+                const uint32_t asked = uid;
+                AEffect* effect = manager.CreateEffect(UString(), uid);
+                if (!effect || effect->uniqueID != int32_t(asked) || uid != asked)
+                    ++wrong;
+                if (effect)
+                    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(PluginScanTest, CreationFailuresAreReportedAsWarnings)
