@@ -10,6 +10,7 @@
 #include <wx/xml/xml.h>
 
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,37 @@ TEST_F(PluginManagerTest, AudioUnitEntryStaysUnavailableAndKeepsItsState)
     EXPECT_NE(written.find("<![CDATA[" + state + "]]>"), std::string::npos) << written;
     EXPECT_NE(written.find("Mix=\"0.25\""), std::string::npos) << written;
     EXPECT_NE(written.find("UID=\"akp1\""), std::string::npos) << written;
+}
+
+// First needed on an audio thread: the lookup happens there, the set-up on the UI thread.
+TEST_F(PluginManagerTest, AudioUnitEntryFirstNeededOnAnAudioThread)
+{
+    ComponentList list({ Component("AcmeAU: Worker Unit", "awk1") });
+    manager.RegisterAudioUnits();
+    N::Ref<Plugin> plugin(new Plugin);
+    plugin->SetValue(UString("Name"), Property("Worker Unit"));
+    plugin->SetValue(UString("cdata"), Property("BZ:0011"));
+    std::vector<float> in(64, 0.5f);
+    std::vector<float> out(64, -1.0f);
+    bool processed = true;
+    std::thread audio([&] { processed = plugin->Process(0, in.data(), out.data(), 32); });
+    audio.join();
+    EXPECT_FALSE(processed);
+    EXPECT_EQ(out[0], -1.0f);
+    EXPECT_TRUE(plugin->IsPendingInit());
+    EXPECT_FALSE(plugin->IsUnavailable());
+    EXPECT_TRUE(Property::ToString(plugin->GetValue(UString("UID"))).IsEmpty());
+
+    testing::internal::CaptureStdout();
+    Dispatcher::Get()->ProcessPending();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to open AU component. Err = -66748\n");
+    EXPECT_FALSE(plugin->IsPendingInit());
+    EXPECT_TRUE(plugin->IsUnavailable());
+    // The found entry's id and vendor are stored on the UI thread; the state stays as read.
+    EXPECT_EQ(Property::ToString(plugin->GetValue(UString("UID"))), "awk1");
+    EXPECT_EQ(plugin->GetVendor(), "AcmeAU");
+    EXPECT_EQ(Property::ToString(plugin->GetValue(UString("cdata"))), "BZ:0011");
+    EXPECT_FALSE(plugin->Process(32, in.data(), out.data(), 32));
 }
 
 TEST_F(PluginManagerTest, AudioUnitPluginFromTheMenuReportsTheFailure)
