@@ -6,7 +6,6 @@
 #include "Effects/Plugins/PluginModuleCache.h"
 #include "Foundation/Files/FileHelpers.h"
 
-#include <wx/dir.h>
 #include <wx/log.h>
 #include <wx/xml/xml.h>
 
@@ -16,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <spawn.h>
@@ -110,25 +110,29 @@ bool LiesIn(const UString& path, const UStringArray& folders)
     return false;
 }
 
-// Every "*.so" of the folders and their subfolders, each path once, sorted per folder.
+// Every "*.so" of the folders and their subfolders, each path once, sorted per folder. Links to
+// folders are not followed, so a loop of links cannot make the walk endless.
 std::vector<UString> FindModules(const UStringArray& folders)
 {
+    namespace fs = std::filesystem;
     std::vector<UString> modules;
     std::set<std::string> seen;
     for (size_t i = 0; i < folders.GetCount(); ++i) {
         const UString folder = WithoutTrailingSlash(folders[i]);
-        if (folder.IsEmpty() || !wxDir::Exists(folder.ToWxString()))
+        std::error_code error;
+        if (folder.IsEmpty() || !fs::is_directory(folder.c_str(), error))
             continue;
-        wxArrayString files;
-        wxDir::GetAllFiles(folder.ToWxString(), &files, "*.so", wxDIR_FILES | wxDIR_DIRS);
-        files.Sort();
-        for (const wxString& file : files) {
-            struct stat st;
-            const UString path(file);
-            if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-                continue;
-            if (seen.insert(path.c_str()).second)
-                modules.push_back(path);
+        std::vector<std::string> found;
+        fs::recursive_directory_iterator walk(folder.c_str(), fs::directory_options::skip_permission_denied, error);
+        for (const fs::recursive_directory_iterator end; !error && walk != end; walk.increment(error)) {
+            const fs::path& path = walk->path();
+            if (path.extension() == ".so" && fs::is_regular_file(path, error))
+                found.push_back(path.string());
+        }
+        std::sort(found.begin(), found.end());
+        for (const std::string& path : found) {
+            if (seen.insert(path).second)
+                modules.push_back(UString(path.c_str()));
         }
     }
     return modules;

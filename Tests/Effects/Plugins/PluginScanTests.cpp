@@ -183,6 +183,8 @@ TEST_F(PluginScanTest, ModulesScanInChildProcessesAndFailuresAreKept)
     const std::string hang = PM::CopyInto(folder + "/Deep/Er", "test_hang");
     const std::string bad = PM::CopyInto(folder, "test_bad_magic");
     WriteText(folder + "/readme.txt", "not a module");
+    // A link back to the folder is not walked into.
+    ASSERT_EQ(symlink(folder.c_str(), (folder + "/Deep/loop").c_str()), 0);
     SetModified(gain, 5000);
 
     const UStringArray folders(UString(folder.c_str()));
