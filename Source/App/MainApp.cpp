@@ -1,7 +1,9 @@
 // The application object: process set-up and the main window.
 #include <wx/wx.h>
+#include "Effects/Plugins/PluginManager.h"
 #include "Foundation/Text/TimeText.h"
 #include "ObjectModel/Threads/Dispatcher.h"
+#include "ScannerMode.h"
 #include <cstdlib>
 
 class MainApp : public wxApp {
@@ -14,6 +16,8 @@ public:
         wxImage::AddHandler(new wxPNGHandler);
         wxImage::AddHandler(new wxJPEGHandler);
         wxImage::AddHandler(new wxGIFHandler);
+        // Stored chains find their effects through the plug-in registry.
+        PluginManager::InstallHooks();
         auto* frame = new wxFrame(nullptr, wxID_ANY, "Quillstone", wxDefaultPosition, wxSize(1200, 800));
         frame->Show();
         Bind(wxEVT_IDLE, &MainApp::OnIdle, this);
@@ -23,6 +27,7 @@ public:
     int OnExit() override
     {
         Dispatcher::Destroy();
+        PluginManager::Get().UnloadModules();
         return wxApp::OnExit();
     }
 
@@ -39,6 +44,10 @@ wxIMPLEMENT_APP_NO_MAIN(MainApp);
 
 int main(int argc, char** argv)
 {
+    if (IsScannerMode(argc, argv)) {
+        InitProcessLocale();
+        return RunScannerMode(argc, argv);
+    }
     // Floating panes, plug-in editors and screen positions need X11 (XWayland on Wayland).
     setenv("GDK_BACKEND", "x11", 0);
     // Numbers in files are written and read with "." whatever the user's language; the user's

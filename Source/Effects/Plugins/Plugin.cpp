@@ -9,12 +9,14 @@
 #include "ObjectModel/Values/PropertyDescriptor.h"
 
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/thread.h>
 #include <wx/window.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -119,6 +121,30 @@ Plugin::Plugin(AEffect* effect, uint32_t uid, const UString& name)
     Init(false);
 }
 
+Plugin::Plugin(AudioComponent component, const UString& name, const UString& vendor, uint32_t uid)
+    : Element(GetPluginType())
+    , m_vendor(vendor)
+    , m_uid(uid)
+    , m_component(component)
+{
+    DeclareProperties();
+    const Property empty("");
+    N::Element::SetValue(N::Names::cdata(), &empty);
+    if (!name.IsEmpty()) {
+        Property value(name);
+        N::Element::SetValue(N::Names::Name(), &value);
+    }
+    if (!vendor.IsEmpty()) {
+        Property value(vendor);
+        N::Element::SetValue(VendorName(), &value);
+    }
+    if (uid) {
+        Property value(FormatId(uid));
+        N::Element::SetValue(N::Names::UID(), &value);
+    }
+    Init(true);
+}
+
 Plugin::~Plugin()
 {
     CloseEditor();
@@ -150,14 +176,11 @@ bool Plugin::Instantiate(bool force)
 
     AEffect* effect = nullptr;
     uint32_t foundUid = 0;
+    const uint32_t id = uidText.Length() >= 3 ? ParseId(uidText) : 0;
     if (auto create = GetPluginHooks().CreateEffect) {
-        uint32_t id = 0;
-        if (uidText.Length() >= 3) {
-            id = ParseId(uidText);
-            if (id) {
-                uint32_t any = id;
-                effect = create(UString(), any);
-            }
+        if (id) {
+            uint32_t any = id;
+            effect = create(UString(), any);
         }
         if (!effect) {
             uint32_t found = id;
@@ -166,13 +189,25 @@ bool Plugin::Instantiate(bool force)
                 foundUid = found;
         }
     }
-    // Audio Unit components would be looked up next; this platform has none, so an entry that
-    // names one ends here with its stored state untouched.
+    AudioComponent component = nullptr;
+    UString vendor = m_vendor.IsEmpty() ? Property::ToString(GetValue(VendorName())) : m_vendor;
     if (!effect) {
+        if (auto find = GetPluginHooks().FindAudioComponent) {
+            uint32_t found = id;
+            component = find(name, found, vendor);
+            if (component && found != id)
+                foundUid = found;
+        }
+    }
+    // Nothing found: the entry stays as it was read, for the next save.
+    if (!effect && !component) {
         m_unavailable.store(true, std::memory_order_relaxed);
         return false;
     }
-    m_effect.store(effect, std::memory_order_release);
+    if (effect)
+        m_effect.store(effect, std::memory_order_release);
+    else
+        m_component.store(component, std::memory_order_release);
     // A forced lookup that succeeds makes an entry that was missing before usable again.
     m_unavailable.store(false, std::memory_order_relaxed);
 
@@ -181,11 +216,14 @@ bool Plugin::Instantiate(bool force)
         m_pendingName = name;
         m_pendingRename = renamed;
         m_pendingUid = foundUid;
+        m_pendingVendor = component ? vendor : UString();
         m_pendingInit.store(true, std::memory_order_release);
         Dispatcher::Get()->BeginInvoke(kPendingInitPriority, this, &Plugin::RunPendingInit, nullptr);
         return true;
     }
     ApplyIdentity(name, false, foundUid);
+    if (component)
+        m_vendor = vendor;
     m_pendingInit.store(false, std::memory_order_release);
     return Init(force);
 }
@@ -209,12 +247,38 @@ void Plugin::RunPendingInit(const N::Property*)
     Init(false);
 }
 
-bool Plugin::Init(bool)
+bool Plugin::InitAudioUnit(bool reportErrors)
+{
+    m_unavailable.store(true, std::memory_order_relaxed);
+    AudioComponent component = GetComponent();
+    const UString name = AudioComponentGetName(component);
+    if (!name.IsEmpty() && Property::ToString(GetValue(N::Names::Name())).IsEmpty()) {
+        Property value(name);
+        N::Element::SetValue(N::Names::Name(), &value);
+    }
+    void* unit = nullptr;
+    const int32_t status = AudioComponentInstanceNew(component, &unit);
+    if (status != 0 || !unit) {
+        std::printf("Failed to open AU component. Err = %d\n", int(status));
+        std::fflush(stdout);
+        if (reportErrors)
+            wxLogError("Failed to open AU component. Err = %d", int(status));
+        return false;
+    }
+    // The platform opens no units, so there is nothing to configure or render: the entry stays
+    // unavailable with its stored state untouched.
+    return false;
+}
+
+bool Plugin::Init(bool reportErrors)
 {
     if (m_pendingInit.load(std::memory_order_acquire)) {
         if (!Instantiate(false))
             return false;
         ApplyIdentity(m_pendingName, m_pendingRename, m_pendingUid);
+        if (!m_pendingVendor.IsEmpty())
+            m_vendor = m_pendingVendor;
+        m_pendingVendor.Clear();
         m_pendingName.Clear();
         m_pendingRename = false;
         m_pendingUid = 0;
@@ -255,6 +319,11 @@ bool Plugin::Init(bool)
         if (m_extraChannels && !m_extraBuffers) {
             // Silent inputs first, then the outputs whose contents are discarded.
             m_extraBuffers.reset(new float[2 * kMaxFrames]());
+        }
+    } else if (GetComponent()) {
+        if (!InitAudioUnit(reportErrors)) {
+            m_pendingInit.store(false, std::memory_order_release);
+            return false;
         }
     }
 
@@ -413,7 +482,7 @@ bool Plugin::SetParameter(int32_t index, float value)
 
 bool Plugin::CloseEditor()
 {
-    if (!GetEffect())
+    if (!GetEffect() && !GetComponent())
         return false;
     if (wxWindow* window = m_editor) {
         m_editor = nullptr;

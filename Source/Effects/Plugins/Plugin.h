@@ -8,14 +8,15 @@
 // configuring it to the UI thread through the Dispatcher. The flags shared between the two sides
 // are atomics; nothing else is locked.
 //
-// There are no Audio Units on this platform: a stored chain entry that names one finds no
-// instance, so the plug-in reports itself unavailable, processes as bypassed, and keeps its
-// stored properties untouched for the next save.
+// There are no Audio Units on this platform: a stored chain entry that names one may find a
+// listed component, but no unit can be opened, so the plug-in reports itself unavailable,
+// processes as bypassed, and keeps its stored properties untouched for the next save.
 #pragma once
 
 #include "Effects/Plugins/VstInterface.h"
 #include "Foundation/Text/UString.h"
 #include "ObjectModel/Elements/Element.h"
+#include "Platform/AudioComponentRegistry.h"
 
 #include <atomic>
 #include <cstdint>
@@ -34,6 +35,9 @@ struct PluginHooks {
     // any); may replace uid by the id of the effect it found. Null when none is registered. Called
     // on whatever thread needs the effect.
     AEffect* (*CreateEffect)(const UString& name, uint32_t& uid) = nullptr;
+    // Finds the Audio Unit component of a stored entry by name, id and vendor; may replace the
+    // id and the vendor by the found entry's. Null when none is registered.
+    AudioComponent (*FindAudioComponent)(const UString& name, uint32_t& uid, UString& vendor) = nullptr;
 };
 PluginHooks& GetPluginHooks();
 
@@ -46,6 +50,9 @@ public:
     Plugin();
     // A plug-in hosting an effect the registry created; initialised at once (Init).
     Plugin(AEffect* effect, uint32_t uid, const UString& name);
+    // A plug-in hosting an Audio Unit of the component; initialised at once (Init with errors
+    // reported), which on this platform leaves it unavailable.
+    Plugin(AudioComponent component, const UString& name, const UString& vendor, uint32_t uid);
     ~Plugin() override;
 
     // Finds and creates the instance from "Name" and "UID", then initialises it (on the UI thread)
@@ -88,7 +95,8 @@ public:
     // Asks an open editor window to close and forgets it; false without an instance.
     bool CloseEditor();
 
-    // Factory presets exist only for Audio Units: none here.
+    // Factory presets exist only for opened Audio Units: none here, and selecting one succeeds
+    // without effect.
     int32_t GetPresets(UStringArray& names, UString& current);
     bool SelectPreset(int32_t number);
 
@@ -112,6 +120,7 @@ public:
     static UString MakeParameterKey(const UString& name);
 
     AEffect* GetEffect() const { return m_effect.load(std::memory_order_acquire); }
+    AudioComponent GetComponent() const { return m_component.load(std::memory_order_acquire); }
     uint32_t GetUid() const { return m_uid; }
     const UString& GetVendor() const { return m_vendor; }
     bool IsReady() const { return !m_notReady.load(std::memory_order_acquire); }
@@ -134,6 +143,8 @@ private:
     void SignalLatency(const N::Property*);
     // Stores the identity found by a lookup ("Name" trimmed, a new "UID", the vendor); UI thread.
     void ApplyIdentity(const UString& trimmedName, bool renamed, uint32_t foundUid);
+    // The Audio Unit set-up: opens a unit of the component; false (unavailable) when it cannot.
+    bool InitAudioUnit(bool reportErrors);
     void WalkParameters(bool restore);
     intptr_t Dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
 
@@ -155,12 +166,14 @@ private:
     int32_t m_numOutputs = 2;
     std::atomic<int32_t> m_latency { 0 };
     std::atomic<AEffect*> m_effect { nullptr };
+    std::atomic<AudioComponent> m_component { nullptr };
     std::unordered_map<std::string, int32_t> m_keyToIndex;
 
     // The identity a lookup off the UI thread found, stored by the posted set-up.
     UString m_pendingName;
     bool m_pendingRename = false;
     uint32_t m_pendingUid = 0;
+    UString m_pendingVendor;
 
     // Channels 3 to 8 of effects that want eight: silent inputs and discarded outputs.
     std::unique_ptr<float[]> m_extraBuffers;
