@@ -1,4 +1,7 @@
 #include "Effects/Plugins/PluginManager.h"
+#include "Effects/Builtin/QuillstoneCL.h"
+#include "Effects/Builtin/QuillstoneEQ.h"
+#include "Effects/Builtin/QuillstonePPM.h"
 
 #include "Effects/Plugins/Plugin.h"
 #include "ObjectModel/Elements/Collection.h"
@@ -63,16 +66,16 @@ bool IsVariantName(const UString& lower)
 
 } // namespace
 
-const std::vector<BuiltinEffect>& GetBuiltinEffects()
+const std::vector<BuiltinEffectRow>& GetBuiltinEffects()
 {
     // Each row's factory is its effect class's CreateEffect; a row without one creates nothing.
-    static const std::vector<BuiltinEffect> table = {
-        { uint32_t(VstFourCC('q', 's', 'e', 'q')), "Equalizer", false, false, nullptr },
-        { uint32_t(VstFourCC('q', 's', 'c', 'l')), "Compressor", false, false, nullptr },
+    static const std::vector<BuiltinEffectRow> table = {
+        { uint32_t(VstFourCC('q', 's', 'e', 'q')), "Equalizer", false, false, &QuillstoneEQ::CreateEffect },
+        { uint32_t(VstFourCC('q', 's', 'c', 'l')), "Compressor", false, false, &QuillstoneCL::CreateEffect },
         { uint32_t(VstFourCC('q', 's', 'l', 'u')), "Loudness Meter", false, false, nullptr },
         { uint32_t(VstFourCC('q', 's', 'f', 't')), wxTRANSLATE("Voice Profiler"), true, true, nullptr },
         { uint32_t(VstFourCC('q', 's', 'n', 'r')), wxTRANSLATE("Noise Reduction"), true, false, nullptr },
-        { uint32_t(VstFourCC('q', 's', 'p', 'm')), "BBC Meter", false, false, nullptr },
+        { uint32_t(VstFourCC('q', 's', 'p', 'm')), "BBC Meter", false, false, &QuillstonePPM::CreateEffect },
     };
     return table;
 }
@@ -95,7 +98,7 @@ PluginManager::PluginManager()
 {
     auto* builtins = new PluginModule(UString("-"));
     m_modules.push_back(builtins);
-    for (const BuiltinEffect& row : GetBuiltinEffects()) {
+    for (const BuiltinEffectRow& row : GetBuiltinEffects()) {
         const UString name = row.translated ? UString(wxGetTranslation(row.name)) : UString(row.name);
         auto* info = new PluginInfo(name, UString(kBuiltinVendor), UString(), UString("-"), row.uid);
         info->hidden = row.hidden ? 1 : 0;
@@ -298,7 +301,7 @@ AEffect* PluginManager::Create(PluginModule* module, PluginInfo* info)
     // module's record is loaded only once.
     std::lock_guard<std::mutex> lock(m_createLock);
     if (info->module == "-") {
-        for (const BuiltinEffect& row : GetBuiltinEffects()) {
+        for (const BuiltinEffectRow& row : GetBuiltinEffects()) {
             if (row.uid == info->uid)
                 return row.factory ? row.factory(&PluginManager::HostCallback) : nullptr;
         }

@@ -126,11 +126,11 @@ private:
 bool ScanPlugins(const UString& path);
 
 // The built-in effects in registry order.
-struct BuiltinEffect {
+struct BuiltinEffectRow {
     uint32_t uid;
     const char* name;
     bool translated;
     bool hidden;
     BuiltinEffectFactory factory; // null while the effect is not part of the program
 };
-const std::vector<BuiltinEffect>& GetBuiltinEffects();
+const std::vector<BuiltinEffectRow>& GetBuiltinEffects();

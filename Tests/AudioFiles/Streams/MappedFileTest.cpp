@@ -1,6 +1,6 @@
 // The sliding window of MappedFile over files of several sizes.
 #include "AudioFiles/Streams/MappedFile.h"
-#include "LogCapture.h"
+#include "Support/LogCapture.h"
 #include "Support/TempDir.h"
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Opening and reading WAV, BWF and RF64 files: the chunk walks, the conversions to stereo, the
 // failures and their messages.
 #include "AudioFiles/Wave/AudioFile.h"
-#include "LogCapture.h"
+#include "Support/LogCapture.h"
 #include "ObjectModel/Values/PropertyType.h"
 #include "Support/TempDir.h"
 #include "WavTestSupport.h"

@@ -3,7 +3,7 @@
 #include "AudioFiles/Wave/AudioFile.h"
 #include "AudioFiles/Wave/AudioFileSink.h"
 #include "AudioFiles/Wave/RiffBytes.h"
-#include "LogCapture.h"
+#include "Support/LogCapture.h"
 #include "ObjectModel/Elements/Element.h"
 #include "Support/TempDir.h"
 #include "WavTestSupport.h"

@@ -1,6 +1,6 @@
 #include "Effects/Plugins/Plugin.h"
 #include "Effects/Plugins/PluginManager.h"
-#include "LogCapture.h"
+#include "Support/LogCapture.h"
 #include "ObjectModel/Threads/Dispatcher.h"
 #include "SampleRateScope.h"
 #include "TestEffects.h"
@@ -105,7 +105,7 @@ TEST_F(PluginManagerTest, BuiltInTableInOrder)
 TEST_F(PluginManagerTest, BuiltInsWithoutTheirEffectCreateNothing)
 {
     LogCapture log;
-    for (const BuiltinEffect& row : GetBuiltinEffects()) {
+    for (const BuiltinEffectRow& row : GetBuiltinEffects()) {
         if (row.factory)
             continue;
         uint32_t uid = row.uid;
@@ -120,6 +120,28 @@ TEST_F(PluginManagerTest, BuiltInsWithoutTheirEffectCreateNothing)
     EXPECT_TRUE(log.entries.empty());
     EXPECT_EQ(manager.CreatePlugin(long(manager.GetCount())), nullptr);
     EXPECT_EQ(manager.CreatePlugin(-1L), nullptr);
+}
+
+TEST_F(PluginManagerTest, BuiltInsWithTheirEffectCreateWorkingPlugins)
+{
+    int created = 0;
+    for (const BuiltinEffectRow& row : GetBuiltinEffects()) {
+        if (!row.factory)
+            continue;
+        uint32_t uid = row.uid;
+        AEffect* effect = manager.CreateEffect(UString(), uid);
+        ASSERT_NE(effect, nullptr) << row.name;
+        EXPECT_EQ(uint32_t(effect->uniqueID), row.uid) << row.name;
+        effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+        PluginInfo* info = manager.FindInfo(UString(), UString(), row.uid);
+        ASSERT_NE(info, nullptr);
+        N::Ref<Plugin> plugin(manager.CreatePlugin(info));
+        ASSERT_TRUE(plugin) << row.name;
+        EXPECT_FALSE(plugin->IsUnavailable()) << row.name;
+        ++created;
+    }
+    // The compressor, the equaliser and the PPM meter at least.
+    EXPECT_GE(created, 3);
 }
 
 TEST_F(PluginManagerTest, RegisterRefusesEmptyNamesAndDuplicates)

@@ -3,7 +3,7 @@
 #include "Effects/Plugins/Plugin.h"
 #include "Effects/Plugins/PluginManager.h"
 #include "Effects/Plugins/PluginModuleCache.h"
-#include "LogCapture.h"
+#include "Support/LogCapture.h"
 #include "ObjectModel/Threads/Dispatcher.h"
 #include "PluginModules.h"
 #include "Support/TempDir.h"
