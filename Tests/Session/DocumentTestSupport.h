@@ -59,6 +59,9 @@ protected:
     {
         Session::AbortSave();
         Clean();
+        // The next test's library starts new, without this one's undo steps.
+        if (Clipboard* library = Clipboard::GetExisting())
+            library->Release();
     }
     static void Clean()
     {
@@ -71,6 +74,9 @@ protected:
         AudioPool::Get()->Clear(false);
         AudioPool::Get()->SetAudioPath(wxString(), false, false);
         VRegion::ResetSharedRegions();
+        // Other tests count on the audio files' default rate.
+        Session::SetCurrentSampleRate(44100);
+        GetAudioFileHooks().GetCurrentSampleRate = nullptr;
     }
 
     // A pool file for a WAV written into the folder.
