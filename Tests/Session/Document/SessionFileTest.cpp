@@ -453,3 +453,32 @@ TEST_F(SessionFile, AKilledSaveLeavesTheOldOrTheNewFileWhole)
     }
     EXPECT_GT(checked, 20);
 }
+
+// Writes the seeds of the session-file fuzz target when QS_WRITE_FUZZ_SEEDS names the folder
+// (Fuzz/Corpus/SessionFile): a rich session as the program writes it, a file of the faulty build
+// and a short text as peers send it.
+TEST_F(SessionFile, WritesTheFuzzSeedsWhenAsked)
+{
+    const char* folder = getenv("QS_WRITE_FUZZ_SEEDS");
+    if (!folder || !*folder)
+        GTEST_SKIP() << "set QS_WRITE_FUZZ_SEEDS to a folder to write the seeds";
+    TempDir dir;
+    BuildRichSession(dir);
+    const std::string rich = dir.File("Rich.qstx");
+    ASSERT_TRUE(session->Save(UString(rich.c_str()), true, false, false));
+    std::string text = ReadFile(rich);
+    // The seed must not name this test's folder, which is gone when the fuzzer runs.
+    for (size_t at; (at = text.find(dir.Path())) != std::string::npos;)
+        text.replace(at, dir.Path().size(), "/seed");
+    WriteFile(std::string(folder) + "/rich.qstx", text);
+    WriteFile(std::string(folder) + "/build-2594.qstx",
+        SessionText("Quillstone 2.02.2594",
+            "<Tracks><Track Name=\"T\"><Region Name=\"r\" Length=\"01.000\" Flags=\"\"/></Track></Tracks>"
+            "<RegionGroups><Group RegionRefs=\"1, 2\"/></RegionGroups>"));
+    WriteFile(std::string(folder) + "/peer.qstx",
+        SessionText("X 1.00.99",
+            "<Info Title=\"Old\" Description=\"a#xAb\"/><AudioPool Path=\"/abs\"><File Id=\"1\" "
+            "Name=\"/abs/a.wav\" Duration=\"00.300\"/></AudioPool><TrackLinks><TrackLink Tracks=\"1, 2\"/>"
+            "</TrackLinks><Tracks><Track><Region Ref=\"1\" Id=\"1\" Length=\"00.300\"/></Track><Track/></Tracks>"
+            "<Video File=\"/abs/v.mp4\"/>"));
+}
