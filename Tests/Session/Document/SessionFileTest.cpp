@@ -482,3 +482,37 @@ TEST_F(SessionFile, WritesTheFuzzSeedsWhenAsked)
             "</TrackLinks><Tracks><Track><Region Ref=\"1\" Id=\"1\" Length=\"00.300\"/></Track><Track/></Tracks>"
             "<Video File=\"/abs/v.mp4\"/>"));
 }
+
+TEST_F(SessionFile, AnImportLoadsIntoAPrivateSessionAndLeavesTheCurrentOneAlone)
+{
+    TempDir dir;
+    AddWav(dir.File("current.wav"), 300);
+    session->GetTracks()[0]->SetVolume(-4);
+    Clipboard::Get()->GetGroup(0)->SetCaption(UString("Current"));
+    AudioPool* current = AudioPool::Get();
+    const size_t currentFiles = current->GetFiles().size();
+    PoolTest::MakeWav(dir.File("Other Files/o.wav"), 400);
+    const std::string text = SessionText("X 1.00.3000",
+        "<AudioPool Path=\"Other Files\"><File Id=\"1\" Name=\"o.wav\" Duration=\"00.400\" Channels=\"2\"/></AudioPool>"
+        "<Tracks><Track Name=\"Theirs\"><Region Ref=\"1\" Name=\"o\" Length=\"00.400\"/></Track><Track/></Tracks>"
+        "<Clipboard><Group Caption=\"Theirs\"/></Clipboard><Markers><Marker Id=\"3\" Time=\"00.100\" Name=\"m\"/></Markers>");
+    WriteFile(dir.File("Other.qstx"), text);
+    wxXmlDocument document;
+    ASSERT_TRUE(document.Load(wxString::FromUTF8(dir.File("Other.qstx").c_str())));
+
+    N::Ref<Session> imported(new Session);
+    ASSERT_TRUE(imported->Load(document, wxString::FromUTF8(dir.Path().c_str()), "Other", false, true));
+    EXPECT_EQ(AudioPool::Get(), current) << "the current pool is current again";
+    EXPECT_EQ(current->GetFiles().size(), currentFiles);
+    ASSERT_EQ(imported->GetTracks().size(), 2u);
+    EXPECT_EQ(std::string(imported->GetTracks()[0]->GetName().c_str()), "Theirs");
+    EXPECT_EQ(std::string(imported->GetTracks()[1]->GetName().c_str()), "Tmp!");
+    ASSERT_EQ(imported->GetTracks()[0]->size(), 1u);
+    ASSERT_TRUE(imported->GetTracks()[0]->front()->GetFile());
+    EXPECT_FALSE(current->Contains(imported->GetTracks()[0]->front()->GetFile()));
+    EXPECT_NE(imported->GetMarkers(), DocumentTest::GlobalMarkers());
+    EXPECT_EQ(imported->GetMarkers()->GetCount(), 1u);
+    EXPECT_EQ(DocumentTest::GlobalMarkers()->GetCount(), 0u);
+    EXPECT_EQ(session->GetTracks()[0]->GetVolume(), -4);
+    EXPECT_EQ(std::string(Clipboard::Get()->GetGroup(0)->GetCaption().c_str()), "Current");
+}
