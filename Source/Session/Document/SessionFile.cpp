@@ -65,9 +65,16 @@ void SyncFolderOf(const std::string& path)
 bool WriteWhole(const std::string& path, const char* data, size_t size, const bool* cancel)
 {
     const std::string temporary = path + "~";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A leftover temporary file is replaced, never written through: a link standing there must
+    // not lead the write into another file.
+    unlink(temporary.c_str());
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
+    // The new file keeps the permissions of the one it replaces.
+    struct stat existing;
+    if (stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        fchmod(fd, existing.st_mode & 07777);
     bool ok = true;
     constexpr size_t kChunk = 65536;
     for (size_t done = 0; ok && done < size;) {
@@ -553,6 +560,7 @@ bool Session::WriteImage()
     }
     // Written beside the old cover and renamed over it, so a failed write keeps the old one.
     const std::string temporary = Utf8(folder) + "/.Image.png~";
+    unlink(temporary.c_str());
     if (!m_image->SaveFile(wxString::FromUTF8(temporary), wxBITMAP_TYPE_PNG)) {
         unlink(temporary.c_str());
         return false;

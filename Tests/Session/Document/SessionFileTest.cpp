@@ -290,6 +290,18 @@ TEST_F(SessionFile, AFailedSaveKeepsTheOldFileAndTheModifiedState)
     EXPECT_TRUE(session->Save(UString(path.c_str()), false, false, false));
     EXPECT_FALSE(session->IsModified());
     EXPECT_NE(ReadFile(path), before);
+
+    // A link left at the temporary name is replaced, not written through; the saved file keeps
+    // the permissions of the one it replaces.
+    WriteFile(dir.File("other.txt"), "someone else's");
+    std::filesystem::create_symlink(dir.File("other.txt"), path + "~");
+    chmod(path.c_str(), 0640);
+    EXPECT_TRUE(session->Save(UString(path.c_str()), false, false, false));
+    EXPECT_EQ(ReadFile(dir.File("other.txt")), "someone else's");
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(SessionFile, BackgroundSaveReturnsAtOnceAndAbortLeavesNoFile)
