@@ -21,8 +21,9 @@ class Element;
 // What the chunk reader and writer need of other subsystems; filled at start-up, by tests with
 // fakes. Without a hook the step it serves is left out.
 struct WavMetadataHooks {
-    // The product's version text; its last blank-separated word goes into the cart chunk.
-    UString (*GetProductVersion)() = nullptr;
+    // The product's version text (the product's own unless a test replaces it); its last
+    // blank-separated word goes into the cart chunk.
+    UString (*GetProductVersion)() = ::GetProductVersion;
     // The cue points of an ID3v2 tag (its chapters) at the sample rate; a new list or null.
     CuePoints* (*ReadID3CuePoints)(const uint8_t* tag, size_t size, uint64_t sampleRate) = nullptr;
     // The metadata of an ID3v2 tag; a new reference or null.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "AudioFiles/Streams/AudioSource.h"
+#include "Foundation/Text/ProductInfo.h"
 #include "Foundation/Text/UString.h"
 #include "ObjectModel/Elements/Object.h"
 #include <atomic>
@@ -43,7 +44,7 @@ struct AudioFileHooks {
     // The process-wide current sample rate; 44100 while not set.
     uint64_t (*GetCurrentSampleRate)() = nullptr;
     // The product's name, the originator of broadcast-wave files.
-    UString (*GetCreatorName)() = nullptr;
+    UString (*GetCreatorName)() = ::GetCreatorName;
     // Takes a file off the offline-file list when it goes with a status other than 0.
     void (*RemoveOfflineFile)(AudioFile* file) = nullptr;
     // Peaks of data just written: frames of `channels` samples at position, format 16 (16-bit),

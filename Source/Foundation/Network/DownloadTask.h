@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Foundation/Tasks/TaskManager.h"
+#include "Foundation/Text/ProductInfo.h"
 #include "Foundation/Text/UString.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ class wxEvtHandler;
 // Set by the application at start-up.
 struct DownloadHooks {
     // The product's name and version, sent as "User-Agent".
-    UString (*GetProductVersion)() = nullptr;
+    UString (*GetProductVersion)() = ::GetProductVersion;
 };
 DownloadHooks& GetDownloadHooks();
 

@@ -12,6 +12,26 @@
 #include <strings.h>
 #include <sys/time.h>
 
+namespace {
+
+// Number and time texts are ASCII: narrowed by a plain copy rather than through the C library's
+// converter, which is most of the cost of reading a number from a document. Other text takes the
+// converter as before.
+std::string NarrowNumberText(const wxString& wide)
+{
+    const size_t length = wide.length();
+    const wchar_t* chars = wide.wc_str();
+    std::string text(length, '\0');
+    for (size_t i = 0; i < length; ++i) {
+        if (chars[i] <= 0 || chars[i] >= 128)
+            return wide.ToStdString();
+        text[i] = char(chars[i]);
+    }
+    return text;
+}
+
+} // namespace
+
 wxString FormatMilliseconds(int ms)
 {
     int seconds = ms / 1000 % 60;
@@ -29,7 +49,7 @@ int ParseMilliseconds(const wxString& wide)
 {
     if (wide.empty())
         return 0;
-    const std::string text = wide.ToStdString();
+    const std::string text = NarrowNumberText(wide);
     size_t length = text.size();
 
     long fraction = 0;
@@ -61,7 +81,7 @@ int ParseMilliseconds(const wxString& wide)
 
 int ParseInteger(const wxString& wide)
 {
-    const std::string text = wide.ToStdString();
+    const std::string text = NarrowNumberText(wide);
     size_t x = text.find('x');
     if (x != std::string::npos)
         return int(strtol(text.c_str() + x + 1, nullptr, 16));
@@ -70,7 +90,7 @@ int ParseInteger(const wxString& wide)
 
 double ParseDouble(const wxString& wide)
 {
-    std::string text = wide.ToStdString();
+    std::string text = NarrowNumberText(wide);
     size_t comma = text.find(',');
     if (comma != std::string::npos && comma > 0)
         for (char& c : text)

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+class AudioFile;
 class AudioPool;
 class Region;
 class wxXmlNode;
@@ -173,6 +174,22 @@ public:
     // The "Clipboard" element of the session file.
     bool Save(wxXmlNode* node);
     bool Load(const wxXmlNode* node);
+
+    // Merges the clip library of a session file into this one: groups by index (captions
+    // taken over, groups appended), items sent to the end of their group, equal ones moved
+    // rather than doubled. No undo step and no modified mark. False, with nothing changed,
+    // when the file does not parse.
+    bool LoadFile(const wxString& path);
+    // Makes every audio file the items use a file of the library's pool and lists it among the
+    // pool's files in use (before a session save or an export).
+    void CollectFiles(bool copy);
+    // Makes every reference to old (regions, clips' regions, virtual regions' sub-regions) in
+    // the collection, or in all groups for null, refer to replacement; true when any referred
+    // to old.
+    bool ReplaceFile(N::Collection* collection, AudioFile* old, AudioFile* replacement);
+    // The items whose name, file metadata or transcript contains the text (given in lower
+    // case), in tree order. False with empty results for an empty text.
+    virtual bool Search(const UString& text, N::Collection* results);
 
     // A metadata element the library listens on changed: items using that file take its title.
     void OnPropertyChanged(N::Element* element, const UString& name, N::Property* value) override;

@@ -1,0 +1,173 @@
+// Opening a session file of 8 tracks with 1,000 regions (fades, gain envelopes, cue points)
+// with Session::Open, against a bare expat parse (no handlers) of the same bytes. The file is
+// written once per run by the program itself; its audio files exist so the pool finds them.
+#include "AudioFiles/Markers/CuePoints.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "Session/Document/Session.h"
+#include "Session/Library/Clipboard.h"
+#include "Session/Pool/AudioPool.h"
+
+#include <benchmark/benchmark.h>
+#include <expat.h>
+
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/xml/xml.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kTracks = 8;
+constexpr int kRegions = 1000;
+constexpr int kFiles = 16;
+
+struct Fixture {
+    std::string folder;
+    std::string path;
+    std::string bytes;
+};
+
+const Fixture& SessionFixture()
+{
+    static Fixture fixture = [] {
+        Fixture f;
+        const char* base = getenv("TMPDIR");
+        f.folder = std::string(base && *base ? base : "/tmp") + "/qs-bench.XXXXXX";
+        if (!mkdtemp(f.folder.data()))
+            std::abort();
+        f.path = f.folder + "/Bench.qstx";
+
+        Session* session = Session::GetCurrent();
+        session->Reset(false);
+        for (int t = 4; t < kTracks; ++t)
+            session->GetTracks().push_back(new Track(UString("Track"), t, 0));
+        std::vector<AudioFile*> files;
+        std::vector<float> silence(2 * 44100, 0.0f);
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string name = f.folder + "/take" + std::to_string(i) + ".wav";
+            auto* written = new AudioFile(UString(name.c_str()), 44100, false, 2, 44100, 2);
+            written->WriteFloat(silence.data(), 44100, 0, 2);
+            written->EndWrite(UString());
+            written->Release();
+            auto* file = new AudioFile(UString(name.c_str()), 60000, 2);
+            N::Ref<CuePoints> cues(new CuePoints);
+            for (int c = 0; c < 8; ++c)
+                cues->Add(UString(("Cue " + std::to_string(c)).c_str()), c * 7000 + 500);
+            cues->SetSessionMark(true);
+            file->SetCuePoints(cues.get());
+            AudioPool::Get()->AppendFile(file);
+            files.push_back(file);
+        }
+        for (int r = 0; r < kRegions; ++r) {
+            const int track = r % kTracks;
+            auto* region = new Region(track, files[size_t(r % kFiles)], (r / kTracks) * 6000);
+            region->SetLength(5000);
+            region->SetOffset((r * 37) % 50000, false);
+            region->SetFadeIn(100 + r % 50);
+            region->SetFadeOut(200 + r % 70);
+            region->SetGain(false, -1.5);
+            region->AddEnvelopePointWithGain(1000, 200, -6.0);
+            region->AddEnvelopePointWithGain(3000, 300, -2.0);
+            region->SetCuePoints(static_cast<CuePoints*>(region->GetFile()->GetCuePoints()), false);
+            session->GetTracks()[size_t(track)]->push_back(region);
+        }
+        if (!session->Save(UString(f.path.c_str()), false, false, false))
+            std::abort();
+        std::ifstream in(f.path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        f.bytes = text.str();
+        session->Reset(false);
+        AudioPool::Get()->Clear(false);
+        return f;
+    }();
+    return fixture;
+}
+
+void BM_OpenSession(benchmark::State& state)
+{
+    const Fixture& f = SessionFixture();
+    Session* session = Session::GetCurrent();
+    const UString path(f.path.c_str());
+    const UString folder(f.folder.c_str());
+    for (auto _ : state) {
+        if (!session->Open(path, folder, false))
+            state.SkipWithError("open failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
+    size_t regions = 0;
+    for (const Track* track : session->GetTracks())
+        regions += track->size();
+    state.counters["regions"] = double(regions);
+}
+
+// The reference: expat over the same bytes with no handlers, in the 2048-byte blocks our parser
+// classes use.
+void BM_ExpatParse(benchmark::State& state)
+{
+    const Fixture& f = SessionFixture();
+    for (auto _ : state) {
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        const char* data = f.bytes.data();
+        size_t left = f.bytes.size();
+        bool ok = true;
+        while (ok && left > 0) {
+            const size_t n = std::min<size_t>(left, 2048);
+            ok = XML_Parse(parser, data, int(n), n == left) == XML_STATUS_OK;
+            data += n;
+            left -= n;
+        }
+        XML_ParserFree(parser);
+        if (!ok)
+            state.SkipWithError("parse failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
+}
+
+// The share of the open that is the XML document alone (wxWidgets' classes over expat).
+void BM_ParseDocument(benchmark::State& state)
+{
+    const Fixture& f = SessionFixture();
+    for (auto _ : state) {
+        wxMemoryInputStream in(f.bytes.data(), f.bytes.size());
+        wxXmlDocument document;
+        if (!document.Load(in, "UTF-8"))
+            state.SkipWithError("parse failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
+}
+
+double Min(const std::vector<double>& v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+} // namespace
+
+BENCHMARK(BM_OpenSession)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Min);
+BENCHMARK(BM_ParseDocument)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Min);
+BENCHMARK(BM_ExpatParse)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Min);
+
+int main(int argc, char** argv)
+{
+    wxInitializer wx;
+    wxLogNull quiet;
+    benchmark::Initialize(&argc, argv);
+    SessionFixture();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Session::GetCurrent()->Reset(false);
+    AudioPool::Get()->Clear(false);
+    std::error_code ec;
+    std::filesystem::remove_all(SessionFixture().folder, ec);
+    return 0;
+}
