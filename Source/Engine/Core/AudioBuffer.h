@@ -65,6 +65,7 @@ public:
     // Record, device thread: copies the bytes into the ring. An overflow is reported once: into
     // the flag when one is given, else as a warning in the log.
     bool Write(const void* data, uint64_t bytes, bool* overflowFlag = nullptr);
+    using AudioSink::Write;
     // Float frames of the sink's channel count.
     uint64_t WriteNative(const void* data, uint64_t frames, int64_t position) override;
     // Hands the pending bytes to the writer (disk thread, or the UI thread when stopping).

@@ -29,11 +29,6 @@ int LimitChannels(long count)
 // The reader of the settings file: the root "Devices" and its "Device" children.
 class DeviceFileParser : public XmlParser {
 public:
-    explicit DeviceFileParser(AudioDevices& stored)
-        : m_stored(stored)
-    {
-    }
-
     bool followDefault = false;
     bool sawRoot = false;
     std::vector<std::unique_ptr<AudioDevices::DeviceRecord>> records;
@@ -87,7 +82,6 @@ private:
         return value > 1 ? std::min((value - 1) / 2, AudioDevices::kMaxChannels / 2 - 1) : 0;
     }
 
-    AudioDevices& m_stored;
     int m_depth = 0;
 };
 
@@ -717,7 +711,7 @@ void AudioDevices::SetExclusiveMode(bool on)
 bool AudioDevices::ReadSettings(const char* bytes, size_t length)
 {
     auto stored = std::make_unique<AudioDevices>(GetFilePath());
-    DeviceFileParser parser(*stored);
+    DeviceFileParser parser;
     bool ok = false;
     try {
         // As a stream, so that a document cut short is an error.
