@@ -2,8 +2,8 @@
 
 #include <alsa/asoundlib.h>
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -53,15 +53,18 @@ private:
 
 int GetAlsaCardFromName(const UString& name)
 {
-    const long at = name.Find("(hw:", true);
-    if (at < 0)
+    const std::string text(name.c_str(), name.Length());
+    const size_t at = text.rfind("(hw:");
+    if (at == std::string::npos)
         return -1;
-    const char* digits = name.c_str() + at + 4;
-    char* end = nullptr;
-    const long card = strtol(digits, &end, 10);
-    if (end == digits || card < 0 || card > 255 || (*end != ',' && *end != ')'))
+    size_t i = at + 4;
+    int card = 0;
+    size_t digits = 0;
+    for (; i < name.Length() && name.GetChar(i) >= '0' && name.GetChar(i) <= '9' && digits < 4; ++i, ++digits)
+        card = card * 10 + (name.GetChar(i) - '0');
+    if (digits == 0 || card > 255 || i >= name.Length() || (name.GetChar(i) != ',' && name.GetChar(i) != ')'))
         return -1;
-    return int(card);
+    return card;
 }
 
 bool GetAlsaCaptureVolume(int card, double& volume)

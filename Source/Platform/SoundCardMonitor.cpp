@@ -12,11 +12,13 @@
 
 void NotifyAudioDeviceChange(int value)
 {
-    if (!wxTheApp)
+    wxAppConsole* app = wxAppConsole::GetInstance();
+    if (!app)
         return;
     // CallAfter queues safely from any thread; the window is looked up on the UI thread.
-    wxTheApp->CallAfter([value] {
-        if (wxWindow* window = wxTheApp->GetTopWindow()) {
+    app->CallAfter([value] {
+        wxApp* gui = dynamic_cast<wxApp*>(wxAppConsole::GetInstance());
+        if (wxWindow* window = gui ? gui->GetTopWindow() : nullptr) {
             wxCommandEvent event(kAudioDeviceChangeEvent);
             event.SetInt(value);
             wxPostEvent(window, event);

@@ -7,7 +7,7 @@
 #include <memory>
 
 // The event the main window receives; its integer is the notice's value.
-constexpr wxEventType kAudioDeviceChangeEvent = 0x10000999;
+inline const wxEventTypeTag<wxCommandEvent> kAudioDeviceChangeEvent(0x10000999);
 
 // From any thread: queues kAudioDeviceChangeEvent with the value (0 the default output or the
 // rate changed, 1 the device list changed) to the top window, on the UI thread.

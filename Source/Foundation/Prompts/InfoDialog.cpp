@@ -68,7 +68,7 @@ int InfoDialog::Run()
     int result = wxID_CANCEL;
     if (GetPromptHooks().RunInfoDialog)
         result = GetPromptHooks().RunInfoDialog(*this);
-    else if (wxTheApp && wxTheApp->IsGUI())
+    else if (wxAppConsole* app = wxAppConsole::GetInstance(); app && app->IsGUI())
         result = RunWindow();
     else {
         // No display to ask on: say what would have been asked, and take it as cancelled.
