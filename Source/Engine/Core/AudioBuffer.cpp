@@ -167,7 +167,7 @@ void AudioBuffer::Fill()
         const int64_t read = m_readPosition.load();
         if (fill >= read && fill - read > ahead)
             break;
-        if (fill >= m_endPosition.load())
+        if (fill >= m_endPosition.load() || m_seekWaiting.load())
             break;
         m_seekPending = false;
         MeterHistory::Get().AdvanceWrite();
@@ -255,7 +255,9 @@ uint64_t AudioBuffer::ReadDouble(double* buffer, uint64_t frames, int64_t)
 
 void AudioBuffer::Seek(int64_t position, int64_t end)
 {
+    m_seekWaiting = true;
     std::lock_guard<std::mutex> lock(m_thread->stateMutex);
+    m_seekWaiting = false;
     const int64_t read = m_readPosition.load();
     const int64_t fill = m_fillPosition.load();
     const int64_t ringFrames = int64_t(m_ringSize / 8);

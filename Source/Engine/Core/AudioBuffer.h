@@ -116,6 +116,8 @@ private:
     // backwards keeps what the ring already holds for those frames.
     std::atomic<int64_t> m_seekValidEnd{0};
     std::atomic<bool> m_stopping{false};
+    // A seek waits for the state mutex; the fill loop gives it up after the chunk in hand.
+    std::atomic<bool> m_seekWaiting{false};
     std::unique_ptr<Resampler> m_resampler;
     int64_t m_resamplerPosition = 0;
     std::unique_ptr<uint8_t[]> m_ring;
