@@ -484,18 +484,16 @@ bool AudioDevices::CheckDevices()
             m_pendingRemoved = false;
         }
     }
-    // The candidates as discovered, before any fallback takes their place.
-    DeviceRecord* const discoveredOutput = outputCandidate;
     bool outputIsCurrent = false;
     bool inputIsCurrent = false;
 
     // Output fallback.
     DeviceRecord* fallback = nullptr;
     if (!presentOutput && !m_followDefault) {
+        // The removed output carries 0x0004 too, so only a present one can be the previous.
         for (const auto& record : stored)
-            if ((record->flags & kFormerOutput) && !(record->flags & kOtherDriverMode)) {
-                if (IsScanned(record->name))
-                    fallback = record.get();
+            if ((record->flags & kFormerOutput) && !(record->flags & kOtherDriverMode) && IsScanned(record->name)) {
+                fallback = record.get();
                 break;
             }
         if (!fallback)
@@ -519,9 +517,8 @@ bool AudioDevices::CheckDevices()
     fallback = nullptr;
     if (!presentInput) {
         for (const auto& record : stored)
-            if ((record->flags & kFormerInput) && !(record->flags & kOtherDriverMode)) {
-                if (IsScanned(record->name))
-                    fallback = record.get();
+            if ((record->flags & kFormerInput) && !(record->flags & kOtherDriverMode) && IsScanned(record->name)) {
+                fallback = record.get();
                 break;
             }
         if (!fallback)
@@ -677,7 +674,6 @@ bool AudioDevices::CheckDevices()
         Save();
     } else if (changed || m_modified)
         Save();
-    (void)discoveredOutput;
 
     // Scanned records: default input first, then ordinary, hidden, hidden default input.
     auto rank = [](const DeviceRecord& r) {

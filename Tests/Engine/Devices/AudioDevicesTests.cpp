@@ -94,6 +94,17 @@ TEST(AudioDevices, AddDeviceMergesSidesAndMarksHiddenOnes)
     EXPECT_EQ(devices.GetChannelCount(3, 2), 8); // only an output index matches: Outs
     EXPECT_EQ(devices.GetChannelCount(99, 1), -1);
     EXPECT_EQ(devices.GetDeviceName(6, 2), "Vocaster USB");
+
+    UString output, input;
+    UStringArray outputs, inputs;
+    devices.GetDeviceNames(output, input, outputs, inputs);
+    EXPECT_EQ(output, "Default");
+    EXPECT_EQ(input, "???");
+    ASSERT_EQ(outputs.GetCount(), 2u); // the hidden loopback is not offered
+    EXPECT_EQ(outputs[0], "Default");
+    EXPECT_EQ(outputs[1], "Interface");
+    ASSERT_EQ(inputs.GetCount(), 2u);
+    EXPECT_EQ(inputs[1], "Vocaster USB");
 }
 
 TEST(AudioDevices, SettingsTextRoundTrips)
@@ -221,7 +232,8 @@ TEST(AudioDevices, RemovedOutputFallsBackToThePreviousOneElseTheDefault)
     TempDir dir;
     AudioDevices devices(dir.File("AudioDevices.xml").c_str());
     ScriptedDialogs dialogs;
-    Scan(devices, { { "Speakers", 2, 0, 0x10 }, { "Desk", 2, 0, 0 }, { "Interface", 8, 8, 0 } });
+    // The interface is remembered before the desk, so its own 0x0004 comes first when it goes.
+    Scan(devices, { { "Speakers", 2, 0, 0x10 }, { "Interface", 8, 8, 0 }, { "Desk", 2, 0, 0 } });
     devices.SetDevices("Desk", "Interface");
     devices.SetDevices("Interface", "Interface");
     EXPECT_FALSE(devices.IsFollowingDefault());
@@ -236,6 +248,7 @@ TEST(AudioDevices, RemovedOutputFallsBackToThePreviousOneElseTheDefault)
     EXPECT_FALSE(dialogs.shown[0].dontAskAgain);
     EXPECT_EQ(devices.GetOutputName(), "Desk");
     EXPECT_EQ(devices.GetOutputIndex(), 1);
+    EXPECT_EQ(dialogs.shown[0].items[0], "Current Output:|Desk|0");
     EXPECT_EQ(devices.GetInputIndex(), -1);
     EXPECT_EQ(StoredFlags(devices, "Interface") & 0x100F, 0x000Cu);
 
