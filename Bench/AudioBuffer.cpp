@@ -1,8 +1,9 @@
 // The disk ring buffer's device side. Playback: one minute of stereo 48 kHz audio from a cheap
 // source read in device-sized blocks of 512 frames through the ring (its disk thread fills it),
 // against reading the same source directly and converting to float in the same blocks. Record:
-// the same minute written in 512-frame blocks into a record ring whose disk thread hands it on,
-// against copying it into a plain ring. After the timings it prints the ratios.
+// the same minute written in 512-frame blocks into a record ring whose disk thread hands it on
+// (only the writes are timed), against copying it into a plain ring. After the timings it prints
+// the ratios.
 #include "Engine/Core/AudioBuffer.h"
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -69,7 +70,9 @@ void BM_Playback_AudioBuffer(benchmark::State& state)
             done += int64_t(n);
         }
         benchmark::DoNotOptimize(out.data());
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += elapsed;
+        state.SetIterationTime(elapsed);
     }
     Record(state, "playback ring", seconds);
 }
@@ -88,7 +91,9 @@ void BM_Playback_Direct(benchmark::State& state)
                 out[i] = float(scratch[i]);
             benchmark::DoNotOptimize(out.data());
         }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += elapsed;
+        state.SetIterationTime(elapsed);
     }
     Record(state, "playback direct", seconds);
 }
@@ -99,13 +104,15 @@ void BM_Record_AudioBuffer(benchmark::State& state)
     double seconds = 0;
     for (auto _ : state) {
         DiscardingWriter writer;
-        const auto start = std::chrono::steady_clock::now();
         {
             AudioBuffer buffer(&writer, 32 * 1048576, true, 4, 2); // the whole minute fits
+            const auto start = std::chrono::steady_clock::now();
             for (int64_t done = 0; done < kFrames; done += int64_t(kBlock))
                 buffer.Write(block.data(), kBlock * 8, nullptr);
+            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds += elapsed;
+            state.SetIterationTime(elapsed);
         }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(writer.total);
     }
     Record(state, "record ring", seconds);
@@ -124,17 +131,19 @@ void BM_Record_memcpy(benchmark::State& state)
             offset = (offset + kBlock * 8) % ring.size();
         }
         benchmark::DoNotOptimize(ring.data());
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += elapsed;
+        state.SetIterationTime(elapsed);
     }
     Record(state, "record memcpy", seconds);
 }
 
 } // namespace
 
-BENCHMARK(BM_Playback_AudioBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Playback_Direct)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Record_AudioBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Record_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Playback_AudioBuffer)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Playback_Direct)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Record_AudioBuffer)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Record_memcpy)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char** argv)
 {
