@@ -75,6 +75,8 @@ AudioBuffer::AudioBuffer(Writer* writer, uint32_t ringBytes, bool startThread, i
     AudioSink::m_channels = channels;
     m_bytesPerFrame = uint32_t(std::max(1, channels * width));
     m_ring = std::make_unique<uint8_t[]>(m_ringSize); // zeroed
+    if (width == 4 && channels > 0)
+        m_convert = std::make_unique<float[]>(kConvertFrames * size_t(channels));
     m_readPosition = -1;
     m_fillPosition = -1;
     m_endPosition = -1;
@@ -136,7 +138,7 @@ void AudioBuffer::Open(AudioSource* source, int64_t position, int64_t end, int r
         m_source = source;
         AudioSource::m_sampleRate = source ? source->GetSampleRate() : 0;
         if (source && rate != 0 && rate != source->GetSampleRate()) {
-            if (!m_resampler || m_thread->resamplerSource != source) {
+            if (!m_resampler || m_thread->resamplerSource != source || m_resampler->GetOutputRate() != rate) {
                 m_resampler = std::make_unique<Resampler>(source, true, rate, 1024);
                 m_thread->resamplerSource = source;
             }
@@ -204,9 +206,13 @@ uint64_t AudioBuffer::ReadChunk(float* floats, double* doubles, uint64_t frames)
     const int64_t read = m_readPosition.load();
     const int64_t fill = m_fillPosition.load();
     if (fill <= read + int64_t(frames)) {
-        // Underrun, unless a seek backwards kept these frames in the ring.
-        if (!m_seekPending.load() || read + int64_t(frames) > m_seekValidEnd.load())
-            return 0;
+        if (m_seekPending.load() && read + int64_t(frames) <= m_seekValidEnd.load()) {
+            // A seek backwards kept these frames in the ring.
+        } else if (fill >= m_endPosition.load() && fill > read && !m_seekPending.load()) {
+            // Filling has reached the end: the last frames are delivered too.
+            frames = uint64_t(fill - read);
+        } else
+            return 0; // underrun
     }
     const uint64_t offset = m_readOffset.load();
     const uint64_t n = std::min<uint64_t>(frames, (m_ringSize - offset) / 8);
@@ -341,6 +347,24 @@ bool AudioBuffer::Write(const void* data, uint64_t bytes, bool* overflowFlag)
     if (pending > int64_t(m_ringSize / 32))
         Wake();
     return true;
+}
+
+uint64_t AudioBuffer::Write(const double* data, uint64_t frames, int64_t, int channels, int, int, void*)
+{
+    // Doubles become the ring's float frames in pieces that fit the conversion room.
+    const int ringChannels = AudioSink::m_channels;
+    if (!m_convert || channels <= 0 || ringChannels <= 0)
+        return 0;
+    const uint64_t piece = kConvertFrames;
+    for (uint64_t done = 0; done < frames;) {
+        const uint64_t n = std::min(piece, frames - done);
+        for (uint64_t i = 0; i < n; ++i)
+            for (int c = 0; c < ringChannels; ++c)
+                m_convert[i * ringChannels + c] = c < channels ? float(data[(done + i) * channels + c]) : 0.0f;
+        Write(m_convert.get(), n * uint64_t(ringChannels) * sizeof(float));
+        done += n;
+    }
+    return frames;
 }
 
 uint64_t AudioBuffer::WriteNative(const void* data, uint64_t frames, int64_t)

@@ -65,9 +65,12 @@ public:
     // Record, device thread: copies the bytes into the ring. An overflow is reported once: into
     // the flag when one is given, else as a warning in the log.
     bool Write(const void* data, uint64_t bytes, bool* overflowFlag = nullptr);
-    using AudioSink::Write;
     // Float frames of the sink's channel count.
     uint64_t WriteNative(const void* data, uint64_t frames, int64_t position) override;
+    // Double frames of the given channel count, stored as the ring's float frames (a float ring
+    // only); positions are not used. Returns the frames taken.
+    uint64_t Write(const double* data, uint64_t frames, int64_t position, int channels, int pair = 0,
+        int selection = 0, void* cookie = nullptr) override;
     // Hands the pending bytes to the writer (disk thread, or the UI thread when stopping).
     bool Flush();
     int Finish() override { return Flush() ? 1 : 0; }
@@ -123,5 +126,7 @@ private:
     std::unique_ptr<uint8_t[]> m_ring;
     std::unique_ptr<double[]> m_scratch;
     std::unique_ptr<float[]> m_floatScratch;
+    static constexpr size_t kConvertFrames = 256;
+    std::unique_ptr<float[]> m_convert; // record: double frames on their way into the ring
     std::shared_ptr<BufferThread> m_thread; // always made; its thread runs only when started
 };

@@ -786,6 +786,10 @@ UString AudioDevices::WriteSettings() const
 bool AudioDevices::Save()
 {
     const UString path = GetFilePath();
+    if (!m_stored && !m_loadFailed && FileExists(path)) {
+        // Nothing read yet: the remembered devices are kept, not saved over.
+        Load();
+    }
     if (m_loadFailed && FileExists(path)) {
         // The settings that could not be read stay beside the new ones.
         const UString kept = path + ".damaged";

@@ -121,6 +121,14 @@ TEST(AudioBufferPlayback, ShortChunksArePaddedWithSilence)
         ASSERT_EQ(frames[i * 2], 0.0f) << i;
     EXPECT_EQ(frames[1024 * 2], 1024.0f);
     EXPECT_EQ(frames[1324 * 2], 0.0f);
+
+    // Once filling has reached the end, the last frames come out too.
+    frames = ReadFrames(buffer, 2048);
+    ASSERT_EQ(frames.size(), 4096u);
+    EXPECT_EQ(frames[(3072 + 299 - 2048) * 2], 3371.0f);
+    EXPECT_EQ(buffer.GetReadPosition(), 4096);
+    float more[2];
+    EXPECT_EQ(buffer.ReadFloat(more, 1, 0), 0u);
 }
 
 TEST(AudioBufferPlayback, ReadsStopAtTheRingsEndAndContinueAtItsStart)
@@ -184,6 +192,10 @@ TEST(AudioBufferPlayback, DifferentRatesGoThroughAResampler)
     std::vector<float> frames = ReadFrames(buffer, 4096);
     ASSERT_EQ(frames.size(), 8192u);
     EXPECT_NEAR(frames[8000], 0.25f, 1e-3);
+    buffer.Open(&source, 0, 1 << 30, 96000, 0); // a new rate: a new converter
+    frames = ReadFrames(buffer, 4096);
+    ASSERT_EQ(frames.size(), 8192u);
+    EXPECT_NEAR(frames[8000], 0.25f, 1e-3);
     buffer.Open(&source, 0, 1 << 30, 44100, 0);
     EXPECT_FALSE(buffer.HasResampler());
 }
@@ -210,6 +222,20 @@ TEST(AudioBufferRecord, FlushesContiguousPiecesInWriteOrder)
     const float samples[4] = { 0.5f, -0.5f, 0.25f, -0.25f };
     EXPECT_EQ(buffer.WriteNative(samples, 2, 0), 2u);
     EXPECT_EQ(buffer.GetPending(), 16);
+
+    // Doubles, mono into the stereo ring: the missing channel is silent.
+    RecordingWriter doubles;
+    AudioBuffer wide(&doubles, 8192, false, 4, 2);
+    std::vector<double> mono(300);
+    for (size_t i = 0; i < mono.size(); ++i)
+        mono[i] = double(i) / 512.0;
+    AudioSink& sink = wide;
+    EXPECT_EQ(sink.Write(mono.data(), 300, 0, 1), 300u);
+    wide.Flush();
+    ASSERT_EQ(doubles.data.size(), 300u * 8);
+    const float* floats = reinterpret_cast<const float*>(doubles.data.data());
+    EXPECT_EQ(floats[299 * 2], float(299.0 / 512.0));
+    EXPECT_EQ(floats[299 * 2 + 1], 0.0f);
 }
 
 TEST(AudioBufferRecord, OverflowIsReportedOnceAndTheNewestRingIsKept)

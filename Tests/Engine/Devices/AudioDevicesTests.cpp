@@ -185,6 +185,18 @@ TEST(AudioDevices, PairsAreStoredAsTheirFirstChannel)
     EXPECT_EQ(text.find("InSel"), std::string::npos) << text;
 }
 
+TEST(AudioDevices, SavingBeforeAnyCheckKeepsTheRememberedDevices)
+{
+    TempDir dir;
+    const std::string path = dir.File("AudioDevices.xml");
+    WriteAll(path, "<Devices DefaultOut=\"True\"><Device Name=\"Kept\" Outs=\"2\" /></Devices>");
+    AudioDevices devices(path.c_str());
+    devices.SetExclusiveMode(true);
+    devices.SaveIfModified();
+    EXPECT_NE(ReadAll(path).find("<Device Name=\"Kept\" Outs=\"2\" />"), std::string::npos) << ReadAll(path);
+    EXPECT_NE(ReadAll(path).find("DefaultOut=\"True\""), std::string::npos) << ReadAll(path);
+}
+
 TEST(AudioDevices, UnreadableFileIsKeptAndTheCatalogueStartsEmpty)
 {
     TempDir dir;
