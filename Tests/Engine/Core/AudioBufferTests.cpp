@@ -1,5 +1,5 @@
 #include "Engine/Core/AudioBuffer.h"
-#include "LogCapture.h"
+#include "AudioFiles/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <chrono>

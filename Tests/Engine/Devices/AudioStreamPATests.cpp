@@ -2,7 +2,7 @@
 #include "Engine/Devices/AudioDevices.h"
 #include "Engine/Devices/AudioStreamPA.h"
 #include "Engine/Devices/PortAudioCalls.h"
-#include "LogCapture.h"
+#include "AudioFiles/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <string>
