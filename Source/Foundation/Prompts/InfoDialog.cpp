@@ -1,0 +1,130 @@
+#include "Foundation/Prompts/InfoDialog.h"
+
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <cstdio>
+
+PromptHooks& GetPromptHooks()
+{
+    static PromptHooks hooks;
+    return hooks;
+}
+
+InfoDialog::InfoDialog(const wxString& title, const wxString& message, long style)
+    : m_title(title)
+    , m_message(message)
+    , m_style(style)
+{
+}
+
+InfoDialog::~InfoDialog() = default;
+
+int InfoDialog::AddItem(const wxString& text, int state, int flags)
+{
+    Item item;
+    item.label = text.BeforeFirst('\n');
+    item.value = text.AfterFirst('\n');
+    item.state = state < 0 || state > 2 ? 0 : state;
+    item.flags = flags;
+    m_items.push_back(item);
+    return int(m_items.size()) - 1;
+}
+
+int InfoDialog::IsChecked(int item) const
+{
+    if (item == -1)
+        return m_dontAskAgain;
+    if (item < 0 || size_t(item) >= m_items.size())
+        return 0;
+    return m_items[item].state;
+}
+
+void InfoDialog::SetChecked(int item, bool ticked)
+{
+    int* state = item == -1 ? &m_dontAskAgain
+        : item >= 0 && size_t(item) < m_items.size() ? &m_items[item].state : nullptr;
+    if (state && *state != 0)
+        *state = ticked ? 2 : 1;
+}
+
+void InfoDialog::Close()
+{
+    if (!m_running)
+        return;
+    m_closed = true;
+    if (m_window && m_window->IsModal())
+        m_window->EndModal(wxID_CANCEL);
+}
+
+int InfoDialog::Run()
+{
+    if (m_running)
+        return wxID_CANCEL;
+    m_closed = false;
+    m_running = true;
+    int result = wxID_CANCEL;
+    if (GetPromptHooks().RunInfoDialog)
+        result = GetPromptHooks().RunInfoDialog(*this);
+    else if (wxAppConsole* app = wxAppConsole::GetInstance(); app && app->IsGUI())
+        result = RunWindow();
+    else {
+        // No display to ask on: say what would have been asked, and take it as cancelled.
+        wxString text = m_title + ": " + (m_heading.empty() ? wxString() : m_heading + " ") + m_message;
+        for (const Item& item : m_items)
+            if (!item.label.empty() || !item.value.empty())
+                text += "\n  " + item.label + " " + item.value;
+        fprintf(stderr, "%s\n", text.utf8_str().data());
+    }
+    m_running = false;
+    return m_closed ? wxID_CANCEL : result;
+}
+
+int InfoDialog::RunWindow()
+{
+    wxDialog dialog(wxTheApp->GetTopWindow(), wxID_ANY, m_title);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    if (!m_heading.empty()) {
+        auto* heading = new wxStaticText(&dialog, wxID_ANY, m_heading);
+        heading->SetFont(heading->GetFont().Bold());
+        column->Add(heading, 0, wxALL, 10);
+    }
+    column->Add(new wxStaticText(&dialog, wxID_ANY, m_message), 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+
+    std::vector<wxCheckBox*> boxes(m_items.size(), nullptr);
+    auto* grid = new wxFlexGridSizer(2, 4, 12);
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const Item& item = m_items[i];
+        if (item.state != 0) {
+            boxes[i] = new wxCheckBox(&dialog, wxID_ANY, item.label);
+            boxes[i]->SetValue(item.state == 2);
+            grid->Add(boxes[i], 0, wxALIGN_CENTER_VERTICAL);
+        } else
+            grid->Add(new wxStaticText(&dialog, wxID_ANY, item.label), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(new wxStaticText(&dialog, wxID_ANY, item.value), 0, wxALIGN_CENTER_VERTICAL);
+    }
+    column->Add(grid, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+
+    wxCheckBox* dontAsk = nullptr;
+    if (m_dontAskAgain) {
+        dontAsk = new wxCheckBox(&dialog, wxID_ANY, _("Don't ask again"));
+        dontAsk->SetValue(m_dontAskAgain == 2);
+        column->Add(dontAsk, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    }
+    if (wxSizer* buttons = dialog.CreateSeparatedButtonSizer(m_style & (wxOK | wxCANCEL)))
+        column->Add(buttons, 0, wxEXPAND | wxALL, 10);
+    dialog.SetSizerAndFit(column);
+    dialog.CentreOnParent();
+
+    m_window = &dialog;
+    const int result = dialog.ShowModal();
+    m_window = nullptr;
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (boxes[i])
+            m_items[i].state = boxes[i]->GetValue() ? 2 : 1;
+    if (dontAsk)
+        m_dontAskAgain = dontAsk->GetValue() ? 2 : 1;
+    return result;
+}

@@ -1,0 +1,69 @@
+#include "Foundation/Prompts/InfoDialog.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+InfoDialog* g_shown = nullptr;
+
+int TickEverything(InfoDialog& dialog)
+{
+    g_shown = &dialog;
+    EXPECT_TRUE(dialog.IsRunning());
+    for (size_t i = 0; i < dialog.GetItems().size(); ++i)
+        dialog.SetChecked(int(i), true);
+    dialog.SetChecked(-1, true);
+    return wxID_OK;
+}
+
+} // namespace
+
+TEST(InfoDialog, ItemsSplitIntoLabelAndValue)
+{
+    InfoDialog dialog("Title", "Message");
+    EXPECT_EQ(dialog.AddItem("Use as Input:\nUSB Box\nsecond line", 2), 0);
+    EXPECT_EQ(dialog.AddItem("Current Output:\nSpeakers"), 1);
+    EXPECT_EQ(dialog.AddItem("", 7), 2);
+    const auto& items = dialog.GetItems();
+    EXPECT_EQ(items[0].label, "Use as Input:");
+    EXPECT_EQ(items[0].value, "USB Box\nsecond line");
+    EXPECT_EQ(dialog.IsChecked(0), 2);
+    EXPECT_EQ(items[1].value, "Speakers");
+    EXPECT_EQ(dialog.IsChecked(1), 0);
+    EXPECT_EQ(dialog.IsChecked(2), 0); // no such state: no box
+    EXPECT_EQ(dialog.IsChecked(5), 0);
+    EXPECT_EQ(dialog.IsChecked(-1), 0);
+}
+
+TEST(InfoDialog, HookAnswersAndTicksOnlyShownBoxes)
+{
+    GetPromptHooks().RunInfoDialog = TickEverything;
+    InfoDialog dialog("Audio configuration", "Message");
+    dialog.SetHeading("Heading");
+    dialog.AddItem("A:\n1", 1);
+    dialog.AddItem("B:\n2", 0);
+    dialog.ShowDontAskAgain();
+    EXPECT_EQ(dialog.Run(), wxID_OK);
+    EXPECT_EQ(g_shown, &dialog);
+    EXPECT_FALSE(dialog.IsRunning());
+    EXPECT_EQ(dialog.IsChecked(0), 2);
+    EXPECT_EQ(dialog.IsChecked(1), 0);
+    EXPECT_EQ(dialog.IsChecked(-1), 2);
+
+    // Closed while it runs: cancelled, whatever the answer.
+    GetPromptHooks().RunInfoDialog = [](InfoDialog& d) {
+        d.Close();
+        return int(wxID_OK);
+    };
+    EXPECT_EQ(dialog.Run(), wxID_CANCEL);
+    EXPECT_TRUE(dialog.WasClosed());
+    GetPromptHooks().RunInfoDialog = nullptr;
+}
+
+TEST(InfoDialog, WithoutDisplayOrHookItIsCancelled)
+{
+    InfoDialog dialog("Title", "Message");
+    dialog.AddItem("A:\n1", 2);
+    EXPECT_EQ(dialog.Run(), wxID_CANCEL);
+    EXPECT_EQ(dialog.IsChecked(0), 2);
+}
