@@ -271,7 +271,7 @@ AudioFile* DecodeAudioFile(const wxString& sourcePath, const wxString& destinati
     if (extension == "m4p")
         return nullptr;
     std::optional<wxBusyCursor> busy;
-    if (wxIsMainThread() && wxTheApp && wxTheApp->IsGUI())
+    if (wxIsMainThread() && wxAppConsole::GetInstance() && wxAppConsole::GetInstance()->IsGUI())
         busy.emplace();
 
     InstallWaveDecoder();
