@@ -390,3 +390,161 @@ TEST(SourceKind, LeadingBytesGiveTheKind)
     ClassifySource(reinterpret_cast<const uint8_t*>(snd.data()), snd.size(), snd.size(), "x.snd", false, nullptr, nullptr, kind);
     EXPECT_EQ(kind.durationMs, 1000);
 }
+
+TEST_F(PoolImport, SameSourceByLengthSerialOrOriginalPath)
+{
+    Write("Made.wav", MakeWavBytes(1, 1, 44100, 16, 44100, [](int, size_t) { return 0.0; }));
+    N::Ref<AudioFile> file(new AudioFile(UString(Source("Made.wav").c_str()), 0, 1));
+    const UString source(Source("Talk.mp3").c_str());
+    // No metadata: any source of about its length.
+    EXPECT_TRUE(AudioPool::IsSameSource(file.get(), 1050, 0, source));
+    EXPECT_FALSE(AudioPool::IsSameSource(file.get(), 1051, 0, source));
+    N::Ref<MetaData> meta(new MetaData);
+    file->SetMetaData(meta.get());
+    EXPECT_TRUE(AudioPool::IsSameSource(file.get(), 0, 0, source));
+    const N::Property original(UString(dir.File("./Talk.mp3").c_str()));
+    meta->SetValue(MetaDataNames::OriginalPath(), &original);
+    EXPECT_TRUE(AudioPool::IsSameSource(file.get(), 0, 0, source));
+    EXPECT_FALSE(AudioPool::IsSameSource(file.get(), 0, 0, UString(Source("Other.mp3").c_str())));
+    EXPECT_TRUE(AudioPool::IsSameSource(file.get(), 0, 0, UString()));
+    const N::Property serial(1234);
+    meta->SetValue(MetaDataNames::VolumeSerial(), &serial);
+    EXPECT_TRUE(AudioPool::IsSameSource(file.get(), 0, 1234, UString(Source("Other.mp3").c_str())));
+    EXPECT_FALSE(AudioPool::IsSameSource(file.get(), 0, 99, source));
+}
+
+TEST_F(PoolImport, MatchSampleRateTakesAFileOfAnotherRateInAgain)
+{
+    Write("Slow.wav", MakeWavBytes(1, 1, 22050, 16, 2205, [](int, size_t) { return 5.0; }));
+    Write("Fine.wav", MakeWavBytes(1, 1, 44100, 16, 4410, [](int, size_t) { return 5.0; }));
+    N::Ref<AudioFile> fine(new AudioFile(UString(Source("Fine.wav").c_str()), 0, 1));
+    EXPECT_EQ(pool.MatchSampleRate(fine.get()), nullptr);
+    N::Ref<AudioFile> slow(new AudioFile(UString(Source("Slow.wav").c_str()), 0, 1));
+    N::Ref<MetaData> transcript(new MetaData);
+    slow->SetValue(GetTranscriptionPropertyName(), transcript.get());
+    AudioFile* matched = pool.MatchSampleRate(slow.get());
+    ASSERT_NE(matched, nullptr);
+    EXPECT_EQ(NameOf(matched), "Slow^.wav");
+    EXPECT_EQ(matched->GetLocalValue(GetTranscriptionPropertyName()), transcript.get());
+}
+
+TEST_F(PoolImport, AiffIsUsedWhereItLiesOnlyAtTheSessionRate)
+{
+    if (!Sox("-n -r 44100 -b 16 -c 2 " + Source("Here.aiff") + " synth 0.2 sine 300")
+        || !Sox("-n -r 32000 -b 24 -c 1 " + Source("There.aiff") + " synth 0.2 sine 300"))
+        GTEST_SKIP() << "sox is missing";
+    AudioFile* here = pool.AddFile(wxString::FromUTF8(Source("Here.aiff")));
+    ASSERT_NE(here, nullptr);
+    EXPECT_EQ(std::string(here->GetName().c_str()), Source("Here.aiff"));
+    EXPECT_EQ(OriginalPath(here), UString(Source("Here.aiff").c_str()));
+    AudioFile* there = pool.AddFile(wxString::FromUTF8(Source("There.aiff")));
+    ASSERT_NE(there, nullptr);
+    EXPECT_EQ(NameOf(there), "There^.wav");
+    WaitForTasks();
+    const WavData data = ReadWav(there->GetName().c_str());
+    EXPECT_EQ(data.rate, 44100);
+    // An AIFF of 3 or more bytes per sample keeps 24 bits.
+    EXPECT_EQ(data.bits, 24);
+    EXPECT_NEAR(double(data.Frames()), 8820.0, 80.0);
+}
+
+namespace {
+
+// A fake codec: what it reports when opened, and what it was asked to fill.
+struct FakeCodec {
+    static inline int opened = 0;
+    static inline int started = 0;
+    static inline DecoderInfo info;
+    static inline AudioFile* second = nullptr;
+    struct Decoder : AudioDecoder {
+        bool Open(DecoderInfo& out) override
+        {
+            ++opened;
+            out = info;
+            return info.frames > 0;
+        }
+        bool Start(AudioFile*, AudioFile* two, uint64_t) override
+        {
+            ++started;
+            second = two;
+            return true;
+        }
+    };
+    static AudioDecoder* Make(const DecoderSource&) { return new Decoder; }
+    FakeCodec(const DecoderInfo& reported)
+        : saved(GetDecoderRegistry())
+    {
+        opened = started = 0;
+        info = reported;
+        second = nullptr;
+    }
+    ~FakeCodec() { GetDecoderRegistry() = saved; }
+    DecoderRegistry saved;
+};
+
+wxString g_videoPath;
+
+} // namespace
+
+TEST_F(PoolImport, TwoTrackMediaGivesTrackFilesAndMayBecomeTheVideo)
+{
+    DecoderInfo reported;
+    reported.frames = 4410;
+    reported.channels = 2;
+    reported.tracks = 2;
+    reported.hasVideo = true;
+    FakeCodec codec(reported);
+    GetDecoderRegistry().media = &FakeCodec::Make;
+    GetPoolSessionHooks().IsOpeningDocument = [] { return true; };
+    GetPoolSessionHooks().SetVideoPath = [](const wxString& path) { g_videoPath = path; };
+    std::ofstream(Source("Interview.mov"), std::ios::binary) << std::string("\0\0\0\x14" "ftypqt  ", 12) + std::string(64, '\0');
+
+    std::vector<AudioFile*> list;
+    AudioFile* first = pool.AddFile(wxString::FromUTF8(Source("Interview.mov")), nullptr, &list);
+    GetPoolSessionHooks() = PoolSessionHooks();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0], first);
+    EXPECT_EQ(NameOf(list[0]), "Interview-T1.wav");
+    EXPECT_EQ(NameOf(list[1]), "Interview-T2.wav");
+    EXPECT_EQ(FakeCodec::second, list[1]);
+    EXPECT_TRUE(pool.Contains(list[0]));
+    EXPECT_TRUE(pool.Contains(list[1]));
+    EXPECT_EQ(g_videoPath, wxString::FromUTF8(Source("Interview.mov")));
+
+    // Taken in again with a list: the track files are found.
+    std::vector<AudioFile*> again;
+    EXPECT_EQ(pool.AddFile(wxString::FromUTF8(Source("Interview.mov")), nullptr, &again), first);
+    EXPECT_EQ(again, list);
+
+    // Without a list, one file at the destination.
+    std::ofstream(Source("Clip.mov"), std::ios::binary) << std::string("\0\0\0\x14" "ftypqt  ", 12) + std::string(64, '\0');
+    AudioFile* single = pool.AddFile(wxString::FromUTF8(Source("Clip.mov")));
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(NameOf(single), "Clip^.wav");
+    EXPECT_EQ(FakeCodec::second, nullptr);
+}
+
+TEST_F(PoolImport, MpegLayer2WithoutFramesGoesOnToThePlatformDecoder)
+{
+    DecoderInfo none;
+    FakeCodec codec(none);
+    GetDecoderRegistry().mpegLayer2 = &FakeCodec::Make;
+    // Layer II in a WAV's data chunk: the MPEG decoder reports nothing, our WAV decoder cannot
+    // convert coded audio, and no other decoder is there.
+    Write("Spot.wav", WavTest::SimpleWav(0x50, 2, 48000, 0, Bytes(4000, 0x55)));
+    EXPECT_EQ(pool.AddFile(wxString::FromUTF8(Source("Spot.wav"))), nullptr);
+    EXPECT_EQ(FakeCodec::opened, 1);
+    // A 24-bit FLAC source gets a 3-byte output.
+    DecoderInfo flac;
+    flac.frames = 4410;
+    flac.channels = 1;
+    flac.is24Bit = true;
+    FakeCodec::info = flac;
+    GetDecoderRegistry().flac = &FakeCodec::Make;
+    std::ofstream(Source("Deep.flac"), std::ios::binary) << "fLaC" + std::string(64, '\0');
+    AudioFile* deep = pool.AddFile(wxString::FromUTF8(Source("Deep.flac")));
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(deep->GetSampleWidth(), 3);
+    EXPECT_EQ(deep->GetChannels(), 1);
+}
