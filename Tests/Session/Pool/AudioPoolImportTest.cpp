@@ -1,6 +1,7 @@
 #include "AudioFiles/Codecs/Decoders.h"
 #include "AudioFiles/Markers/CuePoints.h"
 #include "AudioFiles/Metadata/MetaData.h"
+#include "ObjectModel/Data/Config.h"
 #include "PoolTaskSupport.h"
 #include "Session/Pool/DecodeAudioFile.h"
 #include "Session/Pool/SourceKind.h"
@@ -547,4 +548,51 @@ TEST_F(PoolImport, MpegLayer2WithoutFramesGoesOnToThePlatformDecoder)
     ASSERT_NE(deep, nullptr);
     EXPECT_EQ(deep->GetSampleWidth(), 3);
     EXPECT_EQ(deep->GetChannels(), 1);
+}
+
+TEST_F(PoolImport, ConversionKeptOnDiskIsUsedWhileItIsNotOlderThanItsSource)
+{
+    Write("Old.wav", MakeWavBytes(1, 1, 22050, 16, 22050, [](int, size_t) { return 7.0; }));
+    Touch(Source("Old.wav"), -100);
+    // What an earlier run left in the audio folder: the session rate, the source's length.
+    WavTest::WriteFile(audio + "/Old^.wav", MakeWavBytes(1, 1, 44100, 16, 44100, [](int, size_t) { return 9.0; }));
+    AudioFile* kept = pool.AddFile(wxString::FromUTF8(Source("Old.wav")));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(NameOf(kept), "Old^.wav");
+    EXPECT_TRUE(TaskManager::Get()->IsEmpty());
+    EXPECT_EQ(OriginalPath(kept), UString(Source("Old.wav").c_str()));
+    EXPECT_EQ(ReadWav(kept->GetName().c_str()).ints.at(0), 9);
+    Reset();
+    // A conversion that is not kept goes, and the source is converted anew.
+    Touch(Source("Old.wav"), 100);
+    WavTest::WriteFile(audio + "/Old^.wav", MakeWavBytes(1, 1, 44100, 16, 44100, [](int, size_t) { return 9.0; }));
+    AudioFile* made = pool.AddFile(wxString::FromUTF8(Source("Old.wav")));
+    ASSERT_NE(made, nullptr);
+    WaitForTasks();
+    EXPECT_EQ(ReadWav(made->GetName().c_str()).ints.at(100), 7);
+}
+
+TEST_F(PoolImport, CdAudioTracksAreRefused)
+{
+    Bytes cdda { 'R', 'I', 'F', 'F', 36, 0, 0, 0, 'C', 'D', 'D', 'A' };
+    cdda.resize(44, 0);
+    Write("Track01.cda", cdda);
+    EXPECT_EQ(pool.AddFile(wxString::FromUTF8(Source("Track01.cda"))), nullptr);
+    EXPECT_TRUE(AudioFolder().empty());
+}
+
+TEST_F(PoolImport, Default24BitKeepsTheWidthOfAConvertedWav)
+{
+    N::Element* defaults = N::Config::Get(true)->GetGroup("Audio", "Defaults");
+    ASSERT_NE(defaults, nullptr);
+    for (bool wide : { false, true }) {
+        SCOPED_TRACE(wide);
+        defaults->SetValue(UString("Default24bit"), N::GetBoolean(wide));
+        const std::string name = wide ? "Wide.wav" : "Narrow.wav";
+        Write(name, MakeWavBytes(1, 2, 96000, 24, 9600, [](int, size_t i) { return double(i); }));
+        AudioFile* file = pool.AddFile(wxString::FromUTF8(Source(name)));
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->GetSampleWidth(), wide ? 3 : 2);
+    }
+    defaults->SetValue(UString("Default24bit"), N::GetFalse());
 }
