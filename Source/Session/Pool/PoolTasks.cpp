@@ -113,19 +113,57 @@ inline double ToDouble(const uint8_t* p, Coding coding)
     return 0;
 }
 
+template <int Width, int Channels> void StoreFramesAs(uint8_t* out, const double* in, uint64_t frames)
+{
+    for (uint64_t i = 0; i < frames; ++i)
+        for (int c = 0; c < Channels; ++c) {
+            const double v = in[2 * i + uint64_t(c)];
+            uint8_t* to = out + (i * Channels + uint64_t(c)) * Width;
+            if constexpr (Width == 2)
+                Store<int16_t>(to, int16_t(ToInteger(v, 32767.0, -32768.0, 32767.0)));
+            else if constexpr (Width == 3)
+                Store24(to, ToInteger(v, 8388607.0, -8388608.0, 8388607.0));
+            else
+                Store<float>(to, float(v));
+        }
+}
+
 // Stores n frames of interleaved stereo doubles into an output of 1 or 2 channels (a mono
 // output takes the left channel) in the output's width.
 void StoreFrames(uint8_t* out, const double* in, uint64_t frames, int channels, int width)
 {
-    const uint64_t samples = frames * uint64_t(channels);
-    for (uint64_t i = 0; i < samples; ++i) {
-        const double v = channels == 2 ? in[i] : in[2 * i];
-        if (width == 2)
-            Store<int16_t>(out + 2 * i, int16_t(ToInteger(v, 32767.0, -32768.0, 32767.0)));
-        else if (width == 3)
-            Store24(out + 3 * i, ToInteger(v, 8388607.0, -8388608.0, 8388607.0));
-        else
-            Store<float>(out + 4 * i, float(v));
+    const bool stereo = channels == 2;
+    switch (width) {
+    case 2:
+        return stereo ? StoreFramesAs<2, 2>(out, in, frames) : StoreFramesAs<2, 1>(out, in, frames);
+    case 3:
+        return stereo ? StoreFramesAs<3, 2>(out, in, frames) : StoreFramesAs<3, 1>(out, in, frames);
+    default:
+        return stereo ? StoreFramesAs<4, 2>(out, in, frames) : StoreFramesAs<4, 1>(out, in, frames);
+    }
+}
+
+// The channels first .. first + count - 1 of n frames as doubles, count per frame.
+template <Coding C>
+void ChannelsAs(const uint8_t* in, uint64_t frameBytes, uint64_t width, int count, uint64_t frames, double* out)
+{
+    for (uint64_t i = 0; i < frames; ++i)
+        for (int k = 0; k < count; ++k)
+            out[i * uint64_t(count) + uint64_t(k)] = ToDouble(in + i * frameBytes + uint64_t(k) * width, C);
+}
+
+void ChannelsToDoubles(
+    const uint8_t* in, uint64_t frameBytes, uint64_t width, int count, uint64_t frames, Coding coding, double* out)
+{
+    switch (coding) {
+    case Coding::Int16:
+        return ChannelsAs<Coding::Int16>(in, frameBytes, width, count, frames, out);
+    case Coding::Int24:
+        return ChannelsAs<Coding::Int24>(in, frameBytes, width, count, frames, out);
+    case Coding::Int32:
+        return ChannelsAs<Coding::Int32>(in, frameBytes, width, count, frames, out);
+    case Coding::Float32:
+        return ChannelsAs<Coding::Float32>(in, frameBytes, width, count, frames, out);
     }
 }
 
@@ -411,12 +449,8 @@ double DeinterleaveTask::Do()
         if (output.converter) {
             if (!m_doubles)
                 m_doubles.reset(new double[kStepFrames * 2]);
-            double* d = m_doubles.get();
-            for (uint64_t i = 0; i < n; ++i)
-                for (int k = 0; k < output.channels; ++k)
-                    d[i * uint64_t(output.channels) + uint64_t(k)]
-                        = ToDouble(from + i * frameBytes + uint64_t(k) * width, coding);
-            output.converter->Write(d, n, at, output.channels);
+            ChannelsToDoubles(from, frameBytes, width, output.channels, n, coding, m_doubles.get());
+            output.converter->Write(m_doubles.get(), n, at, output.channels);
             continue;
         }
         uint8_t* out = nullptr;
@@ -447,8 +481,7 @@ double DeinterleaveTask::Do()
 // ConvertTask
 
 ConvertTask::ConvertTask(const wxString& text, AudioFile* source, AudioFile* output)
-    : m_24Bit(source->GetSampleWidth() == 3)
-    , m_source(Counted(source))
+    : m_source(Counted(source))
     , m_output(Counted(output))
     , m_converter(MakeConverter(source, output, output->GetChannels() == 1 ? 2 : 0))
     , m_total(MsToFrames(source->GetLength(false), source->GetSampleRate()))

@@ -112,7 +112,6 @@ public:
     double Do() override;
 
 private:
-    bool m_24Bit;
     bool m_rawCopy;
     AudioFile* m_source;
     AudioFile* m_output;
