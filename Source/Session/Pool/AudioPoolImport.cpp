@@ -452,7 +452,7 @@ AudioFile* AudioPool::MatchSampleRate(AudioFile* file)
     if (!file)
         return nullptr;
     const wxString path = file->GetName().ToWxString();
-    if (!file->IsOpen() && file->GetSampleRate() == 0 && Exists(path))
+    if (!file->IsOpen() && Exists(path))
         file->Open(file->GetName(), AudioFile::kOpenAnyRate);
     const int rate = file->GetSampleRate();
     if (rate == 0 || uint64_t(rate) == GetCurrentSampleRate())

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
 #include <cstring>
 #include <optional>
 #include <sys/stat.h>
@@ -223,6 +224,10 @@ AudioFile* DecodeSnd(const wxString& source, const wxString& destination, int ra
 
 void InstallWaveDecoder()
 {
+    // Imports on the UI thread and the task worker may both get here first; a platform codec
+    // installed at start-up stays.
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
     DecoderRegistry& registry = GetDecoderRegistry();
     if (!registry.platform)
         registry.platform = &MakeWaveDecoder;
