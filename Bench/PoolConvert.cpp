@@ -1,6 +1,6 @@
 // Converting one minute of stereo WAV into a pool file at the session rate, as the importer does
-// for a WAV it cannot use where it lies: a 24-bit file at the session rate into 16 bits, and a
-// 16-bit file at 48 kHz into 44.1 kHz. Our conversion task (queued and waited for) against sox
+// for a WAV stream: a 24-bit file at the session rate (kept at 24 bits), and a 16-bit file at
+// 48 kHz into 44.1 kHz. Our conversion task (queued and waited for) against sox
 // doing the same conversion from the same file, without dither, on one thread.
 #include "AudioFiles/Wave/AudioFile.h"
 #include "Foundation/Tasks/TaskManager.h"
@@ -98,7 +98,8 @@ void Ours(benchmark::State& state, const char* name, uint64_t rate, uint32_t wid
 void Sox(benchmark::State& state, const char* name, uint64_t rate, uint32_t width)
 {
     const std::string source = MakeSource(name, rate, width);
-    const std::string command = "sox -D '" + source + "' -b 16 -r 44100 '" + Folder() + "/sox.wav' >/dev/null 2>&1";
+    const std::string command = "sox -D '" + source + "' -b " + std::to_string(width == 2 ? 16 : 24)
+        + " -r 44100 '" + Folder() + "/sox.wav' >/dev/null 2>&1";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("sox failed");
@@ -108,15 +109,15 @@ void Sox(benchmark::State& state, const char* name, uint64_t rate, uint32_t widt
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(rate * 60));
 }
 
-void BM_Convert24To16_Ours(benchmark::State& state) { Ours(state, "wide.wav", 44100, 3); }
-void BM_Convert24To16_sox(benchmark::State& state) { Sox(state, "wide.wav", 44100, 3); }
+void BM_Convert24Bit_Ours(benchmark::State& state) { Ours(state, "wide.wav", 44100, 3); }
+void BM_Convert24Bit_sox(benchmark::State& state) { Sox(state, "wide.wav", 44100, 3); }
 void BM_Convert48kTo44k_Ours(benchmark::State& state) { Ours(state, "film.wav", 48000, 2); }
 void BM_Convert48kTo44k_sox(benchmark::State& state) { Sox(state, "film.wav", 48000, 2); }
 
 } // namespace
 
-BENCHMARK(BM_Convert24To16_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Convert24To16_sox)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Convert24Bit_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Convert24Bit_sox)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Convert48kTo44k_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Convert48kTo44k_sox)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();
