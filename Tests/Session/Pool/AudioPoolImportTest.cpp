@@ -596,3 +596,29 @@ TEST_F(PoolImport, Default24BitKeepsTheWidthOfAConvertedWav)
     }
     defaults->SetValue(UString("Default24bit"), N::GetFalse());
 }
+
+TEST_F(PoolImport, FloatSourcesAboveFullScaleAreLimitedNotWrapped)
+{
+    // Loud float samples alternating in sign every 2000 frames at the session rate: through the
+    // rate converter (a file at 22050 Hz) and without one (a stream at the session rate).
+    Write("Loud.wav", MakeWavBytes(3, 1, 22050, 32, 22050, [](int, size_t i) { return (i / 1000) % 2 ? -2.0 : 2.0; }));
+    Write("Stream.wav", MakeWavBytes(3, 1, 44100, 32, 44100, [](int, size_t i) { return (i / 2000) % 2 ? -2.0 : 2.0; }));
+    AudioFile* converted = pool.AddFile(wxString::FromUTF8(Source("Loud.wav")));
+    AudioFile* streamed = pool.AddFile(
+        "Loud stream.wav", nullptr, nullptr, std::make_unique<wxFFileInputStream>(wxString::FromUTF8(Source("Stream.wav"))));
+    ASSERT_NE(converted, nullptr);
+    ASSERT_NE(streamed, nullptr);
+    WaitForTasks();
+    for (AudioFile* file : { converted, streamed }) {
+        SCOPED_TRACE(NameOf(file));
+        const WavData data = ReadWav(file->GetName().c_str());
+        ASSERT_EQ(data.bits, 16);
+        ASSERT_GT(data.Frames(), 40000u);
+        // Well inside each half period the level sits at the limit of its own sign.
+        for (size_t half = 0; half < 10; ++half) {
+            const size_t middle = half * 2000 + 1000;
+            const int expected = half % 2 ? -32768 : 32767;
+            EXPECT_EQ(data.ints[middle], expected) << middle;
+        }
+    }
+}
