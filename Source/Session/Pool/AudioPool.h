@@ -118,8 +118,8 @@ public:
     // The file made from the source, not added to this pool: a new reference for the caller.
     AudioFile* ImportFile(const wxString& path, int* rate = nullptr, std::vector<AudioFile*>* list = nullptr,
         std::unique_ptr<wxInputStream> stream = nullptr, AudioFile** dropped = nullptr);
-    // A stretch of a container file (a device backup's entry) as the source; "\\" in the name
-    // become "/".
+    // A stretch of a container file (a device backup's entry) as the source; every "\" of the
+    // name becomes "/".
     AudioFile* AddFromStream(const wxString& name, const wxString& containerPath, int64_t offset, int64_t length);
     // A pool file at the current sample rate made from the file, or null when none is needed.
     AudioFile* MatchSampleRate(AudioFile* file);
