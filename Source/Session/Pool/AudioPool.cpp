@@ -441,8 +441,11 @@ bool AudioPool::DeleteUnusedFiles()
     // In use: the path of a pool file, or of any other audio file of the process (another
     // pool's file may lie in this folder), and every other name of the same files on disk.
     std::vector<wxString> usedPaths;
-    for (AudioFile* file : m_files)
-        usedPaths.push_back(file->GetName().ToWxString());
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        for (AudioFile* file : m_files)
+            usedPaths.push_back(file->GetName().ToWxString());
+    }
     {
         AudioFile::List& list = AudioFile::GetList();
         std::lock_guard<std::mutex> lock(list.mutex);
@@ -571,6 +574,7 @@ bool AudioPool::WriteElement(wxXmlNode* element, bool inUseOnly)
     }
     int number = 0;
     wxXmlNode* last = nullptr;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
     for (AudioFile* file : m_files) {
         if (file->GetCount() <= 1)
             continue;

@@ -138,7 +138,8 @@ public:
     // Two mono files joined into a new stereo file; adopts the references of both inputs.
     AudioFile* Interleave(const wxString& baseName, AudioFile* left, AudioFile* right);
 
-    // The files in list order (one reference each).
+    // The files in list order (one reference each). Hold GetLock() while walking them when a
+    // take-in may run on the task worker meanwhile.
     const std::vector<AudioFile*>& GetFiles() const { return m_files; }
     // Appends a file, taking over one reference from the caller.
     void AppendFile(AudioFile* file)

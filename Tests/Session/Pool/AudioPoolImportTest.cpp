@@ -622,3 +622,26 @@ TEST_F(PoolImport, FloatSourcesAboveFullScaleAreLimitedNotWrapped)
         }
     }
 }
+
+TEST_F(PoolImport, TakeInFromTheWorkerAndListOperationsOnTheUiThreadShareOneLock)
+{
+    const int count = 40;
+    for (int i = 0; i < count; ++i)
+        Write("In" + std::to_string(i) + ".wav", MakeWavBytes(1, 1, 44100, 16, 441, [](int, size_t) { return 1.0; }));
+    std::thread worker([&] {
+        for (int i = 0; i < count; ++i)
+            pool.AddFile(wxString::FromUTF8(Source("In" + std::to_string(i) + ".wav")));
+    });
+    // Meanwhile the UI thread adds and looks up files of its own.
+    for (int i = 0; i < count; ++i) {
+        auto* own = new AudioFile(UString(Source("Own" + std::to_string(i) + ".wav").c_str()), 500, 1);
+        pool.AppendFile(own);
+        EXPECT_TRUE(pool.Contains(own));
+        pool.FindFile(UString(Source("In0.wav").c_str()), false);
+        std::lock_guard<std::recursive_mutex> lock(pool.GetLock());
+        for (AudioFile* file : pool.GetFiles())
+            ASSERT_NE(file, nullptr);
+    }
+    worker.join();
+    EXPECT_EQ(pool.GetFiles().size(), size_t(2 * count));
+}
