@@ -335,6 +335,10 @@ InterleaveTask::InterleaveTask(const wxString& text, AudioFile* output, AudioFil
 
 InterleaveTask::~InterleaveTask()
 {
+    if (m_wasReadable[0])
+        m_left->SetReadable(true);
+    if (m_wasReadable[1])
+        m_right->SetReadable(true);
     EndWriting(m_output);
     PoolTasks::ReleaseOnUiThread({ m_output, m_left, m_right });
 }
@@ -344,11 +348,13 @@ double InterleaveTask::Do()
     if (!m_started) {
         m_started = true;
         if (!m_left->IsOpen()) {
-            // Mapped directly from here on: the files' own sample readers stay off them.
-            for (AudioFile* input : { m_left, m_right }) {
-                if (!input->IsOpen())
-                    input->Open(input->GetPath(), AudioFile::kOpenAnyRate);
-                input->SetReadable(false);
+            // Mapped directly while the task runs: the files' own sample readers stay off them.
+            AudioFile* inputs[2] = { m_left, m_right };
+            for (int k = 0; k < 2; ++k) {
+                if (!inputs[k]->IsOpen() && !inputs[k]->GetName().IsEmpty())
+                    inputs[k]->Open(inputs[k]->GetName(), AudioFile::kOpenAnyRate);
+                m_wasReadable[k] = inputs[k]->IsReadable();
+                inputs[k]->SetReadable(false);
             }
         }
     }
@@ -426,8 +432,8 @@ DeinterleaveTask::~DeinterleaveTask()
 
 double DeinterleaveTask::Do()
 {
-    if (!m_source->IsOpen() && m_source->IsOK())
-        m_source->Open(m_source->GetPath(), AudioFile::kOpenAnyRate);
+    if (!m_source->IsOpen() && m_source->IsOK() && !m_source->GetName().IsEmpty())
+        m_source->Open(m_source->GetName(), AudioFile::kOpenAnyRate);
     uint8_t* in = nullptr;
     uint64_t n = m_source->GetPointer(&in, kStepFrames, int64_t(m_position), true);
     if (n == 0 || !in) {

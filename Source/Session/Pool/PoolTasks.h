@@ -78,6 +78,8 @@ private:
     uint64_t m_position = 0;
     uint64_t m_total;
     bool m_started = false;
+    // The inputs' readers are held off while the task maps them; these were readable before.
+    bool m_wasReadable[2] = { false, false };
 };
 
 // A multichannel recording into mono and stereo files, in channel order.
