@@ -319,7 +319,7 @@ AudioFile* DecodeAudioFile(const wxString& sourcePath, const wxString& destinati
         for (int track = 0; track < 2; ++track) {
             const wxString path = wxString::Format("%s/%s-T%d.wav", destination.GetPath(), base, track + 1);
             RemoveLeftOver(path);
-            outputs[track] = MakeOutput(path, info.frames, temporary, info.channels, sampleRate, 2);
+            outputs[track] = MakeOutput(path, info.frames, temporary, channels, sampleRate, 2);
         }
         if (!outputs[0] || !outputs[1] || !decoder.Start(outputs[0], outputs[1], info.frames)) {
             AudioSource::Release(outputs[0]);
