@@ -155,6 +155,7 @@ AudioPool* AudioPool::GetDefault() { return &g_defaultPool; }
 
 void AudioPool::DropFile(size_t index)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
     AudioFile* file = m_files[index];
     m_files.erase(m_files.begin() + long(index));
     // The in-use list and the id table hold no references of their own.
@@ -169,15 +170,19 @@ void AudioPool::ReleaseFiles()
         g_current = nullptr;
     OfflineFiles::Clear();
     std::vector<AudioFile*> files;
-    files.swap(m_files);
-    m_inUse.clear();
-    m_idTable.clear();
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        files.swap(m_files);
+        m_inUse.clear();
+        m_idTable.clear();
+    }
     for (AudioFile* file : files)
         file->Release();
 }
 
 bool AudioPool::Clear(bool keepShared)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
     m_folder.clear();
     m_lastBaseName.Clear();
     m_idTable.clear();
@@ -203,6 +208,7 @@ bool AudioPool::Clear(bool keepShared)
 
 AudioFile* AudioPool::FindFile(const UString& path, bool sameRate)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
     for (AudioFile* file : m_files) {
         if (file->GetName() != path)
             continue;
@@ -219,6 +225,7 @@ AudioFile* AudioPool::FindFile(const UString& path, bool sameRate)
 
 AudioFile* AudioPool::FindById(int id) const
 {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (id >= 0 && size_t(id) < m_idTable.size())
         return m_idTable[size_t(id)];
     for (AudioFile* file : m_files)
@@ -229,11 +236,13 @@ AudioFile* AudioPool::FindById(int id) const
 
 bool AudioPool::Contains(const AudioFile* file) const
 {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
     return std::find(m_files.begin(), m_files.end(), file) != m_files.end();
 }
 
 AudioFile* AudioPool::FindByOriginalPath(const UString& path) const
 {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
     for (AudioFile* file : m_files) {
         const N::Element* metaData = file->GetMetaData();
         if (metaData && N::Property::ToString(metaData->GetValue(MetaDataNames::OriginalPath())) == path)
@@ -307,6 +316,7 @@ bool AudioPool::SetAudioPath(const wxString& folder, bool asDefault, bool keepWh
 AudioFile* AudioPool::CreateFile(const wxString& name, int channels, int bytesPerSample, bool tryPlainName,
     bool temporary, int sampleRate, int lengthMs)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
     bool usedDefault = false;
     const wxString folder = GetAudioPath(true, &usedDefault);
     const UString base = MakeBaseName(name);
@@ -356,12 +366,13 @@ AudioFile* AudioPool::CreateFile(const wxString& name, int channels, int bytesPe
     file->SetLength(lengthMs);
     file->SetLoudness(1e-20f);
     file->SetDynamics(0);
-    m_files.push_back(file);
+    AppendFile(file);
     return file;
 }
 
 bool AudioPool::DiscardFile(AudioFile* file)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
     const auto found = std::find(m_files.begin(), m_files.end(), file);
     if (found == m_files.end() || file->GetId() < -10)
         return false;
@@ -430,8 +441,11 @@ bool AudioPool::DeleteUnusedFiles()
     // In use: the path of a pool file, or of any other audio file of the process (another
     // pool's file may lie in this folder), and every other name of the same files on disk.
     std::vector<wxString> usedPaths;
-    for (AudioFile* file : m_files)
-        usedPaths.push_back(file->GetName().ToWxString());
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        for (AudioFile* file : m_files)
+            usedPaths.push_back(file->GetName().ToWxString());
+    }
     {
         AudioFile::List& list = AudioFile::GetList();
         std::lock_guard<std::mutex> lock(list.mutex);
@@ -560,6 +574,7 @@ bool AudioPool::WriteElement(wxXmlNode* element, bool inUseOnly)
     }
     int number = 0;
     wxXmlNode* last = nullptr;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
     for (AudioFile* file : m_files) {
         if (file->GetCount() <= 1)
             continue;
@@ -793,7 +808,7 @@ bool AudioPool::ReadElement(
             }
         }
         if (made)
-            m_files.push_back(file);
+            AppendFile(file);
     }
     return found;
 }

@@ -3,8 +3,11 @@
 // small id. The pool decides the folder in which the session's audio lives, creates and names
 // new files there, keeps the id table of a loaded session file, moves a file aside when an
 // export is about to overwrite it, deletes files of its folder that nothing uses and warns when
-// the folder's volume runs low. One pool is current at a time (AudioPool::Get); everything here
-// runs on the UI thread.
+// the folder's volume runs low. It takes outside files in (used where they lie, split, paired or
+// converted: AudioPoolImport.cpp) and derives new files from its own in background tasks
+// (AudioPoolTasks.cpp). One pool is current at a time (AudioPool::Get). Everything here runs on
+// the UI thread, except that a take-in may come from the task worker: the list operations share
+// one lock, and AddFile holds it throughout.
 #pragma once
 
 #include "Foundation/Text/UString.h"
@@ -12,10 +15,16 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 class AudioFile;
+class wxInputStream;
 class wxXmlNode;
+namespace N {
+class Property;
+}
 
 class AudioPool {
 public:
@@ -98,10 +107,48 @@ public:
     static bool IsSessionFromWindows();
     static void SetSessionFromWindows(bool fromWindows);
 
-    // The files in list order (one reference each).
+    // Taking outside files in. The results are pool files (the pool holds their reference)
+    // unless said otherwise. rate, when given, receives the rate of a WAV or MPEG source; such a
+    // source of 44100 or 48000 Hz other than the current rate then gives null. list, when given,
+    // receives every file the source produced. stream, when given, supplies the bytes instead
+    // of the file at the path. dropped, when given, receives a stale earlier conversion that was
+    // dropped, with a reference for the caller.
+    AudioFile* AddFile(const wxString& path, int* rate = nullptr, std::vector<AudioFile*>* list = nullptr,
+        std::unique_ptr<wxInputStream> stream = nullptr, AudioFile** dropped = nullptr);
+    // The file made from the source, not added to this pool: a new reference for the caller.
+    AudioFile* ImportFile(const wxString& path, int* rate = nullptr, std::vector<AudioFile*>* list = nullptr,
+        std::unique_ptr<wxInputStream> stream = nullptr, AudioFile** dropped = nullptr);
+    // A stretch of a container file (a device backup's entry) as the source; every "\" of the
+    // name becomes "/".
+    AudioFile* AddFromStream(const wxString& name, const wxString& containerPath, int64_t offset, int64_t length);
+    // A pool file at the current sample rate made from the file, or null when none is needed.
+    AudioFile* MatchSampleRate(AudioFile* file);
+    // Whether the pool file was made from the source: its length within 50 ms of a duration
+    // given, the "VolumeSerial" of a serial given, else "OriginalPath" naming the same file.
+    static bool IsSameSource(AudioFile* file, int durationMs, int volumeSerial, const UString& sourcePath);
+
+    // Background derivations. Outputs are temporary pool files in the audio folder that a task
+    // fills; an output the pool already has at the session rate is used as it is.
+    // The two mono halves of a stereo file, left then right (empty when they cannot be made).
+    std::vector<AudioFile*> SplitStereo(AudioFile* file);
+    // A span of a file (16-bit); null for an object that is not an audio file.
+    AudioFile* Crop(N::Property* object, int startMs, int lengthMs);
+    // A multichannel file split into mono and stereo files named after its channels; the first.
+    AudioFile* Deinterleave(const wxString& baseName, AudioFile* file, int sampleRate, std::vector<AudioFile*>* list);
+    // Two mono files joined into a new stereo file; adopts the references of both inputs.
+    AudioFile* Interleave(const wxString& baseName, AudioFile* left, AudioFile* right);
+
+    // The files in list order (one reference each). Hold GetLock() while walking them when a
+    // take-in may run on the task worker meanwhile.
     const std::vector<AudioFile*>& GetFiles() const { return m_files; }
     // Appends a file, taking over one reference from the caller.
-    void AppendFile(AudioFile* file) { m_files.push_back(file); }
+    void AppendFile(AudioFile* file)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        m_files.push_back(file);
+    }
+    // The lock of the list operations.
+    std::recursive_mutex& GetLock() const { return m_lock; }
     // The files the document uses (not counted): the session fills it before a save.
     std::vector<AudioFile*>& GetInUseFiles() { return m_inUse; }
     const std::vector<AudioFile*>& GetIdTable() const { return m_idTable; }
@@ -119,6 +166,7 @@ private:
     void DropFile(size_t index);
     static void EstablishDefaultFolder();
 
+    mutable std::recursive_mutex m_lock;
     std::vector<AudioFile*> m_files;
     std::vector<AudioFile*> m_inUse;
     std::vector<AudioFile*> m_idTable;

@@ -1,0 +1,7 @@
+#include "AudioFiles/Codecs/Decoders.h"
+
+DecoderRegistry& GetDecoderRegistry()
+{
+    static DecoderRegistry registry;
+    return registry;
+}
