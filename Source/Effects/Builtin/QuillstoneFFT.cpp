@@ -540,7 +540,8 @@ void QuillstoneFFT::setParameter(int32_t index, float value)
     }
     switch (index) {
     case 13:
-        drive = std::pow(10.0, double(value));
+        // The host's range, 0 .. 1 (a drive of 1 to 10); beyond it the stage would overflow.
+        drive = std::pow(10.0, std::isfinite(value) ? std::clamp(double(value), 0.0, 1.0) : 0.0);
         SetMakeup();
         changed = true;
         compBypass = false;

@@ -88,6 +88,8 @@ AEffect* QuillstoneNR::CreateEffect(audioMasterCallback host)
 
 int QuillstoneNR::BandIndex(double frequency)
 {
+    if (!(frequency > 0.0 && frequency < 1e9))
+        return frequency > 0.0 ? kBands : -1;
     const float position = (std::log(float(frequency)) - std::log(40.0f)) * float(kBandsPerLog);
     return int(position);
 }
@@ -331,12 +333,12 @@ void QuillstoneNR::Process(const float* const* in, float* const* out, int frames
 
     // 14. Inverse transform and overlap-add into the ring; the hop's output comes from the ring.
     for (int c = 0; c < 2; ++c) {
-        double* s = m_spectrum[c];
-        rdft(kFrame, -1, s, m_fft[c]->ip.get(), m_fft[c]->w.get());
+        InverseFft(c);
+        const double* s = m_spectrum[c];
         float* ring = m_ring[c];
         const uint64_t start = m_readPosition;
         for (int i = 0; i < kFrame; ++i)
-            ring[(start + uint64_t(i)) & (kFrame - 1)] += float(s[i] * (2.0 / kFrame));
+            ring[(start + uint64_t(i)) & (kFrame - 1)] += float(s[i]);
         for (int i = 0; i < n; ++i) {
             float& r = ring[(start + uint64_t(i)) & (kFrame - 1)];
             out[c][i] = r;
@@ -347,6 +349,14 @@ void QuillstoneNR::Process(const float* const* in, float* const* out, int frames
 
     // 15.
     RunLongAnalysis();
+}
+
+void QuillstoneNR::InverseFft(int channel)
+{
+    double* s = m_spectrum[channel];
+    rdft(kFrame, -1, s, m_fft[channel]->ip.get(), m_fft[channel]->w.get());
+    for (int i = 0; i < kFrame; ++i)
+        s[i] *= 2.0 / kFrame;
 }
 
 void QuillstoneNR::SmoothGains(double strength)

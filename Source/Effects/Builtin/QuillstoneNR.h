@@ -144,6 +144,8 @@ private:
     enum class BlockMode : uint8_t { Undecided, Direct, Gathered };
 
     void BuildBandTable(int n, uint16_t* start, int& count) const;
+    // The channel's spectrum back to samples, in place, scaled by 2 / kFrame.
+    void InverseFft(int channel);
     void FeedLongAnalysis(const float* mono, int frames);
     void RunLongAnalysis();
     void ProcessGathered(float** inputs, float** outputs, int32_t frames);
