@@ -482,6 +482,43 @@ TEST(QuillstoneNR, WhistleBecomesANotchOfAtMostTwentyDecibels)
     EXPECT_DOUBLE_EQ(e->filters[3].gain, -5.0);
 }
 
+TEST(QuillstoneNR, ASteadyWhistleInLearnedNoiseGetsANotchOnSchedule)
+{
+    SampleRateScope rate(44100);
+    Driven nr(QuillstoneNR::CreateEffect(nullptr));
+    QuillstoneNR* e = NR(nr);
+    e->learning = true;
+    // Quiet noise with a whistle at 7 kHz: the search runs at the ninth long analysis, once 141
+    // noise frames were learned.
+    const size_t frames = 8 * 44100;
+    std::vector<float> in = QuietNoise(frames, 12);
+    const std::vector<float> whistle = Sine(7000.0, 44100, 0.003, frames);
+    for (size_t i = 0; i < frames; ++i)
+        in[i] += whistle[i];
+    std::vector<float> outL, outR;
+    const size_t ninth = 65536 + 8 * 32768;
+    nr.ProcessAll(std::vector<float>(in.begin(), in.begin() + ninth - 1024), std::vector<float>(in.begin(), in.begin() + ninth - 1024), outL, outR);
+    EXPECT_EQ(e->longCount, 8u);
+    EXPECT_FALSE(e->whistlesActive);
+    nr.ProcessAll(std::vector<float>(in.begin() + ninth - 1024, in.end()), std::vector<float>(in.begin() + ninth - 1024, in.end()), outL, outR);
+    EXPECT_GE(e->noiseFrames, 141u);
+    ASSERT_TRUE(e->whistlesActive);
+    EXPECT_FALSE(e->humActive);
+    EXPECT_EQ(e->firstWhistleSlot, 3);
+    ASSERT_GE(e->lastFilter, 3);
+    EXPECT_NEAR(e->filters[3].frequency, 7000.0, 25.0);
+    EXPECT_DOUBLE_EQ(e->filters[3].gain, -20.0);
+    for (int slot = 3; slot <= e->lastFilter; ++slot) {
+        EXPECT_NEAR(e->filters[slot].frequency, 7000.0, 150.0) << slot;
+        EXPECT_GE(e->filters[slot].gain, -20.0) << slot;
+        EXPECT_LT(e->filters[slot].gain, 0.0) << slot;
+    }
+    // The notch takes the whistle out of the output.
+    nr.ProcessAll(in, in, outL, outR);
+    const size_t span = 44100;
+    EXPECT_LT(BuiltinTest::Amplitude(outL, 7000.0, 44100, frames - span, span), 0.2 * 0.003);
+}
+
 TEST(QuillstoneNR, AnyBlockSizeGivesTheHopOutputAtAConstantDelay)
 {
     SampleRateScope rate(44100);
