@@ -4,9 +4,9 @@
 
 namespace {
 
-class BorderTypeImpl : public N::ElementTypeImpl {
+class BorderTypeImpl : public FrameworkElementTypeImpl {
 public:
-    BorderTypeImpl() : ElementTypeImpl(UString("Border"), GetDecoratorType()) { }
+    BorderTypeImpl() : FrameworkElementTypeImpl(UString("Border"), GetDecoratorType()) { }
     N::Property* CreateInstance() const override { return new Border; }
 };
 

@@ -6,9 +6,9 @@
 
 namespace {
 
-class CanvasTypeImpl : public N::ElementTypeImpl {
+class CanvasTypeImpl : public FrameworkElementTypeImpl {
 public:
-    CanvasTypeImpl() : ElementTypeImpl(UString("Canvas"), GetPanelType()) { }
+    CanvasTypeImpl() : FrameworkElementTypeImpl(UString("Canvas"), GetPanelType()) { }
     N::Property* CreateInstance() const override { return new Canvas; }
 };
 

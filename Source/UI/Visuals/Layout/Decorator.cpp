@@ -4,9 +4,9 @@
 
 namespace {
 
-class DecoratorTypeImpl : public N::ElementTypeImpl {
+class DecoratorTypeImpl : public FrameworkElementTypeImpl {
 public:
-    DecoratorTypeImpl() : ElementTypeImpl(UString("Decorator"), GetFrameworkElementType()) { }
+    DecoratorTypeImpl() : FrameworkElementTypeImpl(UString("Decorator"), GetFrameworkElementType()) { }
     N::Property* CreateInstance() const override { return new Decorator; }
 };
 

@@ -12,9 +12,9 @@ using N::Ref;
 
 namespace {
 
-class PanelTypeImpl : public N::ElementTypeImpl {
+class PanelTypeImpl : public FrameworkElementTypeImpl {
 public:
-    PanelTypeImpl() : ElementTypeImpl(UString("Panel"), GetFrameworkElementType()) { }
+    PanelTypeImpl() : FrameworkElementTypeImpl(UString("Panel"), GetFrameworkElementType()) { }
     Property* CreateInstance() const override { return new Panel; }
 };
 

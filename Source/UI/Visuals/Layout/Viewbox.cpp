@@ -7,9 +7,9 @@ using N::Ref;
 
 namespace {
 
-class ViewboxTypeImpl : public N::ElementTypeImpl {
+class ViewboxTypeImpl : public FrameworkElementTypeImpl {
 public:
-    ViewboxTypeImpl() : ElementTypeImpl(UString("Viewbox"), GetDecoratorType()) { }
+    ViewboxTypeImpl() : FrameworkElementTypeImpl(UString("Viewbox"), GetDecoratorType()) { }
     N::Property* CreateInstance() const override { return new Viewbox; }
 };
 

@@ -221,9 +221,9 @@ void DeclareProperties()
             static_cast<N::PropertyChangedCallback>(&FrameworkElement::OnDecoChanged)));
 }
 
-class FrameworkElementTypeImpl : public N::ElementTypeImpl {
+class FrameworkElementOwnTypeImpl : public N::ElementTypeImpl {
 public:
-    FrameworkElementTypeImpl() : ElementTypeImpl(UString("FrameworkElement"), GetUIElementType())
+    FrameworkElementOwnTypeImpl() : ElementTypeImpl(UString("FrameworkElement"), GetUIElementType())
     {
         SetFlags(kCloneThroughType | kStyleFromBase);
     }
@@ -816,7 +816,7 @@ CoreWindow* CoreWindow::GetCurrent() { return g_currentCoreWindow; }
 
 N::PropertyType* GetFrameworkElementType()
 {
-    static N::PropertyType* type = new FrameworkElementTypeImpl;
+    static N::PropertyType* type = new FrameworkElementOwnTypeImpl;
     return type;
 }
 

@@ -95,6 +95,16 @@ private:
 
 N::PropertyType* GetFrameworkElementType(); // "FrameworkElement", base "UIElement", no instance by name
 
+// The base of the type objects of classes derived from FrameworkElement: they take over its
+// flags at once, so that copies go through its clone and style lookups reach its own.
+class FrameworkElementTypeImpl : public N::ElementTypeImpl {
+protected:
+    FrameworkElementTypeImpl(const UString& name, const N::PropertyType* base) : ElementTypeImpl(name, base)
+    {
+        GetFlags();
+    }
+};
+
 // The arguments of "SizeChanged": "NewSize" and "PreviousSize".
 class SizeChangedEventArgs : public RoutedEventArgs {
 public:
