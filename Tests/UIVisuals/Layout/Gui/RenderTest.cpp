@@ -230,3 +230,21 @@ TEST(PanelRender, ChildrenAreDrawnInZOrderOnceThePanelSortsThem)
     EXPECT_EQ(canvas.Pixel(20, 20), "ff0000");
     EXPECT_EQ(canvas.Pixel(45, 45), "ffffff");
 }
+
+TEST(FrameworkElementRender, TheAdornerIsDrawnOverTheElementAndATemplatedElementDrawsNoChrome)
+{
+    Canvas64 canvas;
+    Ref<Canvas> root(new Canvas);
+    Ref<Border> box = Box(root.get(), 10, 10, 20, "#0000FF");
+    Ref<Border> adorner(new Border);
+    Set(adorner.get(), "Background", "#FF0000");
+    adorner->MeasureCore(nullptr, Size(5, 5), false);
+    adorner->ArrangeCore(HRect(0, 0, 5, 5));
+    box->SetValue(UString("Deco"), adorner.get());
+    Ref<Border> templated = Box(root.get(), 40, 40, 10, "#00FF00");
+    Set(templated.get(), "Template", "a template");
+    Draw(canvas, root.get());
+    EXPECT_EQ(canvas.Pixel(12, 12), "ff0000");
+    EXPECT_EQ(canvas.Pixel(20, 20), "0000ff");
+    EXPECT_EQ(canvas.Pixel(45, 45), "ffffff");
+}
