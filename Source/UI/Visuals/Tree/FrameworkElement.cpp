@@ -57,6 +57,7 @@ QS_NAME(DataContextName, "DataContext")
 QS_NAME(NewSizeName, "NewSize")
 QS_NAME(PreviousSizeName, "PreviousSize")
 QS_NAME(ClientSizeName, "ClientSize")
+QS_NAME(TransformName, "Transform")
 #undef QS_NAME
 
 // The larger of two numbers; the second when they are equal or either is not a number.
@@ -103,9 +104,20 @@ bool IsPercent(const QualifiedDouble* length) { return length && length->GetUnit
 
 double Number(const N::Element* element, const UString& name) { return Property::ToDouble(element->GetValue(name)); }
 
-bool IsEntry(const Property* value, N::EnumTypeImpl* type, const char* name)
+// The shared alignment values that arrange tests, looked up once ("Left" and "Top" move nothing).
+struct Alignments {
+    const Property* center = GetHorizontalAlignmentType()->Find("Center");
+    const Property* right = GetHorizontalAlignmentType()->Find("Right");
+    const Property* stretch = GetHorizontalAlignmentType()->Find("Stretch");
+    const Property* bottom = GetVerticalAlignmentType()->Find("Bottom");
+    const Property* middle = GetVerticalAlignmentType()->Find("Center");
+    const Property* fill = GetVerticalAlignmentType()->Find("Stretch");
+};
+
+const Alignments& GetAlignments()
 {
-    return N::IsSameObject(value, type->Find(name));
+    static const Alignments* alignments = new Alignments;
+    return *alignments;
 }
 
 // A value that stands for no brush: absent, the Null value, or a shared transparent brush.
@@ -394,31 +406,30 @@ void FrameworkElement::ArrangeCore(const HRect& rect)
     const double availW = rect.width - mh, availH = rect.height - mv;
     const Size& desired = GetDesiredSize();
 
-    N::EnumTypeImpl* horizontalType = GetHorizontalAlignmentType();
+    const Alignments& align = GetAlignments();
     const Property* horizontal = GetValue(HorizontalAlignmentName());
     double w;
-    if (IsEntry(horizontal, horizontalType, "Stretch") && IsAuto(this, WidthName())) {
+    if (horizontal == align.stretch && IsAuto(this, WidthName())) {
         w = availW;
     } else {
         const QualifiedDouble* width = SetLength(this, WidthName());
         w = IsPercent(width) ? width->GetConverted() * availW : desired.width - mh;
-        if (IsEntry(horizontal, horizontalType, "Right"))
+        if (horizontal == align.right)
             x += availW - w;
-        else if (IsEntry(horizontal, horizontalType, "Center") || IsEntry(horizontal, horizontalType, "Stretch"))
+        else if (horizontal == align.center || horizontal == align.stretch)
             x += (availW - w) / 2;
     }
 
-    N::EnumTypeImpl* verticalType = GetVerticalAlignmentType();
     const Property* vertical = GetValue(VerticalAlignmentName());
     double h;
-    if (IsEntry(vertical, verticalType, "Stretch") && IsAuto(this, HeightName())) {
+    if (vertical == align.fill && IsAuto(this, HeightName())) {
         h = availH;
     } else {
         const QualifiedDouble* height = SetLength(this, HeightName());
         h = IsPercent(height) ? height->GetConverted() * availH : desired.height - mv;
-        if (IsEntry(vertical, verticalType, "Bottom"))
+        if (vertical == align.bottom)
             y += availH - h;
-        else if (IsEntry(vertical, verticalType, "Center") || IsEntry(vertical, verticalType, "Stretch"))
+        else if (vertical == align.middle || vertical == align.fill)
             y += (availH - h) / 2;
         if (h > availH && y > h)
             y -= h;
@@ -426,9 +437,9 @@ void FrameworkElement::ArrangeCore(const HRect& rect)
 
     const double mx = Number(this, MaxWidthName()) * s;
     if (mx != 0 && w > mx) {
-        if (IsEntry(horizontal, horizontalType, "Right"))
+        if (horizontal == align.right)
             x += w - mx;
-        else if (IsEntry(horizontal, horizontalType, "Center") || IsEntry(horizontal, horizontalType, "Stretch"))
+        else if (horizontal == align.center || horizontal == align.stretch)
             x += (w - mx) / 2;
         w = mx;
     }
@@ -514,7 +525,7 @@ void FrameworkElement::Render(wxGraphicsContext* gc, const HRect& clip)
     bool clipped = false;
     if (auto* geometry = dynamic_cast<const RectangleGeometry*>(GetValue(ClipName())))
         if (const HRect* area = geometry->GetRect()) {
-            auto* mapping = dynamic_cast<const Transform*>(geometry->GetValue(UString("Transform")));
+            auto* mapping = dynamic_cast<const Transform*>(geometry->GetValue(TransformName()));
             const HRect r = mapping ? mapping->TransformBounds(*area) : HRect(*area);
             gc->PushState();
             gc->Clip(r.x, r.y, r.width, r.height);
