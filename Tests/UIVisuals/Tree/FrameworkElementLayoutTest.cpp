@@ -298,7 +298,11 @@ TEST(UIElement, TranslatesPointsFromAncestors)
     root->SetValue(UString("LayoutTransform"), Ref<ScaleTransform>(new ScaleTransform(0, 0)).get());
     const Point unscaled = UIElement::TranslatePointFromAncestor(Point(50, 70), nullptr, child.get());
     EXPECT_DOUBLE_EQ(unscaled.x, 35);
-    EXPECT_TRUE(std::isfinite(unscaled.y));
+    EXPECT_DOUBLE_EQ(unscaled.y, 45);
+    root->SetValue(UString("LayoutTransform"), Ref<ScaleTransform>(new ScaleTransform(std::nan(""), 2)).get());
+    const Point half = UIElement::TranslatePointFromAncestor(Point(50, 70), nullptr, child.get());
+    EXPECT_DOUBLE_EQ(half.x, 35);
+    EXPECT_DOUBLE_EQ(half.y, 10);
 }
 
 TEST(CoreWindow, IsTheCurrentOneWhileItLives)

@@ -173,7 +173,14 @@ Point UIElement::TranslatePointFromAncestor(const Point& point, const Visual* an
             x = q.x, y = q.y;
         }
         N::Property* layout = v->GetValue(LayoutTransformName());
-        if (auto* transform = dynamic_cast<const Transform*>(layout)) {
+        if (auto* scale = dynamic_cast<const ScaleTransform*>(layout)) {
+            // A factor of 0 or one that is not finite counts as 1.
+            const double sx = scale->GetScaleX(), sy = scale->GetScaleY();
+            if (sx != 0 && std::isfinite(sx))
+                x /= sx;
+            if (sy != 0 && std::isfinite(sy))
+                y /= sy;
+        } else if (auto* transform = dynamic_cast<const Transform*>(layout)) {
             const Point q = transform->InverseTransformPoint(Point(x, y));
             x = q.x, y = q.y;
         } else if (layout && N::PropertyType::IsKindOf(layout->GetType(), N::GetDoubleType())) {
