@@ -7,6 +7,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -56,35 +59,103 @@ int PickBest(const double* m, int count, const std::array<int, N>& spans)
     return 0;
 }
 
-double DifferenceSum(const double* x, int lag, int step)
+// Sum of |a[i] - b[i]| for i < n: the inner loop of the period search. The analysis window is
+// single precision, eight lanes wide with AVX2 (picked at run time).
+#if defined(__x86_64__)
+__attribute__((target("avx2"), always_inline)) inline double AbsDiffSumAvx2(const float* a, const float* b, int n)
 {
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps(), s2 = _mm256_setzero_ps(), s3 = _mm256_setzero_ps();
     int i = 0;
-    if (step == 1) {
-        for (; i + 4 <= lag; i += 4) {
-            s0 += std::fabs(x[i] - x[i + lag]);
-            s1 += std::fabs(x[i + 1] - x[i + 1 + lag]);
-            s2 += std::fabs(x[i + 2] - x[i + 2 + lag]);
-            s3 += std::fabs(x[i + 3] - x[i + 3 + lag]);
-        }
+    for (; i + 32 <= n; i += 32) {
+        s0 = _mm256_add_ps(s0, _mm256_and_ps(magnitude, _mm256_sub_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i))));
+        s1 = _mm256_add_ps(s1, _mm256_and_ps(magnitude, _mm256_sub_ps(_mm256_loadu_ps(a + i + 8), _mm256_loadu_ps(b + i + 8))));
+        s2 = _mm256_add_ps(s2, _mm256_and_ps(magnitude, _mm256_sub_ps(_mm256_loadu_ps(a + i + 16), _mm256_loadu_ps(b + i + 16))));
+        s3 = _mm256_add_ps(s3, _mm256_and_ps(magnitude, _mm256_sub_ps(_mm256_loadu_ps(a + i + 24), _mm256_loadu_ps(b + i + 24))));
     }
-    for (; i < lag; i += step)
-        s0 += std::fabs(x[i] - x[i + lag]);
-    return (s0 + s1) + (s2 + s3);
+    for (; i + 8 <= n; i += 8)
+        s0 = _mm256_add_ps(s0, _mm256_and_ps(magnitude, _mm256_sub_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i))));
+    const __m256 total = _mm256_add_ps(_mm256_add_ps(s0, s1), _mm256_add_ps(s2, s3));
+    __m128 half = _mm_add_ps(_mm256_castps256_ps128(total), _mm256_extractf128_ps(total, 1));
+    half = _mm_add_ps(half, _mm_movehl_ps(half, half));
+    double sum = double(_mm_cvtss_f32(half)) + double(_mm_cvtss_f32(_mm_shuffle_ps(half, half, 1)));
+    for (; i < n; ++i)
+        sum += std::fabs(double(a[i]) - double(b[i]));
+    return sum;
+}
+#endif
+
+// The coarse sums for the lags lo, lo + 6, ... (count of them), comparing every 20th sample:
+// for each compared sample x[i], every lag longer than i at once. The window is dealt into six
+// phases (x[6 t + m] = phases[m][t]) so that x[i + lag] of consecutive lags lie side by side.
+constexpr int kPhaseLength = 2 * (TimeStretch::kMaxPeriod + 18) / 6 + 2;
+
+__attribute__((always_inline)) inline void CoarseSumsBody(
+    const float* x, const float (*phases)[kPhaseLength], int lo, int count, float* sums)
+{
+    std::fill(sums, sums + count, 0.0f);
+    const int longest = lo + 6 * (count - 1);
+    for (int i = 0; i < longest; i += 20) {
+        const int first = i < lo ? 0 : (i - lo) / 6 + 1;
+        const float a = x[i];
+        const float* b = phases[(i + lo) % 6] + (i + lo) / 6;
+        for (int c = first; c < count; ++c)
+            sums[c] += std::fabs(a - b[c]);
+    }
 }
 
-double Dot(const double* a, const double* b, int n)
+void CoarseSums(const float* x, const float (*phases)[kPhaseLength], int lo, int count, float* sums)
+{
+    CoarseSumsBody(x, phases, lo, count, sums);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void CoarseSumsAvx2(
+    const float* x, const float (*phases)[kPhaseLength], int lo, int count, float* sums)
+{
+    CoarseSumsBody(x, phases, lo, count, sums);
+}
+
+__attribute__((target("avx2"))) void FineSumsAvx2(const float* x, int from, int count, double* out)
+{
+    for (int c = 0; c < count; ++c)
+        out[c] = AbsDiffSumAvx2(x, x + from + c, from + c);
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+double AbsDiffSum(const float* a, const float* b, int n)
+{
+    float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        s0 += std::fabs(a[i] - b[i]);
+        s1 += std::fabs(a[i + 1] - b[i + 1]);
+        s2 += std::fabs(a[i + 2] - b[i + 2]);
+        s3 += std::fabs(a[i + 3] - b[i + 3]);
+    }
+    for (; i < n; ++i)
+        s0 += std::fabs(a[i] - b[i]);
+    return double(s0 + s1) + double(s2 + s3);
+}
+
+double Dot(const float* a, const float* b, int n)
 {
     double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
     int i = 0;
     for (; i + 4 <= n; i += 4) {
-        s0 += a[i] * b[i];
-        s1 += a[i + 1] * b[i + 1];
-        s2 += a[i + 2] * b[i + 2];
-        s3 += a[i + 3] * b[i + 3];
+        s0 += double(a[i]) * b[i];
+        s1 += double(a[i + 1]) * b[i + 1];
+        s2 += double(a[i + 2]) * b[i + 2];
+        s3 += double(a[i + 3]) * b[i + 3];
     }
     for (; i < n; ++i)
-        s0 += a[i] * b[i];
+        s0 += double(a[i]) * b[i];
     return (s0 + s1) + (s2 + s3);
 }
 
@@ -197,6 +268,8 @@ void TimeStretch::FillForward(double* ring, uint64_t ahead)
         m_writeIndex = uint32_t((int64_t(m_readIndex) + m_ahead) & kFrameMask);
         const uint64_t piece = std::min<uint64_t>(uint64_t(target - m_ahead), kRingFrames - m_writeIndex);
         const bool full = ReadSource(m_source, ring + 2 * size_t(m_writeIndex), piece, m_inputPosition + m_ahead);
+        if (ring == m_pitchRing.get())
+            UpdateMono(m_writeIndex, piece);
         m_ahead += int64_t(piece);
         m_writeIndex = uint32_t((m_writeIndex + piece) & kFrameMask);
         if (!full)
@@ -254,7 +327,9 @@ void TimeStretch::RestartPitch(int64_t position)
     m_sampleRate = m_rate;
     double* ring = Ring(m_pitchRing);
     if (!m_analysis)
-        m_analysis.reset(new double[kWindow]());
+        m_analysis.reset(new float[kWindow]());
+    if (!m_mono)
+        m_mono.reset(new float[kRingFrames]());
     m_mode = Mode::Pitch;
     m_inputPosition = m_outputPosition = m_startPosition = position;
     // The frames behind the start are the source's, for the backward analysis window.
@@ -262,6 +337,7 @@ void TimeStretch::RestartPitch(int64_t position)
     m_writeIndex = m_readIndex;
     m_ahead = 0;
     ReadSource(m_source, ring, uint64_t(kHistory), position - kHistory);
+    UpdateMono(0, uint64_t(kHistory));
     m_crossfadeWidth = 0.9;
     if (m_period < kMinPeriod || m_period > kMaxPeriod)
         m_period = m_rate / 120;
@@ -336,33 +412,26 @@ void TimeStretch::ReadPitchSlice(double* out, uint64_t count)
                 if (m_ahead < 0)
                     m_ahead = 0; // jumped past what was buffered: the fill reads on from here
             }
-            PlanPeriod(ring, m_inputPosition, m_outputPosition);
+            PlanPeriod(m_inputPosition, m_outputPosition);
         }
     }
 }
 
-void TimeStretch::PlanPeriod(const double* ring, int64_t input, int64_t output)
+void TimeStretch::PlanPeriod(int64_t input, int64_t output)
 {
     FillForward(m_pitchRing.get(), uint64_t(kPlanReach));
     const double r = m_ratio;
-    double* x = m_analysis.get();
-    if (r >= 1) {
-        for (int i = 0; i < kWindow; ++i) {
-            const size_t f = 2 * size_t((m_readIndex + uint32_t(i)) & kFrameMask);
-            x[i] = (ring[f] + ring[f + 1]) / 2;
-        }
-    } else {
-        const int64_t top = int64_t(m_readIndex) + m_period / 2 - 1;
-        for (int i = 0; i < kWindow; ++i) {
-            const size_t f = 2 * size_t((top - i) & kFrameMask);
-            x[i] = (ring[f] + ring[f + 1]) / 2;
-        }
-    }
-    const int p = FindPeriod(x, kWindow, kMinPeriod, kMaxPeriod);
+    float* x = m_analysis.get();
+    // The window is copied as far as it is read: the period search reads twice the longest lag
+    // (and its fine margin), the measures four periods.
+    constexpr int kSearchSpan = 2 * (kMaxPeriod + 18);
+    CopyWindow(0, kSearchSpan);
+    const int p = FindPeriod(x, kSearchSpan, kMinPeriod, kMaxPeriod);
     m_period = p;
+    CopyWindow(kSearchSpan, 4 * p);
 
     const double r1 = Dot(x + p, x, p);
-    x[0] = r1;
+    x[0] = float(r1);
     const double e0 = Dot(x, x, p);
     const double e1 = Dot(x + p, x + p, p);
     const double e2 = Dot(x + 2 * p, x + 2 * p, p);
@@ -428,7 +497,44 @@ void TimeStretch::PlanPeriod(const double* ring, int64_t input, int64_t output)
         m_splicing = false;
 }
 
-int TimeStretch::FindPeriod(const double* x, int n, int lo, int hi)
+void TimeStretch::CopyWindow(int from, int to)
+{
+    to = std::min(to, int(kWindow));
+    float* x = m_analysis.get();
+    const float* mono = m_mono.get();
+    if (m_ratio >= 1) {
+        // Forward from the read position.
+        for (int i = from; i < to;) {
+            const size_t first = (m_readIndex + uint32_t(i)) & kFrameMask;
+            const int n = int(std::min<size_t>(size_t(to - i), kRingFrames - first));
+            std::memcpy(x + i, mono + first, size_t(n) * sizeof(float));
+            i += n;
+        }
+    } else {
+        // Backward from one frame before the middle of the period just played.
+        const int64_t top = int64_t(m_readIndex) + m_period / 2 - 1;
+        for (int i = from; i < to;) {
+            const int64_t at = (top - i) & kFrameMask;
+            const int n = int(std::min<int64_t>(to - i, at + 1));
+            const float* source = mono + at;
+            for (int k = 0; k < n; ++k)
+                x[i + k] = source[-k];
+            i += n;
+        }
+    }
+}
+
+void TimeStretch::UpdateMono(uint32_t first, uint64_t frames)
+{
+    const double* ring = m_pitchRing.get();
+    float* mono = m_mono.get();
+    for (uint64_t i = 0; i < frames; ++i) {
+        const size_t f = size_t((first + i) & kFrameMask);
+        mono[f] = float((ring[2 * f] + ring[2 * f + 1]) / 2);
+    }
+}
+
+int TimeStretch::FindPeriod(const float* x, int n, int lo, int hi)
 {
     const auto& inverse = InverseLags();
     hi = std::min({ hi, int(kMaxPeriod), n / 2 });
@@ -436,19 +542,43 @@ int TimeStretch::FindPeriod(const double* x, int n, int lo, int hi)
     if (!x || hi < lo)
         return std::max(lo, 1);
 
-    std::array<double, kMaxPeriod / 6 + 2> coarse;
-    int count = 0;
-    for (int lag = lo; lag < hi && count < int(coarse.size()); lag += 6)
-        coarse[size_t(count++)] = -inverse[size_t(lag)] * DifferenceSum(x, lag, 20);
+    constexpr int kLagStep = 6;
+    const int count = std::min(int(kMaxPeriod / kLagStep + 2), (hi - lo + kLagStep - 1) / kLagStep);
+    float phases[kLagStep][kPhaseLength];
+    const int used = std::min(n, kLagStep * kPhaseLength);
+    for (int m = 0; m < kLagStep; ++m)
+        for (int i = m, t = 0; i < used; i += kLagStep, ++t)
+            phases[m][t] = x[i];
+    std::array<float, kMaxPeriod / kLagStep + 2> sums;
+#if defined(__x86_64__)
+    const bool avx2 = HasAvx2();
+    if (avx2)
+        CoarseSumsAvx2(x, phases, lo, count, sums.data());
+    else
+#else
+    const bool avx2 = false;
+#endif
+        CoarseSums(x, phases, lo, count, sums.data());
+    std::array<double, kMaxPeriod / kLagStep + 2> coarse;
+    for (int c = 0; c < count; ++c)
+        coarse[size_t(c)] = -inverse[size_t(lo + kLagStep * c)] * double(sums[size_t(c)]);
     const int index = count > 0 ? PickBest(coarse.data(), count, std::array<int, 4> { 5, 2, 1, 0 }) : 0;
 
     const int around = std::max(lo + 6 * index, kMinPeriod);
     const int from = std::max(1, int(double(around) - 17.6));
     const int to = std::min({ int(double(around) + 17.6), int(kMaxPeriod), n / 2 });
     std::array<double, 40> fine;
-    int fineCount = 0;
-    for (int lag = from; lag <= to && fineCount < int(fine.size()); ++lag)
-        fine[size_t(fineCount++)] = -inverse[size_t(lag)] * DifferenceSum(x, lag, 1);
+    const int fineCount = std::clamp(to - from + 1, 0, int(fine.size()));
+    if (avx2) {
+#if defined(__x86_64__)
+        FineSumsAvx2(x, from, fineCount, fine.data());
+#endif
+    } else {
+        for (int c = 0; c < fineCount; ++c)
+            fine[size_t(c)] = AbsDiffSum(x, x + from + c, from + c);
+    }
+    for (int c = 0; c < fineCount; ++c)
+        fine[size_t(c)] *= -inverse[size_t(from + c)];
     const int best = fineCount > 0 ? from + PickBest(fine.data(), fineCount, std::array<int, 5> { 9, 4, 2, 1, 0 }) : around;
     return std::clamp(best, lo, hi);
 }

@@ -51,7 +51,7 @@ public:
     // The average-magnitude-difference period search over x (n samples) between the lags lo
     // and hi: coarse over every sixth lag comparing every 20th sample, then fine around the
     // best. The result lies in lo..hi.
-    static int FindPeriod(const double* x, int n, int lo, int hi);
+    static int FindPeriod(const float* x, int n, int lo, int hi);
 
     // The splice parameters the last read used (frames), for the engine and tests.
     struct SpliceParameters {
@@ -91,7 +91,12 @@ private:
     void UpdatePitchParameters();
     void RestartPitch(int64_t position);
     void ReadPitchSlice(double* out, uint64_t count);
-    void PlanPeriod(const double* ring, int64_t input, int64_t output);
+    void PlanPeriod(int64_t input, int64_t output);
+    // The mono ((left + right) / 2) copy of ring frames, which the analysis windows read.
+    void UpdateMono(uint32_t first, uint64_t frames);
+    // Samples from .. to of the analysis window (forward for ratios of 1 and above, else
+    // backward), from the mono ring.
+    void CopyWindow(int from, int to);
 
     // Splice method.
     void UpdateSpliceParameters();
@@ -145,6 +150,7 @@ private:
     int64_t m_ahead = 0; // frames buffered past the read index (below it backward)
     uint32_t m_writeIndex = 0;
     uint32_t m_readIndex = 0;
-    std::unique_ptr<double[]> m_analysis; // the mono window, kWindow samples
+    std::unique_ptr<float[]> m_mono; // the pitch ring's frames as mono samples
+    std::unique_ptr<float[]> m_analysis; // the mono window, kWindow samples
     bool m_segmentAligned = false;
 };

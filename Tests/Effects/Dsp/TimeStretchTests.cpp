@@ -298,16 +298,16 @@ TEST(TimeStretch, FindPeriodFindsThePeriodOfAPulseTrain)
         int found;
     } cases[] = { { 230, 460 }, { 367, 734 }, { 512, 1024 }, { 800, 800 }, { 1000, 1000 }, { 1200, 1200 } };
     for (const auto& c : cases) {
-        std::vector<double> x(TimeStretch::kWindow);
+        std::vector<float> x(TimeStretch::kWindow);
         for (size_t i = 0; i < x.size(); ++i) {
             const double phase = double(i % size_t(c.period)) / c.period;
-            x[i] = std::exp(-phase * 30) - 0.3 * std::sin(2 * kPi * phase * 3);
+            x[i] = float(std::exp(-phase * 30) - 0.3 * std::sin(2 * kPi * phase * 3));
         }
         EXPECT_EQ(TimeStretch::FindPeriod(x.data(), int(x.size()), TimeStretch::kMinPeriod, TimeStretch::kMaxPeriod),
                   c.found)
             << c.period;
     }
-    std::vector<double> flat(TimeStretch::kWindow, 0.25);
+    std::vector<float> flat(TimeStretch::kWindow, 0.25f);
     const int p = TimeStretch::FindPeriod(flat.data(), int(flat.size()), 220, 1400);
     EXPECT_GE(p, 220);
     EXPECT_LE(p, 1400);
