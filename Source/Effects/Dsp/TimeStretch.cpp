@@ -26,6 +26,7 @@ constexpr uint64_t kSpliceSlice = 16384;
 // with a cut of three doubled periods.
 constexpr int64_t kPlanReach = 11200;
 constexpr double kPi = 3.14159265358979323846;
+constexpr double kIntegerScale = 32767.0;
 
 // 1/L for the difference measure of every lag the period search can ask for.
 const std::array<double, TimeStretch::kMaxPeriod + 2>& InverseLags()
@@ -705,12 +706,14 @@ void TimeStretch::AlignForward(const double* ring)
             break;
         }
     }
+    // The target's integrator is a 32-bit integer. It takes the samples at 16-bit scale: with
+    // samples of -1..1 its truncated state would stay at 0 and never cross.
     const int64_t t0 = reference + int64_t(m_currentCrossfade) + m_currentExtraJump;
-    int32_t yi = TruncToInt32(16 * left(t0));
+    int32_t yi = TruncToInt32(16 * kIntegerScale * left(t0));
     bool positive = yi > 0;
     int32_t shift = 0;
     for (int32_t i = 0; i < window; ++i) {
-        yi = TruncToInt32(double(yi - yi / 16) + left(t0 + i));
+        yi = TruncToInt32(double(yi - yi / 16) + kIntegerScale * left(t0 + i));
         if (positive && yi < 0) {
             if (fromPositive) {
                 shift = i;

@@ -347,6 +347,20 @@ TEST(TimeStretch, LongReadsAreServedInsideTheRings)
         EXPECT_EQ(whole.ReadFloat(b.data(), frames, 100), frames);
         EXPECT_EQ(whole.GetInputPosition(), position) << ratio;
         EXPECT_EQ(a, b) << ratio;
+
+        // Backward: one long block holds what the short blocks hold, played from the end.
+        TimeStretch backBlocks(&source), backWhole(&source);
+        backBlocks.SetRatio(ratio);
+        backWhole.SetRatio(ratio);
+        std::vector<double> c(2 * frames), d(2 * frames);
+        position = 900000;
+        for (size_t done = 0; done < frames; done += 1000) {
+            backBlocks.ReadReverse(c.data() + 2 * (frames - done - 1000), 1000, position);
+            position = backBlocks.GetInputPosition();
+        }
+        EXPECT_EQ(backWhole.ReadReverse(d.data(), frames, 900000), frames);
+        EXPECT_EQ(backWhole.GetInputPosition(), position) << ratio;
+        EXPECT_EQ(c, d) << ratio;
     }
 }
 
@@ -454,6 +468,50 @@ TEST(TimeStretch, SpliceSegmentsAdvanceTheInputAsTheRatioSays)
                 EXPECT_EQ(advance, expected) << c.ratio << (backward ? " backward" : " forward") << " segment " << segment;
                 EXPECT_NEAR(double(advance), c.ratio * 2940, 2.0 * p.window) << c.ratio;
             }
+        }
+    }
+}
+
+TEST(TimeStretch, SpliceJoinsAreAlignedOnZeroCrossings)
+{
+    // Crossfading a sine into a copy of itself in the wrong phase would dip its level; aligned
+    // joins keep it (and its pitch), forward and backward.
+    const int rate = 44100;
+    MemorySource source(Sine(220, 20, rate), rate);
+    for (double ratio : { 1.5, 0.5, 0.8 }) {
+        for (bool backward : { false, true }) {
+            TimeStretch stretch(&source);
+            stretch.SetRatio(ratio);
+            const size_t frames = 172 * 1024; // 4 s
+            std::vector<double> out(2 * frames);
+            std::vector<float> f(2 * 1024);
+            std::vector<double> d(2 * 1024);
+            int64_t position = backward ? 19 * rate : rate / 2;
+            int shifted = 0;
+            for (size_t done = 0; done < frames; done += 1024) {
+                if (backward) {
+                    stretch.ReadReverse(d.data(), 1024, position);
+                    // Played from the block's end: the output runs backward in time.
+                    for (size_t i = 0; i < 1024; ++i)
+                        out[2 * (done + i)] = d[2 * (1023 - i)];
+                } else {
+                    stretch.ReadFloat(f.data(), 1024, position);
+                    for (size_t i = 0; i < 1024; ++i)
+                        out[2 * (done + i)] = f[2 * i];
+                }
+                position = stretch.GetInputPosition();
+                shifted += stretch.GetSpliceParameters().lastShift > 0 ? 1 : 0;
+            }
+            EXPECT_GT(shifted, 0) << ratio;
+            double lowest = 1;
+            for (size_t at = 0; at + 441 <= frames; at += 441) {
+                double peak = 0;
+                for (size_t i = at; i < at + 441; ++i)
+                    peak = std::max(peak, std::fabs(out[2 * i]));
+                lowest = std::min(lowest, peak);
+            }
+            EXPECT_GT(lowest, 0.45) << ratio << (backward ? " backward" : " forward");
+            EXPECT_NEAR(PeakFrequency(out, size_t(rate), size_t(rate / 2), rate, 150, 300), 220.0, 1.0) << ratio;
         }
     }
 }
