@@ -595,7 +595,7 @@ TimeStretch::SpliceParameters TimeStretch::GetSpliceParameters() const
 void TimeStretch::UpdateSpliceParameters()
 {
     const double r = m_ratio;
-    const int64_t length = m_rate / 15;
+    const int64_t length = std::max(m_rate / 15, 1);
     m_segmentFrames = uint64_t(length);
     if (r > 0.99) {
         const int32_t jump = TruncToInt32(r * double(length) - double(length));

@@ -278,3 +278,16 @@ TEST_F(AudioMinerTest, WithATrackEveryOverlappingRegionIsSearchedAndGapsAreQuiet
         EXPECT_EQ(pauses, (std::vector<std::pair<int, int>> { { 12990, 300 } }));
     }
 }
+
+TEST_F(AudioMinerTest, AStretchedRegionIsSearchedOnTheTimeline)
+{
+    // At ratio 2 the file's pause of 500 ms at 3000 ms lasts 1000 ms from 26000 on the timeline.
+    Region* region = MakeRegion(MakeFile("a.wav", 20000, kSilent), 20000);
+    region->SetRatio(true, 2.0);
+    ASSERT_EQ(region->GetLength(), 40000);
+    bool found = false;
+    EXPECT_EQ(Phrase(region, 26500, &found), std::make_pair(25990, 26990));
+    EXPECT_TRUE(found);
+    // The file's 40 ms of quiet at 8000 ms last 80 ms on the timeline: a pause there.
+    EXPECT_EQ(Phrase(region, 30000, &found), std::make_pair(26990, 35990 + 76));
+}
