@@ -255,6 +255,43 @@ TEST(TimeStretch, ALaggingInputForcesCuttingThreePeriodsWithANarrowCrossfade)
     EXPECT_GT(forcedAt, -615.0);
 }
 
+TEST(TimeStretch, BeyondTwelveHundredMillisecondsTheCutPeriodsAreDoubled)
+{
+    // At ratio 5 even three periods cut per period played fall behind: the drift passes -600 ms
+    // (three periods, w 0.3) and then -1200 ms (three doubled periods, w 0.1).
+    const int rate = 44100;
+    MemorySource source(Noise(30, rate, 0.3), rate);
+    TimeStretch stretch(&source);
+    stretch.SetRatio(5.0);
+    int64_t position = 0, output = 0;
+    uint64_t periods = 0;
+    int narrow = 0, doubled = 0;
+    std::vector<double> out(2 * 16);
+    while (output < 4 * rate) {
+        stretch.ReadDouble(out.data(), 16, position);
+        position = stretch.GetInputPosition();
+        output += 16;
+        const TimeStretch::PitchState state = stretch.GetPitchState();
+        if (state.periods == periods)
+            continue;
+        periods = state.periods;
+        const double drift = (double(position) - 5.0 * double(output)) * 1000 / rate;
+        if (drift < -1210) {
+            ++doubled;
+            EXPECT_EQ(state.step, 3);
+            EXPECT_DOUBLE_EQ(state.width, 0.1);
+            EXPECT_EQ(state.period % 2, 0);
+            EXPECT_GE(state.period, 200);
+        } else if (drift < -610 && drift > -1190) {
+            ++narrow;
+            EXPECT_EQ(state.step, 3);
+            EXPECT_DOUBLE_EQ(state.width, 0.3);
+        }
+    }
+    EXPECT_GT(narrow, 5);
+    EXPECT_GT(doubled, 5);
+}
+
 TEST(TimeStretch, StretchingDropsEveryFifthRepeat)
 {
     // A period of 200 frames, measured as 400: five repeats would fit before the drift limit of
