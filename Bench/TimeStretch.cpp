@@ -81,7 +81,8 @@ void BM_Stretch10MinStereo48_TimeStretch(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
     }
     state.counters["periods"] = double(periods);
-    LengthErrors()["TimeStretch " + std::to_string(state.range(0))] = double(produced) - double(kFrames) / ratio;
+    LengthErrors()["TimeStretch " + std::to_string(state.range(0))]
+        = double(produced) - double(kFrames) / ratio;
     state.counters["output_frames"] = double(produced);
     state.counters["length_error"] = double(produced) - double(kFrames) / ratio;
 }
@@ -122,13 +123,18 @@ void BM_Stretch10MinStereo48_SoundTouch(benchmark::State& state)
         drain();
         benchmark::DoNotOptimize(sum);
     }
-    LengthErrors()["SoundTouch " + std::to_string(state.range(0))] = double(produced) - double(kFrames) / ratio;
+    LengthErrors()["SoundTouch " + std::to_string(state.range(0))]
+        = double(produced) - double(kFrames) / ratio;
     state.counters["output_frames"] = double(produced);
     state.counters["length_error"] = double(produced) - double(kFrames) / ratio;
 }
 BENCHMARK(BM_Stretch10MinStereo48_SoundTouch)->Arg(80)->Arg(125)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 #endif
-BENCHMARK(BM_Stretch10MinStereo48_TimeStretch)->Arg(80)->Arg(125)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Stretch10MinStereo48_TimeStretch)
+    ->Arg(80)
+    ->Arg(125)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -153,11 +159,14 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     for (const char* arg : { "80", "125" }) {
-        const auto ours = reporter.times.find(std::string("BM_Stretch10MinStereo48_TimeStretch/") + arg + "/min_time:2.000");
-        const auto theirs = reporter.times.find(std::string("BM_Stretch10MinStereo48_SoundTouch/") + arg + "/min_time:2.000");
+        const auto ours = reporter.times.find(
+            std::string("BM_Stretch10MinStereo48_TimeStretch/") + arg + "/min_time:2.000");
+        const auto theirs = reporter.times.find(
+            std::string("BM_Stretch10MinStereo48_SoundTouch/") + arg + "/min_time:2.000");
         if (ours != reporter.times.end() && theirs != reporter.times.end())
-            std::printf("ratio %.2f: SoundTouch time / TimeStretch time: %.2f (above 1: TimeStretch is faster)\n",
-                        std::atof(arg) / 100, theirs->second / ours->second);
+            std::printf(
+                "ratio %.2f: SoundTouch time / TimeStretch time: %.2f (above 1: TimeStretch is faster)\n",
+                std::atof(arg) / 100, theirs->second / ours->second);
     }
     for (const auto& [name, error] : LengthErrors())
         std::printf("%s: output length error %.0f frames\n", name.c_str(), error);

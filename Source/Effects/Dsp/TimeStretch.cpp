@@ -42,8 +42,7 @@ const std::array<double, TimeStretch::kMaxPeriod + 2>& InverseLags()
 
 // The index of the largest value that is a local maximum over `span` values on each side (and
 // has that many); for each span in turn until one is found.
-template <size_t N>
-int PickBest(const double* m, int count, const std::array<int, N>& spans)
+template <size_t N> int PickBest(const double* m, int count, const std::array<int, N>& spans)
 {
     for (int span : spans) {
         int best = -1;
@@ -63,19 +62,28 @@ int PickBest(const double* m, int count, const std::array<int, N>& spans)
 // Sum of |a[i] - b[i]| for i < n: the inner loop of the period search. The analysis window is
 // single precision, eight lanes wide with AVX2 (picked at run time).
 #if defined(__x86_64__)
-__attribute__((target("avx2"), always_inline)) inline double AbsDiffSumAvx2(const float* a, const float* b, int n)
+__attribute__((target("avx2"), always_inline)) inline double AbsDiffSumAvx2(
+    const float* a, const float* b, int n)
 {
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-    __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps(), s2 = _mm256_setzero_ps(), s3 = _mm256_setzero_ps();
+    __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps(), s2 = _mm256_setzero_ps(),
+           s3 = _mm256_setzero_ps();
     int i = 0;
     for (; i + 32 <= n; i += 32) {
-        s0 = _mm256_add_ps(s0, _mm256_and_ps(magnitude, _mm256_sub_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i))));
-        s1 = _mm256_add_ps(s1, _mm256_and_ps(magnitude, _mm256_sub_ps(_mm256_loadu_ps(a + i + 8), _mm256_loadu_ps(b + i + 8))));
-        s2 = _mm256_add_ps(s2, _mm256_and_ps(magnitude, _mm256_sub_ps(_mm256_loadu_ps(a + i + 16), _mm256_loadu_ps(b + i + 16))));
-        s3 = _mm256_add_ps(s3, _mm256_and_ps(magnitude, _mm256_sub_ps(_mm256_loadu_ps(a + i + 24), _mm256_loadu_ps(b + i + 24))));
+        s0 = _mm256_add_ps(
+            s0, _mm256_and_ps(magnitude, _mm256_sub_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i))));
+        s1 = _mm256_add_ps(s1,
+            _mm256_and_ps(magnitude, _mm256_sub_ps(_mm256_loadu_ps(a + i + 8), _mm256_loadu_ps(b + i + 8))));
+        s2 = _mm256_add_ps(s2,
+            _mm256_and_ps(
+                magnitude, _mm256_sub_ps(_mm256_loadu_ps(a + i + 16), _mm256_loadu_ps(b + i + 16))));
+        s3 = _mm256_add_ps(s3,
+            _mm256_and_ps(
+                magnitude, _mm256_sub_ps(_mm256_loadu_ps(a + i + 24), _mm256_loadu_ps(b + i + 24))));
     }
     for (; i + 8 <= n; i += 8)
-        s0 = _mm256_add_ps(s0, _mm256_and_ps(magnitude, _mm256_sub_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i))));
+        s0 = _mm256_add_ps(
+            s0, _mm256_and_ps(magnitude, _mm256_sub_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i))));
     const __m256 total = _mm256_add_ps(_mm256_add_ps(s0, s1), _mm256_add_ps(s2, s3));
     __m128 half = _mm_add_ps(_mm256_castps256_ps128(total), _mm256_extractf128_ps(total, 1));
     half = _mm_add_ps(half, _mm_movehl_ps(half, half));
@@ -197,7 +205,8 @@ void Thresholds(double r, double& a, double& b)
 
 } // namespace
 
-TimeStretch::TimeStretch(AudioSource* source) : m_source(source)
+TimeStretch::TimeStretch(AudioSource* source)
+    : m_source(source)
 {
     m_channels = 2;
     m_width = 8;
@@ -268,7 +277,8 @@ void TimeStretch::FillForward(double* ring, uint64_t ahead)
     while (m_ahead < target) {
         m_writeIndex = uint32_t((int64_t(m_readIndex) + m_ahead) & kFrameMask);
         const uint64_t piece = std::min<uint64_t>(uint64_t(target - m_ahead), kRingFrames - m_writeIndex);
-        const bool full = ReadSource(m_source, ring + 2 * size_t(m_writeIndex), piece, m_inputPosition + m_ahead);
+        const bool full
+            = ReadSource(m_source, ring + 2 * size_t(m_writeIndex), piece, m_inputPosition + m_ahead);
         if (ring == m_pitchRing.get())
             UpdateMono(m_writeIndex, piece);
         m_ahead += int64_t(piece);
@@ -354,7 +364,8 @@ void TimeStretch::ReadPitchSlice(double* out, uint64_t count)
     uint64_t produced = 0;
     while (produced < count) {
         const int64_t periodValues = 2 * int64_t(m_period);
-        const uint64_t run = std::min<uint64_t>(count - produced, uint64_t((periodValues - m_sampleCounter + 1) / 2));
+        const uint64_t run
+            = std::min<uint64_t>(count - produced, uint64_t((periodValues - m_sampleCounter + 1) / 2));
         double* o = out + 2 * produced;
         const int64_t values = 2 * int64_t(run);
         const uint32_t base = (2 * m_readIndex) & kValueMask;
@@ -438,8 +449,8 @@ void TimeStretch::PlanPeriod(int64_t input, int64_t output)
     const double e2 = Dot(x + 2 * p, x + 2 * p, p);
     const double e3 = Dot(x + 3 * p, x + 3 * p, p);
     const double q = e0 > 0 ? 10 * r1 / std::sqrt(e0) : 0.0;
-    const double d = double(input - int64_t(double(output - m_startPosition) * r + double(m_startPosition))) * 1000.0
-        / double(m_rate);
+    const double d = double(input - int64_t(double(output - m_startPosition) * r + double(m_startPosition)))
+        * 1000.0 / double(m_rate);
     const double T = m_periodicityThreshold;
     const double E = m_energyThreshold;
 
@@ -580,7 +591,9 @@ int TimeStretch::FindPeriod(const float* x, int n, int lo, int hi)
     }
     for (int c = 0; c < fineCount; ++c)
         fine[size_t(c)] *= -inverse[size_t(from + c)];
-    const int best = fineCount > 0 ? from + PickBest(fine.data(), fineCount, std::array<int, 5> { 9, 4, 2, 1, 0 }) : around;
+    const int best = fineCount > 0
+        ? from + PickBest(fine.data(), fineCount, std::array<int, 5> { 9, 4, 2, 1, 0 })
+        : around;
     return std::clamp(best, lo, hi);
 }
 
@@ -589,7 +602,8 @@ int TimeStretch::FindPeriod(const float* x, int n, int lo, int hi)
 
 TimeStretch::SpliceParameters TimeStretch::GetSpliceParameters() const
 {
-    return { m_segmentFrames, m_plainLength, m_crossfade, m_extraJump, m_alignWindow, m_lastShift, m_segmentLength };
+    return { m_segmentFrames, m_plainLength, m_crossfade, m_extraJump, m_alignWindow, m_lastShift,
+        m_segmentLength };
 }
 
 void TimeStretch::UpdateSpliceParameters()
@@ -734,13 +748,15 @@ void TimeStretch::AlignForward(const double* ring)
 void TimeStretch::ReadForwardSlice(float* out, uint64_t count)
 {
     double* ring = m_spliceRing.get();
-    FillForward(ring, count + m_segmentLength + uint64_t(m_alignWindow) + uint64_t(std::max(m_currentExtraJump, 0)));
+    FillForward(
+        ring, count + m_segmentLength + uint64_t(m_alignWindow) + uint64_t(std::max(m_currentExtraJump, 0)));
     uint64_t produced = 0;
     while (produced < count) {
         if (!m_segmentAligned) {
             // The segment's reach: its frames, the crossfade's source and the alignment shift.
-            FillForward(ring, m_segmentLength + m_currentCrossfade + uint64_t(std::max(m_currentExtraJump, 0))
-                               + 2 * uint64_t(m_alignWindow));
+            FillForward(ring,
+                m_segmentLength + m_currentCrossfade + uint64_t(std::max(m_currentExtraJump, 0))
+                    + 2 * uint64_t(m_alignWindow));
             if (m_currentCrossfade != 0)
                 AlignForward(ring);
             m_segmentAligned = true;
@@ -834,7 +850,8 @@ void TimeStretch::FillBackward(double* ring, uint64_t ahead)
 void TimeStretch::AlignBackward(const double* ring)
 {
     // below(k): the frame k places below the read index.
-    auto below = [this, ring](int64_t k) { return ring[2 * size_t((int64_t(m_readIndex) - k) & kFrameMask)]; };
+    auto below
+        = [this, ring](int64_t k) { return ring[2 * size_t((int64_t(m_readIndex) - k) & kFrameMask)]; };
     const int32_t window = m_alignWindow;
     const int64_t plain = int64_t(m_currentPlain);
     double y = 16 * below(plain + 1);
@@ -873,13 +890,15 @@ void TimeStretch::AlignBackward(const double* ring)
 void TimeStretch::ReadBackwardSlice(double* out, uint64_t count)
 {
     double* ring = m_spliceRing.get();
-    FillBackward(ring, count + m_segmentLength + uint64_t(m_alignWindow) + uint64_t(std::max(m_currentExtraJump, 0)));
+    FillBackward(
+        ring, count + m_segmentLength + uint64_t(m_alignWindow) + uint64_t(std::max(m_currentExtraJump, 0)));
     // Output frame o counts down from the block's last frame.
     uint64_t left = count;
     while (left > 0) {
         if (!m_segmentAligned) {
-            FillBackward(ring, m_segmentLength + m_currentCrossfade + uint64_t(std::max(m_currentExtraJump, 0))
-                                + 2 * uint64_t(m_alignWindow));
+            FillBackward(ring,
+                m_segmentLength + m_currentCrossfade + uint64_t(std::max(m_currentExtraJump, 0))
+                    + 2 * uint64_t(m_alignWindow));
             if (m_currentCrossfade != 0)
                 AlignBackward(ring);
             m_segmentAligned = true;

@@ -11,10 +11,7 @@ namespace {
 constexpr double kPointsPerMs = 0.1;
 constexpr float kSilence = -144.0f;
 
-const N::PropertyType* GetWaveRequestType()
-{
-    return GetObjectType();
-}
+const N::PropertyType* GetWaveRequestType() { return GetObjectType(); }
 
 } // namespace
 
@@ -37,7 +34,11 @@ float& AudioMiner::PauseThreshold()
 }
 
 AudioMiner::WaveRequest::WaveRequest(List* finder, Region* region, int32_t start, int32_t end)
-    : Object(UString(), 0, GetWaveRequestType()), m_finder(finder), m_region(region), m_start(start), m_end(end)
+    : Object(UString(), 0, GetWaveRequestType())
+    , m_finder(finder)
+    , m_region(region)
+    , m_start(start)
+    , m_end(end)
 {
 }
 
@@ -94,8 +95,8 @@ bool AudioMiner::WaveRequest::Issue(WaveRequest* request)
     const uint64_t at = uint64_t(double(int64_t(request->m_start) - finder->rangeStart) * kPointsPerMs);
     if (at >= combined->GetPoints())
         return pending;
-    const uint64_t count = std::min<uint64_t>(std::min<uint64_t>(uint64_t(points), part.GetPoints()),
-                                              combined->GetPoints() - at);
+    const uint64_t count = std::min<uint64_t>(
+        std::min<uint64_t>(uint64_t(points), part.GetPoints()), combined->GetPoints() - at);
     std::copy_n(part.GetEntries(), 3 * count, out + 3 * at);
     return pending;
 }
@@ -123,7 +124,7 @@ bool AudioMiner::RequestPeaks(WaveRequest::List* finder)
             if (!region || region->GetStart() >= finder->rangeEnd || region->GetEnd() <= finder->rangeStart)
                 continue;
             issue(region, std::max(region->GetStart(), finder->rangeStart),
-                  int32_t(std::min<int64_t>(region->GetEnd(), finder->rangeEnd)));
+                int32_t(std::min<int64_t>(region->GetEnd(), finder->rangeEnd)));
         }
     }
     return true;

@@ -5,9 +5,9 @@
 #include "Effects/Dsp/TimeStretch.h"
 #include "Effects/EffectGlobals.h"
 #include "SpeechLike.h"
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
@@ -17,7 +17,8 @@ constexpr double kPi = 3.14159265358979323846;
 // Stereo frames held in memory; nothing before 0 or past the end.
 class MemorySource : public AudioSource {
 public:
-    MemorySource(std::vector<double> frames, int rate) : m_frames(std::move(frames))
+    MemorySource(std::vector<double> frames, int rate)
+        : m_frames(std::move(frames))
     {
         m_sampleRate = rate;
         m_channels = 2;
@@ -73,7 +74,8 @@ std::vector<double> Noise(double seconds, int rate, double amplitude)
 }
 
 // The frequency of the strongest component of the left channel between from and to Hz.
-double PeakFrequency(const std::vector<double>& stereo, size_t firstFrame, size_t frames, int rate, double from, double to)
+double PeakFrequency(
+    const std::vector<double>& stereo, size_t firstFrame, size_t frames, int rate, double from, double to)
 {
     double best = 0, bestHz = 0;
     for (double hz = from; hz <= to; hz += 0.5) {
@@ -134,7 +136,8 @@ TEST(TimeStretch, PitchSynchronousKeepsASineAt220HzAndFollowsTheRatio)
         const size_t frames = size_t(rate * 6);
         const StretchRun run = Stretch(stretch, 0, frames);
         for (size_t at : { size_t(rate), size_t(4 * rate) })
-            EXPECT_NEAR(PeakFrequency(run.out, at, size_t(rate / 2), rate, 150, 300), 220.0, 1.0) << ratio << " at " << at;
+            EXPECT_NEAR(PeakFrequency(run.out, at, size_t(rate / 2), rate, 150, 300), 220.0, 1.0)
+                << ratio << " at " << at;
         // The input follows ratio x output within the catch-up limit of 600 ms (and a period).
         for (size_t b = 0; b < run.inputAfter.size(); ++b) {
             const double ideal = ratio * double((b + 1) * 1024);
@@ -206,10 +209,16 @@ TEST(TimeStretch, ThresholdsAndPlainStretchesFollowTheRatio)
         int plain;
         double a, b;
     } cases[] = {
-        { 0.9, 320, 4.5, 0.02 }, { 1.3, 160, 3.9, 0.18 }, { 1.5, 100, 3.9, 0.18 }, { 0.7, 160, 4.1, 0.04 },
-        { 0.5, 100, 3.5, 0.16 }, { 1.1, 320, 4.2, 0.09 },
+        { 0.9, 320, 4.5, 0.02 },
+        { 1.3, 160, 3.9, 0.18 },
+        { 1.5, 100, 3.9, 0.18 },
+        { 0.7, 160, 4.1, 0.04 },
+        { 0.5, 100, 3.5, 0.16 },
+        { 1.1, 320, 4.2, 0.09 },
         // This noise counts as quiet at the energy thresholds of these ratios: it is cut.
-        { 2.5, 0, 3.0, 2.7 }, { 2.0, 100, 3.2, 0.72 }, { 1.7, 100, 3.5, 0.45 },
+        { 2.5, 0, 3.0, 2.7 },
+        { 2.0, 100, 3.2, 0.72 },
+        { 1.7, 100, 3.5, 0.45 },
     };
     for (const auto& c : cases) {
         TimeStretch stretch(&source);
@@ -340,8 +349,9 @@ TEST(TimeStretch, FindPeriodFindsThePeriodOfAPulseTrain)
             const double phase = double(i % size_t(c.period)) / c.period;
             x[i] = float(std::exp(-phase * 30) - 0.3 * std::sin(2 * kPi * phase * 3));
         }
-        EXPECT_EQ(TimeStretch::FindPeriod(x.data(), int(x.size()), TimeStretch::kMinPeriod, TimeStretch::kMaxPeriod),
-                  c.found)
+        EXPECT_EQ(TimeStretch::FindPeriod(
+                      x.data(), int(x.size()), TimeStretch::kMinPeriod, TimeStretch::kMaxPeriod),
+            c.found)
             << c.period;
     }
     std::vector<float> flat(TimeStretch::kWindow, 0.25f);
@@ -502,7 +512,8 @@ TEST(TimeStretch, SpliceSegmentsAdvanceTheInputAsTheRatioSays)
                 const int64_t advance = backward ? before - position : position - before;
                 // The shift lengthens the jump, or the crossfade (which is crossed twice).
                 const int64_t expected = c.advance + (c.extra != 0 ? p.lastShift : 2 * p.lastShift);
-                EXPECT_EQ(advance, expected) << c.ratio << (backward ? " backward" : " forward") << " segment " << segment;
+                EXPECT_EQ(advance, expected)
+                    << c.ratio << (backward ? " backward" : " forward") << " segment " << segment;
                 EXPECT_NEAR(double(advance), c.ratio * 2940, 2.0 * p.window) << c.ratio;
             }
         }
@@ -548,7 +559,8 @@ TEST(TimeStretch, SpliceJoinsAreAlignedOnZeroCrossings)
                 lowest = std::min(lowest, peak);
             }
             EXPECT_GT(lowest, 0.45) << ratio << (backward ? " backward" : " forward");
-            EXPECT_NEAR(PeakFrequency(out, size_t(rate), size_t(rate / 2), rate, 150, 300), 220.0, 1.0) << ratio;
+            EXPECT_NEAR(PeakFrequency(out, size_t(rate), size_t(rate / 2), rate, 150, 300), 220.0, 1.0)
+                << ratio;
         }
     }
 }

@@ -9,8 +9,8 @@
 #include "Session/Tracks/Track.h"
 #include "Support/TempDir.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,7 +95,7 @@ protected:
         for (size_t i = 0; i < pauses->GetCount(); ++i) {
             auto* pause = dynamic_cast<N::Element*>(pauses->Item(i));
             out.emplace_back(N::Property::ToInt(pause->GetValue(UString("Time"))),
-                             N::Property::ToInt(pause->GetValue(UString("Duration"))));
+                N::Property::ToInt(pause->GetValue(UString("Duration"))));
         }
         return out;
     }
@@ -260,7 +260,8 @@ TEST_F(AudioMinerTest, WithATrackEveryOverlappingRegionIsSearchedAndGapsAreQuiet
     AudioFile* file = MakeFile("a.wav", 20000, {});
     Track track(UString("Voice"), 0, 0);
     // Two loud regions with 300 ms of nothing between them; a third outside the range.
-    for (auto [start, length] : { std::pair { 10000, 3000 }, std::pair { 13300, 4000 }, std::pair { 40000, 2000 } }) {
+    for (auto [start, length] :
+        { std::pair { 10000, 3000 }, std::pair { 13300, 4000 }, std::pair { 40000, 2000 } }) {
         auto* region = new Region(0, file, start);
         region->SetLength(length);
         track.push_back(region);
