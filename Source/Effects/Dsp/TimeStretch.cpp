@@ -227,7 +227,7 @@ int TimeStretch::GetRate() const
 
 bool TimeStretch::SetRatio(double ratio)
 {
-    if (ratio == m_ratio || std::isnan(ratio))
+    if (ratio == m_ratio || !std::isfinite(ratio))
         return false;
     m_ratio = ratio;
     m_ratioChanged = true;
@@ -364,8 +364,8 @@ void TimeStretch::ReadPitchSlice(double* out, uint64_t count)
     uint64_t produced = 0;
     while (produced < count) {
         const int64_t periodValues = 2 * int64_t(m_period);
-        const uint64_t run
-            = std::min<uint64_t>(count - produced, uint64_t((periodValues - m_sampleCounter + 1) / 2));
+        const uint64_t run = std::min<uint64_t>(
+            count - produced, uint64_t(std::max<int64_t>(periodValues - m_sampleCounter + 1, 0) / 2));
         double* o = out + 2 * produced;
         const int64_t values = 2 * int64_t(run);
         const uint32_t base = (2 * m_readIndex) & kValueMask;
@@ -449,8 +449,9 @@ void TimeStretch::PlanPeriod(int64_t input, int64_t output)
     const double e2 = Dot(x + 2 * p, x + 2 * p, p);
     const double e3 = Dot(x + 3 * p, x + 3 * p, p);
     const double q = e0 > 0 ? 10 * r1 / std::sqrt(e0) : 0.0;
-    const double d = double(input - int64_t(double(output - m_startPosition) * r + double(m_startPosition)))
-        * 1000.0 / double(m_rate);
+    // The drift in ms: negative when the input lags behind the ideal position.
+    const double ideal = std::trunc(double(output - m_startPosition) * r + double(m_startPosition));
+    const double d = (double(input) - ideal) * 1000.0 / double(m_rate);
     const double T = m_periodicityThreshold;
     const double E = m_energyThreshold;
 

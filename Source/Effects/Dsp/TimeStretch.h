@@ -30,7 +30,8 @@ public:
     explicit TimeStretch(AudioSource* source);
     ~TimeStretch() override;
 
-    // False when the ratio is unchanged; otherwise stores it for the next read.
+    // False when the ratio is unchanged (or not a finite number); otherwise stores it for the
+    // next read.
     bool SetRatio(double ratio);
     double GetRatio() const { return m_ratio; }
     // Where the last read stopped in the source (frames).

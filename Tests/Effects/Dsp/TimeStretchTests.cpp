@@ -605,6 +605,18 @@ TEST(TimeStretch, FramesTheSourceDoesNotHaveAreSilence)
         EXPECT_EQ(stretch.ReadFloat(f.data(), 5000, -20000), 5000u);
         EXPECT_EQ(f[0], 0.0f);
     }
+    // Ratios that are no number are refused; extreme ones still give their frames.
+    TimeStretch extreme(&source);
+    EXPECT_FALSE(extreme.SetRatio(std::nan("")));
+    EXPECT_FALSE(extreme.SetRatio(HUGE_VAL));
+    for (double ratio : { 1e12, 1e-9 }) {
+        EXPECT_TRUE(extreme.SetRatio(ratio));
+        std::vector<double> out(2 * 5000);
+        std::vector<float> f(2 * 5000);
+        EXPECT_EQ(extreme.ReadDouble(out.data(), 5000, 0), 5000u);
+        EXPECT_EQ(extreme.ReadFloat(f.data(), 5000, 0), 5000u);
+        EXPECT_EQ(extreme.ReadReverse(out.data(), 5000, rate), 5000u);
+    }
     TimeStretch empty(nullptr);
     empty.SetRatio(1.2);
     std::vector<double> out(2 * 100, 1.0);
