@@ -2,6 +2,7 @@
 
 #include "AudioFiles/Wave/AudioFile.h"
 #include "Effects/EffectGlobals.h"
+#include "Effects/Plugins/AutomationEvents.h"
 #include "Effects/Plugins/AudioEffect.h"
 #include "Foundation/Text/TimeText.h"
 #include "ObjectModel/Elements/Collection.h"
@@ -85,10 +86,11 @@ void Plugin::DeclareProperties()
 {
     static const bool declared = [] {
         N::PropertyType* type = GetPluginType();
-        new N::PropertyDescriptor(type, "Children", N::GetEmptyCollection());
+        new N::PropertyDescriptor(type, "Children", GetEmptyAutomationEvents());
         Property content("cdata");
         new N::PropertyDescriptor(type, "DefaultProperty", &content);
         new N::PropertyDescriptor(type, "Bypass", N::GetFalse());
+        new N::PropertyDescriptor(type, "WaveTransform", GetWaveTransformType());
         return true;
     }();
     (void)declared;

@@ -145,7 +145,10 @@ private:
     void ApplyIdentity(const UString& trimmedName, bool renamed, uint32_t foundUid);
     // The Audio Unit set-up: opens a unit of the component; false (unavailable) when it cannot.
     bool InitAudioUnit(bool reportErrors);
-    void WalkParameters(bool restore);
+    // Learns every parameter's key (keyToIndex) and applies the element's values to the effect,
+    // stores the effect's values into the element, or only learns the keys.
+    enum class ParameterWalk { kApply, kStore, kKeysOnly };
+    void WalkParameters(ParameterWalk walk);
     intptr_t Dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
 
     UString m_displayName;
