@@ -96,13 +96,12 @@ void Plugin::DeclareProperties()
     (void)declared;
 }
 
-// "cdata" is left unset (it reads as empty all the same): a child element of a "Plugin" node,
-// such as an automation event, goes to the element's "Children" only while the default property
-// shows no value; with an empty text there the reader would store the child in place of the state.
 Plugin::Plugin()
     : Element(GetPluginType())
 {
     DeclareProperties();
+    const Property empty("");
+    N::Element::SetValue(N::Names::cdata(), &empty);
 }
 
 Plugin::Plugin(AEffect* effect, uint32_t uid, const UString& name)

@@ -2,6 +2,7 @@
 // effect-stack presets store of the effect (its "Name", four-character "UID", "Bypass", slot
 // "Id", the state text "cdata" and one Double per named parameter) and owns the live VST 2
 // instance that processes, created lazily from those properties when the effect is first needed.
+// Its "Children" are its automation events (AutomationEvents.h).
 //
 // Threads: the UI thread constructs, initialises, sets properties and stores state; audio threads
 // call Process, which may look the effect up (Instantiate) but always leaves opening and

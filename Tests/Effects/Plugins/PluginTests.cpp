@@ -170,6 +170,7 @@ TEST_F(PluginTest, RegisteredByNameWithItsDeclarations)
     EXPECT_EQ(Text(plugin, "DefaultProperty"), "cdata");
     EXPECT_EQ(plugin->GetValue(UString("Bypass")), N::GetFalse());
     EXPECT_EQ(Text(plugin, "cdata"), "");
+    EXPECT_NE(plugin->GetLocalValue(UString("cdata")), nullptr); // set, to the empty text
     EXPECT_FALSE(plugin->IsBypassed());
     EXPECT_FALSE(plugin->IsReady());
     EXPECT_EQ(plugin->GetEffect(), nullptr);
