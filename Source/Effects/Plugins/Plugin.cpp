@@ -2,6 +2,7 @@
 
 #include "AudioFiles/Wave/AudioFile.h"
 #include "Effects/EffectGlobals.h"
+#include "Effects/Plugins/AutomationEvents.h"
 #include "Effects/Plugins/AudioEffect.h"
 #include "Foundation/Text/TimeText.h"
 #include "ObjectModel/Elements/Collection.h"
@@ -85,22 +86,22 @@ void Plugin::DeclareProperties()
 {
     static const bool declared = [] {
         N::PropertyType* type = GetPluginType();
-        new N::PropertyDescriptor(type, "Children", N::GetEmptyCollection());
+        new N::PropertyDescriptor(type, "Children", GetEmptyAutomationEvents());
         Property content("cdata");
         new N::PropertyDescriptor(type, "DefaultProperty", &content);
         new N::PropertyDescriptor(type, "Bypass", N::GetFalse());
+        new N::PropertyDescriptor(type, "WaveTransform", GetWaveTransformType());
         return true;
     }();
     (void)declared;
 }
 
-// "cdata" is left unset (it reads as empty all the same): a child element of a "Plugin" node,
-// such as an automation event, goes to the element's "Children" only while the default property
-// shows no value; with an empty text there the reader would store the child in place of the state.
 Plugin::Plugin()
     : Element(GetPluginType())
 {
     DeclareProperties();
+    const Property empty("");
+    N::Element::SetValue(N::Names::cdata(), &empty);
 }
 
 Plugin::Plugin(AEffect* effect, uint32_t uid, const UString& name)

@@ -2,6 +2,7 @@
 // effect-stack presets store of the effect (its "Name", four-character "UID", "Bypass", slot
 // "Id", the state text "cdata" and one Double per named parameter) and owns the live VST 2
 // instance that processes, created lazily from those properties when the effect is first needed.
+// Its "Children" are its automation events (AutomationEvents.h).
 //
 // Threads: the UI thread constructs, initialises, sets properties and stores state; audio threads
 // call Process, which may look the effect up (Instantiate) but always leaves opening and
@@ -145,7 +146,10 @@ private:
     void ApplyIdentity(const UString& trimmedName, bool renamed, uint32_t foundUid);
     // The Audio Unit set-up: opens a unit of the component; false (unavailable) when it cannot.
     bool InitAudioUnit(bool reportErrors);
-    void WalkParameters(bool restore);
+    // Learns every parameter's key (keyToIndex) and applies the element's values to the effect,
+    // stores the effect's values into the element, or only learns the keys.
+    enum class ParameterWalk { kApply, kStore, kKeysOnly };
+    void WalkParameters(ParameterWalk walk);
     intptr_t Dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
 
     UString m_displayName;

@@ -1,6 +1,7 @@
 #include "Effects/Plugins/PluginCollection.h"
 
 #include "Effects/EffectGlobals.h"
+#include "Effects/Plugins/AutomationEvents.h"
 #include "Effects/Plugins/Plugin.h"
 
 #include <algorithm>
@@ -257,6 +258,25 @@ bool PluginCollection::Process(uint64_t position, const double* in, double* out,
             out[i] += (in[2 * i] + in[2 * i + 1]) * 0.5;
     }
     return false;
+}
+
+bool PluginCollection::ApplyAutomation(int32_t time)
+{
+    bool applied = false;
+    for (size_t i = 0; i < GetCount(); ++i) {
+        Plugin* plugin = AsPlugin(Item(i));
+        if (!plugin)
+            continue;
+        auto* events = dynamic_cast<AutomationEvents*>(plugin->GetChildren(false));
+        if (!events)
+            continue;
+        // Held while its values are set: a listener of the plug-in may change the chain.
+        const N::Ref<Plugin> held = N::Ref<Plugin>::Share(plugin);
+        const N::Ref<AutomationEvents> heldEvents = N::Ref<AutomationEvents>::Share(events);
+        if (events->Apply(time, plugin))
+            applied = true;
+    }
+    return applied;
 }
 
 bool PluginCollection::StoreStates()

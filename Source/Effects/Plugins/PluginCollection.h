@@ -40,6 +40,9 @@ public:
     // voices' input is passed on.
     bool Process(uint64_t position, const double* in, double* out, size_t frames, uint32_t format,
         double* peakLeft, double* peakRight);
+    // Applies the automation events of every plug-in that has events of its own at the play
+    // position (ms); true when any plug-in took or reset something. UI thread.
+    bool ApplyAutomation(int32_t time);
     // Stores the state of every plug-in whose editor is open; true when any stored.
     bool StoreStates();
     bool IsModified() const;

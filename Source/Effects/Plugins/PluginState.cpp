@@ -20,6 +20,10 @@ constexpr int32_t kNoiseReductionId = VstFourCC('q', 's', 'n', 'r');
 // Bytes of state per line of the "cdata" text.
 constexpr size_t kBytesPerLine = 128;
 
+// No effect keeps this much state: a stream that inflates further is damaged (or made to fill
+// memory from a few kilobytes of session text) and gives no state at all.
+constexpr size_t kMaxStateBytes = size_t(64) << 20;
+
 UString EncodeState(const uint8_t* bytes, size_t length)
 {
     uLongf packedLength = compressBound(uLong(length));
@@ -76,7 +80,13 @@ void DecodeState(const UString& text, std::vector<uint8_t>& state)
         stream.next_out = chunk;
         stream.avail_out = sizeof(chunk);
         const int result = inflate(&stream, Z_NO_FLUSH);
-        state.insert(state.end(), chunk, chunk + (sizeof(chunk) - stream.avail_out));
+        const size_t produced = sizeof(chunk) - stream.avail_out;
+        if (produced > kMaxStateBytes - state.size()) {
+            state.clear();
+            state.shrink_to_fit();
+            break;
+        }
+        state.insert(state.end(), chunk, chunk + produced);
         // A damaged stream keeps what came out before the damage.
         if (result != Z_OK)
             break;
@@ -139,7 +149,7 @@ const std::vector<uint8_t>& Plugin::GetStateData()
     return m_state;
 }
 
-void Plugin::WalkParameters(bool restore)
+void Plugin::WalkParameters(ParameterWalk walk)
 {
     AEffect* effect = GetEffect();
     for (int32_t index = 0; index < effect->numParams; ++index) {
@@ -150,11 +160,11 @@ void Plugin::WalkParameters(bool restore)
             continue;
         const UString key = MakeParameterKey(UString(name));
         m_keyToIndex[key.c_str()] = index;
-        if (restore) {
+        if (walk == ParameterWalk::kApply) {
             const Property* value = GetValue(key);
             if (value && Property::ToDouble(value) <= 1.0)
                 effect->setParameter(effect, index, float(Property::ToDouble(value)));
-        } else {
+        } else if (walk == ParameterWalk::kStore) {
             Property value(double(effect->getParameter(effect, index)));
             SetValue(key, &value);
         }
@@ -172,10 +182,14 @@ bool Plugin::StoreState(bool restore)
         const std::vector<uint8_t>& bytes = GetStateData();
         if (!bytes.empty()) {
             Dispatch(effSetChunk, 1, intptr_t(bytes.size()), const_cast<uint8_t*>(bytes.data()));
-            if (effect->uniqueID != kVoiceProfilerId && effect->uniqueID != kNoiseReductionId)
+            // The chunk holds the values; the keys are still learnt, so that automation and the
+            // track view reach the effect's parameters later.
+            if (effect->uniqueID != kVoiceProfilerId && effect->uniqueID != kNoiseReductionId) {
+                WalkParameters(ParameterWalk::kKeysOnly);
                 return true;
+            }
         }
-        WalkParameters(true);
+        WalkParameters(ParameterWalk::kApply);
         return true;
     }
     void* chunk = nullptr;
@@ -184,6 +198,6 @@ bool Plugin::StoreState(bool restore)
         SetStateData(chunk, size_t(length));
         return true;
     }
-    WalkParameters(false);
+    WalkParameters(ParameterWalk::kStore);
     return true;
 }

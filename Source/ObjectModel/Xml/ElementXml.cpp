@@ -107,8 +107,13 @@ void PlaceChild(Element* object, Collection* collection, const UString& childNam
     UString target = Property::ToString(object->GetValue(Names::DefaultProperty()));
     if (target.IsEmpty())
         target = childName;
-    if (target == Names::Child() || dynamic_cast<Collection*>(child)
-        || (target != Names::Children() && object->GetValue(target))) {
+    // "cdata" holds the text of a CDATA section, never an element: an element beside the text
+    // (an automation event beside a plug-in's state) is one of the children, in whatever order
+    // the file gives them.
+    const bool textOnly = target == Names::cdata() && dynamic_cast<Element*>(child);
+    if (!textOnly
+        && (target == Names::Child() || dynamic_cast<Collection*>(child)
+            || (target != Names::Children() && object->GetValue(target)))) {
         object->SetValue(target, child);
         return;
     }

@@ -164,6 +164,11 @@ void Track::SetEffects(PluginCollection* effects)
     m_effects = effects;
 }
 
+bool Track::SetTime(int32_t ms)
+{
+    return m_effects && m_effects->ApplyAutomation(ms);
+}
+
 int32_t Track::GetChannels() const
 {
     for (const Region* region : *this) {

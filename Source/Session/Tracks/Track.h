@@ -88,6 +88,10 @@ public:
     // The effect chain, or null; SetEffects takes a reference to the new chain.
     PluginCollection* GetEffects() const { return m_effects; }
     void SetEffects(PluginCollection* effects);
+    // Hands the play position (ms) to the effect chain, which applies its plug-ins' automation
+    // there; false without a chain. The track view calls it for every track when the position
+    // jumps by more than 100 ms.
+    bool SetTime(int32_t ms);
     // The left and right meter values the meter history publishes into.
     double* GetMeterValues() { return m_meter; }
 

@@ -170,6 +170,7 @@ TEST_F(PluginTest, RegisteredByNameWithItsDeclarations)
     EXPECT_EQ(Text(plugin, "DefaultProperty"), "cdata");
     EXPECT_EQ(plugin->GetValue(UString("Bypass")), N::GetFalse());
     EXPECT_EQ(Text(plugin, "cdata"), "");
+    EXPECT_NE(plugin->GetLocalValue(UString("cdata")), nullptr); // set, to the empty text
     EXPECT_FALSE(plugin->IsBypassed());
     EXPECT_FALSE(plugin->IsReady());
     EXPECT_EQ(plugin->GetEffect(), nullptr);
@@ -460,7 +461,8 @@ TEST_F(PluginTest, StoreAndRestoreState)
     EXPECT_EQ(stored.substr(0, 3), "BZ:");
     EXPECT_EQ(first->GetLocalValue(UString("Gain")), nullptr);
 
-    // A new instance restores it from the element's text, and its parameters are not walked.
+    // A new instance restores it from the element's text; the stored parameter values are not
+    // applied (the chunk holds them), but the keys are learnt, so later changes reach the effect.
     auto secondLog = std::make_shared<EffectLog>();
     N::Ref<Plugin> second(new Plugin);
     Set(second.get(), "cdata", Property(stored.c_str()));
@@ -473,8 +475,8 @@ TEST_F(PluginTest, StoreAndRestoreState)
     EXPECT_EQ(secondLog->resvd1AtSetChunk, 0); // restored before the effect knows its host
     EXPECT_EQ(secondLog->Count("param 0 0.25"), 0u);
     secondLog->calls.clear();
-    second->SetValue(UString("Gain"), Property(0.5)); // no key known: nothing sent
-    EXPECT_TRUE(secondLog->calls.empty());
+    second->SetValue(UString("Gain"), Property(0.5));
+    EXPECT_EQ(secondLog->calls, std::vector<std::string> { "param 0 0.5" });
 
     // The built-in noise reduction still receives its parameters after its chunk.
     auto nrLog = std::make_shared<EffectLog>();

@@ -391,6 +391,26 @@ TEST(ElementXml, LenientReading)
     EXPECT_EQ(Element::FromXmlNode(nullptr, nullptr, true), nullptr);
 }
 
+TEST(ElementXml, AnElementBesideTheCdataTextIsAChild)
+{
+    // Whichever comes first, the CDATA text stays the "cdata" default property and the element
+    // goes to "Children".
+    for (const char* xml : { "<anything><![CDATA[BZ:01]]><ExTrack Gain='1'/></anything>",
+             "<anything><ExTrack Gain='1'/><![CDATA[BZ:01]]></anything>" }) {
+        for (bool lenient : { false, true }) {
+            std::unique_ptr<wxXmlDocument> document = Parse(xml);
+            Ref<Element> holder = Create(TrackType());
+            Set(holder.get(), "DefaultProperty", "cdata");
+            Element::FromXmlNode(document->GetRoot(), holder.get(), lenient);
+            EXPECT_EQ(Property::ToString(holder->GetValue("cdata")), "BZ:01") << xml;
+            Collection* children = holder->GetChildren(false);
+            ASSERT_NE(children, nullptr) << xml;
+            ASSERT_EQ(children->GetCount(), 1u);
+            EXPECT_EQ(Dump(children->Item(0)), "ExTrack{Gain=Double(1)}") << xml;
+        }
+    }
+}
+
 namespace {
 
 // Writes a tree into a document, saves it as text, loads it again and reads the element back.

@@ -2,6 +2,7 @@
 
 #include "AudioFiles/Wave/AudioFile.h"
 #include "Effects/Dsp/MeterHistory.h"
+#include "Effects/Plugins/AutomationEvents.h"
 #include "Effects/Plugins/Plugin.h"
 #include "Effects/Plugins/PluginCollection.h"
 #include "ObjectModel/Elements/Object.h"
@@ -378,6 +379,26 @@ TEST(Track, AChainWithPluginsIsWrittenAndReadBack)
                      .c_str(),
         "Echo");
     EXPECT_FALSE(copy->IsModified());
+}
+
+TEST(Track, SetTimeAppliesTheChainsAutomation)
+{
+    N::Ref<Track> track(new Track("T", 0, 0));
+    EXPECT_FALSE(track->SetTime(1500)); // no chain
+
+    N::Ref<PluginCollection> chain(new PluginCollection);
+    N::Ref<Plugin> plugin(new Plugin);
+    N::Ref<AutomationEvent> event(new AutomationEvent);
+    const N::Property time(1000), gain(0.25);
+    event->SetValue(UString("EvtTime"), &time);
+    event->SetValue(UString("Gain"), &gain);
+    plugin->GetChildren(true)->Add(event.get());
+    chain->Add(plugin.get());
+    track->SetEffects(chain.get());
+
+    EXPECT_TRUE(track->SetTime(1500));
+    EXPECT_EQ(N::Property::ToDouble(plugin->GetValue(UString("Gain"))), 0.25);
+    EXPECT_FALSE(track->SetTime(1600)); // nothing new since
 }
 
 TEST(Track, SetNumberMovesRegionsAndTheMeterBinding)
