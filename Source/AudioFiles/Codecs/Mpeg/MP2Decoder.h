@@ -1,0 +1,44 @@
+// MP2Decoder: decodes one MPEG-1 Layer II frame (every mode: stereo, joint stereo, dual channel,
+// single channel) into 1152 frames of 16-bit PCM. Requantised subband samples go through a
+// 32-point fast DCT (B. G. Lee's form) into a 512-entry ring per channel and the synthesis
+// window D. The output scale drops a little after every clipped sample, for the life of the
+// decoder. The decoder never reads beyond the bytes it is given.
+#pragma once
+
+#include "AudioFiles/Codecs/Mpeg/MP2Base.h"
+
+#include <cstdint>
+
+struct WaveFormat;
+
+class MP2Decoder : public MP2Base {
+public:
+    // Only the format's channel count is used (null: 2): 1 decodes the first coded channel.
+    explicit MP2Decoder(const WaveFormat* format);
+
+    // input: the frame's first byte, size: bytes available from there; output: room for 1152
+    // frames of the output channels, or null to measure the frame. Returns the frame length,
+    // 0 when no valid Layer II header is there or (with an output) the frame is not whole.
+    uint64_t Process(const void* input, uint64_t size, void* output, uint64_t capacity) override;
+    void Reset() override;
+
+    // The frame length of a valid MPEG-1 Layer II header (free format and bit-rate index 15
+    // are not valid), else 0.
+    static int ParseHeader(const uint8_t* bytes, uint64_t size);
+
+    double GetOutputScale() const { return m_scale; }
+    int GetOutputChannels() const { return m_outputChannels; }
+
+private:
+    // Synthesises one block of 32 subband samples of channel ch into 32 output samples.
+    void Synthesise(int ch, const float* subbands, double* out);
+    void Store(const double* left, const double* right, int16_t* out);
+
+    double m_scale = 32767.0;
+    int m_outputChannels = 2;
+    // Per channel the DCT outputs of the last 16 blocks, stored twice so that reads never wrap.
+    double m_ring[2][1024];
+    int m_position = 0;
+    // Requantised samples of one frame: [channel][block][subband].
+    float m_samples[2][36][MP2::kSubbands];
+};
