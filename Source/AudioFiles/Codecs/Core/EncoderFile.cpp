@@ -96,7 +96,7 @@ EncoderFile::EncoderFile(const UString& path, const WaveFormat& format)
     m_header.reset(new uint8_t[kHeaderSize]);
     auto session = GetCodecHooks().GetSessionMetaData;
     BuildHeader(m_header.get(), format, m_codec->GetPacketSize(), session ? session() : nullptr);
-    if (!WriteAll(m_header.get(), kHeaderSize))
+    if (!WriteAll(m_header.get(), kHeaderSize) || std::fflush(m_file) != 0)
         m_failed = true;
 }
 
