@@ -81,6 +81,8 @@ uint64_t CoreAudioCodec::Decode(const uint8_t* input, uint64_t bytes, int16_t* o
     if (!output)
         return 0;
     const uint64_t n = std::min<uint64_t>(frames, m_pendingCount / 2);
+    if (n == 0)
+        return 0;
     std::memcpy(output, m_pending.data(), n * 2 * sizeof(int16_t));
     std::memmove(m_pending.data(), m_pending.data() + n * 2, (m_pendingCount - n * 2) * sizeof(int16_t));
     m_pendingCount -= size_t(n * 2);
