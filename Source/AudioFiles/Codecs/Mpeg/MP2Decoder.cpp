@@ -1,5 +1,7 @@
 #include "AudioFiles/Codecs/Mpeg/MP2Decoder.h"
 
+#include "AudioFiles/Codecs/Mpeg/LeeDct32.h"
+
 #include "AudioFiles/Wave/WaveFormat.h"
 
 #include <algorithm>
@@ -9,9 +11,18 @@
 
 using namespace MP2;
 
+// The synthesis is compiled for AVX2 with FMA as well, chosen at run time where the processor
+// has them.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define QS_MP2_VECTOR_CLONES __attribute__((target_clones("avx2,fma", "default")))
+#else
+#define QS_MP2_VECTOR_CLONES
+#endif
+
 namespace {
 
-// Most significant bit first; bits beyond the given bytes read as zeros.
+// Most significant bit first from a frame copied into a buffer with four zero bytes after it;
+// bits beyond the frame read as zeros.
 class BitReader {
 public:
     BitReader(const uint8_t* bytes, size_t size)
@@ -23,24 +34,52 @@ public:
     uint32_t Get(int bits)
     {
         const size_t at = m_bit >> 3;
-        uint32_t word;
-        if (at + 2 < m_size)
-            word = uint32_t(m_bytes[at]) << 16 | uint32_t(m_bytes[at + 1]) << 8 | m_bytes[at + 2];
-        else
-            word = Byte(at) << 16 | Byte(at + 1) << 8 | Byte(at + 2);
-        const uint32_t value = ((word << (m_bit & 7)) & 0xFFFFFF) >> (24 - bits);
+        if (at >= m_size) {
+            m_bit += size_t(bits);
+            return 0;
+        }
+        const uint8_t* p = m_bytes + at;
+        const uint32_t word = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+        const uint32_t value = (word << (m_bit & 7)) >> (32 - bits);
         m_bit += size_t(bits);
         return value;
     }
     void Skip(int bits) { m_bit += size_t(bits); }
 
 private:
-    uint32_t Byte(size_t at) const { return at < m_size ? m_bytes[at] : 0; }
-
     const uint8_t* m_bytes;
     size_t m_size;
     size_t m_bit = 0;
 };
+
+// The three codes of every codeword of the grouped classes (3, 5 and 9 levels; words beyond
+// the valid ones split the same way), first sample first.
+struct Groups {
+    uint8_t three[32][3];
+    uint8_t five[128][3];
+    uint16_t nine[1024][3];
+};
+
+const Groups& GetGroups()
+{
+    static Groups g;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        auto split = [](uint32_t word, uint32_t levels, auto* out) {
+            for (int n = 0; n < 3; ++n) {
+                out[n] = decltype(+out[0])(word % levels);
+                word /= levels;
+            }
+        };
+        for (uint32_t w = 0; w < 32; ++w)
+            split(w, 3, g.three[w]);
+        for (uint32_t w = 0; w < 128; ++w)
+            split(w, 5, g.five[w]);
+        for (uint32_t w = 0; w < 1024; ++w)
+            split(w, 9, g.nine[w]);
+    });
+    return g;
+}
 
 // Per class: a code c requantises to (c * mul + add) * scalefactor, the standard's
 // C * ((c - 2^(N-1)) / 2^(N-1) + D).
@@ -64,69 +103,6 @@ const Requantiser& GetRequantiser()
     return r;
 }
 
-// 1 / (2 cos((2k + 1) pi / 2N)) for the Lee DCT stages of 32, 16, 8, 4 and 2 points.
-struct LeeFactors {
-    double f32[16], f16[8], f8[4], f4[2], f2[1];
-};
-
-const LeeFactors& GetLeeFactors()
-{
-    static LeeFactors f;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        auto fill = [](double* out, int n) {
-            for (int k = 0; k < n / 2; ++k)
-                out[k] = 1.0 / (2.0 * std::cos((2 * k + 1) * M_PI / (2.0 * n)));
-        };
-        fill(f.f32, 32);
-        fill(f.f16, 16);
-        fill(f.f8, 8);
-        fill(f.f4, 4);
-        fill(f.f2, 2);
-    });
-    return f;
-}
-
-template <int N>
-const double* FactorsFor(const LeeFactors& f)
-{
-    if constexpr (N == 32)
-        return f.f32;
-    else if constexpr (N == 16)
-        return f.f16;
-    else if constexpr (N == 8)
-        return f.f8;
-    else if constexpr (N == 4)
-        return f.f4;
-    else
-        return f.f2;
-}
-
-// out[m] = sum over k of in[k] cos(pi m (2k + 1) / 2N), by B. G. Lee's recursive split.
-template <int N>
-void Dct(const double* in, double* out, const LeeFactors& factors)
-{
-    if constexpr (N == 1) {
-        out[0] = in[0];
-    } else {
-        constexpr int H = N / 2;
-        const double* f = FactorsFor<N>(factors);
-        double a[H], b[H], evens[H], odds[H];
-        for (int k = 0; k < H; ++k) {
-            a[k] = in[k] + in[N - 1 - k];
-            b[k] = (in[k] - in[N - 1 - k]) * f[k];
-        }
-        Dct<H>(a, evens, factors);
-        Dct<H>(b, odds, factors);
-        for (int m = 0; m < H - 1; ++m) {
-            out[2 * m] = evens[m];
-            out[2 * m + 1] = odds[m] + odds[m + 1];
-        }
-        out[N - 2] = evens[H - 1];
-        out[N - 1] = odds[H - 1];
-    }
-}
-
 } // namespace
 
 MP2Decoder::MP2Decoder(const WaveFormat* format)
@@ -139,7 +115,7 @@ MP2Decoder::MP2Decoder(const WaveFormat* format)
 void MP2Decoder::Reset()
 {
     GetRequantiser();
-    GetLeeFactors();
+    GetGroups();
     std::memset(m_ring, 0, sizeof m_ring);
     m_position = 0;
 }
@@ -155,48 +131,77 @@ int MP2Decoder::ParseHeader(const uint8_t* b, uint64_t size)
     return FrameLength(bitRateIndex, frequencyIndex) + ((b[2] >> 1) & 1);
 }
 
-void MP2Decoder::Synthesise(int ch, const float* subbands, double* out)
+QS_MP2_VECTOR_CLONES void MP2Decoder::Synthesise(int ch, const float* subbands, float* out)
 {
-    double in[32];
-    for (int k = 0; k < 32; ++k)
-        in[k] = subbands[k];
-    double* ring = m_ring[ch];
-    double* x = ring + m_position;
-    Dct<32>(in, x, GetLeeFactors());
-    std::memcpy(ring + m_position + 512, x, 32 * sizeof(double));
-
-    // Block t ago is at ring + m_position + 32t. Of the 64 values the standard's matrixing
-    // makes, the first half of an even block is x[16 + j], 0, -x[48 - j] and the second half of
-    // an odd block -x[16 - j], -x[0], -x[j - 16], for j below 16, at 16 and above.
-    for (int j = 0; j < 32; ++j)
-        out[j] = 0.0;
-    for (int a = 0; a < 8; ++a) {
-        const double* even = ring + m_position + 64 * a;
-        const double* odd = even + 32;
-        const float* de = kWindowD + 64 * a;
-        const float* dodd = de + 32;
-        for (int j = 0; j < 16; ++j)
-            out[j] += double(de[j]) * even[16 + j] - double(dodd[j]) * odd[16 - j];
-        out[16] -= double(dodd[16]) * odd[0];
-        for (int j = 17; j < 32; ++j)
-            out[j] -= double(de[j]) * even[48 - j] + double(dodd[j]) * odd[j - 16];
+    float x[32];
+    LeeDct32(subbands, x);
+    // The 64 values of the standard's matrixing, from the 32 of the DCT.
+    float* v = m_ring[ch] + m_position;
+    for (int j = 0; j < 16; ++j) {
+        v[j] = x[16 + j];
+        v[32 + j] = -x[16 - j];
     }
+    v[16] = 0.0f;
+    v[48] = -x[0];
+    for (int j = 17; j < 32; ++j) {
+        v[j] = -x[48 - j];
+        v[32 + j] = -x[j - 16];
+    }
+    std::memcpy(v + 1024, v, 64 * sizeof(float));
+
+    // Block t ago starts at v + 64t: the window takes the first half of the even blocks and
+    // the second half of the odd ones.
+    float sum[32];
+    for (int j = 0; j < 32; ++j)
+        sum[j] = kWindowD[j] * v[j] + kWindowD[32 + j] * v[96 + j];
+    for (int a = 1; a < 8; ++a) {
+        const float* first = v + 128 * a;
+        const float* second = first + 96;
+        const float* d1 = kWindowD + 64 * a;
+        const float* d2 = d1 + 32;
+        for (int j = 0; j < 32; ++j)
+            sum[j] += d1[j] * first[j] + d2[j] * second[j];
+    }
+    std::memcpy(out, sum, sizeof sum);
 }
 
-void MP2Decoder::Store(const double* left, const double* right, int16_t* out)
+QS_MP2_VECTOR_CLONES void MP2Decoder::Store(const float* left, const float* right, int16_t* out)
 {
-    const double* sources[2] = {left, right};
+    const int channels = m_outputChannels;
+    const float scale = float(m_scale);
+    float v[2][32];
+    float low = 0.0f, high = 0.0f;
     for (int j = 0; j < 32; ++j) {
-        for (int c = 0; c < m_outputChannels; ++c) {
-            double v = std::round(sources[c][j] * m_scale);
-            if (v > 32767.0) {
-                v = 32767.0;
+        v[0][j] = left[j] * scale;
+        v[1][j] = right[j] * scale;
+        low = std::min(low, std::min(v[0][j], v[1][j]));
+        high = std::max(high, std::max(v[0][j], v[1][j]));
+    }
+    if (high < 32767.0f && low > -32768.0f) {
+        if (channels == 2) {
+            for (int j = 0; j < 32; ++j) {
+                out[2 * j] = int16_t(int(v[0][j] + std::copysign(0.5f, v[0][j])));
+                out[2 * j + 1] = int16_t(int(v[1][j] + std::copysign(0.5f, v[1][j])));
+            }
+        } else {
+            for (int j = 0; j < 32; ++j)
+                out[j] = int16_t(int(v[0][j] + std::copysign(0.5f, v[0][j])));
+        }
+        return;
+    }
+    // Clipping: every clipped sample lowers the scale for the samples after it.
+    const float* sources[2] = {left, right};
+    for (int j = 0; j < 32; ++j) {
+        for (int c = 0; c < channels; ++c) {
+            double s = std::round(double(sources[c][j]) * m_scale);
+            if (s > 32767.0) {
+                s = 32767.0;
                 m_scale *= 0.994;
-            } else if (v < -32768.0) {
-                v = -32768.0;
+            } else if (s < -32768.0) {
+                s = -32768.0;
                 m_scale *= 0.99 * 0.994;
             }
-            out[j * m_outputChannels + c] = int16_t(v);
+            out[j * channels + c] = int16_t(s);
         }
     }
 }
@@ -212,7 +217,9 @@ uint64_t MP2Decoder::Process(const void* input, uint64_t size, void* output, uin
     if (size < uint64_t(length))
         return 0;
 
-    BitReader bits(frame + 4, size_t(length) - 4);
+    std::memcpy(m_frame, frame + 4, size_t(length) - 4);
+    std::memset(m_frame + length - 4, 0, 4);
+    BitReader bits(m_frame, size_t(length) - 4);
     if ((frame[1] & 1) == 0)
         bits.Skip(16);
     const int bitRateIndex = frame[2] >> 4;
@@ -264,47 +271,74 @@ uint64_t MP2Decoder::Process(const void* input, uint64_t size, void* output, uin
         }
     }
 
+    // What the samples of each coded subband need, gathered once for the twelve groups: the
+    // class's codeword bits, its grouping (0 none, else the levels) and its requantiser.
+    struct Coded {
+        int sb;
+        int ch; // 2: one code for both channels
+        int bits;
+        int levels;
+        float mul;
+        float add;
+    };
+    Coded coded[2 * kSubbands];
+    int codedCount = 0;
     const Requantiser& requantiser = GetRequantiser();
+    for (int sb = 0; sb < sblimit; ++sb) {
+        const int shared = sb >= bound;
+        for (int ch = 0; ch < (shared ? 1 : channels); ++ch) {
+            const int code = alloc[ch][sb];
+            if (!code)
+                continue;
+            const int cls = ClassOf(table.Row(sb), code);
+            const QuantClass& q = kClasses[cls];
+            coded[codedCount++] = {sb, shared && channels == 2 ? 2 : ch, q.bits, q.grouped ? q.levels : 0,
+                requantiser.mul[cls], requantiser.add[cls]};
+        }
+    }
+    const Groups& groups = GetGroups();
     std::memset(m_samples, 0, sizeof m_samples);
     for (int group = 0; group < 12; ++group) {
         const int part = group / 4;
-        float* rows[2][3] = {{m_samples[0][group * 3], m_samples[0][group * 3 + 1], m_samples[0][group * 3 + 2]},
-            {m_samples[1][group * 3], m_samples[1][group * 3 + 1], m_samples[1][group * 3 + 2]}};
-        for (int sb = 0; sb < sblimit; ++sb) {
-            const int coded = sb < bound ? channels : 1;
-            for (int ch = 0; ch < coded; ++ch) {
-                const int code = alloc[ch][sb];
-                if (!code)
-                    continue;
-                const int cls = ClassOf(table.Row(sb), code);
-                const QuantClass& q = kClasses[cls];
-                uint32_t c[3];
-                if (q.grouped) {
-                    uint32_t word = bits.Get(q.bits);
-                    const uint32_t levels = uint32_t(q.levels);
-                    for (uint32_t& v : c) {
-                        v = word % levels;
-                        word /= levels;
-                    }
-                } else {
-                    for (uint32_t& v : c)
-                        v = bits.Get(q.bits);
-                }
-                const float mul = requantiser.mul[cls], add = requantiser.add[cls];
-                for (int n = 0; n < 3; ++n) {
-                    const float fraction = float(c[n]) * mul + add;
-                    rows[ch][n][sb] = fraction * scale[ch][part][sb];
-                    if (coded == 1 && channels == 2)
-                        rows[1][n][sb] = fraction * scale[1][part][sb];
-                }
+        for (int i = 0; i < codedCount; ++i) {
+            const Coded& k = coded[i];
+            uint32_t c[3];
+            if (k.levels == 0) {
+                c[0] = bits.Get(k.bits);
+                c[1] = bits.Get(k.bits);
+                c[2] = bits.Get(k.bits);
+            } else {
+                const uint32_t word = bits.Get(k.bits);
+                const auto take = [&](const auto& table) {
+                    c[0] = table[word][0];
+                    c[1] = table[word][1];
+                    c[2] = table[word][2];
+                };
+                if (k.levels == 3)
+                    take(groups.three);
+                else if (k.levels == 5)
+                    take(groups.five);
+                else
+                    take(groups.nine);
+            }
+            const int first = k.ch == 2 ? 0 : k.ch;
+            const float s = scale[first][part][k.sb];
+            float* rows = &m_samples[first][group * 3][k.sb];
+            for (int n = 0; n < 3; ++n)
+                rows[n * kSubbands] = (float(c[n]) * k.mul + k.add) * s;
+            if (k.ch == 2) {
+                const float s1 = scale[1][part][k.sb];
+                float* right = &m_samples[1][group * 3][k.sb];
+                for (int n = 0; n < 3; ++n)
+                    right[n * kSubbands] = (float(c[n]) * k.mul + k.add) * s1;
             }
         }
     }
 
     int16_t* out = static_cast<int16_t*>(output);
-    double left[32], right[32];
+    float left[32], right[32];
     for (int block = 0; block < 36; ++block) {
-        m_position = (m_position - 32) & 511;
+        m_position = (m_position - 64) & 1023;
         Synthesise(0, m_samples[0][block], left);
         if (m_outputChannels == 2 && channels == 2)
             Synthesise(1, m_samples[1][block], right);

@@ -31,14 +31,17 @@ public:
 
 private:
     // Synthesises one block of 32 subband samples of channel ch into 32 output samples.
-    void Synthesise(int ch, const float* subbands, double* out);
-    void Store(const double* left, const double* right, int16_t* out);
+    void Synthesise(int ch, const float* subbands, float* out);
+    void Store(const float* left, const float* right, int16_t* out);
 
     double m_scale = 32767.0;
     int m_outputChannels = 2;
-    // Per channel the DCT outputs of the last 16 blocks, stored twice so that reads never wrap.
-    double m_ring[2][1024];
+    // Per channel the 64 matrixed values of the last 16 blocks (from the 32 DCT outputs of
+    // each), stored twice so that the window reads them without wrapping.
+    float m_ring[2][2048];
     int m_position = 0;
+    // The frame being read (the longest is 1729 bytes) with room for four zero bytes after it.
+    uint8_t m_frame[1736];
     // Requantised samples of one frame: [channel][block][subband].
     float m_samples[2][36][MP2::kSubbands];
 };
