@@ -21,7 +21,7 @@ using namespace MP2;
 
 namespace {
 
-// Most significant bit first from a frame copied into a buffer with four zero bytes after it;
+// Most significant bit first from a frame copied into a buffer with eight zero bytes after it;
 // bits beyond the frame read as zeros.
 class BitReader {
 public:
@@ -30,26 +30,43 @@ public:
         , m_size(size)
     {
     }
-    // At most 16 bits.
+    // At most 24 bits.
     uint32_t Get(int bits)
     {
-        const size_t at = m_bit >> 3;
-        if (at >= m_size) {
-            m_bit += size_t(bits);
-            return 0;
-        }
-        const uint8_t* p = m_bytes + at;
-        const uint32_t word = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-        const uint32_t value = (word << (m_bit & 7)) >> (32 - bits);
-        m_bit += size_t(bits);
+        if (m_count < bits)
+            Refill();
+        const uint32_t value = uint32_t(m_cache >> (64 - bits));
+        m_cache <<= bits;
+        m_count -= bits;
         return value;
     }
-    void Skip(int bits) { m_bit += size_t(bits); }
+    void Skip(int bits)
+    {
+        Get(bits);
+    }
 
 private:
+    // Tops the cache up to at least 32 bits with whole bytes; past the frame, zeros.
+    void Refill()
+    {
+        const int room = (64 - m_count) / 8;
+        uint64_t word = 0;
+        if (m_at < m_size) {
+            const uint8_t* p = m_bytes + m_at;
+            word = uint64_t(p[0]) << 56 | uint64_t(p[1]) << 48 | uint64_t(p[2]) << 40 | uint64_t(p[3]) << 32
+                | uint64_t(p[4]) << 24 | uint64_t(p[5]) << 16 | uint64_t(p[6]) << 8 | uint64_t(p[7]);
+            word &= ~uint64_t(0) << (64 - 8 * room);
+        }
+        m_cache |= word >> m_count;
+        m_count += 8 * room;
+        m_at += size_t(room);
+    }
+
     const uint8_t* m_bytes;
     size_t m_size;
-    size_t m_bit = 0;
+    size_t m_at = 0;
+    uint64_t m_cache = 0;
+    int m_count = 0;
 };
 
 // The three codes of every codeword of the grouped classes (3, 5 and 9 levels; words beyond
@@ -117,6 +134,7 @@ void MP2Decoder::Reset()
     GetRequantiser();
     GetGroups();
     std::memset(m_ring, 0, sizeof m_ring);
+    std::memset(m_dct, 0, sizeof m_dct);
     m_position = 0;
 }
 
@@ -131,23 +149,33 @@ int MP2Decoder::ParseHeader(const uint8_t* b, uint64_t size)
     return FrameLength(bitRateIndex, frequencyIndex) + ((b[2] >> 1) & 1);
 }
 
-QS_MP2_VECTOR_CLONES void MP2Decoder::Synthesise(int ch, const float* subbands, float* out)
+QS_MP2_VECTOR_CLONES void MP2Decoder::Transform(int ch)
 {
-    float x[32];
-    LeeDct32(subbands, x);
-    // The 64 values of the standard's matrixing, from the 32 of the DCT.
+    typedef float Lanes __attribute__((vector_size(32)));
+    for (int chunk = 0; chunk < 40; chunk += 8) {
+        Lanes in[32], out[32];
+        for (int k = 0; k < 32; ++k)
+            std::memcpy(&in[k], &m_subbands[ch][k][chunk], sizeof(Lanes));
+        LeeDct32(in, out);
+        for (int m = 0; m < 32; ++m)
+            for (int lane = 0; lane < 8; ++lane)
+                m_dct[ch][chunk + lane][m] = out[m][lane];
+    }
+}
+
+QS_MP2_VECTOR_CLONES void MP2Decoder::Synthesise(int ch, int block, float* out)
+{
+    const float* x = m_dct[ch][block];
+    // The 64 values of the standard's matrixing, from the 32 of the DCT (x[32] is 0), written
+    // to both copies of the ring.
     float* v = m_ring[ch] + m_position;
-    for (int j = 0; j < 16; ++j) {
-        v[j] = x[16 + j];
-        v[32 + j] = -x[16 - j];
+    float* copy = v + 1024;
+    for (int i = 0; i < 16; ++i) {
+        v[i] = copy[i] = x[16 + i];
+        v[16 + i] = copy[16 + i] = -x[32 - i];
+        v[32 + i] = copy[32 + i] = -x[16 - i];
+        v[48 + i] = copy[48 + i] = -x[i];
     }
-    v[16] = 0.0f;
-    v[48] = -x[0];
-    for (int j = 17; j < 32; ++j) {
-        v[j] = -x[48 - j];
-        v[32 + j] = -x[j - 16];
-    }
-    std::memcpy(v + 1024, v, 64 * sizeof(float));
 
     // Block t ago starts at v + 64t: the window takes the first half of the even blocks and
     // the second half of the odd ones.
@@ -218,7 +246,7 @@ uint64_t MP2Decoder::Process(const void* input, uint64_t size, void* output, uin
         return 0;
 
     std::memcpy(m_frame, frame + 4, size_t(length) - 4);
-    std::memset(m_frame + length - 4, 0, 4);
+    std::memset(m_frame + length - 4, 0, 8);
     BitReader bits(m_frame, size_t(length) - 4);
     if ((frame[1] & 1) == 0)
         bits.Skip(16);
@@ -297,9 +325,22 @@ uint64_t MP2Decoder::Process(const void* input, uint64_t size, void* output, uin
         }
     }
     const Groups& groups = GetGroups();
-    std::memset(m_samples, 0, sizeof m_samples);
+    std::memset(m_subbands, 0, sizeof m_subbands);
+    // Per coded subband of the current part: the requantiser with the scalefactors applied.
+    float mulLeft[2 * kSubbands], addLeft[2 * kSubbands], mulRight[2 * kSubbands], addRight[2 * kSubbands];
     for (int group = 0; group < 12; ++group) {
         const int part = group / 4;
+        if (group % 4 == 0) {
+            for (int i = 0; i < codedCount; ++i) {
+                const Coded& k = coded[i];
+                const float s = scale[k.ch == 2 ? 0 : k.ch][part][k.sb];
+                mulLeft[i] = k.mul * s;
+                addLeft[i] = k.add * s;
+                const float s1 = scale[1][part][k.sb];
+                mulRight[i] = k.mul * s1;
+                addRight[i] = k.add * s1;
+            }
+        }
         for (int i = 0; i < codedCount; ++i) {
             const Coded& k = coded[i];
             uint32_t c[3];
@@ -321,28 +362,29 @@ uint64_t MP2Decoder::Process(const void* input, uint64_t size, void* output, uin
                 else
                     take(groups.nine);
             }
-            const int first = k.ch == 2 ? 0 : k.ch;
-            const float s = scale[first][part][k.sb];
-            float* rows = &m_samples[first][group * 3][k.sb];
+            float* rows = &m_subbands[k.ch == 2 ? 0 : k.ch][k.sb][group * 3];
             for (int n = 0; n < 3; ++n)
-                rows[n * kSubbands] = (float(c[n]) * k.mul + k.add) * s;
+                rows[n] = float(c[n]) * mulLeft[i] + addLeft[i];
             if (k.ch == 2) {
-                const float s1 = scale[1][part][k.sb];
-                float* right = &m_samples[1][group * 3][k.sb];
+                float* right = &m_subbands[1][k.sb][group * 3];
                 for (int n = 0; n < 3; ++n)
-                    right[n * kSubbands] = (float(c[n]) * k.mul + k.add) * s1;
+                    right[n] = float(c[n]) * mulRight[i] + addRight[i];
             }
         }
     }
 
     int16_t* out = static_cast<int16_t*>(output);
     float left[32], right[32];
+    const bool both = m_outputChannels == 2 && channels == 2;
+    Transform(0);
+    if (both)
+        Transform(1);
     for (int block = 0; block < 36; ++block) {
         m_position = (m_position - 64) & 1023;
-        Synthesise(0, m_samples[0][block], left);
-        if (m_outputChannels == 2 && channels == 2)
-            Synthesise(1, m_samples[1][block], right);
-        Store(left, m_outputChannels == 2 && channels == 2 ? right : left, out + block * 32 * m_outputChannels);
+        Synthesise(0, block, left);
+        if (both)
+            Synthesise(1, block, right);
+        Store(left, both ? right : left, out + block * 32 * m_outputChannels);
     }
     return uint64_t(length);
 }

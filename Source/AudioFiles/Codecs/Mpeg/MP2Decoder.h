@@ -30,8 +30,10 @@ public:
     int GetOutputChannels() const { return m_outputChannels; }
 
 private:
-    // Synthesises one block of 32 subband samples of channel ch into 32 output samples.
-    void Synthesise(int ch, const float* subbands, float* out);
+    // The DCT of every block of the frame's subband samples of channel ch into m_dct.
+    void Transform(int ch);
+    // Synthesises block of channel ch from its DCT into 32 output samples.
+    void Synthesise(int ch, int block, float* out);
     void Store(const float* left, const float* right, int16_t* out);
 
     double m_scale = 32767.0;
@@ -40,8 +42,11 @@ private:
     // each), stored twice so that the window reads them without wrapping.
     float m_ring[2][2048];
     int m_position = 0;
-    // The frame being read (the longest is 1729 bytes) with room for four zero bytes after it.
-    uint8_t m_frame[1736];
-    // Requantised samples of one frame: [channel][block][subband].
-    float m_samples[2][36][MP2::kSubbands];
+    // The frame being read (the longest is 1729 bytes) with room for eight zero bytes after it.
+    uint8_t m_frame[1740];
+    // Requantised samples of one frame, [channel][subband][block], the 36 blocks padded to 40
+    // for the DCT of eight blocks at once; the DCT of each block, [channel][block][32], with a
+    // 33rd value that stays 0.
+    alignas(32) float m_subbands[2][MP2::kSubbands][40];
+    float m_dct[2][40][MP2::kSubbands + 1];
 };
