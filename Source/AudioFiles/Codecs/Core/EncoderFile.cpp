@@ -35,6 +35,14 @@ bool EndsInWav(const UString& path)
     return end == "wav";
 }
 
+// Bytes of one input frame: the block align, but never less than the 16-bit samples of the
+// format's channels, which the encoder reads from every frame of a block.
+uint32_t FrameSize(const WaveFormat& format)
+{
+    const uint32_t samples = 2u * std::max<uint32_t>(format.channels, 1);
+    return std::max<uint32_t>(format.blockAlign, samples);
+}
+
 } // namespace
 
 void EncoderFile::BuildHeader(uint8_t* h, const WaveFormat& format, uint64_t packetSize, N::Element* metaData)
@@ -80,7 +88,7 @@ EncoderFile::EncoderFile(const UString& path, const WaveFormat& format)
     : AudioSink(2)
     , m_path(path)
     , m_wavWrapped(EndsInWav(path))
-    , m_frameSize(format.blockAlign ? format.blockAlign : 1)
+    , m_frameSize(FrameSize(format))
 {
     m_channels = format.channels;
     m_sampleRate = int32_t(format.samplesPerSec);

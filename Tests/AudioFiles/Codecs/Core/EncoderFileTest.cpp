@@ -192,6 +192,23 @@ TEST(EncoderFile, PrimingBlocksAndTheFlushAtFinish)
     EXPECT_EQ(file.WriteNative(nullptr, 10, 0), 0u);
 }
 
+TEST(EncoderFile, FramesAreAtLeastTheChannelsSamples)
+{
+    // A block align of 0 (or one too small) must not make the encoder read beyond the block.
+    TempDir dir;
+    for (uint16_t align : {uint16_t(0), uint16_t(1), uint16_t(4)}) {
+        WaveFormat format = Mp2Format(2, 48000, 128000);
+        format.blockAlign = align;
+        const std::string path = dir.File("a.mp2");
+        EncoderFile file(UString(path.c_str()), format);
+        const CodecTest::Samples pcm = CodecTest::Sine(3000, 2, 48000, 440.0, 0.5);
+        ASSERT_EQ(file.WriteNative(pcm.data(), 700, 0), 700u);
+        ASSERT_EQ(file.WriteNative(pcm.data() + 1400, 2300, 0), 2300u);
+        ASSERT_EQ(file.Finish(), 1);
+        EXPECT_EQ(file.GetBlocksWritten(), 3u) << align;
+    }
+}
+
 TEST(EncoderFile, UnknownFormatOpensNoFile)
 {
     TempDir dir;
