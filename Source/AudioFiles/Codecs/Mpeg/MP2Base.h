@@ -8,6 +8,14 @@
 
 #include <cstdint>
 
+// The filterbanks are compiled for AVX2 with FMA as well, chosen at run time where the
+// processor has them.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define QS_MP2_VECTOR_CLONES __attribute__((target_clones("avx2,fma", "default")))
+#else
+#define QS_MP2_VECTOR_CLONES
+#endif
+
 namespace MP2 {
 
 constexpr int kSubbands = 32;

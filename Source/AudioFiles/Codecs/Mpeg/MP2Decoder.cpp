@@ -11,14 +11,6 @@
 
 using namespace MP2;
 
-// The synthesis is compiled for AVX2 with FMA as well, chosen at run time where the processor
-// has them.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define QS_MP2_VECTOR_CLONES __attribute__((target_clones("avx2,fma", "default")))
-#else
-#define QS_MP2_VECTOR_CLONES
-#endif
-
 namespace {
 
 // Most significant bit first from a frame copied into a buffer with eight zero bytes after it;
@@ -166,25 +158,22 @@ QS_MP2_VECTOR_CLONES void MP2Decoder::Transform(int ch)
 QS_MP2_VECTOR_CLONES void MP2Decoder::Synthesise(int ch, int block, float* out)
 {
     const float* x = m_dct[ch][block];
-    // The 64 values of the standard's matrixing, from the 32 of the DCT (x[32] is 0), written
-    // to both copies of the ring.
-    float* v = m_ring[ch] + m_position;
-    float* copy = v + 1024;
+    // The 64 values of the standard's matrixing, from the 32 of the DCT (x[32] is 0).
+    float* ring = m_ring[ch];
+    float* v = ring + m_position;
     for (int i = 0; i < 16; ++i) {
-        v[i] = copy[i] = x[16 + i];
-        v[16 + i] = copy[16 + i] = -x[32 - i];
-        v[32 + i] = copy[32 + i] = -x[16 - i];
-        v[48 + i] = copy[48 + i] = -x[i];
+        v[i] = x[16 + i];
+        v[16 + i] = -x[32 - i];
+        v[32 + i] = -x[16 - i];
+        v[48 + i] = -x[i];
     }
 
-    // Block t ago starts at v + 64t: the window takes the first half of the even blocks and
-    // the second half of the odd ones.
-    float sum[32];
-    for (int j = 0; j < 32; ++j)
-        sum[j] = kWindowD[j] * v[j] + kWindowD[32 + j] * v[96 + j];
-    for (int a = 1; a < 8; ++a) {
-        const float* first = v + 128 * a;
-        const float* second = first + 96;
+    // Block t ago starts at 64t after the current one (modulo the ring): the window takes the
+    // first half of the even blocks and the second half of the odd ones.
+    float sum[32] = {};
+    for (int a = 0; a < 8; ++a) {
+        const float* first = ring + ((m_position + 128 * a) & 1023);
+        const float* second = ring + ((m_position + 128 * a + 64) & 1023) + 32;
         const float* d1 = kWindowD + 64 * a;
         const float* d2 = d1 + 32;
         for (int j = 0; j < 32; ++j)

@@ -39,8 +39,8 @@ private:
     double m_scale = 32767.0;
     int m_outputChannels = 2;
     // Per channel the 64 matrixed values of the last 16 blocks (from the 32 DCT outputs of
-    // each), stored twice so that the window reads them without wrapping.
-    float m_ring[2][2048];
+    // each), the current block at m_position.
+    alignas(32) float m_ring[2][1024];
     int m_position = 0;
     // The frame being read (the longest is 1729 bytes) with room for eight zero bytes after it.
     uint8_t m_frame[1740];

@@ -59,16 +59,36 @@ private:
 
 } // namespace
 
-const double* MP2Encoder::GetAnalysisMatrix()
+namespace {
+
+// The analysis matrix, and the same rows with their even columns first and their odd ones after,
+// as the filterbank multiplies them.
+struct AnalysisMatrix {
+    double natural[16 * 32];
+    double split[16 * 32];
+};
+
+const AnalysisMatrix& GetMatrices()
 {
-    static double matrix[16 * 32];
+    static AnalysisMatrix m;
     static std::once_flag once;
     std::call_once(once, [] {
-        for (int i = 0; i < 16; ++i)
-            for (int k = 0; k < 32; ++k)
-                matrix[i * 32 + k] = std::round(std::cos((2 * i + 1) * k * M_PI / 64.0) * 1e9) * 1e-9;
+        for (int i = 0; i < 16; ++i) {
+            for (int k = 0; k < 32; ++k) {
+                const double v = std::round(std::cos((2 * i + 1) * k * M_PI / 64.0) * 1e9) * 1e-9;
+                m.natural[i * 32 + k] = v;
+                m.split[i * 32 + (k % 2) * 16 + k / 2] = v;
+            }
+        }
     });
-    return matrix;
+    return m;
+}
+
+} // namespace
+
+const double* MP2Encoder::GetAnalysisMatrix()
+{
+    return GetMatrices().natural;
 }
 
 uint32_t MP2Encoder::GetFrameCounter()
@@ -144,10 +164,10 @@ void MP2Encoder::Reset()
     }
 }
 
-void MP2Encoder::Analyse(const int16_t* input)
+QS_MP2_VECTOR_CLONES void MP2Encoder::Analyse(const int16_t* input)
 {
     const double* window = GetWindowC();
-    const double* matrix = GetAnalysisMatrix();
+    const double* matrix = GetMatrices().split;
     const int channels = int(m_channels);
     std::memset(m_partMax, 0, sizeof m_partMax);
     m_peak[0] = m_peak[1] = 0;
@@ -175,21 +195,22 @@ void MP2Encoder::Analyse(const int16_t* input)
                 for (int i = 0; i < 64; ++i)
                     y[i] += c[i] * xj[i];
             }
-            // The matrix's symmetry in the window index folds 64 values into 32 ...
+            // The matrix's symmetry in the window index folds 64 values into 32 (z, here with the
+            // even indexes first) ...
             double z[32];
             z[0] = y[16];
             for (int m = 1; m <= 16; ++m)
-                z[m] = y[16 + m] + y[16 - m];
+                z[(m % 2) * 16 + m / 2] = y[16 + m] + y[16 - m];
             for (int m = 17; m < 32; ++m)
-                z[m] = y[16 + m] - y[80 - m];
+                z[(m % 2) * 16 + m / 2] = y[16 + m] - y[80 - m];
             // ... and its symmetry in the subband gives subbands 31 - i from the rows of i.
             double* s = m_samples[ch][block];
             for (int i = 0; i < 16; ++i) {
                 const double* row = matrix + i * 32;
                 double even = 0.0, odd = 0.0;
-                for (int m = 0; m < 32; m += 2) {
+                for (int m = 0; m < 16; ++m) {
                     even += row[m] * z[m];
-                    odd += row[m + 1] * z[m + 1];
+                    odd += row[16 + m] * z[16 + m];
                 }
                 s[i] = even + odd;
                 s[31 - i] = even - odd;
