@@ -1,7 +1,7 @@
 // MP2Decoder: decodes one MPEG-1 Layer II frame (every mode: stereo, joint stereo, dual channel,
-// single channel) into 1152 frames of 16-bit PCM. Requantised subband samples go through a
-// 32-point fast DCT (B. G. Lee's form) into a 512-entry ring per channel and the synthesis
-// window D. The output scale drops a little after every clipped sample, for the life of the
+// single channel) into 1152 frames of 16-bit PCM. Requantised subband samples (the standard's
+// C and D) go through a 32-point fast DCT (B. G. Lee's form, eight blocks at once) into a ring
+// of the last 16 blocks' matrixed values per channel, and the synthesis window D. The output scale drops a little after every clipped sample, for the life of the
 // decoder. The decoder never reads beyond the bytes it is given.
 #pragma once
 
