@@ -1,4 +1,5 @@
 #include "Effects/Plugins/Plugin.h"
+#include "Foundation/Text/TextUtils.h"
 
 #include "AudioFiles/Wave/AudioFile.h"
 #include "Effects/EffectGlobals.h"
@@ -502,11 +503,8 @@ bool Plugin::SelectPreset(int32_t)
     return true;
 }
 
-const UString& Plugin::GetDisplayName()
+UString Plugin::MakeDisplayName(UString name)
 {
-    if (!m_displayName.IsEmpty())
-        return m_displayName;
-    UString name = Property::ToString(GetValue(N::Names::Name()));
     name.Replace(" Native", "");
     name.Replace(" (Stereo)", "");
     name.Replace(" (s)", "");
@@ -515,7 +513,13 @@ const UString& Plugin::GetDisplayName()
         name = name.Mid(size_t(colon) + 1);
     if (name.StartsWith("UAD"))
         name = name.Mid(4);
-    m_displayName = name.Trimmed(3);
+    return name.Trimmed(3);
+}
+
+const UString& Plugin::GetDisplayName()
+{
+    if (m_displayName.IsEmpty())
+        m_displayName = MakeDisplayName(Property::ToString(GetValue(N::Names::Name())));
     return m_displayName;
 }
 
@@ -532,19 +536,6 @@ UString Plugin::FormatId(uint32_t id)
     }
     return text;
 }
-
-namespace {
-int HexDigit(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-} // namespace
 
 uint32_t Plugin::ParseId(const UString& text)
 {
@@ -566,7 +557,7 @@ uint32_t Plugin::ParseId(const UString& text)
                 ++at;
                 // Every hexadecimal digit that follows belongs to the escape; the unit is the low
                 // byte of the number.
-                for (int digit; at < length && (digit = HexDigit(bytes[at])) >= 0; ++at)
+                for (int digit; at < length && (digit = HexDigitValue(char(bytes[at]))) >= 0; ++at)
                     value = ((value << 4) | uint32_t(digit)) & 0xff;
             } else {
                 value = bytes[at++];

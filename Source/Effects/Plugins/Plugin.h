@@ -103,6 +103,8 @@ public:
 
     // The short name for titles and track headers, cached.
     const UString& GetDisplayName();
+    // A plug-in name as menus and slots show it: format and vendor decorations removed.
+    static UString MakeDisplayName(UString name);
     // Text forms of four-character ids (most significant byte first; other than printable
     // characters as "#%02x").
     static UString FormatId(uint32_t id);

@@ -1,4 +1,5 @@
 #include "Effects/Plugins/PluginInfo.h"
+#include "Effects/Plugins/Plugin.h"
 
 #include "ObjectModel/Values/Property.h"
 
@@ -49,17 +50,7 @@ UString PluginInfo::GetName() const
 
 const UString& PluginInfo::GetDisplayName()
 {
-    if (!displayName.IsEmpty())
-        return displayName;
-    UString name = GetName();
-    name.Replace(" Native", "");
-    name.Replace(" (Stereo)", "");
-    name.Replace(" (s)", "");
-    const long colon = name.Find(':');
-    if (colon >= 3)
-        name = name.Mid(size_t(colon) + 1);
-    if (name.StartsWith("UAD"))
-        name = name.Mid(4);
-    displayName = name.Trimmed(3);
+    if (displayName.IsEmpty())
+        displayName = Plugin::MakeDisplayName(GetName());
     return displayName;
 }

@@ -1,4 +1,5 @@
 #include "Effects/Plugins/PluginModuleCache.h"
+#include "Foundation/Text/TextUtils.h"
 
 #include "Effects/Plugins/Plugin.h"
 
@@ -35,17 +36,6 @@ bool ParseStamp(const UString& text, int32_t& stamp)
     return true;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The exact inverse of Plugin::FormatId: four units, each one byte or "#" and two hexadecimal
 // digits. (Plugin::ParseId, which reads session texts, lets an escape run on over every digit
 // that follows, so an id such as 00 41 42 43, written "#00ABC", would come back wrong.)
@@ -55,8 +45,8 @@ uint32_t ParseUid(const UString& text)
     uint32_t id = 0;
     for (int unit = 0; unit < 4; ++unit) {
         uint32_t value = 0;
-        if (at[0] == '#' && HexDigit(at[1]) >= 0 && HexDigit(at[2]) >= 0) {
-            value = uint32_t(HexDigit(at[1]) << 4 | HexDigit(at[2]));
+        if (at[0] == '#' && HexDigitValue(at[1]) >= 0 && HexDigitValue(at[2]) >= 0) {
+            value = uint32_t(HexDigitValue(at[1]) << 4 | HexDigitValue(at[2]));
             at += 3;
         } else if (*at) {
             value = uint8_t(*at++);
