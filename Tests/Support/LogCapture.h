@@ -24,6 +24,23 @@ public:
         return false;
     }
 
+    bool Contains(wxLogLevel level, const std::string& text) const
+    {
+        for (const Entry& e : entries)
+            if (e.level == level && e.text == text)
+                return true;
+        return false;
+    }
+
+    std::vector<std::string> Texts(wxLogLevel level) const
+    {
+        std::vector<std::string> texts;
+        for (const Entry& e : entries)
+            if (e.level == level)
+                texts.push_back(e.text);
+        return texts;
+    }
+
 protected:
     void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override
     {

@@ -2,43 +2,12 @@
 #pragma once
 
 #include "Foundation/Network/FilePath.h"
+#include "Support/LogCapture.h"
 
 #include <wx/log.h>
 
 #include <string>
 #include <vector>
-
-// Collects the messages logged while it lives.
-class LogCapture : public wxLog {
-public:
-    struct Message {
-        wxLogLevel level;
-        std::string text;
-    };
-
-    LogCapture() { m_previous = wxLog::SetActiveTarget(this); }
-    ~LogCapture() override { wxLog::SetActiveTarget(m_previous); }
-
-    std::vector<Message> messages;
-
-    std::vector<std::string> Texts(wxLogLevel level) const
-    {
-        std::vector<std::string> texts;
-        for (const Message& m : messages)
-            if (m.level == level)
-                texts.push_back(m.text);
-        return texts;
-    }
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
-    {
-        messages.push_back({level, std::string(msg.utf8_str())});
-    }
-
-private:
-    wxLog* m_previous = nullptr;
-};
 
 // Answers FilePath's questions with a fixed answer and records them.
 class QuestionAnswerer {
