@@ -49,25 +49,6 @@ public:
         uint32_t m_lastCount = 0; // the reference count after the last Issue
     };
 
-    // The finder: the pending requests (one reference each, released when it goes), the
-    // combined peaks of the searched range and what is searched.
-    class WaveRequest::List : public std::vector<WaveRequest*> {
-    public:
-        List() = default;
-        // Detaches and releases the pending requests and frees the peaks.
-        ~List();
-        List(const List&) = delete;
-        List& operator=(const List&) = delete;
-
-        WaveCache::PeakBuffer* peaks = nullptr; // owned; one point per 10 ms
-        int32_t rangeStart = 0; // session milliseconds
-        int32_t rangeEnd = 0;
-        int32_t minimumPause = 50; // ms
-        int32_t* ownerPending = nullptr; // a record's count of pending requests, or null
-        Track* track = nullptr; // searched when there is no region
-        Region* region = nullptr;
-    };
-
     // The phrase around the position (session ms) in the region; the caller passes -1 in both.
     // True when the start ended above 0 and the end at 1 or more.
     static bool FindPhrase(Region* region, int32_t position, int32_t& phraseStart, int32_t& phraseEnd);
@@ -85,3 +66,23 @@ public:
     static const UString& TimeName(); // "Time"
     static const UString& DurationName(); // "Duration"
 };
+
+// The finder: the pending requests (one reference each, released when it goes), the
+// combined peaks of the searched range and what is searched.
+class AudioMiner::WaveRequest::List : public std::vector<WaveRequest*> {
+public:
+    List() = default;
+    // Detaches and releases the pending requests and frees the peaks.
+    ~List();
+    List(const List&) = delete;
+    List& operator=(const List&) = delete;
+
+    WaveCache::PeakBuffer* peaks = nullptr; // owned; one point per 10 ms
+    int32_t rangeStart = 0; // session milliseconds
+    int32_t rangeEnd = 0;
+    int32_t minimumPause = 50; // ms
+    int32_t* ownerPending = nullptr; // a record's count of pending requests, or null
+    Track* track = nullptr; // searched when there is no region
+    Region* region = nullptr;
+};
+
