@@ -78,17 +78,17 @@ private:
         self->infoAnswers.pop_front();
         return answer(dialog);
     }
-    static int RunFile(FileDialog& dialog, wxString& path)
+    static int RunFile(const FileRequest& request, wxString& path)
     {
         ScriptedPrompts* self = Current();
         Shown record;
         record.kind = "file";
-        record.title = dialog.GetTitleText().utf8_string();
-        record.folder = dialog.GetStartFolder().utf8_string();
-        record.fileName = dialog.GetStartName().utf8_string();
-        record.wildcard = dialog.GetWildcardText().utf8_string();
-        record.name = dialog.GetWindowName().utf8_string();
-        record.style = dialog.GetStyleFlags();
+        record.title = request.title.utf8_string();
+        record.folder = request.folder.utf8_string();
+        record.fileName = request.fileName.utf8_string();
+        record.wildcard = request.wildcard.utf8_string();
+        record.name = request.name.utf8_string();
+        record.style = request.style;
         record.marker = ModalDialogMarker::Get();
         self->shown.push_back(record);
         if (self->fileAnswers.empty() || self->fileAnswers.front().empty()) {

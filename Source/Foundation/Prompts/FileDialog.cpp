@@ -1,20 +1,19 @@
 #include "Foundation/Prompts/FileDialog.h"
-#include "Foundation/Prompts/InfoDialog.h"
 
 #include <wx/app.h>
 
 FileDialog::FileDialog(wxWindow* parent, const wxString& title, const wxString& folder, const wxString& fileName,
     const wxString& wildcard, long style, const wxPoint& position, const wxSize& size, const wxString& name)
-    : m_parentWindow(parent)
-    , m_titleText(title)
-    , m_folder(folder)
-    , m_fileName(fileName)
-    , m_wildcardText(wildcard)
-    , m_styleFlags(style)
-    , m_position(position)
+    : m_position(position)
     , m_size(size)
-    , m_windowName(name)
 {
+    m_request.parent = parent;
+    m_request.title = title;
+    m_request.folder = folder;
+    m_request.fileName = fileName;
+    m_request.wildcard = wildcard;
+    m_request.style = style;
+    m_request.name = name;
 }
 
 int FileDialog::ShowModal()
@@ -22,17 +21,14 @@ int FileDialog::ShowModal()
     ModalDialogMarker::Scope marker(ModalDialogMarker::kNativePanel);
     m_chosen.clear();
     if (GetPromptHooks().RunFileDialog) {
-        const int result = GetPromptHooks().RunFileDialog(*this, m_chosen);
-        if (result != wxID_OK)
-            m_chosen.clear();
-        return result == wxID_OK ? wxID_OK : wxID_CANCEL;
-    }
-    wxAppConsole* app = wxAppConsole::GetInstance();
-    if (!app || !app->IsGUI())
+        if (GetPromptHooks().RunFileDialog(m_request, m_chosen) == wxID_OK)
+            return wxID_OK;
+        m_chosen.clear();
         return wxID_CANCEL;
+    }
     if (!m_created) {
-        if (!Create(m_parentWindow, m_titleText, m_folder, m_fileName, m_wildcardText, m_styleFlags, m_position,
-                m_size, m_windowName))
+        if (!Create(m_request.parent, m_request.title, m_request.folder, m_request.fileName, m_request.wildcard,
+                m_request.style, m_position, m_size, m_request.name))
             return wxID_CANCEL;
         m_created = true;
     }
@@ -43,3 +39,20 @@ int FileDialog::ShowModal()
 }
 
 wxString FileDialog::GetPath() const { return m_chosen; }
+
+int ChooseFile(const FileRequest& request, wxString& path)
+{
+    if (GetPromptHooks().RunFileDialog) {
+        ModalDialogMarker::Scope marker(ModalDialogMarker::kNativePanel);
+        return GetPromptHooks().RunFileDialog(request, path) == wxID_OK ? wxID_OK : wxID_CANCEL;
+    }
+    wxAppConsole* app = wxAppConsole::GetInstance();
+    if (!app || !app->IsGUI())
+        return wxID_CANCEL;
+    FileDialog dialog(request.parent, request.title, request.folder, request.fileName, request.wildcard,
+        request.style, wxDefaultPosition, wxDefaultSize, request.name);
+    if (dialog.ShowModal() != wxID_OK)
+        return wxID_CANCEL;
+    path = dialog.GetPath();
+    return wxID_OK;
+}

@@ -1,8 +1,10 @@
 // FileDialog: the program's open and save chooser, the toolkit's file dialog (the GTK chooser).
-// The window is made only when it is shown, so a dialog answered through
-// GetPromptHooks().RunFileDialog (the dialogs subsystem, tests running headless) needs no
-// display.
+// The window is made only when it is shown, and GetPromptHooks().RunFileDialog (the dialogs
+// subsystem, tests) answers it in its place. Code that may run without a display asks through
+// ChooseFile, which makes no window when the hook answers or there is no display.
 #pragma once
+
+#include "Foundation/Prompts/InfoDialog.h"
 
 #include <wx/filedlg.h>
 
@@ -12,27 +14,20 @@ public:
         const wxString& wildcard, long style = wxFD_DEFAULT_STYLE, const wxPoint& position = wxDefaultPosition,
         const wxSize& size = wxDefaultSize, const wxString& name = wxFileDialogNameStr);
 
-    // wxID_OK when a file was chosen; wxID_CANCEL otherwise (also with no display and no hook).
+    // wxID_OK when a file was chosen; wxID_CANCEL otherwise.
     int ShowModal() override;
     wxString GetPath() const override;
 
-    const wxString& GetTitleText() const { return m_titleText; }
-    const wxString& GetStartFolder() const { return m_folder; }
-    const wxString& GetStartName() const { return m_fileName; }
-    const wxString& GetWildcardText() const { return m_wildcardText; }
-    long GetStyleFlags() const { return m_styleFlags; }
-    const wxString& GetWindowName() const { return m_windowName; }
+    const FileRequest& GetRequest() const { return m_request; }
 
 private:
-    wxWindow* m_parentWindow;
-    wxString m_titleText;
-    wxString m_folder;
-    wxString m_fileName;
-    wxString m_wildcardText;
-    long m_styleFlags;
+    FileRequest m_request;
     wxPoint m_position;
     wxSize m_size;
-    wxString m_windowName;
     wxString m_chosen;
     bool m_created = false;
 };
+
+// Asks for a file as FileDialog does: wxID_OK with the chosen path, else wxID_CANCEL (also
+// with no display and no hook). The modal-dialog marker is set meanwhile.
+int ChooseFile(const FileRequest& request, wxString& path);

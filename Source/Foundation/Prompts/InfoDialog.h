@@ -77,15 +77,27 @@ private:
     bool m_closed = false;
 };
 
-class FileDialog;
+class wxWindow;
+
+// What a file chooser is asked to show (FileDialog's arguments).
+struct FileRequest {
+    wxWindow* parent = nullptr;
+    wxString title;
+    wxString folder;
+    wxString fileName;
+    wxString wildcard;
+    long style = 0;
+    wxString name;
+};
 
 // Who answers the prompts. Each hook, when set, replaces the wx form. RunInfoDialog may tick
 // boxes with SetChecked or choose a row with Choose, and returns what Run returns.
-// RunFileDialog returns what ShowModal returns and sets the chosen path. RunDirDialog gets the
-// title, the start folder and the window name, and returns wxID_OK with the chosen folder.
+// RunFileDialog returns wxID_OK with the chosen path, as FileDialog::ShowModal does.
+// RunDirDialog gets the title, the start folder and the window name, and returns wxID_OK with
+// the chosen folder.
 struct PromptHooks {
     int (*RunInfoDialog)(InfoDialog& dialog) = nullptr;
-    int (*RunFileDialog)(FileDialog& dialog, wxString& path) = nullptr;
+    int (*RunFileDialog)(const FileRequest& request, wxString& path) = nullptr;
     int (*RunDirDialog)(const wxString& title, const wxString& start, const wxString& name, wxString& path) = nullptr;
 };
 PromptHooks& GetPromptHooks();

@@ -92,9 +92,11 @@ bool AudioPool::IsReferenced(const wxString& folderName, const wxString& folder)
     wxDir dir;
     if (!FolderExists(folder))
         return false;
-    wxLogNull noOpenErrors;
-    if (!dir.Open(folder))
-        return false;
+    {
+        wxLogNull noOpenErrors;
+        if (!dir.Open(folder))
+            return false;
+    }
     wxString name;
     for (bool more = dir.GetFirst(&name, "*.qstx", wxDIR_FILES); more; more = dir.GetNext(&name)) {
         const wxString path = folder + "/" + name;
@@ -236,12 +238,16 @@ bool AudioPool::AskForMissingFiles(
     }
 
     if (chosen(locateFiles)) {
-        FileDialog chooser(nullptr, wxString::Format("Locate File: %s", firstName.GetFullName()), firstName.GetPath(),
-            firstName.GetFullName(), "All Files (*.*)|*.*|Wav Files (*.wav)|*.wav", wxFD_OPEN | wxFD_FILE_MUST_EXIST,
-            wxDefaultPosition, wxDefaultSize, "filedlg");
-        if (chooser.ShowModal() != wxID_OK || chooser.GetPath().empty())
+        FileRequest request;
+        request.title = wxString::Format("Locate File: %s", firstName.GetFullName());
+        request.folder = firstName.GetPath();
+        request.fileName = firstName.GetFullName();
+        request.wildcard = "All Files (*.*)|*.*|Wav Files (*.wav)|*.wav";
+        request.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+        request.name = "filedlg";
+        wxString path;
+        if (ChooseFile(request, path) != wxID_OK || path.empty())
             return true;
-        const wxString path = chooser.GetPath();
         std::vector<AudioFile*> replaced;
         wxString located;
         std::vector<AudioFile*> files;
