@@ -283,3 +283,26 @@ TEST_F(AudioPoolLoadTest, IsReferencedReadsTheSessionFilesOfAFolder)
     EXPECT_TRUE(log.Contains(wxLOG_Warning, "Failed to open: \"broken.qstx\""));
     EXPECT_FALSE(AudioPool::IsReferenced("One Files", Wx(dir.File("none"))));
 }
+
+TEST_F(AudioPoolLoadTest, ANotReadyFileIsTakenInAgainOncePerLoad)
+{
+    // The favourites: no session folder, so every file is marked not ready and taken in again.
+    Sox(dir.File("Fav/a.wav"));
+    WriteText(dir.File("Fav/notes.txt"), "not audio");
+    std::unique_ptr<wxXmlNode> element = Element(dir.File("Fav"), "", { "a.wav", "notes.txt" });
+    EXPECT_TRUE(pool.Load(element.get(), wxString(), wxString()));
+    EXPECT_TRUE(prompts.shown.empty());
+    ASSERT_EQ(pool.GetFiles().size(), 3u) << "the old objects keep their places";
+    AudioFile* old = pool.GetFiles()[0];
+    AudioFile* taken = pool.FindById(1);
+    ASSERT_TRUE(taken);
+    EXPECT_NE(taken, old);
+    EXPECT_EQ(taken, pool.GetFiles()[2]);
+    EXPECT_TRUE(taken->IsReadable());
+    EXPECT_EQ(Name(taken), dir.File("Fav/a.wav"));
+    EXPECT_EQ(taken->GetId(), 1);
+    EXPECT_EQ(pool.GetInUseFiles(), std::vector<AudioFile*> { taken });
+    // A kind that is not taken in again stays as it was.
+    EXPECT_EQ(pool.FindById(2), pool.GetFiles()[1]);
+    EXPECT_FALSE(pool.FindById(2)->IsReadable());
+}
