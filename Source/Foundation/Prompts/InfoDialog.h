@@ -99,6 +99,11 @@ struct PromptHooks {
     int (*RunInfoDialog)(InfoDialog& dialog) = nullptr;
     int (*RunFileDialog)(const FileRequest& request, wxString& path) = nullptr;
     int (*RunDirDialog)(const wxString& title, const wxString& start, const wxString& name, wxString& path) = nullptr;
+    // Makes the display of a progress run that begins without one (it installs itself as a
+    // ProgressHandler does); the progress dialog when null.
+    void (*CreateProgressHandler)(const wxString& finalMessage) = nullptr;
+    // Shows a message box with a caption (ProgressError's "Message").
+    void (*ShowMessage)(const wxString& text, const wxString& caption) = nullptr;
 };
 PromptHooks& GetPromptHooks();
 
