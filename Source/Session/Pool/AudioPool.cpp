@@ -135,6 +135,7 @@ void AudioPool::ReleaseFiles()
     if (g_current == this)
         g_current = nullptr;
     OfflineFiles::Clear();
+    DropPendingCopies();
     std::vector<AudioFile*> files;
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);

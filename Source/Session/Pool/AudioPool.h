@@ -123,6 +123,8 @@ public:
     // The same on the current pool.
     static void CopyPendingFiles();
     const std::vector<AudioFile*>& GetPendingCopies() const { return m_pending; }
+    // Gives up the copies still waiting for their files (the pool lets its files go).
+    void DropPendingCopies();
     // This pool's file for a file of another pool: one of its own with the same content, else a
     // new file at the other file's path, or (with copy) at a copy of it in the audio folder.
     AudioFile* AdoptFile(AudioFile* other, bool copy);

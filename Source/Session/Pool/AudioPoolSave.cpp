@@ -302,6 +302,16 @@ void AudioPool::StartPendingCopies()
 
 void AudioPool::CopyPendingFiles() { Get()->StartPendingCopies(); }
 
+void AudioPool::DropPendingCopies()
+{
+    std::vector<AudioFile*> pending;
+    pending.swap(m_pending);
+    for (AudioFile* file : pending) {
+        TakeCopyTarget(file);
+        file->Release();
+    }
+}
+
 AudioFile* AudioPool::AddFileLike(const wxString& path, AudioFile* model)
 {
     AudioFile* file;
