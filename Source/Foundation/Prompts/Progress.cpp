@@ -52,6 +52,9 @@ public:
         Bind(wxEVT_CLOSE_WINDOW, &ProgressDlg::OnClose, this);
     }
 
+    // The toolkit's own form (with its skip flag) stays callable.
+    using wxGenericProgressDialog::Update;
+
     bool Update(int value, const wxString& message) override
     {
         if (value >= 1000 && message.empty()) {
