@@ -46,4 +46,7 @@ TEST(ProgressDialog, ARunShowsTheDialogAndItsEndTakesItAway)
     EXPECT_TRUE(done);
     EXPECT_FALSE(IsProgressActive());
     EXPECT_FALSE(StepProgress(1, "")) << "no display after the run";
+    // The dialog goes at the next idle time, before another dialog runs its own loop.
+    wxTheApp->ProcessIdle();
+    EXPECT_FALSE(FindProgressDialog());
 }
