@@ -259,6 +259,9 @@ double GetProgressValue()
 
 void ProcessProgressOnIdle()
 {
+    // Displays are made and destroyed on this thread only, so the handler stays while the lock
+    // is let go: a display that waits for its user (the finished state) holds up no reporting
+    // thread.
     std::unique_lock<std::recursive_mutex> lock(g_lock);
     ProgressHandler* handler = g_handler;
     if (!handler)
@@ -267,13 +270,16 @@ void ProcessProgressOnIdle()
         const int value = std::min(int(g_value), 999);
         wxString message;
         message.swap(handler->m_message);
+        lock.unlock();
         if (!handler->Update(value, message))
             handler->m_continue = false;
+        lock.lock();
         if (g_handler != handler)
             return;
     }
     if (!handler->m_end.exchange(false))
         return;
+    lock.unlock();
     if (wxAppConsole* app = wxAppConsole::GetInstance(); app && app->IsGUI())
         if (wxWindow* top = wxTheApp->GetTopWindow()) {
             wxCommandEvent ended(wxEventType(0x10000980), 0);
