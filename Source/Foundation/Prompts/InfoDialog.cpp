@@ -2,15 +2,53 @@
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
+#include <wx/commandlinkbutton.h>
+#include <wx/dirdlg.h>
 #include <wx/dialog.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <atomic>
 #include <cstdio>
 
 PromptHooks& GetPromptHooks()
 {
     static PromptHooks hooks;
     return hooks;
+}
+
+namespace ModalDialogMarker {
+namespace {
+char g_nativePanel;
+std::atomic<void*> g_marker { nullptr };
+} // namespace
+void* const kNativePanel = &g_nativePanel;
+void* Get() { return g_marker.load(std::memory_order_acquire); }
+void Set(void* dialog) { g_marker.store(dialog, std::memory_order_release); }
+} // namespace ModalDialogMarker
+
+namespace {
+
+bool HasDisplay()
+{
+    wxAppConsole* app = wxAppConsole::GetInstance();
+    return app && app->IsGUI();
+}
+
+} // namespace
+
+int ChooseFolder(const wxString& title, const wxString& start, const wxString& name, wxString& folder)
+{
+    ModalDialogMarker::Scope marker(ModalDialogMarker::kNativePanel);
+    if (GetPromptHooks().RunDirDialog)
+        return GetPromptHooks().RunDirDialog(title, start, name, folder);
+    if (!HasDisplay())
+        return wxID_CANCEL;
+    wxDirDialog dialog(wxTheApp->GetTopWindow(), title, start, wxDD_DEFAULT_STYLE, wxDefaultPosition,
+        wxDefaultSize, name);
+    if (dialog.ShowModal() != wxID_OK)
+        return wxID_CANCEL;
+    folder = dialog.GetPath();
+    return wxID_OK;
 }
 
 InfoDialog::InfoDialog(const wxString& title, const wxString& message, long style)
@@ -22,13 +60,13 @@ InfoDialog::InfoDialog(const wxString& title, const wxString& message, long styl
 
 InfoDialog::~InfoDialog() = default;
 
-int InfoDialog::AddItem(const wxString& text, int state, int flags)
+int InfoDialog::AddItem(const wxString& text, int kind, int icon)
 {
     Item item;
     item.label = text.BeforeFirst('\n');
     item.value = text.AfterFirst('\n');
-    item.state = state < 0 || state > 2 ? 0 : state;
-    item.flags = flags;
+    item.state = (kind >= 0 && kind <= 2) || kind == kActionRow ? kind : 0;
+    item.icon = icon;
     m_items.push_back(item);
     return int(m_items.size()) - 1;
 }
@@ -39,14 +77,24 @@ int InfoDialog::IsChecked(int item) const
         return m_dontAskAgain;
     if (item < 0 || size_t(item) >= m_items.size())
         return 0;
-    return m_items[item].state;
+    return m_items[item].state & 0xFF;
+}
+
+bool InfoDialog::Choose(int item)
+{
+    if (item < 0 || size_t(item) >= m_items.size() || m_items[item].state != kActionRow)
+        return false;
+    m_items[item].state += 2;
+    if (m_window && m_window->IsModal())
+        m_window->EndModal(wxID_OK);
+    return true;
 }
 
 void InfoDialog::SetChecked(int item, bool ticked)
 {
     int* state = item == -1 ? &m_dontAskAgain
         : item >= 0 && size_t(item) < m_items.size() ? &m_items[item].state : nullptr;
-    if (state && *state != 0)
+    if (state && (*state == 1 || *state == 2))
         *state = ticked ? 2 : 1;
 }
 
@@ -68,11 +116,11 @@ int InfoDialog::Run()
     int result = wxID_CANCEL;
     if (GetPromptHooks().RunInfoDialog)
         result = GetPromptHooks().RunInfoDialog(*this);
-    else if (wxAppConsole* app = wxAppConsole::GetInstance(); app && app->IsGUI())
+    else if (HasDisplay())
         result = RunWindow();
     else {
         // No display to ask on: say what would have been asked, and take it as cancelled.
-        wxString text = m_title + ": " + (m_heading.empty() ? wxString() : m_heading + " ") + m_message;
+        wxString text = m_title + ": " + (m_header.empty() ? wxString() : m_header + " ") + m_message;
         for (const Item& item : m_items)
             if (!item.label.empty() || !item.value.empty())
                 text += "\n  " + item.label + " " + item.value;
@@ -86,17 +134,36 @@ int InfoDialog::RunWindow()
 {
     wxDialog dialog(wxTheApp->GetTopWindow(), wxID_ANY, m_title);
     auto* column = new wxBoxSizer(wxVERTICAL);
-    if (!m_heading.empty()) {
-        auto* heading = new wxStaticText(&dialog, wxID_ANY, m_heading);
+    if (!m_header.empty()) {
+        auto* heading = new wxStaticText(&dialog, wxID_ANY, m_header);
         heading->SetFont(heading->GetFont().Bold());
         column->Add(heading, 0, wxALL, 10);
     }
     column->Add(new wxStaticText(&dialog, wxID_ANY, m_message), 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
+    // Action rows: one large button each (title and explanation); a click, or Return on it,
+    // chooses the row and ends the dialog with OK.
+    auto* actions = new wxBoxSizer(wxVERTICAL);
+    wxWindow* firstAction = nullptr;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].state != kActionRow)
+            continue;
+        auto* row = new wxCommandLinkButton(&dialog, wxID_ANY, m_items[i].label, m_items[i].value);
+        row->SetMinSize(wxSize(360, 45));
+        row->Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) { Choose(int(i)); });
+        actions->Add(row, 0, wxEXPAND | wxALL, 5);
+        if (!firstAction)
+            firstAction = row;
+    }
+    if (firstAction)
+        column->Add(actions, 0, wxEXPAND | wxALL, 5);
+
     std::vector<wxCheckBox*> boxes(m_items.size(), nullptr);
     auto* grid = new wxFlexGridSizer(2, 4, 12);
     for (size_t i = 0; i < m_items.size(); ++i) {
         const Item& item = m_items[i];
+        if (item.state == kActionRow)
+            continue;
         if (item.state != 0) {
             boxes[i] = new wxCheckBox(&dialog, wxID_ANY, item.label);
             boxes[i]->SetValue(item.state == 2);
@@ -117,6 +184,8 @@ int InfoDialog::RunWindow()
         column->Add(buttons, 0, wxEXPAND | wxALL, 10);
     dialog.SetSizerAndFit(column);
     dialog.CentreOnParent();
+    if (firstAction)
+        firstAction->SetFocus();
 
     m_window = &dialog;
     const int result = dialog.ShowModal();

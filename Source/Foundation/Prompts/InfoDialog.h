@@ -1,7 +1,8 @@
-// InfoDialog: the message dialog with a heading, a list of label/value items (some with a check
-// box) and an optional "Don't ask again" box, used when audio devices come and go. It shows a
-// plain wx form; the dialogs subsystem, and tests running headless, answer it through
-// GetPromptHooks().RunInfoDialog instead.
+// The prompts that the session, the engine and the effects put to the user: InfoDialog (a
+// message with a heading, a list of rows: plain label/value rows, check rows and action rows,
+// and an optional "Don't ask again" box), FileDialog (the open and save chooser), the folder
+// chooser, and the marker of the modal dialog being shown. Each shows a plain wx form; the
+// dialogs subsystem, and tests running headless, answer them through GetPromptHooks() instead.
 #pragma once
 
 #include <wx/defs.h>
@@ -15,9 +16,14 @@ public:
     struct Item {
         wxString label; // the text before its first line feed
         wxString value; // the rest
-        int state = 0;  // 0 no check box, 1 an unticked box, 2 a ticked box
-        int flags = 0;
+        // The row's kind and state: 0 plain, 1 an unticked box, 2 a ticked box, 8 an action
+        // row (10 once it was chosen).
+        int state = 0;
+        // A resource of the resource package: type in the low 16 bits, id in the high 16 bits;
+        // 0 none. Rows show no icon until the resource package is there.
+        int icon = 0;
     };
+    static constexpr int kActionRow = 8;
 
     // style: the buttons (wxOK, wxCANCEL) as for wxMessageDialog.
     InfoDialog(const wxString& title, const wxString& message, long style = wxOK | wxCANCEL);
@@ -25,17 +31,24 @@ public:
     InfoDialog(const InfoDialog&) = delete;
     InfoDialog& operator=(const InfoDialog&) = delete;
 
-    void SetHeading(const wxString& heading) { m_heading = heading; }
+    // The headline above the message; callers set it before Run.
+    wxString m_header;
+
+    void SetHeading(const wxString& heading) { m_header = heading; }
     // Offers the "Don't ask again" box (unticked).
     void ShowDontAskAgain(bool show = true) { m_dontAskAgain = show ? 1 : 0; }
-    // Adds an item; the text is split at its first line feed into label and value. Returns the
-    // item's index.
-    int AddItem(const wxString& text, int state = 0, int flags = 0);
+    // Adds a row of a kind (see Item::state; other values give a plain row); the text is split
+    // at its first line feed into label and value. Returns the row's index.
+    int AddItem(const wxString& text, int kind = 0, int icon = 0);
     // Shows the dialog modally; wxID_OK when confirmed, wxID_CANCEL otherwise (also when it was
     // closed by Close, or with no display and no hook).
     int Run();
-    // The item's state bits: 2 ticked, 1 a box was shown. Item -1 is the "Don't ask again" box.
+    // The low 8 bits of the row's state: 2 ticked or the chosen action row, 1 a box was shown.
+    // Item -1 is the "Don't ask again" box.
     int IsChecked(int item) const;
+    // Chooses an action row (it reads 10) as a click on it does, and ends a running dialog with
+    // OK; false for a row of another kind.
+    bool Choose(int item);
     // Ticks or unticks an item's box (or, with -1, the "Don't ask again" box) that is shown; used
     // by whatever answers the dialog.
     void SetChecked(int item, bool ticked);
@@ -46,7 +59,7 @@ public:
 
     const wxString& GetTitle() const { return m_title; }
     const wxString& GetMessage() const { return m_message; }
-    const wxString& GetHeading() const { return m_heading; }
+    const wxString& GetHeading() const { return m_header; }
     long GetStyle() const { return m_style; }
     bool HasDontAskAgain() const { return m_dontAskAgain != 0; }
     const std::vector<Item>& GetItems() const { return m_items; }
@@ -56,7 +69,6 @@ private:
 
     wxString m_title;
     wxString m_message;
-    wxString m_heading;
     long m_style;
     int m_dontAskAgain = 0; // state bits as for an item; 0 = not offered
     std::vector<Item> m_items;
@@ -65,9 +77,55 @@ private:
     bool m_closed = false;
 };
 
-// Who answers the prompts. RunInfoDialog, when set, replaces the wx form: it may tick boxes with
-// SetChecked and returns what Run returns.
+class wxWindow;
+
+// What a file chooser is asked to show (FileDialog's arguments).
+struct FileRequest {
+    wxWindow* parent = nullptr;
+    wxString title;
+    wxString folder;
+    wxString fileName;
+    wxString wildcard;
+    long style = 0;
+    wxString name;
+};
+
+// Who answers the prompts. Each hook, when set, replaces the wx form. RunInfoDialog may tick
+// boxes with SetChecked or choose a row with Choose, and returns what Run returns.
+// RunFileDialog returns wxID_OK with the chosen path, as FileDialog::ShowModal does.
+// RunDirDialog gets the title, the start folder and the window name, and returns wxID_OK with
+// the chosen folder.
 struct PromptHooks {
     int (*RunInfoDialog)(InfoDialog& dialog) = nullptr;
+    int (*RunFileDialog)(const FileRequest& request, wxString& path) = nullptr;
+    int (*RunDirDialog)(const wxString& title, const wxString& start, const wxString& name, wxString& path) = nullptr;
+    // Makes the display of a progress run that begins without one (it installs itself as a
+    // ProgressHandler does); the progress dialog when null.
+    void (*CreateProgressHandler)(const wxString& finalMessage) = nullptr;
+    // Shows a message box with a caption (ProgressError's "Message").
+    void (*ShowMessage)(const wxString& text, const wxString& caption) = nullptr;
 };
 PromptHooks& GetPromptHooks();
+
+// The folder chooser on the top window: wxID_OK with the chosen folder, else wxID_CANCEL (also
+// with no display and no hook).
+int ChooseFolder(const wxString& title, const wxString& start, const wxString& name, wxString& folder);
+
+// The one marker of the modal dialog being shown: the dialog, kNativePanel for the system's
+// file and folder choosers, null while none runs. Background saves hold back while it is set.
+namespace ModalDialogMarker {
+extern void* const kNativePanel;
+void* Get();
+void Set(void* dialog);
+// Sets the marker for its lifetime and puts the previous one back.
+class Scope {
+public:
+    explicit Scope(void* dialog) : m_previous(Get()) { Set(dialog); }
+    ~Scope() { Set(m_previous); }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+private:
+    void* m_previous;
+};
+} // namespace ModalDialogMarker

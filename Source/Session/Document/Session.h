@@ -137,10 +137,6 @@ public:
     bool Save(const UString& path, bool saveAs, bool background, bool alwaysNewFolder);
     // Fills the pool's in-use list from the session's regions and the regions list with them.
     void CollectUsedFiles(bool copy, Region::List& regions);
-    // Makes a file that no pool holds (an item merged from another session file) a file of the
-    // pool: the pool's file at the same path when it has one, else the file itself. The copy
-    // into the audio folder is left to the save's gathering.
-    static AudioFile* TakeIntoPool(AudioPool* pool, AudioFile* file, bool copy);
     // Writes the document through "<path>~" and a rename; takes the document over. A cancel
     // flag, when given, stops the write (the temporary file goes, the target stays).
     static bool WriteDocument(const wxString& path, wxXmlDocument* document, const bool* cancel = nullptr);

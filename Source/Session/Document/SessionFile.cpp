@@ -520,7 +520,7 @@ void Session::CollectRegion(Region* region, bool copy, Region::List& regions)
                 inUse.push_back(file);
             return;
         }
-        AudioFile* taken = TakeIntoPool(pool, file, copy);
+        AudioFile* taken = pool->AdoptFile(file, copy);
         ReplacePoolFile(file, taken, false);
         if (std::find(inUse.begin(), inUse.end(), taken) == inUse.end())
             inUse.push_back(taken);
@@ -539,15 +539,6 @@ void Session::CollectUsedFiles(bool copy, Region::List& regions)
         for (Region* region : list)
             CollectRegion(region, copy, regions);
     }
-}
-
-AudioFile* Session::TakeIntoPool(AudioPool* pool, AudioFile* file, bool /*copy*/)
-{
-    if (AudioFile* same = pool->FindFile(file->GetPath(), false))
-        return same;
-    file->AddRef();
-    pool->AppendFile(file);
-    return file;
 }
 
 bool Session::WriteImage()
@@ -620,7 +611,7 @@ bool Session::Save(const UString& path, bool saveAs, bool background, bool alway
         full.MakeAbsolute();
         m_audioFolder = UString(full.GetPath());
     }
-    pool->WriteElement(poolNode, !background);
+    pool->Save(poolNode, !background, !background);
 
     wxXmlNode* groupsNode = nullptr;
     if (!m_regionGroups.empty()) {

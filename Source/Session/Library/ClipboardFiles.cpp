@@ -196,7 +196,7 @@ void Clipboard::CollectFiles(bool copy)
     for (AudioFile* file : files) {
         AudioFile* used = file;
         if (!pool->Contains(file)) {
-            used = Session::TakeIntoPool(pool, file, copy);
+            used = pool->AdoptFile(file, copy);
             ReplaceFile(nullptr, file, used);
         }
         if (std::find(inUse.begin(), inUse.end(), used) == inUse.end())

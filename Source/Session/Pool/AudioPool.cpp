@@ -9,6 +9,7 @@
 #include "Foundation/Files/FileHelpers.h"
 #include "Foundation/Text/TimeText.h"
 #include "ObjectModel/Elements/Element.h"
+#include "Session/Pool/PoolPaths.h"
 
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
@@ -29,6 +30,8 @@
 
 wxString AudioPool::s_defaultFolder;
 
+using namespace PoolPaths;
+
 namespace {
 
 AudioPool* g_current = nullptr;
@@ -39,42 +42,6 @@ AudioPool g_defaultPool;
 // Numbers that the scan and the discard read after a base name stay below this, so that
 // counting on from the largest one never overflows.
 constexpr int64_t kNumberLimit = 1000000000;
-
-std::string Utf8(const wxString& text)
-{
-    const wxScopedCharBuffer bytes = text.utf8_str();
-    return std::string(bytes.data(), bytes.length());
-}
-
-// Anything at the path, a dangling symbolic link included: a new file never goes there.
-bool PathExists(const wxString& path)
-{
-    struct stat st;
-    return ::lstat(Utf8(path).c_str(), &st) == 0;
-}
-
-bool FolderExists(const wxString& folder)
-{
-    struct stat st;
-    return ::stat(Utf8(folder).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Makes a folder and its missing parents; false (errno set) when one cannot be made.
-bool MakeFolders(const std::string& folder, mode_t mode)
-{
-    std::string partial;
-    size_t at = 0;
-    while (at != std::string::npos) {
-        at = folder.find('/', at + 1);
-        partial = folder.substr(0, at);
-        if (partial.empty())
-            continue;
-        if (::mkdir(partial.c_str(), mode) != 0 && errno != EEXIST)
-            return false;
-    }
-    struct stat st;
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // The user preferences: the program's own configuration file.
 wxFileConfig OpenPreferences()
@@ -121,7 +88,6 @@ UString MakeBaseName(const wxString& name)
     return base.Trimmed(3);
 }
 
-wxString NormalisePath(const wxString& path) { return wxFileName(path).GetFullPath(); }
 
 struct FileIdentity {
     dev_t device;
@@ -169,6 +135,7 @@ void AudioPool::ReleaseFiles()
     if (g_current == this)
         g_current = nullptr;
     OfflineFiles::Clear();
+    DropPendingCopies();
     std::vector<AudioFile*> files;
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
@@ -521,15 +488,6 @@ void AudioPool::SetSessionFromWindows(bool fromWindows) { g_sessionFromWindows =
 
 namespace {
 
-// A folder in full form without a trailing separator: dots resolved, a leading "~" expanded,
-// made absolute.
-wxString FullFolder(const wxString& folder)
-{
-    wxFileName name = wxFileName::DirName(folder);
-    name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE);
-    return name.GetPath();
-}
-
 // Appends a child after the previous one, in linear time.
 wxXmlNode* AppendChild(wxXmlNode* parent, wxXmlNode*& last, const wxString& name)
 {
@@ -557,11 +515,14 @@ wxString Attribute(const wxXmlNode* node, const char* name) { return node->GetAt
 
 } // namespace
 
-bool AudioPool::WriteElement(wxXmlNode* element, bool inUseOnly)
+bool AudioPool::Save(wxXmlNode* element, bool gather, bool inUseOnly)
 {
     if (!element)
         return false;
+    if (AudioPool* current = Get())
+        current->StartPendingCopies();
     wxString folder;
+    bool folderExists = false;
     if (!m_folder.empty()) {
         folder = FullFolder(m_folder);
         wxFileName own = wxFileName::DirName(folder);
@@ -571,28 +532,63 @@ bool AudioPool::WriteElement(wxXmlNode* element, bool inUseOnly)
             own.RemoveLastDir();
         element->AddAttribute("Path", path);
         element->AddAttribute("Location", own.GetPath(wxPATH_GET_VOLUME));
+        m_folder = folder;
+        folderExists = FolderExists(folder);
     }
+    bool result = true;
     int number = 0;
     wxXmlNode* last = nullptr;
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    for (AudioFile* file : m_files) {
+    // A copy of the list: a file brought over stays where it is in it.
+    const std::vector<AudioFile*> files = m_files;
+    for (AudioFile* file : files) {
         if (file->GetCount() <= 1)
             continue;
         if (inUseOnly && std::find(m_inUse.begin(), m_inUse.end(), file) == m_inUse.end())
             continue;
         file->SetId(++number);
-        WriteFileElement(AppendChild(element, last, "File"), file, folder);
+        wxString path = file->GetName().ToWxString();
+        if (!folder.empty() && wxIsAbsolutePath(path)) {
+            wxFileName full(path);
+            full.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE);
+            const wxString target = GetCopyTarget(file);
+            if (!target.empty()) {
+                // Its copy into the folder is under way: it is found there on the next load.
+                path = target;
+            } else if (gather && full.GetPath() != folder) {
+                bool alreadyThere = false;
+                const wxString linkName
+                    = GetLinkName(full, folder, file->GetPendingCopy(), &alreadyThere);
+                if (!linkName.empty()) {
+                    if (!folderExists) {
+                        if (!MakeFolders(Utf8(folder), 0777))
+                            wxLogError("Failed to create directory: \"%s\"", folder);
+                        folderExists = FolderExists(folder);
+                    }
+                    if (!alreadyThere && !LinkOrCopy(full.GetFullPath(), linkName, file, true)) {
+                        result = false;
+                    } else {
+                        file->SetPendingCopy(UString(full.GetFullPath()));
+                        if (alreadyThere || GetCopyTarget(file).empty())
+                            SetFilePath(file, linkName);
+                        path = linkName;
+                    }
+                }
+            } else if (gather) {
+                file->CommitReplacement(false);
+            }
+        }
+        WriteFileElement(AppendChild(element, last, "File"), file, folder, path);
     }
-    return true;
+    return result;
 }
 
-void AudioPool::WriteFileElement(wxXmlNode* node, AudioFile* file, const wxString& folder)
+void AudioPool::WriteFileElement(wxXmlNode* node, AudioFile* file, const wxString& folder, const wxString& path)
 {
     CLocaleScope numbers;
     wxXmlAttribute* lastAttribute = nullptr;
     AddAttribute(node, lastAttribute, "Id", wxString::Format("%d", file->GetId()));
 
-    const wxString path = file->GetName().ToWxString();
     wxString name = path;
     if (!folder.empty() && wxIsAbsolutePath(path)) {
         wxFileName full(path);

@@ -20,6 +20,7 @@
 #include <vector>
 
 class AudioFile;
+class wxFileName;
 class wxInputStream;
 class wxXmlNode;
 namespace N {
@@ -93,16 +94,75 @@ public:
     // The same decision for given sizes (a volume under 1 MiB in total is never low).
     static bool CheckFreeSpace(uint64_t totalBytes, uint64_t freeBytes, const wxString& volume);
 
-    // The "AudioPool" element of a session file. WriteElement gives it "Path" and "Location"
-    // (for a pool with a folder) and one "File" child per file that something besides the pool
-    // holds (with inUseOnly, only files of the in-use list), numbering them 1, 2, 3, ... as
-    // their new ids; files stay where they are. False when there is no element.
-    bool WriteElement(wxXmlNode* element, bool inUseOnly);
+    // The "AudioPool" element of a session file. Save gives it "Path" and "Location" (for a
+    // pool with a folder) and one "File" child per file that something besides the pool holds
+    // (with inUseOnly, only files of the in-use list), numbering them 1, 2, 3, ... as their new
+    // ids. With gather, every written file outside the audio folder is brought into it first
+    // (a hard link, else a background copy; a file still being written is copied once it is
+    // ready) and written under its new path. False when a file could not be linked or its copy
+    // could not be queued (the element is complete all the same), or when there is no element.
+    bool Save(wxXmlNode* element, bool gather, bool inUseOnly);
+    // Save without gathering: files stay where they are.
+    bool WriteElement(wxXmlNode* element, bool inUseOnly) { return Save(element, false, inUseOnly); }
+
+    // The free path under which a file goes into the audio folder: its own name (or its source
+    // path's), else "<base>-1", "-2", ... (a trailing "-<digits>" of the base dropped once). A
+    // file already there with the same content is taken (*alreadyThere true). Empty, after a
+    // warning, when the file cannot be found.
+    static wxString GetLinkName(const wxFileName& file, const wxString& folder, const UString& sourcePath,
+        bool* alreadyThere);
+    // Brings a file to a new path: a hard link (with switchToNew the file then reads from
+    // there at once), else a background copy (the file's path is switched when it completes,
+    // unless the target lies on a worse volume), or, for a file still being written, a copy
+    // queued for when it is ready. False when nothing could be linked or queued.
+    bool LinkOrCopy(const wxString& from, const wxString& to, AudioFile* file, bool switchToNew);
+    // Both files open, have the same length and the same first 4096 bytes.
+    static bool SameContent(const UString& a, const UString& b);
+    // Queues the copies of pending files that have become ready.
+    void StartPendingCopies();
+    // The same on the current pool.
+    static void CopyPendingFiles();
+    const std::vector<AudioFile*>& GetPendingCopies() const { return m_pending; }
+    // Gives up the copies still waiting for their files (the pool lets its files go).
+    void DropPendingCopies();
+    // This pool's file for a file of another pool: one of its own with the same content, else a
+    // new file at the other file's path, or (with copy) at a copy of it in the audio folder.
+    AudioFile* AdoptFile(AudioFile* other, bool copy);
+    // A new pool file for the path shaped like the model (length, channels, cue points, loudness,
+    // metadata, transcript); an AIFF file for an AIFF model.
+    AudioFile* AddFileLike(const wxString& path, AudioFile* model);
+    // With the engine locked: closes the file (it reopens at its path on its next read) and
+    // makes a replacement permanent, deleting the file it replaced.
+    static void ReopenFile(AudioFile* file);
+    // Completions of background copies, on the UI thread; each releases the copy's reference.
+    static void OnLinkCopyDone(AudioFile* file, bool failed);
+    static void OnCopyDone(AudioFile* file, bool failed);
+    static void OnPendingCopyDone(AudioFile* file, bool failed);
+    // Sets a file's path (trailing white space trimmed) and its "Name".
+    static void SetFilePath(AudioFile* file, const wxString& path);
     // Empties the pool (shared files kept) and fills it from the element: the audio folder
     // (found beside the session when it was moved without it), one file per "File" child (a
     // missing one too, with error 2) and the id table. The session folder and name may be empty
     // (the favourites library). Returns whether the audio folder was found.
     bool ReadElement(const wxXmlNode* element, const wxString& sessionFolder, const wxString& sessionName);
+    // ReadElement, then, as long as files are missing, asks the user how to find them: locate
+    // the audio folder, locate the files, or take them in again from where they came from. An
+    // audio folder found at its old location is moved or copied beside the session. True when
+    // no file is missing at the end.
+    bool Load(const wxXmlNode* element, const wxString& sessionFolder, const wxString& sessionName);
+    // Replaces a file by one taken in from another path: the new file takes over the old one's
+    // id, id table entries, cue points and transcript and joins the in-use list. Returns the old
+    // file, or null (a null or already replaced file, or nothing taken in).
+    AudioFile* RelinkFile(AudioFile* old, const UString& newPath, bool commit);
+    // Releases and removes every non-null file of the list.
+    void RemoveFiles(const std::vector<AudioFile*>& files);
+    // Whether a session file (".qstx") in the folder names an audio folder of that name.
+    static bool IsReferenced(const wxString& folderName, const wxString& folder);
+    // Brings an audio folder found elsewhere to the pool's folder: moved (or, with copy or when
+    // the move fails, its files linked or copied into a new folder); with ask, only after the
+    // user agreed. False when declined.
+    bool CheckSessionFolder(const wxString& foundFolder, const wxString& sessionFolder, bool copy, bool ask);
+
     // Whether the session last read names a Windows "Location" (for the plug-in state reader).
     static bool IsSessionFromWindows();
     static void SetSessionFromWindows(bool fromWindows);
@@ -161,7 +221,21 @@ public:
 
 private:
     // One "File" element.
-    void WriteFileElement(wxXmlNode* node, AudioFile* file, const wxString& folder);
+    void WriteFileElement(wxXmlNode* node, AudioFile* file, const wxString& folder, const wxString& path);
+    // Where a background copy is bringing the file (UI thread); empty when none runs.
+    static wxString GetCopyTarget(AudioFile* file);
+    // Queues a copy through a temporary name beside the target, renamed over it (never over a
+    // different file) when complete; the completion, when given, runs on the UI thread with
+    // the file. False when the copy cannot be queued.
+    static bool QueueCopy(const wxString& from, const wxString& to, AudioFile* file,
+        void (*completion)(AudioFile*, bool));
+    // Missing: not usable, an id above 0 and a length.
+    static bool IsMissing(AudioFile* file);
+    // Whether a file of a missing file's name lies in the folder.
+    bool HoldsMissingFile(const wxString& folder);
+    // The missing-files dialog and the choice made in it; false when cancelled or failed.
+    bool AskForMissingFiles(const wxXmlNode* element, const wxString& sessionFolder, const wxString& sessionName,
+        bool& found);
     // Removes the file from the list and releases the pool's reference.
     void DropFile(size_t index);
     static void EstablishDefaultFolder();
@@ -170,6 +244,7 @@ private:
     std::vector<AudioFile*> m_files;
     std::vector<AudioFile*> m_inUse;
     std::vector<AudioFile*> m_idTable;
+    std::vector<AudioFile*> m_pending; // one reference each
     wxString m_folder;
     UString m_lastBaseName;
     int m_lastNumber = 0;

@@ -4,6 +4,7 @@
 #include "AudioFiles/Aiff/AiffFile.h"
 #include "AudioFiles/Codecs/Decoders.h"
 #include "AudioFiles/Markers/CuePoints.h"
+#include "AudioFiles/Markers/Markers.h"
 #include "AudioFiles/Wave/AudioFile.h"
 #include "Session/Pool/AudioPool.h"
 #include "Session/Pool/PoolTasks.h"
@@ -28,6 +29,13 @@ void SetCurrentSessionVideoPath(const wxString& path)
 {
     if (Session* session = Session::GetCurrent())
         session->SetVideoPath(UString(path));
+}
+
+void MarkCurrentSessionModified()
+{
+    if (Session* session = Session::GetCurrent())
+        session->SetModified(true);
+    Markers::MarkSessionModified();
 }
 
 PoolSessionHooks& GetPoolSessionHooks()

@@ -17,6 +17,8 @@ class wxInputStream;
 
 // Makes a media file the current session's video; nothing without a current session.
 void SetCurrentSessionVideoPath(const wxString& path);
+// Marks the current session, and the main window, as having unsaved changes.
+void MarkCurrentSessionModified();
 
 // What the import needs of the session and the main window; the main window fills its flag when
 // it is made, tests fill both with fakes. Without a hook its step is left out.
@@ -25,6 +27,8 @@ struct PoolSessionHooks {
     void (*SetVideoPath)(const wxString& path) = &SetCurrentSessionVideoPath;
     // Whether the import was started by opening the file as a document (the main window's flag).
     bool (*IsOpeningDocument)() = nullptr;
+    // Marks the session as modified (a background copy of a saved file failed).
+    void (*SetSessionModified)() = &MarkCurrentSessionModified;
 };
 PoolSessionHooks& GetPoolSessionHooks();
 

@@ -1,4 +1,5 @@
 #include "Foundation/Prompts/InfoDialog.h"
+#include "Foundation/Prompts/FileDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -66,4 +67,48 @@ TEST(InfoDialog, WithoutDisplayOrHookItIsCancelled)
     dialog.AddItem("A:\n1", 2);
     EXPECT_EQ(dialog.Run(), wxID_CANCEL);
     EXPECT_EQ(dialog.IsChecked(0), 2);
+}
+
+TEST(InfoDialog, ActionRowsAreChosenOnceAndCarryTheirIcons)
+{
+    InfoDialog dialog("Missing Audio Files", "Message", wxCANCEL);
+    const int locate = dialog.AddItem("Locate Files\nLocate individual files manually.", InfoDialog::kActionRow, (3 << 16) | 51);
+    const int check = dialog.AddItem("Use as Input:\nBox", 1);
+    EXPECT_EQ(dialog.GetItems()[locate].icon, (3 << 16) | 51);
+    EXPECT_EQ(dialog.IsChecked(locate), 8);
+    EXPECT_FALSE(dialog.Choose(check));
+    EXPECT_FALSE(dialog.Choose(7));
+    EXPECT_TRUE(dialog.Choose(locate));
+    EXPECT_EQ(dialog.IsChecked(locate), 10);
+    EXPECT_FALSE(dialog.Choose(locate)) << "chosen already";
+    dialog.SetChecked(locate, false);
+    EXPECT_EQ(dialog.IsChecked(locate), 10) << "no box to untick";
+}
+
+TEST(ChooseFile, TheHookAnswersAndTheMarkerIsSetMeanwhile)
+{
+    static void* marker = nullptr;
+    static FileRequest asked;
+    GetPromptHooks().RunFileDialog = [](const FileRequest& request, wxString& path) {
+        marker = ModalDialogMarker::Get();
+        asked = request;
+        path = "/chosen/take.wav";
+        return int(wxID_OK);
+    };
+    FileRequest request;
+    request.title = "Locate File: take.wav";
+    request.style = wxFD_OPEN;
+    wxString path;
+    EXPECT_EQ(ChooseFile(request, path), wxID_OK);
+    EXPECT_EQ(path, "/chosen/take.wav");
+    EXPECT_EQ(asked.title, "Locate File: take.wav");
+    EXPECT_EQ(marker, ModalDialogMarker::kNativePanel);
+    EXPECT_EQ(ModalDialogMarker::Get(), nullptr);
+    GetPromptHooks().RunFileDialog = nullptr;
+    // No hook and no display: cancelled, nothing chosen.
+    path.clear();
+    EXPECT_EQ(ChooseFile(request, path), wxID_CANCEL);
+    EXPECT_TRUE(path.empty());
+    wxString folder;
+    EXPECT_EQ(ChooseFolder("Locate \"Show Files\"", "/", "wxDirCtrl", folder), wxID_CANCEL);
 }

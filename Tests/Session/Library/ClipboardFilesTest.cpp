@@ -104,7 +104,8 @@ TEST_F(ClipboardFiles, MergingASessionsLibraryAppendsGroupsAndResolvesSharedSubR
     EXPECT_EQ(std::string(bed->GetRegions()[0]->GetFile()->GetPath().c_str()), dir.File("Other Files/music.wav"));
     EXPECT_EQ(bed->GetRegions()[0]->GetLength(), 700);
 
-    // Saving takes the merged items' files into the pool; reading back finds them.
+    // Saving takes the merged items' files into the pool, linked into its audio folder (the
+    // default one: this session has none); reading back finds them there.
     const std::string saved = dir.File("Merged.qstx");
     ASSERT_TRUE(session->Save(UString(saved.c_str()), false, false, false));
     Clean();
@@ -112,7 +113,8 @@ TEST_F(ClipboardFiles, MergingASessionsLibraryAppendsGroupsAndResolvesSharedSubR
     ASSERT_EQ(library->GetGroupCount(), 5u);
     auto* outro = dynamic_cast<Region*>(library->GetGroup(4)->GetItem(0));
     ASSERT_TRUE(outro && outro->GetFile());
-    EXPECT_EQ(std::string(outro->GetFile()->GetPath().c_str()), dir.File("Other Files/music.wav"));
+    EXPECT_EQ(std::string(outro->GetFile()->GetName().c_str()),
+        (AudioPool::GetDefaultAudioPath() + "/music.wav").utf8_string());
     EXPECT_TRUE(outro->GetFile()->IsOK());
 
     EXPECT_FALSE(library->LoadFile(wxString::FromUTF8(dir.File("missing.qstx").c_str())));
@@ -154,11 +156,15 @@ TEST_F(ClipboardFiles, CollectingAndReplacingFiles)
     EXPECT_EQ(inner->GetRegions()[0]->GetFile(), outsider.get());
     EXPECT_FALSE(library->ReplaceFile(nested->GetItems(), pooled, outsider.get()));
 
-    // A file no pool holds is taken in.
+    // A file no pool holds is taken in: a pool file at its path, which the items then use.
     AudioPool::Get()->GetInUseFiles().clear();
     library->CollectFiles(false);
-    EXPECT_TRUE(AudioPool::Get()->Contains(outsider.get()));
-    EXPECT_EQ(AudioPool::Get()->GetInUseFiles(), std::vector<AudioFile*> { outsider.get() });
+    AudioFile* taken = AudioPool::Get()->FindFile(outsider->GetName(), false);
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(AudioPool::Get()->Contains(taken));
+    EXPECT_EQ(AudioPool::Get()->GetInUseFiles(), std::vector<AudioFile*> { taken });
+    EXPECT_EQ(item->GetFile(), taken);
+    EXPECT_EQ(inner->GetRegions()[0]->GetFile(), taken);
 }
 
 TEST_F(ClipboardFiles, SearchByNameMetadataAndTranscriptInTreeOrder)

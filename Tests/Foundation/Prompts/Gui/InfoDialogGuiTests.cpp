@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/commandlinkbutton.h>
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
@@ -61,4 +62,45 @@ TEST(InfoDialogForm, CloseEndsItAsCancelled)
     timer.Start(20);
     EXPECT_EQ(dialog.Run(), wxID_CANCEL);
     EXPECT_TRUE(dialog.WasClosed());
+}
+
+TEST(InfoDialogForm, AClickOnAnActionRowChoosesItAndEndsWithOk)
+{
+    InfoDialog dialog("Missing Audio Files", "2 files belonging to the session could not be located.", wxCANCEL);
+    dialog.m_header = "Locate missing audio files.";
+    dialog.AddItem("Locate Folder\nLocate the folder containing the missing files.", InfoDialog::kActionRow, (2 << 16) | 51);
+    dialog.AddItem("Locate Files\nLocate individual files manually.", InfoDialog::kActionRow, (3 << 16) | 51);
+    std::vector<std::string> rows;
+    std::string focused;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxDialog* shown = FindModalDialog();
+        if (!shown)
+            return;
+        timer.Stop();
+        if (auto* row = dynamic_cast<wxCommandLinkButton*>(wxWindow::FindFocus()))
+            focused = row->GetMainLabel().utf8_string();
+        wxCommandLinkButton* chosen = nullptr;
+        for (wxWindow* child : shown->GetChildren())
+            if (auto* row = dynamic_cast<wxCommandLinkButton*>(child)) {
+                rows.push_back((row->GetMainLabel() + "|" + row->GetNote()).utf8_string());
+                if (row->GetMainLabel() == "Locate Files")
+                    chosen = row;
+            }
+        ASSERT_TRUE(chosen);
+        // A click, as the toolkit delivers it.
+        wxCommandEvent click(wxEVT_BUTTON, chosen->GetId());
+        click.SetEventObject(chosen);
+        chosen->GetEventHandler()->ProcessEvent(click);
+    });
+    timer.Start(20);
+    EXPECT_EQ(dialog.Run(), wxID_OK);
+    const std::vector<std::string> expected = {
+        "Locate Folder|Locate the folder containing the missing files.",
+        "Locate Files|Locate individual files manually.",
+    };
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(dialog.IsChecked(0), 8);
+    EXPECT_EQ(dialog.IsChecked(1), 10);
+    EXPECT_EQ(focused, "Locate Folder") << "the first row has the focus";
 }

@@ -1,0 +1,291 @@
+#include "Foundation/Prompts/Progress.h"
+#include "Foundation/Prompts/InfoDialog.h"
+
+#include <wx/app.h>
+#include <wx/progdlg.h>
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+#include <wx/thread.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+// The run's state and the current handler, under one lock: a handler that goes takes it too,
+// so no reporting call uses a handler being destroyed.
+std::recursive_mutex g_lock;
+ProgressHandler* g_handler = nullptr;
+double g_value = 0;
+int g_passes = 1;
+int g_pass = -1;
+int g_remaining = 100;
+double g_scale = 1.0;
+std::atomic<bool> g_wakePending { false };
+
+bool HasDisplay()
+{
+    wxAppConsole* app = wxAppConsole::GetInstance();
+    return app && app->IsGUI();
+}
+
+// Asks the UI thread to run the driver once.
+void Wake()
+{
+    wxAppConsole* app = wxAppConsole::GetInstance();
+    if (!app || g_wakePending.exchange(true))
+        return;
+    app->CallAfter([] {
+        g_wakePending = false;
+        ProcessProgressOnIdle();
+    });
+}
+
+// The progress dialog made for a run without another display.
+class ProgressDlg : public wxGenericProgressDialog, public ProgressHandler {
+public:
+    explicit ProgressDlg(const wxString& finalMessage)
+        : wxGenericProgressDialog("Quillstone", _("Performing Operation..."), 1000, wxTheApp->GetTopWindow(),
+            wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_ELAPSED_TIME)
+        , m_finalMessage(finalMessage)
+    {
+        Bind(wxEVT_CLOSE_WINDOW, &ProgressDlg::OnClose, this);
+    }
+
+    // The toolkit's own form (with its skip flag) stays callable.
+    using wxGenericProgressDialog::Update;
+
+    bool Update(int value, const wxString& message) override
+    {
+        if (value >= 1000 && message.empty()) {
+            if (m_finished)
+                return true;
+            // The finished state: "Done." and a Close button, shown until the user closes it.
+            m_finished = true;
+            return wxGenericProgressDialog::Update(1000, _("Done."));
+        }
+        return wxGenericProgressDialog::Update(std::min(value, 999), message);
+    }
+
+    void Finish() override
+    {
+        {
+            std::lock_guard<std::recursive_mutex> lock(g_lock);
+            if (g_handler == this)
+                g_handler = nullptr;
+        }
+        Hide();
+        Destroy();
+    }
+
+private:
+    void OnClose(wxCloseEvent& event)
+    {
+        // Once finished, the toolkit's dialog ends its own wait; Finish destroys it.
+        if (m_finished) {
+            event.Skip();
+            return;
+        }
+        m_end = false;
+        m_continue = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(g_lock);
+            if (g_handler == this)
+                g_handler = nullptr;
+        }
+        Hide();
+        Destroy();
+    }
+
+    wxString m_finalMessage;
+    bool m_finished = false;
+};
+
+} // namespace
+
+ProgressHandler::ProgressHandler()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    g_handler = this;
+}
+
+ProgressHandler::~ProgressHandler()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    if (g_handler == this)
+        g_handler = nullptr;
+}
+
+void SetProgressPasses(int passes)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    g_passes = std::max(passes, 1);
+    g_pass = -1;
+}
+
+void SkipToLastPass()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    g_pass = g_passes - 1;
+}
+
+bool BeginProgress(int units, const wxString& /*message*/, const wxString& finalMessage)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    if (!g_handler) {
+        if (GetPromptHooks().CreateProgressHandler)
+            GetPromptHooks().CreateProgressHandler(finalMessage);
+        else if (HasDisplay() && wxThread::IsMain())
+            new ProgressDlg(finalMessage);
+    }
+    if (g_passes < 2)
+        g_pass = -1;
+    if (g_pass < g_passes - 1)
+        ++g_pass;
+    g_value = double((1000 / g_passes) * g_pass);
+    g_remaining = units;
+    // A pass of no units moves nothing.
+    g_scale = units > 0 ? 1000.0 / units : 0;
+    if (g_handler) {
+        g_handler->m_end = false;
+        g_handler->m_continue = true;
+    }
+    return true;
+}
+
+bool StepProgress(int units, const wxString& message)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    if (!g_handler)
+        return false;
+    const int step = std::max(0, std::min(units, g_remaining));
+    g_remaining -= step;
+    g_value += step * g_scale / g_passes;
+    if (g_value >= 1000)
+        g_value = 999;
+    if (!message.empty())
+        g_handler->m_message = message;
+    g_handler->m_update = true;
+    Wake();
+    return g_handler->m_continue;
+}
+
+bool SetProgressFraction(int position, bool backwards)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    if (position < 0 || !g_handler)
+        return false;
+    if (g_pass < 0)
+        return true;
+    const double base = double((g_pass * 1000) / g_passes);
+    double value = position * g_scale / g_passes + base;
+    if (!backwards)
+        value = std::max(g_value, value);
+    g_value = value >= 1000 ? 999 : value;
+    g_remaining = (g_scale > 0 ? int(1000 / g_scale) : 0) - position;
+    g_handler->m_update = true;
+    Wake();
+    return g_handler->m_continue;
+}
+
+bool EndProgress(bool force)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    if (!g_handler) {
+        g_remaining = 0;
+        return force || g_pass >= g_passes - 1;
+    }
+    if (!g_handler->m_error)
+        g_value = 1000;
+    g_remaining = 0;
+    if (!force && g_pass < g_passes - 1)
+        return false;
+    g_handler->m_end = true;
+    g_handler->m_continue = false;
+    Wake();
+    return true;
+}
+
+bool FinishProgress(bool force)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    g_value = 1000;
+    g_remaining = 0;
+    if ((!force && g_pass < g_passes - 1) || !g_handler)
+        return false;
+    g_handler->m_end = true;
+    Wake();
+    return true;
+}
+
+bool ProgressError(const wxString& text)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_lock);
+        if (g_handler) {
+            g_handler->m_message = text;
+            g_handler->m_continue = false;
+            g_handler->m_update = true;
+            g_handler->m_error = true;
+            Wake();
+        }
+    }
+    if (GetPromptHooks().ShowMessage) {
+        GetPromptHooks().ShowMessage(text, "Message");
+    } else if (HasDisplay()) {
+        // The box belongs to the UI thread; a reporting thread goes on without waiting for it,
+        // so a UI thread waiting for that worker is never blocked by it.
+        if (wxThread::IsMain())
+            wxMessageBox(text, "Message", wxOK | wxCENTRE);
+        else
+            wxTheApp->CallAfter([text] { wxMessageBox(text, "Message", wxOK | wxCENTRE); });
+    } else {
+        fprintf(stderr, "Message: %s\n", text.utf8_str().data());
+    }
+    return true;
+}
+
+bool IsProgressActive()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    return g_handler != nullptr;
+}
+
+double GetProgressValue()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    return g_value;
+}
+
+void ProcessProgressOnIdle()
+{
+    // Displays are made and destroyed on this thread only, so the handler stays while the lock
+    // is let go: a display that waits for its user (the finished state) holds up no reporting
+    // thread.
+    std::unique_lock<std::recursive_mutex> lock(g_lock);
+    ProgressHandler* handler = g_handler;
+    if (!handler)
+        return;
+    if (handler->m_update.exchange(false)) {
+        const int value = std::min(int(g_value), 999);
+        wxString message;
+        message.swap(handler->m_message);
+        lock.unlock();
+        if (!handler->Update(value, message))
+            handler->m_continue = false;
+        lock.lock();
+        if (g_handler != handler)
+            return;
+    }
+    if (!handler->m_end.exchange(false))
+        return;
+    lock.unlock();
+    if (wxAppConsole* app = wxAppConsole::GetInstance(); app && app->IsGUI())
+        if (wxWindow* top = wxTheApp->GetTopWindow()) {
+            wxCommandEvent ended(wxEventType(0x10000980), 0);
+            top->GetEventHandler()->AddPendingEvent(ended);
+        }
+    if (handler->m_continue)
+        handler->Update(1000, wxString());
+    handler->Finish();
+}

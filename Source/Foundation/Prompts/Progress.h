@@ -1,0 +1,56 @@
+// The progress functions every long operation reports through, from any thread. They keep one
+// process-wide run (a value from 0 to 1000 split into passes) and drive the current display, a
+// ProgressHandler; when a run begins without one, a progress dialog is made (or, when the
+// prompts' hook table has CreateProgressHandler, the handler it gives). Displays are touched on
+// the UI thread only: reporting calls record and wake it, and ProcessProgressOnIdle hands what
+// they recorded to the display.
+#pragma once
+
+#include <wx/string.h>
+
+#include <atomic>
+
+class ProgressHandler {
+public:
+    // Installs itself as the current handler, replacing any other.
+    ProgressHandler();
+    // Makes the current handler none when it is this one.
+    virtual ~ProgressHandler();
+    ProgressHandler(const ProgressHandler&) = delete;
+    ProgressHandler& operator=(const ProgressHandler&) = delete;
+
+    // Shows a value (0 to 1000) and a message (empty: keep the shown one); false stops the run.
+    virtual bool Update(int value, const wxString& message) = 0;
+    // The run has ended: the display goes.
+    virtual void Finish() = 0;
+
+    std::atomic<bool> m_end { false };
+    std::atomic<bool> m_continue { true };
+    std::atomic<bool> m_update { false };
+    std::atomic<bool> m_error { false };
+    wxString m_message; // under the progress lock
+};
+
+// Splits the run that follows into passes (a negative count counts as 1).
+void SetProgressPasses(int passes);
+// The next BeginProgress starts the last pass.
+void SkipToLastPass();
+// Starts the next pass of the given units. finalMessage is kept by a dialog made for the run.
+bool BeginProgress(int units, const wxString& message, const wxString& finalMessage = wxString());
+// Advances the current pass; a message replaces the shown one. False: stop.
+bool StepProgress(int units, const wxString& message);
+// Sets the position inside the current pass (never backwards unless allowed). False: stop.
+bool SetProgressFraction(int position, bool backwards = false);
+// Ends the current pass; ends the run (without its finished state) at the last pass or when
+// forced. True when the run was ended.
+bool EndProgress(bool force);
+// As EndProgress, but a run that was not cancelled shows its finished state.
+bool FinishProgress(bool force);
+// Shows the failure on the display and in a message box captioned "Message".
+bool ProgressError(const wxString& text);
+bool IsProgressActive();
+// The UI thread's driver: the application calls it when idle; the reporting calls also ask for
+// it to run once.
+void ProcessProgressOnIdle();
+// The value of the run (0 to 1000).
+double GetProgressValue();

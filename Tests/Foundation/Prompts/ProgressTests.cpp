@@ -1,0 +1,145 @@
+#include "Foundation/Prompts/InfoDialog.h"
+#include "Foundation/Prompts/Progress.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A display that records what it was asked to show.
+class RecordingDisplay : public ProgressHandler {
+public:
+    struct Shown {
+        int value;
+        std::string message;
+    };
+    std::vector<Shown> shown;
+    int finished = 0;
+    bool answer = true;
+
+    bool Update(int value, const wxString& message) override
+    {
+        shown.push_back({ value, message.utf8_string() });
+        return answer;
+    }
+    void Finish() override { ++finished; }
+};
+
+RecordingDisplay* g_display = nullptr;
+std::vector<std::string> g_messages;
+
+class Progress : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GetPromptHooks().CreateProgressHandler = [](const wxString&) { g_display = new RecordingDisplay; };
+        GetPromptHooks().ShowMessage = [](const wxString& text, const wxString& caption) {
+            g_messages.push_back((caption + ": " + text).utf8_string());
+        };
+        g_messages.clear();
+        SetProgressPasses(1);
+    }
+    void TearDown() override
+    {
+        delete g_display;
+        g_display = nullptr;
+        GetPromptHooks() = PromptHooks();
+        SetProgressPasses(1);
+    }
+};
+
+} // namespace
+
+TEST_F(Progress, PassesShareTheRangeAndStepsStopAtTheirUnits)
+{
+    SetProgressPasses(3);
+    const struct {
+        int units;
+        double start;
+    } passes[] = { { 10, 0 }, { 10, 333 }, { 10, 666 }, { 10, 666 } };
+    for (const auto& pass : passes) {
+        EXPECT_TRUE(BeginProgress(pass.units, "ignored"));
+        EXPECT_DOUBLE_EQ(GetProgressValue(), pass.start);
+        EXPECT_TRUE(StepProgress(1, "step"));
+        EXPECT_NEAR(GetProgressValue(), pass.start + 100.0 / 3, 1e-9);
+    }
+    // More units than remain move by what remains; then only the message changes.
+    EXPECT_TRUE(StepProgress(100, ""));
+    EXPECT_NEAR(GetProgressValue(), 666 + 1000.0 / 3, 1e-9);
+    ProcessProgressOnIdle();
+    ASSERT_TRUE(g_display);
+    ASSERT_EQ(g_display->shown.size(), 1u);
+    EXPECT_EQ(g_display->shown[0].value, 999);
+    EXPECT_EQ(g_display->shown[0].message, "step");
+
+    // Backwards is not allowed; ending a middle pass is not the end of the run.
+    SetProgressPasses(2);
+    BeginProgress(100, "");
+    SetProgressFraction(50);
+    EXPECT_DOUBLE_EQ(GetProgressValue(), 250);
+    SetProgressFraction(10);
+    EXPECT_DOUBLE_EQ(GetProgressValue(), 250);
+    EXPECT_FALSE(SetProgressFraction(-1));
+    EXPECT_FALSE(EndProgress(false));
+    EXPECT_FALSE(g_display->m_end);
+    BeginProgress(10, "");
+    EXPECT_TRUE(EndProgress(false));
+    ProcessProgressOnIdle();
+    EXPECT_EQ(g_display->finished, 1);
+    EXPECT_EQ(g_display->shown.back().value, 999) << "ended without its finished state";
+}
+
+TEST_F(Progress, FinishingCompletesARunThatWasNotCancelled)
+{
+    SetProgressPasses(4);
+    BeginProgress(10, "");
+    EXPECT_FALSE(FinishProgress(false));
+    SkipToLastPass();
+    EXPECT_TRUE(FinishProgress(false));
+    ProcessProgressOnIdle();
+    ASSERT_TRUE(g_display);
+    ASSERT_FALSE(g_display->shown.empty());
+    EXPECT_EQ(g_display->shown.back().value, 1000);
+    EXPECT_EQ(g_display->finished, 1);
+
+    // A cancel: the next step says stop, and the end shows no finished state.
+    delete g_display;
+    g_display = nullptr;
+    SetProgressPasses(1);
+    BeginProgress(10, "");
+    g_display->answer = false;
+    StepProgress(1, "a");
+    ProcessProgressOnIdle();
+    EXPECT_FALSE(StepProgress(1, "b"));
+    g_display->answer = true;
+    FinishProgress(true);
+    ProcessProgressOnIdle();
+    EXPECT_NE(g_display->shown.back().value, 1000);
+    EXPECT_EQ(g_display->finished, 1);
+}
+
+TEST_F(Progress, AnErrorStopsTheRunAndIsShownCaptionedMessage)
+{
+    BeginProgress(10, "");
+    std::thread worker([] { ProgressError("Failed to write \"x.aaf\""); });
+    worker.join();
+    EXPECT_EQ(g_messages, std::vector<std::string> { "Message: Failed to write \"x.aaf\"" });
+    EXPECT_FALSE(StepProgress(1, ""));
+    EndProgress(true);
+    EXPECT_LT(GetProgressValue(), 1000) << "an error leaves the value where it was";
+    ProcessProgressOnIdle();
+    EXPECT_EQ(g_display->shown[0].message, "Failed to write \"x.aaf\"");
+
+    // With no display at all the reporting calls say stop.
+    delete g_display;
+    g_display = nullptr;
+    GetPromptHooks().CreateProgressHandler = nullptr;
+    BeginProgress(10, "");
+    EXPECT_FALSE(IsProgressActive());
+    EXPECT_FALSE(StepProgress(1, ""));
+    EXPECT_FALSE(FinishProgress(true));
+    EXPECT_TRUE(EndProgress(true));
+}
