@@ -17,6 +17,7 @@
 #include "Session/Tracks/Region.h"
 #include "Session/Tracks/Track.h"
 
+#include <wx/datetime.h>
 #include <wx/string.h>
 
 #include <cstdint>
@@ -114,6 +115,10 @@ public:
     // refer to replacement, and the clip library's with alsoLibrary. Returns whether anything
     // referred to old (also when old and replacement are the same file, which changes nothing).
     bool ReplacePoolFile(AudioFile* old, AudioFile* replacement, bool alsoLibrary);
+    // An outside file was written at the time: the pool file imported from that path, unless it
+    // is newer than the time, is imported again; what uses it (the library too) takes the new
+    // file and the waveform views are told that it changed.
+    void RefreshPoolFile(const wxString& path, const wxDateTime& time);
 
     // Instantiates the session's effect plug-ins one after another with progress, yielding to
     // the user interface between them. False when there was nothing to do.

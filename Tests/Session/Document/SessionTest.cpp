@@ -1,5 +1,7 @@
 #include "Session/Document/Session.h"
 
+#include "AudioFiles/PeakCache/WaveCache.h"
+#include "AudioFiles/Wave/AudioFile.h"
 #include "DocumentTestSupport.h"
 #include "Effects/Plugins/Plugin.h"
 #include "Effects/Plugins/PluginCollection.h"
@@ -162,6 +164,56 @@ TEST_F(SessionModel, ReplacePoolFileReachesSubRegionsAndTheLibrary)
     EXPECT_TRUE(session->ReplacePoolFile(old, fresh, true));
     EXPECT_EQ(item->GetFile(), fresh);
     EXPECT_FALSE(session->ReplacePoolFile(old, fresh, true));
+}
+
+namespace {
+
+// Records which files the waveform cache reports as changed.
+class ChangeListener : public WaveCache::Listener {
+public:
+    void OnPeaksReady(int32_t, int32_t, N::Element*) override { }
+    void OnFileChanged(AudioFile* replacement) override { changed.push_back(replacement); }
+    std::vector<AudioFile*> changed;
+};
+
+} // namespace
+
+TEST_F(SessionModel, RefreshPoolFileReimportsARewrittenSourceThatIsInUse)
+{
+    TempDir dir;
+    const std::string source = dir.File("outside/Talk.wav");
+    PoolTest::MakeWav(source, 300);
+    const wxString path = wxString::FromUTF8(source.c_str());
+    AudioFile* file = AudioPool::Get()->AddFile(path);
+    ASSERT_NE(file, nullptr);
+    const wxDateTime written = file->GetModificationTime();
+    ASSERT_TRUE(written.IsValid());
+    {
+        ChangeListener listener;
+        session->RefreshPoolFile(path, written + wxTimeSpan::Hour());
+        EXPECT_TRUE(listener.changed.empty()) << "nothing uses the file";
+
+        auto* region = new Region(0, file, 0);
+        session->GetTracks()[0]->push_back(region);
+        const struct {
+            wxString path;
+            wxDateTime time;
+            bool heard;
+        } cases[] = {
+            { path, written - wxTimeSpan::Hour(), false }, // the pool file is newer than the write
+            { wxString::FromUTF8(dir.File("outside/Other.wav").c_str()), written + wxTimeSpan::Hour(), false },
+            { path, written, true }, // not later: imported again
+            { path, written + wxTimeSpan::Hour(), true },
+        };
+        for (const auto& c : cases) {
+            listener.changed.clear();
+            session->RefreshPoolFile(c.path, c.time);
+            EXPECT_EQ(listener.changed, c.heard ? std::vector<AudioFile*> { file } : std::vector<AudioFile*> {})
+                << c.path << " " << c.time.FormatISOCombined();
+            EXPECT_EQ(region->GetFile(), file) << "a WAV used where it lies stays the same pool file";
+        }
+    }
+    WaveCache::Destroy();
 }
 
 TEST_F(SessionModel, LoadPluginsSearchesByTheCursorRules)
