@@ -47,9 +47,25 @@ wxString FormatMilliseconds(int ms)
 
 int ParseMilliseconds(const wxString& wide)
 {
-    if (wide.empty())
+    return wide.empty() ? 0 : ParseMillisecondsUtf8(NarrowNumberText(wide));
+}
+
+int ParseInteger(const wxString& wide)
+{
+    return ParseIntegerUtf8(NarrowNumberText(wide));
+}
+
+double ParseDouble(const wxString& wide)
+{
+    return ParseDoubleUtf8(NarrowNumberText(wide));
+}
+
+int ParseMillisecondsUtf8(std::string_view view)
+{
+    if (view.empty())
         return 0;
-    const std::string text = NarrowNumberText(wide);
+    // The C library's readers stop at the terminator a string gives; time texts are short.
+    const std::string text(view.substr(0, view.find('\0')));
     size_t length = text.size();
 
     long fraction = 0;
@@ -79,18 +95,18 @@ int ParseMilliseconds(const wxString& wide)
     return int(whole * 3600000 + minutes * 60000 + seconds * 1000 + uint64_t(fraction));
 }
 
-int ParseInteger(const wxString& wide)
+int ParseIntegerUtf8(std::string_view view)
 {
-    const std::string text = NarrowNumberText(wide);
+    const std::string text(view.substr(0, view.find('\0')));
     size_t x = text.find('x');
     if (x != std::string::npos)
         return int(strtol(text.c_str() + x + 1, nullptr, 16));
     return int(strtol(text.c_str(), nullptr, 10));
 }
 
-double ParseDouble(const wxString& wide)
+double ParseDoubleUtf8(std::string_view view)
 {
-    std::string text = NarrowNumberText(wide);
+    std::string text(view.substr(0, view.find('\0')));
     size_t comma = text.find(',');
     if (comma != std::string::npos && comma > 0)
         for (char& c : text)

@@ -34,6 +34,10 @@ class wxXmlDocument;
 namespace N {
 class Collection;
 }
+namespace SessionXml {
+class Document;
+class Element;
+}
 
 class Session : public Object {
 public:
@@ -159,7 +163,13 @@ public:
 private:
     // "Info" of the session file.
     void LoadInfo(const wxXmlNode* node, long build);
+    // The document, its tracks from the compact tree when given.
+    bool LoadParsed(const wxXmlDocument& document, const SessionXml::Document* compact, const wxString& baseFolder,
+        const wxString& fileName, bool useDefaultRate, bool import);
     bool LoadTracks(const wxXmlNode* node);
+    bool LoadTracks(const SessionXml::Element* node);
+    // After count tracks were read: the tracks beyond them go.
+    void DropTracksFrom(size_t count);
     void LoadRegionGroups(const wxXmlNode* node);
     void LoadTrackLinks(const wxXmlNode* node);
     // Writes the cover into the audio folder through a temporary name; false on failure.
