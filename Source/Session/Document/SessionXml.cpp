@@ -64,11 +64,12 @@ bool IsWhiteOnly(const char* bytes, int length)
 // The expat handlers. Inside a "Tracks" child of the root, an element is compact when it is a
 // child of "Tracks" (a track, whatever its name) or a region, virtual region or envelope point
 // inside a compact element; any other element there and everything outside is built as wx nodes.
+// The wx nodes carry no line numbers, which no reader asks for (counting lines is a tenth of
+// the parse).
 class Builder {
 public:
-    Builder(Document& document, XML_Parser parser)
+    explicit Builder(Document& document)
         : m_document(document)
-        , m_parser(parser)
     {
     }
 
@@ -90,7 +91,7 @@ public:
     {
         auto* self = static_cast<Builder*>(user);
         if (wxXmlNode* parent = self->WxParent()) {
-            self->m_lastText = new wxXmlNode(wxXML_CDATA_SECTION_NODE, "cdata", wxString(), self->Line());
+            self->m_lastText = new wxXmlNode(wxXML_CDATA_SECTION_NODE, "cdata", wxString());
             self->Append(parent, self->m_lastText);
         }
     }
@@ -99,14 +100,14 @@ public:
     {
         auto* self = static_cast<Builder*>(user);
         if (wxXmlNode* parent = self->WxParent())
-            self->Append(parent, new wxXmlNode(wxXML_COMMENT_NODE, "comment", Text(text), self->Line()));
+            self->Append(parent, new wxXmlNode(wxXML_COMMENT_NODE, "comment", Text(text)));
         self->m_lastText = nullptr;
     }
     static void OnInstruction(void* user, const XML_Char* target, const XML_Char* data)
     {
         auto* self = static_cast<Builder*>(user);
         if (wxXmlNode* parent = self->WxParent())
-            self->Append(parent, new wxXmlNode(wxXML_PI_NODE, Text(target), Text(data), self->Line()));
+            self->Append(parent, new wxXmlNode(wxXML_PI_NODE, Text(target), Text(data)));
         self->m_lastText = nullptr;
     }
 
@@ -117,8 +118,6 @@ private:
         wxXmlNode* lastChild; // of wx
         bool tracks; // the compact "Tracks": all its children are compact
     };
-
-    int Line() const { return int(XML_GetCurrentLineNumber(m_parser)); }
 
     // The wx element that text, comments and instructions go into, or null.
     wxXmlNode* WxParent() const { return m_stack.empty() ? nullptr : m_stack.back().wx; }
@@ -140,7 +139,7 @@ private:
 
     wxXmlNode* MakeWxNode(const char* name, const char** attributes)
     {
-        auto* node = new wxXmlNode(wxXML_ELEMENT_NODE, Text(name), wxString(), Line());
+        auto* node = new wxXmlNode(wxXML_ELEMENT_NODE, Text(name), wxString());
         size_t count = 0;
         while (attributes[2 * count])
             ++count;
@@ -228,12 +227,11 @@ private:
         }
         if (IsWhiteOnly(bytes, length))
             return;
-        m_lastText = new wxXmlNode(wxXML_TEXT_NODE, "text", Text(bytes, size_t(length)), Line());
+        m_lastText = new wxXmlNode(wxXML_TEXT_NODE, "text", Text(bytes, size_t(length)));
         Append(parent, m_lastText);
     }
 
     Document& m_document;
-    XML_Parser m_parser;
     std::vector<Frame> m_stack;
     wxXmlNode* m_lastText = nullptr;
 };
@@ -255,7 +253,7 @@ bool Document::Parse(const char* bytes, size_t length)
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (!parser)
         return false;
-    Builder builder(*this, parser);
+    Builder builder(*this);
     XML_SetUserData(parser, &builder);
     XML_SetElementHandler(parser, Builder::OnStart, Builder::OnEnd);
     XML_SetCharacterDataHandler(parser, Builder::OnText);

@@ -31,9 +31,22 @@ public:
     // The attribute's value, or nothing.
     std::optional<std::string_view> Find(const char* name) const
     {
-        for (size_t i = 0; i < m_attributeCount; ++i)
-            if (std::strcmp(m_attributes[2 * i], name) == 0)
+        size_t cursor = 0;
+        return Find(name, cursor);
+    }
+    // The same, the search starting at the cursor (and going round), which is left after the
+    // attribute found: readers that ask in the order of writing find each at the first look.
+    std::optional<std::string_view> Find(const char* name, size_t& cursor) const
+    {
+        for (size_t n = 0, i = cursor < m_attributeCount ? cursor : 0; n < m_attributeCount; ++n) {
+            const char* candidate = m_attributes[2 * i];
+            if (candidate[0] == name[0] && std::strcmp(candidate, name) == 0) {
+                cursor = i + 1;
                 return std::string_view(m_attributes[2 * i + 1]);
+            }
+            if (++i == m_attributeCount)
+                i = 0;
+        }
         return std::nullopt;
     }
     // The value, empty when the attribute is missing.
@@ -93,8 +106,8 @@ public:
         : m_element(element)
     {
     }
-    std::optional<std::string_view> Find(const char* name) const { return m_element->Find(name); }
-    std::string_view Get(const char* name) const { return m_element->Get(name); }
+    std::optional<std::string_view> Find(const char* name) const { return m_element->Find(name, m_cursor); }
+    std::string_view Get(const char* name) const { return Find(name).value_or(std::string_view()); }
     bool NameIs(const char* name) const { return m_element->NameIs(name); }
     template <class F>
     void ForEachChild(F&& f) const
@@ -107,6 +120,7 @@ public:
 
 private:
     const Element* m_element;
+    mutable size_t m_cursor = 0;
 };
 
 class WxSource {

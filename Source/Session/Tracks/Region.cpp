@@ -893,12 +893,18 @@ bool Region::Load(const SessionXml::Element* element)
 template <class Source>
 bool Region::Read(const Source& element)
 {
+    // The file's cue points are derived once the span is read: placing them is the costly part
+    // of reading a region, and each placement replaces the one before.
+    bool derive = false;
+    CuePoints* cues = nullptr;
     if (const auto ref = element.Find("Ref")) {
         AudioFile* file = AudioPool::Get()->FindById(ParseIntegerUtf8(*ref));
         SetFile(file);
         if (file) {
             SetSourceLength(file->GetLength());
-            DeriveCuePoints(dynamic_cast<CuePoints*>(file->GetCuePoints()));
+            DeriveCuePoints(nullptr);
+            derive = true;
+            cues = dynamic_cast<CuePoints*>(file->GetCuePoints());
         }
     }
     SetId(ParseIntegerUtf8(element.Get("Id")));
@@ -907,6 +913,8 @@ bool Region::Read(const Source& element)
     SetLength(ParseMillisecondsUtf8(element.Get("Length")));
     SetStart(ParseMillisecondsUtf8(element.Get("Start")));
     SetOffset(ParseMillisecondsUtf8(element.Get("Offset")), true);
+    if (derive)
+        DeriveCuePoints(cues);
     m_fadeIn = ParseMillisecondsUtf8(element.Get("FadeIn"));
     m_fadeOut = ParseMillisecondsUtf8(element.Get("FadeOut"));
     if (const auto gain = element.Find("Gain"))
