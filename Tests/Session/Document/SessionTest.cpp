@@ -3,6 +3,7 @@
 #include "AudioFiles/PeakCache/WaveCache.h"
 #include "AudioFiles/Wave/AudioFile.h"
 #include "DocumentTestSupport.h"
+#include "PoolTaskSupport.h"
 #include "Effects/Plugins/Plugin.h"
 #include "Effects/Plugins/PluginCollection.h"
 #include "Foundation/Files/FileHelpers.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/fileconf.h>
+
+#include <utime.h>
 
 #include <filesystem>
 #include <string>
@@ -212,6 +215,44 @@ TEST_F(SessionModel, RefreshPoolFileReimportsARewrittenSourceThatIsInUse)
                 << c.path << " " << c.time.FormatISOCombined();
             EXPECT_EQ(region->GetFile(), file) << "a WAV used where it lies stays the same pool file";
         }
+    }
+    WaveCache::Destroy();
+}
+
+TEST_F(SessionModel, RefreshPoolFileReplacesAConversionEverywhere)
+{
+    TempDir dir;
+    Dispatcher::SetWakeUp([] { });
+    std::filesystem::create_directories(dir.File("audio"));
+    AudioPool* pool = AudioPool::Get();
+    pool->SetAudioPath(wxString::FromUTF8(dir.File("audio").c_str()), false, false);
+    const std::string source = dir.File("Take.wav");
+    WavTest::WriteFile(source, PoolTaskTest::MakeWavBytes(1, 1, 22050, 16, 22050, [](int, size_t i) { return double(i % 100); }));
+    struct utimbuf times;
+    times.actime = times.modtime = time(nullptr) - 100;
+    ::utime(source.c_str(), &times);
+    const wxString path = wxString::FromUTF8(source.c_str());
+    AudioFile* first = pool->AddFile(path);
+    ASSERT_NE(first, nullptr);
+    PoolTaskTest::WaitForTasks();
+    ASSERT_NE(first->GetName().ToWxString(), path) << "a file at another rate is converted";
+    auto* region = new Region(0, first, 0);
+    session->GetTracks()[0]->push_back(region);
+    N::Ref<Region> item(new Region(-1, first, 0));
+    Clipboard::Get()->MoveItem(Clipboard::Get()->GetGroup(0), item.get(), INT32_MAX);
+
+    // The source is written again, after the conversion was made.
+    times.actime = times.modtime = time(nullptr) + 100;
+    ::utime(source.c_str(), &times);
+    {
+        ChangeListener listener;
+        session->RefreshPoolFile(path, wxDateTime::Now() + wxTimeSpan::Minutes(5));
+        PoolTaskTest::WaitForTasks();
+        AudioFile* second = region->GetFile();
+        EXPECT_NE(second, first);
+        EXPECT_TRUE(pool->Contains(second));
+        EXPECT_EQ(item->GetFile(), second) << "the library's item too";
+        EXPECT_EQ(listener.changed, std::vector<AudioFile*> { second });
     }
     WaveCache::Destroy();
 }
