@@ -3,12 +3,14 @@
 
 #include <wx/intl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <langinfo.h>
+#include <string>
 #include <strings.h>
 #include <sys/time.h>
 
@@ -47,50 +49,76 @@ wxString FormatMilliseconds(int ms)
 
 int ParseMilliseconds(const wxString& wide)
 {
-    if (wide.empty())
-        return 0;
-    const std::string text = NarrowNumberText(wide);
-    size_t length = text.size();
-
-    long fraction = 0;
-    size_t end = length; // where the fraction's "." stands, or the end
-    size_t dot = text.rfind('.');
-    if (dot != std::string::npos && dot != 0) {
-        end = dot;
-        size_t digits = length - dot - 1;
-        if (digits <= 5) {
-            fraction = atol(text.substr(dot + 1, 3).c_str());
-        } else {
-            fraction = (atol(text.substr(dot + 1, 6).c_str()) + 500) / 1000;
-        }
-    }
-    // Fields combine in wrapping 64-bit arithmetic: absurd texts give some value, never undefined
-    // behaviour.
-    auto field = [](const std::string& part) { return uint64_t(atol(part.c_str())); };
-    const uint64_t whole = field(text);
-    size_t colon = end == 0 ? std::string::npos : text.rfind(':', end - 1);
-    if (colon == std::string::npos)
-        return int(whole * 1000 + uint64_t(fraction));
-    uint64_t seconds = field(text.substr(colon + 1, 2));
-    size_t earlier = colon == 0 ? std::string::npos : text.rfind(':', colon - 1);
-    if (earlier == std::string::npos)
-        return int(whole * 60000 + seconds * 1000 + uint64_t(fraction));
-    uint64_t minutes = field(text.substr(earlier + 1, 2));
-    return int(whole * 3600000 + minutes * 60000 + seconds * 1000 + uint64_t(fraction));
+    return wide.empty() ? 0 : ParseMillisecondsUtf8(NarrowNumberText(wide));
 }
 
 int ParseInteger(const wxString& wide)
 {
-    const std::string text = NarrowNumberText(wide);
+    return ParseIntegerUtf8(NarrowNumberText(wide));
+}
+
+double ParseDouble(const wxString& wide)
+{
+    return ParseDoubleUtf8(NarrowNumberText(wide));
+}
+
+int ParseMillisecondsUtf8(std::string_view view)
+{
+    // The C library's readers stop at the terminator a string gives.
+    const std::string_view text = view.substr(0, view.find('\0'));
+    if (text.empty())
+        return 0;
+    const size_t length = text.size();
+    // atol of at most count bytes from a position, read from a terminated copy on the stack
+    // (a time is read for every region and envelope point: no allocation).
+    auto read = [&text, length](size_t from, size_t count) -> long {
+        char piece[24];
+        const size_t n = std::min(count, length - from);
+        if (n >= sizeof piece)
+            return atol(std::string(text.substr(from, n)).c_str());
+        std::memcpy(piece, text.data() + from, n);
+        piece[n] = '\0';
+        return atol(piece);
+    };
+
+    long fraction = 0;
+    size_t end = length; // where the fraction's "." stands, or the end
+    size_t dot = text.rfind('.');
+    if (dot != std::string_view::npos && dot != 0) {
+        end = dot;
+        size_t digits = length - dot - 1;
+        if (digits <= 5) {
+            fraction = read(dot + 1, 3);
+        } else {
+            fraction = (read(dot + 1, 6) + 500) / 1000;
+        }
+    }
+    // Fields combine in wrapping 64-bit arithmetic: absurd texts give some value, never undefined
+    // behaviour.
+    const uint64_t whole = uint64_t(read(0, length));
+    size_t colon = end == 0 ? std::string_view::npos : text.rfind(':', end - 1);
+    if (colon == std::string_view::npos)
+        return int(whole * 1000 + uint64_t(fraction));
+    uint64_t seconds = uint64_t(read(colon + 1, 2));
+    size_t earlier = colon == 0 ? std::string_view::npos : text.rfind(':', colon - 1);
+    if (earlier == std::string_view::npos)
+        return int(whole * 60000 + seconds * 1000 + uint64_t(fraction));
+    uint64_t minutes = uint64_t(read(earlier + 1, 2));
+    return int(whole * 3600000 + minutes * 60000 + seconds * 1000 + uint64_t(fraction));
+}
+
+int ParseIntegerUtf8(std::string_view view)
+{
+    const std::string text(view.substr(0, view.find('\0')));
     size_t x = text.find('x');
     if (x != std::string::npos)
         return int(strtol(text.c_str() + x + 1, nullptr, 16));
     return int(strtol(text.c_str(), nullptr, 10));
 }
 
-double ParseDouble(const wxString& wide)
+double ParseDoubleUtf8(std::string_view view)
 {
-    std::string text = NarrowNumberText(wide);
+    std::string text(view.substr(0, view.find('\0')));
     size_t comma = text.find(',');
     if (comma != std::string::npos && comma > 0)
         for (char& c : text)

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 #include <cstdint>
 #include <locale.h>
+#include <string_view>
 
 class UString;
 
@@ -17,6 +18,10 @@ int ParseMilliseconds(const wxString& text);
 int ParseInteger(const wxString& text);
 // Takes a "," after the first character as the decimal point; 0.0 when nothing can be read.
 double ParseDouble(const wxString& text);
+// The same readings of UTF-8 text (a document's attribute values as the parser gives them).
+int ParseMillisecondsUtf8(std::string_view text);
+int ParseIntegerUtf8(std::string_view text);
+double ParseDoubleUtf8(std::string_view text);
 
 // Makes number and time formatting of the calling thread use the "C" locale while it lives;
 // only the outermost scope of a thread switches. Character types stay the user's. The process

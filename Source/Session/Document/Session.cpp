@@ -338,6 +338,24 @@ bool Session::ReplacePoolFile(AudioFile* old, AudioFile* replacement, bool alsoL
     return hit;
 }
 
+void Session::RefreshPoolFile(const wxString& path, const wxDateTime& time)
+{
+    AudioPool* pool = AudioPool::Get();
+    // Held: the import may drop a stale conversion from the pool.
+    N::Ref<AudioFile> old = N::Ref<AudioFile>::Share(pool->FindByOriginalPath(UString(path)));
+    if (!old)
+        return;
+    const wxDateTime written = old->GetModificationTime();
+    if (written.IsValid() && time.IsValid() && written.IsLaterThan(time))
+        return;
+    AudioFile* fresh = pool->AddFile(path);
+    if (!fresh)
+        return;
+    if (ReplacePoolFile(old.get(), fresh, true))
+        if (WaveCache* cache = WaveCache::Get())
+            cache->NotifyFileChanged(fresh);
+}
+
 // Plug-ins
 
 bool Session::LoadPlugins(bool force)

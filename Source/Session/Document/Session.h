@@ -17,6 +17,7 @@
 #include "Session/Tracks/Region.h"
 #include "Session/Tracks/Track.h"
 
+#include <wx/datetime.h>
 #include <wx/string.h>
 
 #include <cstdint>
@@ -32,6 +33,10 @@ class wxImage;
 class wxXmlDocument;
 namespace N {
 class Collection;
+}
+namespace SessionXml {
+class Document;
+class Element;
 }
 
 class Session : public Object {
@@ -114,6 +119,10 @@ public:
     // refer to replacement, and the clip library's with alsoLibrary. Returns whether anything
     // referred to old (also when old and replacement are the same file, which changes nothing).
     bool ReplacePoolFile(AudioFile* old, AudioFile* replacement, bool alsoLibrary);
+    // An outside file was written at the time: the pool file imported from that path, unless it
+    // is newer than the time, is imported again; what uses it (the library too) takes the new
+    // file and the waveform views are told that it changed.
+    void RefreshPoolFile(const wxString& path, const wxDateTime& time);
 
     // Instantiates the session's effect plug-ins one after another with progress, yielding to
     // the user interface between them. False when there was nothing to do.
@@ -150,7 +159,13 @@ public:
 private:
     // "Info" of the session file.
     void LoadInfo(const wxXmlNode* node, long build);
+    // The document, its tracks from the compact tree when given.
+    bool LoadParsed(const wxXmlDocument& document, const SessionXml::Document* compact, const wxString& baseFolder,
+        const wxString& fileName, bool useDefaultRate, bool import);
     bool LoadTracks(const wxXmlNode* node);
+    bool LoadTracks(const SessionXml::Element* node);
+    // After count tracks were read: the tracks beyond them go.
+    void DropTracksFrom(size_t count);
     void LoadRegionGroups(const wxXmlNode* node);
     void LoadTrackLinks(const wxXmlNode* node);
     // Writes the cover into the audio folder through a temporary name; false on failure.

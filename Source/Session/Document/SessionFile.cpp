@@ -8,6 +8,7 @@
 #include "Foundation/Files/FileHelpers.h"
 #include "Foundation/Text/ProductInfo.h"
 #include "Foundation/Text/TimeText.h"
+#include "Session/Document/SessionXml.h"
 #include "Session/EngineHooks.h"
 #include "Session/Library/Clipboard.h"
 #include "Session/Pool/AudioPool.h"
@@ -148,6 +149,20 @@ std::vector<long> ReadNumberList(const wxString& list)
     return numbers;
 }
 
+bool ReadWholeFile(const std::string& path, std::string& bytes)
+{
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in)
+        return false;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        bytes.append(buffer, n);
+    const bool ok = !std::ferror(in);
+    std::fclose(in);
+    return ok;
+}
+
 // Appends children in order without walking the list each time.
 class ChildAppender {
 public:
@@ -254,7 +269,7 @@ bool Session::Open(const UString& path, const UString& baseFolder, bool useDefau
     CLocaleScope scope;
     const std::string file = path.c_str() ? std::string(path.c_str()) : std::string();
 
-    // Repair of the faulty build: only its files are read whole.
+    // Repair of the faulty build.
     if (FILE* in = std::fopen(file.c_str(), "rb")) {
         char head[128] = {};
         const size_t got = std::fread(head, 1, sizeof head, in);
@@ -290,14 +305,19 @@ bool Session::Open(const UString& path, const UString& baseFolder, bool useDefau
         }
     }
 
-    wxXmlDocument document;
-    {
-        // The parser's complaint about a damaged file reaches the log.
-        if (!document.Load(path.ToWxString(), "UTF-8"))
-            return false;
+    std::string bytes;
+    if (!ReadWholeFile(file, bytes)) {
+        wxLogError(_("Cannot open file '%s'."), path.ToWxString());
+        return false;
     }
+    // The parser's complaint about a damaged file reaches the log.
+    SessionXml::Document document;
+    if (!document.Parse(bytes.data(), bytes.size()))
+        return false;
+    bytes = std::string();
     const wxString name = wxFileName(path.ToWxString()).GetName();
-    const bool loaded = Load(document, baseFolder.ToWxString(), name, useDefaultRate, false);
+    const bool loaded
+        = LoadParsed(document.GetWxDocument(), &document, baseFolder.ToWxString(), name, useDefaultRate, false);
     if (loaded && GetName().IsEmpty() && !baseFolder.IsEmpty())
         SetName(UString(name));
     return loaded;
@@ -307,19 +327,24 @@ bool Session::LoadFromStream(const wxString& text)
 {
     CLocaleScope scope;
     const wxScopedCharBuffer bytes = text.utf8_str();
-    wxMemoryInputStream stream(bytes.data(), bytes.length());
-    wxXmlDocument document;
-    if (!document.Load(stream, "UTF-8"))
+    SessionXml::Document document;
+    if (!document.Parse(bytes.data(), bytes.length()))
         return false;
-    if (wxXmlNode* root = document.GetRoot())
+    if (wxXmlNode* root = document.GetWxDocument().GetRoot())
         for (wxXmlNode* child = root->GetChildren(); child; child = child->GetNext())
             if (child->GetType() == wxXML_ELEMENT_NODE && child->GetName() == "AudioPool")
                 ConfineStreamPool(child);
-    return Load(document, wxString(), wxString(), false, false);
+    return LoadParsed(document.GetWxDocument(), &document, wxString(), wxString(), false, false);
 }
 
 bool Session::Load(const wxXmlDocument& document, const wxString& baseFolder, const wxString& fileName,
     bool useDefaultRate, bool import)
+{
+    return LoadParsed(document, nullptr, baseFolder, fileName, useDefaultRate, import);
+}
+
+bool Session::LoadParsed(const wxXmlDocument& document, const SessionXml::Document* compact,
+    const wxString& baseFolder, const wxString& fileName, bool useDefaultRate, bool import)
 {
     CLocaleScope scope;
     m_baseFolder = UString(baseFolder);
@@ -366,7 +391,10 @@ bool Session::Load(const wxXmlDocument& document, const wxString& baseFolder, co
             m_audioFolder = UString(pool->GetAudioPath(false, nullptr));
             SetCurrentSampleRate(before);
         } else if (tag == "Tracks") {
-            LoadTracks(child);
+            if (const SessionXml::Element* tracks = compact ? compact->FindTracks(child) : nullptr)
+                LoadTracks(tracks);
+            else
+                LoadTracks(child);
         } else if (tag == "Clipboard") {
             if (!import)
                 Clipboard::Get()->Load(child);
@@ -411,8 +439,29 @@ bool Session::LoadTracks(const wxXmlNode* node)
         SortRegionsByStart(*track);
         ++count;
     }
+    DropTracksFrom(count);
+    return true;
+}
+
+bool Session::LoadTracks(const SessionXml::Element* node)
+{
+    size_t count = 0;
+    for (const SessionXml::Element* child = node->GetFirstChild(); child; child = child->GetNext()) {
+        if (count >= m_tracks.size())
+            m_tracks.push_back(new Track(UString("Tmp!"), int32_t(count), 0));
+        Track* track = m_tracks[count];
+        track->Load(child, int32_t(count), m_regionsByNumber);
+        SortRegionsByStart(*track);
+        ++count;
+    }
+    DropTracksFrom(count);
+    return true;
+}
+
+void Session::DropTracksFrom(size_t count)
+{
     if (count >= m_tracks.size())
-        return true;
+        return;
 
     // The tracks beyond those read go; nothing may keep pointing at them or at their regions.
     std::unordered_set<const Track*> gone(m_tracks.begin() + long(count), m_tracks.end());
@@ -440,7 +489,6 @@ bool Session::LoadTracks(const wxXmlNode* node)
         for (Region* region : *track)
             if (region->GetId() > 0 && !dynamic_cast<VRegion*>(region))
                 m_regionsByNumber.Enter(region->GetId(), region);
-    return true;
 }
 
 void Session::LoadRegionGroups(const wxXmlNode* node)

@@ -6,6 +6,7 @@
 #include "Foundation/Text/TimeText.h"
 #include "ObjectModel/Values/MarkupValues.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
+#include "Session/Document/SessionXml.h"
 #include "Session/Pool/AudioPool.h"
 #include "Session/Transcription/Transcription.h"
 #include "Session/Tracks/VRegion.h"
@@ -53,9 +54,9 @@ const UString& RevisionName()
     return name;
 }
 
-wxString Attribute(const wxXmlNode* element, const char* name)
+UString TextOf(std::string_view text)
 {
-    return element->GetAttribute(name, wxString());
+    return UString(text.data(), text.size());
 }
 
 bool IsSetFalse(const N::Element* element, const UString& name)
@@ -170,13 +171,24 @@ bool Fade::Save(wxXmlNode* element) const
     return true;
 }
 
+template <class Source>
+void Fade::Read(const Source& element)
+{
+    m_start = ParseMillisecondsUtf8(element.Get("Start"));
+    m_length = ParseMillisecondsUtf8(element.Get("Length"));
+    if (const auto gain = element.Find("Gain"))
+        m_gain = SnapGain(ParseDoubleUtf8(*gain));
+}
+
 bool Fade::Load(const wxXmlNode* element)
 {
-    m_start = ParseMilliseconds(Attribute(element, "Start"));
-    m_length = ParseMilliseconds(Attribute(element, "Length"));
-    wxString gain;
-    if (element->GetAttribute("Gain", &gain))
-        m_gain = SnapGain(ParseDouble(gain));
+    Read(SessionXml::WxSource(element));
+    return true;
+}
+
+bool Fade::Load(const SessionXml::Element* element)
+{
+    Read(SessionXml::CompactSource(element));
     return true;
 }
 
@@ -222,6 +234,13 @@ Region::Region(int track, const UString& name, int length, int start, const N::P
 }
 
 Region::Region(int track, const wxXmlNode* element)
+    : Region(track, static_cast<AudioFile*>(nullptr), 0)
+{
+    if (element)
+        Region::Load(element);
+}
+
+Region::Region(int track, const SessionXml::Element* element)
     : Region(track, static_cast<AudioFile*>(nullptr), 0)
 {
     if (element)
@@ -863,75 +882,91 @@ bool Region::Save(wxXmlNode* element, bool writeTrack, wxXmlNode* preceding)
 
 bool Region::Load(const wxXmlNode* element)
 {
-    if (!element)
-        return false;
-    wxString text;
-    if (element->GetAttribute("Ref", &text)) {
-        AudioFile* file = AudioPool::Get()->FindById(ParseInteger(text));
+    return element && Read(SessionXml::WxSource(element));
+}
+
+bool Region::Load(const SessionXml::Element* element)
+{
+    return element && Read(SessionXml::CompactSource(element));
+}
+
+template <class Source>
+bool Region::Read(const Source& element)
+{
+    // The file's cue points are derived once the span is read: placing them is the costly part
+    // of reading a region, and each placement replaces the one before.
+    bool derive = false;
+    CuePoints* cues = nullptr;
+    if (const auto ref = element.Find("Ref")) {
+        AudioFile* file = AudioPool::Get()->FindById(ParseIntegerUtf8(*ref));
         SetFile(file);
         if (file) {
             SetSourceLength(file->GetLength());
-            DeriveCuePoints(dynamic_cast<CuePoints*>(file->GetCuePoints()));
+            DeriveCuePoints(nullptr);
+            derive = true;
+            cues = dynamic_cast<CuePoints*>(file->GetCuePoints());
         }
     }
-    SetId(ParseInteger(Attribute(element, "Id")));
-    if (element->GetAttribute("Name", &text))
-        SetName(UString(text).Trimmed(2));
-    SetLength(ParseMilliseconds(Attribute(element, "Length")));
-    SetStart(ParseMilliseconds(Attribute(element, "Start")));
-    SetOffset(ParseMilliseconds(Attribute(element, "Offset")), true);
-    m_fadeIn = ParseMilliseconds(Attribute(element, "FadeIn"));
-    m_fadeOut = ParseMilliseconds(Attribute(element, "FadeOut"));
-    if (element->GetAttribute("Gain", &text))
-        m_gain = SnapGain(ParseDouble(text));
-    if (element->GetAttribute("ClipGain", &text)) {
-        const double clipGain = ParseDouble(text);
+    SetId(ParseIntegerUtf8(element.Get("Id")));
+    if (const auto name = element.Find("Name"))
+        SetName(TextOf(*name).Trimmed(2));
+    SetLength(ParseMillisecondsUtf8(element.Get("Length")));
+    SetStart(ParseMillisecondsUtf8(element.Get("Start")));
+    SetOffset(ParseMillisecondsUtf8(element.Get("Offset")), true);
+    if (derive)
+        DeriveCuePoints(cues);
+    m_fadeIn = ParseMillisecondsUtf8(element.Get("FadeIn"));
+    m_fadeOut = ParseMillisecondsUtf8(element.Get("FadeOut"));
+    if (const auto gain = element.Find("Gain"))
+        m_gain = SnapGain(ParseDoubleUtf8(*gain));
+    if (const auto text = element.Find("ClipGain")) {
+        const double clipGain = ParseDoubleUtf8(*text);
         if (std::isfinite(clipGain))
             m_clipGain = clipGain;
     }
-    if (element->GetAttribute("Ratio", &text))
-        SetRatio(false, ParseDouble(text));
-    m_muted = Attribute(element, "Muted") == "True";
-    if (element->GetAttribute("Flags", &text)) {
-        N::Property value { UString(text) };
+    if (const auto ratio = element.Find("Ratio"))
+        SetRatio(false, ParseDoubleUtf8(*ratio));
+    m_muted = element.Get("Muted") == "True";
+    if (const auto flags = element.Find("Flags")) {
+        N::Property value { TextOf(*flags) };
         SetValue(RegionNames::Flags(), &value);
     }
-    if (element->GetAttribute("Track", &text))
-        m_track = ParseInteger(text);
+    if (const auto track = element.Find("Track"))
+        m_track = ParseIntegerUtf8(*track);
     if (m_length == -1)
         SetLength(GetSourceLength());
-    if (element->GetAttribute("Colour", &text))
-        SetColour(ParseInteger(text));
+    if (const auto colour = element.Find("Colour"))
+        SetColour(ParseIntegerUtf8(*colour));
     for (const UString* name : { &RegionNames::IsMusic(), &RegionNames::UseTranscription() })
-        if (element->GetAttribute(name->c_str(), &text)) {
-            N::Property value { UString(text) };
+        if (const auto text = element.Find(name->c_str())) {
+            N::Property value { TextOf(*text) };
             SetValue(*name, &value);
         }
 
-    for (const wxXmlNode* child = element->GetChildren(); child; child = child->GetNext()) {
-        if (child->GetType() != wxXML_ELEMENT_NODE)
-            continue;
-        if (child->GetName() == "Fade") {
+    element.ForEachChild([this](const auto& child) {
+        if (child.NameIs("Fade")) {
             if (!m_envelope)
                 m_envelope = new FadeList;
             auto* point = new Fade(0, 0, 0);
-            point->Load(child);
+            point->Load(child.Raw());
             m_envelope->emplace_back(point);
-        } else if (child->GetName() == "Plugins") {
-            N::Ref<N::Property> read(N::Element::FromXmlNode(child, nullptr, true));
+        } else if (child.NameIs("Plugins")) {
+            const wxXmlNode* node = child.GetWxNode();
+            N::Ref<N::Property> read(node ? N::Element::FromXmlNode(node, nullptr, true) : nullptr);
             if (auto* chain = dynamic_cast<PluginCollection*>(read.get()))
                 SetEffects(chain);
         }
-    }
+    });
 
-    if (!element->GetAttribute("Leq", &text) || text.empty())
+    const auto leq = element.Find("Leq");
+    if (!leq || leq->empty())
         return true;
-    if (text == "-") {
+    if (*leq == "-") {
         m_loudness = kLoudnessUnmeasured;
         return true;
     }
-    m_loudness = float(ParseDouble(text));
-    m_dynamics = float(ParseDouble(Attribute(element, "Dyn")));
+    m_loudness = float(ParseDoubleUtf8(*leq));
+    m_dynamics = float(ParseDoubleUtf8(element.Get("Dyn")));
     if (m_dynamics == 0)
         m_dynamics = 0.05f;
     return true;

@@ -22,6 +22,9 @@ class CuePoints;
 class PluginCollection;
 class Transcription;
 class wxXmlNode;
+namespace SessionXml {
+class Element;
+}
 
 // One point of a region's gain envelope: it ramps from the level before it to its gain over
 // [start, start + length], relative to the region's start; the level then holds until the next
@@ -42,8 +45,13 @@ public:
     // "Start" and "Length" (time text) and "Gain" (one decimal), each only when not 0.
     bool Save(wxXmlNode* element) const;
     bool Load(const wxXmlNode* element);
+    // The same from the compact tree of a session file being opened.
+    bool Load(const SessionXml::Element* element);
 
 private:
+    template <class Source>
+    void Read(const Source& element);
+
     int32_t m_start;
     int32_t m_length;
     double m_gain;
@@ -93,6 +101,7 @@ public:
     Region(int track, const UString& name, int length, int start, const N::PropertyType* type = nullptr);
     // An empty region on the track, then Load of the element.
     Region(int track, const wxXmlNode* element);
+    Region(int track, const SessionXml::Element* element);
     // The copy an undo step or a clipboard keeps: no recording state, transcript, effect chain
     // or "Flags"; cue points derived anew from the same file.
     Region(const Region& other);
@@ -204,6 +213,7 @@ public:
     // children after preceding (first when null); the effect chain goes last.
     bool Save(wxXmlNode* element, bool writeTrack, wxXmlNode* preceding);
     virtual bool Load(const wxXmlNode* element);
+    virtual bool Load(const SessionXml::Element* element);
 
     // A copy of the other's region part under another type (a clip's own fields as a plain
     // region, say).
@@ -233,6 +243,9 @@ protected:
     int StretchSourceLength() const;
 
 private:
+    // Load from either form of the element.
+    template <class Source>
+    bool Read(const Source& element);
     void Init();
     void PlaceCuePoints();
     void DeriveCuePoints(CuePoints* source);

@@ -4,6 +4,7 @@
 #include "Effects/Dsp/MeterHistory.h"
 #include "Effects/Plugins/PluginCollection.h"
 #include "Foundation/Text/TimeText.h"
+#include "Session/Document/SessionXml.h"
 #include "Session/Tracks/VRegion.h"
 
 #include <wx/xml/xml.h>
@@ -23,7 +24,7 @@ int32_t ClampToInt32(int64_t value)
     return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-bool IsTrueText(const wxString& text)
+bool IsTrueText(std::string_view text)
 {
     return text == "1" || text == "True";
 }
@@ -271,59 +272,69 @@ bool Track::Save(wxXmlNode* node, int32_t /*index*/)
 
 bool Track::Load(const wxXmlNode* node, int32_t /*index*/, RegionNumberTable& regionsByNumber)
 {
+    return Read(SessionXml::WxSource(node), regionsByNumber);
+}
+
+bool Track::Load(const SessionXml::Element* node, int32_t /*index*/, RegionNumberTable& regionsByNumber)
+{
+    return Read(SessionXml::CompactSource(node), regionsByNumber);
+}
+
+template <class Source>
+bool Track::Read(const Source& node, RegionNumberTable& regionsByNumber)
+{
     CLocaleScope scope;
     // A reused track that was soloed gives its solo back, so the count stays right.
     if (m_flags & kSolo)
         ChangeSoloCount(-1);
-    m_flags = node->GetName() == "Master" ? uint32_t(kMaster) : 0u;
+    m_flags = node.NameIs("Master") ? uint32_t(kMaster) : 0u;
 
-    UString name(node->GetAttribute("Name", wxEmptyString));
-    if (!name.IsEmpty())
-        SetName(name.Trimmed(2));
-    UString input(node->GetAttribute("Input", wxEmptyString));
-    if (!input.IsEmpty())
-        m_input = input;
-    m_volume = ParseDouble(node->GetAttribute("Volume", "0"));
-    m_pan = ParseDouble(node->GetAttribute("Pan", "0"));
-    if (IsTrueText(node->GetAttribute("Rec", wxEmptyString)))
+    const auto name = node.Get("Name");
+    if (!name.empty())
+        SetName(UString(name.data(), name.size()).Trimmed(2));
+    const auto input = node.Get("Input");
+    if (!input.empty())
+        m_input = UString(input.data(), input.size());
+    m_volume = ParseDoubleUtf8(node.Find("Volume").value_or("0"));
+    m_pan = ParseDoubleUtf8(node.Find("Pan").value_or("0"));
+    if (IsTrueText(node.Get("Rec")))
         m_flags |= kRecord;
     else
         m_flags &= ~kRecord;
-    SetMute(IsTrueText(node->GetAttribute("Mute", wxEmptyString)));
-    SetSolo(IsTrueText(node->GetAttribute("Solo", wxEmptyString)));
-    UString height(node->GetAttribute("Height", wxEmptyString));
+    SetMute(IsTrueText(node.Get("Mute")));
+    SetSolo(IsTrueText(node.Get("Solo")));
+    const auto heightText = node.Get("Height");
+    const UString height(heightText.data(), heightText.size());
     m_height = height.IsEmpty() ? 0 : ClampToInt32(std::strtoll(height.c_str(), nullptr, 10));
 
-    for (const wxXmlNode* child = node->GetChildren(); child; child = child->GetNext()) {
-        if (child->GetType() != wxXML_ELEMENT_NODE)
-            continue;
-        const wxString& tag = child->GetName();
-        if (tag == "Region") {
-            N::Ref<Region> region(new Region(m_number, child));
+    node.ForEachChild([&](const auto& child) {
+        if (child.NameIs("Region")) {
+            N::Ref<Region> region(new Region(m_number, child.Raw()));
             // A region written while it was being recorded takes what the recording left.
             if (region->HasFlag(kRegionRecord) && region->GetFile()) {
                 region->SetLength(region->GetFile()->GetLength());
                 region->SetFlags(0);
             }
             if (region->GetLength() < 1)
-                continue;
+                return;
             // A region of a track is on that track, whatever its element says.
             region->SetTrack(m_number);
             if (region->GetId() > 0)
                 regionsByNumber.Enter(region->GetId(), region.get());
             push_back(region.Detach());
-        } else if (tag == "VRegion") {
-            N::Ref<VRegion> region(new VRegion(m_number, child));
+        } else if (child.NameIs("VRegion")) {
+            N::Ref<VRegion> region(new VRegion(m_number, child.Raw()));
             if (region->GetLength() <= 0)
-                continue;
+                return;
             region->SetTrack(m_number);
             push_back(region.Detach());
-        } else if (tag == "Plugins") {
-            N::Ref<N::Property> read(N::Element::FromXmlNode(child, nullptr, true));
+        } else if (child.NameIs("Plugins")) {
+            const wxXmlNode* plugins = child.GetWxNode();
+            N::Ref<N::Property> read(plugins ? N::Element::FromXmlNode(plugins, nullptr, true) : nullptr);
             if (auto* chain = dynamic_cast<PluginCollection*>(read.get()))
                 SetEffects(chain);
         }
-    }
+    });
     MarkSaved();
     return true;
 }

@@ -113,8 +113,12 @@ public:
     // Reads the element into the track, appending its regions; regions with a number are
     // entered in the table.
     bool Load(const wxXmlNode* node, int32_t index, RegionNumberTable& regionsByNumber);
+    // The same from the compact tree of a session file being opened.
+    bool Load(const SessionXml::Element* node, int32_t index, RegionNumberTable& regionsByNumber);
 
 private:
+    template <class Source>
+    bool Read(const Source& node, RegionNumberTable& regionsByNumber);
     void ChangeSoloCount(int32_t delta);
 
     double m_meter[2] = { 0.25, 0.25 };

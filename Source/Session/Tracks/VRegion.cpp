@@ -2,6 +2,7 @@
 
 #include "Foundation/Text/TimeText.h"
 #include "ObjectModel/Elements/Collection.h"
+#include "Session/Document/SessionXml.h"
 #include "Session/Transcription/Transcription.h"
 
 #include <wx/xml/xml.h>
@@ -82,6 +83,13 @@ VRegion::VRegion(int track, const UString& name, int length, int start)
 }
 
 VRegion::VRegion(int track, const wxXmlNode* element)
+    : Region(track, UString(), 0, -1, GetVRegionType())
+{
+    if (element)
+        VRegion::Load(element);
+}
+
+VRegion::VRegion(int track, const SessionXml::Element* element)
     : Region(track, UString(), 0, -1, GetVRegionType())
 {
     if (element)
@@ -231,28 +239,37 @@ bool VRegion::Save(wxXmlNode* element, bool writeTrack)
 
 bool VRegion::Load(const wxXmlNode* element)
 {
-    if (!Region::Load(element))
-        return false;
+    return Region::Load(element) && Read(SessionXml::WxSource(element));
+}
+
+bool VRegion::Load(const SessionXml::Element* element)
+{
+    return Region::Load(element) && Read(SessionXml::CompactSource(element));
+}
+
+template <class Source>
+bool VRegion::Read(const Source& element)
+{
     N::Collection& table = GetSharedRegions();
-    for (const wxXmlNode* child = element->GetChildren(); child; child = child->GetNext()) {
-        if (child->GetType() != wxXML_ELEMENT_NODE || child->GetName() != "Region")
-            continue;
-        const int ref = ParseInteger(child->GetAttribute("VRef", wxString()));
+    element.ForEachChild([&](const auto& child) {
+        if (!child.NameIs("Region"))
+            return;
+        const int ref = ParseIntegerUtf8(child.Get("VRef"));
         if (ref > 0) {
             // Only numbers of regions already read resolve: a crafted number makes nothing.
             Region* shared = size_t(ref) <= table.GetCount() ? dynamic_cast<Region*>(table.Item(size_t(ref) - 1)) : nullptr;
             if (!shared) {
                 SharedRegionsUnresolved() = true;
-                continue;
+                return;
             }
             shared->AddRef();
             AddRegion(shared);
-            continue;
+            return;
         }
-        auto* region = new Region(-1, child);
+        auto* region = new Region(-1, child.Raw());
         table.Add(region);
         AddRegion(region);
-    }
+    });
     SetFile(nullptr);
     return true;
 }

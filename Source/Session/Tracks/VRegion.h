@@ -17,6 +17,7 @@ public:
     VRegion(int track, const UString& name, int length, int start);
     // An empty virtual region (start -1) on the track, then Load of the element.
     VRegion(int track, const wxXmlNode* element);
+    VRegion(int track, const SessionXml::Element* element);
     // The region part copied; the sub-regions shared.
     VRegion(const VRegion& other);
     ~VRegion() override;
@@ -52,6 +53,7 @@ public:
     // envelope.
     bool Save(wxXmlNode* element, bool writeTrack);
     bool Load(const wxXmlNode* element) override;
+    bool Load(const SessionXml::Element* element) override;
 
     // The process-wide table of shared sub-regions: item i is the sub-region numbered i + 1.
     static N::Collection& GetSharedRegions();
@@ -67,6 +69,8 @@ public:
     bool EditTranscriptSpan(N::TextUndoUnit* argument, double from, double to);
 
 private:
+    template <class Source>
+    bool Read(const Source& element);
     // The region part of another region, no sub-regions.
     VRegion(const Region& part, const N::PropertyType* type);
     void RaiseSourceLength(const Region* region);

@@ -42,6 +42,21 @@ TEST(TimeText, ParsesMilliseconds)
         EXPECT_EQ(ParseMilliseconds(c.text), c.ms) << c.text;
 }
 
+// The UTF-8 readers take views that need not end where the text does.
+TEST(TimeText, ReadsViewsOfLongerText)
+{
+    const std::string text = "01:02.50099|0x10|2,5|00000000000000000000000000000007.250|1:2:3.4567891";
+    EXPECT_EQ(ParseMillisecondsUtf8(std::string_view(text).substr(0, 9)), 62500);
+    EXPECT_EQ(ParseMillisecondsUtf8(std::string_view(text).substr(0, 5)), 62000);
+    EXPECT_EQ(ParseMillisecondsUtf8(std::string_view(text).substr(0, 11)), 62500) << "up to five digits: the first three";
+    EXPECT_EQ(ParseIntegerUtf8(std::string_view(text).substr(12, 4)), 16);
+    EXPECT_EQ(ParseIntegerUtf8(std::string_view(text).substr(12, 3)), 1);
+    EXPECT_DOUBLE_EQ(ParseDoubleUtf8(std::string_view(text).substr(17, 3)), 2.5);
+    EXPECT_EQ(ParseMillisecondsUtf8(std::string_view(text).substr(21, 36)), 7250) << "longer than any time";
+    EXPECT_EQ(ParseMillisecondsUtf8(std::string_view(text).substr(58)), 3723457);
+    EXPECT_EQ(ParseMillisecondsUtf8(std::string_view("3.5\0junk", 8)), 3005) << "a terminator ends the text";
+}
+
 TEST(TimeText, ParsesNumbers)
 {
     EXPECT_EQ(ParseInteger("0x1F"), 31);

@@ -1,6 +1,9 @@
 #include "Session/Document/Session.h"
 
+#include "AudioFiles/PeakCache/WaveCache.h"
+#include "AudioFiles/Wave/AudioFile.h"
 #include "DocumentTestSupport.h"
+#include "PoolTaskSupport.h"
 #include "Effects/Plugins/Plugin.h"
 #include "Effects/Plugins/PluginCollection.h"
 #include "Foundation/Files/FileHelpers.h"
@@ -11,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/fileconf.h>
+
+#include <utime.h>
 
 #include <filesystem>
 #include <string>
@@ -162,6 +167,94 @@ TEST_F(SessionModel, ReplacePoolFileReachesSubRegionsAndTheLibrary)
     EXPECT_TRUE(session->ReplacePoolFile(old, fresh, true));
     EXPECT_EQ(item->GetFile(), fresh);
     EXPECT_FALSE(session->ReplacePoolFile(old, fresh, true));
+}
+
+namespace {
+
+// Records which files the waveform cache reports as changed.
+class ChangeListener : public WaveCache::Listener {
+public:
+    void OnPeaksReady(int32_t, int32_t, N::Element*) override { }
+    void OnFileChanged(AudioFile* replacement) override { changed.push_back(replacement); }
+    std::vector<AudioFile*> changed;
+};
+
+} // namespace
+
+TEST_F(SessionModel, RefreshPoolFileReimportsARewrittenSourceThatIsInUse)
+{
+    TempDir dir;
+    const std::string source = dir.File("outside/Talk.wav");
+    PoolTest::MakeWav(source, 300);
+    const wxString path = wxString::FromUTF8(source.c_str());
+    AudioFile* file = AudioPool::Get()->AddFile(path);
+    ASSERT_NE(file, nullptr);
+    const wxDateTime written = file->GetModificationTime();
+    ASSERT_TRUE(written.IsValid());
+    {
+        ChangeListener listener;
+        session->RefreshPoolFile(path, written + wxTimeSpan::Hour());
+        EXPECT_TRUE(listener.changed.empty()) << "nothing uses the file";
+
+        auto* region = new Region(0, file, 0);
+        session->GetTracks()[0]->push_back(region);
+        const struct {
+            wxString path;
+            wxDateTime time;
+            bool heard;
+        } cases[] = {
+            { path, written - wxTimeSpan::Hour(), false }, // the pool file is newer than the write
+            { wxString::FromUTF8(dir.File("outside/Other.wav").c_str()), written + wxTimeSpan::Hour(), false },
+            { path, written, true }, // not later: imported again
+            { path, written + wxTimeSpan::Hour(), true },
+        };
+        for (const auto& c : cases) {
+            listener.changed.clear();
+            session->RefreshPoolFile(c.path, c.time);
+            EXPECT_EQ(listener.changed, c.heard ? std::vector<AudioFile*> { file } : std::vector<AudioFile*> {})
+                << c.path << " " << c.time.FormatISOCombined();
+            EXPECT_EQ(region->GetFile(), file) << "a WAV used where it lies stays the same pool file";
+        }
+    }
+    WaveCache::Destroy();
+}
+
+TEST_F(SessionModel, RefreshPoolFileReplacesAConversionEverywhere)
+{
+    TempDir dir;
+    Dispatcher::SetWakeUp([] { });
+    std::filesystem::create_directories(dir.File("audio"));
+    AudioPool* pool = AudioPool::Get();
+    pool->SetAudioPath(wxString::FromUTF8(dir.File("audio").c_str()), false, false);
+    const std::string source = dir.File("Take.wav");
+    WavTest::WriteFile(source, PoolTaskTest::MakeWavBytes(1, 1, 22050, 16, 22050, [](int, size_t i) { return double(i % 100); }));
+    struct utimbuf times;
+    times.actime = times.modtime = time(nullptr) - 100;
+    ::utime(source.c_str(), &times);
+    const wxString path = wxString::FromUTF8(source.c_str());
+    AudioFile* first = pool->AddFile(path);
+    ASSERT_NE(first, nullptr);
+    PoolTaskTest::WaitForTasks();
+    ASSERT_NE(first->GetName().ToWxString(), path) << "a file at another rate is converted";
+    auto* region = new Region(0, first, 0);
+    session->GetTracks()[0]->push_back(region);
+    N::Ref<Region> item(new Region(-1, first, 0));
+    Clipboard::Get()->MoveItem(Clipboard::Get()->GetGroup(0), item.get(), INT32_MAX);
+
+    // The source is written again, after the conversion was made.
+    times.actime = times.modtime = time(nullptr) + 100;
+    ::utime(source.c_str(), &times);
+    {
+        ChangeListener listener;
+        session->RefreshPoolFile(path, wxDateTime::Now() + wxTimeSpan::Minutes(5));
+        PoolTaskTest::WaitForTasks();
+        AudioFile* second = region->GetFile();
+        EXPECT_NE(second, first);
+        EXPECT_TRUE(pool->Contains(second));
+        EXPECT_EQ(item->GetFile(), second) << "the library's item too";
+        EXPECT_EQ(listener.changed, std::vector<AudioFile*> { second });
+    }
+    WaveCache::Destroy();
 }
 
 TEST_F(SessionModel, LoadPluginsSearchesByTheCursorRules)
