@@ -387,7 +387,7 @@ bool Session::LoadParsed(const wxXmlDocument& document, const SessionXml::Docume
             const uint64_t before = GetCurrentSampleRate();
             SetCurrentSampleRate(uint64_t(m_sampleRate));
             AudioPool* pool = AudioPool::Get();
-            pool->ReadElement(child, FolderOfBase(baseFolder), fileName);
+            pool->Load(child, FolderOfBase(baseFolder), fileName);
             m_audioFolder = UString(pool->GetAudioPath(false, nullptr));
             SetCurrentSampleRate(before);
         } else if (tag == "Tracks") {

@@ -115,7 +115,7 @@ bool Clipboard::LoadFile(const wxString& path)
                 AudioPool::SetCurrent(temporaryPool);
             }
             Session::SetCurrentSampleRate(uint64_t(std::max(fileRate, 0L)));
-            temporaryPool->ReadElement(child, folder, file.GetName());
+            temporaryPool->Load(child, folder, file.GetName());
             Session::SetCurrentSampleRate(sessionRate);
         } else if (tag == "Tracks") {
             tracks = child;
