@@ -4,6 +4,7 @@
 #include "Foundation/Text/TimeText.h"
 #include "ObjectModel/Threads/Dispatcher.h"
 #include "ScannerMode.h"
+#include "UI/Controls/Animation/AnimationClock.h"
 #include <cstdlib>
 
 class MainApp : public wxApp {
@@ -26,6 +27,8 @@ public:
 
     int OnExit() override
     {
+        // Running animations hold elements; their timer goes before the dispatcher and the types.
+        AnimationTimerImpl::Shutdown();
         Dispatcher::Destroy();
         PluginManager::Get().UnloadModules();
         return wxApp::OnExit();

@@ -76,6 +76,8 @@ public:
         double GetRatio() const { return m_ratio; }
         uint64_t GetPoints() const { return m_points; }
         const float* GetEntries() const { return m_entries; }
+        // The entries for writing, when they are the record's own (null otherwise).
+        float* GetOwnEntries() { return OwnsEntries() ? m_entries : nullptr; }
         PeakBuffer* GetParent() const { return m_parent; }
         uint32_t GetFlags() const { return m_flags; }
         bool OwnsEntries() const { return (m_flags & kOwnsEntries) && m_entries; }

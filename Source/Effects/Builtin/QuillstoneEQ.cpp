@@ -22,18 +22,6 @@ constexpr BandDesign kInitial[QuillstoneEQ::kBandCount] = {
     { Biquad::HighShelf, 0.0, 8000.0, 1.0 },
 };
 
-// The band and field of a parameter index; false for an index the effect does not have.
-bool Locate(int32_t index, int& band, int& field)
-{
-    if (index < 0 || index >= QuillstoneEQ::kParameterCount)
-        return false;
-    band = 0;
-    while (index >= kFirstIndex[band + 1])
-        ++band;
-    field = index - kFirstIndex[band];
-    return true;
-}
-
 } // namespace
 
 QuillstoneEQ::QuillstoneEQ(audioMasterCallback host)
@@ -90,12 +78,28 @@ void QuillstoneEQ::processReplacing(float** inputs, float** outputs, int32_t fra
     }
 }
 
+bool QuillstoneEQ::LocateParameter(int32_t index, int& band, int& field)
+{
+    if (index < 0 || index >= kParameterCount)
+        return false;
+    band = 0;
+    while (index >= kFirstIndex[band + 1])
+        ++band;
+    field = index - kFirstIndex[band];
+    return true;
+}
+
 void QuillstoneEQ::setParameter(int32_t index, float value)
 {
     int b, field;
-    if (!Locate(index, b, field))
+    if (!LocateParameter(index, b, field))
         return;
-    Biquad& band = bands[b];
+    WriteBandField(bands[b], field, value);
+    bands[b].Update();
+}
+
+void QuillstoneEQ::WriteBandField(Biquad& band, int field, float value)
+{
     switch (field) {
     case Gain:
         // v - 0.5 in single precision: 0.35 gives -6.0000002, which keeps the high-pass second
@@ -115,15 +119,18 @@ void QuillstoneEQ::setParameter(int32_t index, float value)
         break;
     }
     }
-    band.Update();
 }
 
 float QuillstoneEQ::getParameter(int32_t index)
 {
     int b, field;
-    if (!Locate(index, b, field))
+    if (!LocateParameter(index, b, field))
         return 0.0f;
-    const Biquad& band = bands[b];
+    return ReadBandField(bands[b], field);
+}
+
+float QuillstoneEQ::ReadBandField(const Biquad& band, int field)
+{
     switch (field) {
     case Gain:
         return float(band.gain / 40.0 + 0.5);
@@ -138,8 +145,13 @@ float QuillstoneEQ::getParameter(int32_t index)
 
 void QuillstoneEQ::getParameterName(int32_t index, char* text)
 {
+    GetBandParameterName(index, text);
+}
+
+void QuillstoneEQ::GetBandParameterName(int32_t index, char* text)
+{
     int b, field;
-    if (!Locate(index, b, field)) {
+    if (!LocateParameter(index, b, field)) {
         *text = 0;
         return;
     }

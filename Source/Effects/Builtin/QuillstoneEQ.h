@@ -28,6 +28,16 @@ public:
     float getParameter(int32_t index) override;
     void getParameterName(int32_t index, char* text) override;
 
+    // The parameter table, shared with the voice profiler, whose bands have the same parameters.
+    // LocateParameter gives the band and field (0 gain, 1 frequency, 2 Q, 3 type) of an index,
+    // false for an index the table does not have. WriteBandField converts the host's value into
+    // the field without updating the section; ReadBandField converts back.
+    static bool LocateParameter(int32_t index, int& band, int& field);
+    static void WriteBandField(Biquad& band, int field, float value);
+    static float ReadBandField(const Biquad& band, int field);
+    // "HPGain", "LFFreq", ...; empty for an index the table does not have.
+    static void GetBandParameterName(int32_t index, char* text);
+
     // In processing order: HP, LF, MF, HF. The UI thread changes design fields and calls Update
     // while the audio thread processes.
     Biquad bands[kBandCount];

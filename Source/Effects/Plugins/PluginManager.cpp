@@ -1,6 +1,8 @@
 #include "Effects/Plugins/PluginManager.h"
 #include "Effects/Builtin/QuillstoneCL.h"
 #include "Effects/Builtin/QuillstoneEQ.h"
+#include "Effects/Builtin/QuillstoneFFT.h"
+#include "Effects/Builtin/QuillstoneNR.h"
 #include "Effects/Builtin/QuillstonePPM.h"
 
 #include "Effects/Plugins/Plugin.h"
@@ -73,8 +75,8 @@ const std::vector<BuiltinEffectRow>& GetBuiltinEffects()
         { uint32_t(VstFourCC('q', 's', 'e', 'q')), "Equalizer", false, false, &QuillstoneEQ::CreateEffect },
         { uint32_t(VstFourCC('q', 's', 'c', 'l')), "Compressor", false, false, &QuillstoneCL::CreateEffect },
         { uint32_t(VstFourCC('q', 's', 'l', 'u')), "Loudness Meter", false, false, nullptr },
-        { uint32_t(VstFourCC('q', 's', 'f', 't')), wxTRANSLATE("Voice Profiler"), true, true, nullptr },
-        { uint32_t(VstFourCC('q', 's', 'n', 'r')), wxTRANSLATE("Noise Reduction"), true, false, nullptr },
+        { uint32_t(VstFourCC('q', 's', 'f', 't')), wxTRANSLATE("Voice Profiler"), true, true, &QuillstoneFFT::CreateEffect },
+        { uint32_t(VstFourCC('q', 's', 'n', 'r')), wxTRANSLATE("Noise Reduction"), true, false, &QuillstoneNR::CreateEffect },
         { uint32_t(VstFourCC('q', 's', 'p', 'm')), "BBC Meter", false, false, &QuillstonePPM::CreateEffect },
     };
     return table;

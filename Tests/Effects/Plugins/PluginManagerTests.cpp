@@ -140,8 +140,8 @@ TEST_F(PluginManagerTest, BuiltInsWithTheirEffectCreateWorkingPlugins)
         EXPECT_FALSE(plugin->IsUnavailable()) << row.name;
         ++created;
     }
-    // The compressor, the equaliser and the PPM meter at least.
-    EXPECT_GE(created, 3);
+    // All but the loudness meter, whose effect is still to come.
+    EXPECT_GE(created, 5);
 }
 
 TEST_F(PluginManagerTest, RegisterRefusesEmptyNamesAndDuplicates)

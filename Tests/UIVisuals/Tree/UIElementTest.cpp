@@ -63,7 +63,7 @@ PropertyType* WidgetType()
 
 TEST(UIElement, StartsNewAndClimbsDirtyBitsToTheRootOnce)
 {
-    EXPECT_EQ(TestElement().GetStateFlags(), uint32_t(UIElement::kFlagNew));
+    EXPECT_EQ(TestElement().GetStateFlags(), 0x21u);
 
     Tree tree;
     UIElement::SetFlags(tree.child.get(), UIElement::kFlagMeasureInvalid);
@@ -106,7 +106,7 @@ TEST(UIElement, PropertyMetadataMarksTheElementAndItsRoot)
     // A new element is not marked.
     Property width(10);
     widget->SetValue("Width", &width);
-    EXPECT_EQ(widget->GetStateFlags(), uint32_t(UIElement::kFlagNew));
+    EXPECT_EQ(widget->GetStateFlags(), 0x21u);
     EXPECT_EQ(repaint->GetCount(), 0u);
 
     UIElement::SetFlags(widget.get(), 0);

@@ -1,0 +1,45 @@
+// Fills the visual tree's hooks with this library's styles, resources and animations when the
+// library's static initialisers run.
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
+#include "UI/Controls/Animation/MoveAnimation.h"
+#include "UI/Controls/Resources/ResourceDictionary.h"
+#include "UI/Controls/Styles/Style.h"
+#include "UI/Visuals/Tree/ControlHooks.h"
+#include "UI/Visuals/Tree/UIElement.h"
+
+namespace {
+
+bool InstallControlHooks()
+{
+    ControlHooks& hooks = GetControlHooks();
+    hooks.ApplyStyle = [](N::Element* style, N::Element* element) {
+        if (auto* own = dynamic_cast<Style*>(style))
+            own->Apply(element);
+    };
+    hooks.emptyResources = ResourceDictionary::GetEmpty();
+    hooks.FindResource = [](N::Element* dictionary, const N::Property* key) -> N::Property* {
+        auto* own = dynamic_cast<ResourceDictionary*>(dictionary);
+        return own ? own->FindResource(N::Property::ToString(key)) : nullptr;
+    };
+    hooks.GetDefaultThemeDictionary = [](N::Property* resources) -> N::Element* {
+        return ResourceDictionary::GetDefaultThemeDictionary(resources);
+    };
+    hooks.AddMoveAnimation = [](N::Element* storyboard, UIElement* target, const HRect& from, const HRect& to) {
+        N::Ref<MoveAnimation> move(new MoveAnimation(from, to));
+        static const UString duration("Duration");
+        move->SetValue(duration, storyboard->GetValue(duration));
+        storyboard->GetChildren(true)->Add(move.get());
+        Timeline::SetTarget(move.get(), target, UString());
+    };
+
+    N::GetFrameworkHooks().FindSetterValue = [](N::Property* style, const UString& name) -> N::Property* {
+        auto* own = dynamic_cast<Style*>(style);
+        return own ? own->FindSetterValue(name) : nullptr;
+    };
+    return true;
+}
+
+const bool s_installed = InstallControlHooks();
+
+} // namespace
