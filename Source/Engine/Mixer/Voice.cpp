@@ -3,6 +3,7 @@
 #include "AudioFiles/Wave/AudioFile.h"
 #include "Effects/Dsp/MeterHistory.h"
 #include "Effects/Dsp/Resampler.h"
+#include "Effects/Dsp/TimeStretch.h"
 #include "Effects/EffectGlobals.h"
 #include "Effects/Plugins/PluginCollection.h"
 #include "Engine/Mixer/EngineFlags.h"
@@ -88,6 +89,7 @@ void Voice::RegionReader::Reset()
     nested.reset();
     tape.reset();
     source = nullptr;
+    stretch.reset();
     m_fileSource = nullptr;
     m_ratio = 1.0;
     m_tapeFlag = false;
@@ -101,6 +103,8 @@ void Voice::RegionReader::Reset()
 
 void Voice::RegionReader::Setup(int64_t s, int64_t e, Region* r, AudioSource* fileSource)
 {
+    if (stretch && stretch->SetRatio(1.0 / r->GetRatio()))
+        expected = -1;
     start = s;
     end = e;
     offset = ToFrames(r->GetOffset(), sampleRate);
@@ -135,9 +139,13 @@ void Voice::RegionReader::Setup(int64_t s, int64_t e, Region* r, AudioSource* fi
                 tape = std::make_unique<Resampler>(fileSource, true, 0, 0);
                 m_speed = 1.0 / ratio;
                 tape->SetSpeed(m_speed);
+            } else if (fileSource && ratio != 1.0 && ratio < 2.0) {
+                stretch = std::make_unique<TimeStretch>(fileSource);
+                stretch->SetRatio(1.0 / ratio);
+                source = stretch.get();
+                expected = -1;
             }
-            // A stretched region without the tape flag stays silent until the time stretch
-            // reads it (ratios of 2.0 and more always do).
+            // Stretched by 2.0 or more without the tape flag: no source, the region is silent.
         }
         if (!tape && (!fileSource || ratio == 1.0)) {
             source = fileSource;
@@ -160,6 +168,16 @@ uint64_t Voice::RegionReader::Read(double* buffer, uint64_t n, int64_t rel)
 {
     if (nested)
         return nested->ReadDouble(buffer, n, rel + offset);
+    if (stretch) {
+        if (expected != rel) {
+            expected = rel;
+            sourcePosition = int64_t(std::floor(double(rel + offset) * stretch->GetRatio()));
+        }
+        const uint64_t got = stretch->ReadDouble(buffer, n, sourcePosition);
+        sourcePosition = stretch->GetInputPosition();
+        expected += ReversePlayback().load(std::memory_order_relaxed) ? -int64_t(n) : int64_t(n);
+        return got;
+    }
     if (tape) {
         if (expected != rel) {
             // A jump starts the tape at its own speed again.

@@ -21,6 +21,7 @@ class AudioSink;
 class PluginCollection;
 class Region;
 class Resampler;
+class TimeStretch;
 class Track;
 
 // The S-curve of fades and envelope moves: 0 at 0, 0.5 at half the length, 1 at the length.
@@ -44,7 +45,7 @@ public:
 
         // Prepares the reader for region over timeline frames [s, e) reading fileSource.
         void Setup(int64_t s, int64_t e, Region* region, AudioSource* fileSource);
-        // Lets the region go and deletes the nested voice and the resampler.
+        // Lets the region go and deletes the nested voice, the resampler and the time stretch.
         void Reset();
         // Reads n stereo frames at rel frames into the region; returns the frames read.
         uint64_t Read(double* buffer, uint64_t n, int64_t rel);
@@ -57,13 +58,14 @@ public:
         AudioSource* source = nullptr;
         std::unique_ptr<Voice> nested;
         std::unique_ptr<Resampler> tape;
+        std::unique_ptr<TimeStretch> stretch; // the source when there is one
         double (*fadeCurve)(int64_t, int64_t) = FadeCurve;
         bool reverse = false;
         int64_t sampleRate = 44100;
         int64_t start = 0;
         int64_t end = 0;
         int64_t offset = 0;
-        int64_t expected = -1; // relative position the resampler continues from; -1: seek
+        int64_t expected = -1; // relative position the stretch or the tape continues from; -1: seek
         int64_t sourcePosition = 0;
         int64_t reverseEnd = 0;
         int64_t segmentStart = 0;
