@@ -351,7 +351,9 @@ double QuillstoneLU::ProcessInterleaved(double* buffer, uint64_t frames, int cha
             changed |= Scan(run, 2 * H - m_taps, channels, c, 3, limit);
         if (changed)
             std::copy(run + H * int64_t(width), run + 2 * H * int64_t(width), buffer);
-        const int64_t end = limit ? int64_t(frames) : int64_t(frames) - m_taps;
+        // The block's last taps frames are scanned with the next block, in the joint, where
+        // the interpolation reads real samples on both sides rather than a cut to silence.
+        const int64_t end = int64_t(frames) - m_taps;
         for (int c = 0; c < channels; ++c)
             Scan(buffer, end, channels, c, 3, limit);
         std::copy(buffer + (int64_t(frames) - H) * int64_t(width), buffer + int64_t(frames) * int64_t(width),

@@ -52,8 +52,7 @@ public:
     void getParameterName(int32_t index, char* text) override;
 
     // Interleaved doubles of 1 or 2 channels: applies the gain and the ceiling in place, measures,
-    // and returns this call's loudness (-100 for silence). With a ceiling set, the buffer must
-    // hold GetLookahead() frames more than frames (read as lookahead; only the block is output).
+    // and returns this call's loudness (-100 for silence). Nothing past the frames is read.
     double ProcessInterleaved(double* buffer, uint64_t frames, int channels);
 
     // Back to the state after construction (measurements, maxima, histograms, true peaks, gain
@@ -79,8 +78,6 @@ public:
     double loudnessRange = 0;
 
     int GetTaps() const { return m_taps; }
-    // Frames behind a block that ProcessInterleaved reads when a ceiling is set.
-    int GetLookahead() const { return 2 * m_taps; }
 
 private:
     void AddBlock(double power);

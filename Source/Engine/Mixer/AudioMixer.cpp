@@ -307,26 +307,11 @@ void AudioMixer::Mix(double* out, uint64_t frames, int64_t position)
     if (loudness)
         GetLoudnessMeter();
 
-    // Loudness meter. Its true-peak pass looks a few frames past the block when a ceiling is
-    // set, so it always measures a buffer of the mixer's with room behind the block.
+    // Loudness meter.
     if (m_meter) {
         applyGains(source, produced);
         std::fill(source + produced * size_t(channels), source + F * size_t(channels), 0.0);
-        const size_t room = size_t(m_meter->GetLookahead());
-        const size_t width = size_t(channels);
-        double* measured = source;
-        const bool roomBehind = (source == m_chainOut.get() && F + room <= kBlockFrames + 100)
-            || (source == m_mix.get() && F + room <= m_mixFrames);
-        if (!roomBehind) {
-            if (m_meterScratch.size() < (F + room) * width)
-                m_meterScratch.resize((F + room) * width);
-            measured = m_meterScratch.data();
-            std::copy(source, source + F * width, measured);
-        }
-        std::fill(measured + F * width, measured + (F + room) * width, 0.0);
-        m_meter->ProcessInterleaved(measured, frames, channels);
-        if (measured != source)
-            std::copy(measured, measured + F * size_t(channels), source);
+        m_meter->ProcessInterleaved(source, frames, channels);
         gains[0] = gains[1] = 1.0;
     }
 

@@ -85,7 +85,6 @@ private:
     int64_t m_firstPosition = -1;
     int64_t m_nextExpected = -1;
     std::unique_ptr<double[]> m_chainOut;
-    std::vector<double> m_meterScratch; // the loudness meter's block with room behind it
     double* m_noise = nullptr; // freed with free()
     double m_levels[2] = { 0, 0 };
     std::unique_ptr<Biquad> m_vu;

@@ -108,10 +108,11 @@ TEST_F(AudioMixerTest, DitheredReadsAtNegativePositionsStayInsideTheNoiseTable)
         EXPECT_EQ(mixer.Read24(out24.data(), 2048, position), 2048u);
         for (int64_t i = 0; i < 2048; ++i) {
             const int64_t frame = position + i;
-            if (frame < start)
+            if (frame < start) {
                 ASSERT_EQ(out[size_t(2 * i)], 0) << frame;
-            else if (frame >= start + 300)
+            } else if (frame >= start + 300) {
                 ASSERT_NEAR(out[size_t(2 * i)], 12000, 2) << frame;
+            }
         }
     }
 }
