@@ -4,6 +4,7 @@
 #include "Session/Tracks/VRegion.h"
 
 #include <cmath>
+#include <thread>
 
 using namespace MixerTest;
 
@@ -249,4 +250,33 @@ TEST_F(VoiceTest, TrackChainLatencyPreRollsAndTheTailEnds)
     }
     EXPECT_EQ(blocks, 3u + 215u);
     EXPECT_EQ(voice.GetTailCountdown(), 0);
+}
+
+TEST_F(VoiceTest, AReaderKeepsItsRegionAndLetsItGoOnTheUiThread)
+{
+    Track* track = AddTrack();
+    Region* region = AddRegion(track, Constant("c.wav", 44100, 16384), 0);
+    Voice voice(track, 0, 2, 44100);
+    std::vector<double> out(2 * 1024);
+    auto render = [&](int64_t position) {
+        std::thread worker([&] { voice.Render(out.data(), 1024, position, true); });
+        worker.join();
+    };
+    render(10000);
+    EXPECT_EQ(voice.GetReader(0).region, region);
+    EXPECT_EQ(region->GetCount(), 2u);
+
+    // The edit takes the region off the track (under the engine's lock in the program): the
+    // reader's reference keeps it alive until the reader lets it go.
+    track->clear();
+    region->Release();
+    EXPECT_EQ(region->GetCount(), 1u);
+    const size_t queued = Dispatcher::Get()->GetQueuedCount();
+    render(11024);
+    EXPECT_EQ(voice.GetReader(0).region, nullptr);
+    // Let go on the render thread: the release waits for the UI thread.
+    EXPECT_EQ(Dispatcher::Get()->GetQueuedCount(), queued + 1);
+    EXPECT_EQ(region->GetCount(), 1u);
+    Dispatcher::Get()->ProcessQueue(0);
+    EXPECT_EQ(Dispatcher::Get()->GetQueuedCount(), 0u);
 }
