@@ -280,3 +280,34 @@ TEST_F(VoiceTest, AReaderKeepsItsRegionAndLetsItGoOnTheUiThread)
     Dispatcher::Get()->ProcessQueue(0);
     EXPECT_EQ(Dispatcher::Get()->GetQueuedCount(), 0u);
 }
+
+TEST_F(VoiceTest, StretchedRegionsPlayThroughTheStretchOrTheTape)
+{
+    const struct {
+        double ratio;
+        bool tape;
+        bool sounds;
+    } cases[] = { { 1.5, false, true }, { 0.75, false, true }, { 2.5, false, false }, { 4.0, true, true } };
+    for (const auto& c : cases) {
+        ClearTracks();
+        Track* track = AddTrack();
+        files.push_back(MakeFile(dir.File("tone.wav"), 44100, [](uint64_t i, int) {
+            return int16_t(std::lround(10000 * std::sin(2 * M_PI * 300.0 * double(i) / 44100.0)));
+        }));
+        Region* region = AddRegion(track, files.back(), 0);
+        region->SetRatio(true, c.ratio);
+        if (c.tape)
+            region->SetFlags(kRegionTape);
+        Voice voice(track, 0, 2, 44100);
+        std::vector<double> out(2 * 1024);
+        double peak = 0;
+        for (int64_t at = 10240; at < 10240 + 8 * 1024; at += 1024) {
+            voice.Render(out.data(), 1024, at, true);
+            for (double v : out)
+                peak = std::max(peak, std::fabs(v));
+        }
+        EXPECT_EQ(peak > 0.2, c.sounds) << c.ratio << " peak " << peak;
+        EXPECT_EQ(voice.GetReader(0).tape != nullptr, c.tape) << c.ratio;
+        EXPECT_EQ(voice.GetReader(0).stretch != nullptr, !c.tape && c.ratio < 2.0) << c.ratio;
+    }
+}
