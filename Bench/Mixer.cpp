@@ -49,7 +49,7 @@ std::string Input(int i)
 }
 
 // The inputs, made once with sox: tones of different pitch with some noise, so no sample is an
-// exact zero.
+// exact zero, and a minute of digital silence (undithered: sox would dither it into noise).
 void MakeInputs()
 {
     static bool made = false;
@@ -62,7 +62,7 @@ void MakeInputs()
         if (std::system(command.c_str()) != 0)
             fprintf(stderr, "sox failed: %s\n", command.c_str());
     }
-    const std::string silence = "sox -q -n -r 48000 -c 2 -b 16 '" + Folder() + "/silence.wav' trim 0 60";
+    const std::string silence = "sox -q -D -n -r 48000 -c 2 -b 16 '" + Folder() + "/silence.wav' trim 0 60";
     if (std::system(silence.c_str()) != 0)
         fprintf(stderr, "sox failed: %s\n", silence.c_str());
 }

@@ -555,7 +555,30 @@ int64_t Voice::RenderBlock(double* buffer, uint64_t frames, int64_t position, bo
             int64_t segStart = reader.segmentStart;
             int64_t segEnd = reader.segmentEnd;
             double peak0 = peaks[0], peak1 = peaks[1];
-            for (int64_t i = 0; i < got; ++i) {
+            const bool constantGain = targetChannels == 2 && (segEnd <= 0 || segStart >= got);
+            if (constantGain) {
+                // No gain change inside the block: constant channel gains.
+                const double leftGain = g * (1.0 + pan);
+                const double rightGain = g * (1.0 - pan);
+                for (int64_t i = 0; i < got; ++i) {
+                    const double l = scratch[2 * i];
+                    const double r = scratch[2 * i + 1];
+                    double* o = out + 2 * i;
+                    if (rep)
+                        o[0] = o[1] = 0.0;
+                    if (l != 0.0) {
+                        const double v = leftGain == 1.0 ? l : l * leftGain;
+                        o[0] += v;
+                        peak0 = std::max(peak0, std::fabs(v));
+                    }
+                    if (r != 0.0) {
+                        const double v = rightGain == 1.0 ? r : r * rightGain;
+                        o[1] += v;
+                        peak1 = std::max(peak1, std::fabs(v));
+                    }
+                }
+            }
+            for (int64_t i = 0; i < (constantGain ? 0 : got); ++i) {
                 if (i >= segStart && i < segEnd) {
                     g += step;
                     if (i == segEnd - 1) {
