@@ -334,3 +334,34 @@ TEST_F(AudioMixerTest, RendersASessionIntoAWavFileThatOtherToolsRead)
     EXPECT_NE(probe.find("codec_name=pcm_s16le"), std::string::npos) << probe;
     EXPECT_NE(probe.find("channels=2"), std::string::npos) << probe;
 }
+
+TEST_F(AudioMixerTest, PeakAndVuModesPublishTheirMasterValues)
+{
+    Track* track = AddTrack();
+    AddRegion(track, Constant("c.wav", 2 * 44100, 16384), 0);
+    {
+        ApplyMeterMode(2);
+        AudioMixer mixer(2);
+        std::vector<double> out(2 * 1024);
+        mixer.ReadDouble(out.data(), 1024, 20000);
+        EXPECT_EQ(masterMeter[0], k16384);
+        EXPECT_EQ(masterMeter[2], k16384);
+        EXPECT_EQ(mixer.GetMeterLevels()[0], 0.0);
+    }
+    ApplyMeterMode(3);
+    AudioMixer mixer(1);
+    std::vector<double> out(1024);
+    double previous = 0;
+    for (int64_t at = 0; at < 44100; at += 1024) {
+        mixer.ReadDouble(out.data(), 1024, at);
+        const double level = mixer.GetMeterLevels()[0];
+        EXPECT_GT(level, 0.0) << at;
+        // The mono mixer's right level follows the left.
+        EXPECT_EQ(mixer.GetMeterLevels()[1], level);
+        previous = level;
+    }
+    // The filtered level of a steady signal settles near the VU reading (output factor 1.95
+    // after the 0.3 hold of every block).
+    EXPECT_GT(previous, 0.1);
+    EXPECT_LT(previous, 2.0);
+}
