@@ -1,0 +1,463 @@
+#include "Engine/Mixer/AudioMixer.h"
+
+#include "AudioFiles/Streams/AudioSink.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "Effects/Dsp/DitherNoise.h"
+#include "Effects/Dsp/MeterHistory.h"
+#include "Effects/Loudness/QuillstoneLU.h"
+#include "Effects/Plugins/PluginCollection.h"
+#include "Engine/Mixer/Voice.h"
+#include "Foundation/Audio/MeterMode.h"
+#include "Session/Document/Session.h"
+#include "Session/Tracks/Clip.h"
+#include "Session/Tracks/Track.h"
+#include "Session/Tracks/VRegion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const UString& MixerTag()
+{
+    static const UString tag("AudioMixer");
+    return tag;
+}
+
+// The sample rate of a region's file (opened first when still unknown); 0 when it has none.
+int RegionFileRate(Region* region)
+{
+    if (auto* virtualRegion = dynamic_cast<VRegion*>(region)) {
+        const Region::List& subRegions = virtualRegion->GetRegions();
+        region = subRegions.empty() ? nullptr : subRegions.front();
+        if (!region || !region->GetFile())
+            return 0;
+    }
+    AudioFile* file = region ? region->GetFile() : nullptr;
+    if (!file)
+        return -1;
+    if (file->GetSampleRate() == 0)
+        file->Open(file->GetName(), AudioFile::kOpenAnyRate);
+    return file->GetSampleRate();
+}
+
+} // namespace
+
+MeterBallistics& GetMeterBallistics()
+{
+    static MeterBallistics ballistics;
+    return ballistics;
+}
+
+AudioMixer::AudioMixer(int channels)
+    : N::Element(MixerTag())
+{
+    SetChannels(std::clamp(channels, 1, 2));
+    SetSampleWidth(8);
+    const uint64_t rate = GetCurrentSampleRate();
+    SetSampleRate(int(rate));
+    MeterBallistics& ballistics = GetMeterBallistics();
+    ballistics.attack = 1.0 - std::pow(0.02, 1.0 / (0.005 * double(rate)));
+    ballistics.release = std::pow(0.1, 1.0 / (1.7 * double(rate)));
+    BuildVoices();
+}
+
+AudioMixer::AudioMixer(Object* object, int channels)
+    : N::Element(MixerTag())
+{
+    SetChannels(std::clamp(channels, 1, 2));
+    SetSampleWidth(8);
+    int rate = 0;
+    auto take = [&rate](Region* region) {
+        const int fileRate = RegionFileRate(region);
+        if (fileRate >= 0)
+            rate = fileRate;
+    };
+    if (auto* clip = dynamic_cast<Clip*>(object)) {
+        for (Region* region : clip->GetRegions()) {
+            if (!region)
+                continue;
+            Track* track = GetTrack(std::max(region->GetTrack(), 0));
+            region->AddRef();
+            track->push_back(region);
+            take(region);
+        }
+    } else if (auto* region = dynamic_cast<Region*>(object)) {
+        region->AddRef();
+        GetTrack(0)->push_back(region);
+        take(region);
+    }
+    SetSampleRate(rate);
+    for (size_t i = 0; i < m_ownTracks.size(); ++i)
+        m_voices.push_back(new Voice(m_ownTracks[i], int32_t(i), GetChannels(), uint64_t(rate)));
+}
+
+AudioMixer::AudioMixer(AudioFile* file, int startMs, int channels, QuillstoneLU* meter)
+    : N::Element(MixerTag())
+    , m_meter(meter)
+{
+    SetChannels(std::clamp(channels, 1, 2));
+    SetSampleWidth(8);
+    SetSampleRate(int(GetCurrentSampleRate()));
+    Track* track = GetTrack(0);
+    auto* region = new Region(0, file, startMs);
+    region->SetId(0);
+    track->push_back(region);
+    m_voices.push_back(new Voice(track, 0, GetChannels(), uint64_t(GetSampleRate())));
+}
+
+AudioMixer::~AudioMixer()
+{
+    DeleteVoices();
+    for (Track* track : m_ownTracks)
+        track->Release();
+    if (m_ownsMeter)
+        delete m_meter;
+    std::free(m_noise);
+}
+
+Track* AudioMixer::GetTrack(int number)
+{
+    number = std::max(number, 0);
+    while (int(m_ownTracks.size()) <= number)
+        m_ownTracks.push_back(new Track(UString(), int32_t(m_ownTracks.size()), Track::kSoloSuspended));
+    return m_ownTracks[size_t(number)];
+}
+
+void AudioMixer::DeleteVoices()
+{
+    for (Voice* voice : m_voices)
+        delete voice;
+    m_voices.clear();
+}
+
+void AudioMixer::BuildVoices()
+{
+    DeleteVoices();
+    m_master = nullptr;
+    const Session::TrackArray& tracks = Session::GetCurrent()->GetTracks();
+    for (Track* track : tracks)
+        if (track && track->IsMaster())
+            m_master = track;
+    for (size_t i = 0; i < tracks.size(); ++i)
+        if (tracks[i] && !tracks[i]->IsMaster())
+            m_voices.push_back(new Voice(tracks[i], int32_t(i), GetChannels(), uint64_t(GetSampleRate())));
+}
+
+void AudioMixer::SetTrackSinks(const std::vector<int>& indices, const std::vector<AudioSink*>& sinks)
+{
+    DeleteVoices();
+    m_master = nullptr;
+    const Session::TrackArray& tracks = Session::GetCurrent()->GetTracks();
+    const size_t count = std::min(indices.size(), sinks.size());
+    for (size_t i = 0; i < count; ++i) {
+        const int index = indices[i];
+        if (index < 0 || size_t(index) >= tracks.size() || !tracks[size_t(index)] || !sinks[i])
+            continue;
+        auto* voice = new Voice(tracks[size_t(index)], index, sinks[i]->GetChannels(), uint64_t(GetSampleRate()));
+        voice->SetSink(sinks[i]);
+        m_voices.push_back(voice);
+    }
+    m_perTrack = true;
+}
+
+QuillstoneLU* AudioMixer::GetLoudnessMeter()
+{
+    if (!m_meter) {
+        m_meter = new QuillstoneLU();
+        m_ownsMeter = true;
+    }
+    return m_meter;
+}
+
+double* AudioMixer::TakeMixBuffer(uint64_t frames)
+{
+    if (frames > m_mixFrames) {
+        m_mix.reset(new double[size_t(frames + 200) * size_t(GetChannels())]());
+        m_mixFrames = frames + 200;
+    }
+    return m_mix.get();
+}
+
+uint64_t AudioMixer::ReadDouble(double* buffer, uint64_t frames, int64_t position)
+{
+    PluginCollection* chain = m_master ? m_master->GetEffects() : nullptr;
+    const int64_t latency = frames == kBlockFrames && chain ? chain->GetLatency() : 0;
+    if (latency != 0) {
+        const int64_t target = position + latency;
+        if (m_nextExpected != target) {
+            chain->Reset();
+            double* mix = TakeMixBuffer(kBlockFrames);
+            std::fill(mix, mix + kBlockFrames * size_t(GetChannels()), 0.0);
+            for (int64_t s = latency % int64_t(kBlockFrames) - int64_t(kBlockFrames); s < latency;
+                 s += int64_t(kBlockFrames))
+                Mix(mix, kBlockFrames, position + s);
+        }
+        Mix(buffer, kBlockFrames, target);
+        m_nextExpected = target + int64_t(kBlockFrames);
+    } else {
+        Mix(buffer, frames, position);
+    }
+    return frames;
+}
+
+void AudioMixer::RenderVoice(Voice* voice, uint64_t frames, int64_t position)
+{
+    // The voice's own buffer holds one block: longer jobs go in pieces.
+    double* own = voice->GetBuffer();
+    for (uint64_t done = 0; done < frames; done += kBlockFrames) {
+        const uint64_t piece = std::min(kBlockFrames, frames - done);
+        const int64_t at = position + int64_t(done);
+        const int64_t n = voice->Render(own, piece, at, true);
+        if (AudioSink* sink = voice->GetSink(); sink && n > 0)
+            sink->Write(own, uint64_t(n), at - m_firstPosition, voice->GetChannels());
+    }
+}
+
+void AudioMixer::Mix(double* out, uint64_t frames, int64_t position)
+{
+    const MeterModeFlags& modes = GetMeterModeFlags();
+    const bool ballistic = modes.ballistic.load(std::memory_order_relaxed);
+    const bool vu = modes.vu.load(std::memory_order_relaxed);
+    const bool loudness = modes.loudness.load(std::memory_order_relaxed);
+    const int channels = GetChannels();
+    const size_t F = size_t(frames);
+
+    if (vu && !m_vu) {
+        m_vu = std::make_unique<Biquad>();
+        m_vu->Init(Biquad::LowPass);
+        m_vu->frequency = 2.1;
+        m_vu->q = 0.62;
+        m_vu->outputFactor = 1.95;
+        m_vu->Update();
+    }
+    if (m_firstPosition == -1)
+        m_firstPosition = position;
+    if (position != m_nextExpected) {
+        if (!loudness)
+            m_levels[0] = m_levels[1] = 0;
+        if (vu && m_vu)
+            m_vu->Reset();
+        m_nextExpected = position;
+    }
+
+    // Voices.
+    if (m_perTrack) {
+        m_jobFrames = frames;
+        for (Voice* voice : m_voices)
+            RenderVoice(voice, frames, position);
+        return;
+    }
+    size_t produced = 0;
+    for (Voice* voice : m_voices) {
+        const int64_t n = voice->Render(out, frames, position, produced == 0);
+        if (n > 0)
+            produced = std::max(produced, size_t(n));
+    }
+    m_nextExpected += int64_t(frames);
+    std::fill(out + produced * size_t(channels), out + F * size_t(channels), 0.0);
+
+    // Master gain and pan.
+    double gains[2] = { 1.0, 1.0 };
+    if (m_master) {
+        const double g = std::pow(10.0, m_master->GetVolume() / 20.0);
+        const double pan = channels == 1 ? 0.0 : m_master->GetPan();
+        gains[0] = g * (1.0 + pan);
+        gains[1] = g * (1.0 - pan);
+    }
+    auto applyGains = [&](double* samples, size_t count) {
+        if (gains[0] == 1.0 && gains[1] == 1.0)
+            return;
+        if (channels == 2) {
+            for (size_t i = 0; i < count; ++i) {
+                samples[2 * i] *= gains[0];
+                samples[2 * i + 1] *= gains[1];
+            }
+        } else {
+            for (size_t i = 0; i < count; ++i)
+                samples[i] *= gains[0];
+        }
+    };
+
+    // Master chain, on whole blocks only.
+    double* source = out;
+    PluginCollection* chain = m_master ? m_master->GetEffects() : nullptr;
+    if (frames == kBlockFrames && chain && chain->GetCount() > 0) {
+        chain->AddRef();
+        applyGains(out, produced);
+        std::fill(out + produced * size_t(channels), out + kBlockFrames * size_t(channels), 0.0);
+        if (!m_chainOut)
+            m_chainOut.reset(new double[size_t(channels) * (kBlockFrames + 100)]());
+        std::fill(m_chainOut.get(), m_chainOut.get() + size_t(channels) * (kBlockFrames + 100), 0.0);
+        double peakLeft = 0, peakRight = 0;
+        if (chain->Process(uint64_t(position), out, m_chainOut.get(), kBlockFrames, uint32_t(channels) * 256,
+                &peakLeft, &peakRight))
+            source = m_chainOut.get();
+        produced = kBlockFrames;
+        gains[0] = gains[1] = 1.0;
+        chain->Release();
+    }
+
+    if (vu && m_levels[0] > 1e-8) {
+        m_levels[0] *= 0.3;
+        m_levels[1] *= 0.3;
+    }
+    if (loudness)
+        GetLoudnessMeter();
+
+    // Loudness meter.
+    if (m_meter) {
+        applyGains(source, produced);
+        std::fill(source + produced * size_t(channels), source + F * size_t(channels), 0.0);
+        m_meter->ProcessInterleaved(source, frames, channels);
+        gains[0] = gains[1] = 1.0;
+    }
+
+    // Output and meters.
+    const MeterBallistics& ballistics = GetMeterBallistics();
+    const double attack = ballistics.attack;
+    const double release = ballistics.release;
+    double peaks[2] = { 0, 0 };
+    const int meterChannels = channels == 2 ? 2 : 1;
+    for (int c = 0; c < meterChannels; ++c) {
+        const double gain = gains[c];
+        double level = m_levels[c];
+        double peak = 0;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        if (vu && m_vu) {
+            x1 = m_vu->state[4 * c];
+            x2 = m_vu->state[4 * c + 1];
+            y1 = m_vu->state[4 * c + 2];
+            y2 = m_vu->state[4 * c + 3];
+        }
+        for (size_t i = 0; i < produced; ++i) {
+            const size_t k = i * size_t(channels) + size_t(c);
+            const double y = gain == 1.0 ? source[k] : source[k] * gain;
+            out[k] = y;
+            const double a = std::fabs(y);
+            peak = std::max(peak, a);
+            if (ballistic) {
+                if (level > 1e-8)
+                    level *= release;
+                if (a > level)
+                    level += (a - level) * attack;
+            } else if (vu) {
+                const double v = m_vu->b0 * a + m_vu->b1 * x1 + m_vu->b2 * x2 + m_vu->a1 * y1 + m_vu->a2 * y2;
+                x2 = x1;
+                x1 = a;
+                y2 = y1;
+                y1 = v;
+                if (v > level)
+                    level = v;
+            }
+        }
+        if (vu && m_vu) {
+            m_vu->state[4 * c] = x1;
+            m_vu->state[4 * c + 1] = x2;
+            m_vu->state[4 * c + 2] = y1;
+            m_vu->state[4 * c + 3] = y2;
+        }
+        if (ballistic && produced < F && level > 1e-8)
+            level *= std::pow(release, double(F - produced));
+        m_levels[c] = level;
+        peaks[c] = peak;
+    }
+    if (channels == 1) {
+        peaks[1] = peaks[0];
+        if (ballistic || vu)
+            m_levels[1] = m_levels[0];
+    }
+
+    MeterHistory& history = MeterHistory::Get();
+    if (ballistic || vu) {
+        history.PushQuad(-1, peaks[0], peaks[1], m_levels[0], m_levels[1]);
+    } else if (loudness && m_meter) {
+        const double left = m_meter->runningPeak[0];
+        m_meter->runningPeak[0] *= 0.8;
+        double right = left;
+        if (channels == 2) {
+            right = m_meter->runningPeak[1];
+            m_meter->runningPeak[1] *= 0.8;
+        }
+        history.PushQuad(-1, left, right, m_meter->shortTerm, m_meter->momentary);
+    } else {
+        history.PushQuad(-1, peaks[0], peaks[1], peaks[0], peaks[1]);
+    }
+    if (m_master)
+        history.Push(m_master->GetNumber(), peaks[0], peaks[1]);
+}
+
+const double* AudioMixer::GetNoise(int type)
+{
+    if (!m_noise)
+        m_noise = DitherNoise(GetChannels(), type).Generate();
+    return m_noise;
+}
+
+int64_t AudioMixer::NoiseIndex(int64_t position) const
+{
+    int64_t frame = position % kNoiseTableFrames;
+    if (frame < 0)
+        frame += kNoiseTableFrames;
+    return frame * GetChannels();
+}
+
+uint64_t AudioMixer::Read(int16_t* buffer, uint64_t frames, int64_t position)
+{
+    double* mix = TakeMixBuffer(frames);
+    const uint64_t got = ReadDouble(mix, frames, position);
+    const double* noise = GetNoise(2);
+    const int64_t wrap = int64_t(GetChannels()) * kNoiseTotalFrames;
+    int64_t k = NoiseIndex(position);
+    const size_t samples = size_t(frames) * size_t(GetChannels());
+    for (size_t i = 0; i < samples; ++i, ++k) {
+        if (k >= wrap)
+            k = 0;
+        const double s = mix[i];
+        if (s == 0.0) {
+            buffer[i] = 0;
+            continue;
+        }
+        const double n = noise ? noise[k] : 0.0;
+        double v = (s + n) * 32767.0;
+        if (s > 0) {
+            v = std::trunc(v + 0.5);
+            buffer[i] = int16_t(std::min(v, 32767.0));
+        } else {
+            v = std::trunc(v - 0.5);
+            buffer[i] = int16_t(std::max(v, -32768.0));
+        }
+    }
+    return got;
+}
+
+uint64_t AudioMixer::Read24(uint8_t* buffer, uint64_t frames, int64_t position)
+{
+    double* mix = TakeMixBuffer(frames);
+    const uint64_t got = ReadDouble(mix, frames, position);
+    const double* noise = GetNoise(3);
+    const int64_t wrap = int64_t(GetChannels()) * kNoiseTotalFrames;
+    int64_t k = NoiseIndex(position);
+    const size_t samples = size_t(frames) * size_t(GetChannels());
+    for (size_t i = 0; i < samples; ++i, ++k) {
+        if (k >= wrap)
+            k = 0;
+        const double s = mix[i];
+        int32_t value = 0;
+        if (s != 0.0) {
+            const double n = noise ? noise[k] : 0.0;
+            double v = (s + n) * 8388607.0;
+            if (s > 0)
+                value = int32_t(std::min(std::trunc(v + 0.5), 8388607.0));
+            else
+                value = int32_t(std::max(std::trunc(v - 0.5), -8388608.0));
+        }
+        const uint32_t bits = uint32_t(value);
+        buffer[3 * i] = uint8_t(bits);
+        buffer[3 * i + 1] = uint8_t(bits >> 8);
+        buffer[3 * i + 2] = uint8_t(bits >> 16);
+    }
+    return got;
+}
