@@ -254,3 +254,18 @@ TEST(Grid, OnlyDirtyMeasureUsesTheStoredSizeOfAnUnchangedChild)
     Set(child.get(), "Grid.ColumnSpan", 2);
     EXPECT_TRUE(child->GetStateFlags() & UIElement::kFlagMeasureInvalid);
 }
+
+TEST(Grid, StarValuesThatCancelOutGiveNoShareRatherThanADivisionByZero)
+{
+    Ref<Grid> grid(new Grid);
+    grid->AddColumnDefinition(Length(2, GridLength::kStar).get());
+    grid->AddColumnDefinition(Length(-2, GridLength::kStar).get());
+    grid->AddRowDefinition(Length(1, GridLength::kStar).get());
+    grid->AddRowDefinition(Length(-1, GridLength::kStar).get());
+    Ref<TestLeaf> child = Child(grid.get(), 10, 10);
+    const Size desired = grid->MeasureOverride(nullptr, Size(300, 100), false);
+    EXPECT_EQ(child->measuredWidth, 0);
+    EXPECT_EQ(child->measuredHeight, 0);
+    EXPECT_EQ(desired.width, 10);
+    EXPECT_EQ(desired.height, 10);
+}

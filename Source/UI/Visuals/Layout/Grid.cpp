@@ -298,13 +298,14 @@ Size Grid::MeasureOverride(wxGraphicsContext* gc, const Size& available, bool in
                     if (span == 1)
                         aw = target.length->GetValue();
                 } else if (target.IsStar()) {
-                    double share = aw / columnStars * target.Stars();
+                    // Negative star values can cancel out: no share of a total that is not positive.
+                    double share = columnStars > 0 ? aw / columnStars * target.Stars() : 0;
                     share = std::min(std::max(share, target.definition->measured), ColumnMaximum(target.definition));
                     aw = spanSum + share;
                 }
                 double ah = fixedHeight < height ? height - fixedHeight : height;
                 if (row.IsStar())
-                    ah = ah / rowStars * row.Stars();
+                    ah = rowStars > 0 ? ah / rowStars * row.Stars() : 0;
                 const Size desired = child->MeasureCore(gc, Size(aw, ah), incremental);
                 dw = desired.width, dh = desired.height;
                 if (child->GetLocalValue(nullptr, ZIndexName()))
