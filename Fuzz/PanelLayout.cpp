@@ -2,12 +2,12 @@
 // grid, stack, dock, wrap and uniform grid panels (definitions, cell indexes and spans,
 // orientation, dock sides, canvas positions, sizes), then measures and arranges them: no text
 // may crash layout or make it divide by zero.
+#include "UI/Visuals/Layout/Border.h"
 #include "UI/Visuals/Layout/DockPanel.h"
 #include "UI/Visuals/Layout/Grid.h"
 #include "UI/Visuals/Layout/GridLength.h"
 #include "UI/Visuals/Layout/StackPanel.h"
 #include "UI/Visuals/Layout/WrapPanel.h"
-#include "UI/Visuals/Layout/Border.h"
 
 #include "ObjectModel/Elements/Collection.h"
 

@@ -18,7 +18,10 @@ Ref<Border> Content(double width, double height)
     return content;
 }
 
-double Value(const N::Element* element, const char* name) { return Property::ToDouble(element->GetValue(UString(name))); }
+double Value(const N::Element* element, const char* name)
+{
+    return Property::ToDouble(element->GetValue(UString(name)));
+}
 
 void Layout(ContentPresenter* presenter, double width, double height)
 {
@@ -54,7 +57,8 @@ TEST(ContentPresenter, PresentsItsContentElement)
     presenter->MeasureOverride(nullptr, Size(100, 100), false);
     EXPECT_EQ(presenter->GetPresentedElement(), next.get());
     EXPECT_EQ(content->GetVisualParent(), nullptr);
-    EXPECT_TRUE(dynamic_cast<ContentPresenter*>(Ref<Property>(N::PropertyType::CreateByName(UString("ContentPresenter"))).get()));
+    EXPECT_TRUE(dynamic_cast<ContentPresenter*>(
+        Ref<Property>(N::PropertyType::CreateByName(UString("ContentPresenter"))).get()));
 }
 
 TEST(ScrollContentPresenter, PublishesExtentViewportAndScrollableSizes)

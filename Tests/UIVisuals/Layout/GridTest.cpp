@@ -113,7 +113,8 @@ TEST(Grid, CreatesItsDefinitionsOnlyWhenItHasSomethingToLayOut)
     EXPECT_EQ(Property::ToString(Column(grid.get(), 0)->GetValue(UString("Width"))), "*");
     EXPECT_EQ(child->GetVisualParent(), grid.get());
     // The definitions come from the type by name, the base makes none.
-    EXPECT_TRUE(dynamic_cast<ColumnDefinition*>(Ref<Property>(N::PropertyType::CreateByName(UString("ColumnDefinition"))).get()));
+    EXPECT_TRUE(dynamic_cast<ColumnDefinition*>(
+        Ref<Property>(N::PropertyType::CreateByName(UString("ColumnDefinition"))).get()));
     EXPECT_FALSE(N::PropertyType::CreateByName(UString("DefinitionBase")));
     EXPECT_TRUE(dynamic_cast<Grid*>(Ref<Property>(N::PropertyType::CreateByName(UString("Grid"))).get()));
 }
@@ -123,8 +124,7 @@ TEST(Grid, AStarColumnBesideAPixelColumnGetsWhatTheFixedWidthLeaves)
     const struct {
         double available, measured;
     } cases[] = {
-        { 300, 200 },
-        { 80, 80 }, // not wider than the fixed 100: nothing is taken off
+        { 300, 200 }, { 80, 80 }, // not wider than the fixed 100: nothing is taken off
     };
     for (const auto& c : cases) {
         Ref<Grid> grid(new Grid);
@@ -142,8 +142,7 @@ TEST(Grid, StarColumnsShareTheArrangedWidthUpToTheirMaximum)
         const char* maxWidth; // on the first column, null for none
         double first, second, secondOffset;
     } cases[] = {
-        { nullptr, 100, 200, 100 },
-        { "50", 50, 200, 50 }, // the 50 points the first cannot take stay empty
+        { nullptr, 100, 200, 100 }, { "50", 50, 200, 50 }, // the 50 points the first cannot take stay empty
     };
     for (const auto& c : cases) {
         Ref<Grid> grid(new Grid);

@@ -6,7 +6,10 @@ namespace {
 
 class ContentPresenterTypeImpl : public FrameworkElementTypeImpl {
 public:
-    ContentPresenterTypeImpl() : FrameworkElementTypeImpl(UString("ContentPresenter"), GetFrameworkElementType()) { }
+    ContentPresenterTypeImpl()
+        : FrameworkElementTypeImpl(UString("ContentPresenter"), GetFrameworkElementType())
+    {
+    }
     Property* CreateInstance() const override { return new ContentPresenter; }
 };
 
@@ -24,7 +27,10 @@ const UString& ChildName()
 
 } // namespace
 
-ContentPresenter::ContentPresenter(const N::PropertyType* type) : FrameworkElement(type ? type : GetContentPresenterType()) { }
+ContentPresenter::ContentPresenter(const N::PropertyType* type)
+    : FrameworkElement(type ? type : GetContentPresenterType())
+{
+}
 
 ContentPresenter::~ContentPresenter()
 {

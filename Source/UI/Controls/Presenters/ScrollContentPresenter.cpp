@@ -42,7 +42,10 @@ void SetNumber(N::Element* element, const UString& name, double value)
     element->SetValue(name, Ref<Property>(new Property(value)).get());
 }
 
-double Number(const N::Element* element, const UString& name) { return Property::ToDouble(element->GetValue(name)); }
+double Number(const N::Element* element, const UString& name)
+{
+    return Property::ToDouble(element->GetValue(name));
+}
 
 } // namespace
 
@@ -51,7 +54,8 @@ ScrollContentPresenter::ScrollContentPresenter(const N::PropertyType* type)
 {
     static const bool declared = [] {
         Property zero(0.0);
-        const auto callback = static_cast<N::PropertyChangedCallback>(&ScrollContentPresenter::OnOffsetChanged);
+        const auto callback
+            = static_cast<N::PropertyChangedCallback>(&ScrollContentPresenter::OnOffsetChanged);
         new N::PropertyDescriptor(GetScrollContentPresenterType(), "HorizontalOffset", &zero,
             new N::FrameworkPropertyMetadata(N::FrameworkPropertyMetadata::kAffectsRender, callback));
         new N::PropertyDescriptor(GetScrollContentPresenterType(), "VerticalOffset", &zero,

@@ -14,7 +14,10 @@ namespace {
 
 class DockPanelTypeImpl : public FrameworkElementTypeImpl {
 public:
-    DockPanelTypeImpl() : FrameworkElementTypeImpl(UString("DockPanel"), GetPanelType()) { }
+    DockPanelTypeImpl()
+        : FrameworkElementTypeImpl(UString("DockPanel"), GetPanelType())
+    {
+    }
     Property* CreateInstance() const override { return new DockPanel; }
 };
 
@@ -49,15 +52,16 @@ Side DockSide(const N::Element* child)
 
 } // namespace
 
-DockPanel::DockPanel(const N::PropertyType* type) : Panel(type ? type : GetDockPanelType())
+DockPanel::DockPanel(const N::PropertyType* type)
+    : Panel(type ? type : GetDockPanelType())
 {
     // Framework elements declare the side when the type exists; this covers the case where it
     // did not yet.
     static const bool declared = [] {
         if (!N::PropertyType::FindPropertyDescriptor(GetUIElementType(), DockName()))
             new N::PropertyDescriptor(GetUIElementType(), "DockPanel.Dock", GetDockType()->GetEntry(kFill),
-                new N::FrameworkPropertyMetadata(
-                    N::FrameworkPropertyMetadata::kAffectsMeasure | N::FrameworkPropertyMetadata::kAffectsArrange));
+                new N::FrameworkPropertyMetadata(N::FrameworkPropertyMetadata::kAffectsMeasure
+                    | N::FrameworkPropertyMetadata::kAffectsArrange));
         return true;
     }();
     (void)declared;
@@ -108,13 +112,16 @@ Size DockPanel::MeasureOverride(wxGraphicsContext* gc, const Size& available, bo
 
 Size DockPanel::ArrangeOverride(const HRect& rect)
 {
-    N::Element* storyboard = Property::ToBool(GetValue(AnimateName())) ? NewArrangeStoryboard(500, 0.3) : nullptr;
+    N::Element* storyboard
+        = Property::ToBool(GetValue(AnimateName())) ? NewArrangeStoryboard(500, 0.3) : nullptr;
     double fx = rect.x, fy = rect.y, fw = rect.width, fh = rect.height; // the free rectangle
     Collection* children = GetChildren(false);
     const size_t count = children ? children->GetCount() : 0;
     for (size_t i = 0; i < count; ++i) {
         auto* child = dynamic_cast<UIElement*>(children->Item(i));
-        auto* desired = child ? dynamic_cast<const Size*>(child->GetLocalValue(GetSizeType(), DesiredSizeName())) : nullptr;
+        auto* desired = child
+            ? dynamic_cast<const Size*>(child->GetLocalValue(GetSizeType(), DesiredSizeName()))
+            : nullptr;
         if (!desired)
             continue;
         const double dw = desired->width, dh = desired->height;
@@ -153,8 +160,8 @@ Size DockPanel::ArrangeOverride(const HRect& rect)
 
 N::EnumTypeImpl* GetDockType()
 {
-    static N::EnumTypeImpl* type
-        = N::EnumTypeImpl::Create("Dock", { { "Left", 0 }, { "Top", 1 }, { "Right", 2 }, { "Bottom", 3 }, { "Fill", 4 } });
+    static N::EnumTypeImpl* type = N::EnumTypeImpl::Create(
+        "Dock", { { "Left", 0 }, { "Top", 1 }, { "Right", 2 }, { "Bottom", 3 }, { "Fill", 4 } });
     return type;
 }
 

@@ -17,7 +17,8 @@ namespace {
 template <class T> class DefinitionTypeImpl : public N::ElementTypeImpl {
 public:
     DefinitionTypeImpl(const char* name, const N::PropertyType* base, bool creates)
-        : ElementTypeImpl(UString(name), base), m_creates(creates)
+        : ElementTypeImpl(UString(name), base)
+        , m_creates(creates)
     {
     }
     Property* CreateInstance() const override { return m_creates ? new T(this) : nullptr; }
@@ -28,7 +29,10 @@ private:
 
 class GridTypeImpl : public FrameworkElementTypeImpl {
 public:
-    GridTypeImpl() : FrameworkElementTypeImpl(UString("Grid"), GetPanelType()) { }
+    GridTypeImpl()
+        : FrameworkElementTypeImpl(UString("Grid"), GetPanelType())
+    {
+    }
     Property* CreateInstance() const override { return new Grid; }
 };
 
@@ -66,7 +70,8 @@ std::vector<Track> ReadTracks(Collection* definitions, const UString& lengthName
     std::vector<Track> tracks;
     for (size_t i = 0; definitions && i < definitions->GetCount(); ++i)
         if (auto* definition = dynamic_cast<DefinitionBase*>(definitions->Item(i)))
-            tracks.push_back({ definition, dynamic_cast<const GridLength*>(definition->GetValue(lengthName)) });
+            tracks.push_back(
+                { definition, dynamic_cast<const GridLength*>(definition->GetValue(lengthName)) });
     return tracks;
 }
 
@@ -144,7 +149,10 @@ double SpannedSize(const std::vector<Track>& tracks, int index, int span)
 
 } // namespace
 
-DefinitionBase::DefinitionBase(const N::PropertyType* type) : FrameworkContentElement(type) { }
+DefinitionBase::DefinitionBase(const N::PropertyType* type)
+    : FrameworkContentElement(type)
+{
+}
 
 ColumnDefinition::ColumnDefinition(const N::PropertyType* type)
     : DefinitionBase(type ? type : GetColumnDefinitionType())
@@ -156,7 +164,8 @@ ColumnDefinition::ColumnDefinition(const N::PropertyType* type)
 
 ColumnDefinition::~ColumnDefinition() = default;
 
-RowDefinition::RowDefinition(const N::PropertyType* type) : DefinitionBase(type ? type : GetRowDefinitionType())
+RowDefinition::RowDefinition(const N::PropertyType* type)
+    : DefinitionBase(type ? type : GetRowDefinitionType())
 {
     static const bool declared
         = (new N::PropertyDescriptor(GetRowDefinitionType(), "Height", GridLength::GetStar()), true);
@@ -165,16 +174,21 @@ RowDefinition::RowDefinition(const N::PropertyType* type) : DefinitionBase(type 
 
 RowDefinition::~RowDefinition() = default;
 
-Grid::Grid(const N::PropertyType* type) : Panel(type ? type : GetGridType())
+Grid::Grid(const N::PropertyType* type)
+    : Panel(type ? type : GetGridType())
 {
     static const bool declared = [] {
         constexpr int kLayout
             = N::FrameworkPropertyMetadata::kAffectsMeasure | N::FrameworkPropertyMetadata::kAffectsArrange;
         N::Property zero(0), one(1);
-        new N::PropertyDescriptor(GetUIElementType(), "Grid.Column", &zero, new N::FrameworkPropertyMetadata(kLayout));
-        new N::PropertyDescriptor(GetUIElementType(), "Grid.Row", &zero, new N::FrameworkPropertyMetadata(kLayout));
-        new N::PropertyDescriptor(GetUIElementType(), "Grid.ColumnSpan", &one, new N::FrameworkPropertyMetadata(kLayout));
-        new N::PropertyDescriptor(GetUIElementType(), "Grid.RowSpan", &one, new N::FrameworkPropertyMetadata(kLayout));
+        new N::PropertyDescriptor(
+            GetUIElementType(), "Grid.Column", &zero, new N::FrameworkPropertyMetadata(kLayout));
+        new N::PropertyDescriptor(
+            GetUIElementType(), "Grid.Row", &zero, new N::FrameworkPropertyMetadata(kLayout));
+        new N::PropertyDescriptor(
+            GetUIElementType(), "Grid.ColumnSpan", &one, new N::FrameworkPropertyMetadata(kLayout));
+        new N::PropertyDescriptor(
+            GetUIElementType(), "Grid.RowSpan", &one, new N::FrameworkPropertyMetadata(kLayout));
         return true;
     }();
     (void)declared;
@@ -232,7 +246,8 @@ Size Grid::MeasureOverride(wxGraphicsContext* gc, const Size& available, bool in
     double columnStars = 0, fixedWidth = 0;
     for (Track& column : columns) {
         DefinitionBase* definition = column.definition;
-        definition->measured = definition->arranged = Property::ToDouble(definition->GetValue(MinWidthName()));
+        definition->measured = definition->arranged
+            = Property::ToDouble(definition->GetValue(MinWidthName()));
         if (column.IsStar()) {
             columnStars += column.Stars();
         } else if (column.IsPixel()) {
@@ -285,7 +300,8 @@ Size Grid::MeasureOverride(wxGraphicsContext* gc, const Size& available, bool in
 
             double dw = 0, dh = 0;
             if (incremental && !(child->GetStateFlags() & kMeasureFlags)) {
-                auto* stored = dynamic_cast<const Size*>(child->GetLocalValue(GetSizeType(), DesiredSizeName()));
+                auto* stored
+                    = dynamic_cast<const Size*>(child->GetLocalValue(GetSizeType(), DesiredSizeName()));
                 if (!stored)
                     continue;
                 dw = stored->width, dh = stored->height;
@@ -300,7 +316,8 @@ Size Grid::MeasureOverride(wxGraphicsContext* gc, const Size& available, bool in
                 } else if (target.IsStar()) {
                     // Negative star values can cancel out: no share of a total that is not positive.
                     double share = columnStars > 0 ? aw / columnStars * target.Stars() : 0;
-                    share = std::min(std::max(share, target.definition->measured), ColumnMaximum(target.definition));
+                    share = std::min(
+                        std::max(share, target.definition->measured), ColumnMaximum(target.definition));
                     aw = spanSum + share;
                 }
                 double ah = fixedHeight < height ? height - fixedHeight : height;
@@ -368,13 +385,15 @@ N::PropertyType* GetDefinitionBaseType()
 
 N::PropertyType* GetColumnDefinitionType()
 {
-    static N::PropertyType* type = new DefinitionTypeImpl<ColumnDefinition>("ColumnDefinition", GetDefinitionBaseType(), true);
+    static N::PropertyType* type
+        = new DefinitionTypeImpl<ColumnDefinition>("ColumnDefinition", GetDefinitionBaseType(), true);
     return type;
 }
 
 N::PropertyType* GetRowDefinitionType()
 {
-    static N::PropertyType* type = new DefinitionTypeImpl<RowDefinition>("RowDefinition", GetDefinitionBaseType(), true);
+    static N::PropertyType* type
+        = new DefinitionTypeImpl<RowDefinition>("RowDefinition", GetDefinitionBaseType(), true);
     return type;
 }
 
@@ -385,6 +404,6 @@ N::PropertyType* GetGridType()
 }
 
 namespace {
-const bool s_registered = (GetDefinitionBaseType(), GetColumnDefinitionType(), GetRowDefinitionType(), GetGridType(),
-    ColumnDefinitionsName(), RowDefinitionsName(), true);
+const bool s_registered = (GetDefinitionBaseType(), GetColumnDefinitionType(), GetRowDefinitionType(),
+    GetGridType(), ColumnDefinitionsName(), RowDefinitionsName(), true);
 }

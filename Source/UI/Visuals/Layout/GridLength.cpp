@@ -22,7 +22,11 @@ UString TrimBlanks(const UString& text)
 
 class GridLengthTypeImpl : public PropertyType {
 public:
-    GridLengthTypeImpl() : PropertyType(UString("GridLength"), nullptr) { SetFlags(kCloneThroughType); }
+    GridLengthTypeImpl()
+        : PropertyType(UString("GridLength"), nullptr)
+    {
+        SetFlags(kCloneThroughType);
+    }
 
     UString ToString(const Property* value) const override
     {
@@ -68,9 +72,19 @@ public:
 
 } // namespace
 
-GridLength::GridLength(double value, uint32_t unit) : Property(GetGridLengthType(), 0), m_value(value), m_unit(unit) { }
+GridLength::GridLength(double value, uint32_t unit)
+    : Property(GetGridLengthType(), 0)
+    , m_value(value)
+    , m_unit(unit)
+{
+}
 
-GridLength::GridLength(const GridLength& other) : Property(other), m_value(other.m_value), m_unit(other.m_unit) { }
+GridLength::GridLength(const GridLength& other)
+    : Property(other)
+    , m_value(other.m_value)
+    , m_unit(other.m_unit)
+{
+}
 
 const GridLength* GridLength::GetAuto()
 {

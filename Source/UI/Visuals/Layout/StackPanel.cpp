@@ -15,7 +15,10 @@ namespace {
 
 class StackPanelTypeImpl : public FrameworkElementTypeImpl {
 public:
-    StackPanelTypeImpl() : FrameworkElementTypeImpl(UString("StackPanel"), GetPanelType()) { }
+    StackPanelTypeImpl()
+        : FrameworkElementTypeImpl(UString("StackPanel"), GetPanelType())
+    {
+    }
     Property* CreateInstance() const override { return new StackPanel; }
 };
 
@@ -59,10 +62,12 @@ double LocalNumberOr0(const N::Element* child, const UString& name)
 
 } // namespace
 
-StackPanel::StackPanel(const N::PropertyType* type) : Panel(type ? type : GetStackPanelType())
+StackPanel::StackPanel(const N::PropertyType* type)
+    : Panel(type ? type : GetStackPanelType())
 {
-    static const bool declared
-        = (new N::PropertyDescriptor(GetStackPanelType(), "Orientation", GetOrientationType()->Find("Vertical")), true);
+    static const bool declared = (new N::PropertyDescriptor(GetStackPanelType(), "Orientation",
+                                      GetOrientationType()->Find("Vertical")),
+        true);
     (void)declared;
 }
 
@@ -103,7 +108,8 @@ Size StackPanel::MeasureOverride(wxGraphicsContext* gc, const Size& available, b
                 dw = desired.width, dh = desired.height;
                 if (stretched) {
                     dw = w;
-                    dh = available.height - LocalNumberOr0(child, TopName()) - LocalNumberOr0(child, BottomName());
+                    dh = available.height - LocalNumberOr0(child, TopName())
+                        - LocalNumberOr0(child, BottomName());
                     child->SetValue(DesiredSizeName(), Ref<Size>(new Size(dw, dh)).get());
                 }
             }
@@ -138,7 +144,9 @@ Size StackPanel::ArrangeOverride(const HRect& rect)
     Collection* children = GetChildren(false);
     for (size_t i = 0; children && i < children->GetCount(); ++i) {
         auto* child = dynamic_cast<UIElement*>(children->Item(i));
-        auto* desired = child ? dynamic_cast<const Size*>(child->GetLocalValue(GetSizeType(), DesiredSizeName())) : nullptr;
+        auto* desired = child
+            ? dynamic_cast<const Size*>(child->GetLocalValue(GetSizeType(), DesiredSizeName()))
+            : nullptr;
         if (!desired)
             continue;
         const double dw = desired->width, dh = desired->height;
@@ -149,12 +157,14 @@ Size StackPanel::ArrangeOverride(const HRect& rect)
             if (!hasLeft)
                 cursor += dw;
         } else if (LocalNumber(child, TopName(), top)) {
-            const HRect placed = hasLeft ? HRect(rect.x + left, rect.y + top, dw, dh) : HRect(rect.x, rect.y + top, rect.width, dh);
+            const HRect placed = hasLeft ? HRect(rect.x + left, rect.y + top, dw, dh)
+                                         : HRect(rect.x, rect.y + top, rect.width, dh);
             child->ArrangeCore(placed);
             extentRight = std::max(extentRight, placed.x + placed.width);
             extentBottom = std::max(extentBottom, placed.y + placed.height);
         } else {
-            const HRect placed = hasLeft ? HRect(rect.x + left, cursor, dw, dh) : HRect(rect.x, cursor, rect.width, dh);
+            const HRect placed
+                = hasLeft ? HRect(rect.x + left, cursor, dw, dh) : HRect(rect.x, cursor, rect.width, dh);
             child->ArrangeCore(placed);
             if (auto* deco = dynamic_cast<UIElement*>(child->GetValue(DecoName())))
                 deco->ArrangeCore(placed);

@@ -14,13 +14,19 @@ namespace {
 
 class WrapPanelTypeImpl : public FrameworkElementTypeImpl {
 public:
-    WrapPanelTypeImpl() : FrameworkElementTypeImpl(UString("WrapPanel"), GetPanelType()) { }
+    WrapPanelTypeImpl()
+        : FrameworkElementTypeImpl(UString("WrapPanel"), GetPanelType())
+    {
+    }
     Property* CreateInstance() const override { return new WrapPanel; }
 };
 
 class UniformGridTypeImpl : public FrameworkElementTypeImpl {
 public:
-    UniformGridTypeImpl() : FrameworkElementTypeImpl(UString("UniformGrid"), GetWrapPanelType()) { }
+    UniformGridTypeImpl()
+        : FrameworkElementTypeImpl(UString("UniformGrid"), GetWrapPanelType())
+    {
+    }
     Property* CreateInstance() const override { return new UniformGrid; }
 };
 
@@ -38,14 +44,19 @@ const UString& DesiredSizeName()
 
 } // namespace
 
-WrapPanel::WrapPanel(const N::PropertyType* type) : Panel(type ? type : GetWrapPanelType()) { GetChildren(true); }
+WrapPanel::WrapPanel(const N::PropertyType* type)
+    : Panel(type ? type : GetWrapPanelType())
+{
+    GetChildren(true);
+}
 
 bool WrapPanel::IsVertical() const
 {
     // "Orientation" is not declared here, so markup may leave its text rather than the value.
     const Property* orientation = GetValue(OrientationName());
     return N::IsSameObject(orientation, GetOrientationType()->Find("Vertical"))
-        || (orientation && orientation->GetType() == N::GetStringType() && Property::ToString(orientation) == "Vertical");
+        || (orientation && orientation->GetType() == N::GetStringType()
+            && Property::ToString(orientation) == "Vertical");
 }
 
 Size WrapPanel::MeasureOverride(wxGraphicsContext* gc, const Size& available, bool incremental)
@@ -92,7 +103,8 @@ std::vector<WrapPanel::Item> WrapPanel::ArrangedItems() const
     Collection* children = const_cast<WrapPanel*>(this)->GetChildren(false);
     for (size_t i = 0; children && i < children->GetCount(); ++i)
         if (auto* child = dynamic_cast<UIElement*>(children->Item(i)))
-            if (auto* desired = dynamic_cast<const Size*>(child->GetLocalValue(GetSizeType(), DesiredSizeName())))
+            if (auto* desired
+                = dynamic_cast<const Size*>(child->GetLocalValue(GetSizeType(), DesiredSizeName())))
                 items.push_back({ child, desired->width, desired->height });
     return items;
 }
@@ -135,7 +147,10 @@ Size WrapPanel::ArrangeOverride(const HRect& rect)
     return Size(rect.width, rect.height);
 }
 
-UniformGrid::UniformGrid(const N::PropertyType* type) : WrapPanel(type ? type : GetUniformGridType()) { }
+UniformGrid::UniformGrid(const N::PropertyType* type)
+    : WrapPanel(type ? type : GetUniformGridType())
+{
+}
 
 Size UniformGrid::ArrangeOverride(const HRect& rect)
 {

@@ -96,7 +96,8 @@ TEST(ScrollContentPresenterRender, DrawsTheContentClippedAndScrolled)
     EXPECT_EQ(transform->GetX(), -20);
     EXPECT_EQ(transform->GetY(), -15);
     // A window point maps into the content where it is drawn.
-    const Point inside = UIElement::TranslatePointFromAncestor(Point(12, 12), nullptr, scrolled.content.get());
+    const Point inside
+        = UIElement::TranslatePointFromAncestor(Point(12, 12), nullptr, scrolled.content.get());
     EXPECT_EQ(inside.x, 22);
     EXPECT_EQ(inside.y, 17);
 
