@@ -3,6 +3,7 @@
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
 #include "UI/Controls/Animation/MoveAnimation.h"
+#include "UI/Controls/Animation/Storyboard.h"
 #include "UI/Controls/Resources/ResourceDictionary.h"
 #include "UI/Controls/Styles/Style.h"
 #include "UI/Visuals/Tree/ControlHooks.h"
@@ -31,6 +32,9 @@ bool InstallControlHooks()
         move->SetValue(duration, storyboard->GetValue(duration));
         storyboard->GetChildren(true)->Add(move.get());
         Timeline::SetTarget(move.get(), target, UString());
+    };
+    hooks.BeginStoryboard = [](N::Element* storyboard, N::Element* root) {
+        Storyboard::Begin(dynamic_cast<Storyboard*>(storyboard), root);
     };
 
     N::GetFrameworkHooks().FindSetterValue = [](N::Property* style, const UString& name) -> N::Property* {

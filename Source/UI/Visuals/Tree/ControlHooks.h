@@ -34,5 +34,7 @@ struct ControlHooks {
     // Animation: adds to the storyboard an animation, lasting the storyboard's "Duration",
     // that arranges the target along the way from one rectangle to the other.
     void (*AddMoveAnimation)(N::Element* storyboard, UIElement* target, const HRect& from, const HRect& to) = nullptr;
+    // Starts the storyboard's animations on the root element (Storyboard::Begin).
+    void (*BeginStoryboard)(N::Element* storyboard, N::Element* root) = nullptr;
 };
 ControlHooks& GetControlHooks();
