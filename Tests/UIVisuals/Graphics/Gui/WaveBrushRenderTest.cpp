@@ -73,6 +73,8 @@ protected:
             dc.SetBackground(*wxWHITE_BRUSH);
             dc.Clear();
             std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+            // The origin at the region's start: the visible part lands at the bitmap's left.
+            gc->Translate(-rect.x, 0);
             const bool result = brush.Draw(gc.get(), rect, 0, 0, nullptr, gain);
             if (drawn)
                 *drawn = result;
@@ -142,6 +144,30 @@ TEST_F(WaveBrushRenderTest, ZoomedOutDrawsPeakAverageAndLowerOnceThePeaksArrive)
     WaveformsPeakOnly() = false;
     EXPECT_EQ(Pixel(image, 200, 12), "0000ff");
     EXPECT_EQ(Pixel(image, 200, 10), "ffffff");
+}
+
+TEST_F(WaveBrushRenderTest, FadeInRisesAlongAnEasedAmplitudeCurve)
+{
+    m_region->SetFadeIn(1000);
+    FakeView view(4.0);
+    WaveBrush brush(m_region.get(), &view);
+    // Near the start the level lies below the 51 dB shown.
+    wxImage image = Draw(brush, { 0, 0, 400, 100 }, 0);
+    EXPECT_EQ(Pixel(image, 2, 99), "ffffff");
+    // 99 ms in: weight 0.5 x (197 / 1000)^2 in amplitude, -40.1 dB, y = 78.7.
+    EXPECT_EQ(Pixel(image, 395, 77), "ffffff");
+    EXPECT_EQ(Pixel(image, 395, 80), "ff0000");
+    // Halfway (500 ms): half the amplitude, exactly -6 dB of gain, -12.02 dB, y = 23.6; the
+    // outline holds a level until it moved by half a pixel, so it lies up to 0.5 pixel lower.
+    image = Draw(brush, { 2000, 0, 400, 100 }, 0);
+    EXPECT_EQ(Pixel(image, 0, 23), "ffffff");
+    EXPECT_EQ(image.GetRed(0, 24), 255);
+    EXPECT_LE(image.GetGreen(0, 24), 128);
+    EXPECT_EQ(Pixel(image, 0, 25), "ff0000");
+    // After the fade: full level.
+    image = Draw(brush, { 4400, 0, 400, 100 }, 0);
+    EXPECT_EQ(Pixel(image, 200, 10), "ffffff");
+    EXPECT_EQ(Pixel(image, 200, 12), "ff0000");
 }
 
 TEST_F(WaveBrushRenderTest, ScrollingWithinTheMarginsReusesTheOutlines)
