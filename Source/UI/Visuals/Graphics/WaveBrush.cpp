@@ -3,6 +3,7 @@
 #include "AudioFiles/PeakCache/WaveCache.h"
 #include "Effects/Plugins/WaveTransform.h"
 #include "Foundation/Text/TimeText.h"
+#include "ObjectModel/Threads/Dispatcher.h"
 #include "Session/Tracks/Region.h"
 
 #include <algorithm>
@@ -315,6 +316,49 @@ void WaveBrush::BuildPaths(wxGraphicsContext* gc, const Rect& rect, WaveTransfor
     }
     ++m_builds;
     buffer->Release();
+}
+
+namespace {
+
+// Runs on the UI thread: resets the region's brush, then asks the view (while it still
+// listens) to repaint the region.
+template <class Shared> class PeaksReadyOperation : public DispatcherOperation {
+public:
+    PeaksReadyOperation(N::Element* cookie, std::weak_ptr<Shared> shared)
+        : DispatcherOperation(2), m_cookie(N::Ref<N::Element>::Share(cookie)), m_shared(std::move(shared))
+    {
+    }
+    void Invoke() override
+    {
+        auto* region = dynamic_cast<Region*>(m_cookie.get());
+        if (!region)
+            return;
+        region->InvalidateWaveBrush();
+        if (std::shared_ptr<Shared> shared = m_shared.lock())
+            if (shared->repaint)
+                shared->repaint(region);
+    }
+
+private:
+    N::Ref<N::Element> m_cookie;
+    std::weak_ptr<Shared> m_shared;
+};
+
+} // namespace
+
+WavePeaksListener::WavePeaksListener(std::function<void(Region*)> repaint) : m_shared(std::make_shared<Shared>())
+{
+    m_shared->repaint = std::move(repaint);
+    Dispatcher::Get(); // made here, on the UI thread, never first on the worker
+}
+
+WavePeaksListener::~WavePeaksListener() = default;
+
+void WavePeaksListener::OnPeaksReady(int32_t, int32_t, N::Element* cookie)
+{
+    // Worker thread: only the count of the cookie is raised; everything else waits for the UI.
+    if (cookie)
+        Dispatcher::Get()->Enqueue(new PeaksReadyOperation<Shared>(cookie, m_shared));
 }
 
 N::PropertyType* GetWaveBrushType()

@@ -9,9 +9,11 @@
 // "WaveBrush" property; UI thread only.
 #pragma once
 
+#include "AudioFiles/PeakCache/WaveCache.h"
 #include "ObjectModel/Elements/Element.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class Region;
@@ -83,6 +85,25 @@ private:
     int32_t m_cachedStart = -1;
     int32_t m_cachedLength = 0;
     uint64_t m_builds = 0;
+};
+
+// Hears the waveform cache on its worker thread and hands each peaks-ready notice to the UI
+// thread (through the Dispatcher), where the region's brush is reset and then the repaint is
+// asked for, so the brush is only ever touched on the UI thread. A view keeps one while it
+// shows regions.
+class WavePeaksListener : public WaveCache::Listener {
+public:
+    // Called on the UI thread with the region whose peaks arrived, after its brush was reset.
+    explicit WavePeaksListener(std::function<void(Region*)> repaint);
+    ~WavePeaksListener() override;
+
+    void OnPeaksReady(int32_t start, int32_t length, N::Element* cookie) override;
+
+private:
+    struct Shared {
+        std::function<void(Region*)> repaint;
+    };
+    std::shared_ptr<Shared> m_shared;
 };
 
 N::PropertyType* GetWaveBrushType(); // "WaveBrush", made only in code

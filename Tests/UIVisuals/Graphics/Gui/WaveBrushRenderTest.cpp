@@ -10,8 +10,11 @@
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
 
+#include "ObjectModel/Threads/Dispatcher.h"
+
 #include <map>
 #include <memory>
+#include <thread>
 
 using N::Ref;
 
@@ -216,6 +219,38 @@ TEST_F(WaveBrushRenderTest, RegionWithoutPeaksIsPendingAndDrawsNothing)
     EXPECT_TRUE(brush.IsPending());
     EXPECT_FALSE(brush.HasOutlines());
     EXPECT_EQ(Pixel(image, 200, 50), "ffffff");
+}
+
+TEST_F(WaveBrushRenderTest, PeaksReadyNoticeResetsTheBrushOnTheUiThreadOnly)
+{
+    Ref<Region> empty(new Region(0, UString("nothing"), 2000, 0));
+    FakeView view(4.0);
+    Ref<WaveBrush> brush(new WaveBrush(empty.get(), &view));
+    empty->SetValue(UString("WaveBrush"), brush.get());
+    Draw(*brush, { 0, 0, 400, 100 }, 0);
+    ASSERT_TRUE(brush->IsPending());
+
+    const std::thread::id ui = std::this_thread::get_id();
+    std::vector<Region*> repainted;
+    bool resetBeforeRepaint = false;
+    {
+        WavePeaksListener listener([&](Region* region) {
+            EXPECT_EQ(std::this_thread::get_id(), ui);
+            resetBeforeRepaint = !brush->IsPending();
+            repainted.push_back(region);
+        });
+        std::thread worker([&] { listener.OnPeaksReady(0, 2000, empty.get()); });
+        worker.join();
+        // Nothing has touched the brush yet: the notice waits in the UI queue.
+        EXPECT_TRUE(brush->IsPending());
+        EXPECT_TRUE(repainted.empty());
+        Dispatcher::Get()->ProcessQueue(2);
+    }
+    EXPECT_FALSE(brush->IsPending());
+    EXPECT_TRUE(resetBeforeRepaint);
+    ASSERT_EQ(repainted.size(), 1u);
+    EXPECT_EQ(repainted[0], empty.get());
+    empty->SetValue(UString("WaveBrush"), N::GetNull());
 }
 
 } // namespace
