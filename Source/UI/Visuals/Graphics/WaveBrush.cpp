@@ -1,0 +1,372 @@
+#include "UI/Visuals/Graphics/WaveBrush.h"
+
+#include "AudioFiles/PeakCache/WaveCache.h"
+#include "Effects/Plugins/WaveTransform.h"
+#include "Foundation/Text/TimeText.h"
+#include "ObjectModel/Threads/Dispatcher.h"
+#include "Session/Tracks/Region.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <wx/graphics.h>
+
+namespace {
+
+class WaveBrushType : public N::ElementTypeImpl {
+public:
+    WaveBrushType() : ElementTypeImpl(UString("WaveBrush"), N::GetElementType()) { }
+    N::Property* CreateInstance() const override { return nullptr; }
+};
+
+constexpr double kSilence = -100.0;
+constexpr uint32_t kRetryMs = 10000;
+
+int64_t Trunc(double x)
+{
+    if (!(x > -9e18))
+        return x > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    if (x > 9e18)
+        return std::numeric_limits<int64_t>::max();
+    return int64_t(x);
+}
+
+int32_t ClampToInt32(int64_t x)
+{
+    return int32_t(std::clamp<int64_t>(x, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// The gain of the fades and the envelope, point by point from the first point of a stretch:
+// a list of ramps, each to a level B between a start and an end position in points.
+class GainRamps {
+public:
+    GainRamps(const Region& region, double r, double s, double f, int64_t skipMs) : m_r(r), m_s(s), m_f(f), m_skip(skipMs)
+    {
+        const WaveRegion::Shape shape = region.GetWaveShape();
+        const double full = shape.gain + shape.clipGain;
+        const int64_t fadeInEnd = P(0 + int64_t(shape.fadeIn));
+        m_ramps.push_back({ full, P(0), fadeInEnd });
+        m_a = fadeInEnd <= 0 ? full : kSilence;
+        for (size_t i = 0; i < region.GetWaveEnvelopeCount(); ++i) {
+            const WaveRegion::GainPoint point = region.GetWaveEnvelopePoint(i);
+            const int64_t start = P(point.start);
+            m_ramps.push_back({ point.gain + shape.clipGain, start, start + N(point.length) });
+        }
+        const int64_t end = P(shape.length) + 1;
+        m_ramps.push_back({ kSilence, end - N(shape.fadeOut), end });
+    }
+
+    // The gain in dB at a point, for points in rising order.
+    double At(int64_t position)
+    {
+        while (position > m_ramps[m_current].end && m_current + 1 < m_ramps.size()) {
+            ++m_current;
+            if (position > m_ramps[m_current].end)
+                m_a = m_ramps[m_current].b;
+        }
+        Ramp& ramp = m_ramps[m_current];
+        if (m_current + 1 == m_ramps.size() && position > ramp.end)
+            ramp.end = position; // the fade-out ends at the last point at the latest
+        if (position >= ramp.start && position < ramp.end && ramp.end - ramp.start >= 2) {
+            const double u = double(position - ramp.start);
+            const double half = double((ramp.end - ramp.start) / 2);
+            const double w = u < half ? 0.5 * (u / half) * (u / half)
+                                      : 1 - 0.5 * (1 - (u - half) / half) * (1 - (u - half) / half);
+            const double a = WaveBrush::DbToAmplitude(m_a), b = WaveBrush::DbToAmplitude(ramp.b);
+            return WaveBrush::AmplitudeToDb(a + (b - a) * w);
+        }
+        if (position < ramp.end)
+            return m_a;
+        m_a = ramp.b;
+        return ramp.b;
+    }
+
+private:
+    struct Ramp {
+        double b;
+        int64_t start;
+        int64_t end;
+    };
+    // Points covered by a duration in region milliseconds: file ms, pixels, points, each cut.
+    int64_t N(int64_t ms) const { return Trunc(double(Trunc(double(Trunc(double(ms) / m_r)) * m_s)) / m_f); }
+    int64_t P(int64_t regionMs) const { return N(regionMs - m_skip); }
+
+    double m_r, m_s, m_f;
+    int64_t m_skip;
+    std::vector<Ramp> m_ramps;
+    size_t m_current = 0;
+    double m_a = kSilence;
+};
+
+// One outline being built: vertices only where the level moves by more than half a pixel.
+struct Outline {
+    wxGraphicsPath path;
+    int64_t lastIndex = 0;
+    double lastY;
+    double spacing;
+
+    Outline(wxGraphicsContext* gc, double height, double d) : path(gc->CreatePath()), lastY(height), spacing(d)
+    {
+        path.MoveToPoint(0, height);
+    }
+    void Add(int64_t i, double y)
+    {
+        if (std::fabs(y - lastY) <= 0.5)
+            return;
+        if (lastIndex + 1 < i)
+            path.AddLineToPoint(double(i - 1) * spacing, lastY);
+        path.AddLineToPoint(double(i) * spacing, y);
+        lastIndex = i;
+        lastY = y;
+    }
+    void Finish(int64_t n, double height)
+    {
+        path.AddLineToPoint(double(n) * spacing, lastY);
+        path.AddLineToPoint(double(n) * spacing, height);
+    }
+};
+
+void ResetBrush(N::Element* brush)
+{
+    if (auto* wave = dynamic_cast<WaveBrush*>(brush))
+        wave->Reset();
+}
+
+} // namespace
+
+bool& WaveformsPeakOnly()
+{
+    static bool on = false;
+    return on;
+}
+
+WaveBrush::WaveBrush(Region* region, WaveBrushView* view) : Element(GetWaveBrushType()), m_region(region), m_view(view) { }
+
+WaveBrush::~WaveBrush() = default;
+
+void WaveBrush::Reset()
+{
+    m_peak.reset();
+    m_average.reset();
+    m_lower.reset();
+    m_cachedScale = 0;
+    m_pending = false;
+}
+
+double WaveBrush::DbToAmplitude(double dB)
+{
+    if (dB == -100.0)
+        return 0;
+    if (dB == -6.0)
+        return 0.5;
+    return std::pow(10.0, dB / 19.92);
+}
+
+double WaveBrush::AmplitudeToDb(double amplitude)
+{
+    if (amplitude == 0)
+        return -100.0;
+    if (amplitude == 0.5)
+        return -6.0;
+    return 20.0 * std::log10(amplitude);
+}
+
+float WaveBrush::RangeOf(double height)
+{
+    return float(std::min(90.0, height / 20.0 + 46.0));
+}
+
+double WaveBrush::LevelToY(float level, float k, double height)
+{
+    if (level <= -120.0f)
+        return height + 1;
+    const double y = double(-k * level);
+    if (y < 0)
+        return 0;
+    return y > height ? height + 1 : y;
+}
+
+bool WaveBrush::Draw(wxGraphicsContext* gc, const Rect& rect, int32_t colourCode, int32_t shade,
+    WaveTransform* transform, double gain)
+{
+    double s = m_view ? m_view->GetZoom() : 0;
+    if (!(s > 0))
+        s = 0.001;
+    const WaveRegion::Shape shape = m_region->GetWaveShape();
+    const int64_t startPx = Trunc(double(shape.start) * s);
+    const int64_t skip = rect.x - startPx > 0 ? Trunc(double(rect.x - startPx) / s) : 0;
+    const int64_t p = int64_t(shape.offset) + skip;
+    const int64_t rightMs = Trunc((double(rect.x) + rect.width) / s);
+    const int64_t leftMs = int64_t(shape.start) + skip;
+    const int64_t span = leftMs + shape.length <= rightMs ? int64_t(shape.length) : rightMs - leftMs;
+    if (double(span) * s < 0.9)
+        return false;
+
+    const double base = m_region->GetSubRegionRatio();
+    const double r = base > 0 ? m_region->GetRatio() / base : m_region->GetRatio();
+    const bool rebuild = s != m_cachedScale || double(rect.height) != m_cachedHeight || p < m_cachedStart
+        || p + span > int64_t(m_cachedStart) + m_cachedLength || r != m_cachedStretch || gain != m_cachedGain
+        || (transform && transform->HasChanged(this));
+    if (rebuild) {
+        m_cachedGain = gain;
+        BuildPaths(gc, rect, transform, s);
+    }
+
+    double shift = 0;
+    if (m_cachedStart >= 0 && m_cachedStart != shape.offset)
+        shift = -double(Trunc(double(int64_t(shape.offset) - m_cachedStart) * m_cachedScale));
+    if (shift != 0)
+        gc->Translate(shift, 0);
+    if (m_peak) {
+        auto fill = [&](const wxGraphicsPath& path, int32_t offset) {
+            gc->SetBrush(m_view->GetRegionBrush(gc, colourCode, shade + offset));
+            gc->FillPath(path, wxODDEVEN_RULE);
+        };
+        if (s >= 2.0) {
+            fill(*m_peak, 12);
+            fill(*m_lower, 6);
+        } else if (!WaveformsPeakOnly()) {
+            fill(*m_peak, 10);
+            fill(*m_average, 12);
+            fill(*m_lower, 14);
+        } else {
+            fill(*m_peak, 14);
+        }
+    }
+    if (shift != 0)
+        gc->Translate(-shift, 0);
+    gc->SetBrush(wxNullGraphicsBrush);
+    return true;
+}
+
+void WaveBrush::BuildPaths(wxGraphicsContext* gc, const Rect& rect, WaveTransform* transform, double s)
+{
+    m_cachedHeight = rect.height;
+    if (rect.height == 0)
+        return;
+    if (m_pending && s == m_cachedScale && GetSystemTimeMs() - m_pendingSince < kRetryMs)
+        return;
+    if (transform)
+        transform->OnRebuildStart(this);
+    const WaveRegion::Shape shape = m_region->GetWaveShape();
+    const double base = m_region->GetSubRegionRatio();
+    const double r = base > 0 ? m_region->GetRatio() / base : m_region->GetRatio();
+    m_cachedScale = s;
+    m_cachedStretch = r;
+
+    // The stretch to ask for: 500 pixels left of the visible part (10 for a stretched region)
+    // to 1000 pixels right of it, at least 100 pixels wide.
+    const int64_t margin = m_region->IsRecording() ? 10 : 500;
+    const int64_t skipPx = int64_t(rect.x) - margin - Trunc(double(shape.start) * s);
+    const int64_t skipMs = skipPx > 0 ? Trunc(double(skipPx) / s) : 0;
+    const int64_t b = int64_t(shape.offset) + skipMs;
+    const int64_t rem = int64_t(shape.length) - skipMs;
+    const int64_t rightMs = Trunc((double(rect.x) + std::max(rect.width, 100) + 1000) / s);
+    const int64_t length = int64_t(shape.start) + skipMs + rem <= rightMs ? rem : rightMs - (int64_t(shape.start) + skipMs);
+
+    const double f = r <= 3.0 ? 2.0 : 8.0 / r;
+    const double d = r * f;
+    auto* buffer = new WaveCache::PeakBuffer(shape.file, ClampToInt32(Trunc(double(b) / r)),
+        ClampToInt32(std::max<int64_t>(Trunc(double(length) / r), 0)), 0, s / f);
+    const int n = shape.file && length > 0 ? WaveCache::Get()->GetPeaks(buffer, m_region) : 0;
+    const float* entries = buffer->GetEntries();
+    if (n <= 0 || !entries) {
+        m_pending = true;
+        m_pendingSince = GetSystemTimeMs();
+        buffer->Release();
+        return;
+    }
+    m_cachedStart = ClampToInt32(b);
+    m_cachedLength = ClampToInt32(length);
+
+    const double height = rect.height;
+    const float range = RangeOf(height);
+    const float k = float(height / range);
+    Outline peak(gc, height, d), average(gc, height, d), lower(gc, height, d);
+    GainRamps ramps(*m_region, r, s, f, skipMs);
+    const bool averages = s < 2.0;
+    const bool adjust = transform && !transform->IsBypassed();
+    const float extra = float(m_cachedGain);
+    for (int64_t i = 0; i < n; ++i) {
+        const float* e = entries + 3 * i;
+        const float g = float(ramps.At(i));
+        float a = e[0] + g + extra, bb = e[1] + g + extra, c = e[2] + g + extra;
+        if (adjust) {
+            float fourth = -100.0f;
+            transform->AdjustLevels(s, i, &c, &a, &bb, &fourth);
+        }
+        peak.Add(i, LevelToY(a, k, height));
+        if (averages)
+            average.Add(i, LevelToY(bb, k, height));
+        lower.Add(i, e[2] > -120.0f ? LevelToY(c, k, height) : height);
+    }
+    peak.Finish(n, height);
+    average.Finish(n, height);
+    lower.Finish(n, height);
+    if (!m_peak) {
+        m_peak = std::make_unique<wxGraphicsPath>(peak.path);
+        m_average = std::make_unique<wxGraphicsPath>(average.path);
+        m_lower = std::make_unique<wxGraphicsPath>(lower.path);
+    } else {
+        *m_peak = peak.path;
+        *m_average = average.path;
+        *m_lower = lower.path;
+    }
+    ++m_builds;
+    buffer->Release();
+}
+
+namespace {
+
+// Runs on the UI thread: resets the region's brush, then asks the view (while it still
+// listens) to repaint the region.
+template <class Shared> class PeaksReadyOperation : public DispatcherOperation {
+public:
+    PeaksReadyOperation(N::Element* cookie, std::weak_ptr<Shared> shared)
+        : DispatcherOperation(2), m_cookie(N::Ref<N::Element>::Share(cookie)), m_shared(std::move(shared))
+    {
+    }
+    void Invoke() override
+    {
+        auto* region = dynamic_cast<Region*>(m_cookie.get());
+        if (!region)
+            return;
+        region->InvalidateWaveBrush();
+        if (std::shared_ptr<Shared> shared = m_shared.lock())
+            if (shared->repaint)
+                shared->repaint(region);
+    }
+
+private:
+    N::Ref<N::Element> m_cookie;
+    std::weak_ptr<Shared> m_shared;
+};
+
+} // namespace
+
+WavePeaksListener::WavePeaksListener(std::function<void(Region*)> repaint) : m_shared(std::make_shared<Shared>())
+{
+    m_shared->repaint = std::move(repaint);
+    Dispatcher::Get(); // made here, on the UI thread, never first on the worker
+}
+
+WavePeaksListener::~WavePeaksListener() = default;
+
+void WavePeaksListener::OnPeaksReady(int32_t, int32_t, N::Element* cookie)
+{
+    // Worker thread: only the count of the cookie is raised; everything else waits for the UI.
+    if (cookie)
+        Dispatcher::Get()->Enqueue(new PeaksReadyOperation<Shared>(cookie, m_shared));
+}
+
+N::PropertyType* GetWaveBrushType()
+{
+    static N::PropertyType* type = new WaveBrushType;
+    return type;
+}
+
+namespace {
+const bool s_registered = (GetWaveBrushType(), GetRegionHooks().ResetWaveBrush = &ResetBrush, true);
+}

@@ -1,0 +1,109 @@
+// WaveBrush: draws the waveform of one region as up to three filled level outlines (peak,
+// average, lower) on a decibel scale, with the region's fades, gain envelope, gain and clip
+// gain and the track's volume applied, from the peaks of the waveform cache. The outlines are
+// cached and rebuilt only when the zoom, the area's height, the stretch or the gain change, or
+// when the visible span leaves the stretch they cover (500 pixels left and 1000 right of what
+// was visible). While the cache has no peaks nothing new is drawn, and the same request is
+// repeated at most every 10 seconds at one zoom. Pixels and times are computed in 64-bit
+// integers and doubles. It is an element only so that the region can hold it as its
+// "WaveBrush" property; UI thread only.
+#pragma once
+
+#include "AudioFiles/PeakCache/WaveCache.h"
+#include "ObjectModel/Elements/Element.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class Region;
+class WaveTransform;
+class wxGraphicsBrush;
+class wxGraphicsContext;
+class wxGraphicsPath;
+
+// What the brush needs of the view that owns it.
+class WaveBrushView {
+public:
+    virtual ~WaveBrushView() = default;
+    // The timeline's zoom in pixels per millisecond.
+    virtual double GetZoom() const = 0;
+    // The view's cached fill brush of a region colour code at a shade.
+    virtual const wxGraphicsBrush& GetRegionBrush(wxGraphicsContext* gc, int32_t colourCode, int32_t shade) = 0;
+};
+
+// The "Waveforms Peak Only" option: below 2 pixels per millisecond only the peak outline.
+bool& WaveformsPeakOnly();
+
+class WaveBrush : public N::Element {
+public:
+    struct Rect {
+        int32_t x; // left edge of the region's visible part, in timeline pixels
+        int32_t y; // not read
+        int32_t width; // visible width in pixels
+        int32_t height; // height of the waveform area
+    };
+
+    // Not counted: the region holds the brush, the view outlives it.
+    WaveBrush(Region* region, WaveBrushView* view);
+    ~WaveBrush() override;
+
+    // Draws with the context's origin at the region's start and the top of the area; true when
+    // the visible part is at least 0.9 pixel wide.
+    virtual bool Draw(wxGraphicsContext* gc, const Rect& rect, int32_t colourCode, int32_t shade,
+        WaveTransform* transform, double gain);
+    // Drops the outlines and the pending state: the next draw rebuilds.
+    void Reset();
+
+    bool IsPending() const { return m_pending; }
+    bool HasOutlines() const { return m_peak != nullptr; }
+    int32_t GetCachedStart() const { return m_cachedStart; }
+    int32_t GetCachedLength() const { return m_cachedLength; }
+    // How many times the outlines were built from peaks.
+    uint64_t GetBuildCount() const { return m_builds; }
+
+    // The y of a level for an area of the height at k pixels per dB.
+    static double LevelToY(float level, float k, double height);
+    // The dB range an area of the height shows: min(90, height / 20 + 46).
+    static float RangeOf(double height);
+    // The gain rules between dB and amplitude (exact at -100 and -6 dB).
+    static double DbToAmplitude(double dB);
+    static double AmplitudeToDb(double amplitude);
+
+private:
+    void BuildPaths(wxGraphicsContext* gc, const Rect& rect, WaveTransform* transform, double s);
+
+    Region* m_region;
+    WaveBrushView* m_view;
+    bool m_pending = false;
+    uint32_t m_pendingSince = 0;
+    std::unique_ptr<wxGraphicsPath> m_peak, m_average, m_lower;
+    double m_cachedHeight = 0;
+    double m_cachedScale = 0;
+    double m_cachedStretch = 0;
+    double m_cachedGain = 1.0;
+    int32_t m_cachedStart = -1;
+    int32_t m_cachedLength = 0;
+    uint64_t m_builds = 0;
+};
+
+// Hears the waveform cache on its worker thread and hands each peaks-ready notice to the UI
+// thread (through the Dispatcher), where the region's brush is reset and then the repaint is
+// asked for, so the brush is only ever touched on the UI thread. A view keeps one while it
+// shows regions.
+class WavePeaksListener : public WaveCache::Listener {
+public:
+    // Called on the UI thread with the region whose peaks arrived, after its brush was reset.
+    explicit WavePeaksListener(std::function<void(Region*)> repaint);
+    ~WavePeaksListener() override;
+
+    void OnPeaksReady(int32_t start, int32_t length, N::Element* cookie) override;
+
+private:
+    struct Shared {
+        std::function<void(Region*)> repaint;
+    };
+    std::shared_ptr<Shared> m_shared;
+};
+
+N::PropertyType* GetWaveBrushType(); // "WaveBrush", made only in code
