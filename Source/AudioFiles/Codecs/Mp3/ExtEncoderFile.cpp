@@ -177,7 +177,7 @@ ExtEncoderFile::ExtEncoderFile(const UString& path, const WaveFormat& format, co
         if (m_writeV2) {
             size_t size = 0;
             const uint8_t* bytes = tag.GetBuffer(&size);
-            Write(bytes, size);
+            WriteOut(bytes, size);
         }
     }
 }
@@ -188,12 +188,12 @@ ExtEncoderFile::~ExtEncoderFile()
         Api().close(static_cast<lame_t>(m_encoder));
     m_encoder = nullptr;
     if (m_writeV1 && (m_file || m_stream))
-        Write(m_v1, sizeof m_v1);
+        WriteOut(m_v1, sizeof m_v1);
     if (m_file)
         std::fclose(m_file);
 }
 
-bool ExtEncoderFile::Write(const void* data, size_t size)
+bool ExtEncoderFile::WriteOut(const void* data, size_t size)
 {
     if (!size)
         return true;
@@ -222,7 +222,7 @@ uint64_t ExtEncoderFile::WriteNative(const void* data, uint64_t frames, int64_t 
     const int bytes = m_channels == 2
         ? lame.encodeInterleaved(encoder, const_cast<short*>(samples), count, m_output.get(), int(kOutputCapacity))
         : lame.encodeBuffer(encoder, samples, nullptr, count, m_output.get(), int(kOutputCapacity));
-    if (bytes > 0 && !Write(m_output.get(), size_t(bytes)))
+    if (bytes > 0 && !WriteOut(m_output.get(), size_t(bytes)))
         return 0;
     return frames;
 }
@@ -233,6 +233,6 @@ int ExtEncoderFile::Finish()
         return 0;
     const int bytes = Api().encodeFlush(static_cast<lame_t>(m_encoder), m_output.get(), int(kOutputCapacity));
     if (bytes > 0)
-        Write(m_output.get(), size_t(bytes));
+        WriteOut(m_output.get(), size_t(bytes));
     return m_failed ? 0 : 1;
 }

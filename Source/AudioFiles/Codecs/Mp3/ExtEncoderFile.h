@@ -50,7 +50,7 @@ public:
     const uint8_t* GetID3v1() const { return m_v1; }
 
 private:
-    bool Write(const void* data, size_t size);
+    bool WriteOut(const void* data, size_t size);
 
     UString m_path;
     uint32_t m_blockAlign = 0;
