@@ -990,7 +990,7 @@ void ID3Tag::ReadChapter(const uint8_t* p, size_t n, CuePoints* cues)
     const uint32_t start = Be32(p + idEnd + 1);
     if (start > uint32_t(INT32_MAX))
         return;
-    const bool importing = IsImportToSession();
+    const bool importing = IsImportToSession() && m_takeToSession;
     UString title("-");
     UString url;
     UString linkTitle;
@@ -1041,7 +1041,7 @@ N::Element* ID3Tag::ReadMetaData()
         return nullptr;
     MetaData* metaData = nullptr;
     const size_t end = DataEnd();
-    const bool importing = IsImportToSession();
+    const bool importing = IsImportToSession() && m_takeToSession;
     size_t at = m_cursor;
     Frame frame;
     while (NextFrame(at, end, frame, int(m_version))) {
@@ -1266,6 +1266,9 @@ bool ReadID3v2TagSlot(const uint8_t* bytes, size_t size, ID3v2Tag& out)
     if (!tag.GetVersion())
         return false;
     out.size = uint64_t(tag.GetTagSize()) + 10;
+    // The importer reads the whole tag again when these bytes hold only its start: only that
+    // reading takes chapters and pictures into the session, so they come once.
+    tag.SetTakeToSession(size >= out.size);
     out.metaData = tag.ReadMetaData();
     out.cuePoints = tag.ReadCuePoints(0);
     return true;

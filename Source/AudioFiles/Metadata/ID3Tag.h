@@ -124,6 +124,9 @@ public:
     int GetVbrDuration();
     // The duration of that many bytes of constant-bit-rate audio in ms; 0 without a header.
     int EstimateDuration(uint64_t bytes);
+    // Off: pictures, chapters and RAD events are not taken into the session even under the
+    // import-to-session flag (a first look at the leading bytes of a file, read again whole).
+    void SetTakeToSession(bool take) { m_takeToSession = take; }
     uint32_t GetSampleRate() const { return m_sampleRate; }
     uint32_t GetLayer() const { return m_layer; }
     uint32_t GetBitRate() const { return m_bitRate; }
@@ -166,6 +169,7 @@ private:
     // Child element ids of the CTOC frames read so far.
     std::vector<UString> m_toc;
     bool m_hasToc = false;
+    bool m_takeToSession = true;
 };
 
 // The registry's ID3v2 and MPEG header readers and the audio files' ID3 hooks.

@@ -5,6 +5,7 @@
 #include "AudioFiles/Metadata/ID3Tag.h"
 
 #include "AudioFiles/Aiff/AiffFile.h"
+#include "AudioFiles/Codecs/Decoders.h"
 #include "AudioFiles/Markers/CuePoints.h"
 #include "AudioFiles/Markers/Markers.h"
 #include "AudioFiles/Metadata/MetaData.h"
@@ -627,6 +628,91 @@ TEST_F(ID3TagTest, AudioScanAndDurations)
     ID3Tag empty(none.data(), none.size());
     EXPECT_EQ(empty.GetVbrDuration(), 0);
     EXPECT_EQ(empty.EstimateDuration(1000), 0);
+}
+
+TEST_F(ID3TagTest, CaptureCopiesWhatTheExportNeeds)
+{
+    N::Ref<MetaData> meta(new MetaData());
+    N::Property title(UString("Session Title"));
+    N::Property genre(UString("Talk"));
+    meta->SetValue(UString("Title"), &title);
+    meta->SetValue(UString("Genre"), &genre);
+    Markers* markers = Markers::Get();
+    markers->Add(100, 1, wxString("range"), false);
+    Marker* chapter = markers->Add(2000, -1, wxString("Chapter A"), true);
+    chapter->SetLink(UString("a.test"), UString("Link A"));
+    wxImage cover(20, 20);
+
+    ID3ExportData whole = ID3ExportData::Capture(meta.get(), nullptr, markers, cover, 5000, UString("Name"));
+    EXPECT_EQ(whole.title, UString("Session Title"));
+    EXPECT_EQ(whole.Get("Genre"), UString("Talk"));
+    EXPECT_FALSE(whole.hasPart);
+    EXPECT_TRUE(whole.writeTags);
+    EXPECT_EQ(whole.sessionLength, 5000);
+    EXPECT_TRUE(whole.cover.IsOk());
+    ASSERT_EQ(whole.markers.size(), 1u); // the range markers stay behind
+    EXPECT_EQ(whole.markers[0].time, 2000);
+    EXPECT_EQ(whole.markers[0].flags & Marker::kChapter, Marker::kChapter);
+    EXPECT_EQ(whole.markers[0].url, UString("a.test"));
+    EXPECT_EQ(whole.markers[0].linkTitle, UString("Link A"));
+
+    N::Ref<N::Element> item(new N::Element(UString("Item")));
+    N::Property name(UString("Part One"));
+    N::Property track(UString("2"));
+    item->SetValue(UString("Name"), &name);
+    item->SetValue(UString("Track"), &track);
+    item->SetValue(UString("ID3V2"), N::GetFalse());
+    ID3ExportData part = ID3ExportData::Capture(meta.get(), item.get(), markers, cover, 5000, UString("Session"));
+    EXPECT_TRUE(part.hasPart);
+    EXPECT_EQ(part.title, UString("Part One"));
+    EXPECT_EQ(part.album, UString("Session"));
+    EXPECT_EQ(part.partTrack, UString("2"));
+    EXPECT_FALSE(part.writeTags);
+}
+
+TEST_F(ID3TagTest, RegistrySlots)
+{
+    const DecoderRegistry& registry = GetDecoderRegistry();
+    ASSERT_TRUE(registry.readID3v2Tag && registry.parseMpegFrameHeader);
+    ID3ExportData data = Data({ { "Album", "Slot" } });
+    data.markers.push_back({ 400, 3, Marker::kChapter, UString("Chap"), UString(), UString(), wxImage() });
+    ID3Tag writer(2048);
+    writer.WriteMetaData(data, UString("T"), UString(), wxImage(), nullptr, true, 0, 1000);
+    size_t size = 0;
+    const uint8_t* b = writer.GetBuffer(&size);
+
+    // The leading bytes only: metadata and cue points, but no chapter markers under the import
+    // flag (the importer reads the whole tag again for those).
+    SetImportToSession(true);
+    ID3v2Tag head;
+    ASSERT_TRUE(registry.readID3v2Tag(b, 200, head));
+    EXPECT_EQ(head.size, 2048u);
+    N::Ref<N::Element> headMeta(head.metaData);
+    N::Ref<CuePoints> headCues(head.cuePoints);
+    ASSERT_TRUE(headMeta);
+    EXPECT_EQ(TextOf(headMeta.get(), "Album"), "Slot");
+    EXPECT_EQ(Markers::Get()->GetCount(), 0u);
+    ID3v2Tag whole;
+    ASSERT_TRUE(registry.readID3v2Tag(b, size, whole));
+    N::Ref<N::Element> wholeMeta(whole.metaData);
+    N::Ref<CuePoints> wholeCues(whole.cuePoints);
+    ASSERT_TRUE(wholeCues);
+    EXPECT_EQ(wholeCues->GetCount(), 1u);
+    EXPECT_EQ(Markers::Get()->GetCount(), 1u);
+    SetImportToSession(false);
+
+    const Bytes xing = XingFrame(1000);
+    MpegFrameInfo info;
+    ASSERT_TRUE(registry.parseMpegFrameHeader(xing.data(), xing.size(), 417000, info));
+    EXPECT_EQ(info.sampleRate, 44100);
+    EXPECT_EQ(info.layer, 3);
+    EXPECT_EQ(info.durationMs, 26122);
+    Bytes cbr = xing;
+    std::memset(cbr.data() + 36, 0, 12);
+    ASSERT_TRUE(registry.parseMpegFrameHeader(cbr.data(), cbr.size(), 417 * 100, info));
+    EXPECT_EQ(info.durationMs, 2612);
+    const Bytes silence(100, 0);
+    EXPECT_FALSE(registry.parseMpegFrameHeader(silence.data(), silence.size(), 100, info));
 }
 
 TEST_F(ID3TagTest, DamagedTagsKeepWhatWasRead)
