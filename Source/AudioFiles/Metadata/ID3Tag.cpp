@@ -1263,9 +1263,10 @@ namespace {
 bool ReadID3v2TagSlot(const uint8_t* bytes, size_t size, ID3v2Tag& out)
 {
     ID3Tag tag(bytes, size);
-    if (!tag.GetVersion())
+    if (!tag.GetVersion() || !tag.GetTagSize())
         return false;
-    out.size = uint64_t(tag.GetTagSize()) + 10;
+    // Where the audio starts: after the header, the frames and a footer when the flags say so.
+    out.size = uint64_t(tag.GetTagSize()) + 10 + ((bytes[5] & 0x10) ? 10 : 0);
     // The importer reads the whole tag again when these bytes hold only its start: only that
     // reading takes chapters and pictures into the session, so they come once.
     tag.SetTakeToSession(size >= out.size);

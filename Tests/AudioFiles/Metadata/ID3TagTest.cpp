@@ -462,9 +462,24 @@ TEST_F(ID3TagTest, WrittenTagReadsBack)
         { "Track", "4" }, { "Date", "2020-01-02" }, { "Publisher", "Pub" }, { "Composer", "Comp" },
         { "Copyright", "(c)" } });
     ID3Tag tag(65536);
-    tag.WriteMetaData(data, UString("Caf\xC3\xA9 \xF0\x9F\x98\x80"), UString(), wxImage(), nullptr, false, 0, 0);
+    wxImage cover(40, 30);
+    tag.WriteMetaData(data, UString("Caf\xC3\xA9 \xF0\x9F\x98\x80"), UString(), cover, nullptr, false, 0, 0);
     size_t size = 0;
     const uint8_t* b = tag.GetBuffer(&size);
+
+    // The picture becomes the session's cover only under the import flag.
+    static wxSize seen;
+    seen = wxSize();
+    GetID3TagHooks().SetSessionImage = [](const wxImage& image) { seen = image.GetSize(); };
+    ID3Tag plain(b, size);
+    N::Ref<N::Element> plainMeta(plain.ReadMetaData());
+    EXPECT_EQ(seen, wxSize());
+    SetImportToSession(true);
+    ID3Tag importing(b, size);
+    N::Ref<N::Element> importMeta(importing.ReadMetaData());
+    SetImportToSession(false);
+    EXPECT_EQ(seen, wxSize(40, 30));
+
     ID3Tag reader(b, size);
     EXPECT_EQ(reader.GetVersion(), 3u);
     N::Ref<N::Element> meta(reader.ReadMetaData());

@@ -219,10 +219,10 @@ TEST_F(ExtEncoderFileTest, FailedWriteFailsTheExport)
         GTEST_SKIP() << "no /dev/full";
     ExtEncoderFile file(UString("/dev/full"), Mp3Format(2, 44100, 128000, 0), nullptr, nullptr, 0, 44100);
     ASSERT_TRUE(file.HasOutput());
-    std::vector<int16_t> samples(1152 * 2 * 8, 1000);
+    std::vector<int16_t> samples(1152 * 2 * 4, 1000);
     uint64_t written = 1;
-    for (int i = 0; i < 8 && written; ++i)
-        written = file.WriteNative(samples.data(), 1152 * 8, 0);
+    for (int i = 0; i < 16 && written; ++i)
+        written = file.WriteNative(samples.data(), 1152 * 4, 0);
     EXPECT_EQ(written, 0u);
     EXPECT_EQ(file.Finish(), 0);
 }
