@@ -279,8 +279,13 @@ bool MP4Import::Run()
     }
     if (!ok)
         ReportProgress(_("Failed"), 0.0);
-    if (m_converter)
+    if (m_converter) {
+        // The converter's last frames run past the length the pool asked for; finishing it
+        // ends the writing of the target.
+        if (m_requestedFrames)
+            m_target->SetDataLength(m_requestedFrames);
         m_converter->Finish();
+    }
     m_converter.reset();
     for (AudioFile* target : { m_target, m_second }) {
         if (!target)
