@@ -2,6 +2,7 @@
 // converted into a WAV file; coded and other PCM tracks refused; crafted box trees.
 #include "AudioFiles/Codecs/Decoders.h"
 #include "AudioFiles/Codecs/Mp4/MP4Import.h"
+#include "AudioFiles/Codecs/Mp4/MP4Tags.h"
 #include "AudioFiles/Wave/AudioFile.h"
 #include "Foundation/Tasks/TaskManager.h"
 #include "Mp4TestSupport.h"
@@ -237,5 +238,41 @@ TEST(MP4Import, ChunkRunsAndLargeMdatBoxes)
         WriteFile(path, Bytes(movie.begin(), movie.begin() + long(cut)));
         MP4Import truncated{ UString(path.c_str()) };
         EXPECT_EQ(truncated.GetFormat(UString(), &channels, &tracks), 0u) << cut;
+    }
+}
+
+// Writes the seeds of the box reader's fuzz target (Fuzz/Corpus/MP4Boxes) when QS_WRITE_FUZZ_SEEDS
+// names the folder; the first byte of a seed is the target's document-import switch.
+TEST(MP4FuzzSeeds, WritesTheSeedsWhenAsked)
+{
+    const char* folder = getenv("QS_WRITE_FUZZ_SEEDS");
+    if (!folder || !*folder)
+        GTEST_SKIP() << "set QS_WRITE_FUZZ_SEEDS to a folder to write the seeds";
+    TempDir dir;
+    std::vector<int16_t> written;
+    auto seed = [&](const std::string& name, uint8_t mode, const Bytes& file) {
+        Bytes bytes { mode };
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        WriteFile(std::string(folder) + "/" + name, bytes);
+    };
+    seed("twos-runs-large-mdat.mov", 0, CraftedMovie("twos", { { 1, 64 }, { 3, 32 } }, 4, 64 * 2 + 32 * 2, true, written));
+    seed("sowt.mov", 0, CraftedMovie("sowt", { { 1, 50 } }, 2, 100, false, written));
+    if (HaveFfmpeg()) {
+        const std::string path = dir.File("tagged.m4a");
+        ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=440:duration=0.1:sample_rate=8000 -ac 1 -c:a aac -b:a 8k", path));
+        MP4TagSource source;
+        source.texts = { { UString("Title"), UString("Seed") }, { UString("Genre"), UString("Podcast") } };
+        source.length = 100;
+        MP4TagSource::Chapter one, two;
+        one.name = UString("One");
+        one.url = UString("example.org");
+        two.time = 50;
+        two.name = UString("Two");
+        source.chapters = { one, two };
+        WriteMP4Tags(UString(path.c_str()), source, nullptr, true);
+        seed("tagged-chapters.m4a", 1, ReadFile(path));
+        const std::string pcm = dir.File("pcm.mov");
+        ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=440:duration=0.05:sample_rate=8000 -ac 2 -c:a pcm_s16be", pcm));
+        seed("ffmpeg-twos.mov", 0, ReadFile(pcm));
     }
 }
