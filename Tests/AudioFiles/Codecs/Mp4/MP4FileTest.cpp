@@ -411,3 +411,38 @@ TEST(MP4FileCrafted, DamagedBoxesReadWithoutACrash)
     EXPECT_GT(readable, 0u);
     Markers::Get()->Clear();
 }
+
+// A udta box without meta and ilst: no items are read and the duration is 0; editing makes no
+// item list of its own there, so no item is written.
+TEST(MP4FileCrafted, UdtaWithoutItemList)
+{
+    TempDir dir;
+    const Bytes ftyp = Box("ftyp", Join({ Bytes { 'M', '4', 'A', ' ' }, Zeros(4), Bytes { 'i', 's', 'o', 'm' } }));
+    Bytes mvhdBody = Zeros(100);
+    mvhdBody[14] = 0x03; // timescale 1000
+    mvhdBody[15] = 0xE8;
+    mvhdBody[18] = 0x07; // duration 2000
+    mvhdBody[19] = 0xD0;
+    Bytes stco = Zeros(4);
+    PutBe32(stco, 1);
+    PutBe32(stco, 40);
+    const Bytes file = Join({ ftyp, Box("mdat", Bytes(64, 0x55)),
+        Box("moov", Join({ Box("mvhd", mvhdBody), Box("trak", Box("mdia", Box("minf", Box("stbl", Box("stco", stco))))),
+                         Box("udta", Box("name", Bytes { 'x' })) })) });
+    const std::string path = dir.File("udta.mp4");
+    WriteFile(path, file);
+    {
+        MP4File reader(UString(path.c_str()), false, false);
+        EXPECT_EQ(reader.GetItemList(), 0);
+        EXPECT_EQ(reader.ReadTags(UString(path.c_str())), nullptr);
+        EXPECT_EQ(reader.GetDuration(), 0u);
+    }
+    {
+        MP4File editor(UString(path.c_str()), true, true);
+        EXPECT_EQ(editor.AddItem("\xA9" "nam", 1, 2, "ab"), nullptr);
+        editor.AddTextItem("\xA9" "nam", UString("Title"), 255);
+    }
+    ExpectRewrittenLayout(path);
+    const Bytes after = ReadFile(path);
+    EXPECT_EQ(std::string(after.begin(), after.end()).find("ilst"), std::string::npos);
+}
