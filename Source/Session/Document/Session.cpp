@@ -1,7 +1,6 @@
 #include "Session/Document/Session.h"
 
 #include "AudioFiles/Markers/Markers.h"
-#include "AudioFiles/Metadata/ID3Tag.h"
 #include "AudioFiles/Metadata/MetaData.h"
 #include "AudioFiles/PeakCache/WaveCache.h"
 #include "AudioFiles/Wave/AudioFile.h"
@@ -29,15 +28,6 @@
 #include <atomic>
 
 namespace {
-
-// A cover picture found in a tag of a file opened as a document becomes the session's image.
-const bool s_id3ImageHook = [] {
-    GetID3TagHooks().SetSessionImage = [](const wxImage& image) {
-        if (Session* session = Session::GetCurrent())
-            session->SetImage(image);
-    };
-    return true;
-}();
 
 Session* s_current = nullptr;
 int32_t s_defaultSampleRate = 0;
