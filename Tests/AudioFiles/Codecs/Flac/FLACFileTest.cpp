@@ -307,3 +307,22 @@ TEST(FLACFile, ReadsTheCommentsOfTheTableWhateverTheirCase)
     N::Ref<N::Element> registered(GetDecoderRegistry().readFlacComments(bytes.data(), bytes.size()));
     EXPECT_TRUE(registered);
 }
+
+// Writes the seeds of the FLAC probe's fuzz target when QS_WRITE_FUZZ_SEEDS names the folder to
+// write them to (Fuzz/Corpus/FlacProbe).
+TEST(FLACFile, WritesTheSeedsOfTheProbeWhenAsked)
+{
+    const char* folder = getenv("QS_WRITE_FUZZ_SEEDS");
+    if (!folder || !*folder)
+        GTEST_SKIP() << "set QS_WRITE_FUZZ_SEEDS to a folder to write the seeds";
+    N::Ref<N::Element> meta(MakeMetaData());
+    for (uint16_t bits : { uint16_t(16), uint16_t(24) }) {
+        const std::string path = std::string(folder) + "/tagged-" + std::to_string(bits) + ".flac";
+        const WaveFormat format = PcmFormat(1, 44100, bits);
+        FLACFile file(UString(path.c_str()), &format, meta.get(), 64);
+        std::vector<int16_t> pcm16(64, 1234);
+        std::vector<double> pcm24(64, 0.25);
+        EXPECT_EQ(file.WriteNative(bits == 16 ? static_cast<const void*>(pcm16.data()) : pcm24.data(), 64, 0), 64u);
+        EXPECT_EQ(file.Finish(), 1);
+    }
+}

@@ -455,3 +455,18 @@ TEST(OpusCodec, SizesDecodingAndMeters)
     std::vector<float> floats(1920, 0.25f);
     EXPECT_GT(encoder.EncodeFloat(floats.data(), 960, packet, sizeof packet), 0);
 }
+
+// Writes the seeds of the Ogg Opus reader's fuzz target when QS_WRITE_FUZZ_SEEDS names the
+// folder to write them to (Fuzz/Corpus/OggOpusReader).
+TEST(OggFile, WritesTheSeedsOfTheReaderWhenAsked)
+{
+    const char* folder = getenv("QS_WRITE_FUZZ_SEEDS");
+    if (!folder || !*folder)
+        GTEST_SKIP() << "set QS_WRITE_FUZZ_SEEDS to a folder to write the seeds";
+    RateScope rate(48000);
+    N::Ref<N::Element> meta(new MetaData);
+    N::Ref<N::Property> title(new N::Property("Seed"));
+    meta->SetValue(UString("Title"), title.get());
+    Export(std::string(folder) + "/mono-tagged.opus", Tone(1000, 1, 0.01), 1, meta.get(), 1000);
+    Export(std::string(folder) + "/stereo.opus", Tone(2000, 2, 0.01), 2, nullptr, 2000);
+}
