@@ -213,6 +213,21 @@ uint64_t OggFile::WriteNative(const void* data, uint64_t frames, int64_t positio
     return m_failed ? 0 : frames;
 }
 
+uint64_t OggFile::Write(
+    const double* data, uint64_t frames, int64_t position, int channels, int pair, int selection, void* cookie)
+{
+    if (m_width != 4)
+        return AudioSink::Write(data, frames, position, channels, pair, selection, cookie);
+    if (!data || channels != m_channels)
+        return 0;
+    const size_t samples = size_t(frames) * size_t(m_channels);
+    if (m_floats.size() < samples)
+        m_floats.resize(samples);
+    for (size_t i = 0; i < samples; ++i)
+        m_floats[i] = float(data[i]);
+    return WriteNative(m_floats.data(), frames, position);
+}
+
 int OggFile::Finish()
 {
     if (!m_writing || m_finished)

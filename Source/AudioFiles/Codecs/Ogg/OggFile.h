@@ -37,6 +37,10 @@ public:
 
     // Takes all frames (0 when a page or file write has failed or there is no encoder).
     uint64_t WriteNative(const void* data, uint64_t frames, int64_t position) override;
+    // Double frames: at a 48 kHz session as the base converts them, else made floats here (the
+    // float form of WriteNative at other rates).
+    uint64_t Write(const double* data, uint64_t frames, int64_t position, int channels, int pair = 0,
+        int selection = 0, void* cookie = nullptr) override;
     // Encodes the held frames padded to a whole block and writes the last page; 0 on failure.
     int Finish() override;
 
@@ -102,4 +106,5 @@ private:
     std::vector<int16_t> m_convertOut[2];
     std::vector<uint8_t> m_packet;
     std::vector<uint8_t> m_frameBytes;
+    std::vector<float> m_floats;
 };

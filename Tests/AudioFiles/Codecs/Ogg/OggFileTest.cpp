@@ -281,6 +281,42 @@ TEST(OggFile, ExportsPassTheToolsAndImportBack)
     EXPECT_LT(RelativeError(imported, pcm, 2 * 960), 0.1);
 }
 
+TEST(OggFile, ExportsFloatFramesAtOtherSessionRates)
+{
+    TempDir dir;
+    RateScope rate(44100);
+    const std::string path = dir.File("float.opus");
+    const std::vector<int16_t> pcm = Tone(48000 * 2, 2);
+    {
+        const WaveFormat format = OpusFormat(2, 96000);
+        OggFile file(UString(path.c_str()), &format, nullptr, nullptr);
+        EXPECT_EQ(file.GetSampleWidth(), 4);
+        std::vector<double> doubles(pcm.size());
+        for (size_t i = 0; i < pcm.size(); ++i)
+            doubles[i] = pcm[i] / 32767.0;
+        // Half as floats through WriteNative, half as doubles through Write.
+        std::vector<float> floats(doubles.begin(), doubles.begin() + long(pcm.size() / 2));
+        EXPECT_EQ(file.WriteNative(floats.data(), 48000, 0), 48000u);
+        EXPECT_EQ(file.Write(doubles.data() + pcm.size() / 2, 48000, 48000, 2), 48000u);
+        EXPECT_EQ(file.Finish(), 1);
+    }
+    const Bytes bytes = ReadFile(path);
+    const std::vector<Page> pages = ReadPages(bytes);
+    ASSERT_GT(pages.size(), 3u);
+    EXPECT_EQ(Get32(pages[0].body, 12), 44100u);
+    if (HaveTool("ogginfo")) {
+        const std::string report = RunCommand("ogginfo '" + path + "' 2>&1");
+        EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
+    }
+    RateScope back(48000);
+    DecoderInfo info;
+    const std::vector<int16_t> imported = Import(path, dir.File("float.wav"), 48000, info);
+    // Two seconds are whole blocks: no padding, so the stream holds them less the pre-skip.
+    EXPECT_EQ(pages.back().granule, 96000u);
+    ASSERT_EQ(imported.size(), (96000 - (pages[0].body[10] | pages[0].body[11] << 8)) * 2u);
+    EXPECT_LT(RelativeError(imported, pcm, 2 * 960), 0.1);
+}
+
 TEST(OggFile, ImportsOpusencFilesAcrossARateChange)
 {
     if (!HaveTool("opusenc") || !HaveTool("sox"))
