@@ -12,6 +12,7 @@
 
 #include <wx/filename.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,8 @@ FLACFile::FLACFile(const UString& path, const WaveFormat* format, const N::Eleme
     if (!format) {
         m_workSize = 65536;
         m_work.resize(m_workSize);
+        // The importer asks every decoder: a file it cannot open is no FLAC file, not an error.
+        wxLogNull quiet;
         m_ok = m_file.Open(m_path, "rb");
         return;
     }
