@@ -36,6 +36,10 @@ TEST(Codec, CreateChoosesByTagAndDirection)
         format.avgBytesPerSec = 32000;
         return std::unique_ptr<Codec>(Codec::Create(format, encode));
     };
+    // Without the hooks (the Opus codec fills its own at start-up) Opus and AAC give null.
+    const CodecHooks installed = GetCodecHooks();
+    GetCodecHooks().CreateOpusCodec = nullptr;
+    GetCodecHooks().CreateAacCodec = nullptr;
     for (bool encode : {true, false}) {
         auto pcm = make(1, encode);
         auto* adapter = dynamic_cast<SampleRateAdapter*>(pcm.get());
@@ -49,6 +53,7 @@ TEST(Codec, CreateChoosesByTagAndDirection)
                  uint16_t(0xAAC0), uint16_t(0xFFFE)})
             EXPECT_EQ(make(tag, encode), nullptr) << tag;
     }
+    GetCodecHooks() = installed;
     auto encoder = make(0x50, true);
     ASSERT_NE(dynamic_cast<MP2Encoder*>(encoder.get()), nullptr);
     EXPECT_EQ(static_cast<MP2Encoder*>(encoder.get())->GetBitRateIndex(), 12);

@@ -1,0 +1,411 @@
+#include "AudioFiles/Codecs/Flac/FLACFile.h"
+
+#include "AudioFiles/Codecs/Core/RateConverter.h"
+#include "AudioFiles/Codecs/Decoders.h"
+#include "AudioFiles/Codecs/Flac/VorbisComments.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/Wave/WaveFormat.h"
+#include "Foundation/Tasks/TaskManager.h"
+#include "ObjectModel/Elements/Element.h"
+
+#include <FLAC/metadata.h>
+
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kMaxWriteFrames = 4096;
+constexpr uint64_t kMinimumLength = 106;
+
+// A sample of the given bits at the target's scale: its top bits, or shifted up when it has
+// fewer.
+inline int32_t Scale(int32_t sample, int fromBits, int toBits)
+{
+    if (fromBits >= toBits)
+        return sample >> (fromBits - toBits);
+    return int32_t(int64_t(sample) * (int64_t(1) << (toBits - fromBits)));
+}
+
+inline void Put(uint8_t* to, int32_t sample, int width)
+{
+    to[0] = uint8_t(sample);
+    to[1] = uint8_t(sample >> 8);
+    if (width == 3)
+        to[2] = uint8_t(sample >> 16);
+}
+
+} // namespace
+
+FLACFile::FLACFile(const UString& path, const WaveFormat* format, const N::Element* metaData, uint64_t totalFrames)
+    : AudioSink(2)
+    , m_path(path.ToWxString())
+{
+    if (!format) {
+        m_workSize = 65536;
+        m_work.resize(m_workSize);
+        // The importer asks every decoder: a file it cannot open is no FLAC file, not an error.
+        wxLogNull quiet;
+        m_ok = m_file.Open(m_path, "rb");
+        return;
+    }
+    m_channels = std::max<int>(format->channels, 1);
+    m_sampleRate = int(format->samplesPerSec);
+    m_bits = format->bitsPerSample == 24 ? 24 : 16;
+    m_width = m_bits == 24 ? 3 : 2;
+    m_workSize = 16384;
+    m_work.resize(size_t(2) * kMaxWriteFrames * sizeof(FLAC__int32));
+    m_fileChannels = std::min(m_channels, 2);
+    if (!m_file.Open(m_path, "wb+"))
+        return;
+    m_encoder = FLAC__stream_encoder_new();
+    if (!m_encoder)
+        return;
+    FLAC__stream_encoder_set_verify(m_encoder, true);
+    FLAC__stream_encoder_set_compression_level(m_encoder, 5);
+    FLAC__stream_encoder_set_channels(m_encoder, uint32_t(m_fileChannels));
+    FLAC__stream_encoder_set_bits_per_sample(m_encoder, uint32_t(m_bits));
+    FLAC__stream_encoder_set_sample_rate(m_encoder, uint32_t(m_sampleRate));
+    FLAC__stream_encoder_set_total_samples_estimate(m_encoder, totalFrames);
+    FLAC__stream_encoder_set_verify(m_encoder, false);
+
+    FLAC__StreamMetadata* blocks[2] = { FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT),
+        FLAC__metadata_object_new(FLAC__METADATA_TYPE_PADDING) };
+    bool ok = blocks[0] && blocks[1];
+    if (ok) {
+        blocks[1]->length = 256;
+        size_t count = 0;
+        const VorbisComments::Name* names = VorbisComments::GetNames(&count);
+        for (size_t i = 0; ok && i < count && metaData; ++i) {
+            const UString value = N::Property::ToString(metaData->GetValue(UString(names[i].key)));
+            if (value.IsEmpty())
+                continue;
+            FLAC__StreamMetadata_VorbisComment_Entry entry;
+            ok = FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair(
+                     &entry, names[i].comment, value.c_str())
+                && FLAC__metadata_object_vorbiscomment_append_comment(blocks[0], entry, false);
+        }
+    }
+    // The encoder writes the blocks while it is initialised; it takes no copy, so they are kept
+    // until it has finished.
+    if (ok && FLAC__stream_encoder_set_metadata(m_encoder, blocks, 2)) {
+        FILE* file = m_file.fp();
+        m_file.Detach();
+        ok = FLAC__stream_encoder_init_FILE(m_encoder, file, nullptr, nullptr) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+        if (!ok && FLAC__stream_encoder_get_state(m_encoder) == FLAC__STREAM_ENCODER_UNINITIALIZED)
+            fclose(file);
+    } else {
+        ok = false;
+    }
+    m_metadataBlocks[0] = blocks[0];
+    m_metadataBlocks[1] = blocks[1];
+    m_ok = ok;
+}
+
+FLACFile::~FLACFile()
+{
+    if (m_encoder) {
+        // An encoder still running closes its file in finish; its result no longer matters.
+        if (FLAC__stream_encoder_get_state(m_encoder) == FLAC__STREAM_ENCODER_OK)
+            FLAC__stream_encoder_finish(m_encoder);
+        FLAC__stream_encoder_delete(m_encoder);
+    }
+    for (FLAC__StreamMetadata* block : m_metadataBlocks)
+        if (block)
+            FLAC__metadata_object_delete(block);
+    if (m_target)
+        m_target->Release();
+}
+
+uint64_t FLACFile::WriteNative(const void* data, uint64_t frames, int64_t)
+{
+    if (!m_ok || !m_encoder || !data)
+        return 0;
+    FLAC__int32* channels[2] = { reinterpret_cast<FLAC__int32*>(m_work.data()),
+        reinterpret_cast<FLAC__int32*>(m_work.data()) + kMaxWriteFrames };
+    const size_t stride = size_t(m_channels);
+    uint64_t done = 0;
+    while (done < frames) {
+        const uint32_t n = uint32_t(std::min<uint64_t>(frames - done, kMaxWriteFrames));
+        if (m_width == 3) {
+            const double* in = static_cast<const double*>(data) + done * stride;
+            for (uint32_t i = 0; i < n; ++i)
+                for (int c = 0; c < m_fileChannels; ++c) {
+                    const double x = in[size_t(i) * stride + size_t(c)] * 8388607.0;
+                    channels[c][i] = x == x ? FLAC__int32(std::clamp(x, -8388608.0, 8388607.0)) : 0;
+                }
+        } else {
+            const int16_t* in = static_cast<const int16_t*>(data) + done * stride;
+            for (uint32_t i = 0; i < n; ++i)
+                for (int c = 0; c < m_fileChannels; ++c)
+                    channels[c][i] = in[size_t(i) * stride + size_t(c)];
+        }
+        if (!FLAC__stream_encoder_process(m_encoder, channels, n)) {
+            m_ok = false;
+            return 0;
+        }
+        done += n;
+    }
+    m_written += frames;
+    return frames;
+}
+
+int FLACFile::Finish()
+{
+    if (!m_encoder)
+        return 0;
+    if (FLAC__stream_encoder_get_state(m_encoder) != FLAC__STREAM_ENCODER_OK)
+        return 0;
+    const bool finished = FLAC__stream_encoder_finish(m_encoder);
+    return finished && m_ok ? 1 : 0;
+}
+
+uint64_t FLACFile::Open(int* channels, bool* is24Bit)
+{
+    if (!m_file.IsOpened() || m_work.empty())
+        return 0;
+    const wxFileOffset length = m_file.Length();
+    if (length < wxFileOffset(kMinimumLength))
+        return 0;
+    m_fileLength = uint64_t(length);
+    m_file.Seek(0);
+    const size_t want = size_t(std::min<uint64_t>(m_workSize, m_fileLength));
+    if (m_file.Read(m_work.data(), want) != want)
+        return 0;
+    const uint8_t* b = m_work.data();
+    if (std::memcmp(b, "fLaC", 4) != 0 || (b[4] & 0x7F) != 0)
+        return 0;
+    const uint32_t blockLength = uint32_t(b[5]) << 16 | uint32_t(b[6]) << 8 | b[7];
+    if (blockLength < 34)
+        return 0;
+    m_minFrameSize = uint32_t(b[12]) << 16 | uint32_t(b[13]) << 8 | b[14];
+    m_maxFrameSize = uint32_t(b[15]) << 16 | uint32_t(b[16]) << 8 | b[17];
+    m_fileRate = int(uint32_t(b[18]) << 12 | uint32_t(b[19]) << 4 | b[20] >> 4);
+    m_fileChannels = ((b[20] >> 1) & 7) + 1;
+    m_bits = ((b[20] & 1) << 4 | b[21] >> 4) + 1;
+    m_totalSamples = uint64_t(b[21] & 0x0F) << 32 | uint64_t(b[22]) << 24 | uint64_t(b[23]) << 16
+        | uint64_t(b[24]) << 8 | b[25];
+    if (m_fileRate <= 0 || m_bits < 4)
+        return 0;
+    m_sampleRate = m_fileRate;
+    m_channels = std::min(m_fileChannels, 2);
+    if (m_bits > 16)
+        m_width = 3;
+    if (is24Bit)
+        *is24Bit = m_bits > 16;
+    if (channels)
+        *channels = m_channels;
+    const uint64_t current = GetCurrentSampleRate();
+    if (current != uint64_t(m_fileRate) && current > 0)
+        return m_totalSamples * current / uint64_t(m_fileRate);
+    return m_totalSamples;
+}
+
+bool FLACFile::Decode(AudioFile* target)
+{
+    if (!target || m_totalSamples == 0 || !m_file.IsOpened())
+        return false;
+    target->AddRef();
+    m_target = target;
+    const wxString title = wxString::Format(_("Decoding: %s"), wxFileName(m_path).GetName());
+    TaskManager::Get()->AddCallbackTask(title, &FLACFile::DecodeStep, this);
+    return true;
+}
+
+double FLACFile::DecodeStep(void* self)
+{
+    auto* file = static_cast<FLACFile*>(self);
+    file->RunDecode();
+    delete file;
+    return 1.0;
+}
+
+void FLACFile::RunDecode()
+{
+    if (!m_target)
+        return;
+    m_targetChannels = std::clamp(m_target->GetChannels(), 1, 2);
+    m_targetWidth = m_target->GetSampleWidth() == 3 ? 3 : 2;
+    const int targetRate = m_target->GetSampleRate() > 0 ? m_target->GetSampleRate() : m_fileRate;
+    m_targetFrames = targetRate == m_fileRate ? m_totalSamples
+                                              : m_totalSamples * uint64_t(targetRate) / uint64_t(m_fileRate);
+    bool usable = true;
+    if (targetRate != m_fileRate) {
+        for (int c = 0; c < m_targetChannels; ++c) {
+            m_converters[c] = std::make_unique<RateConverter>(m_fileRate, targetRate, 1);
+            usable = usable && m_converters[c]->IsValid();
+        }
+    }
+    FLAC__StreamDecoder* decoder = usable ? FLAC__stream_decoder_new() : nullptr;
+    if (decoder) {
+        m_file.Seek(0);
+        FILE* file = m_file.fp();
+        m_file.Detach();
+        FLAC__stream_decoder_set_md5_checking(decoder, false);
+        if (FLAC__stream_decoder_init_FILE(decoder, file, &FLACFile::OnWrite, nullptr, &FLACFile::OnError, this)
+            == FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+            double shown = 0;
+            for (uint64_t round = 1;
+                 FLAC__stream_decoder_get_state(decoder) < FLAC__STREAM_DECODER_END_OF_STREAM; ++round) {
+                if (m_written >= m_totalSamples || m_decodeError)
+                    break;
+                if (!FLAC__stream_decoder_process_single(decoder))
+                    break;
+                if (round % 20 == 0) {
+                    const double fraction = double(m_written) / double(m_totalSamples);
+                    if (fraction > shown + 0.01) {
+                        shown = fraction;
+                        if (auto progress = GetTaskManagerHooks().SetProgress)
+                            progress(wxString(), fraction);
+                    }
+                }
+            }
+        } else {
+            fclose(file);
+        }
+        FLAC__stream_decoder_delete(decoder);
+    }
+    if (m_converters[0])
+        ConvertFrames(nullptr, 0, true);
+    m_target->EndWrite(UString());
+}
+
+FLAC__StreamDecoderWriteStatus FLACFile::OnWrite(
+    const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const buffer[], void* self)
+{
+    auto* file = static_cast<FLACFile*>(self);
+    // A damaged file may claim more audio than its STREAMINFO: the target ends at the total.
+    uint32_t frames = frame->header.blocksize;
+    if (file->m_written >= file->m_totalSamples)
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    frames = uint32_t(std::min<uint64_t>(frames, file->m_totalSamples - file->m_written));
+    file->m_bits = int(frame->header.bits_per_sample);
+    file->m_fileChannels = int(frame->header.channels);
+    const bool ok = file->m_converters[0] ? file->ConvertFrames(buffer, frames, false)
+                                          : file->StoreFrames(buffer, frames);
+    file->m_written += frames;
+    return ok ? FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE : FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+}
+
+void FLACFile::OnError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* self)
+{
+    static_cast<FLACFile*>(self)->m_decodeError = true;
+}
+
+bool FLACFile::StoreFrames(const FLAC__int32* const buffer[], uint32_t frames)
+{
+    const size_t frameSize = size_t(m_targetChannels) * size_t(m_targetWidth);
+    m_frameBytes.resize(size_t(frames) * frameSize);
+    const int bits = m_targetWidth * 8;
+    for (uint32_t i = 0; i < frames; ++i)
+        for (int c = 0; c < m_targetChannels; ++c) {
+            const FLAC__int32* channel = buffer[std::min(c, m_fileChannels - 1)];
+            Put(m_frameBytes.data() + i * frameSize + size_t(c) * size_t(m_targetWidth),
+                Scale(channel[i], m_bits, bits), m_targetWidth);
+        }
+    const uint64_t done = m_target->Write(m_frameBytes.data(), frames, m_outputPosition);
+    m_outputPosition += int64_t(done);
+    return done == frames;
+}
+
+bool FLACFile::ConvertFrames(const FLAC__int32* const buffer[], uint32_t frames, bool flush)
+{
+    // The end of the stream pushes silence until the converter has given out what it holds.
+    const uint32_t count = flush ? kMaxWriteFrames : frames;
+    int rounds = flush ? 8 : 1;
+    int64_t position = int64_t(m_written);
+    while (rounds-- > 0 && uint64_t(m_outputPosition) < m_targetFrames) {
+        m_convertIn.assign(count, 0);
+        uint64_t produced = UINT64_MAX;
+        for (int c = 0; c < m_targetChannels; ++c) {
+            if (!flush) {
+                const FLAC__int32* channel = buffer[std::min(c, m_fileChannels - 1)];
+                for (uint32_t i = 0; i < count; ++i)
+                    m_convertIn[i] = int16_t(Scale(channel[i], m_bits, 16));
+            }
+            const uint64_t room = m_converters[c]->GetRoom(count);
+            m_convertOut[c].resize(size_t(room));
+            produced = std::min(produced,
+                m_converters[c]->Convert(m_convertIn.data(), count, m_convertOut[c].data(), room, 1,
+                    position));
+        }
+        position += int64_t(count);
+        produced = std::min<uint64_t>(produced, m_targetFrames - uint64_t(m_outputPosition));
+        if (produced == 0)
+            continue;
+        const size_t frameSize = size_t(m_targetChannels) * size_t(m_targetWidth);
+        m_frameBytes.resize(size_t(produced) * frameSize);
+        for (uint64_t i = 0; i < produced; ++i)
+            for (int c = 0; c < m_targetChannels; ++c)
+                Put(m_frameBytes.data() + i * frameSize + size_t(c) * size_t(m_targetWidth),
+                    Scale(m_convertOut[c][i], 16, m_targetWidth * 8), m_targetWidth);
+        const uint64_t done = m_target->Write(m_frameBytes.data(), produced, m_outputPosition);
+        m_outputPosition += int64_t(done);
+        if (done != produced)
+            return false;
+    }
+    return true;
+}
+
+N::Element* ReadFlacComments(const uint8_t* bytes, size_t length)
+{
+    if (!bytes || length < 4 || std::memcmp(bytes, "fLaC", 4) != 0)
+        return nullptr;
+    N::Element* metaData = nullptr;
+    for (size_t at = 42; length - at >= 4 && at < length;) {
+        const uint8_t header = bytes[at];
+        const size_t blockLength = size_t(bytes[at + 1]) << 16 | size_t(bytes[at + 2]) << 8 | bytes[at + 3];
+        const size_t body = at + 4;
+        if ((header & 0x7F) == 4)
+            VorbisComments::ParseList(bytes + body, std::min(blockLength, length - body), &metaData);
+        if ((header & 0x80) || blockLength >= length - body)
+            break;
+        at = body + blockLength;
+    }
+    return metaData;
+}
+
+namespace {
+
+// The importer's view of a FLAC file: the probe and the background decode.
+class FlacDecoder : public AudioDecoder {
+public:
+    explicit FlacDecoder(const DecoderSource& source)
+        : m_file(new FLACFile(source.path, nullptr, nullptr, 0))
+    {
+    }
+    ~FlacDecoder() override { delete m_file; }
+    bool Open(DecoderInfo& info) override
+    {
+        info.frames = m_file->Open(&info.channels, &info.is24Bit);
+        return info.frames > 0;
+    }
+    bool Start(AudioFile* first, AudioFile*, uint64_t) override
+    {
+        if (!m_file->Decode(first))
+            return false;
+        m_file = nullptr; // the task owns it now
+        return true;
+    }
+
+private:
+    FLACFile* m_file;
+};
+
+const bool s_installed = [] {
+    DecoderRegistry& registry = GetDecoderRegistry();
+    registry.flac = [](const DecoderSource& source) -> AudioDecoder* {
+        if (source.stream && *source.stream)
+            return nullptr;
+        return new FlacDecoder(source);
+    };
+    registry.readFlacComments = &ReadFlacComments;
+    return true;
+}();
+
+} // namespace
