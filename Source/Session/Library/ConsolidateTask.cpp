@@ -55,7 +55,9 @@ ConsolidateTask::ConsolidateTask(Region* item, const UString& outputPath)
     // The frames are the item's at the mixer's rate, so the file says that rate; the session's
     // rate stands in only while the mixer knows none.
     const uint64_t fileRate = rate > 0 ? uint64_t(rate) : Session::GetCurrentSampleRate();
-    m_output = new AudioFile(outputPath, uint64_t(std::max<int64_t>(m_end - m_start, 0)), false, channels, fileRate, 2);
+    // Without a mixer nothing can be rendered, and no empty file is left behind.
+    if (m_source)
+        m_output = new AudioFile(outputPath, uint64_t(std::max<int64_t>(m_end - m_start, 0)), false, channels, fileRate, 2);
 }
 
 ConsolidateTask::~ConsolidateTask()

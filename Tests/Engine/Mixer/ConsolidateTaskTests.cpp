@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 using namespace MixerTest;
@@ -218,7 +219,7 @@ TEST_F(ConsolidateTaskTest, StepsReportProgressAndAnEmptyItemEndsAtOnce)
     EXPECT_EQ(Soxi("-s", out), "0");
 }
 
-TEST_F(ConsolidateTaskTest, AnOutputThatCannotBeMadeFailsItsFirstStep)
+TEST_F(ConsolidateTaskTest, AnOutputThatCannotBeMadeOrRenderedFailsItsFirstStep)
 {
     AudioFile* file = SoxFile("t.wav", "synth 0.1 sine 440");
     N::Ref<Region> region(new Region(0, file, 0));
@@ -227,4 +228,16 @@ TEST_F(ConsolidateTaskTest, AnOutputThatCannotBeMadeFailsItsFirstStep)
         EXPECT_EQ(task.Do(), -1.0);
     }
     Dispatcher::Get()->ProcessQueue(0);
+
+    // Without the engine's item mixer the task fails at once and writes nothing.
+    auto makeMixer = GetEngineHooks().MakeItemMixer;
+    GetEngineHooks().MakeItemMixer = nullptr;
+    {
+        ConsolidateTask task(region.get(), UString(dir.File("NoEngine_.wav").c_str()));
+        EXPECT_EQ(task.Do(), -1.0);
+    }
+    GetEngineHooks().MakeItemMixer = makeMixer;
+    Dispatcher::Get()->ProcessQueue(0);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("NoEngine_.wav")));
+    EXPECT_EQ(region->GetCount(), 1u);
 }
