@@ -23,3 +23,9 @@ void ResetTransport(bool keepRecordState)
     if (auto call = GetEngineHooks().ResetTransport)
         call(keepRecordState);
 }
+
+AudioSource* MakeItemMixer(Object* item, int channels)
+{
+    auto call = GetEngineHooks().MakeItemMixer;
+    return call && item ? call(item, channels) : nullptr;
+}

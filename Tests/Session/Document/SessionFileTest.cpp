@@ -1,4 +1,5 @@
 #include "Session/Document/Session.h"
+#include "Session/Document/SessionTemplates.h"
 
 #include "DocumentTestSupport.h"
 #include "Foundation/Text/ProductInfo.h"
@@ -527,4 +528,29 @@ TEST_F(SessionFile, AnImportLoadsIntoAPrivateSessionAndLeavesTheCurrentOneAlone)
     EXPECT_EQ(DocumentTest::GlobalMarkers()->GetCount(), 0u);
     EXPECT_EQ(session->GetTracks()[0]->GetVolume(), -4);
     EXPECT_EQ(std::string(Clipboard::Get()->GetGroup(0)->GetCaption().c_str()), "Current");
+}
+
+TEST_F(SessionFile, ATemplateOpensAsANewSessionWithItsOwnRateAndAudioFolder)
+{
+    const std::string templates = SessionTemplates::Get()->GetPath(true).c_str();
+    ASSERT_TRUE(std::filesystem::is_directory(templates));
+    TempDir dir;
+    session->SetSampleRate(32000);
+    AddWav(dir.File("bed.wav"), 500);
+    session->GetTracks()[0]->push_back(new Region(0, AudioPool::Get()->GetFiles()[0], 0));
+    const std::string path = templates + "Morning.qttx";
+    ASSERT_TRUE(session->Save(UString(path.c_str()), true, false, false));
+    ASSERT_TRUE(Exists(templates + "Morning Files/bed.wav"));
+
+    Clean();
+    session->SetSampleRate(48000);
+    ASSERT_TRUE(session->Open(UString(path.c_str()), UString(templates.c_str()), false));
+    EXPECT_EQ(session->GetSampleRate(), 32000);
+    EXPECT_EQ(std::string(session->GetFolder().c_str()), templates + "Morning Files");
+    ASSERT_EQ(AudioPool::Get()->GetFiles().size(), 1u);
+    EXPECT_EQ(std::string(AudioPool::Get()->GetFiles()[0]->GetPath().c_str()), templates + "Morning Files/bed.wav");
+
+    SessionTemplates::Get()->Scan();
+    EXPECT_EQ(SessionTemplates::Get()->GetCount(), 1);
+    std::filesystem::remove_all(templates);
 }
