@@ -11,3 +11,15 @@ std::atomic<int>& EffectSlotCount()
     static std::atomic<int> count { 6 };
     return count;
 }
+
+std::atomic<float>& LoudnessTarget()
+{
+    static std::atomic<float> target { -23.0f };
+    return target;
+}
+
+std::atomic<float>& DynamicsCorrection()
+{
+    static std::atomic<float> correction { 2.0f };
+    return correction;
+}

@@ -12,3 +12,11 @@ std::atomic<bool>& ReversePlayback();
 
 // The number of slots of every effect chain, 6; the track view sets it when it is built.
 std::atomic<int>& EffectSlotCount();
+
+// The loudness target in LUFS that levelling and exports aim at, -23 until the station profile
+// sets it.
+std::atomic<float>& LoudnessTarget();
+
+// The dynamics correction in dB taken off the reported loudness of dynamic material, 2.0 until
+// the station profile sets it.
+std::atomic<float>& DynamicsCorrection();

@@ -87,6 +87,16 @@ void QuillstoneLU::Reset()
     for (auto& history : m_history)
         std::fill(history.get(), history.get() + 2 * m_historyLength, 0.0f);
     std::fill(m_frameHistory.get(), m_frameHistory.get() + 4 * m_historyLength, 0.0);
+    m_unscanned[0] = m_unscanned[1] = 0;
+    m_unscannedFrames = 0;
+    std::fill(std::begin(m_momentaryPower), std::end(m_momentaryPower), 0.0);
+    static constexpr int kPeriods[kCurves] = { 1, 5, 15, 60, 1 };
+    for (int i = 0; i < kCurves; ++i) {
+        curves[i].period = kPeriods[i];
+        curves[i].accumulator = 0;
+        curves[i].position = 0;
+        std::fill(std::begin(curves[i].values), std::end(curves[i].values), 0.0);
+    }
 }
 
 void QuillstoneLU::setParameter(int32_t index, float value)
@@ -166,7 +176,8 @@ void QuillstoneLU::AddBlock(double power)
 
     m_shortTermSum += power;
     if (n < uint64_t(kRingBlocks)) {
-        mean = m_shortTermSum / double(std::max<uint64_t>(10, n));
+        // The blocks held so far, at least ten: a steady programme reads its own loudness.
+        mean = m_shortTermSum / double(std::max<uint64_t>(10, n + 1));
     } else {
         m_shortTermSum -= m_blockRing[m_ringPos];
         mean = m_shortTermSum / double(kRingBlocks);
@@ -182,10 +193,21 @@ void QuillstoneLU::AddBlock(double power)
         m_gatedPowerSum += m_momentarySum * 0.25;
         ++m_gatedBlocks;
         gatedMean = 10.0 * std::log10(m_gatedPowerSum / double(m_gatedBlocks)) - 0.691;
-        ++m_momentaryHistogram[Bin(momentary)];
+        const int bin = Bin(momentary);
+        ++m_momentaryHistogram[bin];
+        m_momentaryPower[bin] += m_momentarySum * 0.25;
     }
     if (m_blocksTotal >= uint64_t(kRingBlocks) && shortTerm > -70)
         ++m_shortTermHistogram[Bin(shortTerm)];
+
+    for (HistoryCurve& curve : curves) {
+        curve.accumulator += shortTerm;
+        if (int(m_blocksTotal % uint64_t(curve.period)) == curve.period - 1) {
+            curve.values[curve.position] = curve.accumulator / double(curve.period);
+            curve.position = curve.position + 1 == kCurveLength ? 0 : curve.position + 1;
+            curve.accumulator = 0;
+        }
+    }
 }
 
 void QuillstoneLU::UpdateIntegrated()
@@ -195,16 +217,16 @@ void QuillstoneLU::UpdateIntegrated()
     m_integratedAtBlocks = m_gatedBlocks;
 
     const int gate = std::clamp(int(100.5 - 10.0 * gatedMean), 0, kBins);
+    // The mean power of the gated blocks themselves: each bin sums its blocks' powers, so the
+    // bins' width only decides which blocks lie at the gate.
     double power = 0;
     uint64_t counted = 0;
     for (int i = 0; i < gate; ++i) {
-        if (m_momentaryHistogram[i]) {
-            power += double(m_momentaryHistogram[i]) * std::pow(10.0, (-i / 10.0) / 10.0);
-            counted += m_momentaryHistogram[i];
-        }
+        power += m_momentaryPower[i];
+        counted += m_momentaryHistogram[i];
     }
-    if (counted)
-        integrated = 10.0 * std::log10(power / double(counted));
+    if (counted && power > 0)
+        integrated = 10.0 * std::log10(power / double(counted)) - 0.691;
 
     const int rangeGate = std::clamp(int(200.5 - 10.0 * gatedMean), 0, kBins - 1);
     uint64_t total = 0;
@@ -224,7 +246,8 @@ void QuillstoneLU::UpdateIntegrated()
         }
     }
     remaining = int64_t(0.10 * double(total) + 0.5);
-    for (int i = rangeGate; i >= 1; --i) {
+    // The low end counts the bins of N only, from the one above the gate's own bin.
+    for (int i = rangeGate - 1; i >= 1; --i) {
         if (!m_shortTermHistogram[i])
             continue;
         remaining -= int64_t(m_shortTermHistogram[i]);
@@ -274,31 +297,27 @@ template <class T> double QuillstoneLU::Candidate(const T* x, int64_t i, int str
 }
 
 template <class T>
-bool QuillstoneLU::Scan(T* run, int64_t end, int stride, int channel, int phases, bool limit)
-{
-    return ScanChannel(run + channel, end, stride, channel, phases, limit);
-}
-
-template <class T>
-bool QuillstoneLU::ScanChannel(T* run, int64_t end, int stride, int channel, int phases, bool limit)
+bool QuillstoneLU::ScanRun(T* x, int stride, int channel, int64_t from, int64_t measureEnd, int64_t limitFrom,
+    int64_t limitEnd, int phases)
 {
     bool changed = false;
     double& peak = runningPeak[channel];
-    for (int64_t i = m_taps; i < end; ++i) {
-        const double threshold = 0.6 * peak;
-        const double magnitude = std::fabs(double(run[i * stride]));
-        double candidate = magnitude > threshold ? Candidate(run, i, stride, phases) : magnitude;
-        if (limit && m_limitThreshold != 0) {
+    const int64_t end = std::max(measureEnd, limitEnd);
+    for (int64_t i = from; i < end; ++i) {
+        const double magnitude = std::fabs(double(x[i * stride]));
+        double candidate = magnitude > 0.6 * peak ? Candidate(x, i, stride, phases) : magnitude;
+        if (i >= limitFrom && i < limitEnd) {
             for (int pass = 0; pass < 5 && candidate > m_limitThreshold; ++pass) {
-                for (int64_t f = std::max<int64_t>(0, i - (pass + 1)); f <= i + pass + 1; ++f)
-                    run[f * stride] = T(double(run[f * stride]) * 0.99);
+                const int64_t last = i + pass + 1;
+                for (int64_t f = std::max(limitFrom, i - (pass + 1)); f <= last; ++f)
+                    x[f * stride] = T(double(x[f * stride]) * 0.99);
                 changed = true;
-                const double now = std::fabs(double(run[i * stride]));
-                candidate = now > 0.6 * peak ? Candidate(run, i, stride, phases) : now;
+                const double now = std::fabs(double(x[i * stride]));
+                candidate = now > 0.6 * peak ? Candidate(x, i, stride, phases) : now;
             }
         }
-        if (candidate > peak) {
-            if (limit)
+        if (i < measureEnd && candidate > peak) {
+            if (limitEnd > limitFrom)
                 candidate = std::min(candidate, 40.0);
             peak = candidate;
             maxTruePeak[channel] = std::max(maxTruePeak[channel], peak);
@@ -307,57 +326,75 @@ bool QuillstoneLU::ScanChannel(T* run, int64_t end, int stride, int channel, int
     return changed;
 }
 
+void QuillstoneLU::MeasureBlocks(double sum, uint64_t piece)
+{
+    m_blockSum += sum;
+    m_blockCount += piece;
+    if (m_blockCount >= m_samplesPerBlock) {
+        AddBlock(m_blockSum / double(m_samplesPerBlock));
+        m_blockSum = 0;
+        m_blockCount = 0;
+    }
+}
+
 double QuillstoneLU::ProcessInterleaved(double* buffer, uint64_t frames, int channels)
 {
     channels = std::clamp(channels, 1, 2);
+    if (channels != m_channels) {
+        // The frame history is laid out for the channel count: a new count starts it afresh.
+        std::fill(m_frameHistory.get(), m_frameHistory.get() + 4 * m_historyLength, 0.0);
+        m_unscannedFrames = 0;
+    }
     m_channels = channels;
-    const size_t width = size_t(channels);
+    const int64_t width = channels;
+    const int64_t count = int64_t(frames);
 
     if (m_gain != 0) {
-        for (uint64_t i = 0; i < frames; ++i) {
+        for (int64_t i = 0; i < count; ++i) {
             double* frame = buffer + i * width;
             double m = 0;
-            for (size_t c = 0; c < width; ++c) {
+            for (int64_t c = 0; c < width; ++c) {
                 frame[c] *= m_gain;
                 m = std::max(m, std::fabs(frame[c]));
             }
-            if (m_ceiling == 0)
-                continue;
             if (m > m_ceiling && m * m_limiterGain > m_ceiling)
                 m_limiterGain = m_ceiling / m;
             if (m_limiterGain < 1.0) {
-                for (size_t c = 0; c < width; ++c)
+                for (int64_t c = 0; c < width; ++c)
                     frame[c] *= m_limiterGain;
                 m_limiterGain = std::min(1.0, m_limiterGain * 1.00005);
             }
         }
     }
 
-    const int64_t H = m_historyLength;
-    const uint64_t scratchNeeded = std::max<uint64_t>(frames, uint64_t(2 * H)) * width;
-    if (m_scratchCapacity < scratchNeeded) {
-        m_scratch.reset(new double[scratchNeeded]);
-        m_scratchCapacity = scratchNeeded;
-    }
-
-    if (m_truePeakOn && int64_t(frames) >= H) {
-        const bool limit = m_ceiling != 0;
+    if (m_truePeakOn && count > 0) {
+        // The run: the last H frames of the stream, this block, then T frames of silence. Positions
+        // whose interpolation needs frames not yet seen are measured by the next call; with a
+        // ceiling, they are limited now, reading the silence beyond the block.
+        const int64_t H = m_historyLength;
+        const int64_t T = m_taps;
+        const int64_t E = H + count;
+        const uint64_t needed = uint64_t((E + T) * width);
+        if (m_scratchCapacity < needed) {
+            m_scratch.reset(new double[needed]);
+            m_scratchCapacity = needed;
+        }
         double* run = m_scratch.get();
-        // The joint: the previous block's last H frames, then this block's first H.
-        std::copy(m_frameHistory.get(), m_frameHistory.get() + H * int64_t(width), run);
-        std::copy(buffer, buffer + H * int64_t(width), run + H * int64_t(width));
+        double* history = m_frameHistory.get();
+        std::copy(history, history + H * width, run);
+        std::copy(buffer, buffer + count * width, run + H * width);
+        std::fill(run + E * width, run + (E + T) * width, 0.0);
+        const int64_t from = H - m_unscannedFrames;
+        const int64_t measureEnd = std::max(from, E - T + 1);
+        const bool limit = m_ceiling != 0;
         bool changed = false;
         for (int c = 0; c < channels; ++c)
-            changed |= Scan(run, 2 * H - m_taps, channels, c, 3, limit);
+            changed |= ScanRun(run + c, channels, c, from, measureEnd, H, limit ? E : H, 3);
         if (changed)
-            std::copy(run + H * int64_t(width), run + 2 * H * int64_t(width), buffer);
-        // The block's last taps frames are scanned with the next block, in the joint, where
-        // the interpolation reads real samples on both sides rather than a cut to silence.
-        const int64_t end = int64_t(frames) - m_taps;
-        for (int c = 0; c < channels; ++c)
-            Scan(buffer, end, channels, c, 3, limit);
-        std::copy(buffer + (int64_t(frames) - H) * int64_t(width), buffer + int64_t(frames) * int64_t(width),
-            m_frameHistory.get());
+            std::copy(run + H * width, run + E * width, buffer);
+        m_unscannedFrames = E - measureEnd;
+        // The new history: the last H frames of the old history and the (limited) block.
+        std::copy(run + count * width, run + E * width, history);
         runningPeak[0] = std::min(runningPeak[0], 100.0);
         runningPeak[1] = std::min(runningPeak[1], 100.0);
     }
@@ -372,21 +409,25 @@ double QuillstoneLU::ProcessInterleaved(double* buffer, uint64_t frames, int cha
     while (done < frames) {
         const uint64_t piece = std::min(frames - done, m_samplesPerBlock - m_blockCount);
         double sum = 0;
-        for (int c = 0; c < channels; ++c) {
-            const double* x = buffer + done * width + size_t(c);
+        if (channels == 2) {
+            const double* x = buffer + done * 2;
+            double s0 = 0, s1 = 0;
             for (uint64_t i = 0; i < piece; ++i) {
-                const double y = Section(m_stage2, c, Section(m_stage1, c, x[i * width]));
+                const double l = Section(m_stage2, 0, Section(m_stage1, 0, x[2 * i]));
+                const double r = Section(m_stage2, 1, Section(m_stage1, 1, x[2 * i + 1]));
+                s0 += l * l;
+                s1 += r * r;
+            }
+            sum = s0 + s1;
+        } else {
+            const double* x = buffer + done;
+            for (uint64_t i = 0; i < piece; ++i) {
+                const double y = Section(m_stage2, 0, Section(m_stage1, 0, x[i]));
                 sum += y * y;
             }
         }
         total += sum;
-        m_blockSum += sum;
-        m_blockCount += piece;
-        if (m_blockCount >= m_samplesPerBlock) {
-            AddBlock(m_blockSum / double(m_samplesPerBlock));
-            m_blockSum = 0;
-            m_blockCount = 0;
-        }
+        MeasureBlocks(sum, piece);
         done += piece;
     }
     const double loudness = CallLoudness(total, frames);
@@ -397,13 +438,67 @@ double QuillstoneLU::ProcessInterleaved(double* buffer, uint64_t frames, int cha
 void QuillstoneLU::ScanPlanar(int channel, const float* block, int64_t frames)
 {
     const int64_t H = m_historyLength;
-    if (frames < H)
-        return;
+    const int64_t T = m_taps;
+    const int64_t E = H + frames;
+    if (m_planarCapacity < uint64_t(E)) {
+        m_planarRun.reset(new float[size_t(E)]);
+        m_planarCapacity = uint64_t(E);
+    }
+    float* run = m_planarRun.get();
     float* history = m_history[channel].get();
-    std::copy(block, block + H, history + H);
-    ScanChannel(history, 2 * H - m_taps, 1, channel, m_factor - 1, false);
-    ScanChannel(const_cast<float*>(block), frames - m_taps, 1, channel, m_factor - 1, false);
-    std::copy(block + frames - H, block + frames, history);
+    std::copy(history, history + H, run);
+    std::copy(block, block + frames, run + H);
+    const int64_t from = H - m_unscanned[channel];
+    const int64_t measureEnd = std::max(from, E - T + 1);
+    ScanRun(run, 1, channel, from, measureEnd, H, H, m_factor - 1);
+    m_unscanned[channel] = E - measureEnd;
+    std::copy(run + frames, run + E, history);
+}
+
+void QuillstoneLU::ProcessInput(const float* input, uint64_t frames, int channels, int mode)
+{
+    channels = std::clamp(channels, 1, 2);
+    if (frames == 0 || !input)
+        return;
+    if (m_inputCapacity < frames || m_inputChannels != channels) {
+        m_inputs[0].reset(new float[frames]);
+        m_inputs[1].reset(channels == 2 ? new float[frames] : nullptr);
+        m_inputCapacity = frames;
+        m_inputChannels = channels;
+    }
+    float* left = m_inputs[0].get();
+    float* right = m_inputs[1].get();
+    if (channels == 1) {
+        std::copy(input, input + frames, left);
+    } else {
+        for (uint64_t i = 0; i < frames; ++i) {
+            const float l = input[2 * i];
+            const float r = input[2 * i + 1];
+            switch (mode) {
+            case kInputSum:
+                left[i] = right[i] = (l + r) * 0.5f;
+                break;
+            case kInputLeft:
+                left[i] = right[i] = l;
+                break;
+            case kInputRight:
+                left[i] = right[i] = r;
+                break;
+            default:
+                left[i] = l;
+                right[i] = r;
+                break;
+            }
+        }
+    }
+    float* planes[2] = { left, right };
+    uint64_t done = 0;
+    while (done < frames) {
+        const int32_t piece = int32_t(std::min<uint64_t>(frames - done, 1u << 30));
+        float* at[2] = { planes[0] + done, planes[1] ? planes[1] + done : nullptr };
+        processReplacing(at, nullptr, piece);
+        done += uint64_t(piece);
+    }
 }
 
 void QuillstoneLU::processReplacing(float** inputs, float** outputs, int32_t frames)
@@ -439,13 +534,7 @@ void QuillstoneLU::processReplacing(float** inputs, float** outputs, int32_t fra
         if (std::isnan(sum))
             return;
         total += sum;
-        m_blockSum += sum;
-        m_blockCount += piece;
-        if (m_blockCount >= m_samplesPerBlock) {
-            AddBlock(m_blockSum / double(m_samplesPerBlock));
-            m_blockSum = 0;
-            m_blockCount = 0;
-        }
+        MeasureBlocks(sum, piece);
         done += piece;
     }
     UpdateDynamics(CallLoudness(total, count));

@@ -36,6 +36,21 @@ public:
 
     static constexpr int kBins = 700;
     static constexpr int kRingBlocks = 30;
+    static constexpr int kCurves = 5;
+    static constexpr int kCurveLength = 600;
+
+    // A history curve of the short-term loudness for the panel: the mean over each period of
+    // blocks, in a ring of kCurveLength values (the periods 1, 5, 15, 60 and 1 blocks span 1, 5,
+    // 15 and 60 minutes and 1 minute).
+    struct HistoryCurve {
+        int period = 1;
+        double accumulator = 0;
+        int32_t position = 0;
+        double values[kCurveLength] = {};
+    };
+
+    // Channel modes of ProcessInput for stereo input.
+    enum InputMode : int { kInputStereo = 0, kInputSum = 1, kInputLeft = 2, kInputRight = 3 };
 
     // reduced: the record path's coarser true-peak measurement (2 x oversampling, 16 taps).
     explicit QuillstoneLU(audioMasterCallback host = nullptr, bool reduced = false);
@@ -52,8 +67,13 @@ public:
     void getParameterName(int32_t index, char* text) override;
 
     // Interleaved doubles of 1 or 2 channels: applies the gain and the ceiling in place, measures,
-    // and returns this call's loudness (-100 for silence). Nothing past the frames is read.
+    // and returns this call's loudness (-100 for silence). Nothing past the frames is read or
+    // written; blocks of any size work.
     double ProcessInterleaved(double* buffer, uint64_t frames, int channels);
+
+    // The record path: interleaved floats of 1 or 2 channels, copied into the meter's own
+    // channel buffers (stereo input per the channel mode) and measured through processReplacing.
+    void ProcessInput(const float* input, uint64_t frames, int channels, int mode);
 
     // Back to the state after construction (measurements, maxima, histograms, true peaks, gain
     // and ceiling off); filter states, bypass and the true-peak switch stay.
@@ -76,6 +96,7 @@ public:
     double integrated = -70;
     double gatedMean = -70;
     double loudnessRange = 0;
+    HistoryCurve curves[kCurves];
 
     int GetTaps() const { return m_taps; }
 
@@ -86,23 +107,35 @@ private:
     void MeasurePieces(const double* const* planes, int channels, uint64_t frames, bool stopAtNaN);
     void UpdateDynamics(double loudness);
     double CallLoudness(double sum, uint64_t frames) const;
-    // True peak of an interleaved run around a sample (phases 1..F-1 while rising).
+    void MeasureBlocks(double sum, uint64_t piece);
+    // True peak of one channel's run (x[i * stride]) around a sample (phases 1.. while rising).
     template <class T> double Candidate(const T* x, int64_t i, int stride, int phases) const;
-    // Scans positions taps .. end - 1 of one channel of an interleaved run; with limit, pulls true
-    // peaks above the ceiling back. True when samples changed.
-    template <class T> bool Scan(T* run, int64_t end, int stride, int channel, int phases, bool limit);
-    // The same over samples already at the channel (run[i * stride]).
-    template <class T> bool ScanChannel(T* run, int64_t end, int stride, int channel, int phases, bool limit);
+    // Visits positions from .. max(measureEnd, limitEnd) - 1 of one channel's run: positions
+    // below measureEnd raise the running and maximum true peaks, positions in [limitFrom,
+    // limitEnd) are pulled back under the ceiling (changing only samples from limitFrom on). True
+    // when samples changed.
+    template <class T>
+    bool ScanRun(T* x, int stride, int channel, int64_t from, int64_t measureEnd, int64_t limitFrom,
+        int64_t limitEnd, int phases);
     void ScanPlanar(int channel, const float* block, int64_t frames);
 
     int m_factor;
     int m_taps;
     int m_historyLength;
     std::unique_ptr<float[]> m_filter; // factor * taps + 1 coefficients
-    std::unique_ptr<float[]> m_history[2]; // planar: the last historyLength samples and room to join
-    std::unique_ptr<double[]> m_frameHistory; // interleaved: the same for up to two channels
-    std::unique_ptr<double[]> m_scratch; // interleaved K-weighting and the joined scan run
+    // The true-peak scans lag the stream by up to taps - 1 samples, the positions whose
+    // interpolation needs samples not yet seen; each call scans them joined to its own.
+    std::unique_ptr<float[]> m_history[2]; // planar: the last historyLength samples per channel
+    int64_t m_unscanned[2] = {};
+    std::unique_ptr<double[]> m_frameHistory; // interleaved: the last historyLength frames
+    int64_t m_unscannedFrames = 0;
+    std::unique_ptr<double[]> m_scratch; // interleaved: history, block and zero-padded tail
     uint64_t m_scratchCapacity = 0; // doubles
+    std::unique_ptr<float[]> m_planarRun; // planar: history and block of one channel
+    uint64_t m_planarCapacity = 0; // floats
+    std::unique_ptr<float[]> m_inputs[2]; // the record path's channel buffers
+    uint64_t m_inputCapacity = 0;
+    int m_inputChannels = 0;
     Biquad m_stage1 {};
     Biquad m_stage2 {};
 
@@ -123,6 +156,7 @@ private:
     double m_shortTermSum = 0;
     double m_smoothedPower = 0;
     uint64_t m_momentaryHistogram[kBins] = {};
+    double m_momentaryPower[kBins] = {}; // the summed block powers of each momentary bin
     uint64_t m_shortTermHistogram[kBins] = {};
     uint64_t m_integratedAtBlocks = 0;
     uint64_t m_dynCounted = 0;

@@ -4,6 +4,7 @@
 #include "Effects/Builtin/QuillstoneFFT.h"
 #include "Effects/Builtin/QuillstoneNR.h"
 #include "Effects/Builtin/QuillstonePPM.h"
+#include "Effects/Loudness/QuillstoneLU.h"
 
 #include "Effects/Plugins/Plugin.h"
 #include "ObjectModel/Elements/Collection.h"
@@ -74,7 +75,7 @@ const std::vector<BuiltinEffectRow>& GetBuiltinEffects()
     static const std::vector<BuiltinEffectRow> table = {
         { uint32_t(VstFourCC('q', 's', 'e', 'q')), "Equalizer", false, false, &QuillstoneEQ::CreateEffect },
         { uint32_t(VstFourCC('q', 's', 'c', 'l')), "Compressor", false, false, &QuillstoneCL::CreateEffect },
-        { uint32_t(VstFourCC('q', 's', 'l', 'u')), "Loudness Meter", false, false, nullptr },
+        { uint32_t(VstFourCC('q', 's', 'l', 'u')), "Loudness Meter", false, false, &QuillstoneLU::CreateEffect },
         { uint32_t(VstFourCC('q', 's', 'f', 't')), wxTRANSLATE("Voice Profiler"), true, true, &QuillstoneFFT::CreateEffect },
         { uint32_t(VstFourCC('q', 's', 'n', 'r')), wxTRANSLATE("Noise Reduction"), true, false, &QuillstoneNR::CreateEffect },
         { uint32_t(VstFourCC('q', 's', 'p', 'm')), "BBC Meter", false, false, &QuillstonePPM::CreateEffect },

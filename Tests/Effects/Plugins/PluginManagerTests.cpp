@@ -140,8 +140,8 @@ TEST_F(PluginManagerTest, BuiltInsWithTheirEffectCreateWorkingPlugins)
         EXPECT_FALSE(plugin->IsUnavailable()) << row.name;
         ++created;
     }
-    // All but the loudness meter, whose effect is still to come.
-    EXPECT_GE(created, 5);
+    // Every row of the table has its effect.
+    EXPECT_EQ(created, int(GetBuiltinEffects().size()));
 }
 
 TEST_F(PluginManagerTest, RegisterRefusesEmptyNamesAndDuplicates)
