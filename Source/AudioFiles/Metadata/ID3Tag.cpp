@@ -1,4 +1,5 @@
 #include "AudioFiles/Metadata/ID3Tag.h"
+#include "Foundation/Files/FileHelpers.h"
 
 #include "AudioFiles/Codecs/Decoders.h"
 #include "AudioFiles/Markers/CuePoints.h"
@@ -54,18 +55,6 @@ void AppendText(std::vector<uint8_t>& out, const char* text, bool terminator = t
     out.insert(out.end(), text, text + std::strlen(text));
     if (terminator)
         out.push_back(0);
-}
-
-void EnsureImageHandlers()
-{
-    static const bool added = [] {
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-            wxImage::AddHandler(new wxPNGHandler);
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
-            wxImage::AddHandler(new wxJPEGHandler);
-        return true;
-    }();
-    (void)added;
 }
 
 void AppendUtf8(std::string& out, uint32_t c)

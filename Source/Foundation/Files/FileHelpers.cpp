@@ -228,18 +228,6 @@ bool IsValidFileName(const UString& name)
     return !name.IsEmpty() && MakeValidFileName(name) == name;
 }
 
-void EnsureImageHandlers()
-{
-    static const bool added = [] {
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-            wxImage::AddHandler(new wxPNGHandler);
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
-            wxImage::AddHandler(new wxJPEGHandler);
-        return true;
-    }();
-    (void)added;
-}
-
 // The private temporary folder, removed with its contents when the process ends.
 struct PrivateTempFolder {
     std::string path;
@@ -260,6 +248,18 @@ struct PrivateTempFolder {
 };
 
 } // namespace
+
+void EnsureImageHandlers()
+{
+    static const bool added = [] {
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
+            wxImage::AddHandler(new wxJPEGHandler);
+        return true;
+    }();
+    (void)added;
+}
 
 UString GetUserDataFolder(bool create)
 {

@@ -66,6 +66,10 @@ ImageCacheHooks& GetImageCacheHooks();
 // program's HTTP client; true with the body of a 200 reply.
 bool FetchUrlOverHttp(const UString& url, wxMemoryBuffer& content);
 
+// Registers the PNG and JPEG image handlers once (pictures are read and written without the
+// application's start-up, in tools and tests too).
+void EnsureImageHandlers();
+
 // The folder of cached pictures, <user cache folder>/Images (not created here).
 UString GetImageCacheFolder();
 

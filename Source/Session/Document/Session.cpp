@@ -72,22 +72,6 @@ void CollectUninstantiated(PluginCollection* chain, N::Collection* pending)
     }
 }
 
-// Makes one region (and each sub-region of a virtual one) refer to replacement; true when
-// anything referred to old.
-bool ReplaceInRegion(Region* region, AudioFile* old, AudioFile* replacement)
-{
-    bool hit = false;
-    if (region->GetFile() == old) {
-        hit = true;
-        if (old != replacement)
-            region->SetFile(replacement);
-    }
-    if (auto* virtualRegion = dynamic_cast<VRegion*>(region))
-        for (Region* sub : virtualRegion->GetRegions())
-            hit = ReplaceInRegion(sub, old, replacement) || hit;
-    return hit;
-}
-
 } // namespace
 
 // Process-wide state

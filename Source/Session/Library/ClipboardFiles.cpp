@@ -58,20 +58,6 @@ void VisitItems(N::Collection* items, const std::function<void(N::Property*)>& v
     }
 }
 
-bool ReplaceInRegion(Region* region, AudioFile* old, AudioFile* replacement)
-{
-    bool hit = false;
-    if (region->GetFile() == old) {
-        hit = true;
-        if (old != replacement)
-            region->SetFile(replacement);
-    }
-    if (auto* virtualRegion = dynamic_cast<VRegion*>(region))
-        for (Region* sub : virtualRegion->GetRegions())
-            hit = ReplaceInRegion(sub, old, replacement) || hit;
-    return hit;
-}
-
 // The metadata fields a search looks at, in order.
 const char* const kSearchFields[] = { "OriginalPath", "Title", "Author", "Artist", "Album", "Track",
     "Description", "Keywords", "Date", "Publisher", "Copyright", "Originator", "Identifier", "ISRC" };

@@ -349,3 +349,17 @@ bool VRegion::EditTranscriptSpan(N::TextUndoUnit* argument, double from, double 
     }
     return false;
 }
+
+bool ReplaceInRegion(Region* region, AudioFile* old, AudioFile* replacement)
+{
+    bool hit = false;
+    if (region->GetFile() == old) {
+        hit = true;
+        if (old != replacement)
+            region->SetFile(replacement);
+    }
+    if (auto* virtualRegion = dynamic_cast<VRegion*>(region))
+        for (Region* sub : virtualRegion->GetRegions())
+            hit = ReplaceInRegion(sub, old, replacement) || hit;
+    return hit;
+}

@@ -79,3 +79,7 @@ private:
 };
 
 N::PropertyType* GetVRegionType(); // "VRegion", base "Region"
+
+// Makes one region (and each sub-region of a virtual one) refer to replacement; true when
+// anything referred to old.
+bool ReplaceInRegion(Region* region, AudioFile* old, AudioFile* replacement);
