@@ -364,6 +364,74 @@ TEST_F(AudioEngineTest, PositionFollowsTheRenderWithin220Frames)
     engine->Stop();
 }
 
+TEST_F(AudioEngineTest, WindAndShuttleThroughTheScrubResampler)
+{
+    MakeRampSession();
+    MakeEngine();
+    engine->Wind(0, 1, 0); // index 1, step 0: 0.1x
+    EXPECT_TRUE(engine->IsPlaying());
+    EXPECT_DOUBLE_EQ(engine->GetWindSpeed(), 0.1);
+    EXPECT_DOUBLE_EQ(engine->GetScrubSpeed(), 0.1);
+    Stream()->Pump(512, 10);
+    EXPECT_NEAR(double(engine->GetPlayPosition()), 512.0, 16.0);
+    // While playing, each step of the same direction is 1.05 times faster, up to 8.0.
+    engine->Wind(0, 1, 0);
+    EXPECT_EQ(engine->GetWindIndex(), 20);
+    EXPECT_NEAR(engine->GetScrubSpeed(), 0.105, 1e-12);
+    for (int i = 0; i < 100; ++i)
+        engine->Wind(0, 1, 0);
+    EXPECT_DOUBLE_EQ(engine->GetScrubSpeed(), 8.0);
+    const int64_t before = engine->GetPlayPosition();
+    Stream()->Pump(512, 1);
+    EXPECT_NEAR(double(engine->GetPlayPosition() - before), 8.0 * 512, 16.0);
+    EXPECT_FALSE(ReversePlayback().load());
+    engine->Stop();
+    EXPECT_EQ(engine->GetWindIndex(), 0);
+    EXPECT_DOUBLE_EQ(engine->GetScrubSpeed(), 1.0);
+}
+
+TEST_F(AudioEngineTest, ScrubJumpsNearAFarTargetAndSnapsOntoIt)
+{
+    MakeRampSession();
+    MakeEngine();
+    engine->Scrub(0);
+    ASSERT_TRUE(engine->Play(0, 0, 0, false));
+    engine->Scrub(300000 * 1000 / 44100 + 1); // just over 300000 frames ahead
+    const int64_t target = engine->GetScrubTarget();
+    ASSERT_GT(target, 300000);
+    Stream()->Pump(512, 1);
+    EXPECT_NEAR(double(engine->GetPlayPosition()), double(target - 262144 + 8 * 512), 16.0);
+    EXPECT_DOUBLE_EQ(engine->GetScrubSpeed(), 8.0);
+    // It then closes in, slows down and lands on the target, where it falls silent.
+    std::vector<float> last;
+    for (int i = 0; i < 2000 && engine->GetPlayPosition() != target; ++i)
+        last = Stream()->Pump(512, 1);
+    EXPECT_EQ(engine->GetPlayPosition(), target);
+    last = Stream()->Pump(512, 1);
+    for (float sample : last)
+        ASSERT_EQ(sample, 0.0f);
+    engine->Scrub(-1);
+    EXPECT_EQ(engine->GetWindIndex(), 0);
+    engine->Stop();
+}
+
+TEST_F(AudioEngineTest, SessionChangeDuringScrubbingKeepsTheCallbackSafe)
+{
+    MakeRampSession();
+    MakeEngine();
+    engine->Wind(0, 2, 0);
+    Stream()->StartThread(256);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 5; ++i) {
+        engine->OnSessionChanged(false); // the mixer and resampler go under the render mutex
+        EXPECT_EQ(engine->GetMixer(), nullptr);
+        engine->Wind(0, 2, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    Stream()->StopThread();
+    engine->Stop();
+}
+
 TEST(AudioEngineArithmetic, WindSpeeds)
 {
     struct Case {
