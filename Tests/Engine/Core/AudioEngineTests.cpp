@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <map>
@@ -430,6 +431,53 @@ TEST_F(AudioEngineTest, SessionChangeDuringScrubbingKeepsTheCallbackSafe)
     }
     Stream()->StopThread();
     engine->Stop();
+}
+
+TEST_F(AudioEngineTest, RealTimeStreamWritesWhatTheOfflineMixerRenders)
+{
+    MakeRampSession();
+    MakeEngine();
+    ASSERT_TRUE(engine->Play(0, 0, 0, false));
+    Stream()->StartThread(512); // one buffer per 11.6 ms
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Stream()->StopThread();
+    const uint64_t positionMs = engine->GetPosition();
+    engine->Stop();
+    const std::vector<float>& recorded = Stream()->recorded;
+    const uint64_t frames = recorded.size() / 2;
+    ASSERT_GT(frames, 512u * 20);
+    EXPECT_EQ(positionMs, frames * 1000 / 44100); // the frames the stream asked for
+
+    // The stream's output as a 16-bit WAV file, read back and compared with the offline render.
+    const std::string path = dir.File("stream.wav");
+    {
+        auto* writer = new AudioFile(UString(path.c_str()), frames, false, 2, 44100, 2);
+        ASSERT_TRUE(writer->IsOK());
+        std::vector<int16_t> samples(recorded.size());
+        for (size_t i = 0; i < recorded.size(); ++i)
+            samples[i] = int16_t(std::lrint(std::clamp(recorded[i] * 32768.0f, -32768.0f, 32767.0f)));
+        writer->Write(samples.data(), frames, 0);
+        writer->EndWrite(UString());
+        writer->Release();
+    }
+    auto* file = new AudioFile(UString(path.c_str()), 0, 2);
+    std::vector<int16_t> written(size_t(frames) * 2);
+    ASSERT_EQ(file->Read(written.data(), frames, 0), frames);
+    file->Release();
+
+    AudioMixer offline(2);
+    std::vector<double> block(2 * AudioMixer::kBlockFrames);
+    uint64_t mismatches = 0;
+    for (uint64_t at = 0; at < frames; at += AudioMixer::kBlockFrames) {
+        offline.ReadDouble(block.data(), AudioMixer::kBlockFrames, int64_t(at));
+        for (uint64_t i = 0; i < AudioMixer::kBlockFrames && at + i < frames; ++i)
+            for (int c = 0; c < 2; ++c) {
+                const auto expected = int16_t(std::lrint(std::clamp(float(block[2 * i + c]) * 32768.0f, -32768.0f, 32767.0f)));
+                if (written[size_t(2 * (at + i) + c)] != expected)
+                    ++mismatches;
+            }
+    }
+    EXPECT_EQ(mismatches, 0u);
 }
 
 TEST(AudioEngineArithmetic, WindSpeeds)
