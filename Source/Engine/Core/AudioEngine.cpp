@@ -164,10 +164,12 @@ bool AudioEngine::Close()
         m_scrubSource = nullptr;
         m_stretcher.reset();
         m_mixer.reset();
-        m_stream.reset();
         m_previewSource = nullptr;
         m_previewMixer.reset();
     }
+    // Stopped above; deleted outside the render mutex, as closing a device waits for its
+    // callback to return.
+    m_stream.reset();
     m_playBuffer.reset();
     m_previewBuffer.reset();
     return true;
@@ -215,10 +217,7 @@ void AudioEngine::SetDevices(const wxString& outputName, const wxString& inputNa
     }
     if (m_trackStreams)
         OpenTrackStreams(false);
-    {
-        wxMutexLocker render(m_renderMutex);
-        m_stream.reset();
-    }
+    m_stream.reset(); // stopped above
     if (m_playBuffer && static_cast<AudioSource*>(m_playBuffer.get())->GetSampleRate() != m_deviceRate) {
         m_playBuffer->Stop();
         m_playBuffer.reset();

@@ -480,6 +480,52 @@ TEST_F(AudioEngineTest, RealTimeStreamWritesWhatTheOfflineMixerRenders)
     EXPECT_EQ(mismatches, 0u);
 }
 
+TEST_F(AudioEngineTest, BackwardWindReportsTheTableSpeedPositionAndStopsThere)
+{
+    MakeRampSession();
+    MakeEngine();
+    engine->Wind(2000, -2, 0); // backward at 1.0x
+    EXPECT_TRUE(ReversePlayback().load());
+    EXPECT_DOUBLE_EQ(engine->GetScrubSpeed(), -1.0);
+    Stream()->Pump(441, 10);
+    EXPECT_EQ(engine->GetPosition(), 1900u);
+    engine->Stop();
+    EXPECT_FALSE(ReversePlayback().load());
+    EXPECT_EQ(engine->GetPosition(), 1900u); // stopped where the wind had got to
+}
+
+TEST_F(AudioEngineTest, SetPlayRangeMovesTheRangeOfARunningPlayback)
+{
+    MakeRampSession();
+    MakeEngine();
+    ASSERT_TRUE(engine->Play(500, 500, 2000, false));
+    PumpUntilFilled();
+    Pump(441, 10); // 4410 frames in: at 600 ms
+    engine->SetPlayRange(500, 550); // the end moves behind the play position: back to the start
+    EXPECT_EQ(engine->GetRangeEnd(), 24255);
+    EXPECT_EQ(engine->GetPlayPosition(), 22050);
+    EXPECT_EQ(engine->GetRangeStart(), 22050);
+    engine->SetPlayRange(400, 550);
+    EXPECT_EQ(engine->GetRangeStart(), 17640);
+    engine->Stop();
+}
+
+TEST_F(AudioEngineTest, VarispeedPlaysTheBufferFaster)
+{
+    MakeRampSession();
+    MakeEngine();
+    EXPECT_FALSE(engine->SetVarispeed(1.5)); // no playback buffer yet
+    ASSERT_TRUE(engine->Play(0, 0, 0, false));
+    ASSERT_TRUE(engine->SetVarispeed(1.5));
+    PumpUntilFilled();
+    Pump(512, 20);
+    const double position = double(engine->GetPlayPosition());
+    EXPECT_GT(position, 1.3 * 512 * 20);
+    EXPECT_LT(position, 1.7 * 512 * 20);
+    EXPECT_EQ(engine->GetPosition(), uint64_t(engine->GetPlayPosition() * 1000 / 44100));
+    engine->Stop();
+}
+
 TEST(AudioEngineArithmetic, WindSpeeds)
 {
     struct Case {
