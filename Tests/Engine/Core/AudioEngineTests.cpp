@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <algorithm>
 #include <cmath>
 #include <future>
@@ -460,6 +461,18 @@ TEST_F(AudioEngineTest, RealTimeStreamWritesWhatTheOfflineMixerRenders)
         writer->EndWrite(UString());
         writer->Release();
     }
+    // ffprobe reads it as the stream delivered it: 44100 Hz stereo, every frame asked for.
+    {
+        const std::string command = "ffprobe -v error -select_streams a:0 -show_entries "
+                                    "stream=sample_rate,channels,duration_ts -of csv=p=0 '" + path + "'";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[128] = {};
+        const bool got = fgets(line, sizeof(line), pipe) != nullptr;
+        pclose(pipe);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(std::string(line), "44100,2," + std::to_string(frames) + "\n");
+    }
     auto* file = new AudioFile(UString(path.c_str()), 0, 2);
     std::vector<int16_t> written(size_t(frames) * 2);
     ASSERT_EQ(file->Read(written.data(), frames, 0), frames);
@@ -524,6 +537,30 @@ TEST_F(AudioEngineTest, VarispeedPlaysTheBufferFaster)
     EXPECT_LT(position, 1.7 * 512 * 20);
     EXPECT_EQ(engine->GetPosition(), uint64_t(engine->GetPlayPosition() * 1000 / 44100));
     engine->Stop();
+}
+
+TEST_F(AudioEngineTest, SessionAtAnotherRateReopensTheStream)
+{
+    MakeRampSession();
+    MakeEngine();
+    ASSERT_TRUE(engine->Play(0, 0, 0, false));
+    engine->Stop();
+    ASSERT_NE(engine->GetMixer(), nullptr);
+    const int made = TestAudioStream::Made();
+    engine->OnSessionChanged(false); // same rate: the stream stays, the mixer goes
+    EXPECT_EQ(TestAudioStream::Made(), made);
+    EXPECT_EQ(engine->GetMixer(), nullptr);
+
+    Session::GetCurrent()->SetSampleRate(48000);
+    TestAudioStream::Next().rate = 48000;
+    engine->OnSessionChanged(false);
+    EXPECT_EQ(TestAudioStream::Made(), made + 1);
+    EXPECT_EQ(EngineSessionRate().load(), 48000);
+    EXPECT_EQ(engine->GetDeviceRate(), 48000);
+    EXPECT_EQ(engine->GetPlaybackBuffer(), nullptr);
+    engine->Restart();
+    EXPECT_EQ(TestAudioStream::Made(), made + 2);
+    EXPECT_NE(engine->GetStream(), nullptr);
 }
 
 TEST(AudioEngineArithmetic, WindSpeeds)
