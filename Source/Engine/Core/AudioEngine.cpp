@@ -218,10 +218,8 @@ void AudioEngine::SetDevices(const wxString& outputName, const wxString& inputNa
     if (m_trackStreams)
         OpenTrackStreams(false);
     m_stream.reset(); // stopped above
-    if (m_playBuffer && static_cast<AudioSource*>(m_playBuffer.get())->GetSampleRate() != m_deviceRate) {
-        m_playBuffer->Stop();
-        m_playBuffer.reset();
-    }
+    if (m_playBuffer && static_cast<AudioSource*>(m_playBuffer.get())->GetSampleRate() != m_deviceRate)
+        DeletePlaybackBuffer();
     if (m_duplex)
         m_catalogue->SetExclusiveMode(false);
     m_stream.reset(MakeStream());
@@ -238,10 +236,7 @@ void AudioEngine::SetDevices(const wxString& outputName, const wxString& inputNa
     m_rateRatio = double(EngineSessionRate().load()) / double(m_deviceRate);
     if (m_deviceRate != oldRate && oldRate > 0) {
         m_playPosition = m_playPosition.load() * m_deviceRate / oldRate;
-        if (m_playBuffer) {
-            m_playBuffer->Stop();
-            m_playBuffer.reset();
-        }
+        DeletePlaybackBuffer();
     }
     if (m_scrubResampler)
         SetScrubSpeed(m_rateRatio);
@@ -252,7 +247,7 @@ void AudioEngine::SetDevices(const wxString& outputName, const wxString& inputNa
     if (m_playing && !m_armed) {
         if (!m_playBuffer) {
             MakeMixer();
-            m_playBuffer = std::make_unique<AudioBuffer>(kBufferChunkBytes, kBufferChunks, "Play");
+            MakePlaybackBuffer();
             m_playBuffer->Open(m_mixer.get(), m_playPosition, m_rangeEnd, int(m_deviceRate), 0);
         }
         m_stream->Start();
@@ -335,8 +330,34 @@ bool AudioEngine::Lock(bool lock)
 
 void AudioEngine::MakeMixer()
 {
-    if (!m_mixer)
-        m_mixer = std::make_unique<AudioMixer>(2);
+    if (m_mixer)
+        return;
+    auto mixer = std::make_unique<AudioMixer>(2);
+    wxMutexLocker render(m_renderMutex);
+    m_mixer = std::move(mixer);
+}
+
+void AudioEngine::DeletePlaybackBuffer()
+{
+    if (!m_playBuffer)
+        return;
+    m_playBuffer->Stop();
+    std::unique_ptr<AudioBuffer> buffer;
+    {
+        wxMutexLocker render(m_renderMutex);
+        m_stretcher.reset(); // it reads the buffer
+        m_varispeed = 0.0;
+        buffer = std::move(m_playBuffer);
+    }
+}
+
+void AudioEngine::MakePlaybackBuffer()
+{
+    if (m_playBuffer)
+        return;
+    auto buffer = std::make_unique<AudioBuffer>(kBufferChunkBytes, kBufferChunks, "Play");
+    wxMutexLocker render(m_renderMutex);
+    m_playBuffer = std::move(buffer);
 }
 
 void AudioEngine::MakeScrubResampler()
@@ -382,9 +403,12 @@ bool AudioEngine::Play(int startMs, int rangeStartMs, int rangeEndMs, bool skip)
         m_skipLength = FramesOf(rangeEndMs, rate) - m_skipStart;
     }
 
+    // Record-enabled tracks fall silent from the transport's punch-in on.
+    if (const int punchInMs = TransportPunchInMs().load(); punchInMs > 0)
+        EnginePunchInFrame() = FramesOf(punchInMs, m_deviceRate);
+
     MakeMixer();
-    if (!m_playBuffer)
-        m_playBuffer = std::make_unique<AudioBuffer>(kBufferChunkBytes, kBufferChunks, "Play");
+    MakePlaybackBuffer();
     if (!scrubbing)
         m_playBuffer->Open(m_mixer.get(), m_playPosition, m_skipStart ? m_skipStart.load() : m_rangeEnd.load(),
             int(m_deviceRate), m_skipStart + m_skipLength);
@@ -676,8 +700,11 @@ void AudioEngine::StartPreview(AudioSource* source, int64_t start, int64_t lengt
 {
     m_previewPosition = start;
     m_previewEnd = start + length;
-    if (!m_previewBuffer)
-        m_previewBuffer = std::make_unique<AudioBuffer>(kBufferChunkBytes, kBufferChunks, "Listen");
+    if (!m_previewBuffer) {
+        auto buffer = std::make_unique<AudioBuffer>(kBufferChunkBytes, kBufferChunks, "Listen");
+        wxMutexLocker render(m_renderMutex);
+        m_previewBuffer = std::move(buffer);
+    }
     m_previewBuffer->Open(source, start, start + length, int(m_deviceRate), 0);
     m_previewSource = source;
     if (m_stream && !m_playing && !m_keepRunning && !m_armed && !m_stream->IsActive()) {

@@ -122,6 +122,8 @@ public:
 private:
     AudioStream* MakeStream();
     void MakeMixer();
+    void MakePlaybackBuffer();
+    void DeletePlaybackBuffer();
     void MakeScrubResampler();
     void DeleteReaders();
     void SetScrubSpeed(double speed);
@@ -145,7 +147,7 @@ private:
     std::unique_ptr<AudioStream> m_stream;
     AudioDevices* m_catalogue;
     bool m_duplex = false;
-    AudioSource* m_previewSource = nullptr;
+    std::atomic<AudioSource*> m_previewSource{nullptr};
     std::unique_ptr<AudioMixer> m_previewMixer;
     std::atomic<PreviewCallback> m_previewCallback{nullptr};
     void* m_previewUserData = nullptr;

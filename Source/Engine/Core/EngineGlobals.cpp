@@ -41,3 +41,9 @@ std::atomic<double>& RecordBufferLoad()
     static std::atomic<double> load{0.0};
     return load;
 }
+
+std::atomic<int32_t>& TransportPunchInMs()
+{
+    static std::atomic<int32_t> ms{0};
+    return ms;
+}

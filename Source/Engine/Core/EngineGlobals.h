@@ -14,6 +14,8 @@ std::atomic<int64_t>& EngineDeviceRate();
 std::atomic<bool>& RunAudioAlways();
 // "LoopPlay": playback of a range wraps at its end (on by default).
 std::atomic<bool>& LoopPlay();
+// The transport's punch-in time in milliseconds (0 = none); the transport sets it.
+std::atomic<int32_t>& TransportPunchInMs();
 // Wall-clock milliseconds of the last input callback.
 std::atomic<uint32_t>& LastInputTime();
 // Smoothed emptiness of the playback ring (0 full .. 1 empty) and of the record ring.

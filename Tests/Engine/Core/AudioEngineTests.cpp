@@ -201,9 +201,13 @@ TEST_F(AudioEngineTest, PlayReportsAStreamThatFailsToStart)
     EXPECT_FALSE(engine->Play(0, 0, 0, false));
     EXPECT_FALSE(engine->IsPlaying());
     TestAudioStream::Next().failStart = false;
+    TransportPunchInMs() = 500;
     EXPECT_TRUE(engine->Play(0, 0, 0, false));
+    TransportPunchInMs() = 0;
     EXPECT_TRUE(engine->IsPlaying());
+    EXPECT_EQ(EnginePunchInFrame().load(), 22050); // published for the voices
     engine->Stop();
+    EXPECT_EQ(EnginePunchInFrame().load(), 0);
 }
 
 TEST_F(AudioEngineTest, IdleStreamStopsAfter2000TicksUnlessKeptRunning)
