@@ -102,6 +102,9 @@ public:
         return out;
     }
 
+    // The device clock moves on without asking for frames.
+    void Advance(uint32_t frames) { m_position += frames; }
+
     // A device thread: one buffer per period at real-time pace into recorded.
     void StartThread(uint64_t frames)
     {

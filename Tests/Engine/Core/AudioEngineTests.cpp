@@ -367,6 +367,12 @@ TEST_F(AudioEngineTest, PositionFollowsTheRenderWithin220Frames)
     // The device counts frames it has not asked for yet (its clock runs ahead).
     engine->Render(Stream(), std::vector<float>(2 * 441).data(), 441); // rendered, not counted
     EXPECT_EQ(engine->GetPosition(), 100u); // behind the render: the estimate
+    Stream()->Advance(441 + 220); // 220 ahead of the render: still the estimate
+    EXPECT_EQ(engine->GetPosition(), uint64_t((4410 + 661) * 1000 / 44100));
+    Stream()->Advance(441); // more than 220 ahead: the render's position, and it sticks
+    EXPECT_EQ(engine->GetPosition(), uint64_t(4410 + 441) * 1000 / 44100);
+    Stream()->Pump(441, 1);
+    EXPECT_EQ(engine->GetPosition(), uint64_t(4410 + 882) * 1000 / 44100);
     engine->Stop();
 }
 
