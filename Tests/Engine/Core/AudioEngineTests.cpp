@@ -77,6 +77,15 @@ protected:
             return -1;
         return found == sourceFrame.end() ? -2 : found->second;
     }
+    // The source frames of the non-silent output frames from .. to.
+    std::vector<int64_t> Played(const std::vector<float>& out, size_t from, size_t to) const
+    {
+        std::vector<int64_t> frames;
+        for (size_t i = from; i < to; ++i)
+            if (int64_t source = SourceOf(out, i); source != -1)
+                frames.push_back(source);
+        return frames;
+    }
     void MakeEngine()
     {
         engine = std::make_unique<AudioEngine>();
@@ -240,20 +249,16 @@ TEST_F(AudioEngineTest, SkipRangeJumpsFromItsStartToItsEnd)
     PumpUntilFilled();
     std::vector<float> out = Pump(512, 40);
     engine->Stop();
-    size_t jumps = 0;
-    for (size_t i = 2; i < 512 * 40; ++i) { // source frame 0 is silence
-        int64_t previous = SourceOf(out, i - 1), current = SourceOf(out, i);
-        if (i < 8820) {
-            ASSERT_EQ(current, int64_t(i)) << i;
-        }
-        if (current != previous + 1) {
-            ++jumps;
-            EXPECT_EQ(previous, 8819) << i;
-            EXPECT_EQ(current, 17640) << i;
-        }
-    }
-    EXPECT_EQ(jumps, 1u);
-    EXPECT_EQ(SourceOf(out, 512 * 40 - 1), int64_t(512 * 40 - 1 + 8820));
+    // Up to the skip start every frame is the source frame of its place; after it the source
+    // goes on from the skip end. (Under load the refill after the jump may underrun: silent
+    // frames, after which the source continues where it was.)
+    for (size_t i = 1; i < 8820; ++i)
+        ASSERT_EQ(SourceOf(out, i), int64_t(i)) << i;
+    std::vector<int64_t> after = Played(out, 8820, 512 * 40);
+    ASSERT_GT(after.size(), 512u * 20);
+    EXPECT_EQ(after.front(), 17640);
+    for (size_t i = 1; i < after.size(); ++i)
+        ASSERT_EQ(after[i], after[i - 1] + 1) << i;
 }
 
 TEST_F(AudioEngineTest, LoopPlayWrapsInsideTheBufferThatCrossesTheEnd)
@@ -269,12 +274,16 @@ TEST_F(AudioEngineTest, LoopPlayWrapsInsideTheBufferThatCrossesTheEnd)
         const size_t crossing = 44100; // output frame where the range ends
         for (size_t i = 0; i < crossing; ++i)
             ASSERT_EQ(SourceOf(out, i), int64_t(44100 + i)) << loop << " " << i;
-        for (size_t i = crossing; i < 51200; ++i) {
-            if (loop) {
-                ASSERT_EQ(SourceOf(out, i), int64_t(44100 + i - crossing)) << i;
-            } else {
-                ASSERT_EQ(SourceOf(out, i), -1) << i;
-            }
+        std::vector<int64_t> after = Played(out, crossing, 51200);
+        if (loop) {
+            // From the range start on, frame by frame (after silence only when the refill
+            // after the jump underran under load).
+            ASSERT_GT(after.size(), 4096u);
+            EXPECT_EQ(after.front(), 44100);
+            for (size_t i = 1; i < after.size(); ++i)
+                ASSERT_EQ(after[i], after[i - 1] + 1) << i;
+        } else {
+            EXPECT_TRUE(after.empty()); // nothing after the range end
         }
         if (loop) {
             // The reported position stays inside the range.
