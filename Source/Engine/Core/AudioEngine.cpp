@@ -224,11 +224,17 @@ void AudioEngine::SetDevices(const wxString& outputName, const wxString& inputNa
         m_catalogue->SetExclusiveMode(false);
     m_stream.reset(MakeStream());
     int output = m_catalogue->GetOutputIndex();
-    if (m_duplex)
-        m_stream->Initialize(output, m_catalogue->GetInputIndex(), m_catalogue->GetSelectedChannel(output, 1),
-            m_catalogue->GetSelectedChannel(m_catalogue->GetInputIndex(), 2));
-    else
-        m_stream->Initialize(output, -1, -1, -1);
+    const bool opened = m_duplex
+        ? m_stream->Initialize(output, m_catalogue->GetInputIndex(), m_catalogue->GetSelectedChannel(output, 1),
+              m_catalogue->GetSelectedChannel(m_catalogue->GetInputIndex(), 2))
+        : m_stream->Initialize(output, -1, -1, -1);
+    if (!opened) {
+        // The stream has logged why; without one a later Play reports the missing device
+        // instead of playing into a stream that never opened.
+        m_stream.reset();
+        m_playing = false;
+        return;
+    }
 
     int64_t oldRate = EngineDeviceRate().load();
     m_deviceRate = m_stream->GetSampleRate();

@@ -365,6 +365,23 @@ TEST_F(AudioEngineTest, DeviceChangeToAnotherRateScalesThePosition)
     engine->Stop();
 }
 
+TEST_F(AudioEngineTest, DeviceChangeToAStreamThatFailsToOpenLeavesNoStream)
+{
+    MakeRampSession();
+    MakeEngine();
+    ASSERT_TRUE(engine->Play(0, 0, 0, false));
+    TestAudioStream::Next().failInitialize = true;
+    engine->SetDevices(wxString(), wxString());
+    EXPECT_EQ(engine->GetStream(), nullptr);
+    EXPECT_FALSE(engine->IsPlaying());
+    // A later Play reports the missing device instead of playing into a dead stream.
+    LogCapture log;
+    EXPECT_FALSE(engine->Play(0, 0, 0, false));
+    EXPECT_FALSE(engine->IsPlaying());
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "Audio: No output device."));
+    TestAudioStream::Next().failInitialize = false;
+}
+
 TEST_F(AudioEngineTest, PositionFollowsTheRenderWithin220Frames)
 {
     MakeRampSession();
