@@ -8,6 +8,7 @@
 #include "UI/Visuals/Layout/GridLength.h"
 #include "UI/Visuals/Layout/StackPanel.h"
 #include "UI/Visuals/Layout/WrapPanel.h"
+#include "UI/Visuals/Tree/ControlHooks.h"
 
 #include "ObjectModel/Elements/Collection.h"
 
@@ -24,6 +25,8 @@ const char* const kNames[] = { "Width", "Height", "MinWidth", "MaxWidth", "Grid.
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Layout only: arrange storyboards need the application's timer, which a fuzz run lacks.
+    GetControlHooks().BeginStoryboard = nullptr;
     const char* bytes = reinterpret_cast<const char*>(data);
     {
         N::Ref<N::Property> text(new N::Property(UString(bytes, size)));
