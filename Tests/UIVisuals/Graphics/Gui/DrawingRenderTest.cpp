@@ -4,6 +4,8 @@
 #include "UI/Visuals/Graphics/Drawing.h"
 #include "UI/Visuals/Graphics/DrawingBrush.h"
 
+#include "TestCanvas.h"
+
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
@@ -16,27 +18,7 @@ using N::Ref;
 
 namespace {
 
-struct Canvas {
-    wxBitmap bitmap { 64, 64, 24 };
-    std::unique_ptr<wxMemoryDC> dc { new wxMemoryDC(bitmap) };
-    std::unique_ptr<wxGraphicsContext> gc { wxGraphicsContext::Create(*dc) };
-    wxImage image;
-    Canvas()
-    {
-        dc->SetBackground(*wxWHITE_BRUSH);
-        dc->Clear();
-    }
-    void Finish()
-    {
-        gc.reset();
-        dc.reset();
-        image = bitmap.ConvertToImage();
-    }
-    wxString Pixel(int x, int y) const
-    {
-        return wxString::Format("%02x%02x%02x", image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
-    }
-};
+using Canvas = TestCanvas;
 
 TEST(DrawingRenderTest, PointsListMakesAClosedFilledTriangle)
 {

@@ -2,6 +2,8 @@
 #include "UI/Visuals/Graphics/GradientBrush.h"
 #include "UI/Visuals/Graphics/Pen.h"
 
+#include "TestCanvas.h"
+
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
@@ -15,27 +17,8 @@ using N::Ref;
 
 namespace {
 
-// A white 64 x 64 bitmap drawn through a graphics context; Finish reads it back.
-struct Canvas {
-    wxBitmap bitmap { 64, 64, 24 };
-    std::unique_ptr<wxMemoryDC> dc { new wxMemoryDC(bitmap) };
-    std::unique_ptr<wxGraphicsContext> gc { wxGraphicsContext::Create(*dc) };
-    wxImage image;
-    Canvas()
-    {
-        dc->SetBackground(*wxWHITE_BRUSH);
-        dc->Clear();
-    }
-    void Finish()
-    {
-        gc.reset();
-        dc.reset();
-        image = bitmap.ConvertToImage();
-    }
-    wxString Pixel(int x, int y) const
-    {
-        return wxString::Format("%02x%02x%02x", image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
-    }
+// The test canvas, with a fill through a brush made for the filled bounds.
+struct Canvas : TestCanvas {
     // Fills a rectangle with a brush made for those bounds.
     void Fill(Brush* brush, const HRect& bounds, double opacity)
     {

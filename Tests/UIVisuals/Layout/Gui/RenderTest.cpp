@@ -7,6 +7,8 @@
 #include "UI/Visuals/Layout/Border.h"
 #include "UI/Visuals/Layout/Canvas.h"
 
+#include "TestCanvas.h"
+
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
@@ -19,28 +21,7 @@ using N::Ref;
 
 namespace {
 
-// A white 64 x 64 bitmap drawn through a graphics context; Pixel reads it back.
-struct Canvas64 {
-    wxBitmap bitmap { 64, 64, 24 };
-    std::unique_ptr<wxMemoryDC> dc { new wxMemoryDC(bitmap) };
-    std::unique_ptr<wxGraphicsContext> gc { wxGraphicsContext::Create(*dc) };
-    wxImage image;
-    Canvas64()
-    {
-        dc->SetBackground(*wxWHITE_BRUSH);
-        dc->Clear();
-    }
-    void Finish()
-    {
-        gc.reset();
-        dc.reset();
-        image = bitmap.ConvertToImage();
-    }
-    wxString Pixel(int x, int y) const
-    {
-        return wxString::Format("%02x%02x%02x", image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
-    }
-};
+using Canvas64 = TestCanvas;
 
 // Lays out and draws a root element into the canvas.
 void Draw(Canvas64& canvas, FrameworkElement* root)
