@@ -4,6 +4,7 @@
 #include "AudioFiles/Wave/AudioFile.h"
 #include "Effects/Loudness/QuillstoneLU.h"
 
+#include "RatioReporter.h"
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
 
@@ -89,18 +90,6 @@ void BM_LoudnessHour_libebur128(benchmark::State& state)
 
 BENCHMARK(BM_LoudnessHour_QuillstoneLU)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LoudnessHour_libebur128)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // chunk size, one thread each. Before the timings it prints the measured pass-band response and
 // alias rejection of both, and after them the speed ratio.
 #include "Effects/Dsp/Resampler.h"
+#include "RatioReporter.h"
 #include <benchmark/benchmark.h>
 #include <soxr.h>
 #include <cmath>
@@ -237,19 +238,6 @@ void PrintQuality()
     std::printf("1 kHz: residual noise (dB)    %14.2f %14.2f\n", Db(residual[0] / 0.5), Db(residual[1] / 0.5));
     std::printf("\n");
 }
-
-// Reports as the console does, then prints soxr's time over ours.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

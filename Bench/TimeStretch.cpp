@@ -6,6 +6,7 @@
 // reaches the end against input / ratio; SoundTouch's, the frames received after its flush.
 #include "Effects/Dsp/TimeStretch.h"
 #include "../Tests/Effects/SpeechLike.h"
+#include "RatioReporter.h"
 #include <benchmark/benchmark.h>
 #ifdef QS_HAVE_SOUNDTOUCH
 #include <SoundTouch.h>
@@ -135,18 +136,6 @@ BENCHMARK(BM_Stretch10MinStereo48_TimeStretch)
     ->Arg(125)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 
