@@ -168,3 +168,12 @@ private:
     char m_delimiter;
     long m_position = -1;
 };
+
+// Defines `const UString& Function()`, a process-wide name text made on first use and never freed
+// (names of properties and elements, compared by value many times over).
+#define QS_NAME(Function, Text)                                                                              \
+    const UString& Function()                                                                                \
+    {                                                                                                        \
+        static const UString* name = new UString(Text);                                                      \
+        return *name;                                                                                        \
+    }

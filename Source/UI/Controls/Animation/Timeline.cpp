@@ -14,18 +14,11 @@ public:
     N::Property* CreateInstance() const override { return nullptr; }
 };
 
-#define QS_NAME(function, text)                                                                              \
-    const UString& function()                                                                                \
-    {                                                                                                        \
-        static const UString* name = new UString(text);                                                      \
-        return *name;                                                                                        \
-    }
 QS_NAME(DurationName, "Duration")
 QS_NAME(BeginTimeName, "BeginTime")
 QS_NAME(EasingFunctionName, "EasingFunction")
 QS_NAME(FromName, "From")
 QS_NAME(ToName, "To")
-#undef QS_NAME
 
 } // namespace
 

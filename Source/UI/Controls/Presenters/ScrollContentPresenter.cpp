@@ -21,12 +21,6 @@ public:
     Property* CreateInstance() const override { return new ScrollContentPresenter; }
 };
 
-#define QS_NAME(Function, Text)                                                                              \
-    const UString& Function()                                                                                \
-    {                                                                                                        \
-        static const UString* name = new UString(Text);                                                      \
-        return *name;                                                                                        \
-    }
 
 QS_NAME(HorizontalOffsetName, "HorizontalOffset")
 QS_NAME(VerticalOffsetName, "VerticalOffset")

@@ -11,17 +11,10 @@ public:
     N::Property* CreateInstance() const override { return new ResourceDictionary; }
 };
 
-#define QS_NAME(function, text)                                                                              \
-    const UString& function()                                                                                \
-    {                                                                                                        \
-        static const UString* name = new UString(text);                                                      \
-        return *name;                                                                                        \
-    }
 QS_NAME(MergedName, "MergedDictionaries")
 QS_NAME(ThemesName, "ThemeDictionaries")
 QS_NAME(KeyName, "x:Key")
 QS_NAME(DataTypeName, "DataType")
-#undef QS_NAME
 
 UString& ThemeName()
 {

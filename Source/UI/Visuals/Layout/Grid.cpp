@@ -36,12 +36,6 @@ public:
     Property* CreateInstance() const override { return new Grid; }
 };
 
-#define QS_NAME(Function, Text)                                                                              \
-    const UString& Function()                                                                                \
-    {                                                                                                        \
-        static const UString* name = new UString(Text);                                                      \
-        return *name;                                                                                        \
-    }
 
 QS_NAME(ColumnDefinitionsName, "ColumnDefinitions")
 QS_NAME(RowDefinitionsName, "RowDefinitions")

@@ -22,12 +22,6 @@ public:
     Property* CreateInstance() const override { return new StackPanel; }
 };
 
-#define QS_NAME(Function, Text)                                                                              \
-    const UString& Function()                                                                                \
-    {                                                                                                        \
-        static const UString* name = new UString(Text);                                                      \
-        return *name;                                                                                        \
-    }
 
 QS_NAME(OrientationName, "Orientation")
 QS_NAME(ClipToBoundsName, "ClipToBounds")

@@ -21,12 +21,6 @@ using N::Ref;
 
 namespace {
 
-#define QS_NAME(function, text)                                                                              \
-    const UString& function()                                                                                \
-    {                                                                                                        \
-        static const UString* name = new UString(text);                                                      \
-        return *name;                                                                                        \
-    }
 QS_NAME(MarginName, "Margin")
 QS_NAME(PaddingName, "Padding")
 QS_NAME(WidthName, "Width")
@@ -58,7 +52,6 @@ QS_NAME(NewSizeName, "NewSize")
 QS_NAME(PreviousSizeName, "PreviousSize")
 QS_NAME(ClientSizeName, "ClientSize")
 QS_NAME(TransformName, "Transform")
-#undef QS_NAME
 
 // The larger of two numbers; the second when they are equal or either is not a number.
 double Larger(double a, double b) { return a > b ? a : b; }
