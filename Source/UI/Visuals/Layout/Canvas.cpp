@@ -30,12 +30,6 @@ const UString& ZIndexName()
     return *name;
 }
 
-const UString& DesiredSizeName()
-{
-    static const UString* name = new UString("DesiredSize");
-    return *name;
-}
-
 double Larger(double a, double b) { return a > b ? a : b; }
 
 } // namespace

@@ -33,12 +33,6 @@ const UString& AnimateName()
     return *name;
 }
 
-const UString& DesiredSizeName()
-{
-    static const UString* name = new UString("DesiredSize");
-    return *name;
-}
-
 enum Side { kLeft, kTop, kRight, kBottom, kFill };
 
 Side DockSide(const N::Element* child)

@@ -48,7 +48,6 @@ QS_NAME(RowName, "Grid.Row")
 QS_NAME(ColumnSpanName, "Grid.ColumnSpan")
 QS_NAME(RowSpanName, "Grid.RowSpan")
 QS_NAME(ZIndexName, "Canvas.ZIndex")
-QS_NAME(DesiredSizeName, "DesiredSize")
 
 // One definition with its length, read once per pass.
 struct Track {

@@ -31,7 +31,6 @@ QS_NAME(RightName, "Right")
 QS_NAME(BottomName, "Bottom")
 QS_NAME(ZIndexName, "Canvas.ZIndex")
 QS_NAME(DecoName, "Deco")
-QS_NAME(DesiredSizeName, "DesiredSize")
 
 // The number the child itself holds under the name: a Canvas declares "Canvas.Left" and
 // "Canvas.Top" with a default of 0, and that default must not take every child out of the

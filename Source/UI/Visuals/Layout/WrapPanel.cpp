@@ -36,12 +36,6 @@ const UString& OrientationName()
     return *name;
 }
 
-const UString& DesiredSizeName()
-{
-    static const UString* name = new UString("DesiredSize");
-    return *name;
-}
-
 } // namespace
 
 WrapPanel::WrapPanel(const N::PropertyType* type)

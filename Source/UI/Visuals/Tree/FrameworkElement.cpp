@@ -32,7 +32,6 @@ QS_NAME(MaxHeightName, "MaxHeight")
 QS_NAME(HorizontalAlignmentName, "HorizontalAlignment")
 QS_NAME(VerticalAlignmentName, "VerticalAlignment")
 QS_NAME(BorderThicknessName, "BorderThickness")
-QS_NAME(DesiredSizeName, "DesiredSize")
 QS_NAME(StyleName, "Style")
 QS_NAME(TemplateName, "Template")
 QS_NAME(VisualStateGroupsName, "VisualStateGroups")
@@ -267,6 +266,8 @@ public:
 CoreWindow* g_currentCoreWindow = nullptr;
 
 } // namespace
+
+QS_NAME(DesiredSizeName, "DesiredSize")
 
 const RoutedEvent FrameworkElement::SizeChangedEvent
     = EventManager::RegisterRoutedEvent(UString("SizeChanged"), RoutingStrategy::Bubble(), GetFrameworkElementType());

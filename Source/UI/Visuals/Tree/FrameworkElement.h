@@ -14,6 +14,10 @@
 
 #include <wx/gdicmn.h>
 
+// "DesiredSize": the desired size stored on a measured child, which panels read back when a
+// layout pass skips children that need no new measure.
+const UString& DesiredSizeName();
+
 class FrameworkElement : public UIElement {
 public:
     // The unset marker: an unset thickness side or length, and an unconstrained height.
