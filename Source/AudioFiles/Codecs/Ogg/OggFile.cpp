@@ -502,9 +502,9 @@ void OggFile::Decode(AudioFile* target)
             continue;
         }
         if (sequence < pageIndex) {
-            // A page seen before: nothing is decoded, the position follows its granule.
-            if (granule >= int64_t(m_preSkip))
-                position48k = granule - int64_t(m_preSkip);
+            // A page out of order: nothing is decoded, the position follows its granule.
+            if (granule >= 0)
+                position48k = granule;
             m_packet.clear();
             packetOpen = false;
             continue;
@@ -542,7 +542,7 @@ void OggFile::Decode(AudioFile* target)
             }
             if (skip < frames)
                 ok = WriteDecoded(m_decoded.data() + skip * uint64_t(m_channels), frames - skip, m_channels, position48k);
-            position48k += int64_t(frames - skip);
+            position48k += int64_t(frames);
             if (!ok)
                 break;
         }
