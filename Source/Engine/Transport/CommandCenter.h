@@ -34,6 +34,10 @@ public:
     bool IsVariSpeed() const { return m_variSpeed; }
     double GetVariSpeedFactor() const { return m_variSpeedFactor; }
     void SetVariSpeed(bool on, double factor);
+    // Set while recording, the transport stops when the recording ends (a profiling task keeps
+    // it set while it renders a track).
+    bool IsStopAfterRecord() const { return m_stopAfterRecord; }
+    void SetStopAfterRecord(bool on) { m_stopAfterRecord = on; }
 
     // Stops the transport after the session was emptied or refilled; with keep, plain play goes
     // on. Without keep the position returns to 0.
@@ -46,4 +50,5 @@ private:
     int32_t m_state = kStopped;
     bool m_variSpeed = false;
     double m_variSpeedFactor = 1.5;
+    bool m_stopAfterRecord = false;
 };
