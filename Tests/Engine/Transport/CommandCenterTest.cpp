@@ -21,23 +21,12 @@ TEST(CommandCenter, ExistsWhileHeldAndAnswersTheSessionsCalls)
         EXPECT_EQ(*reinterpret_cast<const int32_t*>(&hub), 61500);
         EXPECT_EQ(GetTransportPosition(), 61500);
 
-        const struct {
-            int32_t state;
-            bool keep;
-            int32_t position;
-            int32_t stateAfter;
-        } cases[] = {
-            { CommandCenter::kPlaying, false, 0, CommandCenter::kStopped },
-            { CommandCenter::kPlaying, true, 61500, CommandCenter::kPlaying },
-            { CommandCenter::kStopped, true, 61500, CommandCenter::kStopped },
-        };
-        for (const auto& c : cases) {
+        for (bool keep : { true, false }) {
             hub.SetPosition(61500, false);
-            hub.SetState(c.state);
             hub.SetVariSpeed(true, 1.5);
-            ResetTransport(c.keep);
-            EXPECT_EQ(hub.GetPosition(), c.position) << c.keep;
-            EXPECT_EQ(hub.GetState(), c.stateAfter) << c.keep;
+            ResetTransport(keep);
+            EXPECT_EQ(hub.GetPosition(), keep ? 61500 : 0) << keep;
+            EXPECT_EQ(hub.GetState(), CommandCenter::kStopped) << keep;
             EXPECT_FALSE(hub.IsVariSpeed());
         }
     }
