@@ -339,8 +339,9 @@ bool CommandCenter::SetPosition(int32_t ms, bool snap)
     } else if (m_state == kPlaying) {
         const int64_t afterEnd = int64_t(m_sessionLength) + kStopPlayAfterEndMs;
         if (m_punchIn >= 0 && m_punchIn <= ms) {
+            // The record starts at the punch-in: prepared and published there.
             Locate(m_punchIn);
-            ms = m_punchIn;
+            ms = m_position = m_punchIn;
             SetState(kRecord);
             QS_EACH_LISTENER(OnCommand(kRecord, WXK_NUMPAD_SUBTRACT, true));
         } else if (m_position > m_stopAt) {

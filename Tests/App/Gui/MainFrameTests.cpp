@@ -1,0 +1,134 @@
+#include "App/MainFrame.h"
+
+#include "Engine/EngineTestSupport.h"
+
+#include "Engine/Core/AudioEngine.h"
+#include "Engine/Transport/TransportEvents.h"
+#include "Platform/SoundCardMonitor.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class KeyListener : public CommandCenter::Listener {
+public:
+    void OnCommand(int code, int key, bool flag) override
+    {
+        commands.push_back(std::to_string(code) + " " + std::to_string(key) + " " + std::to_string(int(flag)));
+    }
+    std::vector<std::string> commands;
+};
+
+// Runs the event loop until the condition holds or two seconds have passed.
+bool WaitFor(const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!condition() && std::chrono::steady_clock::now() < end) {
+        wxYield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestAudioStream::Next() = {};
+        AudioEngine::SetStreamFactory(&TestAudioStream::Make);
+        frame = new MainFrame;
+        listener = std::make_unique<KeyListener>();
+        frame->GetContent()->Bind(wxEVT_CHAR, [this](wxKeyEvent& event) {
+            chars.push_back(event.GetKeyCode());
+            event.Skip();
+        });
+        frame->Show();
+        frame->Raise();
+        ASSERT_TRUE(WaitFor([this] { return frame->IsShownOnScreen(); }));
+        frame->GetContent()->SetFocus();
+        WaitFor([this] { return wxWindow::FindFocus() == frame->GetContent(); });
+    }
+    void TearDown() override
+    {
+        listener.reset();
+        delete frame;
+        AudioEngine::SetStreamFactory(nullptr);
+    }
+
+    MainFrame* frame = nullptr;
+    std::unique_ptr<KeyListener> listener;
+    std::vector<int> chars;
+};
+
+} // namespace
+
+TEST_F(MainFrameTest, KeysReachTheTransportAndUnhandledKeysArePassedOn)
+{
+    ASSERT_EQ(wxWindow::FindFocus(), frame->GetContent());
+    CommandCenter& transport = frame->GetTransport();
+    wxUIActionSimulator keys;
+    // The go-to-end key: handled on press and release, so no character event follows.
+    keys.Char(WXK_BACK);
+    ASSERT_TRUE(WaitFor([&] { return listener->commands.size() >= 2; }));
+    EXPECT_EQ(listener->commands[0], "16 8 1");
+    EXPECT_EQ(listener->commands[1], "16 8 0");
+    EXPECT_NE(transport.GetEngine(), nullptr) << "the key opened the audio";
+
+    // Space starts play; its release is not the transport's and is passed on.
+    keys.KeyDown(WXK_SPACE);
+    ASSERT_TRUE(WaitFor([&] { return transport.GetState() == CommandCenter::kPlaying; }));
+    keys.KeyUp(WXK_SPACE);
+    // Shift+Space stops and returns to the play start.
+    keys.KeyDown(WXK_SPACE, wxMOD_SHIFT);
+    ASSERT_TRUE(WaitFor([&] { return transport.GetState() == CommandCenter::kStopCommand; }));
+    keys.KeyUp(WXK_SPACE, wxMOD_SHIFT);
+    EXPECT_TRUE(chars.empty()) << "handled keys produce no characters";
+
+    // "Q" is no transport key: it goes on to the character event.
+    keys.Char('q');
+    ASSERT_TRUE(WaitFor([&] { return !chars.empty(); }));
+    EXPECT_EQ(chars.front(), 'q');
+}
+
+TEST_F(MainFrameTest, TheControlSurfaceAndAudioDeviceEventsReachTheTransport)
+{
+    CommandCenter& transport = frame->GetTransport();
+    EXPECT_EQ(transport.GetEngine(), nullptr);
+    wxCommandEvent device(kAudioDeviceChangeEvent);
+    device.SetInt(1);
+    wxPostEvent(frame, device);
+    ASSERT_TRUE(WaitFor([&] { return transport.GetEngine() != nullptr; }));
+
+    wxCommandEvent press(kControlSurfaceCommandEvent, 6249);
+    press.SetInt(0);
+    wxPostEvent(frame, press);
+    ASSERT_TRUE(WaitFor([&] { return transport.GetState() == CommandCenter::kPlaying; }));
+    wxCommandEvent release(kControlSurfaceCommandEvent, 6249);
+    release.SetInt(1);
+    wxPostEvent(frame, release);
+    wxCommandEvent stop(kControlSurfaceCommandEvent, 6251);
+    stop.SetInt(0);
+    wxPostEvent(frame, stop);
+    ASSERT_TRUE(WaitFor([&] { return transport.GetState() == CommandCenter::kStopCommand; }));
+}
+
+TEST_F(MainFrameTest, TheMediaPlayPauseKeyIsSpace)
+{
+    CommandCenter& transport = frame->GetTransport();
+    wxKeyEvent down(wxEVT_KEY_DOWN);
+    down.m_keyCode = WXK_MEDIA_PLAY_PAUSE;
+    down.SetEventObject(frame->GetContent());
+    frame->GetContent()->GetEventHandler()->ProcessEvent(down);
+    EXPECT_EQ(transport.GetState(), CommandCenter::kPlaying);
+    EXPECT_EQ(listener->commands.back(), "32 324 1");
+}
