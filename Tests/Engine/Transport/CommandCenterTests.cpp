@@ -726,3 +726,93 @@ TEST_F(CommandCenterTest, ResetStopsAndKeepsPlainPlayOnlyWhenAsked)
         hub->Stop();
     }
 }
+
+TEST_F(CommandCenterTest, AMomentaryKeyReleasedAfterARangePlayResumesPlainPlay)
+{
+    MakeSession(20000);
+    hub->SetMarkPoint(2000, false, false, -1);
+    hub->SetMarkPoint(6000, true, false, -1);
+    for (int modifiers : { wxMOD_SHIFT | wxMOD_ALT, int(wxMOD_SHIFT) }) {
+        ASSERT_TRUE(Press(WXK_SPACE, modifiers));
+        Release(WXK_SPACE); // Alt is up: with it every event would press
+        ASSERT_TRUE(CommandCenter::IsPlayingState(hub->GetState()));
+        ASSERT_TRUE(Press(WXK_NUMPAD6));
+        EXPECT_EQ(hub->GetState(), 8);
+        // The wind from a playing state cleared the saved states: the release stops.
+        ASSERT_TRUE(Release(WXK_NUMPAD6));
+        EXPECT_EQ(hub->GetState(), CommandCenter::kStopped);
+
+        ASSERT_TRUE(Press(WXK_SPACE, modifiers));
+        Release(WXK_SPACE); // Alt is up: with it every event would press
+        const int rangeState = hub->GetState();
+        ASSERT_TRUE(Press(WXK_LEFT));
+        EXPECT_EQ(hub->GetSavedState(), rangeState);
+        ASSERT_TRUE(Release(WXK_LEFT));
+        EXPECT_EQ(hub->GetState(), CommandCenter::kPlaying) << rangeState;
+        hub->Stop();
+    }
+}
+
+TEST_F(CommandCenterTest, ScrubbingStartsFromAStopAndEndsWithANegativeTarget)
+{
+    MakeSession(20000);
+    OpenEngine();
+    hub->Scrub(1500);
+    EXPECT_EQ(hub->GetState(), CommandCenter::kScrub);
+    EXPECT_EQ(Engine()->GetScrubTarget(), 1500 * 44100 / 1000);
+    EXPECT_TRUE(hub->IsTimerRunning());
+    hub->Scrub(2500);
+    EXPECT_EQ(Engine()->GetScrubTarget(), 2500 * 44100 / 1000);
+    hub->Scrub(-1);
+    EXPECT_EQ(hub->GetState(), CommandCenter::kStopCommand);
+    EXPECT_FALSE(Engine()->IsPlaying());
+}
+
+TEST_F(CommandCenterTest, LocatingOutsideARangePlayFallsBackToPlainPlay)
+{
+    MakeSession(20000);
+    hub->SetMarkPoint(2000, false, false, -1);
+    hub->SetMarkPoint(6000, true, false, -1);
+    ASSERT_TRUE(Press(WXK_SPACE, wxMOD_SHIFT));
+    Release(WXK_SPACE, wxMOD_SHIFT);
+    EXPECT_TRUE(hub->Locate(4000));
+    EXPECT_EQ(hub->GetState(), CommandCenter::kRangeSolo);
+    EXPECT_EQ(hub->GetPosition(), 4000);
+    listener->Take();
+    EXPECT_TRUE(hub->Locate(9000));
+    EXPECT_EQ(hub->GetState(), CommandCenter::kPlaying);
+    EXPECT_EQ(hub->GetPosition(), 9000);
+    EXPECT_EQ(hub->GetPlayStart(), 9000);
+    const Log log = listener->Take();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), Command(32, WXK_NUMPAD0, true));
+}
+
+TEST_F(CommandCenterTest, ThePrerollKeysStartEarlierAndWithAltEveryEventPresses)
+{
+    MakeSession(20000);
+    hub->SetPosition(5000, false);
+    // "P" plays from the pre-roll time before the position.
+    ASSERT_TRUE(Press('P'));
+    EXPECT_EQ(hub->GetState(), CommandCenter::kPlaying);
+    EXPECT_EQ(hub->GetPlayStart(), 2000);
+    EXPECT_FALSE(Release('P'));
+    // In play, "P" returns to the play start and Shift+"P" jumps a pre-roll ahead.
+    hub->SetPosition(2600, false);
+    EXPECT_TRUE(Press('P', wxMOD_SHIFT));
+    EXPECT_EQ(hub->GetPosition(), 5600);
+    Release('P', wxMOD_SHIFT);
+    EXPECT_TRUE(Press(WXK_NUMPAD_DECIMAL));
+    EXPECT_EQ(hub->GetPosition(), 5600) << "the play start moved with the locate";
+    Release(WXK_NUMPAD_DECIMAL);
+    hub->Stop();
+
+    // With Alt held the release acts as a press too: the second event locates.
+    hub->SetPosition(8000, false);
+    ASSERT_TRUE(Press('P', wxMOD_ALT));
+    EXPECT_EQ(hub->GetPlayStart(), 5000);
+    hub->SetPosition(6000, false);
+    EXPECT_TRUE(Release('P', wxMOD_ALT));
+    EXPECT_EQ(hub->GetPosition(), 5000);
+    EXPECT_EQ(hub->GetState(), CommandCenter::kPlaying);
+}
