@@ -342,7 +342,7 @@ TEST_F(AnalyzeTaskTest, ProfilingFindsOrAddsTheVoiceProfilerAndHoldsTheTransport
     {
         AnalyzeTask task(track, profiler, AnalyzeTask::kApply);
         EXPECT_EQ(task.GetText(), wxString("Profiling: Track"));
-        EXPECT_TRUE(hub.IsStopAfterRecord());
+        EXPECT_TRUE(hub.GetStopAfterRecord());
         EXPECT_EQ(task.GetStart(), 0);
         EXPECT_EQ(task.GetLength(), 7 * 44100);
         EXPECT_EQ(RunSteps(task), 1.0);
@@ -350,7 +350,7 @@ TEST_F(AnalyzeTaskTest, ProfilingFindsOrAddsTheVoiceProfilerAndHoldsTheTransport
         EXPECT_EQ(listener.statusProfiler, profiler);
         EXPECT_EQ(listener.statusMode, AnalyzeTask::kApply);
     }
-    EXPECT_FALSE(hub.IsStopAfterRecord());
+    EXPECT_FALSE(hub.GetStopAfterRecord());
     EXPECT_EQ(profiler->GetParameter(QuillstoneFFT::kLearnModeParameter), 0.0f);
 
     // No free slot below the slot count: no profiler.
