@@ -267,9 +267,10 @@ bool CommandCenter::SetState(int32_t state)
         LeaveState(oldState, state);
         if (outer)
             s_leavingState = false;
-    }
-    else if (IsSoloState(oldState))
+    } else if (IsSoloState(oldState)) {
+        // Re-entering a solo play: the solo is renewed.
         QS_EACH_LISTENER(OnSoloPlay(false));
+    }
     m_state = state;
 
     // Entering actions.
