@@ -29,6 +29,9 @@ namespace {
 CommandCenter* s_hub = nullptr;
 // Refuses nested calls of SetPosition (listeners and engine calls inside it may lead back).
 bool s_inSetPosition = false;
+// Set while a state is left: the positions published then only report where the transport
+// stopped, so that a stop never starts a record or a second stop from inside itself.
+bool s_leavingState = false;
 // Raised by ArmTrack, consumed by the next listener tick.
 bool s_inputArmedNotice = false;
 // The thread that made the hub; the timer is started only from it.
@@ -258,10 +261,16 @@ bool CommandCenter::SetState(int32_t state)
 {
     m_recordFinished = false;
     const int32_t oldState = m_state;
-    if (state != oldState)
+    if (state != oldState) {
+        const bool outer = !s_leavingState;
+        s_leavingState = true;
         LeaveState(oldState, state);
-    else if (IsSoloState(oldState))
+        if (outer)
+            s_leavingState = false;
+    } else if (IsSoloState(oldState)) {
+        // Re-entering a solo play: the solo is renewed.
         QS_EACH_LISTENER(OnSoloPlay(false));
+    }
     m_state = state;
 
     // Entering actions.
@@ -330,34 +339,37 @@ bool CommandCenter::SetPosition(int32_t ms, bool snap)
         return false;
     s_inSetPosition = true;
 
-    if (IsRangeState(m_state)) {
-        if (ms >= m_markOut - 1) {
-            ms = m_markOut;
-            if (!LoopPlay().load())
-                Stop();
-        }
-    } else if (m_state == kPlaying) {
-        const int64_t afterEnd = int64_t(m_sessionLength) + kStopPlayAfterEndMs;
-        if (m_punchIn >= 0 && m_punchIn <= ms) {
-            // The record starts at the punch-in: prepared and published there.
-            Locate(m_punchIn);
-            ms = m_position = m_punchIn;
-            SetState(kRecord);
-            QS_EACH_LISTENER(OnCommand(kRecord, WXK_NUMPAD_SUBTRACT, true));
-        } else if (m_position > m_stopAt) {
-            if (m_punchIn < 0)
-                Stop();
-            else {
-                // One more pre-rolled pass up to the punch-in.
-                m_stopAt = kNoStopAt;
-                Locate(std::max(0, m_punchIn - PreRollTime()));
+    // The rules of the running play; while a state is left the position is only published.
+    if (!s_leavingState) {
+        if (IsRangeState(m_state)) {
+            if (ms >= m_markOut - 1) {
+                ms = m_markOut;
+                if (!LoopPlay().load())
+                    Stop();
             }
-        } else if (ms >= afterEnd && m_position > 0 && m_position < afterEnd && m_punchIn < 0) {
-            // Playback ends one second after the session's end.
-            m_sessionLength = ReadSessionLength();
-            if (int64_t(ms) - m_sessionLength > kStopPlayAfterEndMs) {
-                Stop();
-                ms = m_sessionLength + kStopPlayAfterEndMs;
+        } else if (m_state == kPlaying) {
+            const int64_t afterEnd = int64_t(m_sessionLength) + kStopPlayAfterEndMs;
+            if (m_punchIn >= 0 && m_punchIn <= ms) {
+                // The record starts at the punch-in: prepared and published there.
+                Locate(m_punchIn);
+                ms = m_position = m_punchIn;
+                SetState(kRecord);
+                QS_EACH_LISTENER(OnCommand(kRecord, WXK_NUMPAD_SUBTRACT, true));
+            } else if (m_position > m_stopAt) {
+                if (m_punchIn < 0)
+                    Stop();
+                else {
+                    // One more pre-rolled pass up to the punch-in.
+                    m_stopAt = kNoStopAt;
+                    Locate(std::max(0, m_punchIn - PreRollTime()));
+                }
+            } else if (ms >= afterEnd && m_position > 0 && m_position < afterEnd && m_punchIn < 0) {
+                // Playback ends one second after the session's end.
+                m_sessionLength = ReadSessionLength();
+                if (int64_t(ms) - m_sessionLength > kStopPlayAfterEndMs) {
+                    Stop();
+                    ms = m_sessionLength + kStopPlayAfterEndMs;
+                }
             }
         }
     }

@@ -816,3 +816,19 @@ TEST_F(CommandCenterTest, ThePrerollKeysStartEarlierAndWithAltEveryEventPresses)
     EXPECT_EQ(hub->GetPosition(), 5000);
     EXPECT_EQ(hub->GetState(), CommandCenter::kPlaying);
 }
+
+TEST_F(CommandCenterTest, StoppingJustPastThePunchInStopsWithoutRecording)
+{
+    MakeSession(20000);
+    ASSERT_TRUE(hub->PlayFrom(4000, -1, 5000));
+    ASSERT_EQ(hub->GetState(), CommandCenter::kPlaying);
+    hub->SetPosition(4900, false);
+    // The device has played on beyond the punch-in when the stop comes.
+    TestAudioStream::Last()->Advance(1100 * 44100 / 1000);
+    recorder.calls.clear();
+    ASSERT_TRUE(Press(WXK_NUMPAD_ADD));
+    EXPECT_EQ(hub->GetState(), CommandCenter::kStopCommand);
+    EXPECT_EQ(hub->GetPosition(), 5100);
+    EXPECT_EQ(recorder.calls, Log {});
+    EXPECT_EQ(hub->GetPunchIn(), -1);
+}
