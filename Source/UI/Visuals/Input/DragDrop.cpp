@@ -143,8 +143,9 @@ int DragDrop::DoDragDrop(UIElement* source, DataObject* data, int allowedEffects
     int effect = DragDropEffects::kNone;
     if (data) {
         auto run = GetDragDropHooks().RunDrag ? GetDragDropHooks().RunDrag : &RunWxDrag;
+        auto* app = dynamic_cast<wxApp*>(wxAppConsole::GetInstance());
         effect = EffectForResult(
-            run(*data->GetDataObjectImpl(), wxTheApp ? wxTheApp->GetTopWindow() : nullptr, FlagsForEffects(allowedEffects)));
+            run(*data->GetDataObjectImpl(), app ? app->GetTopWindow() : nullptr, FlagsForEffects(allowedEffects)));
     }
 
     {
