@@ -7,11 +7,12 @@ namespace {
 uint64_t g_count = 0;
 bool g_listening = false;
 
-// The event names a window of ours as owner when this process took the clipboard; those
-// changes were counted when they were made.
+// The event names a window of ours (not a foreign one) as owner when this process took the
+// clipboard; those changes were counted when they were made.
 void OnOwnerChange(GtkClipboard*, GdkEvent* event, gpointer)
 {
-    if (event && event->type == GDK_OWNER_CHANGE && event->owner_change.owner)
+    if (event && event->type == GDK_OWNER_CHANGE && event->owner_change.owner
+        && gdk_window_get_window_type(event->owner_change.owner) != GDK_WINDOW_FOREIGN)
         return;
     ++g_count;
 }
