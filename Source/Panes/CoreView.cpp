@@ -202,13 +202,19 @@ void CoreView::OnMouseDown(wxMouseEvent& event)
     }
     StoreModifiers(event.GetModifiers());
     Mouse::SetPosition(event.GetX(), event.GetY());
+    // Presses are counted here: close in time and place they count up. wx usually reports the
+    // second press of a double click only as a double-click event; when the press came as well,
+    // the double-click event carries the same time and is the same press.
     const long now = long(event.GetTimestamp());
-    const int slop = wxSystemSettings::GetMetric(wxSYS_DCLICK_X);
-    const bool close = m_clickCount && now - m_lastClickTime <= 500
-        && std::abs(event.GetX() - m_lastClickPoint.x) <= std::max(slop, 4)
-        && std::abs(event.GetY() - m_lastClickPoint.y) <= std::max(slop, 4);
-    if (event.GetEventType() == wxEVT_LEFT_DCLICK && !close)
-        m_clickCount = 1;
+    if (event.GetEventType() == wxEVT_LEFT_DCLICK && m_clickCount && now == m_lastClickTime
+        && event.GetPosition() == m_lastClickPoint) {
+        event.Skip();
+        return;
+    }
+    const int slop = std::max(wxSystemSettings::GetMetric(wxSYS_DCLICK_X), 4);
+    const int interval = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+    const bool close = m_clickCount && now - m_lastClickTime <= (interval > 0 ? interval : 500)
+        && std::abs(event.GetX() - m_lastClickPoint.x) <= slop && std::abs(event.GetY() - m_lastClickPoint.y) <= slop;
     m_clickCount = close ? std::min<uint32_t>(m_clickCount + 1, 3) : 1;
     m_lastClickTime = now, m_lastClickPoint = event.GetPosition();
 

@@ -24,6 +24,7 @@ using N::Ref;
 namespace {
 
 std::vector<std::string> g_log;
+std::vector<uint32_t> g_clicks;
 
 class Pad : public Border {
 public:
@@ -33,6 +34,8 @@ public:
         if (sender != this)
             return;
         std::string entry = name + ":" + args->GetRoutedEvent()->GetName().c_str();
+        if (auto* mouse = dynamic_cast<MouseEventArgs*>(args))
+            g_clicks.push_back(mouse->GetClickCount());
         if (auto* text = dynamic_cast<TextCompositionEventArgs*>(args))
             entry += std::string(":") + text->GetText().c_str();
         g_log.push_back(entry);
@@ -92,12 +95,16 @@ bool SendKey(CoreView* view, int key, int modifiers, wxChar character = 0)
     return !typed.GetSkipped();
 }
 
+// ctest runs the tests of this file as parallel processes on one display; the frame of the test
+// that clicks stands apart from the others', so that no other window lies under the pointer.
 struct CoreViewFixture : testing::Test {
+    virtual wxPoint FramePosition() const { return wxPoint(300, 300); }
     void SetUp() override
     {
         g_log.clear();
+        g_clicks.clear();
         g_undos = 0;
-        frame = new wxFrame(nullptr, wxID_ANY, "CoreView", wxPoint(50, 50), wxSize(400, 200));
+        frame = new wxFrame(nullptr, wxID_ANY, "CoreView", FramePosition(), wxSize(400, 200));
         view = new CoreView(frame);
         root.Reset(new Canvas);
         left = MakePad("left", 20);
@@ -140,7 +147,11 @@ TEST_F(CoreViewFixture, TheViewLaysOutAndDrawsItsTreeAndMakesItsRootACyclingFocu
     EXPECT_EQ(UIElement::HitTestPoint(root.get(), 150, 60), root.get());
 }
 
-TEST_F(CoreViewFixture, AClickReachesTheElementUnderThePointerAndFocusesIt)
+struct ClickFixture : CoreViewFixture {
+    wxPoint FramePosition() const override { return wxPoint(640, 560); }
+};
+
+TEST_F(ClickFixture, AClickReachesTheElementUnderThePointerAndFocusesIt)
 {
     wxUIActionSimulator simulator;
     simulator.MouseMove(view->ClientToScreen(wxPoint(240, 50)));
@@ -149,6 +160,14 @@ TEST_F(CoreViewFixture, AClickReachesTheElementUnderThePointerAndFocusesIt)
     EXPECT_EQ(g_log, (std::vector<std::string> { "right:MouseDown" }));
     EXPECT_EQ(Keyboard::GetFocusedElement(), right.get());
     EXPECT_DOUBLE_EQ(Mouse::GetPosition(right.get()).x, 40);
+
+    // A second press soon after at the same place counts as a double press.
+    PumpUntil([] { return false; }, 700); // long enough after the first click
+    g_clicks.clear();
+    simulator.MouseDblClick();
+    ASSERT_TRUE(PumpUntil([] { return g_clicks.size() >= 2; }));
+    PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(g_clicks, (std::vector<uint32_t> { 1, 2 }));
 }
 
 TEST_F(CoreViewFixture, KeysAndTextReachTheFocusedElementAndUnhandledKeysAreSkipped)

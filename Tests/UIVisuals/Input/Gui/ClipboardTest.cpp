@@ -51,6 +51,8 @@ wxString WriteFile(const TempDir& dir, const char* name, const void* bytes, size
 
 } // namespace
 
+// One test: ctest runs tests as parallel processes on one display, and they would share the
+// clipboard.
 TEST(Clipboard, APasteInTheProgramGetsItsOwnObjectUntilAnotherProgramCopies)
 {
     TempDir dir;
@@ -88,25 +90,20 @@ TEST(Clipboard, APasteInTheProgramGetsItsOwnObjectUntilAnotherProgramCopies)
     EXPECT_EQ(foreign->GetValue(), nullptr);
     EXPECT_FALSE(foreign->ContainsText());
 
-    // Taking the clipboard back lets the other program go.
-    DataObject::SetClipboardText(UString("done"));
-    DataObject::ClearClipboard();
-    Pump(100);
-}
-
-TEST(Clipboard, AFileListIsReadAsPaths)
-{
-    TempDir dir;
+    // A file list from another program reads as paths.
     const std::string list = "file://" + dir.Path() + "/a%20b.wav\r\nfile://" + dir.Path() + "/c.wav\r\n";
-    const uint64_t before = ClipboardChangeCount::Get();
+    const uint64_t third = ClipboardChangeCount::Get();
     ASSERT_TRUE(OutsideCopy(WriteFile(dir, "list", list.data(), list.size()), "text/uri-list"));
-    ASSERT_TRUE(PumpUntil([&] { return ClipboardChangeCount::Get() != before; }));
-    DataObject* pasted = DataObject::GetClipboard();
-    EXPECT_TRUE(pasted->ContainsFileDrop());
-    const UStringArray& files = pasted->GetFileDropList();
+    ASSERT_TRUE(PumpUntil([&] { return ClipboardChangeCount::Get() != third; }));
+    DataObject* listed = DataObject::GetClipboard();
+    EXPECT_TRUE(listed->ContainsFileDrop());
+    const UStringArray& files = listed->GetFileDropList();
     ASSERT_EQ(files.GetCount(), 2u);
     EXPECT_EQ(files[0], UString((dir.Path() + "/a b.wav").c_str()));
     EXPECT_EQ(files[1], UString((dir.Path() + "/c.wav").c_str()));
+
+    // Taking the clipboard back lets the other program go.
     DataObject::SetClipboardText(UString("done"));
+    DataObject::ClearClipboard();
     Pump(100);
 }
