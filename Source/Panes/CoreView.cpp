@@ -113,9 +113,8 @@ void CoreView::SetContent(FrameworkElement* root)
         ApplyZoom();
         UIElement::SetFlags(root, root->GetStateFlags() | UIElement::kFlagMeasureInvalid | UIElement::kFlagArrangeInvalid);
         DragDrop::RegisterDropTarget(root, this);
-    } else if (auto* target = GetDropTarget()) {
-        DragDrop::RegisterDropTarget(nullptr, this);
-        (void)target;
+    } else if (GetDropTarget()) {
+        DragDrop::RegisterDropTarget(nullptr, this); // the drop target no longer names the old root
     }
     ScheduleRepaint();
 }

@@ -4,6 +4,7 @@
 #include "UI/Visuals/Input/Keyboard.h"
 #include "UI/Visuals/Input/Mouse.h"
 #include "UI/Visuals/Input/TextCompositionManager.h"
+#include "UI/Controls/Presenters/ScrollContentPresenter.h"
 #include "UI/Visuals/Layout/Border.h"
 #include "UI/Visuals/Layout/Canvas.h"
 
@@ -192,4 +193,43 @@ TEST_F(CoreViewFixture, ClosingTheViewClearsFocusAndCapture)
     view->SetContent(nullptr);
     EXPECT_EQ(Keyboard::GetFocusedElement(), nullptr);
     EXPECT_EQ(Mouse::GetCaptured(), nullptr);
+}
+
+namespace {
+
+void Wheel(CoreView* view, int rotation)
+{
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.m_wheelRotation = rotation;
+    wheel.m_wheelDelta = 120;
+    wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    wheel.m_x = 50, wheel.m_y = 50;
+    wheel.SetEventObject(view);
+    view->ProcessWindowEvent(wheel);
+}
+
+} // namespace
+
+TEST(CoreViewWheel, WheelStepsPanAndAPauseSpringsAnOvershootBack)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Wheel", wxPoint(100, 600), wxSize(200, 200));
+    auto* view = new CoreView(frame);
+    Ref<ScrollContentPresenter> presenter(new ScrollContentPresenter);
+    Ref<Border> content(new Border);
+    content->SetValue(UString("Height"), Ref<Property>(new Property(500.0)).get());
+    presenter->SetValue(UString("Content"), content.get());
+    view->SetContent(presenter.get());
+    frame->Show();
+    ASSERT_TRUE(PumpUntil([&] { return Property::ToDouble(presenter->GetValue(UString("ScrollableHeight"))) > 0; }));
+    const auto offset = [&] { return Property::ToDouble(presenter->GetValue(UString("VerticalOffset"))); };
+
+    Wheel(view, -120); // one notch down
+    EXPECT_DOUBLE_EQ(offset(), 40);
+    Wheel(view, 120);
+    Wheel(view, 120); // past the top: a hundredth of the step, then back to 0 after a pause
+    EXPECT_LT(offset(), 0);
+    EXPECT_EQ(UIElement::GetGestureTarget(), presenter.get());
+    EXPECT_TRUE(PumpUntil([&] { return offset() == 0 && !UIElement::GetGestureTarget(); }));
+    frame->Destroy();
+    PumpUntil([] { return false; }, 50);
 }

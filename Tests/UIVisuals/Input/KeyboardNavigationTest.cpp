@@ -166,3 +166,14 @@ TEST(KeyboardNavigationModes, TheEnumerationsHaveTheirNumbers)
     EXPECT_EQ(N::Property::ToInt(FocusNavigationDirection::GetType()->Find("Down")), 7);
     EXPECT_EQ(N::PropertyType::FindType(UString("KeyboardNavigationMode")), KeyboardNavigationMode::GetType());
 }
+
+TEST_F(NavigationFixture, AnElementThatGoesTakesItsFocusVisualWithIt)
+{
+    {
+        Ref<InputLeaf> passing(new InputLeaf("passing"));
+        KeyboardNavigation::ShowFocusVisual(passing.get());
+        ASSERT_NE(KeyboardNavigation::GetFocusVisual(), nullptr);
+    }
+    EXPECT_EQ(KeyboardNavigation::GetFocusVisual(), nullptr);
+    KeyboardNavigation::HideFocusVisual();
+}

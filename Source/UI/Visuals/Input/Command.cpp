@@ -21,7 +21,8 @@ public:
         auto* command = dynamic_cast<const Command*>(value);
         return command ? command->GetName() : UString();
     }
-    Property* CreateInstance() const override { return Adopt(new Command(UString())); }
+    // An unnamed plain command; the list keeps one reference, the caller gets the other.
+    Property* CreateInstance() const override { return new Command(UString()); }
     // A command stays itself; any other value names a command.
     Property* Convert(Property* value) const override
     {
@@ -33,10 +34,6 @@ public:
             value->Release();
         return command;
     }
-
-protected:
-    // A new command belongs to the list; the caller gets a reference of its own.
-    static Property* Adopt(Command* command) { return command; }
 };
 
 class RoutedCommandTypeImpl : public CommandTypeImpl {
