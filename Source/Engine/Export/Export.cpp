@@ -206,8 +206,10 @@ bool AudioEngine::StartExport(const wxString& linkText)
     request.cuePoints.Reset(request.names.size() == 1 && request.tracks.empty() ? Markers::Get()->ToCuePoints() : nullptr);
     request.tags.clear();
     if (request.options && request.options->formatTag == ExportFormats::kMp3) {
+        // One per file; the files of the one-file-per-track export share the session's.
         const wxImage* cover = session->GetImage();
-        for (size_t i = 0; i < request.names.size(); ++i) {
+        const size_t count = request.tracks.empty() ? request.names.size() : 1;
+        for (size_t i = 0; i < count; ++i) {
             N::Element* item = request.items && i < request.items->GetCount()
                 ? dynamic_cast<N::Element*>(request.items->Item(i))
                 : nullptr;

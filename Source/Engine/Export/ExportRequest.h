@@ -37,7 +37,8 @@ struct ExportRequest {
     // The UI thread's copies.
     N::Ref<N::Element> metaData; // a deep copy of the session's metadata
     N::Ref<CuePoints> cuePoints; // the session's markers, for a single file starting at 0
-    std::vector<std::unique_ptr<ID3ExportData>> tags; // per file, for MP3 only
+    // MP3 only: one per file, or one the files of the one-file-per-track export share.
+    std::vector<std::unique_ptr<ID3ExportData>> tags;
     wxString audioFolder; // where the loudness pre-pass file goes
 
     // Forgets the lists of a previous request (their objects went with its run).

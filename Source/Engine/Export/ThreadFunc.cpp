@@ -138,7 +138,8 @@ void AudioEngine::ThreadFunc()
                     if (C >= 2)
                         options->channels = uint16_t(std::clamp(tracks[size_t(index)]->GetChannels(), 1, 2));
                     uint64_t frames = F;
-                    sink = CreateSink(request.names[k], S, frames, options, nullptr);
+                    sink = CreateSink(request.names[k], S, frames, options, nullptr,
+                        request.tags.empty() ? nullptr : request.tags[0].get());
                     if (!sink) {
                         failed = true;
                     } else if (sink->GetSampleRate() != 0 && uint64_t(sink->GetSampleRate()) != R) {

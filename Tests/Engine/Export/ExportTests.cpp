@@ -542,3 +542,37 @@ TEST(CreateSink, WritersByTag)
     }
     GetCodecHooks().GetSessionMetaData = previous;
 }
+
+TEST_F(ExportTest, Mp3FilesCarryTheSessionsTagsAsCopiedAtTheStart)
+{
+    if (!ExtEncoderFile::IsAvailable())
+        GTEST_SKIP() << "no LAME";
+    ConstantTrack("a.wav", 88200, 3000, 1);
+    ConstantTrack("b.wav", 88200, 5000, 2);
+    const N::Property title { UString("Morning Show") };
+    Session::GetCurrent()->GetMetaData()->SetValue(UString("Title"), &title);
+    WaveFormat mp3 = Format(0x55, 2, 44100, 16, 0x2000);
+    mp3.SetBitRate(128000);
+    ASSERT_TRUE(engine->Export(Wx(Out("show.mp3")), 0, 1500, &mp3, 0));
+    // What the UI changes once the run has started does not reach its files.
+    const N::Property changed { UString("Changed") };
+    Session::GetCurrent()->GetMetaData()->SetValue(UString("Title"), &changed);
+    Finish();
+    EXPECT_EQ(Probe("stream=codec_name,channels", Out("show.mp3")), "mp3\n2");
+    EXPECT_EQ(Probe("format_tags=title", Out("show.mp3")), "Morning Show");
+    delete g_display;
+    g_display = nullptr;
+
+    Session::GetCurrent()->GetMetaData()->SetValue(UString("Title"), &title);
+    wxArrayString names;
+    names.Add(Wx(Out("a.mp3")));
+    names.Add(Wx(Out("b.mp3")));
+    ASSERT_TRUE(engine->ExportTracks({ 0, 1 }, names, 0, 1500, &mp3, 0));
+    Finish();
+    EXPECT_EQ(Probe("stream=channels", Out("a.mp3")), "1");
+    EXPECT_EQ(Probe("stream=channels", Out("b.mp3")), "2");
+    EXPECT_EQ(Probe("format_tags=title", Out("b.mp3")), "Morning Show");
+    ASSERT_TRUE(g_display);
+    EXPECT_TRUE(g_display->completed);
+    Session::GetCurrent()->GetMetaData()->SetValue(UString("Title"), nullptr);
+}
