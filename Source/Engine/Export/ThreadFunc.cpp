@@ -6,6 +6,7 @@
 #include "AudioFiles/Aiff/AiffFile.h"
 #include "AudioFiles/Export/ExportFormats.h"
 #include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/Wave/AudioFileSink.h"
 #include "Effects/Dsp/Resampler.h"
 #include "Effects/Loudness/QuillstoneLU.h"
 #include "Engine/Analysis/ExportLoudness.h"
@@ -31,14 +32,14 @@
 #include <new>
 #include <unistd.h>
 
+#define QS_EXPORT_ERROR wxLogger(wxLOG_Error, __FILE__, __LINE__, "ThreadFunc", wxLOG_COMPONENT).Log
+#define QS_EXPORT_WARNING wxLogger(wxLOG_Warning, __FILE__, __LINE__, "ThreadFunc", wxLOG_COMPONENT).Log
+
 namespace {
 
 constexpr uint64_t kBlock = 1024;
 // 1024 stereo frames of doubles and some slack.
 constexpr size_t kTransferBytes = 19584;
-
-#define QS_EXPORT_ERROR wxLogger(wxLOG_Error, __FILE__, __LINE__, "ThreadFunc", wxLOG_COMPONENT).Log
-#define QS_EXPORT_WARNING wxLogger(wxLOG_Warning, __FILE__, __LINE__, "ThreadFunc", wxLOG_COMPONENT).Log
 
 // Refreshes a pool file imported from a path that was just written, on the UI thread.
 class RefreshPoolFileOperation : public DispatcherOperation {
@@ -413,6 +414,17 @@ void AudioEngine::ThreadFunc()
         if (!sink)
             continue;
         sink->Finish();
+        // The mixer writes the track files without looking at the result: a file that could not
+        // take everything fails the run here.
+        AudioFile* file = nullptr;
+        if (auto* fileSink = dynamic_cast<AudioFileSink*>(sink))
+            file = fileSink->GetFile();
+        else if (auto* resampler = dynamic_cast<Resampler*>(sink))
+            file = resampler->GetTarget();
+        if (file && file->GetStatus() != 0 && !failed) {
+            QS_EXPORT_ERROR(_("Failed to write \"%s\"."), file->GetName().ToWxString());
+            failed = true;
+        }
         delete sink;
     }
     request.trackSinks.clear();

@@ -345,14 +345,25 @@ TEST_F(ExportTest, AFullDiskNeverEndsWithDone)
     LogCapture log;
     ASSERT_TRUE(engine->Export(Wx(Out("full.wav")), 0, 30000, nullptr, 0));
     Finish();
-    setrlimit(RLIMIT_FSIZE, &previous);
-    sigaction(SIGXFSZ, &old, nullptr);
     ASSERT_TRUE(g_display);
     EXPECT_FALSE(g_display->completed);
+    delete g_display;
+    g_display = nullptr;
     bool warned = false;
     for (const std::string& text : log.Texts(wxLOG_Warning))
         warned = warned || text.find("samples not written to file. Out of disk space?") != std::string::npos;
     EXPECT_TRUE(warned);
+
+    // The track files of the one-file-per-track export, which the mixer writes.
+    wxArrayString names;
+    names.Add(Wx(Out("track.wav")));
+    ASSERT_TRUE(engine->ExportTracks({ 0 }, names, 0, 30000, nullptr, 0));
+    Finish();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    sigaction(SIGXFSZ, &old, nullptr);
+    ASSERT_TRUE(g_display);
+    EXPECT_FALSE(g_display->completed);
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "Failed to write \"" + Out("track.wav") + "\"."));
 }
 
 TEST_F(ExportTest, OneFilePerTrackWithTheTracksOwnChannels)
