@@ -40,10 +40,7 @@ const std::string& Folder()
     return folder;
 }
 
-std::string Input(int i)
-{
-    return Folder() + "/track" + std::to_string(i) + ".wav";
-}
+std::string Input(int i) { return Folder() + "/track" + std::to_string(i) + ".wav"; }
 
 // Tones of different pitch with some noise, so that no sample is an exact zero.
 bool MakeInputs()
@@ -112,7 +109,8 @@ void BM_ExportHour_AudioEngine(benchmark::State& state)
         if (!engine->Export(out, 0, kLengthMs, &options, 0))
             state.SkipWithError("the export did not start");
         engine->WaitForExport();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         wxLog::FlushActive();
     }
@@ -136,7 +134,8 @@ void BM_ExportHour_sox(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("sox failed");
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kRate) * 3600);
@@ -159,7 +158,8 @@ int main(int argc, char** argv)
     const auto ours = reporter.times.find("BM_ExportHour_AudioEngine/iterations:2/manual_time");
     const auto theirs = reporter.times.find("BM_ExportHour_sox/iterations:2/manual_time");
     if (ours != reporter.times.end() && theirs != reporter.times.end())
-        std::printf("sox -m time / export time: %.2f (above 1: the export is faster)\n", theirs->second / ours->second);
+        std::printf("sox -m time / export time: %.2f (above 1: the export is faster)\n",
+            theirs->second / ours->second);
     benchmark::Shutdown();
     std::filesystem::remove_all(Folder());
     return 0;

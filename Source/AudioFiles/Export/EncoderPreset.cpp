@@ -1,6 +1,7 @@
 #include "AudioFiles/Export/EncoderPreset.h"
 
-EncoderPreset::EncoderPreset(const UString& name, bool stereo, uint32_t bitRate, uint32_t sampleRate, uint32_t flags)
+EncoderPreset::EncoderPreset(
+    const UString& name, bool stereo, uint32_t bitRate, uint32_t sampleRate, uint32_t flags)
     : m_name(name)
     , m_stereo(stereo)
     , m_sampleRate(sampleRate)

@@ -32,7 +32,8 @@ ExportFormats*& Instance()
     return formats;
 }
 
-N::Element* FindSettings(const UString& first, const UString& second = UString(), const UString& third = UString())
+N::Element* FindSettings(
+    const UString& first, const UString& second = UString(), const UString& third = UString())
 {
     N::Config* config = N::Config::Get(true);
     return config ? config->FindElement(first, second, third) : nullptr;
@@ -81,10 +82,7 @@ bool IsDefault24Bit()
     return value == 1;
 }
 
-void SetDefault24Bit(bool on)
-{
-    g_default24Bit = on ? 1 : 0;
-}
+void SetDefault24Bit(bool on) { g_default24Bit = on ? 1 : 0; }
 
 ExportFormats* ExportFormats::Get()
 {
@@ -131,7 +129,8 @@ void ExportFormats::Load()
         { "PRX", "PRX file", "*.mp2", kMpeg },
     };
     for (const Row& row : kTable) {
-        auto format = std::make_unique<ExportFormat>(row.id, UString(row.key), UString(row.label), UString(row.filter));
+        auto format = std::make_unique<ExportFormat>(
+            row.id, UString(row.key), UString(row.label), UString(row.filter));
         if (row.id == kVideoId)
             format->m_formatFlags |= ExportFormat::kVideo;
         m_formats.push_back(std::move(format));
@@ -183,11 +182,13 @@ void ExportFormats::LoadSettings(ExportFormat& format)
         if (!label.IsEmpty())
             preset->m_label = label;
 
-        if (const int bitRate = N::Property::ToInt(N::Element::GetValue(values, UString("Bitrate"))); bitRate != 0)
+        if (const int bitRate = N::Property::ToInt(N::Element::GetValue(values, UString("Bitrate")));
+            bitRate != 0)
             preset->m_bitRate = uint32_t(bitRate);
         if (const N::Property* rate = N::Element::GetValue(values, UString("Samplerate")))
             preset->m_sampleRate = uint32_t(std::max(N::Property::ToInt(rate), 0));
-        if (const int channels = N::Property::ToInt(N::Element::GetValue(values, UString("Channels"))); channels != 0)
+        if (const int channels = N::Property::ToInt(N::Element::GetValue(values, UString("Channels")));
+            channels != 0)
             preset->m_stereo = channels == 2;
         if (const N::Property* flags = N::Element::GetValue(values, UString("Flags")))
             ParsePresetFlags(N::Property::ToString(flags), preset->m_flags);

@@ -106,7 +106,4 @@ private:
 };
 
 // The flags word of a wave format.
-inline uint16_t GetExportFlags(const WaveFormat& format)
-{
-    return format.extraSize;
-}
+inline uint16_t GetExportFlags(const WaveFormat& format) { return format.extraSize; }

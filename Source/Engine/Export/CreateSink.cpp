@@ -42,8 +42,8 @@ AudioSink* FileSink(AudioFile* file, uint64_t sessionRate, bool swapBytes)
 
 } // namespace
 
-AudioSink* AudioEngine::CreateSink(const wxString& path, uint64_t startFrame, uint64_t& frames, WaveFormat* options,
-    N::Element* item, const ID3ExportData* tags)
+AudioSink* AudioEngine::CreateSink(const wxString& path, uint64_t startFrame, uint64_t& frames,
+    WaveFormat* options, N::Element* item, const ID3ExportData* tags)
 {
     if (!options)
         return nullptr;

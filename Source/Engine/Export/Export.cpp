@@ -25,10 +25,7 @@ namespace {
 // session's metadata. It lives in the request until the next one.
 std::atomic<N::Element*> g_runningMetaData { nullptr };
 
-N::Element* RunningMetaData()
-{
-    return g_runningMetaData.load();
-}
+N::Element* RunningMetaData() { return g_runningMetaData.load(); }
 
 // Whoever passes no marker passes null or the all-ones pointer value.
 bool IsMarker(const N::Element* marker)
@@ -41,12 +38,24 @@ wxString EscapeHtml(const wxString& text)
     wxString escaped;
     for (const wxUniChar c : text) {
         switch (c.GetValue()) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&#39;"; break;
-        default: escaped += c; break;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        case '\'':
+            escaped += "&#39;";
+            break;
+        default:
+            escaped += c;
+            break;
         }
     }
     return escaped;
@@ -107,7 +116,8 @@ void AudioEngine::WaitForExport()
     m_export->ended.wait(lock, [this] { return !m_export->running; });
 }
 
-bool AudioEngine::Export(const wxString& path, int32_t startMs, int32_t lengthMs, WaveFormat* options, double loudness)
+bool AudioEngine::Export(
+    const wxString& path, int32_t startMs, int32_t lengthMs, WaveFormat* options, double loudness)
 {
     if (IsExporting())
         return false;
@@ -124,8 +134,8 @@ bool AudioEngine::Export(const wxString& path, int32_t startMs, int32_t lengthMs
 }
 
 bool AudioEngine::ExportFiles(const std::vector<Object*>* clips, const wxArrayString& names,
-    const std::vector<int32_t>& starts, const std::vector<int32_t>& lengths, const std::vector<N::Element*>& markers,
-    WaveFormat* options, double loudness)
+    const std::vector<int32_t>& starts, const std::vector<int32_t>& lengths,
+    const std::vector<N::Element*>& markers, WaveFormat* options, double loudness)
 {
     // A second request while a run is active would change what its worker reads.
     if (IsExporting())
@@ -171,8 +181,8 @@ bool AudioEngine::ExportFiles(const std::vector<Object*>* clips, const wxArraySt
     return StartExport(wxFileName(names[0]).GetFullName());
 }
 
-bool AudioEngine::ExportTracks(const std::vector<int32_t>& tracks, const wxArrayString& names, int32_t startMs,
-    int32_t lengthMs, WaveFormat* options, double loudness)
+bool AudioEngine::ExportTracks(const std::vector<int32_t>& tracks, const wxArrayString& names,
+    int32_t startMs, int32_t lengthMs, WaveFormat* options, double loudness)
 {
     if (IsExporting())
         return false;
@@ -203,7 +213,8 @@ bool AudioEngine::StartExport(const wxString& linkText)
     // What the worker and the writers read of the session, copied here on the UI thread.
     N::Element* metaData = N::Element::Clone(session->GetMetaData());
     request.metaData.Reset(metaData ? metaData : new N::Element(UString("MetaData")));
-    request.cuePoints.Reset(request.names.size() == 1 && request.tracks.empty() ? Markers::Get()->ToCuePoints() : nullptr);
+    request.cuePoints.Reset(
+        request.names.size() == 1 && request.tracks.empty() ? Markers::Get()->ToCuePoints() : nullptr);
     request.tags.clear();
     if (request.options && request.options->formatTag == ExportFormats::kMp3) {
         // One per file; the files of the one-file-per-track export share the session's.
@@ -213,8 +224,9 @@ bool AudioEngine::StartExport(const wxString& linkText)
             N::Element* item = request.items && i < request.items->GetCount()
                 ? dynamic_cast<N::Element*>(request.items->Item(i))
                 : nullptr;
-            request.tags.push_back(std::make_unique<ID3ExportData>(ID3ExportData::Capture(request.metaData.get(), item,
-                session->GetMarkers(), cover ? *cover : wxImage(), session->GetLength(), session->GetName())));
+            request.tags.push_back(std::make_unique<ID3ExportData>(
+                ID3ExportData::Capture(request.metaData.get(), item, session->GetMarkers(),
+                    cover ? *cover : wxImage(), session->GetLength(), session->GetName())));
         }
     }
     request.audioFolder = request.loudness != 0 ? AudioPool::Get()->GetAudioPath(true, nullptr) : wxString();

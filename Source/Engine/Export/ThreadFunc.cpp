@@ -132,7 +132,8 @@ void AudioEngine::ThreadFunc()
             for (size_t k = 0; k < request.tracks.size(); ++k) {
                 const int index = request.tracks[k];
                 AudioSink* sink = nullptr;
-                const bool valid = index >= 0 && size_t(index) < tracks.size() && tracks[size_t(index)] && k < request.names.size();
+                const bool valid = index >= 0 && size_t(index) < tracks.size() && tracks[size_t(index)]
+                    && k < request.names.size();
                 // The first path was freed by the request; a later one that cannot be freed is
                 // left alone and its track not written.
                 if (valid && (k == 0 || AudioPool::Get()->RemoveFile(request.names[k]))) {
@@ -178,9 +179,12 @@ void AudioEngine::ThreadFunc()
                 if (i == 0)
                     K *= 2;
                 prePassPath = MakePrePassPath(request.audioFolder);
-                auto* temp = prePassPath.empty() ? nullptr : new AudioFile(UString(prePassPath), F, false, uint32_t(C), R, 4);
+                auto* temp = prePassPath.empty()
+                    ? nullptr
+                    : new AudioFile(UString(prePassPath), F, false, uint32_t(C), R, 4);
                 if (!temp || !temp->IsOK()) {
-                    QS_EXPORT_ERROR(_("Failed to write \"%s\"."), prePassPath.empty() ? request.audioFolder : prePassPath);
+                    QS_EXPORT_ERROR(_("Failed to write \"%s\"."),
+                        prePassPath.empty() ? request.audioFolder : prePassPath);
                     failed = true;
                 } else {
                     std::unique_ptr<uint8_t[]> doubles(new (std::nothrow) uint8_t[kTransferBytes]());
@@ -275,11 +279,13 @@ void AudioEngine::ThreadFunc()
                 const uint64_t framesOut = resampler ? uint64_t(lengthMs) * Q / 1000 : F;
                 const uint64_t rate = resampler ? Q : R;
                 if (!aiff) {
-                    uint16_t chunks = flags & (ExportFlags::kScot | ExportFlags::kBroadcastWave | ExportFlags::kCart);
+                    uint16_t chunks
+                        = flags & (ExportFlags::kScot | ExportFlags::kBroadcastWave | ExportFlags::kCart);
                     if (chunks & ExportFlags::kBroadcastWave)
                         chunks |= ExportFlags::kCart;
                     width = options->bitsPerSample == 24 ? 3 : 2;
-                    file = new AudioFile(UString(path), framesOut, false, uint32_t(C), rate, uint32_t(width), chunks);
+                    file = new AudioFile(
+                        UString(path), framesOut, false, uint32_t(C), rate, uint32_t(width), chunks);
                     file->SetDataLength(framesOut);
                     if (chunks != 0 && request.clipMixers.empty())
                         file->SetMetaData(request.metaData.get());
@@ -357,7 +363,8 @@ void AudioEngine::ThreadFunc()
                         for (uint64_t pos = 0; pos < F;) {
                             const uint64_t n = std::min(kBlock, F - pos);
                             if (doubles)
-                                source->ReadDouble(reinterpret_cast<double*>(transfer.get()), n, int64_t(S + pos));
+                                source->ReadDouble(
+                                    reinterpret_cast<double*>(transfer.get()), n, int64_t(S + pos));
                             else
                                 source->Read(reinterpret_cast<int16_t*>(transfer.get()), n, int64_t(S + pos));
                             if (target->WriteNative(transfer.get(), n, int64_t(pos)) == 0) {

@@ -31,8 +31,8 @@ protected:
     {
         N::Config* config = N::Config::Get(true);
         N::Element* group = preset ? config->GetGroup(UString("Encoders"), UString(format), UString(preset))
-            : format             ? config->GetGroup(UString("Encoders"), UString(format))
-                                 : config->GetGroup(UString("Encoders"), UString());
+            : format               ? config->GetGroup(UString("Encoders"), UString(format))
+                                   : config->GetGroup(UString("Encoders"), UString());
         ASSERT_TRUE(group);
         group->SetValue(UString(name), &value);
     }
@@ -43,15 +43,9 @@ protected:
     ScopedEnv machine { "XDG_DATA_DIRS", home.File("machine").c_str() };
 };
 
-std::string S(const UString& text)
-{
-    return text.c_str();
-}
+std::string S(const UString& text) { return text.c_str(); }
 
-int Index(const char* key)
-{
-    return ExportFormats::Get()->FindFormat(UString(key));
-}
+int Index(const char* key) { return ExportFormats::Get()->FindFormat(UString(key)); }
 
 } // namespace
 

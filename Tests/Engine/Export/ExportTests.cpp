@@ -88,7 +88,8 @@ std::string Soxi(const std::string& option, const std::string& path)
 
 std::string Probe(const std::string& entries, const std::string& path)
 {
-    std::string out = Shell("ffprobe -v error -show_entries " + entries + " -of default=nw=1:nk=1 '" + path + "'");
+    std::string out
+        = Shell("ffprobe -v error -show_entries " + entries + " -of default=nw=1:nk=1 '" + path + "'");
     while (!out.empty() && out.back() == '\n')
         out.pop_back();
     return out;
@@ -200,16 +201,26 @@ TEST_F(ExportTest, WaveAndAiffFilesAsOtherToolsReadThem)
     };
     const Case cases[] = {
         { "plain.wav", false, {}, 0, "wav", 44100, 2, 16, 44100, true, false, false, false },
-        { "mono.wav", true, Format(1, 1, 44100, 16, 0), 0, "wav", 44100, 1, 16, 44100, true, false, false, false },
-        { "deep.wav", true, Format(1, 2, 44100, 24, 0x200), 0, "wav", 44100, 2, 24, 44100, true, false, false, false },
-        { "odd.wav", true, Format(1, 2, 44100, 20, 0), 0, "wav", 44100, 2, 16, 44100, true, false, false, false },
-        { "bwf.wav", true, Format(1, 2, 44100, 16, 0x1000), 0, "wav", 44100, 2, 16, 44100, true, true, true, false },
-        { "scot.wav", true, Format(1, 2, 44100, 16, 0x800), 0, "wav", 44100, 2, 16, 44100, true, false, false, true },
-        { "late.wav", true, Format(1, 2, 44100, 16, 0), 500, "wav", 44100, 2, 16, 44100, false, false, false, false },
-        { "48k.wav", true, Format(1, 2, 48000, 16, 0x1000), 0, "wav", 48000, 2, 16, 48000, true, true, true, false },
-        { "24at48k.wav", true, Format(1, 2, 48000, 24, 0x200), 0, "wav", 48000, 2, 24, 48000, true, false, false, false },
-        { "file.aif", true, Format(0xA1FF, 2, 44100, 24, 0x200), 0, "aiff", 44100, 2, 16, 44100, false, false, false, false },
-        { "48k.aif", true, Format(0xA1FF, 1, 48000, 16, 0), 0, "aiff", 48000, 1, 16, 48000, false, false, false, false },
+        { "mono.wav", true, Format(1, 1, 44100, 16, 0), 0, "wav", 44100, 1, 16, 44100, true, false, false,
+            false },
+        { "deep.wav", true, Format(1, 2, 44100, 24, 0x200), 0, "wav", 44100, 2, 24, 44100, true, false, false,
+            false },
+        { "odd.wav", true, Format(1, 2, 44100, 20, 0), 0, "wav", 44100, 2, 16, 44100, true, false, false,
+            false },
+        { "bwf.wav", true, Format(1, 2, 44100, 16, 0x1000), 0, "wav", 44100, 2, 16, 44100, true, true, true,
+            false },
+        { "scot.wav", true, Format(1, 2, 44100, 16, 0x800), 0, "wav", 44100, 2, 16, 44100, true, false, false,
+            true },
+        { "late.wav", true, Format(1, 2, 44100, 16, 0), 500, "wav", 44100, 2, 16, 44100, false, false, false,
+            false },
+        { "48k.wav", true, Format(1, 2, 48000, 16, 0x1000), 0, "wav", 48000, 2, 16, 48000, true, true, true,
+            false },
+        { "24at48k.wav", true, Format(1, 2, 48000, 24, 0x200), 0, "wav", 48000, 2, 24, 48000, true, false,
+            false, false },
+        { "file.aif", true, Format(0xA1FF, 2, 44100, 24, 0x200), 0, "aiff", 44100, 2, 16, 44100, false, false,
+            false, false },
+        { "48k.aif", true, Format(0xA1FF, 1, 48000, 16, 0), 0, "aiff", 48000, 1, 16, 48000, false, false,
+            false, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,7 +239,8 @@ TEST_F(ExportTest, WaveAndAiffFilesAsOtherToolsReadThem)
         EXPECT_EQ(Soxi("-c", path), std::to_string(c.channels));
         EXPECT_EQ(Soxi("-b", path), std::to_string(c.bits));
         EXPECT_EQ(Soxi("-s", path), std::to_string(c.samples));
-        EXPECT_EQ(Probe("stream=sample_rate,channels", path), std::to_string(c.rate) + "\n" + std::to_string(c.channels));
+        EXPECT_EQ(Probe("stream=sample_rate,channels", path),
+            std::to_string(c.rate) + "\n" + std::to_string(c.channels));
         if (std::string(c.type) == "wav") {
             const std::vector<std::string> ids = Chunks(path);
             EXPECT_EQ(Has(ids, "cue "), c.cue);
@@ -252,7 +264,8 @@ TEST_F(ExportTest, WaveAndAiffFilesAsOtherToolsReadThem)
 TEST_F(ExportTest, LoudnessTargetReachedAndStoredInTheBroadcastChunk)
 {
     const std::string source = dir.File("tone.wav");
-    ASSERT_EQ(std::system(("sox -q -n -r 44100 -c 2 -b 16 '" + source + "' synth 12 sine 440 vol 0.1").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("sox -q -n -r 44100 -c 2 -b 16 '" + source + "' synth 12 sine 440 vol 0.1").c_str()), 0);
     files.push_back(new AudioFile(UString(source.c_str()), 0, 2));
     AddRegion(AddTrack(), files.back(), 0);
     // A file of the pool's own name is never touched by the pre-pass.
@@ -268,7 +281,8 @@ TEST_F(ExportTest, LoudnessTargetReachedAndStoredInTheBroadcastChunk)
     EXPECT_EQ(g_display->messages[0], "Analyzing: loud.wav");
     EXPECT_EQ(g_display->messages[1], "Writing: loud.wav");
 
-    const std::string report = Shell("ffmpeg -nostats -hide_banner -i '" + Out("loud.wav") + "' -af ebur128 -f null - 2>&1");
+    const std::string report
+        = Shell("ffmpeg -nostats -hide_banner -i '" + Out("loud.wav") + "' -af ebur128 -f null - 2>&1");
     // The summary after the running values.
     const std::string summary = report.substr(std::min(report.rfind("Summary:"), report.size()));
     std::smatch found;
@@ -295,16 +309,15 @@ TEST_F(ExportTest, APathThatCannotBeFreedIsSkippedAndTheRunCompletes)
     names.Add(Wx(Out("second.wav")));
     names.Add(Wx(Out("third.wav")));
     LogCapture log;
-    ASSERT_TRUE(engine->ExportFiles(nullptr, names, { 0, 1000, 2000 }, { 1000, 1000, 1000 }, { nullptr, nullptr, nullptr },
-        nullptr, 0));
+    ASSERT_TRUE(engine->ExportFiles(
+        nullptr, names, { 0, 1000, 2000 }, { 1000, 1000, 1000 }, { nullptr, nullptr, nullptr }, nullptr, 0));
     Finish();
     EXPECT_EQ(Soxi("-s", Out("first.wav")), "44100");
     EXPECT_EQ(Soxi("-s", Out("third.wav")), "44100");
     EXPECT_TRUE(std::filesystem::is_directory(Out("second.wav")));
     ASSERT_TRUE(g_display);
     EXPECT_TRUE(g_display->completed);
-    EXPECT_EQ(g_display->messages,
-        (std::vector<std::string> { "Writing: first.wav", "Writing: third.wav" }));
+    EXPECT_EQ(g_display->messages, (std::vector<std::string> { "Writing: first.wav", "Writing: third.wav" }));
     EXPECT_EQ(log.Texts(wxLOG_Error).size(), 1u) << "the pool's own message";
     // Only the first file is linked.
     EXPECT_NE(g_finalMessage.find("first.wav</a>"), std::string::npos) << g_finalMessage;
@@ -434,7 +447,8 @@ TEST_F(ExportTest, TheCompletionMessageIsSafeHtml)
     Finish();
     EXPECT_TRUE(Exists(path));
     EXPECT_EQ(g_finalMessage.rfind("Done.  <a href=\"file://", 0), 0u) << g_finalMessage;
-    EXPECT_NE(g_finalMessage.find(">a &amp; &quot;b&quot; &lt;c&gt;&#39;s.wav</a>"), std::string::npos) << g_finalMessage;
+    EXPECT_NE(g_finalMessage.find(">a &amp; &quot;b&quot; &lt;c&gt;&#39;s.wav</a>"), std::string::npos)
+        << g_finalMessage;
     const std::string href = g_finalMessage.substr(0, g_finalMessage.find("\">"));
     EXPECT_EQ(href.find_first_of("<> &", href.find("file://")), std::string::npos) << href;
     EXPECT_NE(href.find("%26"), std::string::npos) << href;
@@ -456,9 +470,11 @@ TEST_F(ExportTest, TheMarkersOfTheFilesBecomeTheirItems)
     EXPECT_TRUE(g_display->completed);
     EXPECT_EQ(Probe("stream=codec_name", Out("part1.opus")), "opus");
     // The second file's item is its metadata: its "Track" is the file's number.
-    const std::string tags = Shell("ffprobe -v error -show_entries stream_tags:format_tags '" + Out("part2.opus") + "'");
+    const std::string tags
+        = Shell("ffprobe -v error -show_entries stream_tags:format_tags '" + Out("part2.opus") + "'");
     EXPECT_NE(tags.find("TAG:track=2\n"), std::string::npos) << tags;
-    EXPECT_EQ(Shell("ffprobe -v error -show_entries stream_tags:format_tags '" + Out("part1.opus") + "'").find("TAG:track"),
+    EXPECT_EQ(Shell("ffprobe -v error -show_entries stream_tags:format_tags '" + Out("part1.opus") + "'")
+                  .find("TAG:track"),
         std::string::npos);
 }
 
@@ -499,14 +515,15 @@ TEST(CreateSink, WritersByTag)
         if (format.formatTag == 0x50 || format.formatTag == 0x704F)
             format.SetBitRate(128000);
         uint64_t frames = 4410;
-        std::unique_ptr<AudioSink> sink(AudioEngine::CreateSink(wxString::FromUTF8(dir.File(c.name)), 0, frames, &format, nullptr));
+        std::unique_ptr<AudioSink> sink(
+            AudioEngine::CreateSink(wxString::FromUTF8(dir.File(c.name)), 0, frames, &format, nullptr));
         ASSERT_TRUE(sink);
         const std::string kind = dynamic_cast<OggFile*>(sink.get()) ? "ogg"
-            : dynamic_cast<FLACFile*>(sink.get())                    ? "flac"
-            : dynamic_cast<AudioFileSink*>(sink.get())               ? "file"
-            : dynamic_cast<Resampler*>(sink.get())                   ? "resampler"
-            : dynamic_cast<EncoderFile*>(sink.get())                 ? "mpeg"
-                                                                     : "other";
+            : dynamic_cast<FLACFile*>(sink.get())                   ? "flac"
+            : dynamic_cast<AudioFileSink*>(sink.get())              ? "file"
+            : dynamic_cast<Resampler*>(sink.get())                  ? "resampler"
+            : dynamic_cast<EncoderFile*>(sink.get())                ? "mpeg"
+                                                                    : "other";
         EXPECT_EQ(kind, c.kind);
         AudioFile* file = nullptr;
         if (auto* fileSink = dynamic_cast<AudioFileSink*>(sink.get()))
@@ -537,7 +554,8 @@ TEST(CreateSink, WritersByTag)
         LogCapture log;
         WaveFormat format = m.format;
         uint64_t frames = 100;
-        EXPECT_FALSE(AudioEngine::CreateSink(wxString::FromUTF8(dir.File("x.m4a")), 0, frames, &format, nullptr));
+        EXPECT_FALSE(
+            AudioEngine::CreateSink(wxString::FromUTF8(dir.File("x.m4a")), 0, frames, &format, nullptr));
         EXPECT_EQ(log.Texts(wxLOG_Error), m.errors);
         for (const auto& entry : log.entries)
             EXPECT_EQ(entry.function, "CreateSink");
@@ -546,7 +564,8 @@ TEST(CreateSink, WritersByTag)
         WaveFormat mp3 = Format(0x55, 2, 44100, 16, 0x2000);
         mp3.SetBitRate(128000);
         uint64_t frames = 100;
-        std::unique_ptr<AudioSink> sink(AudioEngine::CreateSink(wxString::FromUTF8(dir.File("a.mp3")), 0, frames, &mp3, nullptr));
+        std::unique_ptr<AudioSink> sink(
+            AudioEngine::CreateSink(wxString::FromUTF8(dir.File("a.mp3")), 0, frames, &mp3, nullptr));
         EXPECT_TRUE(dynamic_cast<ExtEncoderFile*>(sink.get()));
         if (sink)
             sink->Finish();
