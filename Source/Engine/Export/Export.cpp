@@ -97,6 +97,9 @@ void AudioEngine::ExportRunDeleter::operator()(ExportRun* run) const
         std::unique_lock<std::mutex> lock(run->mutex);
         run->ended.wait(lock, [run] { return !run->running; });
     }
+    // The writers' hook must not hand out the copy once it is gone.
+    N::Element* copy = run->request.metaData.get();
+    g_runningMetaData.compare_exchange_strong(copy, nullptr);
     delete run;
 }
 
