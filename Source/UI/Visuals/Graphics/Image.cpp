@@ -228,7 +228,7 @@ void Image::OnSourceChanged(const N::PropertyChangeRecord*)
     m_bitmap = nullptr;
     m_ownBitmap.reset();
     m_drawing.Reset();
-    SetFlags(this, kFlagMeasureInvalid | kFlagArrangeInvalid);
+    SetFlags(this, GetStateFlags() | kFlagMeasureInvalid | kFlagArrangeInvalid);
 }
 
 bool Image::LoadSource(Property* value)
