@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/font.h>
 #include <wx/fontenum.h>
 #include <wx/graphics.h>
 #include <wx/stream.h>
@@ -135,6 +136,12 @@ wxGraphicsFont* FontCache::GetFont(
         if (made.IsNull()) {
             face = face.Lower().Contains("times") ? UString("Times New Roman") : UString("Arial");
             made = PrivateFonts::CreateFont(gc, face.ToWxString(), pixels, flags, colour);
+        }
+        // Without even the fallback face (no metric-compatible fonts installed), the toolkit's
+        // own sans-serif face: text is never drawn with a null font.
+        if (made.IsNull() && gc) {
+            const int size = pixels >= 1 && pixels < 10000 ? int(pixels + 0.5) : 12;
+            made = gc->CreateFont(wxFont(wxFontInfo(wxSize(0, size)).Family(wxFONTFAMILY_SWISS)), colour);
         }
         state.lastFace = face;
         auto item = std::make_unique<Item>(Item { pixels, flags, colour, family, std::make_unique<wxGraphicsFont>(made) });

@@ -147,6 +147,21 @@ TEST(ImageTest, FilesLoadFromTheResourcesFolderOnly)
     EXPECT_EQ(absolute->GetDesiredSize(), Size(16, 8));
 }
 
+TEST(ImageTest, BitmapDrawingsShowTheirSourceAtItsSize)
+{
+    Resources resources;
+    TestCanvas canvas;
+    Ref<BitmapDrawing> drawing(new BitmapDrawing(UString("red.png")));
+    EXPECT_EQ(drawing->GetBounds(canvas.gc.get()), Size(16, 8));
+    drawing->Draw(canvas.gc.get());
+    canvas.Finish();
+    EXPECT_EQ(canvas.Pixel(15, 7), "ff0000");
+    EXPECT_EQ(canvas.Pixel(16, 4), "ffffff");
+    EXPECT_EQ(canvas.Pixel(4, 8), "ffffff");
+    Ref<BitmapDrawing> none(new BitmapDrawing(UString()));
+    EXPECT_EQ(none->GetNaturalSize(), Size(0, 0));
+}
+
 TEST(ImageTest, DrawingsScaleAndCentre)
 {
     Ref<ImageDrawing> drawing;
