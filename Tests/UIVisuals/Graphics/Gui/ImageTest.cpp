@@ -61,6 +61,8 @@ struct Resources {
         red.SetRGB(wxRect(0, 0, 16, 8), 255, 0, 0);
         red.SaveFile(dir.File("red.png"), wxBITMAP_TYPE_PNG);
         std::ofstream(dir.File("broken.png")) << "not a picture";
+        std::ofstream(dir.File("icon.svg")) << "<svg width='10' height='10'><rect width='10' height='10' fill='lime'/></svg>";
+        std::ofstream(dir.File("binary.xaml")) << "1binary markup";
         Image::ForgetFailedSource();
     }
     ~Resources() { unsetenv("QUILLSTONE_RESOURCES"); }
@@ -140,6 +142,18 @@ TEST(ImageTest, FilesLoadFromTheResourcesFolderOnly)
         const wxImage placeholder = Draw(other.get());
         EXPECT_EQ(PixelOf(placeholder, 32, 32), "87ceeb") << text;
     }
+    // Markup text: an SVG document becomes a drawing; binary markup waits for its reader.
+    Ref<Image> icon(new Image);
+    Set(icon.get(), "Source", "icon.svg");
+    Set(icon.get(), "Stretch", "None");
+    const wxImage svg = Draw(icon.get());
+    EXPECT_NE(dynamic_cast<ImageDrawing*>(icon->GetDrawing()), nullptr);
+    EXPECT_EQ(PixelOf(svg, 32, 32), "00ff00");
+    EXPECT_EQ(PixelOf(svg, 20, 32), "ffffff");
+    Ref<Image> binary(new Image);
+    Set(binary.get(), "Source", "binary.xaml");
+    EXPECT_EQ(PixelOf(Draw(binary.get()), 32, 32), "87ceeb");
+
     // An absolute path inside the resources folder is fine.
     Ref<Image> absolute(new Image);
     Set(absolute.get(), "Source", resources.dir.File("red.png").c_str());
@@ -194,6 +208,16 @@ TEST(ImageTest, DrawingsScaleAndCentre)
     EXPECT_EQ(rendered.GetWidth(), 20);
     EXPECT_EQ(PixelOf(rendered, 10, 10), "ff0000");
     EXPECT_EQ(rendered.GetAlpha(10, 2), 0);
+    // At a display scale of 2 the bitmap still has the asked pixels, drawn in pixel units.
+    SetDisplayScale(2.0);
+    std::unique_ptr<wxBitmap> sharp(icon->RenderBitmap(20, 20));
+    SetDisplayScale(1.0);
+    ASSERT_TRUE(sharp);
+    const wxImage pixels = sharp->ConvertToImage();
+    EXPECT_EQ(pixels.GetWidth(), 20);
+    EXPECT_EQ(PixelOf(pixels, 10, 10), "ff0000");
+    EXPECT_EQ(PixelOf(pixels, 18, 13), "ff0000");
+    EXPECT_EQ(pixels.GetAlpha(10, 2), 0);
     Ref<Image> empty(new Image);
     EXPECT_EQ(empty->RenderBitmap(20, 20), nullptr);
 }
