@@ -3,6 +3,7 @@
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
 #include "UI/Visuals/Graphics/PathGeometry.h"
+#include "UI/Visuals/Tree/Transform.h"
 
 #include <algorithm>
 
@@ -41,7 +42,14 @@ public:
 
 } // namespace
 
-Geometry::Geometry(const PropertyType* type) : Freezable(type) { }
+Geometry::Geometry(const PropertyType* type) : Freezable(type)
+{
+    static const bool declared = [] {
+        new N::PropertyDescriptor(GetGeometryType(), "Transform", GetTransformType());
+        return true;
+    }();
+    (void)declared;
+}
 
 Geometry::~Geometry() = default;
 

@@ -16,7 +16,10 @@ namespace {
 
 class SVGElementTypeImpl : public N::ElementTypeImpl {
 public:
-    SVGElementTypeImpl() : ElementTypeImpl(UString("svg"), GetBlockType()) { SetFlags(kStyleFromBase); }
+    SVGElementTypeImpl() : ElementTypeImpl(UString("svg"), GetBlockType())
+    {
+        SetFlags((GetBlockType()->GetFlags() & ~kInherited) | kStyleFromBase);
+    }
     Property* CreateInstance() const override { return new SVGElement; }
 };
 
