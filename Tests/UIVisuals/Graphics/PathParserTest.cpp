@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -50,49 +53,51 @@ std::string Parse(const char* data)
 // The handle length of a quarter circle of radius 10.
 const char* const kQuarter = "5.523";
 
+struct CommandCase {
+    const char* data;
+    const char* reported;
+};
+const CommandCase kCommandCases[] = {
+    { "M10,10 20,20", "M10,10 L20,20" },
+    { "M10 10 20 20", "M10,10 L20,20" },
+    { "m10 10 5 5", "M10,10 L15,15" },
+    { "M0 0L10 10 20 0Z", "M0,0 L10,10 L20,0 Z" },
+    { "M0 0L10 10 20 0Z l5 5", "M0,0 L10,10 L20,0 Z L5,5" },
+    // Numbers run together, "+" as a separator.
+    { "M1-2", "M1,-2" },
+    { "M.5.5", "M0.5,0.5" },
+    { "M+3 4", "M3,4" },
+    { "M1.5.5", "M1.5,0.5" },
+    // Exponents: only a lower-case "e", whose "+" ends the number.
+    { "L2e2 1", "L200,1" },
+    { "L1e+5 0", "L1,5 L0,0" },
+    { "L1e-2 3", "L0.01,3" },
+    { "L1E2 3", "L1,0 L2,3" },
+    // Tabs, carriage returns and other bytes below "," separate numbers; unknown bytes are
+    // ignored and keep the command in force.
+    { "M1\t2\r\n3 4", "M1,2 L3,4" },
+    { "M1 2 X 3 4", "M1,2 L3,4" },
+    { "L10", "L10,0" },
+    // Horizontal and vertical lines.
+    { "M0 0 H10 V10 h-10 v-10", "M0,0 L10,0 L10,10 L0,10 L0,0" },
+    // Smooth curves: a reflection after a curve, the current point otherwise.
+    { "M0 0 C0 10 10 10 10 0 S20 -10 20 0", "M0,0 C0,10,10,10,10,0 C10,-10,20,-10,20,0" },
+    { "M0 0 L5 5 S10 10 20 0", "M0,0 L5,5 C5,5,10,10,20,0" },
+    { "M0 0 Q5 10 10 0 T20 0", "M0,0 Q5,10,10,0 Q15,-10,20,0" },
+    { "M0 0 L10 0 T20 0", "M0,0 L10,0 Q10,0,20,0" },
+    { "M0 0 Q5 10 10 0 T20 0 T30 0", "M0,0 Q5,10,10,0 Q15,-10,20,0 Q25,10,30,0" },
+    { "m10 10 c0 10 10 10 10 0 s10 -10 10 0", "M10,10 C10,20,20,20,20,10 C20,0,30,0,30,10" },
+    // Numbers where no command is in force are read and dropped.
+    { "5 6 M1 2", "M1,2" },
+    { "F1 M0,0 L10,0", "M0,0 L10,0" },
+    { "M0 0 Z 5 L1 1", "M0,0 Z L1,1" },
+    { "", "" },
+    { "M", "M0,0" },
+};
+
 TEST(PathParserTest, ReportsTheCommandsOfPathData)
 {
-    const struct {
-        const char* data;
-        std::string reported;
-    } cases[] = {
-        { "M10,10 20,20", "M10,10 L20,20" },
-        { "M10 10 20 20", "M10,10 L20,20" },
-        { "m10 10 5 5", "M10,10 L15,15" },
-        { "M0 0L10 10 20 0Z", "M0,0 L10,10 L20,0 Z" },
-        { "M0 0L10 10 20 0Z l5 5", "M0,0 L10,10 L20,0 Z L5,5" },
-        // Numbers run together, "+" as a separator.
-        { "M1-2", "M1,-2" },
-        { "M.5.5", "M0.5,0.5" },
-        { "M+3 4", "M3,4" },
-        { "M1.5.5", "M1.5,0.5" },
-        // Exponents: only a lower-case "e", whose "+" ends the number.
-        { "L2e2 1", "L200,1" },
-        { "L1e+5 0", "L1,5 L0,0" },
-        { "L1e-2 3", "L0.01,3" },
-        { "L1E2 3", "L1,0 L2,3" },
-        // Tabs, carriage returns and other bytes below "," separate numbers; unknown bytes are
-        // ignored and keep the command in force.
-        { "M1\t2\r\n3 4", "M1,2 L3,4" },
-        { "M1 2 X 3 4", "M1,2 L3,4" },
-        { "L10", "L10,0" },
-        // Horizontal and vertical lines.
-        { "M0 0 H10 V10 h-10 v-10", "M0,0 L10,0 L10,10 L0,10 L0,0" },
-        // Smooth curves: a reflection after a curve, the current point otherwise.
-        { "M0 0 C0 10 10 10 10 0 S20 -10 20 0", "M0,0 C0,10,10,10,10,0 C10,-10,20,-10,20,0" },
-        { "M0 0 L5 5 S10 10 20 0", "M0,0 L5,5 C5,5,10,10,20,0" },
-        { "M0 0 Q5 10 10 0 T20 0", "M0,0 Q5,10,10,0 Q15,-10,20,0" },
-        { "M0 0 L10 0 T20 0", "M0,0 L10,0 Q10,0,20,0" },
-        { "M0 0 Q5 10 10 0 T20 0 T30 0", "M0,0 Q5,10,10,0 Q15,-10,20,0 Q25,10,30,0" },
-        { "m10 10 c0 10 10 10 10 0 s10 -10 10 0", "M10,10 C10,20,20,20,20,10 C20,0,30,0,30,10" },
-        // Numbers where no command is in force are read and dropped.
-        { "5 6 M1 2", "M1,2" },
-        { "F1 M0,0 L10,0", "M0,0 L10,0" },
-        { "M0 0 Z 5 L1 1", "M0,0 Z L1,1" },
-        { "", "" },
-        { "M", "M0,0" },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : kCommandCases)
         EXPECT_EQ(Parse(c.data), c.reported) << c.data;
 }
 
@@ -156,6 +161,18 @@ TEST(PathParserTest, ReadNumberMovesPastWhatItRead)
     }
     const char* minusZero = "-0";
     EXPECT_TRUE(std::signbit(PathParser::ReadNumber(minusZero)));
+}
+
+// The path texts of the cases above as the path data fuzz target's seeds.
+TEST(PathParserTest, WritesTheFuzzSeedsWhenAsked)
+{
+    const char* folder = getenv("QS_WRITE_PATH_SEEDS");
+    if (!folder || !*folder)
+        GTEST_SKIP() << "set QS_WRITE_PATH_SEEDS to a folder to write the seeds";
+    int index = 0;
+    for (const auto& c : kCommandCases)
+        if (*c.data)
+            std::ofstream(std::string(folder) + "/case-" + std::to_string(index++)) << c.data;
 }
 
 } // namespace

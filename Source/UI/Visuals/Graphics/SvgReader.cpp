@@ -10,6 +10,7 @@
 #include "UI/Visuals/Graphics/SVGElement.h"
 #include "UI/Visuals/Tree/Transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 

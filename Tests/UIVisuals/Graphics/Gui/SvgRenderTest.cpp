@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 using N::Property;
 using N::Ref;
@@ -40,37 +43,62 @@ Drawing* Item(Drawing* group, size_t index)
     return dynamic_cast<Drawing*>(group->GetChildren()->Item(index));
 }
 
+struct FillCase {
+const char* svg;
+const char* inside; // the pixel at (20, 20)
+};
+const FillCase kFillCases[] = {
+    { "<svg><path d='M10 10 H30 V30 H10 Z'/></svg>", "000000" },
+    { "<svg><path d='M10 10 H30 V30 H10 Z' fill='none'/></svg>", "000000" },
+    { "<svg><g fill='red'><path d='M10 10 H30 V30 H10 Z'/></g></svg>", "ff0000" },
+    // Neither a group's style nor the root's fill is inherited.
+    { "<svg><g style='fill:red'><path d='M10 10 H30 V30 H10 Z'/></g></svg>", "000000" },
+    { "<svg fill='red'><path d='M10 10 H30 V30 H10 Z'/></svg>", "000000" },
+    { "<svg><rect x='10' y='10' width='20' height='20' style='fill:#00ff00'/></svg>", "00ff00" },
+    { "<svg><circle cx='20' cy='20' r='5' fill='blue'/></svg>", "0000ff" },
+    { "<svg><ellipse cx='20' cy='20' rx='8' ry='3' fill='blue'/></svg>", "0000ff" },
+    { "<svg><polygon points='10,10 30,10 30,30 10,30' fill='blue'/></svg>", "0000ff" },
+    // A stroke without fill: only the outline.
+    { "<svg><path d='M10 10 H30 V30 H10 Z' stroke='red'/></svg>", "ffffff" },
+    // A gradient defined after its user leaves the shape unfilled.
+    { "<svg><path d='M10 10 H30 V30 H10 Z' fill='url(#g)'/><defs><linearGradient id='g'>"
+      "<stop offset='0' stop-color='red'/></linearGradient></defs></svg>",
+        "ffffff" },
+    { "<svg><style>path{fill:red}</style><text>x</text></svg>", "ffffff" },
+};
+
 TEST(SvgRenderTest, DefaultFillGroupFillAndStroke)
 {
-    const struct {
-        const char* svg;
-        const char* inside; // the pixel at (20, 20)
-    } cases[] = {
-        { "<svg><path d='M10 10 H30 V30 H10 Z'/></svg>", "000000" },
-        { "<svg><path d='M10 10 H30 V30 H10 Z' fill='none'/></svg>", "000000" },
-        { "<svg><g fill='red'><path d='M10 10 H30 V30 H10 Z'/></g></svg>", "ff0000" },
-        // Neither a group's style nor the root's fill is inherited.
-        { "<svg><g style='fill:red'><path d='M10 10 H30 V30 H10 Z'/></g></svg>", "000000" },
-        { "<svg fill='red'><path d='M10 10 H30 V30 H10 Z'/></svg>", "000000" },
-        { "<svg><rect x='10' y='10' width='20' height='20' style='fill:#00ff00'/></svg>", "00ff00" },
-        { "<svg><circle cx='20' cy='20' r='5' fill='blue'/></svg>", "0000ff" },
-        { "<svg><ellipse cx='20' cy='20' rx='8' ry='3' fill='blue'/></svg>", "0000ff" },
-        { "<svg><polygon points='10,10 30,10 30,30 10,30' fill='blue'/></svg>", "0000ff" },
-        // A stroke without fill: only the outline.
-        { "<svg><path d='M10 10 H30 V30 H10 Z' stroke='red'/></svg>", "ffffff" },
-        // A gradient defined after its user leaves the shape unfilled.
-        { "<svg><path d='M10 10 H30 V30 H10 Z' fill='url(#g)'/><defs><linearGradient id='g'>"
-          "<stop offset='0' stop-color='red'/></linearGradient></defs></svg>",
-            "ffffff" },
-        { "<svg><style>path{fill:red}</style><text>x</text></svg>", "ffffff" },
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kFillCases) {
         Rendered r(c.svg);
         EXPECT_EQ(r.Pixel(20, 20), c.inside) << c.svg;
     }
     Rendered stroked("<svg><path d='M10 10 H30 V30 H10 Z' stroke='red' stroke-width='2'/></svg>");
     EXPECT_EQ(stroked.Pixel(10, 20), "ff0000");
 }
+
+// Uses that draw nothing: of a group, of a use, in a cycle, through a clip path.
+const char* const kChainDocuments[] = {
+    "<svg><defs><g id='g'><rect width='10' height='10'/></g></defs><use xlink:href='#g'/></svg>",
+    "<svg><defs><use id='a' xlink:href='#a'/></defs><use xlink:href='#a'/></svg>",
+    "<svg><defs><use id='a' xlink:href='#b'/><use id='b' xlink:href='#a'/></defs><use xlink:href='#b'/></svg>",
+    "<svg><defs><clipPath id='c'><use xlink:href='#c'/></clipPath><use id='c2' xlink:href='#c2'/>"
+    "<clipPath id='d'><use xlink:href='#c2'/></clipPath></defs><use xlink:href='#d'/></svg>",
+};
+
+const char* const kGradientDocument
+    = "<svg><defs>"
+      "<linearGradient id='base' x2='0.5'><stop offset='50%' style='stop-color:#ff0000;stop-opacity:0.5'/>"
+      "<stop offset='5%' stop-color='#ff0000' style='stop-opacity:0.5'/><stop offset='0.3'/>"
+      "<stop offset='1' stop-color='nonsense'/></linearGradient>"
+      "<radialGradient id='round' xlink:href='#base' r='0.5' spreadMethod='reflect' "
+      "gradientUnits='userSpaceOnUse'/>"
+      "<filter id='blur'><feGaussianBlur stdDeviation='3'/></filter>"
+      "<clipPath id='clip'><rect width='4' height='4'/></clipPath>"
+      "</defs>"
+      "<rect width='10' height='10' fill='url(#round)' clip-path='url(#clip)' filter='url(#blur)'/>"
+      "<rect x='20' y='20' width='20' height='20' fill='blue' style='fill-opacity:0.5'/>"
+      "</svg>";
 
 TEST(SvgRenderTest, UseOffsetsItsTargetAndGroupsCarryTransforms)
 {
@@ -81,14 +109,7 @@ TEST(SvgRenderTest, UseOffsetsItsTargetAndGroupsCarryTransforms)
     EXPECT_EQ(used.Pixel(24, 5), "ff0000");
     EXPECT_EQ(used.Pixel(26, 5), "ffffff");
 
-    // A use of a group draws nothing; a use of a use, or a cycle through a clip path, stops.
-    for (const char* text : {
-             "<svg><defs><g id='g'><rect width='10' height='10'/></g></defs><use xlink:href='#g'/></svg>",
-             "<svg><defs><use id='a' xlink:href='#a'/></defs><use xlink:href='#a'/></svg>",
-             "<svg><defs><use id='a' xlink:href='#b'/><use id='b' xlink:href='#a'/></defs><use xlink:href='#b'/></svg>",
-             "<svg><defs><clipPath id='c'><use xlink:href='#c'/></clipPath><use id='c2' xlink:href='#c2'/>"
-             "<clipPath id='d'><use xlink:href='#c2'/></clipPath></defs><use xlink:href='#d'/></svg>",
-         }) {
+    for (const char* text : kChainDocuments) {
         Rendered r(text);
         EXPECT_FALSE(r.drawing) << text;
     }
@@ -107,18 +128,7 @@ TEST(SvgRenderTest, UseOffsetsItsTargetAndGroupsCarryTransforms)
 
 TEST(SvgRenderTest, GradientsStopsOpacityClipsAndFilters)
 {
-    const char* text = "<svg><defs>"
-                       "<linearGradient id='base' x2='0.5'><stop offset='50%' style='stop-color:#ff0000;stop-opacity:0.5'/>"
-                       "<stop offset='5%' stop-color='#ff0000' style='stop-opacity:0.5'/><stop offset='0.3'/>"
-                       "<stop offset='1' stop-color='nonsense'/></linearGradient>"
-                       "<radialGradient id='round' xlink:href='#base' r='0.5' spreadMethod='reflect' "
-                       "gradientUnits='userSpaceOnUse'/>"
-                       "<filter id='blur'><feGaussianBlur stdDeviation='3'/></filter>"
-                       "<clipPath id='clip'><rect width='4' height='4'/></clipPath>"
-                       "</defs>"
-                       "<rect width='10' height='10' fill='url(#round)' clip-path='url(#clip)' filter='url(#blur)'/>"
-                       "<rect x='20' y='20' width='20' height='20' fill='blue' style='fill-opacity:0.5'/>"
-                       "</svg>";
+    const char* text = kGradientDocument;
     Rendered r(text);
     ASSERT_TRUE(r.drawing);
     auto* first = dynamic_cast<NativeDrawing*>(Item(r.drawing.get(), 0));
@@ -172,6 +182,21 @@ TEST(SvgRenderTest, ImageDrawingsSizeFromTheDocument)
         if (dynamic_cast<Drawing*>(drawing->GetValue(UString("Drawing"))) && c.bounds.width != 40)
             EXPECT_EQ(drawing->GetNaturalSize(), c.bounds) << c.svg;
     }
+}
+
+// The documents of the cases above as the SVG reader fuzz target's seeds.
+TEST(SvgRenderTest, WritesTheFuzzSeedsWhenAsked)
+{
+    const char* folder = getenv("QS_WRITE_SVG_SEEDS");
+    if (!folder || !*folder)
+        GTEST_SKIP() << "set QS_WRITE_SVG_SEEDS to a folder to write the seeds";
+    int index = 0;
+    for (const auto& c : kFillCases)
+        std::ofstream(std::string(folder) + "/fill-" + std::to_string(index++) + ".svg") << c.svg;
+    index = 0;
+    for (const char* text : kChainDocuments)
+        std::ofstream(std::string(folder) + "/chain-" + std::to_string(index++) + ".svg") << text;
+    std::ofstream(std::string(folder) + "/gradients.svg") << kGradientDocument;
 }
 
 } // namespace
