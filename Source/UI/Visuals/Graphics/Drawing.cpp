@@ -3,6 +3,7 @@
 #include "ObjectModel/Elements/Collection.h"
 #include "UI/Visuals/Graphics/Color.h"
 #include "UI/Visuals/Graphics/GradientBrush.h"
+#include "UI/Visuals/Graphics/PathParser.h"
 #include "UI/Visuals/Tree/Transform.h"
 
 #include <algorithm>
@@ -31,11 +32,6 @@ const UString& TransformName()
 {
     static const UString* name = new UString("Transform");
     return *name;
-}
-
-bool IsSeparator(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',';
 }
 
 // A colour from a paint: a colour object or anything with a colour text; null otherwise.
@@ -117,31 +113,42 @@ NativeDrawing::NativeDrawing() : Drawing(GetNativeDrawingType()) { }
 
 NativeDrawing::~NativeDrawing() = default;
 
-double NativeDrawing::ReadNumber(const char*& p, const char* end)
+void NativeDrawing::ParsePath(const UString& data, wxGraphicsPath* path)
 {
-    const char* q = p;
-    if (q < end && (*q == '+' || *q == '-'))
-        ++q;
-    const char* digits = q;
-    while (q < end && *q >= '0' && *q <= '9')
-        ++q;
-    if (q < end && *q == '.')
-        for (++q; q < end && *q >= '0' && *q <= '9'; ++q) { }
-    if (q == digits || (q == digits + 1 && *digits == '.'))
-        return 0; // nothing that starts a number: p stays
-    if (q < end && (*q == 'e' || *q == 'E')) {
-        const char* e = q + 1;
-        if (e < end && (*e == '+' || *e == '-'))
-            ++e;
-        if (e < end && *e >= '0' && *e <= '9') {
-            while (e < end && *e >= '0' && *e <= '9')
-                ++e;
-            q = e;
+    class NativeParser : public PathParser {
+    public:
+        explicit NativeParser(wxGraphicsPath* target) : PathParser(UString()), m_path(target) { }
+        void MoveTo(double x, double y) override { m_path->MoveToPoint(x, y); }
+        void LineTo(double x, double y) override { m_path->AddLineToPoint(x, y); }
+        void CurveTo(double x1, double y1, double x2, double y2, double x, double y) override
+        {
+            m_path->AddCurveToPoint(x1, y1, x2, y2, x, y);
         }
-    }
-    const double value = std::strtod(std::string(p, q).c_str(), nullptr);
-    p = q;
-    return std::isfinite(value) ? value : 0;
+        void QuadraticCurveTo(double x1, double y1, double x, double y) override
+        {
+            m_path->AddQuadCurveToPoint(x1, y1, x, y);
+        }
+        void ArcTo(double x, double y, double radius, double startAngle, double endAngle, bool clockwise) override
+        {
+            m_path->AddArc(x, y, radius, startAngle, endAngle, clockwise);
+        }
+        void ClosePath() override { m_path->CloseSubpath(); }
+
+    private:
+        wxGraphicsPath* m_path;
+    };
+    NativeParser parser(path);
+    parser.Parse(data);
+}
+
+NativeDrawing* NativeDrawing::FromPathData(wxGraphicsContext* gc, const UString& data)
+{
+    auto* drawing = new NativeDrawing;
+    if (data.IsEmpty())
+        return drawing;
+    drawing->m_path = std::make_unique<wxGraphicsPath>(gc->CreatePath());
+    ParsePath(data, drawing->m_path.get());
+    return drawing;
 }
 
 NativeDrawing* NativeDrawing::FromPoints(wxGraphicsContext* gc, const UString& points, bool closed)
@@ -149,22 +156,19 @@ NativeDrawing* NativeDrawing::FromPoints(wxGraphicsContext* gc, const UString& p
     auto* drawing = new NativeDrawing;
     drawing->m_path = std::make_unique<wxGraphicsPath>(gc->CreatePath());
     const char* p = points.c_str();
-    const char* end = p + points.Length();
     bool first = true;
-    while (p < end) {
-        if (IsSeparator(*p)) {
+    while (*p) {
+        if (*p == ' ' || *p == ',') {
             ++p;
             continue;
         }
         const char* before = p;
-        const double x = ReadNumber(p, end);
+        const double x = PathParser::ReadNumber(p);
         if (p == before) {
             ++p; // neither a number nor a separator: step over it so the walk ends
             continue;
         }
-        while (p < end && IsSeparator(*p))
-            ++p;
-        const double y = ReadNumber(p, end);
+        const double y = PathParser::ReadNumber(p);
         if (first)
             drawing->m_path->MoveToPoint(x, y);
         else

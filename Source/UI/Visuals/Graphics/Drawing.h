@@ -1,8 +1,9 @@
 // Drawings: vector pictures outside the visual tree, which images and drawing brushes size,
 // prepare against a graphics context (GetBounds) and then draw at the context's transform.
-// So far the abstract Drawing, DrawingGroup (child drawings under one "Transform") and
+// Here the abstract Drawing, DrawingGroup (child drawings under one "Transform") and
 // NativeDrawing (one graphics path with its own fill and stroke, filled even-odd before it is
-// stroked). "Effect" and "ClipGeometry" are recorded on drawings but not rendered.
+// stroked, the leaf of SVG documents); GeometryDrawing, ImageDrawing and BitmapDrawing have
+// headers of their own. "Effect" and "ClipGeometry" are recorded on drawings but not rendered.
 #pragma once
 
 #include "ObjectModel/Elements/MarkupExtension.h"
@@ -53,8 +54,11 @@ public:
 
 class NativeDrawing : public Drawing {
 public:
+    // The path of path data; none for an empty text.
+    static NativeDrawing* FromPathData(wxGraphicsContext* gc, const UString& data);
     // A polyline through the coordinate pairs of a points list (blanks and "," separate them),
-    // closed when asked. A byte that neither starts a number nor separates is stepped over.
+    // closed when asked, read with the path data parser's number syntax. A byte that neither
+    // starts a number nor separates (a letter) is stepped over, so the walk always ends.
     static NativeDrawing* FromPoints(wxGraphicsContext* gc, const UString& points, bool closed);
     static NativeDrawing* FromLine(wxGraphicsContext* gc, double x1, double y1, double x2, double y2);
     static NativeDrawing* FromRoundedRectangle(
@@ -74,14 +78,15 @@ public:
     // without one); a brush as paint gives no stroke.
     void SetStroke(double opacity, wxGraphicsContext* gc, N::Property* paint, const N::Property* width);
 
+    // Appends the commands of path data to the path (which is not cleared first).
+    static void ParsePath(const UString& data, wxGraphicsPath* path);
+
     bool HasPath() const { return m_path != nullptr; }
     bool HasFill() const { return m_fill != nullptr; }
     bool HasStroke() const { return m_stroke != nullptr; }
 
 private:
     NativeDrawing();
-    // Reads a number at p (sign, digits, fraction, exponent); p stays when none starts there.
-    static double ReadNumber(const char*& p, const char* end);
 
     std::unique_ptr<wxGraphicsPath> m_path;
     std::unique_ptr<wxGraphicsBrush> m_fill;

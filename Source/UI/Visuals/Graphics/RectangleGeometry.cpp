@@ -1,12 +1,10 @@
 #include "UI/Visuals/Graphics/RectangleGeometry.h"
 
-namespace {
+#include "ObjectModel/Values/PropertyDescriptor.h"
 
-class GeometryTypeImpl : public N::ElementTypeImpl {
-public:
-    GeometryTypeImpl() : ElementTypeImpl(UString("Geometry"), GetFreezableType()) { }
-    N::Property* CreateInstance() const override { return nullptr; }
-};
+#include <wx/graphics.h>
+
+namespace {
 
 class RectangleGeometryTypeImpl : public N::ElementTypeImpl {
 public:
@@ -14,24 +12,34 @@ public:
     N::Property* CreateInstance() const override { return new RectangleGeometry; }
 };
 
-const UString& RectName()
-{
-    static const UString* name = new UString("Rect");
-    return *name;
-}
+QS_NAME(RectName, "Rect")
+QS_NAME(RadiusXName, "RadiusX")
 
 } // namespace
 
-Geometry::Geometry(const N::PropertyType* type) : Freezable(type) { }
-
-RectangleGeometry::RectangleGeometry() : Geometry(GetRectangleGeometryType()) { }
+RectangleGeometry::RectangleGeometry() : Geometry(GetRectangleGeometryType())
+{
+    static const bool declared = [] {
+        N::PropertyType* type = GetRectangleGeometryType();
+        N::Property ten(10.0);
+        new N::PropertyDescriptor(type, "RadiusX", &ten);
+        new N::PropertyDescriptor(type, "RadiusY", &ten);
+        new N::PropertyDescriptor(type, "Rect", HRect::GetEmpty());
+        return true;
+    }();
+    (void)declared;
+}
 
 const HRect* RectangleGeometry::GetRect() const { return dynamic_cast<const HRect*>(GetValue(RectName())); }
 
-N::PropertyType* GetGeometryType()
+Size RectangleGeometry::BuildPath(wxGraphicsContext* gc)
 {
-    static N::PropertyType* type = new GeometryTypeImpl;
-    return type;
+    if (m_path)
+        return GetSize();
+    const HRect* rect = GetRect();
+    const HRect r = rect ? *rect : HRect();
+    GetPath(gc)->AddRoundedRectangle(r.x, r.y, r.width, r.height, N::Property::ToDouble(GetValue(RadiusXName())));
+    return Size(r.width, r.height);
 }
 
 N::PropertyType* GetRectangleGeometryType()
@@ -41,5 +49,5 @@ N::PropertyType* GetRectangleGeometryType()
 }
 
 namespace {
-const bool s_registered = (GetGeometryType(), GetRectangleGeometryType(), true);
+const bool s_registered = (GetRectangleGeometryType(), true);
 }

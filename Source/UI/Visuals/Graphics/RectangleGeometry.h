@@ -1,21 +1,15 @@
-// Geometry: the outlines of the markup UI. So far the base type and RectangleGeometry, whose
-// "Rect" (and optional "Transform") an element's "Clip" reads.
+// RectangleGeometry: the rectangle "Rect" with rounded corners of radius "RadiusX" ("RadiusY"
+// has no effect); an element's "Clip" reads its "Rect" (and "Transform").
 #pragma once
 
-#include "ObjectModel/Elements/MarkupExtension.h"
-#include "ObjectModel/Values/Geometry.h"
-
-class Geometry : public Freezable {
-protected:
-    explicit Geometry(const N::PropertyType* type);
-};
+#include "UI/Visuals/Graphics/Geometry.h"
 
 class RectangleGeometry : public Geometry {
 public:
     RectangleGeometry();
     // The "Rect" value, or null.
     const HRect* GetRect() const;
+    Size BuildPath(wxGraphicsContext* gc) override;
 };
 
-N::PropertyType* GetGeometryType(); // "Geometry", base "Freezable", no instance by name
 N::PropertyType* GetRectangleGeometryType(); // "RectangleGeometry"

@@ -4,6 +4,7 @@
 #include "ObjectModel/Values/InterfaceEnums.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
 #include "UI/Visuals/Graphics/Brush.h"
+#include "UI/Visuals/Graphics/Geometry.h"
 #include "UI/Visuals/Graphics/Pen.h"
 #include "UI/Visuals/Layout/Viewbox.h"
 
@@ -20,7 +21,7 @@ struct Names {
     UString startCap { "StrokeStartLineCap" }, endCap { "StrokeEndLineCap" }, join { "StrokeLineJoin" };
     UString dashArray { "StrokeDashArray" }, opacity { "Opacity" }, radiusX { "RadiusX" };
     UString penBrush { "Brush" }, penThickness { "Thickness" }, penStartCap { "StartCap" };
-    UString penEndCap { "EndCap" }, penJoin { "LineJoin" }, penDash { "DashStyle" };
+    UString penEndCap { "EndCap" }, penJoin { "LineJoin" }, penDash { "DashStyle" }, data { "Data" };
 };
 const Names& Name()
 {
@@ -84,15 +85,22 @@ void Shape::OnFillChanged(const N::PropertyChangeRecord*)
     m_fill = nullptr;
 }
 
-void Shape::OnStrokeChanged(const N::PropertyChangeRecord*)
+void Shape::OnStrokeChanged(const N::PropertyChangeRecord*) { DropStrokePen(); }
+
+void Shape::DropStrokePen()
 {
     delete m_pen;
     m_pen = nullptr;
 }
 
-Size Shape::MeasureOverride(wxGraphicsContext*, const Size&, bool)
+Geometry* Shape::GetDefiningGeometry() { return nullptr; }
+
+Size Shape::MeasureOverride(wxGraphicsContext* gc, const Size&, bool)
 {
-    return Size(0, 0);
+    Geometry* geometry = GetDefiningGeometry();
+    if (!geometry || !gc)
+        return Size(0, 0);
+    return geometry->BuildPath(gc);
 }
 
 Size Shape::ArrangeOverride(const HRect& rect)
@@ -199,6 +207,44 @@ void UIEllipse::DrawFigure(wxGraphicsContext* gc)
     WithBrushAndPen(this, gc, [&](const HRect& rect) { gc->DrawEllipse(rect.x, rect.y, rect.width, rect.height); });
 }
 
+Path::Path() : Shape(GetPathType())
+{
+    static const bool declared = [] {
+        Property content("Data");
+        new N::PropertyDescriptor(GetPathType(), "DefaultProperty", &content);
+        new N::PropertyDescriptor(GetPathType(), "Data", nullptr,
+            RenderMetadata(static_cast<N::PropertyChangedCallback>(&Path::OnDataChanged)));
+        return true;
+    }();
+    (void)declared;
+}
+
+void Path::OnDataChanged(const N::PropertyChangeRecord*) { m_geometry.Reset(); }
+
+Geometry* Path::GetDefiningGeometry()
+{
+    if (m_geometry)
+        return m_geometry.get();
+    Property* data = GetValue(Name().data);
+    if (!HasValue(data))
+        return nullptr;
+    data->AddRef();
+    Property* converted = GetGeometryType()->Convert(data);
+    if (!converted)
+        data->Release();
+    m_geometry = N::Ref<Geometry>(N::TakeAs<Geometry>(converted));
+    return m_geometry.get();
+}
+
+void Path::DrawFigure(wxGraphicsContext* gc)
+{
+    Geometry* geometry = GetDefiningGeometry();
+    if (!geometry)
+        return;
+    WithBrushAndPen(this, gc, [&](const HRect&) { geometry->Draw(gc); });
+    DropStrokePen();
+}
+
 PropertyType* GetShapeType()
 {
     static PropertyType* type = new ShapeTypeImpl<Shape>("Shape", GetFrameworkElementType());
@@ -217,6 +263,12 @@ PropertyType* GetEllipseType()
     return type;
 }
 
+PropertyType* GetPathType()
+{
+    static PropertyType* type = new ShapeTypeImpl<Path>("Path", GetShapeType());
+    return type;
+}
+
 namespace {
-const bool s_registered = (GetShapeType(), GetRectangleType(), GetEllipseType(), true);
+const bool s_registered = (GetShapeType(), GetRectangleType(), GetEllipseType(), GetPathType(), true);
 }

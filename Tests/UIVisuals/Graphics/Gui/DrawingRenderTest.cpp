@@ -126,4 +126,28 @@ TEST(DrawingRenderTest, DrawingBrushPaintsItsDrawingScaledToTheBounds)
     EXPECT_NE(canvas.Pixel(26, 16), "ff0000");
 }
 
+TEST(DrawingRenderTest, PathDataDrawingsAndTheirEmptyForm)
+{
+    Canvas canvas;
+    Ref<NativeDrawing> empty(NativeDrawing::FromPathData(canvas.gc.get(), UString()));
+    EXPECT_FALSE(empty->HasPath());
+    EXPECT_EQ(empty->GetBounds(canvas.gc.get()), Size(0, 0));
+    Property red("Red");
+    empty->SetFill(1.0, canvas.gc.get(), &red);
+    EXPECT_FALSE(empty->HasFill());
+    empty->Draw(canvas.gc.get());
+
+    // A half circle from the path data parser's arc: (8, 32) to (56, 32) through (32, 8).
+    Ref<NativeDrawing> arc(NativeDrawing::FromPathData(canvas.gc.get(), UString("M8 32 A24 24 0 0 1 56 32 Z")));
+    const Size size = arc->GetBounds(canvas.gc.get());
+    EXPECT_NEAR(size.width, 56, 0.01);
+    EXPECT_NEAR(size.height, 32, 0.01);
+    arc->SetFill(1.0, canvas.gc.get(), &red);
+    arc->Draw(canvas.gc.get());
+    canvas.Finish();
+    EXPECT_EQ(canvas.Pixel(32, 10), "ff0000");
+    EXPECT_EQ(canvas.Pixel(32, 34), "ffffff");
+    EXPECT_EQ(canvas.Pixel(12, 12), "ffffff");
+}
+
 } // namespace

@@ -118,4 +118,48 @@ TEST(ShapeRenderTest, ShapesMeasureNothingOfTheirOwn)
     EXPECT_EQ(N::PropertyType::CreateByName(UString("Rectangle"))->GetType(), GetRectangleType());
 }
 
+TEST(ShapeRenderTest, PathMeasuresAndDrawsItsData)
+{
+    Ref<Path> path(new Path);
+    Set(path.get(), "Data", "M0,0 L20,0 L20,10 L0,10 Z");
+    Set(path.get(), "Fill", "Red");
+    Set(path.get(), "HorizontalAlignment", "Left");
+    Set(path.get(), "VerticalAlignment", "Top");
+    const wxImage image = Draw(path.get());
+    EXPECT_EQ(path->GetDesiredSize(), Size(20, 10));
+    EXPECT_EQ(Pixel(image, 1, 1), "ff0000");
+    EXPECT_EQ(Pixel(image, 19, 9), "ff0000");
+    EXPECT_EQ(Pixel(image, 21, 5), "ffffff");
+    EXPECT_EQ(Pixel(image, 5, 11), "ffffff");
+
+    // Without data: 0 x 0 and only the background.
+    Ref<Path> empty(new Path);
+    Set(empty.get(), "Width", 10.0);
+    Set(empty.get(), "Height", 10.0);
+    Set(empty.get(), "Background", "Lime");
+    Set(empty.get(), "Fill", "Red");
+    const wxImage plain = Draw(empty.get());
+    EXPECT_EQ(empty->GetDefiningGeometry(), nullptr);
+    EXPECT_EQ(Pixel(plain, 32, 32), "00ff00");
+}
+
+TEST(ShapeRenderTest, PathStrokesWithAFreshPenEachRender)
+{
+    Ref<Border> root(new Border);
+    Ref<Path> path(new Path);
+    Set(path.get(), "Data", "M4,32 L60,32");
+    Set(path.get(), "Stroke", "Black");
+    Set(path.get(), "StrokeThickness", 2.0);
+    Set(path.get(), "HorizontalAlignment", "Left");
+    Set(path.get(), "VerticalAlignment", "Top");
+    const wxImage first = Draw(path.get(), root.get());
+    EXPECT_EQ(Pixel(first, 30, 32), "000000");
+    EXPECT_EQ(Pixel(first, 30, 34), "ffffff");
+    // A new "Data" makes a new geometry.
+    Set(path.get(), "Data", "M4,20 L60,20");
+    const wxImage second = Draw(path.get(), root.get());
+    EXPECT_EQ(Pixel(second, 30, 20), "000000");
+    EXPECT_EQ(Pixel(second, 30, 32), "ffffff");
+}
+
 } // namespace
