@@ -1,10 +1,14 @@
 // The application object: process set-up and the main window.
 #include <wx/wx.h>
+#include "App/MainFrame.h"
 #include "Effects/Plugins/PluginManager.h"
+#include "Engine/Transport/NowPlaying.h"
+#include "Engine/Transport/SurfaceListener.h"
 #include "Foundation/Text/TimeText.h"
 #include "ObjectModel/Threads/Dispatcher.h"
 #include "ScannerMode.h"
 #include "UI/Controls/Animation/AnimationClock.h"
+#include <wx/fileconf.h>
 #include <cstdlib>
 
 class MainApp : public wxApp {
@@ -19,14 +23,21 @@ public:
         wxImage::AddHandler(new wxGIFHandler);
         // Stored chains find their effects through the plug-in registry.
         PluginManager::InstallHooks();
-        auto* frame = new wxFrame(nullptr, wxID_ANY, "Quillstone", wxDefaultPosition, wxSize(1200, 800));
+        MainFrame::ApplyTransportPreferences();
+        auto* frame = new MainFrame;
         frame->Show();
+        // Media keys and the desktop's now-playing display (MPRIS), with the sleep watch.
+        EnableRemoteKeys(ReadRemoteKeysPreference());
+        // The control surfaces the settings name, once the transport exists.
+        MIDI::StartControlSurfaces();
         Bind(wxEVT_IDLE, &MainApp::OnIdle, this);
         return true;
     }
 
     int OnExit() override
     {
+        MIDI::StopControlSurfaces();
+        ShutdownRemoteKeys();
         // Running animations hold elements; their timer goes before the dispatcher and the types.
         AnimationTimerImpl::Shutdown();
         Dispatcher::Destroy();
@@ -35,6 +46,15 @@ public:
     }
 
 private:
+    // "RemoteKeys" of the user preferences; on unless the user switched it off.
+    static bool ReadRemoteKeysPreference()
+    {
+        wxFileConfig preferences("Quillstone", "Quillstone Systems", wxString(), wxString(), wxCONFIG_USE_LOCAL_FILE);
+        bool on = true;
+        preferences.Read("RemoteKeys", &on, true);
+        return on;
+    }
+
     // Deferred work queued for the UI thread runs whenever the event loop goes idle.
     void OnIdle(wxIdleEvent& event)
     {

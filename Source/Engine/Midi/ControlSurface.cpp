@@ -124,7 +124,7 @@ void ControlSurface::SendStrip(int strip, double emptyVolume)
         SetChannelValue(channel, kParamName, N::Property(track->GetName()));
         SetChannelValue(channel, kParamMute, *(track->IsMuted() ? N::GetTrue() : N::GetFalse()));
         SetChannelValue(channel, kParamSolo, N::Property(SoloValue(track)));
-        SetChannelValue(channel, kParamRecord, *(track->IsRecording() ? N::GetTrue() : N::GetFalse()));
+        SetChannelValue(channel, kParamRecord, *(IsTrackArmed(channel, track) ? N::GetTrue() : N::GetFalse()));
     } else {
         SetChannelValue(channel, kParamVolume, N::Property(emptyVolume));
         SetChannelValue(channel, kParamPan, N::Property(-1000.0));
@@ -402,7 +402,7 @@ void ControlSurface::PostCommand(int id, bool pressed, int value)
         wxWindow* window = gui ? gui->GetTopWindow() : nullptr;
         if (!window)
             return;
-        wxCommandEvent event(kSurfaceCommandEvent, id);
+        wxCommandEvent event(kControlSurfaceCommandEvent, id);
         if (transport || integer >= 0)
             event.SetInt(integer);
         wxPostEvent(window, event);

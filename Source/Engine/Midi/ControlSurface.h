@@ -6,12 +6,14 @@
 // "MMCController", "HUIController", "MCUController"); its values "Input" and "Output" name its
 // MIDI endpoints. "ControlSurfaces" is a collection of them.
 //
-// Buttons that stand for program commands reach the top window as queued kSurfaceCommandEvent;
+// Buttons that stand for program commands reach the top window as queued
+// kControlSurfaceCommandEvent (TransportEvents.h);
 // channel controls go to the process's MIDI::SurfaceHost. OnMidi runs on the MIDI receive
 // thread: what it asks of the host, of the bank and of the program is queued to the UI thread.
 // Everything else runs on the UI thread.
 #pragma once
 
+#include "Engine/Transport/TransportEvents.h"
 #include "ObjectModel/Elements/Collection.h"
 
 #include <wx/event.h>
@@ -22,10 +24,6 @@
 namespace MIDI {
 
 class Device;
-
-// The main frame's event for a surface command: the id is a menu id; for the transport ids
-// 6249 to 6297 the integer is 0 on press and 1 on release.
-inline const wxEventTypeTag<wxCommandEvent> kSurfaceCommandEvent(0x10000996);
 
 // Channel parameters of SetChannelValue and of the host.
 enum ChannelParam : int {

@@ -1,6 +1,7 @@
 #include "Engine/Midi/SessionSurfaceHost.h"
 
 #include "Engine/Midi/SurfaceSet.h"
+#include "Engine/Midi/SurfaceTransport.h"
 #include "Engine/Transport/CommandCenter.h"
 #include "Session/Document/Session.h"
 #include "Session/EngineHooks.h"
@@ -89,8 +90,8 @@ void SessionSurfaceHost::OnChannelValue(int channel, int param, const N::Propert
 
 void SessionSurfaceHost::ArmTrack(int channel, Track* track)
 {
-    (void)channel;
-    (void)track;
+    if (CommandCenter* hub = CommandCenter::Get())
+        hub->ArmTrack(channel, !IsTrackArmed(channel, track));
 }
 
 void SessionSurfaceHost::Answer(int channel, Track* track)
@@ -102,7 +103,7 @@ void SessionSurfaceHost::Answer(int channel, Track* track)
     m_surfaces->SetChannelValue(channel, kParamMute, *(track->IsMuted() ? N::GetTrue() : N::GetFalse()));
     const int solo = track->HasFlag(Track::kSoloSuspended) ? 2 : track->IsSoloed() ? 1 : 0;
     m_surfaces->SetChannelValue(channel, kParamSolo, N::Property(solo));
-    m_surfaces->SetChannelValue(channel, kParamRecord, *(track->IsRecording() ? N::GetTrue() : N::GetFalse()));
+    m_surfaces->SetChannelValue(channel, kParamRecord, *(IsTrackArmed(channel, track) ? N::GetTrue() : N::GetFalse()));
 }
 
 void SessionSurfaceHost::OnJog(int delta, bool scrub, bool shuttle)

@@ -1,6 +1,7 @@
 #include "Engine/Midi/SurfaceTransport.h"
 
 #include "Engine/Transport/CommandCenter.h"
+#include "Session/Tracks/Track.h"
 
 namespace MIDI {
 
@@ -13,8 +14,15 @@ int32_t GetTransportPosition()
 bool GetTransportArmed()
 {
     const CommandCenter* hub = CommandCenter::Get();
-    // The hub keeps no armed flag of its own yet.
-    return hub && hub->GetState() <= 3 && false;
+    return hub && hub->GetState() <= 3 && hub->IsArmed();
+}
+
+bool IsTrackArmed(int channel, const Track* track)
+{
+    if (track && track->IsRecording())
+        return true;
+    const CommandCenter* hub = CommandCenter::Get();
+    return hub && hub->IsArmed() && hub->GetArmedTrack() == channel;
 }
 
 } // namespace MIDI

@@ -63,25 +63,6 @@ bool IsPlayingState(int32_t state)
     return (state & 32) != 0;
 }
 
-// The transport calls of the remote commands.
-void HubPlay(CommandCenter* hub)
-{
-    hub->SetState(CommandCenter::kPlaying);
-}
-
-void HubStop(CommandCenter* hub)
-{
-    hub->SetState(CommandCenter::kStopCommand);
-    hub->SetState(CommandCenter::kStopped);
-    UpdateNowPlaying(false);
-}
-
-void HubLocate(CommandCenter* hub, int ms)
-{
-    hub->SetPosition(ms, false);
-    UpdateNowPlayingElapsed(ms);
-}
-
 void ShowStatus(const CommandCenter* hub)
 {
     if (MprisPlayer* player = State().player.get())
@@ -95,14 +76,14 @@ public:
     void OnPlay() override
     {
         if (CommandCenter* hub = CommandCenter::Get()) {
-            HubPlay(hub);
+            hub->PlayFrom(hub->GetPosition(), -1, -1);
             ShowStatus(hub);
         }
     }
     void OnPause() override
     {
         if (CommandCenter* hub = CommandCenter::Get()) {
-            HubStop(hub);
+            hub->Stop();
             ShowStatus(hub);
         }
     }
@@ -122,7 +103,7 @@ public:
         if (!hub)
             return;
         if (hub->GetState() != 0 && hub->GetState() != 2)
-            HubStop(hub);
+            hub->Stop();
         if (MprisPlayer* player = State().player.get())
             player->SetStatus(MprisPlayer::Status::kStopped);
     }
@@ -150,7 +131,7 @@ private:
             return;
         // Recording keeps its place; the elapsed time is shown again all the same.
         if (!IsRecording(hub))
-            HubLocate(hub, int(std::clamp<int64_t>(ms, 0, Session::kMaxLength)));
+            hub->Locate(int(std::clamp<int64_t>(ms, 0, Session::kMaxLength)));
         UpdateNowPlayingElapsed(hub->GetPosition());
     }
 };

@@ -28,8 +28,8 @@ void SetProgramBusy(bool busy);
 bool IsProgramBusy();
 // False while the program is busy, records (state 15) or plays (state bit 32).
 bool CanSystemSleep();
-// Holds the sleep lock while CanSystemSleep is false, once the sleep watch runs; called on every
-// transport state change.
+// Holds the sleep lock while CanSystemSleep is false, once the sleep watch runs; the hub calls it
+// at the end of every state change.
 void UpdateSleepInhibition();
 
 // The keyboard's media track keys while the window has focus: next is the wind forward key

@@ -1,5 +1,7 @@
 #include "Engine/Transport/NowPlaying.h"
 
+#include "TransportTestSupport.h"
+
 #include "Engine/Transport/CommandCenter.h"
 #include "Platform/DBusBus.h"
 #include "Platform/MprisPlayer.h"
@@ -30,12 +32,13 @@ std::string Playerctl(std::vector<std::string> args)
     return Tool(args);
 }
 
-// The hub and the desktop player on a session bus of the test's own; the system bus is absent
-// unless a test gives one.
-class NowPlayingTest : public testing::Test {
+// The hub on the engine's test stream and the desktop player on a session bus of the test's own;
+// the system bus is absent unless a test gives one.
+class NowPlayingTest : public TransportTest::TransportFixture {
 protected:
     void SetUp() override
     {
+        TransportFixture::SetUp();
         ASSERT_TRUE(bus.IsRunning());
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
             wxImage::AddHandler(new wxPNGHandler);
@@ -54,23 +57,34 @@ protected:
         session->GetMetaData()->SetValue("Title", nullptr);
         session->GetMetaData()->SetValue("Album", nullptr);
         session->SetImage(wxImage());
+        TransportFixture::TearDown();
     }
 
     DBusTest::PrivateBus bus;
     ScopedEnv session { "DBUS_SESSION_BUS_ADDRESS", bus.GetAddress().c_str() };
     ScopedEnv system { "DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/quillstone-system-bus" };
-    CommandCenter hub;
+};
+
+class SystemSleepTest : public TransportTest::TransportFixture {
+protected:
+    void TearDown() override
+    {
+        ShutdownRemoteKeys();
+        SetProgramBusy(false);
+        TransportFixture::TearDown();
+    }
 };
 
 } // namespace
 
 TEST_F(NowPlayingTest, TheDesktopSeesWhatPlays)
 {
+    MakeSession(2500);
     EXPECT_EQ(Playerctl({ "status" }), "Stopped");
     UpdateNowPlaying(true);
     EXPECT_EQ(Playerctl({ "status" }), "Playing");
     EXPECT_EQ(Playerctl({ "metadata", "--format", "{{title}}|{{album}}|{{mpris:length}}|{{mpris:artUrl}}" }),
-        "Interview|Season 2|0|");
+        "Interview|Season 2|2500000|");
     UpdateNowPlaying(false);
     EXPECT_EQ(Playerctl({ "status" }), "Paused");
 
@@ -106,16 +120,23 @@ TEST_F(NowPlayingTest, TheDesktopSeesWhatPlays)
 
 TEST_F(NowPlayingTest, PlayerCommandsDriveTheTransport)
 {
-    UpdateNowPlaying(true);
-    UpdateNowPlaying(false);
+    MakeSession(60000);
     Playerctl({ "play" });
     DBusTest::Pump(20);
-    EXPECT_EQ(hub.GetState(), CommandCenter::kPlaying);
+    EXPECT_EQ(hub->GetState(), CommandCenter::kPlaying);
     EXPECT_EQ(Playerctl({ "status" }), "Playing");
+    EXPECT_EQ(Playerctl({ "metadata", "title" }), "Interview");
     Playerctl({ "pause" });
     DBusTest::Pump(20);
-    EXPECT_EQ(hub.GetState(), CommandCenter::kStopped);
+    EXPECT_EQ(hub->GetState(), CommandCenter::kStopped);
     EXPECT_EQ(Playerctl({ "status" }), "Paused");
+    Playerctl({ "play-pause" });
+    DBusTest::Pump(20);
+    EXPECT_EQ(hub->GetState(), CommandCenter::kPlaying);
+    Playerctl({ "stop" });
+    DBusTest::Pump(20);
+    EXPECT_EQ(hub->GetState(), CommandCenter::kStopped);
+    EXPECT_EQ(Playerctl({ "status" }), "Stopped");
 
     const struct {
         const char* command;
@@ -131,27 +152,28 @@ TEST_F(NowPlayingTest, PlayerCommandsDriveTheTransport)
         { "position", "20-", 9500, 0 },
     };
     for (const auto& move : moves) {
-        hub.SetPosition(move.from, false);
+        hub->SetPosition(move.from, false);
         UpdateNowPlayingElapsed(move.from);
         if (move.argument)
             Playerctl({ move.command, move.argument });
         else
             Playerctl({ move.command });
         DBusTest::Pump(20);
-        EXPECT_EQ(hub.GetPosition(), move.to) << move.command << " from " << move.from;
+        EXPECT_EQ(hub->GetPosition(), move.to) << move.command << " from " << move.from;
         EXPECT_EQ(GetNowPlayingPlayer()->GetPositionUs(), int64_t(move.to) * 1000) << move.command;
     }
 
     // While recording the position stays; the elapsed time is shown again.
-    hub.SetState(15);
-    hub.SetPosition(30000, false);
+    hub->SetPosition(30000, false);
+    ASSERT_TRUE(hub->SetState(CommandCenter::kRecord));
     Playerctl({ "next" });
     DBusTest::Pump(20);
-    EXPECT_EQ(hub.GetPosition(), 30000);
+    EXPECT_EQ(hub->GetState(), CommandCenter::kRecord);
+    EXPECT_EQ(hub->GetPosition(), 30000);
     EXPECT_EQ(GetNowPlayingPlayer()->GetPositionUs(), 30000000);
     Playerctl({ "play-pause" });
     DBusTest::Pump(20);
-    EXPECT_EQ(hub.GetState(), CommandCenter::kStopped);
+    EXPECT_EQ(hub->GetState(), CommandCenter::kStopped);
 }
 
 TEST(MediaKeys, TrackKeysAreTheWindKeys)
@@ -170,28 +192,30 @@ TEST(MediaKeys, TrackKeysAreTheWindKeys)
         EXPECT_EQ(TranslateMediaKey(c.key, c.modifiers), c.result) << c.key << " " << c.modifiers;
 }
 
-TEST(SystemSleep, IsRefusedWhilePlayingRecordingOrBusy)
+TEST_F(SystemSleepTest, IsRefusedWhilePlayingRecordingOrBusy)
 {
-    EXPECT_TRUE(CanSystemSleep());
-    CommandCenter hub;
+    MakeSession(60000);
+    OpenEngine();
     const struct {
         int32_t state;
         bool busy, canSleep;
     } cases[] = {
-        { 0, false, true }, { 2, false, true }, { 32, false, false }, { 288, false, false }, { 416, false, false },
-        { 544, false, false }, { 15, false, false }, { 7, false, true }, { 4, false, true }, { 0, true, false },
+        { 0, false, true }, { 32, false, false }, { 15, false, false }, { 7, false, true }, { 4, false, true },
+        { 2, false, true }, { 0, true, false },
     };
     for (const auto& c : cases) {
-        hub.SetState(c.state);
+        hub->Stop();
+        if (c.state)
+            ASSERT_TRUE(hub->SetState(c.state)) << c.state;
         SetProgramBusy(c.busy);
         EXPECT_EQ(CanSystemSleep(), c.canSleep) << c.state << " " << c.busy;
     }
-    SetProgramBusy(false);
-    hub.SetState(0);
 }
 
-TEST(SystemSleep, TheLoginManagerHoldsTheLockWhilePlaying)
+TEST_F(SystemSleepTest, TheLoginManagerHoldsTheLockWhilePlaying)
 {
+    MakeSession(60000);
+    OpenEngine();
     DBusTest::PrivateBus bus;
     ASSERT_TRUE(bus.IsRunning());
     ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", bus.GetAddress().c_str());
@@ -204,14 +228,19 @@ TEST(SystemSleep, TheLoginManagerHoldsTheLockWhilePlaying)
     };
     ASSERT_TRUE(DBusTest::PumpUntil([&] { return inhibitors().rfind("(@a(ssssuu) [],)", 0) == 0; }, 10000));
 
-    CommandCenter hub;
-    hub.SetState(CommandCenter::kPlaying);
+    ASSERT_TRUE(hub->SetState(CommandCenter::kPlaying));
     UpdateSleepInhibition(); // before the watch: nothing
     DBusTest::Pump(100);
     EXPECT_EQ(inhibitors(), "(@a(ssssuu) [],)");
+    hub->Stop();
 
     EnableRemoteKeys(true); // no session bus: no player, but the watch runs
     EXPECT_EQ(GetNowPlayingPlayer(), nullptr);
+    DBusTest::Pump(100);
+    EXPECT_EQ(inhibitors(), "(@a(ssssuu) [],)");
+    // The transport's own announcements move the lock.
+    EXPECT_TRUE(Press(WXK_NUMPAD0));
+    EXPECT_EQ(hub->GetState(), CommandCenter::kPlaying);
     EXPECT_TRUE(DBusTest::PumpUntil([&] { return inhibitors().find("'Quillstone'") != std::string::npos; }));
     std::ifstream calls(log);
     std::stringstream text;
@@ -219,8 +248,11 @@ TEST(SystemSleep, TheLoginManagerHoldsTheLockWhilePlaying)
     EXPECT_NE(text.str().find("Inhibit \"sleep:idle\" \"Quillstone\" \"Playing or recording\" \"block\""),
         std::string::npos);
 
-    hub.SetState(CommandCenter::kStopped);
-    UpdateSleepInhibition();
+    hub->Stop();
     EXPECT_TRUE(DBusTest::PumpUntil([&] { return inhibitors() == "(@a(ssssuu) [],)"; }));
-    ShutdownRemoteKeys();
+    // A recording holds it as well.
+    ASSERT_TRUE(hub->SetState(CommandCenter::kRecord));
+    EXPECT_TRUE(DBusTest::PumpUntil([&] { return inhibitors().find("'Quillstone'") != std::string::npos; }));
+    hub->Stop();
+    EXPECT_TRUE(DBusTest::PumpUntil([&] { return inhibitors() == "(@a(ssssuu) [],)"; }));
 }
