@@ -43,19 +43,21 @@ void PostToUiThread(std::function<void()> work)
 }
 
 Devices::Devices(std::unique_ptr<Backend> backend)
-    : m_backend(std::move(backend))
+    : m_shared(std::make_shared<Shared>())
+    , m_backend(std::move(backend))
     , m_inputs(new N::Collection)
     , m_outputs(new N::Collection)
-    , m_alive(std::make_shared<std::atomic<Devices*>>(this))
 {
-    if (m_backend && !m_backend->Open("Quillstone", [this] { OnSetupChanged(); }))
+    m_shared->devices = this;
+    std::shared_ptr<Shared> shared = m_shared;
+    if (m_backend && !m_backend->Open("Quillstone", [shared] { OnSetupChanged(shared); }))
         m_backend.reset();
     Refresh();
 }
 
 Devices::~Devices()
 {
-    m_alive->store(nullptr);
+    m_shared->devices = nullptr;
     // The backend's receive thread ends with it, before the catalogue it reports to.
     m_backend.reset();
     m_inputs->Release();
@@ -88,13 +90,12 @@ void Devices::Refresh()
     FillEntries(m_outputs, m_backend ? m_backend->ListEndpoints(true) : std::vector<std::string>());
 }
 
-void Devices::OnSetupChanged()
+void Devices::OnSetupChanged(const std::shared_ptr<Shared>& shared)
 {
     // On the receive thread: the catalogue is read again on the UI thread.
-    std::shared_ptr<std::atomic<Devices*>> alive = m_alive;
-    const bool first = !m_setupPosted.exchange(true);
-    PostToUiThread([alive, first] {
-        Devices* devices = alive->load();
+    const bool first = !shared->posted.exchange(true);
+    PostToUiThread([shared, first] {
+        Devices* devices = shared->devices.load();
         if (!devices)
             return;
         devices->Refresh();

@@ -51,21 +51,26 @@ public:
     // Reads the endpoint lists again.
     void Refresh();
     // Whether the set-up change event was posted (once per catalogue).
-    bool IsSetupChangePosted() const { return m_setupPosted.load(); }
+    bool IsSetupChangePosted() const { return m_shared->posted.load(); }
 
     const std::shared_ptr<Backend>& GetBackend() const { return m_backend; }
 
 private:
+    // What the backend's notices reach: devices may keep the backend (and its thread) alive
+    // after the catalogue went, and queued refreshes then find it gone.
+    struct Shared {
+        std::atomic<Devices*> devices { nullptr };
+        std::atomic<bool> posted { false };
+    };
+
     explicit Devices(std::unique_ptr<Backend> backend);
-    void OnSetupChanged();
+    static void OnSetupChanged(const std::shared_ptr<Shared>& shared);
     Device* Open(N::Collection* entries, const UString& name, bool output);
 
+    std::shared_ptr<Shared> m_shared;
     std::shared_ptr<Backend> m_backend;
     N::Collection* m_inputs;
     N::Collection* m_outputs;
-    std::atomic<bool> m_setupPosted { false };
-    // Shared with queued refreshes, which find the catalogue gone when it was replaced.
-    std::shared_ptr<std::atomic<Devices*>> m_alive;
 };
 
 class Device : public N::Element {
