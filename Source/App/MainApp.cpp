@@ -2,10 +2,13 @@
 #include <wx/wx.h>
 #include "App/MainFrame.h"
 #include "Effects/Plugins/PluginManager.h"
+#include "Engine/Transport/NowPlaying.h"
+#include "Engine/Transport/SurfaceListener.h"
 #include "Foundation/Text/TimeText.h"
 #include "ObjectModel/Threads/Dispatcher.h"
 #include "ScannerMode.h"
 #include "UI/Controls/Animation/AnimationClock.h"
+#include <wx/fileconf.h>
 #include <cstdlib>
 
 class MainApp : public wxApp {
@@ -23,12 +26,18 @@ public:
         MainFrame::ApplyTransportPreferences();
         auto* frame = new MainFrame;
         frame->Show();
+        // Media keys and the desktop's now-playing display (MPRIS), with the sleep watch.
+        EnableRemoteKeys(ReadRemoteKeysPreference());
+        // The control surfaces the settings name, once the transport exists.
+        MIDI::StartControlSurfaces();
         Bind(wxEVT_IDLE, &MainApp::OnIdle, this);
         return true;
     }
 
     int OnExit() override
     {
+        MIDI::StopControlSurfaces();
+        ShutdownRemoteKeys();
         // Running animations hold elements; their timer goes before the dispatcher and the types.
         AnimationTimerImpl::Shutdown();
         Dispatcher::Destroy();
@@ -37,6 +46,15 @@ public:
     }
 
 private:
+    // "RemoteKeys" of the user preferences; on unless the user switched it off.
+    static bool ReadRemoteKeysPreference()
+    {
+        wxFileConfig preferences("Quillstone", "Quillstone Systems", wxString(), wxString(), wxCONFIG_USE_LOCAL_FILE);
+        bool on = true;
+        preferences.Read("RemoteKeys", &on, true);
+        return on;
+    }
+
     // Deferred work queued for the UI thread runs whenever the event loop goes idle.
     void OnIdle(wxIdleEvent& event)
     {

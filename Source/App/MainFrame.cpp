@@ -1,6 +1,7 @@
 #include "App/MainFrame.h"
 
 #include "Engine/Core/EngineGlobals.h"
+#include "Engine/Transport/NowPlaying.h"
 #include "Engine/Transport/TransportEvents.h"
 #include "Engine/Transport/TransportGlobals.h"
 #include "ObjectModel/Data/Config.h"
@@ -54,6 +55,8 @@ void MainFrame::OnKey(wxKeyEvent& event)
     // The media keys arrive as ordinary key events; play/pause is the transport's Space.
     if (key == WXK_MEDIA_PLAY_PAUSE)
         key = WXK_SPACE;
+    // The track keys wind (with Shift, shuttle) while held.
+    key = TranslateMediaKey(key, event.GetModifiers());
     if (!m_transport.OnKey(key, event.GetEventType() == wxEVT_KEY_DOWN, event.GetModifiers()))
         event.Skip();
 }

@@ -5,6 +5,7 @@
 #include "Engine/Core/EngineGlobals.h"
 #include "Engine/Core/VideoPlayer.h"
 #include "Engine/Transport/EngineRecordCalls.h"
+#include "Engine/Transport/NowPlaying.h"
 #include "Engine/Transport/TransportGlobals.h"
 #include "Foundation/Text/TimeText.h"
 #include "Session/Document/Session.h"
@@ -259,6 +260,10 @@ bool CommandCenter::EnterRecord(int32_t oldState)
 
 bool CommandCenter::SetState(int32_t state)
 {
+    // Whatever state this ends in, the sleep lock follows it.
+    struct SleepCheck {
+        ~SleepCheck() { UpdateSleepInhibition(); }
+    } sleepCheck;
     m_recordFinished = false;
     const int32_t oldState = m_state;
     if (state != oldState) {
@@ -391,6 +396,7 @@ bool CommandCenter::SetPosition(int32_t ms, bool snap)
         else if (IsPlayingState(m_state))
             player->SetRate(m_position);
     }
+    UpdateNowPlayingElapsed(m_position);
     s_inSetPosition = false;
     return true;
 }
@@ -435,6 +441,7 @@ void CommandCenter::Stop()
         NotifyCommand(m_state, 0, false);
     SetState(kStopCommand);
     SetState(kStopped);
+    UpdateNowPlaying(false);
 }
 
 void CommandCenter::NotifyCommand(int code, int key, bool flag)
@@ -849,6 +856,7 @@ bool CommandCenter::ApplyKey(int32_t target, int announceKey, bool pressed)
             m_savedState = m_secondSavedState;
         }
     }
+    UpdateNowPlaying(IsPlayingState(m_state));
     NotifyCommand(target, announceKey, pressed);
     return true;
 }

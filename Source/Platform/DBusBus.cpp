@@ -1,0 +1,40 @@
+#include "Platform/DBusBus.h"
+
+#include <sys/stat.h>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+bool SessionBusKnown()
+{
+    const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address)
+        return true;
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime)
+        return false;
+    struct stat info;
+    return stat((std::string(runtime) + "/bus").c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+} // namespace
+
+GDBusConnection* OpenBusConnection(GBusType bus)
+{
+    if (bus == G_BUS_TYPE_SESSION && !SessionBusKnown())
+        return nullptr;
+    GError* error = nullptr;
+    gchar* address = g_dbus_address_get_for_bus_sync(bus, nullptr, &error);
+    GDBusConnection* connection = address
+        ? g_dbus_connection_new_for_address_sync(address,
+              GDBusConnectionFlags(
+                  G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+              nullptr, nullptr, &error)
+        : nullptr;
+    g_free(address);
+    g_clear_error(&error);
+    if (connection)
+        g_dbus_connection_set_exit_on_close(connection, FALSE);
+    return connection;
+}
