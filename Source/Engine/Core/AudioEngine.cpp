@@ -96,6 +96,11 @@ AudioStream* AudioEngine::MakeStream()
     return g_factory.load()(this, int(m_deviceRate), int(2 * m_blockSize), true, m_duplex ? kDuplex : kOutput);
 }
 
+AudioStream* AudioEngine::MakeInputStream()
+{
+    return g_factory.load()(this, int(m_deviceRate), int(2 * m_blockSize), true, kInput);
+}
+
 bool AudioEngine::Create()
 {
     m_deviceRate = EngineSessionRate().load();
@@ -193,6 +198,8 @@ void AudioEngine::Restart()
 
 void AudioEngine::OnSessionChanged(bool force)
 {
+    if (!IsRecordingToFile() || force)
+        OpenTrackStreams(false, true);
     int64_t rate = int64_t(Session::GetCurrentSampleRate());
     if (EngineSessionRate().load() != rate || force) {
         m_deviceRate = rate;
@@ -285,6 +292,7 @@ bool AudioEngine::IsRecordingToFile() const
 
 void AudioEngine::CheckIdle()
 {
+    UpdateRecordRegions();
     if (m_playing || m_armed || m_keepRunning || m_duplex || m_previewSource || !m_stream || !m_stream->IsActive())
         return;
     if (m_idleCounter >= kIdleTicks) {
@@ -892,13 +900,5 @@ bool AudioEngine::RenderWind(float* output, uint64_t frames)
     if (renderFrames < frames)
         std::memset(output + renderFrames * 2, 0, size_t(frames - renderFrames) * 2 * sizeof(float));
     m_playPosition = resampler->GetInputPosition();
-    return true;
-}
-
-bool AudioEngine::Capture(AudioStream*, float*, uint64_t, double)
-{
-    // Input metering and recording belong to the record half; the time stamp is published here.
-    LastInputTime() = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch()).count());
     return true;
 }
