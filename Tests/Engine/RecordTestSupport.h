@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -207,33 +208,33 @@ inline int16_t As16(float x)
     return int16_t(v);
 }
 
-// The absolute frame of the signal whose 16-bit pair opens the samples, or -1.
-inline int64_t FindPlace(const int16_t* samples, uint64_t frames, uint64_t searchEnd)
+// Whether a 16-bit frame is the signal's frame, within tolerance steps.
+inline bool IsPlace(uint64_t frame, const int16_t* pair, int tolerance)
 {
-    if (frames < 2)
+    float x[2];
+    PlaceSignal(frame, x, 2);
+    return std::abs(As16(x[0]) - pair[0]) <= tolerance && std::abs(As16(x[1]) - pair[1]) <= tolerance;
+}
+
+// The absolute frame of the signal whose 16-bit frames open the samples, or -1.
+inline int64_t FindPlace(const int16_t* samples, uint64_t frames, uint64_t searchEnd, int tolerance = 0)
+{
+    if (frames < 4)
         return -1;
-    for (uint64_t f = 0; f < searchEnd; f += 1) {
-        float a[2], b[2];
-        PlaceSignal(f, a, 2);
-        if (As16(a[0]) != samples[0] || As16(a[1]) != samples[1])
-            continue;
-        PlaceSignal(f + 1, b, 2);
-        if (As16(b[0]) == samples[2] && As16(b[1]) == samples[3])
+    for (uint64_t f = 0; f < searchEnd; f += 1)
+        if (IsPlace(f, samples, tolerance) && IsPlace(f + 1, samples + 2, tolerance)
+            && IsPlace(f + 2, samples + 4, tolerance) && IsPlace(f + 3, samples + 6, tolerance))
             return int64_t(f);
-    }
     return -1;
 }
 
 // Frames of samples that differ from the signal from frame start on.
-inline uint64_t CountMismatches(const int16_t* samples, uint64_t frames, uint64_t start)
+inline uint64_t CountMismatches(const int16_t* samples, uint64_t frames, uint64_t start, int tolerance = 0)
 {
     uint64_t wrong = 0;
-    for (uint64_t i = 0; i < frames; ++i) {
-        float x[2];
-        PlaceSignal(start + i, x, 2);
-        if (As16(x[0]) != samples[2 * i] || As16(x[1]) != samples[2 * i + 1])
+    for (uint64_t i = 0; i < frames; ++i)
+        if (!IsPlace(start + i, samples + 2 * i, tolerance))
             ++wrong;
-    }
     return wrong;
 }
 
