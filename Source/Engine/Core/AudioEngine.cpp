@@ -222,7 +222,9 @@ void AudioEngine::SetDevices(const wxString& outputName, const wxString& inputNa
             m_rangeStart += int64_t(m_stream->GetPosition()) - m_streamOffset;
         m_stream->Stop();
     }
-    if (m_trackStreams)
+    // Detaching clears the track-streams flag; they are reattached below if they were present.
+    const bool hadTrackStreams = m_trackStreams;
+    if (hadTrackStreams)
         OpenTrackStreams(false);
     m_stream.reset(); // stopped above
     if (m_playBuffer && static_cast<AudioSource*>(m_playBuffer.get())->GetSampleRate() != m_deviceRate)
@@ -253,8 +255,10 @@ void AudioEngine::SetDevices(const wxString& outputName, const wxString& inputNa
     }
     if (m_scrubResampler)
         SetScrubSpeed(m_rateRatio);
-    if (m_trackStreams)
+    if (hadTrackStreams) {
+        m_trackStreams = true;
         OpenTrackStreams(true);
+    }
     m_keepRunning = RunAudioAlways().load();
     m_streamOffset = 0;
     if (m_playing && !m_armed) {

@@ -212,6 +212,32 @@ TEST_F(RecordingTest, InputsThatNameNoDeviceStayDetachedAndLoopbackInputsAreAlwa
     EXPECT_TRUE(Output()->IsActive());
 }
 
+TEST_F(RecordingTest, DeviceChangesAndRestartsReattachTheArmedTracks)
+{
+    AddInputTrack("Test Input 1");
+    MakeEngine();
+    Arm(0);
+    for (const char* step : { "device change", "restart" }) {
+        SCOPED_TRACE(step);
+        if (std::string(step) == "restart")
+            engine->Restart();
+        else
+            engine->SetDevices(wxString(), wxString());
+        AudioEngine::TrackStream* stream = engine->FindTrackStream(0, false);
+        ASSERT_NE(stream, nullptr);
+        ASSERT_NE(stream->mux, nullptr);
+        EXPECT_TRUE(engine->HasTrackStreams());
+        EXPECT_TRUE(engine->IsArmed());
+        EXPECT_EQ(engine->GetMonitorList().size(), 1u);
+        ASSERT_NE(stream->mux->inputStream, nullptr);
+        EXPECT_TRUE(stream->mux->inputStream->IsActive());
+    }
+    // A new session drops them.
+    engine->OnSessionChanged(false);
+    EXPECT_TRUE(engine->GetTrackStreams().empty());
+    EXPECT_FALSE(engine->IsArmed());
+}
+
 TEST_F(RecordingTest, CanRecordNamesWhatIsMissing)
 {
     struct Case {
