@@ -221,10 +221,12 @@ inline int64_t FindPlace(const int16_t* samples, uint64_t frames, uint64_t searc
 {
     if (frames < 4)
         return -1;
-    for (uint64_t f = 0; f < searchEnd; f += 1)
-        if (IsPlace(f, samples, tolerance) && IsPlace(f + 1, samples + 2, tolerance)
-            && IsPlace(f + 2, samples + 4, tolerance) && IsPlace(f + 3, samples + 6, tolerance))
-            return int64_t(f);
+    // The closest match first: neighbouring blocks differ by one step on the right.
+    for (int t = 0; t <= tolerance; ++t)
+        for (uint64_t f = 0; f < searchEnd; f += 1)
+            if (IsPlace(f, samples, t) && IsPlace(f + 1, samples + 2, t) && IsPlace(f + 2, samples + 4, t)
+                && IsPlace(f + 3, samples + 6, t))
+                return int64_t(f);
     return -1;
 }
 

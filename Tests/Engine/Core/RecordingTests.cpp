@@ -724,8 +724,10 @@ TEST_F(RecordChild, Records)
     const std::string progress = std::string(target) + ".delivered";
     if (!full) {
         // Until killed: the frames delivered so far, for the parent to compare.
+        // Written beside and renamed, so that a kill never leaves it half written.
         for (;;) {
-            std::ofstream(progress) << InputOf(stream)->delivered.load() << "\n";
+            std::ofstream(progress + ".new") << InputOf(stream)->delivered.load() << "\n";
+            std::rename((progress + ".new").c_str(), progress.c_str());
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
@@ -815,8 +817,8 @@ TEST_F(RecordProcessTest, AKilledRecordingKeepsItsAudioUpToTheLastFlush)
     const int64_t place = FindPlace(samples.data(), frames, delivered);
     ASSERT_GE(place, 0);
     EXPECT_EQ(CountMismatches(samples.data(), frames, uint64_t(place)), 0u);
-    // At most about a second, the ring's share and the progress note's age are lost.
-    EXPECT_GE(uint64_t(place) + frames + 44100 + 44100 / 2 + 8192, delivered);
+    // Lost at most: a second of flushing, what the record ring held and the progress note's age.
+    EXPECT_GE(uint64_t(place) + frames + 44100 + AudioEngine::kRecordRingBytes * 2 / 8 + 44100 / 2, delivered);
 
     EXPECT_EQ(RunTool("soxi -s '" + path + "' 2>/dev/null"), std::to_string(frames));
     EXPECT_EQ(RunTool("ffprobe -v error -show_entries stream=channels,sample_rate -of csv=p=0 '" + path + "'"),
