@@ -687,6 +687,48 @@ TEST_F(DefaultInputTest, InputMetersFollowTheMeterModeAndTheRecordMode)
     ApplyMeterMode(2);
 }
 
+TEST_F(DefaultInputTest, TheRecordModeChoosesTheChannelsOfTheTake)
+{
+    struct Case {
+        int mode;
+        uint32_t fileChannels;
+        int16_t left, right; // the file's first frame (mono: left only)
+        int modeAfter;
+    } cases[] = {
+        { 3, 1, 16383, 0, 3 }, // right only
+        { 2, 1, 8191, 0, 2 }, // left only
+        { -1, 1, 8191, 0, 2 }, // undecided into a mono file: left
+        { 0, 2, 8191, 16383, 0 }, // stereo
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " channels " << c.fileChannels);
+        ClearTracks();
+        AudioEngine::TrackStream* stream = ArmDefault(c.mode);
+        ASSERT_TRUE(stream && stream->mux);
+        Track* track = Session::GetCurrent()->GetTracks()[0];
+        AudioFile* file = Take(track, "mode.wav", c.fileChannels);
+        // Silence keeps the automatic mode undecided.
+        std::vector<float> block(2 * 512, 0.0f);
+        InputOf(stream)->Deliver(512, block.data());
+        ASSERT_TRUE(engine->StartRecord(0));
+        for (size_t i = 0; i < 512; ++i) {
+            block[2 * i] = 0.25f;
+            block[2 * i + 1] = 0.5f;
+        }
+        InputOf(stream)->Deliver(512, block.data());
+        engine->Stop();
+        EXPECT_EQ(engine->GetRecordMode(), c.modeAfter);
+        auto* reader = new AudioFile(file->GetPath(), 0, int(c.fileChannels));
+        int16_t frame[2] = { 0, 0 };
+        ASSERT_EQ(reader->Read(frame, 1, 0), 1u);
+        reader->Release();
+        EXPECT_EQ(frame[0], c.left);
+        if (c.fileChannels == 2)
+            EXPECT_EQ(frame[1], c.right);
+        engine.reset();
+    }
+}
+
 // A recording process killed with SIGKILL keeps its audio up to the last flush; one that runs
 // out of file size keeps what was written and says so. Both run this test program again as a
 // child, which records into the file its environment names.
