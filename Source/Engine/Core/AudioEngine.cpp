@@ -96,6 +96,11 @@ AudioStream* AudioEngine::MakeStream()
     return g_factory.load()(this, int(m_deviceRate), int(2 * m_blockSize), true, m_duplex ? kDuplex : kOutput);
 }
 
+AudioStream* AudioEngine::MakeInputStream()
+{
+    return g_factory.load()(this, int(m_deviceRate), int(2 * m_blockSize), true, kInput);
+}
+
 bool AudioEngine::Create()
 {
     m_deviceRate = EngineSessionRate().load();
@@ -193,6 +198,8 @@ void AudioEngine::Restart()
 
 void AudioEngine::OnSessionChanged(bool force)
 {
+    if (!IsRecordingToFile() || force)
+        OpenTrackStreams(false, true);
     int64_t rate = int64_t(Session::GetCurrentSampleRate());
     if (EngineSessionRate().load() != rate || force) {
         m_deviceRate = rate;
@@ -215,7 +222,9 @@ void AudioEngine::SetDevices(const wxString& outputName, const wxString& inputNa
             m_rangeStart += int64_t(m_stream->GetPosition()) - m_streamOffset;
         m_stream->Stop();
     }
-    if (m_trackStreams)
+    // Detaching clears the track-streams flag; they are reattached below if they were present.
+    const bool hadTrackStreams = m_trackStreams;
+    if (hadTrackStreams)
         OpenTrackStreams(false);
     m_stream.reset(); // stopped above
     if (m_playBuffer && static_cast<AudioSource*>(m_playBuffer.get())->GetSampleRate() != m_deviceRate)
@@ -246,8 +255,10 @@ void AudioEngine::SetDevices(const wxString& outputName, const wxString& inputNa
     }
     if (m_scrubResampler)
         SetScrubSpeed(m_rateRatio);
-    if (m_trackStreams)
+    if (hadTrackStreams) {
+        m_trackStreams = true;
         OpenTrackStreams(true);
+    }
     m_keepRunning = RunAudioAlways().load();
     m_streamOffset = 0;
     if (m_playing && !m_armed) {
@@ -285,6 +296,7 @@ bool AudioEngine::IsRecordingToFile() const
 
 void AudioEngine::CheckIdle()
 {
+    UpdateRecordRegions();
     if (m_playing || m_armed || m_keepRunning || m_duplex || m_previewSource || !m_stream || !m_stream->IsActive())
         return;
     if (m_idleCounter >= kIdleTicks) {
@@ -892,13 +904,5 @@ bool AudioEngine::RenderWind(float* output, uint64_t frames)
     if (renderFrames < frames)
         std::memset(output + renderFrames * 2, 0, size_t(frames - renderFrames) * 2 * sizeof(float));
     m_playPosition = resampler->GetInputPosition();
-    return true;
-}
-
-bool AudioEngine::Capture(AudioStream*, float*, uint64_t, double)
-{
-    // Input metering and recording belong to the record half; the time stamp is published here.
-    LastInputTime() = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch()).count());
     return true;
 }

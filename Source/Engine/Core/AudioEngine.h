@@ -10,8 +10,11 @@
 // The device stream comes from a factory (AudioStreamPA by default) that tests replace.
 #pragma once
 
+#include "AudioFiles/Streams/AudioSink.h"
 #include "AudioFiles/Streams/AudioStream.h"
 #include "Effects/Dsp/Biquad.h"
+#include "Engine/Core/AudioBuffer.h"
+#include "Foundation/Text/UString.h"
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
@@ -20,11 +23,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
-class AudioBuffer;
 class AudioDevices;
+class AudioFile;
 class AudioSink;
 struct ExportRun;
 struct ID3ExportData;
@@ -35,8 +39,11 @@ class Element;
 class AudioMixer;
 class AudioSource;
 class Object;
+class QuillstoneLU;
+class Region;
 class Resampler;
 class TimeStretch;
+class Track;
 class VideoPlayer;
 
 class AudioEngine : public AudioStream::Client {
@@ -129,6 +136,8 @@ public:
 
 private:
     AudioStream* MakeStream();
+    // An input-only stream of a record multiplexer, from the same factory.
+    AudioStream* MakeInputStream();
     void MakeMixer();
     void MakePlaybackBuffer();
     void DeletePlaybackBuffer();
@@ -139,11 +148,6 @@ private:
     int64_t WindPosition();
     void RenderNormal(float* output, uint64_t frames);
     bool RenderWind(float* output, uint64_t frames);
-    // The recording half's calls; they do nothing without track streams.
-    void StopRecording() { }
-    void OpenTrackStreams(bool) { }
-    void MixMonitorInput(float*, uint64_t) { }
-
     wxMutex m_stateMutex;
     wxMutex m_renderMutex;
     wxMutex m_recordMutex;
@@ -200,6 +204,150 @@ private:
     AudioBuffer* m_lockedPlay = nullptr;
     AudioBuffer* m_lockedPreview = nullptr;
 
+    // ---- Recording: track streams, multiplexers, input capture, monitoring and metering ------
+    // (TrackStream.cpp, StreamMux.cpp, Recording.cpp, Capture.cpp)
+public:
+    struct StreamMux;
+
+    // One track's (or one named input's) use of an input: attached to the multiplexer of its
+    // device and pair, listed for monitoring or metering while armed, and writing a record file
+    // while recording. The device and disk threads read it; the UI thread changes it under the
+    // record and multiplexer mutexes.
+    struct TrackStream {
+        StreamMux* mux = nullptr;
+        Track* track = nullptr;
+        double* meterValue = nullptr;
+        Region* region = nullptr; // counted while recording
+        AudioFile* file = nullptr; // counted while recording
+        int32_t channel = 1; // 1 left (or mono), 2 right, 3 the pair
+        int32_t recordChannel = 1;
+        int32_t pairOffset = 0;
+        std::atomic<int64_t> framesRecorded{0}; // device thread: frames captured since the start
+        int64_t writePosition = 0; // disk thread: frames handed to the file
+        int64_t converterPosition = 0;
+        uint32_t startTime = 0;
+        int32_t rebind = 0;
+        int32_t mode = 0; // bit 1 listen, bit 2 meter
+        UString inputName;
+        // The region's file offset the first captured block asks for (ms; -1 = not yet), applied
+        // to the region on the UI thread with the growth.
+        std::atomic<int32_t> pendingOffset{-1};
+        bool offsetApplied = false;
+        int64_t unflushed = 0; // frames written since the file's buffer last went to disk
+        int64_t missing = 0; // frames the file did not take in this take
+    };
+
+    // The input of one (device, channel pair): its input stream, its record ring and rate
+    // converters, and the at most two track streams it feeds (left and right slot, or one pair).
+    // The sink side (width 4, float32) takes a file converter's output; the writer side takes the
+    // record ring's data on the ring's disk thread and writes the record files.
+    struct StreamMux : public AudioSink, public AudioBuffer::Writer {
+        explicit StreamMux(int device, int pair);
+        ~StreamMux() override;
+        uint64_t WriteNative(const void* data, uint64_t frames, int64_t position) override;
+        void OnData(const void* data, uint64_t bytes, uint64_t ringSize) override;
+        // One slot stream's share of frames into its file, with the once-a-second flush.
+        void WriteToFile(TrackStream* stream, const float* data, uint64_t frames);
+        bool HasAttachedStream() const { return slots[0] || slots[1]; }
+
+        AudioStream* inputStream = nullptr; // the engine's stream when duplex, else ownStream
+        std::unique_ptr<AudioStream> ownStream;
+        TrackStream* slots[2] = { nullptr, nullptr };
+        wxMutex mutex; // the own ring and the slots against the device thread
+        std::mutex slotMutex; // the slots against the ring's disk thread
+        int32_t device;
+        int32_t pair;
+        int32_t slotCount = 2;
+        bool dirty = true;
+        bool defaultInput = false;
+        std::atomic<bool> samplesDelivered{false};
+        bool recording = false; // the own ring counts what it is given (a take is running)
+        std::unique_ptr<AudioBuffer> ownRing;
+        AudioBuffer* activeRing = nullptr; // changed under the monitor mutex
+        std::unique_ptr<Resampler> fileConverter;
+        std::unique_ptr<Resampler> inputConverter; // owns the ring it feeds
+        int64_t inputConverterPosition = 0;
+        int32_t channelInUse = -1;
+        uint64_t monitorReadOffset = 0x7fffffff;
+        // Every monitored stream of one render reads the same recent input.
+        uint64_t monitorPassOffset = 0;
+        bool monitorPass = false;
+        float dcOffset[2] = { 0.0f, 0.0f };
+        int32_t blockCounter = 0;
+    };
+
+    // All track streams (owned), the monitor and meter lists (referring) and the multiplexers
+    // (owned, kept when torn down).
+    using TrackStreamList = std::vector<TrackStream*>;
+    using MuxList = std::vector<std::unique_ptr<StreamMux>>;
+
+    static constexpr uint32_t kRecordRingBytes = 1048576; // per channel
+    static constexpr int32_t kNoMonitorOffset = 0x7fffffff;
+
+    TrackStream* FindTrackStream(int trackIndex, bool create, const UString& name = UString());
+    bool EnableTrackStream(int trackIndex, bool enable, int recordMode);
+    bool RouteTrackInput(int trackIndex, int mode);
+    bool SetTrackMode(int device, TrackStream* stream, int channel, int mode);
+    bool UpdateTrackStreams();
+    bool OpenTrackStreams(bool open, bool deleteAll = false);
+    StreamMux* GetMux(int device, int pair);
+    bool CanRecord();
+    bool StartRecord(int startMs);
+    void StopRecording();
+    bool TrackHasInput(int trackIndex);
+    double GetTrackInputVolume(int trackIndex);
+    double SetTrackInputVolume(int trackIndex, double volume);
+    // Brings the regions being recorded up to what the device threads captured (UI thread; the
+    // transport's timer reaches it through CheckIdle).
+    void UpdateRecordRegions();
+
+    // Adds one track stream's recent input to the stereo output (monitor mutex held).
+    static void MixMonitorInput(float* output, uint64_t frames, AudioBuffer* ring, uint64_t& readOffset,
+        int channels, int firstSample, int extraStride, int select);
+    void SetRecordMode(int mode);
+    int DetectRecordMode();
+
+    // State, for the transport and tests.
+    const TrackStreamList& GetTrackStreams() const { return m_trackStreamList; }
+    const TrackStreamList& GetMonitorList() const { return m_monitorList; }
+    const TrackStreamList& GetMeterList() const { return m_meterList; }
+    const MuxList& GetMuxes() const { return m_muxList; }
+    bool HasTrackStreams() const { return m_trackStreams; }
+    bool IsArmed() const { return m_armed.load(); }
+    bool IsRecording() const { return m_recording; }
+    int GetRecordMode() const { return m_recordMode.load(); }
+    bool IsAutomaticRecordMode() const { return m_automatic; }
+    bool IsPhaseInverted() const { return m_phaseInverted; }
+    bool IsMonoInput() const { return m_monoInput; }
+    double GetLevelMaximum(int channel) const { return m_levelMax[channel & 1]; }
+    int GetMonitoredDevice() const { return m_monitorDevice; }
+    int GetMonitoredChannel() const { return m_monitorChannel; }
+    // The four values registered as meter channel -1: meter left and right, peak left and right.
+    const double* GetInputMeterValues() const { return m_inputMeter; }
+
+private:
+    void MixMonitorInput(float* output, uint64_t frames);
+    void DetachTrackStream(TrackStream* stream);
+    void TearDownMux(StreamMux* mux);
+    void RemoveFromList(TrackStreamList& list, TrackStream* stream);
+    void DeleteTrackStreams();
+    int TrackIndexOf(const Track* track) const;
+    void ApplyRegionGrowth(TrackStream* stream, StreamMux* mux);
+
+    TrackStreamList m_trackStreamList;
+    TrackStreamList m_monitorList;
+    TrackStreamList m_meterList;
+    MuxList m_muxList;
+    std::atomic<int32_t> m_recordMode{-1};
+    bool m_automatic = true;
+    bool m_defaultInputTrack = false;
+    double m_levelMax[2] = { -144.0, -144.0 };
+    QuillstoneLU* m_inputLoudness = nullptr; // made on first use by the capture path
+    // Keeps the lists' entries deleted when the engine goes.
+    struct RecordingCleanup {
+        AudioEngine* engine;
+        ~RecordingCleanup();
+    } m_recordingCleanup{ this };
     // ---- Export (Engine/Export) ----------------------------------------------------------------
     // Renders the mix, or parts of it, into files on the "Bounce" worker while the progress
     // display runs. The request operations come from the UI thread, which also copies the

@@ -1,7 +1,6 @@
 // The hub's calls into the recording half of the engine: track streams, the record start, the
 // record mode and the track inputs. The hub makes them through this table; its entries call the
-// engine's members (answering as an engine without track streams does where a member is not
-// there: nothing to record, no input) and tests replace them to script the recorder.
+// engine's members, and tests replace them to script the recorder.
 #pragma once
 
 class AudioEngine;
