@@ -40,6 +40,9 @@ int main(int argc, char** argv)
     if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit())
         return 2;
     TestSupport::FailOnWxAsserts();
+    // Messages go to standard error: the GUI log target would show them in a modal box, which
+    // waits for a click that never comes.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     int result = RUN_ALL_TESTS();
     wxTheApp->OnExit();
     wxEntryCleanup();
