@@ -12,6 +12,17 @@ UString MediaErrorText(const char* what, int error)
     return UString::Format("%s: %s", what, text);
 }
 
+void QuietMediaLog()
+{
+    // FFmpeg's notes and warnings would go to standard error; failures reach the user through
+    // the error texts instead.
+    static const bool quiet = [] {
+        av_log_set_level(AV_LOG_ERROR);
+        return true;
+    }();
+    (void)quiet;
+}
+
 namespace {
 
 constexpr int kInputBufferSize = 65536;
@@ -125,6 +136,7 @@ bool MediaReader::Fail(const char* what, int error)
 
 bool MediaReader::Open(const UString& path)
 {
+    QuietMediaLog();
     m_state = std::make_unique<State>();
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
@@ -145,6 +157,7 @@ bool MediaReader::Open(std::unique_ptr<MediaInput> input, const char* formatHint
         m_error = UString("No input");
         return false;
     }
+    QuietMediaLog();
     for (int attempt = 0; attempt < 2; ++attempt) {
         const AVInputFormat* forced = nullptr;
         if (attempt == 1) {

@@ -22,3 +22,6 @@ struct MediaReader::State {
     std::unique_ptr<MediaInput> input;
     AVPacket* packet = nullptr;
 };
+
+// Lowers FFmpeg's own logging to errors, once per process.
+void QuietMediaLog();

@@ -68,10 +68,14 @@ bool MediaWriter::Fail(const char* what, int error)
 bool MediaWriter::Create(const UString& path, const char* muxer)
 {
     m_path = path;
+    QuietMediaLog();
     m_state = std::make_unique<State>();
     int result = avformat_alloc_output_context2(&m_state->format, nullptr, muxer, nullptr);
     if (result < 0 || !m_state->format)
         return Fail("avformat_alloc_output_context2", result < 0 ? result : AVERROR_MUXER_NOT_FOUND);
+    // The muxers look at the name's extension; the bytes go to the temporary file below.
+    av_freep(&m_state->format->url);
+    m_state->format->url = av_strdup(path.c_str());
     m_state->packet = av_packet_alloc();
     m_state->frame = av_frame_alloc();
     if (!m_state->packet || !m_state->frame)
