@@ -120,19 +120,14 @@ double Decoder::Task(void* decoder)
     return 1.0;
 }
 
-int Decoder::FrameAt(int64_t offset, bool confirm)
+int Decoder::FrameAt(int64_t offset)
 {
     const int64_t end = GetDataEnd();
     if (offset + kHeaderBytes > end)
         return 0;
     const uint8_t* header = m_file.MapOffset(offset, kHeaderBytes);
     const int length = header ? MP2Decoder::ParseHeader(header, kHeaderBytes) : 0;
-    if (length == 0 || offset + length > end)
-        return 0;
-    if (!confirm || offset + length + kHeaderBytes > end)
-        return length;
-    const uint8_t* next = m_file.MapOffset(offset + length, kHeaderBytes);
-    return next && MP2Decoder::ParseHeader(next, kHeaderBytes) > 0 ? length : 0;
+    return length > 0 && offset + length <= end ? length : 0;
 }
 
 bool Decoder::StoreFrame(const uint8_t* frame, int length, int64_t position)
@@ -162,13 +157,11 @@ uint64_t Decoder::DecodeFrames()
     const double size = double(std::max<int64_t>(m_file.GetSize(), 1));
     int64_t position = 0;
     uint64_t decoded = 0;
-    bool resynchronising = false;
     while (m_readOffset < end) {
-        const int length = FrameAt(m_readOffset, resynchronising);
+        const int length = FrameAt(m_readOffset);
         if (length == 0) {
             // No frame here: try the next byte.
             ++m_readOffset;
-            resynchronising = true;
             continue;
         }
         const uint8_t* frame = m_file.MapOffset(m_readOffset, uint32_t(length));
@@ -177,7 +170,6 @@ uint64_t Decoder::DecodeFrames()
         // The target refused the frame (full or failed): what was written stays.
         if (!StoreFrame(frame, length, position))
             break;
-        resynchronising = false;
         m_readOffset += length;
         position += kFrameSamples;
         if (++decoded % 16 == 0)

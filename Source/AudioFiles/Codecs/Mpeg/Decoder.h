@@ -47,9 +47,9 @@ private:
     static double Task(void* decoder);
     // The end of the stream's bytes in the file.
     int64_t GetDataEnd() const;
-    // The length of a valid frame header at offset (0: none); with confirm, a frame must be
-    // followed by another valid header or by the end of the data.
-    int FrameAt(int64_t offset, bool confirm);
+    // The length of the frame at offset from its header; 0 when no valid header is there or
+    // the frame does not end inside the data.
+    int FrameAt(int64_t offset);
     bool StoreFrame(const uint8_t* frame, int length, int64_t position);
 
     std::unique_ptr<Codec> m_codec;
