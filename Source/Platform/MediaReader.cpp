@@ -378,12 +378,10 @@ bool MediaReader::PrepareConverter(Output& output, const AVFrame* frame)
         return false;
     }
     swr_free(&output.converter);
-    // The converter keeps the source's channels; the output's are picked from them afterwards.
-    AVChannelLayout outLayout {};
-    av_channel_layout_default(&outLayout, layout.nb_channels);
-    int result = swr_alloc_set_opts2(&output.converter, &outLayout, ToAvFormat(output.type), output.rate, &layout,
+    // The converter keeps the source's channels in their layout (nothing is mixed); the
+    // output's channels are picked from them afterwards.
+    int result = swr_alloc_set_opts2(&output.converter, &layout, ToAvFormat(output.type), output.rate, &layout,
         AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&outLayout);
     if (result >= 0)
         result = swr_init(output.converter);
     if (result < 0) {
