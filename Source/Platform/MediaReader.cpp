@@ -14,10 +14,10 @@ UString MediaErrorText(const char* what, int error)
 
 void QuietMediaLog()
 {
-    // FFmpeg's notes and warnings would go to standard error; failures reach the user through
-    // the error texts instead.
+    // FFmpeg's own messages would go to standard error; every failure reaches the caller as an
+    // error text instead.
     static const bool quiet = [] {
-        av_log_set_level(AV_LOG_ERROR);
+        av_log_set_level(AV_LOG_FATAL);
         return true;
     }();
     (void)quiet;

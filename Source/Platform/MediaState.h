@@ -23,5 +23,5 @@ struct MediaReader::State {
     AVPacket* packet = nullptr;
 };
 
-// Lowers FFmpeg's own logging to errors, once per process.
+// Silences FFmpeg's own logging (but for fatal errors), once per process.
 void QuietMediaLog();
