@@ -273,6 +273,8 @@ double MediaReader::CountDuration(int stream)
     if (!m_state || stream < 0 || size_t(stream) >= m_streams.size())
         return 0;
     const AVStream* s = m_state->format->streams[stream];
+    if (!Rewind())
+        return 0;
     int64_t total = 0;
     while (ReadPacket() > 0) {
         if (m_state->packet->stream_index == stream && m_state->packet->duration > 0)
@@ -304,6 +306,18 @@ bool MediaReader::Rewind()
         output->convertedFormat = -1;
     }
     return true;
+}
+
+bool MediaReader::CanDecode(int stream)
+{
+    const size_t before = m_outputs.size();
+    const int output = AddAudioOutput(stream, MediaSampleType::Float, 48000, 1);
+    if (output < 0)
+        return false;
+    float sample = 0;
+    const bool decoded = ReadAudio(output, &sample, 1) == 1;
+    m_outputs.resize(before);
+    return Rewind() && decoded;
 }
 
 int MediaReader::ReadPacket()
@@ -496,6 +510,8 @@ int64_t MediaReader::ReadAudio(int index, void* buffer, int64_t frames)
             return -1;
     }
     const int64_t n = std::min(available(), frames);
+    if (n == 0)
+        return 0;
     std::memcpy(buffer, output.pending.data() + output.pendingStart, size_t(n) * frameBytes);
     output.pendingStart += size_t(n) * frameBytes;
     return n;

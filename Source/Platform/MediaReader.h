@@ -65,8 +65,8 @@ public:
     int CountStreams(MediaStreamKind kind) const;
     // The container's estimate of the whole duration in seconds, 0 when it has none.
     double GetDuration() const;
-    // Seconds of a stream counted from its packets' durations (reads the whole file, then
-    // rewinds to the start); 0 when the packets carry none.
+    // Seconds of a stream counted from its packets' durations (reads the whole file from its
+    // start, then rewinds to the start again); 0 when the packets carry none.
     double CountDuration(int stream);
 
     // Decodes a stream (an index into GetStreams) to interleaved samples of type at rate with
@@ -80,6 +80,9 @@ public:
 
     // Returns to the start of the file (outputs and their buffers are reset).
     bool Rewind();
+    // Whether an audio stream decodes: true once a frame came out of its first packets. The
+    // reader is back at the start afterwards, with the outputs it had before.
+    bool CanDecode(int stream);
 
 private:
     friend class MediaWriter;

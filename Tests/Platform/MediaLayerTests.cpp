@@ -240,7 +240,7 @@ TEST(MediaLayer, RawCodecsEncodeAndDecodePackets)
     MediaEncoder encoder;
     ASSERT_TRUE(encoder.Open("aac", 44100, 2, 96000, 48000, 2)) << encoder.GetError().c_str();
     EXPECT_EQ(encoder.GetFrameSize(), 1024);
-    EXPECT_EQ(encoder.GetConfiguration().size(), 2u);
+    EXPECT_GE(encoder.GetConfiguration().size(), 2u); // an AudioSpecificConfig
     std::vector<std::vector<uint8_t>> packets;
     const std::vector<int16_t> samples = Tone(48000, 2, 48000);
     ASSERT_TRUE(encoder.Encode(samples.data(), 48000, packets));

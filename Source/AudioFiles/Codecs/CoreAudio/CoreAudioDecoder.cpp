@@ -113,7 +113,8 @@ uint64_t CoreAudioDecoder::Open(const UString& path, int* channels)
         return 0;
     }
     m_audioStream = m_reader->FindStream(MediaStreamKind::Audio);
-    if (m_audioStream < 0) {
+    if (m_audioStream < 0 || !m_reader->CanDecode(m_audioStream)) {
+        m_audioStream = -1;
         m_reader.reset();
         return 0;
     }
@@ -133,6 +134,8 @@ uint64_t CoreAudioDecoder::OpenStream(wxInputStream* stream, void*, int* channel
     const bool opened = m_reader->Open(std::make_unique<StreamInput>(stream), "mp3");
     if (opened && m_reader->CountStreams(MediaStreamKind::Video) == 0)
         m_audioStream = m_reader->FindStream(MediaStreamKind::Audio);
+    if (m_audioStream >= 0 && !m_reader->CanDecode(m_audioStream))
+        m_audioStream = -1;
     if (m_audioStream < 0) {
         m_reader.reset();
         stream->Reset();

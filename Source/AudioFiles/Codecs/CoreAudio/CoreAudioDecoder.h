@@ -40,8 +40,8 @@ public:
     CoreAudioDecoder& operator=(const CoreAudioDecoder&) = delete;
 
     bool IsOK() const { return true; }
-    // Frames at the current sample rate, or 0 when the file cannot be opened or holds no audio
-    // (or holds video). Sets *channels to 1 for a mono source and leaves it otherwise.
+    // Frames at the current sample rate, or 0 when the file cannot be opened, holds no audio
+    // that decodes, or holds video. Sets *channels to 1 for a mono source and leaves it otherwise.
     uint64_t Open(const UString& path, int* channels);
     // The same for a stream (not owned; read only while opening, left at its start when the
     // source is refused), with MP3 as the format tried when probing finds none. The length is
