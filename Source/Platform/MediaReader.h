@@ -81,7 +81,9 @@ public:
     // Returns to the start of the file (outputs and their buffers are reset).
     bool Rewind();
     // Whether an audio stream decodes: true once a frame came out of its first packets. The
-    // reader is back at the start afterwards, with the outputs it had before.
+    // reader is rewound afterwards, with the outputs it had before. A rewind by seeking loses
+    // what some containers say about the first frames (the coder's delay), so a reader that is
+    // to decode from the start is best opened anew after CanDecode or CountDuration.
     bool CanDecode(int stream);
 
 private:

@@ -121,7 +121,14 @@ uint64_t CoreAudioDecoder::Open(const UString& path, int* channels)
     const MediaStreamInfo& info = m_reader->GetStreams()[size_t(m_audioStream)];
     if (channels && info.channels == 1)
         *channels = 1;
-    return uint64_t(GetDuration() * double(GetCurrentSampleRate()));
+    const uint64_t frames = uint64_t(GetDuration() * double(GetCurrentSampleRate()));
+    // The probes above rewound the reader; the conversion reads a fresh one from the start.
+    m_reader = std::make_unique<MediaReader>();
+    if (!m_reader->Open(path)) {
+        m_reader.reset();
+        return 0;
+    }
+    return frames;
 }
 
 uint64_t CoreAudioDecoder::OpenStream(wxInputStream* stream, void*, int* channels)
@@ -146,6 +153,14 @@ uint64_t CoreAudioDecoder::OpenStream(wxInputStream* stream, void*, int* channel
     if (channels && info.channels == 1)
         *channels = 1;
     m_streamLength = uint64_t(GetDuration() * double(GetCurrentSampleRate()));
+    m_reader = std::make_unique<MediaReader>();
+    if (!m_reader->Open(std::make_unique<StreamInput>(stream), "mp3")) {
+        m_reader.reset();
+        m_streamLength = 0;
+        stream->Reset();
+        stream->SeekI(0);
+        return 0;
+    }
     return m_streamLength;
 }
 
