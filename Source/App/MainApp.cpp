@@ -1,5 +1,6 @@
 // The application object: process set-up and the main window.
 #include <wx/wx.h>
+#include "App/MainFrame.h"
 #include "Effects/Plugins/PluginManager.h"
 #include "Foundation/Text/TimeText.h"
 #include "ObjectModel/Threads/Dispatcher.h"
@@ -19,7 +20,8 @@ public:
         wxImage::AddHandler(new wxGIFHandler);
         // Stored chains find their effects through the plug-in registry.
         PluginManager::InstallHooks();
-        auto* frame = new wxFrame(nullptr, wxID_ANY, "Quillstone", wxDefaultPosition, wxSize(1200, 800));
+        MainFrame::ApplyTransportPreferences();
+        auto* frame = new MainFrame;
         frame->Show();
         Bind(wxEVT_IDLE, &MainApp::OnIdle, this);
         return true;

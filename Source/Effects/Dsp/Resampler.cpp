@@ -42,7 +42,14 @@ void StoreIntegers(const double* y, const double* dither, int64_t samples, uint8
                 values[j] = v[j] == 0.0 ? 0 : int32_t(x);
             }
         }
-        if (Width == 3) {
+        if (Width == 3 && twice) {
+            uint8_t* o = out + 6 * at;
+            for (int64_t j = 0; j < n; ++j) {
+                o[6 * j] = o[6 * j + 3] = uint8_t(values[j]);
+                o[6 * j + 1] = o[6 * j + 4] = uint8_t(values[j] >> 8);
+                o[6 * j + 2] = o[6 * j + 5] = uint8_t(values[j] >> 16);
+            }
+        } else if (Width == 3) {
             uint8_t* o = out + 3 * at;
             for (int64_t j = 0; j < n; ++j) {
                 o[3 * j] = uint8_t(values[j]);
@@ -296,7 +303,13 @@ void Resampler::SetSink(AudioSink* sink)
 
 void Resampler::SetOutputBuffer(int16_t* buffer, int64_t capacityFrames, int outputChannels)
 {
-    m_callerBuffer = buffer;
+    SetOutputBuffer(buffer, capacityFrames, outputChannels, 2);
+}
+
+void Resampler::SetOutputBuffer(void* buffer, int64_t capacityFrames, int outputChannels, int width)
+{
+    m_callerBuffer = static_cast<uint8_t*>(buffer);
+    m_callerWidth = width == 3 ? 3 : 2;
     m_callerCapacity = std::max<int64_t>(capacityFrames, 0);
     m_outputChannels = outputChannels == 2 ? 2 : 1;
 }
@@ -385,12 +398,12 @@ void Resampler::StoreOutput(const double* y, int64_t frames, uint8_t* out, int w
     // the table wraps so that the inner loops are plain and vectorise.
     const double* dither = m_dither;
     const int64_t ditherEnd = int64_t(DitherNoise::TotalFrames) * channels;
-    const bool twice = width == 2 && channels == 1 && outChannels == 2;
+    const bool twice = width != 4 && channels == 1 && outChannels == 2;
     for (int64_t i = 0; i < samples;) {
         const int64_t run = dither ? std::min(samples - i, ditherEnd - m_ditherIndex) : samples - i;
         const double* d = dither ? dither + m_ditherIndex : nullptr;
         if (width == 3) {
-            StoreIntegers<3>(y + i, d, run, out + 3 * i, false);
+            StoreIntegers<3>(y + i, d, run, out + (twice ? 6 : 3) * i, twice);
         } else if (twice) {
             StoreIntegers<2>(y + i, d, run, out + 4 * i, true);
         } else {
@@ -405,8 +418,9 @@ void Resampler::StoreOutput(const double* y, int64_t frames, uint8_t* out, int w
 
 int Resampler::GetOutputWidth() const
 {
-    // The target's own format: packed 24-bit, float, else 16-bit; the caller's buffer is 16-bit.
-    const int width = m_target ? m_target->GetSampleWidth() : m_sink ? m_sink->GetSampleWidth() : 2;
+    // The target's own format: packed 24-bit, float, else 16-bit; the caller's buffer is 16-bit
+    // or packed 24-bit as it was set.
+    const int width = m_target ? m_target->GetSampleWidth() : m_sink ? m_sink->GetSampleWidth() : m_callerWidth;
     return width == 3 || width == 4 ? width : 2;
 }
 
@@ -446,7 +460,7 @@ bool Resampler::PushSlice(const uint8_t* data, int64_t frames)
         capacity = m_outputCapacity;
     } else if (m_callerBuffer) {
         outChannels = channels == 1 ? m_outputChannels : channels;
-        dst = reinterpret_cast<uint8_t*>(m_callerBuffer + m_callerWritten * outChannels);
+        dst = m_callerBuffer + m_callerWritten * outChannels * width;
         capacity = m_callerCapacity - m_callerWritten;
     }
     if (!EnsureBuffer(m_produced, m_producedCapacity, kChunkFrames * channels))

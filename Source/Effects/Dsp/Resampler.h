@@ -4,8 +4,8 @@
 //
 // Converting sink: frames pushed in with WriteNative at the input rate (8, 16, 24-bit integer,
 // float or double) come out at the output rate into a target AudioFile (written in place, in its
-// format, with peak updates), a downstream AudioSink (in its format) or a caller-supplied 16-bit
-// buffer. Output frame n is input instant n * ratio, so the output has no
+// format, with peak updates), a downstream AudioSink (in its format) or a caller-supplied 16- or
+// 24-bit buffer. Output frame n is input instant n * ratio, so the output has no
 // delay; the last zero-crossings input frames of a push are held back until the next push or
 // Finish. 48 <-> 44.1 kHz use exact 147- and 160-phase tables; other pairs interpolate between
 // 128 phases. Used by one thread at a time; no lock.
@@ -51,6 +51,8 @@ public:
     // With no downstream sink, converted frames go here as 16-bit samples (not owned), at most
     // capacityFrames a push; outputChannels 2 writes each mono sample twice.
     void SetOutputBuffer(int16_t* buffer, int64_t capacityFrames, int outputChannels = 1);
+    // The same with samples of width bytes: 2 (16-bit) or 3 (packed 24-bit, little-endian).
+    void SetOutputBuffer(void* buffer, int64_t capacityFrames, int outputChannels, int width);
     // Interleaved samples per pushed input frame (at least the channel count); the first
     // channels of each frame are used.
     void SetInputStride(int samples);
@@ -190,7 +192,8 @@ private:
     std::unique_ptr<uint8_t[]> m_output; // sink: frames in the downstream's format
     int64_t m_outputCapacity = 0;
     double* m_dither = nullptr; // from DitherNoise, freed with free()
-    int16_t* m_callerBuffer = nullptr;
+    uint8_t* m_callerBuffer = nullptr;
+    int32_t m_callerWidth = 2;
     int64_t m_callerCapacity = 0;
     int64_t m_callerWritten = 0; // frames of the current push already in the caller's buffer
     ResamplerKernel m_kernel;

@@ -121,8 +121,10 @@ bool StoreExportLoudness(QuillstoneLU* meter, N::Element* element)
     return true;
 }
 
-bool FindMasterEffects(Session* session, Plugin** compressor, Plugin** loudness)
+bool FindMasterEffects(Session* session, Track** masterTrack, Plugin** compressor, Plugin** loudness)
 {
+    if (masterTrack)
+        *masterTrack = nullptr;
     if (compressor)
         *compressor = nullptr;
     if (loudness)
@@ -130,6 +132,8 @@ bool FindMasterEffects(Session* session, Plugin** compressor, Plugin** loudness)
     Track* master = FindMaster(session);
     if (!master)
         return false;
+    if (masterTrack)
+        *masterTrack = master;
     PluginCollection* chain = master->GetEffects();
     if (!chain) {
         N::Ref<PluginCollection> created(new PluginCollection());

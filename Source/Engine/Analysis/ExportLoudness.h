@@ -10,6 +10,7 @@
 class Plugin;
 class QuillstoneLU;
 class Session;
+class Track;
 
 namespace N {
 class Element;
@@ -33,6 +34,7 @@ bool ApplyExportNormalization(QuillstoneLU* meter, int channelMode, double targe
 // "MaxShortTerm"); nothing without an element. Returns true.
 bool StoreExportLoudness(QuillstoneLU* meter, N::Element* element);
 
-// The master track's compressor ('qscl') and loudness meter ('qslu'): the last of each in its
-// chain, which is created empty when missing (UI thread). False when no track is the master.
-bool FindMasterEffects(Session* session, Plugin** compressor, Plugin** loudness);
+// The master track (the session's first track with the master flag) and its compressor ('qscl')
+// and loudness meter ('qslu'): the last of each in its chain, which is created empty when
+// missing (UI thread). Any out pointer may be null. False when no track is the master.
+bool FindMasterEffects(Session* session, Track** master, Plugin** compressor, Plugin** loudness);

@@ -21,9 +21,17 @@
 #include <cstdint>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class AudioBuffer;
 class AudioDevices;
+class AudioSink;
+struct ExportRun;
+struct ID3ExportData;
+struct WaveFormat;
+namespace N {
+class Element;
+}
 class AudioMixer;
 class AudioSource;
 class Object;
@@ -191,4 +199,43 @@ private:
     int32_t m_lockDepth = 0;
     AudioBuffer* m_lockedPlay = nullptr;
     AudioBuffer* m_lockedPreview = nullptr;
+
+    // ---- Export (Engine/Export) ----------------------------------------------------------------
+    // Renders the mix, or parts of it, into files on the "Bounce" worker while the progress
+    // display runs. The request operations come from the UI thread, which also copies the
+    // metadata, markers and cover the writers need; the worker holds the state mutex for its whole
+    // run. Declared last, so that an engine going away waits for a running export first.
+public:
+    // One file: the range of the session (ms) in the format (null: 16-bit stereo WAV at the
+    // session rate), normalised to the loudness target (LUFS, 0: none).
+    bool Export(const wxString& path, int32_t startMs, int32_t lengthMs, WaveFormat* options, double loudness);
+    // One file per entry: clips (null: the session), start times, lengths and markers (null, or
+    // the all-ones pointer value, for none) run in parallel to the names. True when the worker
+    // was started.
+    bool ExportFiles(const std::vector<Object*>* clips, const wxArrayString& names, const std::vector<int32_t>& starts,
+        const std::vector<int32_t>& lengths, const std::vector<N::Element*>& markers, WaveFormat* options,
+        double loudness);
+    // One file per track index (names[k] for tracks[k]), all rendered in one pass over the range.
+    bool ExportTracks(const std::vector<int32_t>& tracks, const wxArrayString& names, int32_t startMs,
+        int32_t lengthMs, WaveFormat* options, double loudness);
+    // The writer of one exported file for the format; frames (at the session rate) may be
+    // replaced. item: the file's metadata element of a multi-file export, or null. tags: the UI
+    // thread's copy of what an MP3 file's tag holds (null: no tag). Null, after its message,
+    // when no writer could be made. The caller finishes and deletes the sink.
+    static AudioSink* CreateSink(const wxString& path, uint64_t startFrame, uint64_t& frames, WaveFormat* options,
+        N::Element* item, const ID3ExportData* tags = nullptr);
+    bool IsExporting() const;
+    // Waits until a running export has ended (tests, shutdown).
+    void WaitForExport();
+    class WorkerThread;
+
+private:
+    struct ExportRunDeleter {
+        void operator()(ExportRun* run) const;
+    };
+    // The worker body.
+    void ThreadFunc();
+    bool StartExport(const wxString& linkText);
+    std::unique_ptr<ExportRun, ExportRunDeleter> m_export;
+    // ---- end of export -------------------------------------------------------------------------
 };

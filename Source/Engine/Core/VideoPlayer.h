@@ -9,6 +9,8 @@ public:
     virtual void Pause() = 0;
     virtual void Seek(int positionMs) = 0;
     virtual void SetPlaybackRate(double rate) = 0;
+    // While playing, keeps the player in step with the transport position (ms).
+    virtual void SetRate(int positionMs) = 0;
 
     // The installed player; create asks the hook to make one when none is installed.
     static VideoPlayer* Get(bool create);

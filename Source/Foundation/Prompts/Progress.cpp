@@ -5,9 +5,11 @@
 #include <wx/progdlg.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
+#include <wx/log.h>
 #include <wx/thread.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -22,6 +24,8 @@ int g_pass = -1;
 int g_remaining = 100;
 double g_scale = 1.0;
 std::atomic<bool> g_wakePending { false };
+// One report at a time drives a handler that reports drive themselves.
+std::recursive_mutex g_driveLock;
 
 bool HasDisplay()
 {
@@ -30,7 +34,7 @@ bool HasDisplay()
 }
 
 // Asks the UI thread to run the driver once.
-void Wake()
+void WakeUiThread()
 {
     wxAppConsole* app = wxAppConsole::GetInstance();
     if (!app || g_wakePending.exchange(true))
@@ -101,7 +105,105 @@ private:
     bool m_finished = false;
 };
 
+// What a reporting call does once it has recorded: a handler driven by reports is driven now, on
+// this thread (the caller has let go of the run's lock); any other is left to the UI thread.
+// Returns whether the run goes on.
+bool Deliver(bool direct)
+{
+    if (direct) {
+        std::lock_guard<std::recursive_mutex> drive(g_driveLock);
+        ProcessProgressOnIdle();
+    }
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    return g_handler && g_handler->m_continue;
+}
+
+// Under the run's lock: whether the current handler is driven by reports; else the UI thread is
+// woken for it.
+bool Wake()
+{
+    if (g_handler && g_handler->IsDrivenByReports())
+        return true;
+    WakeUiThread();
+    return false;
+}
+
 } // namespace
+
+ConsoleProgress::ConsoleProgress(const wxString& finalMessage)
+    : m_finalMessage(finalMessage)
+{
+}
+
+bool ConsoleProgress::Update(int value, const wxString& message)
+{
+    if (value >= 1000 && message.empty()) {
+        if (!m_completed) {
+            m_completed = true;
+            const wxString text = ToPlainText(m_finalMessage);
+            wxLogMessage("%s", text.empty() ? _("Done.") : text);
+        }
+        return true;
+    }
+    if (!message.empty() && message != m_lastMessage) {
+        m_lastMessage = message;
+        wxLogMessage("%s", message);
+    }
+    return true;
+}
+
+void ConsoleProgress::Finish()
+{
+    delete this;
+}
+
+wxString ConsoleProgress::ToPlainText(const wxString& html)
+{
+    wxString text;
+    wxString href;
+    size_t i = 0;
+    while (i < html.length()) {
+        const wxUniChar c = html[i];
+        if (c == '<') {
+            const size_t end = html.find('>', i);
+            if (end == wxString::npos)
+                break;
+            const wxString tag = html.substr(i + 1, end - i - 1);
+            if (tag.Lower().StartsWith("a ")) {
+                const size_t open = tag.find('"');
+                const size_t close = open == wxString::npos ? wxString::npos : tag.find('"', open + 1);
+                href = close == wxString::npos ? wxString() : tag.substr(open + 1, close - open - 1);
+            } else if (tag.Lower() == "/a" && !href.empty()) {
+                text << " <" << href << ">";
+                href.clear();
+            }
+            i = end + 1;
+            continue;
+        }
+        if (c == '&') {
+            static const struct {
+                const char* entity;
+                char ch;
+            } kEntities[] = { { "&amp;", '&' }, { "&lt;", '<' }, { "&gt;", '>' }, { "&quot;", '"' }, { "&#39;", '\'' },
+                { "&apos;", '\'' } };
+            bool matched = false;
+            for (const auto& e : kEntities) {
+                const size_t n = strlen(e.entity);
+                if (html.compare(i, n, e.entity) == 0) {
+                    text << e.ch;
+                    i += n;
+                    matched = true;
+                    break;
+                }
+            }
+            if (matched)
+                continue;
+        }
+        text << c;
+        ++i;
+    }
+    return text;
+}
 
 ProgressHandler::ProgressHandler()
 {
@@ -135,7 +237,9 @@ bool BeginProgress(int units, const wxString& /*message*/, const wxString& final
     if (!g_handler) {
         if (GetPromptHooks().CreateProgressHandler)
             GetPromptHooks().CreateProgressHandler(finalMessage);
-        else if (HasDisplay() && wxThread::IsMain())
+        else if (!HasDisplay())
+            new ConsoleProgress(finalMessage);
+        else if (wxThread::IsMain())
             new ProgressDlg(finalMessage);
     }
     if (g_passes < 2)
@@ -155,71 +259,86 @@ bool BeginProgress(int units, const wxString& /*message*/, const wxString& final
 
 bool StepProgress(int units, const wxString& message)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
-    if (!g_handler)
-        return false;
-    const int step = std::max(0, std::min(units, g_remaining));
-    g_remaining -= step;
-    g_value += step * g_scale / g_passes;
-    if (g_value >= 1000)
-        g_value = 999;
-    if (!message.empty())
-        g_handler->m_message = message;
-    g_handler->m_update = true;
-    Wake();
-    return g_handler->m_continue;
+    bool direct = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_lock);
+        if (!g_handler)
+            return false;
+        const int step = std::max(0, std::min(units, g_remaining));
+        g_remaining -= step;
+        g_value += step * g_scale / g_passes;
+        if (g_value >= 1000)
+            g_value = 999;
+        if (!message.empty())
+            g_handler->m_message = message;
+        g_handler->m_update = true;
+        direct = Wake();
+    }
+    return Deliver(direct);
 }
 
 bool SetProgressFraction(int position, bool backwards)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
-    if (position < 0 || !g_handler)
-        return false;
-    if (g_pass < 0)
-        return true;
-    const double base = double((g_pass * 1000) / g_passes);
-    double value = position * g_scale / g_passes + base;
-    if (!backwards)
-        value = std::max(g_value, value);
-    g_value = value >= 1000 ? 999 : value;
-    g_remaining = (g_scale > 0 ? int(1000 / g_scale) : 0) - position;
-    g_handler->m_update = true;
-    Wake();
-    return g_handler->m_continue;
+    bool direct = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_lock);
+        if (position < 0 || !g_handler)
+            return false;
+        if (g_pass < 0)
+            return true;
+        const double base = double((g_pass * 1000) / g_passes);
+        double value = position * g_scale / g_passes + base;
+        if (!backwards)
+            value = std::max(g_value, value);
+        g_value = value >= 1000 ? 999 : value;
+        g_remaining = (g_scale > 0 ? int(1000 / g_scale) : 0) - position;
+        g_handler->m_update = true;
+        direct = Wake();
+    }
+    return Deliver(direct);
 }
 
 bool EndProgress(bool force)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
-    if (!g_handler) {
+    bool direct = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_lock);
+        if (!g_handler) {
+            g_remaining = 0;
+            return force || g_pass >= g_passes - 1;
+        }
+        if (!g_handler->m_error)
+            g_value = 1000;
         g_remaining = 0;
-        return force || g_pass >= g_passes - 1;
+        if (!force && g_pass < g_passes - 1)
+            return false;
+        g_handler->m_end = true;
+        g_handler->m_continue = false;
+        direct = Wake();
     }
-    if (!g_handler->m_error)
-        g_value = 1000;
-    g_remaining = 0;
-    if (!force && g_pass < g_passes - 1)
-        return false;
-    g_handler->m_end = true;
-    g_handler->m_continue = false;
-    Wake();
+    Deliver(direct);
     return true;
 }
 
 bool FinishProgress(bool force)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
-    g_value = 1000;
-    g_remaining = 0;
-    if ((!force && g_pass < g_passes - 1) || !g_handler)
-        return false;
-    g_handler->m_end = true;
-    Wake();
+    bool direct = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_lock);
+        g_value = 1000;
+        g_remaining = 0;
+        if ((!force && g_pass < g_passes - 1) || !g_handler)
+            return false;
+        g_handler->m_end = true;
+        direct = Wake();
+    }
+    Deliver(direct);
     return true;
 }
 
 bool ProgressError(const wxString& text)
 {
+    bool direct = false;
     {
         std::lock_guard<std::recursive_mutex> lock(g_lock);
         if (g_handler) {
@@ -227,9 +346,10 @@ bool ProgressError(const wxString& text)
             g_handler->m_continue = false;
             g_handler->m_update = true;
             g_handler->m_error = true;
-            Wake();
+            direct = Wake();
         }
     }
+    Deliver(direct);
     if (GetPromptHooks().ShowMessage) {
         GetPromptHooks().ShowMessage(text, "Message");
     } else if (HasDisplay()) {
@@ -259,6 +379,13 @@ double GetProgressValue()
 
 void ProcessProgressOnIdle()
 {
+    // A handler driven by reports is driven one call at a time, whoever calls.
+    std::unique_lock<std::recursive_mutex> drive(g_driveLock, std::defer_lock);
+    if ([] {
+            std::lock_guard<std::recursive_mutex> lock(g_lock);
+            return g_handler && g_handler->IsDrivenByReports();
+        }())
+        drive.lock();
     // Displays are made and destroyed on this thread only, so the handler stays while the lock
     // is let go: a display that waits for its user (the finished state) holds up no reporting
     // thread.

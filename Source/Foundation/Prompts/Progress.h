@@ -1,9 +1,11 @@
 // The progress functions every long operation reports through, from any thread. They keep one
 // process-wide run (a value from 0 to 1000 split into passes) and drive the current display, a
 // ProgressHandler; when a run begins without one, a progress dialog is made (or, when the
-// prompts' hook table has CreateProgressHandler, the handler it gives). Displays are touched on
-// the UI thread only: reporting calls record and wake it, and ProcessProgressOnIdle hands what
-// they recorded to the display.
+// prompts' hook table has CreateProgressHandler, the handler it gives; with no display at all, a
+// console handler that logs). Windows are touched on the UI thread only: reporting calls record
+// and wake it, and ProcessProgressOnIdle hands what they recorded to the display. A handler that
+// is no window may instead be driven by every reporting call itself, on the reporting thread,
+// so that it sees each step as it happens and its answer is the step's result.
 #pragma once
 
 #include <wx/string.h>
@@ -23,6 +25,9 @@ public:
     virtual bool Update(int value, const wxString& message) = 0;
     // The run has ended: the display goes.
     virtual void Finish() = 0;
+    // True for a handler that is no window: each reporting call then drives it at once, on the
+    // reporting thread (one call at a time), instead of waking the UI thread.
+    virtual bool IsDrivenByReports() const { return false; }
 
     std::atomic<bool> m_end { false };
     std::atomic<bool> m_continue { true };
@@ -54,3 +59,23 @@ bool IsProgressActive();
 void ProcessProgressOnIdle();
 // The value of the run (0 to 1000).
 double GetProgressValue();
+
+// The display of a run without a user interface (the command line, tests, CI): it logs each
+// pass message once and, when the run completes, the completion message as plain text (its
+// links as "text <address>"). It cannot cancel; it deletes itself when the run ends.
+class ConsoleProgress : public ProgressHandler {
+public:
+    explicit ConsoleProgress(const wxString& finalMessage);
+    bool Update(int value, const wxString& message) override;
+    void Finish() override;
+    bool IsDrivenByReports() const override { return true; }
+
+    // The plain form of a completion message: markup removed, entities decoded, each link as
+    // "text <address>".
+    static wxString ToPlainText(const wxString& html);
+
+private:
+    wxString m_finalMessage;
+    wxString m_lastMessage;
+    bool m_completed = false;
+};

@@ -2,6 +2,8 @@
 // library's static initialisers run.
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
+#include "UI/Controls/Animation/DoubleAnimation.h"
+#include "UI/Controls/Animation/EasingFunction.h"
 #include "UI/Controls/Animation/MoveAnimation.h"
 #include "UI/Controls/Animation/Storyboard.h"
 #include "UI/Controls/Resources/ResourceDictionary.h"
@@ -32,6 +34,11 @@ bool InstallControlHooks()
         move->SetValue(duration, storyboard->GetValue(duration));
         storyboard->GetChildren(true)->Add(move.get());
         Timeline::SetTarget(move.get(), target, UString());
+    };
+    hooks.AddDoubleAnimation = [](N::Element* storyboard, N::Element* target, const UString& name, double to, int duration) {
+        N::Ref<DoubleAnimation> animation(DoubleAnimation::Create(target, name, to, duration));
+        animation->SetEasingFunction(QuadraticEase::GetEaseIn());
+        storyboard->GetChildren(true)->Add(animation.get());
     };
     hooks.BeginStoryboard = [](N::Element* storyboard, N::Element* root) {
         Storyboard::Begin(dynamic_cast<Storyboard*>(storyboard), root);

@@ -153,7 +153,9 @@ TEST_F(ExportLoudnessTest, PrePassResetsTheMasterMeterAndStoresTheFiveValues)
 
     Plugin* compressor = nullptr;
     Plugin* loudness = nullptr;
-    EXPECT_TRUE(FindMasterEffects(Session::GetCurrent(), &compressor, &loudness));
+    Track* found = nullptr;
+    EXPECT_TRUE(FindMasterEffects(Session::GetCurrent(), &found, &compressor, &loudness));
+    EXPECT_EQ(found, master);
     EXPECT_EQ(compressor, nullptr);
     EXPECT_EQ(loudness, plugin.get());
 
@@ -178,10 +180,13 @@ TEST_F(ExportLoudnessTest, MasterEffectsNeedAMasterTrack)
 {
     Plugin* compressor = nullptr;
     Plugin* loudness = nullptr;
+    Track* found = nullptr;
     AddTrack();
-    EXPECT_FALSE(FindMasterEffects(Session::GetCurrent(), &compressor, &loudness));
+    EXPECT_FALSE(FindMasterEffects(Session::GetCurrent(), &found, &compressor, &loudness));
+    EXPECT_EQ(found, nullptr);
     Track* master = AddTrack(Track::kMaster);
-    EXPECT_TRUE(FindMasterEffects(Session::GetCurrent(), &compressor, &loudness));
+    EXPECT_TRUE(FindMasterEffects(Session::GetCurrent(), &found, &compressor, &loudness));
+    EXPECT_EQ(found, master);
     // The chain is made when missing.
     EXPECT_NE(master->GetEffects(), nullptr);
     master->SetEffects(nullptr);

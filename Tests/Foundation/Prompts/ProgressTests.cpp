@@ -1,5 +1,6 @@
 #include "Foundation/Prompts/InfoDialog.h"
 #include "Foundation/Prompts/Progress.h"
+#include "Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -132,14 +133,78 @@ TEST_F(Progress, AnErrorStopsTheRunAndIsShownCaptionedMessage)
     EXPECT_LT(GetProgressValue(), 1000) << "an error leaves the value where it was";
     ProcessProgressOnIdle();
     EXPECT_EQ(g_display->shown[0].message, "Failed to write \"x.aaf\"");
+}
 
-    // With no display at all the reporting calls say stop.
+TEST_F(Progress, WithoutADisplayTheConsoleLogsPassesAndTheCompletion)
+{
     delete g_display;
     g_display = nullptr;
     GetPromptHooks().CreateProgressHandler = nullptr;
-    BeginProgress(10, "");
+    LogCapture log;
+    BeginProgress(10, "", "Done.  <a href=\"file:///tmp/a%20%26%20b.wav\">a &amp; b&lt;1&gt;.wav</a>");
+    EXPECT_TRUE(IsProgressActive());
+    EXPECT_TRUE(StepProgress(0, "Writing: a.wav"));
+    EXPECT_TRUE(StepProgress(1, ""));
+    EXPECT_TRUE(StepProgress(1, "Writing: a.wav"));
+    EXPECT_TRUE(StepProgress(0, "Finalizing File..."));
+    EXPECT_TRUE(FinishProgress(false));
+    EXPECT_FALSE(IsProgressActive()) << "the console display goes with its run";
+    EXPECT_EQ(log.Texts(wxLOG_Message),
+        (std::vector<std::string> { "Writing: a.wav", "Finalizing File...",
+            "Done.  a & b<1>.wav <file:///tmp/a%20%26%20b.wav>" }));
+
+    // A failed run ends without the completion message.
+    log.entries.clear();
+    BeginProgress(10, "", "Done.");
+    StepProgress(0, "Analyzing: a.wav");
+    EXPECT_TRUE(EndProgress(false));
     EXPECT_FALSE(IsProgressActive());
-    EXPECT_FALSE(StepProgress(1, ""));
-    EXPECT_FALSE(FinishProgress(true));
-    EXPECT_TRUE(EndProgress(true));
+    EXPECT_EQ(log.Texts(wxLOG_Message), (std::vector<std::string> { "Analyzing: a.wav" }));
+}
+
+namespace {
+
+// A display driven by the reporting calls themselves: it sees every step on the reporting
+// thread and stops the run at the step it is told.
+class SteppedDisplay : public ProgressHandler {
+public:
+    bool Update(int value, const wxString& message) override
+    {
+        values.push_back(value);
+        if (!message.empty())
+            messages.push_back(message.utf8_string());
+        return int(values.size()) != stopAt;
+    }
+    void Finish() override { ++finished; }
+    bool IsDrivenByReports() const override { return true; }
+
+    std::vector<int> values;
+    std::vector<std::string> messages;
+    int stopAt = -1;
+    int finished = 0;
+};
+
+} // namespace
+
+TEST_F(Progress, AHandlerDrivenByReportsSeesEveryStepAndCanCancel)
+{
+    SteppedDisplay display;
+    display.stopAt = 4;
+    BeginProgress(10, "");
+    std::vector<bool> answers;
+    std::thread worker([&answers] {
+        answers.push_back(StepProgress(0, "Writing: x"));
+        for (int i = 0; i < 5; ++i)
+            answers.push_back(StepProgress(1, ""));
+        EndProgress(false);
+    });
+    worker.join();
+    EXPECT_EQ(answers, (std::vector<bool> { true, true, true, false, false, false }));
+    ASSERT_GE(display.values.size(), 6u);
+    EXPECT_EQ(display.values[0], 0);
+    EXPECT_EQ(display.values[1], 100);
+    EXPECT_EQ(display.values[2], 200);
+    EXPECT_EQ(display.messages, (std::vector<std::string> { "Writing: x" }));
+    EXPECT_EQ(display.finished, 1);
+    EXPECT_NE(display.values.back(), 1000) << "a cancelled run is not completed";
 }

@@ -14,12 +14,13 @@ class Codec;
 
 // What the codecs need of higher subsystems; filled once at start-up, by tests with fakes.
 struct CodecHooks {
-    // The sample-rate converter: a 16-bit converting sink from inRate to outRate (owned by the
-    // caller) that takes the first sample of every inputStride interleaved samples, its 16-bit
-    // output buffer (capacity in frames; outputChannels 2 writes each sample twice) and the
-    // frames it has put out so far. Installed by the effects library.
-    AudioSink* (*CreateResampler)(int inRate, int outRate, int inputStride) = nullptr;
-    void (*SetResamplerOutput)(AudioSink* resampler, int16_t* buffer, int64_t capacityFrames, int outputChannels)
+    // The sample-rate converter: a converting sink from inRate to outRate (owned by the caller)
+    // of bits 16 (16-bit samples) or 24 (packed 24-bit samples, little-endian) that takes the
+    // first sample of every inputStride interleaved samples, its output buffer of samples of the
+    // same width (capacity in frames; outputChannels 2 writes each sample twice) and the frames
+    // it has put out so far. Installed by the effects library.
+    AudioSink* (*CreateResampler)(int inRate, int outRate, int inputStride, int bits) = nullptr;
+    void (*SetResamplerOutput)(AudioSink* resampler, void* buffer, int64_t capacityFrames, int outputChannels)
         = nullptr;
     int64_t (*GetResamplerOutputPosition)(AudioSink* resampler) = nullptr;
     // The current session's metadata element (not a new reference), or null.

@@ -237,7 +237,7 @@ void FLACFile::RunDecode()
     bool usable = true;
     if (targetRate != m_fileRate) {
         for (int c = 0; c < m_targetChannels; ++c) {
-            m_converters[c] = std::make_unique<RateConverter>(m_fileRate, targetRate, 1);
+            m_converters[c] = std::make_unique<RateConverter>(m_fileRate, targetRate, 1, m_targetWidth);
             usable = usable && m_converters[c]->IsValid();
         }
     }
@@ -315,35 +315,37 @@ bool FLACFile::StoreFrames(const FLAC__int32* const buffer[], uint32_t frames)
 
 bool FLACFile::ConvertFrames(const FLAC__int32* const buffer[], uint32_t frames, bool flush)
 {
-    // The end of the stream pushes silence until the converter has given out what it holds.
+    // The converters run at the target's width, so a 24-bit target keeps its precision. The end
+    // of the stream pushes silence until the converters have given out what they hold.
+    const size_t width = size_t(m_targetWidth);
     const uint32_t count = flush ? kMaxWriteFrames : frames;
     int rounds = flush ? 8 : 1;
     int64_t position = int64_t(m_written);
     while (rounds-- > 0 && uint64_t(m_outputPosition) < m_targetFrames) {
-        m_convertIn.assign(count, 0);
+        m_convertIn.assign(size_t(count) * width, 0);
         uint64_t produced = UINT64_MAX;
         for (int c = 0; c < m_targetChannels; ++c) {
             if (!flush) {
                 const FLAC__int32* channel = buffer[std::min(c, m_fileChannels - 1)];
                 for (uint32_t i = 0; i < count; ++i)
-                    m_convertIn[i] = int16_t(Scale(channel[i], m_bits, 16));
+                    Put(m_convertIn.data() + i * width, Scale(channel[i], m_bits, m_targetWidth * 8), m_targetWidth);
             }
             const uint64_t room = m_converters[c]->GetRoom(count);
-            m_convertOut[c].resize(size_t(room));
+            m_convertOut[c].resize(size_t(room) * width);
             produced = std::min(produced,
-                m_converters[c]->Convert(m_convertIn.data(), count, m_convertOut[c].data(), room, 1,
-                    position));
+                m_converters[c]->Convert(static_cast<const void*>(m_convertIn.data()), count,
+                    static_cast<void*>(m_convertOut[c].data()), room, 1, position));
         }
         position += int64_t(count);
         produced = std::min<uint64_t>(produced, m_targetFrames - uint64_t(m_outputPosition));
         if (produced == 0)
             continue;
-        const size_t frameSize = size_t(m_targetChannels) * size_t(m_targetWidth);
+        const size_t frameSize = size_t(m_targetChannels) * width;
         m_frameBytes.resize(size_t(produced) * frameSize);
         for (uint64_t i = 0; i < produced; ++i)
             for (int c = 0; c < m_targetChannels; ++c)
-                Put(m_frameBytes.data() + i * frameSize + size_t(c) * size_t(m_targetWidth),
-                    Scale(m_convertOut[c][i], 16, m_targetWidth * 8), m_targetWidth);
+                std::memcpy(m_frameBytes.data() + i * frameSize + size_t(c) * width, m_convertOut[c].data() + i * width,
+                    width);
         const uint64_t done = m_target->Write(m_frameBytes.data(), produced, m_outputPosition);
         m_outputPosition += int64_t(done);
         if (done != produced)

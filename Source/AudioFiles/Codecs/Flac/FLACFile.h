@@ -81,11 +81,11 @@ private:
     FLAC__StreamMetadata* m_metadataBlocks[2] = {};
     bool m_ok = false;
     bool m_decodeError = false;
-    // Rate conversion while decoding: one converter per output channel (the codecs' converter
-    // takes one sample of each interleaved frame) and its buffers.
+    // Rate conversion while decoding: one converter per output channel at the target's width
+    // (the codecs' converter takes one sample of each interleaved frame) and its buffers.
     std::unique_ptr<RateConverter> m_converters[2];
-    std::vector<int16_t> m_convertIn;
-    std::vector<int16_t> m_convertOut[2];
+    std::vector<uint8_t> m_convertIn; // samples of the target's width
+    std::vector<uint8_t> m_convertOut[2];
     std::vector<uint8_t> m_frameBytes;
     int m_targetChannels = 2;
     int m_targetWidth = 2;

@@ -83,7 +83,6 @@ OggFile::OggFile(const UString& path, const WaveFormat* format, const N::Element
     AddPacket(uint32_t(head.size()));
     WritePage(0, false);
 
-    StartPage();
     std::vector<uint8_t> tags { 'O', 'p', 'u', 's', 'T', 'a', 'g', 's' };
     const UString vendor = GetProductVersion();
     PutText(tags, vendor.c_str(), vendor.Length());
@@ -96,20 +95,44 @@ OggFile::OggFile(const UString& path, const WaveFormat* format, const N::Element
         if (value.IsEmpty())
             continue;
         const UString comment = UString(table[i].comment) + UString("=") + value;
-        // A comment that would not fit into the one header page is left out.
-        if (tags.size() + comments.size() + 8 + comment.Length() > m_page.size())
-            continue;
         PutText(comments, comment.c_str(), comment.Length());
         ++count;
     }
     Put32(tags, count);
     tags.insert(tags.end(), comments.begin(), comments.end());
-    if (tags.size() <= m_page.size() - 255) {
-        std::memcpy(m_page.data(), tags.data(), tags.size());
-        AddPacket(uint32_t(tags.size()));
-    }
-    WritePage(0, false);
+    WriteHeaderPacket(tags.data(), tags.size());
     StartPage();
+}
+
+void OggFile::WriteHeaderPacket(const uint8_t* packet, size_t length)
+{
+    // A packet longer than a page goes on over continued pages; the pages on which it does not
+    // end carry no granule position (-1), the one where it ends granule 0.
+    size_t at = 0;
+    bool continued = false;
+    for (bool ends = false; !ends;) {
+        StartPage();
+        if (continued)
+            m_header[5] = OggPage::kContinued;
+        const size_t remaining = length - at;
+        size_t bytes = 0;
+        while (m_lacingCount < 255) {
+            if (remaining - bytes >= 255) {
+                m_header[OggPage::kHeaderSize + m_lacingCount++] = 255;
+                bytes += 255;
+            } else {
+                m_header[OggPage::kHeaderSize + m_lacingCount++] = uint8_t(remaining - bytes);
+                bytes = remaining;
+                ends = true;
+                break;
+            }
+        }
+        std::memcpy(m_page.data(), packet + at, bytes);
+        m_dataLength = uint32_t(bytes);
+        WritePage(ends ? 0 : ~uint64_t(0), false);
+        at += bytes;
+        continued = true;
+    }
 }
 
 OggFile::~OggFile()
@@ -265,21 +288,33 @@ N::Element* OggFile::ReadTags(const uint8_t* bytes, size_t size)
     size_t bodySize = 0;
     while (at < size && OggPage::Measure(bytes + at, size - at, &headerSize, &bodySize)) {
         const uint8_t* page = bytes + at;
-        if (OggPage::Le32(page + 18) == 1 && bodySize >= 33) {
-            // The first packet of the page: lacing values up to the first below 255.
-            size_t length = 0;
-            for (size_t i = OggPage::kHeaderSize; i < headerSize; ++i) {
-                length += page[i];
-                if (page[i] < 255)
-                    break;
-            }
-            const uint8_t* packet = page + headerSize;
-            if (length < 16 || std::memcmp(packet, "OpusTags", 8) != 0)
-                return nullptr;
-            N::Element* metaData = nullptr;
-            return VorbisComments::ParseList(packet + 8, length - 8, &metaData);
-        }
         at += headerSize + bodySize;
+        if (OggPage::Le32(page + 18) != 1 || bodySize < 33)
+            continue;
+        // The first packet of the page: lacing values up to the first below 255, going on over
+        // the continued pages that follow while it has not ended (as far as the bytes reach).
+        std::vector<uint8_t> packet;
+        bool open = true;
+        for (size_t i = OggPage::kHeaderSize, offset = headerSize; i < headerSize && open; ++i) {
+            packet.insert(packet.end(), page + offset, page + offset + page[i]);
+            offset += page[i];
+            open = page[i] == 255;
+        }
+        while (open && at < size && OggPage::Measure(bytes + at, size - at, &headerSize, &bodySize)) {
+            const uint8_t* next = bytes + at;
+            at += headerSize + bodySize;
+            if (!(next[5] & OggPage::kContinued))
+                break;
+            for (size_t i = OggPage::kHeaderSize, offset = headerSize; i < headerSize && open; ++i) {
+                packet.insert(packet.end(), next + offset, next + offset + next[i]);
+                offset += next[i];
+                open = next[i] == 255;
+            }
+        }
+        if (packet.size() < 16 || std::memcmp(packet.data(), "OpusTags", 8) != 0)
+            return nullptr;
+        N::Element* metaData = nullptr;
+        return VorbisComments::ParseList(packet.data() + 8, packet.size() - 8, &metaData);
     }
     return nullptr;
 }
@@ -438,6 +473,7 @@ void OggFile::Decode(AudioFile* target)
     Fill(0);
     size_t at = 0;
     uint32_t pageIndex = 2;
+    bool inHeaders = true;
     uint32_t preSkip = m_preSkip;
     int64_t position48k = 0;
     bool ok = usable;
@@ -456,8 +492,23 @@ void OggFile::Decode(AudioFile* target)
         const uint32_t sequence = OggPage::Le32(page + 18);
         const int64_t granule = int64_t(OggPage::Le64(page + 6));
         at += headerSize + bodySize;
-        if (sequence < pageIndex)
+        if (inHeaders) {
+            // The header pages: OpusHead, then the OpusTags packet, which may span pages. The
+            // audio starts on the page after the one where it ends.
+            if (sequence > 0 && page[headerSize - 1] != 255) {
+                inHeaders = false;
+                pageIndex = sequence + 1;
+            }
             continue;
+        }
+        if (sequence < pageIndex) {
+            // A page out of order: nothing is decoded, the position follows its granule.
+            if (granule >= 0)
+                position48k = granule;
+            m_packet.clear();
+            packetOpen = false;
+            continue;
+        }
         if (!(page[5] & OggPage::kContinued) || !packetOpen)
             m_packet.clear();
         const uint8_t* data = page + headerSize;
@@ -491,7 +542,7 @@ void OggFile::Decode(AudioFile* target)
             }
             if (skip < frames)
                 ok = WriteDecoded(m_decoded.data() + skip * uint64_t(m_channels), frames - skip, m_channels, position48k);
-            position48k += int64_t(frames - skip);
+            position48k += int64_t(frames);
             if (!ok)
                 break;
         }

@@ -63,6 +63,8 @@ private:
     void StartPage();
     void AddPacket(uint32_t length);
     void WritePage(uint64_t granule, bool last);
+    // Writes a header packet on pages of its own, continued over as many as it needs.
+    void WriteHeaderPacket(const uint8_t* packet, size_t length);
     bool WriteBytes(const void* bytes, size_t size);
     void EncodeBlock(const uint8_t* frames, int64_t position);
     bool Fill(size_t keepFrom);

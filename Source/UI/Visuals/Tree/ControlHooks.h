@@ -36,5 +36,12 @@ struct ControlHooks {
     void (*AddMoveAnimation)(N::Element* storyboard, UIElement* target, const HRect& from, const HRect& to) = nullptr;
     // Starts the storyboard's animations on the root element (Storyboard::Begin).
     void (*BeginStoryboard)(N::Element* storyboard, N::Element* root) = nullptr;
+    // Adds to the storyboard an animation of the target's number to the value over the
+    // milliseconds, eased by the shared quadratic ease-in.
+    void (*AddDoubleAnimation)(N::Element* storyboard, N::Element* target, const UString& name, double to,
+        int duration) = nullptr;
+
+    // Flyouts: opens the flyout at the element that carries it.
+    void (*ShowFlyout)(N::Element* flyout, UIElement* element) = nullptr;
 };
 ControlHooks& GetControlHooks();

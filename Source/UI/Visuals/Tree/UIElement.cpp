@@ -4,7 +4,18 @@
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
 #include "ObjectModel/Values/InterfaceEnums.h"
+#include "UI/Visuals/Graphics/RectangleGeometry.h"
+#include "UI/Visuals/Input/Command.h"
+#include "UI/Visuals/Input/CommandManager.h"
+#include "UI/Visuals/Input/DragDrop.h"
+#include "UI/Visuals/Input/FocusManager.h"
+#include "UI/Visuals/Input/Keyboard.h"
+#include "UI/Visuals/Input/KeyboardNavigation.h"
+#include "UI/Visuals/Input/Mouse.h"
+#include "UI/Visuals/Layout/Decorator.h"
+#include "UI/Visuals/Layout/Panel.h"
 #include "UI/Visuals/Tree/ControlHooks.h"
+#include "UI/Visuals/Tree/FrameworkElement.h"
 
 #include <wx/graphics.h>
 
@@ -86,12 +97,108 @@ UString EventSetterHandler(const UIElement* element, const UString& event)
     return UString();
 }
 
+UIElement* g_gestureTarget = nullptr;
+double g_lastHitX = 0, g_lastHitY = 0;
+
+QS_NAME(IsEnabledName, "IsEnabled")
+QS_NAME(IsHitTestVisibleName, "IsHitTestVisible")
+QS_NAME(ClipName, "Clip")
+QS_NAME(DecoName, "Deco")
+QS_NAME(ContextFlyoutName, "ContextFlyout")
+QS_NAME(HorizontalOffsetName, "HorizontalOffset")
+QS_NAME(VerticalOffsetName, "VerticalOffset")
+QS_NAME(ScrollableWidthName, "ScrollableWidth")
+QS_NAME(ScrollableHeightName, "ScrollableHeight")
+QS_NAME(HorizontalScrollModeName, "HorizontalScrollMode")
+QS_NAME(VerticalScrollModeName, "VerticalScrollMode")
+QS_NAME(CanContentScrollName, "CanContentScroll")
+QS_NAME(ZoomName, "Zoom")
+QS_NAME(MaxZoomName, "MaxZoom")
+QS_NAME(CommandName, "Command")
+QS_NAME(CommandBindingsName, "CommandBindings")
+QS_NAME(FocusableName, "Focusable")
+
+bool IsKind(const N::Element* e, const char* typeName)
+{
+    return e && N::PropertyType::IsKindOfName(e->GetType(), typeName);
+}
+
+bool IsScroller(const N::Element* e) { return IsKind(e, "ScrollViewer") || IsKind(e, "ScrollContentPresenter"); }
+
+double Number(const N::Element* e, const UString& name) { return N::Property::ToDouble(e->GetValue(name)); }
+
+void SetNumber(N::Element* e, const UString& name, double value)
+{
+    N::Property number(value);
+    e->SetValue(name, &number);
+}
+
+// "Disabled" of the scroll viewer's ScrollMode, or null while no scroll viewer is registered.
+const N::Property* DisabledScrollMode()
+{
+    auto* type = dynamic_cast<N::EnumTypeImpl*>(N::PropertyType::FindType(UString("ScrollMode")));
+    return type ? type->Find("Disabled") : nullptr;
+}
+
+bool IsDisabledMode(const N::Property* mode)
+{
+    const N::Property* disabled = DisabledScrollMode();
+    return disabled && N::IsSameObject(mode, disabled);
+}
+
+// The visual the value names when the element is its visual parent, as a UI element.
+UIElement* OwnVisualChild(const UIElement* element, N::Property* value)
+{
+    auto* child = dynamic_cast<UIElement*>(value);
+    return child && child->GetVisualParent() == element ? child : nullptr;
+}
+
+bool Inside(double x, double y, double left, double top, double width, double height)
+{
+    return x >= left && x <= left + width && y >= top && y <= top + height;
+}
+
+// The adorner of a child, tested in the child's own coordinates, then the child itself.
+UIElement* HitChildWithAdorner(UIElement* child, const Point& local)
+{
+    if (child->GetStateFlags() & UIElement::kFlagAdorner)
+        if (auto* adorner = dynamic_cast<UIElement*>(child->GetValue(DecoName()))) {
+            const double s = child->GetLayoutScale();
+            const Point inChild((local.x - child->GetOffsetX()) / s, (local.y - child->GetOffsetY()) / s);
+            if (UIElement* hit = UIElement::HitTest(adorner, inChild))
+                return hit;
+        }
+    return UIElement::HitTest(child, local);
+}
+
+UIElement* HitChildren(UIElement* element, N::Collection* children, const Point& local, bool adorners)
+{
+    if (!children)
+        return nullptr;
+    for (size_t i = children->GetCount(); i-- > 0;) {
+        UIElement* child = OwnVisualChild(element, children->Item(i));
+        if (!child)
+            continue;
+        if (UIElement* hit = adorners ? HitChildWithAdorner(child, local) : UIElement::HitTest(child, local))
+            return hit;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 UIElement::UIElement(const N::PropertyType* type) : Visual(type ? type : GetUIElementType()) { }
 
 UIElement::~UIElement()
 {
+    // No process-wide pointer may outlive the element.
+    Mouse::Forget(this);
+    DragDrop::Forget(this);
+    KeyboardNavigation::Forget(this);
+    if (g_gestureTarget == this)
+        g_gestureTarget = nullptr;
+    if (m_inputBindings)
+        m_inputBindings->Release();
     if (m_repaintList)
         m_repaintList->Release();
 }
@@ -359,4 +466,304 @@ ControlHooks& GetControlHooks()
 {
     static ControlHooks hooks;
     return hooks;
+}
+
+bool UIElement::Focus()
+{
+    if (Keyboard::TryFocus(this) == this)
+        return true;
+    if (N::Property::ToBool(GetValue(FocusableName())) && N::Property::ToBool(GetValue(IsEnabledName())))
+        if (N::Element* scope = FocusManager::GetFocusScope(this))
+            if (!FocusManager::GetFocusedElement(scope))
+                FocusManager::SetFocusedElement(scope, this);
+    return false;
+}
+
+bool UIElement::MoveFocus(int direction) { return KeyboardNavigation::MoveFocus(this, direction, 0); }
+
+bool UIElement::CaptureMouse() { return Mouse::Capture(this, CaptureMode::Element()); }
+
+void UIElement::ReleaseMouseCapture()
+{
+    if (Mouse::GetCaptured() == this)
+        Mouse::Capture(nullptr, CaptureMode::None());
+}
+
+UIElement* UIElement::GetSingleVisualChildOf(const UIElement* element)
+{
+    if (!element)
+        return nullptr;
+    if (UIElement* child = element->GetSingleVisualChild())
+        return child;
+    if (UIElement* child = OwnVisualChild(element, element->GetValue(N::Names::Child())))
+        return child;
+    if (auto root = GetControlHooks().GetTemplateRoot)
+        return OwnVisualChild(element, root(const_cast<UIElement*>(element)));
+    return nullptr;
+}
+
+UIElement* UIElement::HitTest(UIElement* element, const Point& point)
+{
+    if (!element || !N::Property::ToBool(element->GetValue(IsEnabledName())))
+        return nullptr;
+    if (Visual* parent = element->GetVisualParent())
+        if (!N::Property::ToBool(parent->GetValue(IsEnabledName())))
+            return nullptr;
+    if (!N::Property::ToBool(element->GetValue(IsHitTestVisibleName())) || !element->IsVisible())
+        return nullptr;
+
+    const double left = element->GetOffsetX(), top = element->GetOffsetY();
+    const Size& size = element->GetRenderSize();
+    double x = point.x, y = point.y;
+    if (auto* scale = dynamic_cast<const ScaleTransform*>(element->GetValue(LayoutTransformName()))) {
+        double s = scale->GetScaleX();
+        if (s == 0 || !std::isfinite(s))
+            s = 1;
+        if (!Inside((x - left) / s + left, (y - top) / s + top, left, top, size.width, size.height))
+            return nullptr;
+        x = (x - left) / s, y = (y - top) / s;
+    } else {
+        if (!Inside(x, y, left, top, size.width, size.height))
+            return nullptr;
+        x -= left, y -= top;
+    }
+    if (auto* clip = dynamic_cast<const RectangleGeometry*>(element->GetValue(ClipName())))
+        if (const HRect* r = clip->GetRect())
+            if (!Inside(x, y, r->x, r->y, r->width, r->height))
+                return nullptr;
+    // A scroll presenter's visual transform shows its offsets as of its last drawing; the
+    // offsets themselves are applied below, so the transform is not applied twice.
+    const bool scroller = IsScroller(element);
+    if (!scroller)
+        if (const Transform* transform = element->GetVisualTransform()) {
+            const Point q = transform->InverseTransformPoint(Point(x, y));
+            x = q.x, y = q.y;
+        }
+    g_lastHitX = x, g_lastHitY = y;
+    const Point local(x, y);
+
+    UIElement* hit = nullptr;
+    if (N::PropertyType::IsKindOf(element->GetType(), GetPanelType())) {
+        hit = HitChildren(element, element->GetChildren(), local, true);
+    } else if (N::PropertyType::IsKindOf(element->GetType(), GetDecoratorType())) {
+        if (UIElement* child = OwnVisualChild(element, element->GetValue(N::Names::Child())))
+            hit = HitChildWithAdorner(child, local);
+    } else if (scroller) {
+        UIElement* child = GetSingleVisualChildOf(element);
+        if (child) {
+            const Point shifted(x + Number(element, HorizontalOffsetName()), y + Number(element, VerticalOffsetName()));
+            hit = HitTest(child, shifted);
+        }
+    } else if (UIElement* child = GetSingleVisualChildOf(element)) {
+        hit = HitTest(child, local);
+    } else if (element->GetStateFlags() & kFlagVisualChildren) {
+        hit = HitChildren(element, element->GetChildren(), local, false);
+    }
+    return hit ? hit : element;
+}
+
+UIElement* UIElement::HitTestPoint(UIElement* element, double x, double y) { return HitTest(element, Point(x, y)); }
+
+Point UIElement::GetLastHitPoint() { return Point(g_lastHitX, g_lastHitY); }
+
+bool UIElement::RaiseContextRequested(UIElement* element, const Point& point)
+{
+    if (!element)
+        return false;
+    Mouse::SetPosition(point.x, point.y);
+    N::Ref<UIElement> keep = N::Ref<UIElement>::Share(element);
+    if (element->RaiseEvent(new MouseEventArgs(&FrameworkElement::ContextRequestedEvent, 0)))
+        return true;
+    for (Visual* v = element; v; v = v->GetVisualParent()) {
+        N::Property* flyout = v->GetValue(ContextFlyoutName());
+        if (!flyout || !IsKind(dynamic_cast<N::Element*>(flyout), "FlyoutBase"))
+            continue;
+        auto show = GetControlHooks().ShowFlyout;
+        if (!show)
+            return false;
+        show(static_cast<N::Element*>(flyout), dynamic_cast<UIElement*>(v));
+        return true;
+    }
+    return false;
+}
+
+bool UIElement::HandlePanGesture(UIElement* element, const Point& delta)
+{
+    for (Visual* v = element; v; v = v->GetVisualParent()) {
+        auto* scroller = dynamic_cast<UIElement*>(v);
+        if (!scroller || !IsScroller(scroller))
+            continue;
+        const double vo = Number(scroller, VerticalOffsetName()), sh = Number(scroller, ScrollableHeightName());
+        const double ho = Number(scroller, HorizontalOffsetName()), sw = Number(scroller, ScrollableWidthName());
+        const bool hEnabled = !IsDisabledMode(scroller->GetValue(HorizontalScrollModeName()));
+        const bool vEnabled = !IsDisabledMode(scroller->GetValue(VerticalScrollModeName()));
+        const double factor = N::Property::ToBool(scroller->GetValue(CanContentScrollName())) ? 0.2 : 1.0;
+        const double dx = delta.x * factor, dy = delta.y * factor;
+        double h = ho + dx, w = vo + dy;
+        bool inRange = true;
+        if (h < 0 || h > sw) {
+            g_gestureTarget = scroller;
+            h = ho + 0.01 * dx;
+            inRange = false;
+        }
+        if (w < 0 || w > sh) {
+            g_gestureTarget = scroller;
+            w = vo + 0.01 * dy;
+            inRange = false;
+        }
+        if (hEnabled)
+            SetNumber(scroller, HorizontalOffsetName(), h);
+        if (vEnabled) {
+            SetNumber(scroller, VerticalOffsetName(), w);
+            if (hEnabled && inRange)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool UIElement::HandleZoomGesture(UIElement* element, const Point& point, double factor)
+{
+    if (!element)
+        return false;
+    UIElement* viewer = nullptr;
+    UIElement* presenter = nullptr;
+    for (Visual* v = element->GetVisualParent(); v; v = v->GetVisualParent()) {
+        if (!presenter && IsKind(v, "ScrollContentPresenter"))
+            presenter = dynamic_cast<UIElement*>(v);
+        if (IsKind(v, "ScrollViewer")) {
+            viewer = dynamic_cast<UIElement*>(v);
+            break;
+        }
+    }
+    if (!viewer)
+        return false;
+    const double zoom = Number(viewer, ZoomName());
+    if (zoom == 0)
+        return false;
+    if (zoom * factor > Number(viewer, MaxZoomName()))
+        return true;
+    if (presenter) {
+        const double x = TranslatePointFromAncestor(point, nullptr, presenter).x;
+        const double offset = x * factor - (x - Number(presenter, HorizontalOffsetName()));
+        if (offset < 0)
+            g_gestureTarget = viewer;
+        SetNumber(presenter, HorizontalOffsetName(), offset);
+    }
+    SetNumber(viewer, ZoomName(), zoom * factor);
+    SetFlags(viewer, viewer->GetStateFlags() | kFlagMeasureInvalid | kFlagArrangeInvalid);
+    return true;
+}
+
+bool UIElement::EndGesture()
+{
+    UIElement* target = g_gestureTarget;
+    if (!target)
+        return false;
+    N::Ref<UIElement> keep = N::Ref<UIElement>::Share(target);
+    N::Ref<N::Element> storyboard;
+    const bool horizontal
+        = AnimateScrollOffset(storyboard, target, HorizontalOffsetName(), 0, Number(target, ScrollableWidthName()));
+    const bool vertical
+        = AnimateScrollOffset(storyboard, target, VerticalOffsetName(), 0, Number(target, ScrollableHeightName()));
+    g_gestureTarget = nullptr;
+    if (storyboard)
+        if (auto begin = GetControlHooks().BeginStoryboard)
+            begin(storyboard.get(), target);
+    return horizontal || vertical;
+}
+
+bool UIElement::AnimateScrollOffset(
+    N::Ref<N::Element>& storyboard, UIElement* target, const UString& name, double minimum, double maximum)
+{
+    if (!target)
+        return false;
+    const double offset = Number(target, name);
+    if (offset >= minimum && offset <= maximum)
+        return false;
+    const double to = offset < minimum ? minimum : maximum;
+    const ControlHooks& hooks = GetControlHooks();
+    if (!storyboard)
+        storyboard.Reset(N::TakeAs<N::Element>(N::PropertyType::CreateByName(UString("Storyboard"))));
+    if (storyboard && hooks.AddDoubleAnimation && hooks.BeginStoryboard)
+        hooks.AddDoubleAnimation(storyboard.get(), target, name, to, 350);
+    else
+        SetNumber(target, name, to); // no animation library: the offset snaps back
+    return true;
+}
+
+UIElement* UIElement::GetGestureTarget() { return g_gestureTarget; }
+
+void UIElement::AddCommandBinding(
+    Command* command, ExecutedHandler executed, CanExecuteHandler canExecute, uint32_t key, uint32_t modifiers)
+{
+    AddCommandBindingWithGesture(command, executed, canExecute, new KeyGesture(key, modifiers));
+}
+
+void UIElement::AddCommandBindingWithGesture(
+    Command* command, ExecutedHandler executed, CanExecuteHandler canExecute, InputGesture* gesture)
+{
+    if (!m_inputBindings)
+        m_inputBindings = new InputBindingCollection;
+    N::Ref<InputBinding> input(new InputBinding(command, gesture));
+    m_inputBindings->Add(input.get());
+    auto* bindings = dynamic_cast<CommandBindingCollection*>(GetLocalValue(nullptr, CommandBindingsName()));
+    if (!bindings) {
+        N::Ref<CommandBindingCollection> made(new CommandBindingCollection);
+        SetValue(CommandBindingsName(), made.get());
+        bindings = made.get();
+    }
+    N::Ref<CommandBinding> binding(new CommandBinding(command, executed, canExecute));
+    bindings->Add(binding.get());
+}
+
+void UIElement::AddKeyBinding(Command* command, uint32_t key, uint32_t modifiers)
+{
+    if (!m_inputBindings)
+        return;
+    N::Ref<InputBinding> input(new InputBinding(command, new KeyGesture(key, modifiers)));
+    m_inputBindings->Add(input.get());
+}
+
+void UIElement::RemoveCommandBinding(Command* command)
+{
+    if (!command)
+        return;
+    if (m_inputBindings)
+        for (size_t i = m_inputBindings->GetCount(); i-- > 0;)
+            if (InputBinding* binding = m_inputBindings->GetItem(i); binding && binding->GetCommand() == command) {
+                m_inputBindings->Remove(nullptr, long(i));
+                break;
+            }
+    if (auto* bindings = dynamic_cast<N::Collection*>(GetLocalValue(nullptr, CommandBindingsName())))
+        for (size_t i = 0; i < bindings->GetCount(); ++i)
+            if (auto* binding = dynamic_cast<CommandBinding*>(bindings->Item(i)); binding && binding->GetCommand() == command) {
+                bindings->Remove(nullptr, long(i));
+                break;
+            }
+}
+
+bool UIElement::CanExecuteCommand()
+{
+    auto* command = dynamic_cast<Command*>(GetValue(CommandName()));
+    if (!command)
+        return true;
+    auto* routed = dynamic_cast<RoutedCommand*>(command);
+    return routed && RoutedCommand::CanExecute(routed, this);
+}
+
+bool UIElement::ExecuteCommand()
+{
+    auto* routed = dynamic_cast<RoutedCommand*>(GetValue(CommandName()));
+    return routed && RoutedCommand::Execute(routed, this);
+}
+
+void UIElement::OnClassCanExecute(N::Element*, RoutedEventArgs* args) { CommandManager::OnCanExecute(this, args); }
+
+void UIElement::OnClassExecuted(N::Element*, RoutedEventArgs* args) { CommandManager::OnExecuted(this, args); }
+
+void UIElement::OnClassKeyDown(N::Element*, RoutedEventArgs* args)
+{
+    if (args && !args->IsHandled())
+        CommandManager::OnKeyDown(this, args);
 }

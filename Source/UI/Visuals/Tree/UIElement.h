@@ -2,11 +2,14 @@
 // incremental layout and repainting (with their propagation to the root), the desired size of
 // the last measure, the entry points of measure and arrange, a render step for elements without
 // the framework layer, the mapping of window points into the element, and the element's own
-// routed-event handlers with the building and raising of routes. Like Visual it draws nothing
-// of its own, so the type makes no instance by name.
+// routed-event handlers with the building and raising of routes. On top of the input classes
+// (UI/Visuals/Input) it gives the element-level focus, capture, hit-test, gesture and command
+// binding operations. Like Visual it draws nothing of its own, so the type makes no instance by
+// name.
 #pragma once
 
 #include "ObjectModel/Events/EventManager.h"
+#include "UI/Visuals/Input/CommandBinding.h"
 #include "UI/Visuals/Tree/Visual.h"
 
 #include <cstdint>
@@ -29,6 +32,7 @@ public:
         kFlagLayoutPending = 0x80, // an inherited value changed: measure again
         kFlagDescendantMeasure = 0x100,
         kFlagDescendantInvalid = 0x200,
+        kFlagVisualChildren = 0x400, // the child collection holds visuals that hit testing visits
         kFlagTemplated = 0x800, // a template draws the chrome: no own background, padding, border
         kFlagAdorner = 0x1000, // "Deco" holds an adorner
         // The bits that climb to the root.
@@ -103,10 +107,79 @@ public:
     // Visible bits (the bits are set directly: they never climb).
     void OnVisibilityChanged(const N::PropertyChangeRecord* change);
 
+    // Focus and capture.
+    // Asks for keyboard focus; true when the element got it. Otherwise a focusable, enabled
+    // element becomes the logical focus of its scope when the scope has none yet.
+    bool Focus();
+    // Keyboard navigation from this element (a FocusNavigationDirection), without modifiers.
+    bool MoveFocus(int direction);
+    bool CaptureMouse();
+    // Releases the capture when this element holds it; otherwise nothing.
+    void ReleaseMouseCapture();
+
+    // The single visual child an element that presents one child (controls, presenters,
+    // popups, flyouts) lets hit testing and tab navigation descend into; null by default.
+    virtual UIElement* GetSingleVisualChild() const { return nullptr; }
+    // That child, else the element's "Child" or its control template root when the element
+    // parents it.
+    static UIElement* GetSingleVisualChildOf(const UIElement* element);
+
+    // Hit testing. The point is in the coordinates of the element's visual parent (window
+    // coordinates for a root); the result is the deepest enabled, visible, hit-test-visible
+    // element under it, or null. Edges count as inside.
+    static UIElement* HitTest(UIElement* element, const Point& point);
+    static UIElement* HitTestPoint(UIElement* element, double x, double y);
+    // The point in the own coordinates of the element the last hit test reached last.
+    static Point GetLastHitPoint();
+
+    // A secondary click at the point (root coordinates): raises "ContextRequested"; when no
+    // handler took it, shows the nearest "ContextFlyout" up the tree. True when either happened.
+    static bool RaiseContextRequested(UIElement* element, const Point& point);
+    // Trackpad panning: adds the delta to the offsets of the scroll viewers and presenters
+    // from the element up; an offset pushed out of range moves by 1 percent of the step and
+    // makes its element the gesture target. True when a scroller took the whole delta.
+    static bool HandlePanGesture(UIElement* element, const Point& delta);
+    // Trackpad zoom by the factor about the point (root coordinates) in the nearest scroll
+    // viewer above.
+    static bool HandleZoomGesture(UIElement* element, const Point& point, double factor);
+    // The gesture ended: offsets out of range spring back to it in 350 ms. True when an
+    // animation was started.
+    static bool EndGesture();
+    // Adds to the storyboard in the slot (made when empty) an animation that brings the
+    // target's offset back within [minimum, maximum]; false when it lies within already.
+    static bool AnimateScrollOffset(N::Ref<N::Element>& storyboard, UIElement* target, const UString& name,
+        double minimum, double maximum);
+    static UIElement* GetGestureTarget();
+
+    // Commands and input bindings.
+    // Binds the command here (executed and can-execute handlers) and the key with the
+    // modifier word to it.
+    void AddCommandBinding(Command* command, ExecutedHandler executed, CanExecuteHandler canExecute, uint32_t key,
+        uint32_t modifiers);
+    // The same with a gesture of the caller's (its reference is taken over).
+    void AddCommandBindingWithGesture(
+        Command* command, ExecutedHandler executed, CanExecuteHandler canExecute, InputGesture* gesture);
+    // Only an input binding; the input-binding collection must exist already.
+    void AddKeyBinding(Command* command, uint32_t key, uint32_t modifiers);
+    // Removes the last-added input binding and the first command binding of the command.
+    void RemoveCommandBinding(Command* command);
+    // The element's "Command": none or not a command, true; a plain command, false; a routed
+    // command, whether it can execute here.
+    bool CanExecuteCommand();
+    // Executes a routed "Command" here; false otherwise.
+    bool ExecuteCommand();
+    InputBindingCollection* GetInputBindings() const { return m_inputBindings; }
+
+    // The class handlers every UI element runs for the command events and key presses.
+    void OnClassCanExecute(N::Element* sender, RoutedEventArgs* args);
+    void OnClassExecuted(N::Element* sender, RoutedEventArgs* args);
+    void OnClassKeyDown(N::Element* sender, RoutedEventArgs* args);
+
 private:
     uint32_t m_flags = kFlagNew | kFlagVisible;
     N::Collection* m_repaintList = nullptr;
     std::unique_ptr<EventManager::HandlerTable> m_handlers;
+    InputBindingCollection* m_inputBindings = nullptr;
     Size m_desiredSize;
 };
 

@@ -41,10 +41,12 @@ struct Page {
 };
 
 // Every page of a file, each checked: capture pattern, version, CRC, lacing values that add up
-// to the body, and pages that follow each other to the end of the file.
+// to the body, pages that follow each other to the end of the file, and a packet that runs over
+// a page only into a continued page, the pages on which no packet ends without a granule.
 std::vector<Page> ReadPages(const Bytes& file)
 {
     std::vector<Page> pages;
+    bool open = false;
     size_t at = 0;
     while (at < file.size()) {
         size_t header = 0, body = 0;
@@ -61,10 +63,15 @@ std::vector<Page> ReadPages(const Bytes& file)
         p.body.assign(file.begin() + long(at + header), file.begin() + long(at + header + body));
         EXPECT_EQ(p.sequence, pages.size());
         EXPECT_EQ(p.serial, 0xF00Du);
-        EXPECT_TRUE(p.lacing.empty() || p.lacing.back() < 255) << "a packet runs over page " << p.sequence;
+        EXPECT_EQ((p.type & 1) != 0, open) << "continued flag of page " << p.sequence;
+        open = !p.lacing.empty() && p.lacing.back() == 255;
+        const bool anyEnds = std::any_of(p.lacing.begin(), p.lacing.end(), [](uint8_t v) { return v < 255; });
+        if (!anyEnds)
+            EXPECT_EQ(p.granule, ~uint64_t(0)) << "granule of page " << p.sequence;
         pages.push_back(std::move(p));
         at += header + body;
     }
+    EXPECT_FALSE(open) << "the last packet does not end";
     return pages;
 }
 
@@ -392,6 +399,98 @@ TEST(OggFile, LengthAndPreSkipFollowTheHeaders)
     ASSERT_EQ(skipped.size() + (2500 - preSkip), plain.size());
     for (size_t i = 0; i < skipped.size(); ++i)
         ASSERT_EQ(skipped[i], plain[i + 2500 - preSkip]) << i;
+}
+
+TEST(OggFile, LongTagsSpanPagesAndAreReadBack)
+{
+    TempDir dir;
+    RateScope rate(48000);
+    N::Ref<N::Element> meta(new MetaData);
+    const std::string longTitle(150000, 't');
+    N::Ref<N::Property> title(new N::Property(UString(longTitle.c_str())));
+    N::Ref<N::Property> publisher(new N::Property("Radio Nord"));
+    meta->SetValue(UString("Title"), title.get());
+    meta->SetValue(UString("Publisher"), publisher.get());
+    const std::string path = dir.File("longtags.opus");
+    const std::vector<int16_t> pcm = Tone(48000 * 2, 2);
+    Export(path, pcm, 2, meta.get());
+    const Bytes bytes = ReadFile(path);
+    const std::vector<Page> pages = ReadPages(bytes);
+    // Pages 1 and 2 are full and carry no granule; the packet ends on page 3 (granule 0), and
+    // the audio starts on page 4.
+    ASSERT_GT(pages.size(), 5u);
+    for (size_t i : { size_t(1), size_t(2) }) {
+        EXPECT_EQ(pages[i].lacing, std::vector<uint8_t>(255, 255)) << i;
+        EXPECT_EQ(pages[i].granule, ~uint64_t(0)) << i;
+    }
+    EXPECT_EQ(pages[3].type, OggPage::kContinued);
+    EXPECT_EQ(pages[3].granule, 0u);
+    EXPECT_GT(pages[4].granule, 0u);
+    N::Ref<N::Element> read(OggFile::ReadTags(bytes.data(), bytes.size()));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(std::string(N::Property::ToString(read->GetValue(UString("Title"))).c_str()), longTitle);
+    EXPECT_EQ(N::Property::ToString(read->GetValue(UString("Publisher"))), "Radio Nord");
+    // The probe's first bytes may end inside the packet: the comments that are whole are read.
+    N::Ref<N::Element> first(OggFile::ReadTags(bytes.data(), 65536));
+    EXPECT_FALSE(first && first->GetLocalValue(UString("Title")));
+    if (HaveTool("ogginfo")) {
+        const std::string report = RunCommand("ogginfo '" + path + "' 2>&1");
+        EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
+        EXPECT_EQ(report.find("ERROR"), std::string::npos) << report;
+    }
+    if (HaveTool("opusinfo"))
+        EXPECT_EQ(std::system(("opusinfo '" + path + "' >/dev/null 2>&1").c_str()), 0);
+    DecoderInfo info;
+    const std::vector<int16_t> imported = Import(path, dir.File("longtags.wav"), 48000, info);
+    EXPECT_EQ(info.frames, pages.back().granule - OPUSEncoder(OpusFormat(2, 64000)).GetLookahead());
+    ASSERT_EQ(imported.size(), info.frames * 2);
+    EXPECT_LT(RelativeError(imported, pcm, 2 * 960), 0.1);
+}
+
+TEST(OggFile, APageOutOfOrderDecodesNothingAndMovesThePositionToItsGranule)
+{
+    TempDir dir;
+    RateScope rate(48000);
+    const std::string path = dir.File("order.opus");
+    Export(path, Tone(48000 * 6, 1), 1);
+    const Bytes bytes = ReadFile(path);
+    const std::vector<Page> pages = ReadPages(bytes);
+    ASSERT_GT(pages.size(), 6u);
+    std::vector<size_t> starts;
+    for (size_t i = 0, at = 0; i < pages.size(); ++i) {
+        starts.push_back(at);
+        at += 27 + pages[i].lacing.size() + pages[i].body.size();
+    }
+    starts.push_back(bytes.size());
+    auto pageBytes = [&](size_t i) { return Bytes(bytes.begin() + long(starts[i]), bytes.begin() + long(starts[i + 1])); };
+    auto withInserted = [&](size_t after, Bytes page) {
+        Bytes out(bytes.begin(), bytes.begin() + long(starts[after + 1]));
+        out.insert(out.end(), page.begin(), page.end());
+        out.insert(out.end(), bytes.begin() + long(starts[after + 1]), bytes.end());
+        return out;
+    };
+    DecoderInfo info;
+    const std::vector<int16_t> plain = Import(path, dir.File("plain.wav"), 48000, info);
+    ASSERT_EQ(plain.size(), info.frames);
+
+    // Page 3 seen again after page 4: nothing is decoded twice and the position stays.
+    const std::string repeated = dir.File("repeated.opus");
+    WriteFile(repeated, withInserted(4, pageBytes(3)));
+    EXPECT_EQ(Import(repeated, dir.File("repeated.wav"), 48000, info), plain);
+
+    // The last page's granule on a page numbered before the index after page 2: the position
+    // reaches the end there, so only the audio up to page 2 is decoded.
+    Bytes early = pageBytes(pages.size() - 1);
+    early[5] = 0;
+    OggPage::PutLe32(&early[18], 1);
+    const std::string ended = dir.File("ended.opus");
+    Bytes endedBytes = withInserted(2, early);
+    FixCrc(endedBytes, starts[3]);
+    WriteFile(ended, endedBytes);
+    const std::vector<int16_t> cut = Import(ended, dir.File("ended.wav"), 48000, info);
+    const uint32_t preSkip = OPUSEncoder(OpusFormat(1, 64000)).GetLookahead();
+    ASSERT_EQ(cut.size(), pages[2].granule - preSkip);
+    EXPECT_TRUE(std::equal(cut.begin(), cut.end(), plain.begin()));
 }
 
 TEST(OggFile, DamagedAndShortFilesGiveNothingOrStop)

@@ -1,0 +1,70 @@
+#include "App/MainFrame.h"
+
+#include "Engine/Core/EngineGlobals.h"
+#include "Engine/Transport/TransportEvents.h"
+#include "Engine/Transport/TransportGlobals.h"
+#include "ObjectModel/Data/Config.h"
+#include "Platform/SoundCardMonitor.h"
+
+#include <wx/fileconf.h>
+
+MainFrame::MainFrame()
+    : wxFrame(nullptr, wxID_ANY, "Quillstone", wxDefaultPosition, wxSize(1200, 800))
+{
+    m_content = new wxWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
+    for (wxWindow* window : { static_cast<wxWindow*>(this), m_content }) {
+        window->Bind(wxEVT_KEY_DOWN, &MainFrame::OnKey, this);
+        window->Bind(wxEVT_KEY_UP, &MainFrame::OnKey, this);
+    }
+    Bind(kControlSurfaceCommandEvent, &MainFrame::OnControlSurfaceCommand, this);
+    Bind(kAudioDeviceChangeEvent, &MainFrame::OnAudioDeviceChange, this);
+    m_content->SetFocus();
+}
+
+MainFrame::~MainFrame()
+{
+    m_transport.Stop();
+    // The panes are listeners of the transport: they go while it still exists.
+    DestroyChildren();
+    m_content = nullptr;
+}
+
+void MainFrame::ApplyTransportPreferences()
+{
+    wxFileConfig preferences("Quillstone", "Quillstone Systems", wxString(), wxString(), wxCONFIG_USE_LOCAL_FILE);
+    long preRoll = 0;
+    if (preferences.Read("PreRoll", &preRoll))
+        PreRollTime() = ValidPreRollTime(preRoll);
+    N::Config* config = N::Config::Get(true);
+    N::Element* defaults = config ? config->FindElement(UString("Audio"), UString("Defaults")) : nullptr;
+    if (!defaults)
+        return;
+    auto readFlag = [defaults](const char* name, auto&& store) {
+        if (N::Property* value = defaults->GetValue(UString(name)))
+            store(N::Property::ToBool(value));
+    };
+    readFlag("LoopPlay", [](bool on) { LoopPlay() = on; });
+    readFlag("RecPreroll", [](bool on) { RecPreroll() = on; });
+    readFlag("RewindOnStop", [](bool on) { RewindOnStop() = on; });
+}
+
+void MainFrame::OnKey(wxKeyEvent& event)
+{
+    int key = event.GetKeyCode();
+    // The media keys arrive as ordinary key events; play/pause is the transport's Space.
+    if (key == WXK_MEDIA_PLAY_PAUSE)
+        key = WXK_SPACE;
+    if (!m_transport.OnKey(key, event.GetEventType() == wxEVT_KEY_DOWN, event.GetModifiers()))
+        event.Skip();
+}
+
+void MainFrame::OnControlSurfaceCommand(wxCommandEvent& event)
+{
+    m_transport.OnMenu(event);
+}
+
+void MainFrame::OnAudioDeviceChange(wxCommandEvent&)
+{
+    // The device catalogue's check after the rescan finds what came and what went.
+    m_transport.OpenAudio(wxString(), false);
+}

@@ -1,0 +1,30 @@
+// MainFrame: the program's main window. It holds the transport hub (made before any pane or
+// other listener, destroyed after the transport has stopped and the panes are gone), hands every
+// key press and release to the transport and the control-surface and audio-device events to it.
+#pragma once
+
+#include "Engine/Transport/CommandCenter.h"
+
+#include <wx/frame.h>
+
+class MainFrame : public wxFrame {
+public:
+    MainFrame();
+    ~MainFrame() override;
+
+    CommandCenter& GetTransport() { return m_transport; }
+    // The window that has the keyboard focus while no pane does.
+    wxWindow* GetContent() const { return m_content; }
+
+    // Copies the stored transport preferences into the process-wide values, at start-up.
+    static void ApplyTransportPreferences();
+
+private:
+    // Key-down and key-up: passed on (skipped) only when the transport does not take the key.
+    void OnKey(wxKeyEvent& event);
+    void OnControlSurfaceCommand(wxCommandEvent& event);
+    void OnAudioDeviceChange(wxCommandEvent& event);
+
+    CommandCenter m_transport;
+    wxWindow* m_content = nullptr;
+};

@@ -1,0 +1,54 @@
+// The export request that the engine keeps between a request operation (UI thread) and the end
+// of the "Bounce" worker, with the copies of the session's metadata, markers and tag data that
+// the UI thread makes before the worker starts: the worker and the writers read those copies,
+// never the live session model.
+#pragma once
+
+#include "AudioFiles/Markers/CuePoints.h"
+#include "AudioFiles/Metadata/ID3Tag.h"
+#include "AudioFiles/Wave/WaveFormat.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Values/Property.h"
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class AudioMixer;
+class AudioSink;
+
+struct ExportRequest {
+    wxArrayString names;
+    std::vector<AudioMixer*> clipMixers; // owned, one per file when clips are exported
+    std::vector<int32_t> tracks; // the one-file-per-track export
+    std::vector<int32_t> starts; // ms
+    std::vector<int32_t> lengths; // ms
+    std::vector<N::Element*> markers; // as given; the file items hold the references
+    std::vector<AudioSink*> trackSinks; // owned; finished and deleted at the end of the run
+    N::Ref<N::Collection> items; // "Track", "Name", "Marker" per file with a marker
+    WaveFormat* options = nullptr; // not owned; null: 16-bit stereo WAV
+    double loudness = 0; // LUFS, 0: none
+
+    // The UI thread's copies.
+    N::Ref<N::Element> metaData; // a deep copy of the session's metadata
+    N::Ref<CuePoints> cuePoints; // the session's markers, for a single file starting at 0
+    // MP3 only: one per file, or one the files of the one-file-per-track export share.
+    std::vector<std::unique_ptr<ID3ExportData>> tags;
+    wxString audioFolder; // where the loudness pre-pass file goes
+
+    // Forgets the lists of a previous request (their objects went with its run).
+    void ClearLists();
+};
+
+// The engine's export state: the request and whether its worker runs.
+struct ExportRun {
+    ExportRequest request;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool running = false;
+};

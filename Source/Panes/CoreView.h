@@ -1,0 +1,79 @@
+// CoreView: the window that hosts one markup element tree. The root's "Flags" announcement
+// schedules a repaint; each paint lays the tree out when it needs it, runs the dispatcher's
+// high-priority work and draws the part of the window being repainted, and asks for another
+// paint while dirty bits remain. Mouse, wheel, trackpad, key and character events become
+// routed events of the tree (the modifier word and the pointer position stored first); a wx
+// event that nothing handled is skipped, so the menus and accelerators above still see it.
+#pragma once
+
+#include "ObjectModel/Elements/Element.h"
+
+#include <wx/timer.h>
+#include <wx/window.h>
+
+class CoreWindow;
+class FrameworkElement;
+class UIElement;
+class wxGestureEvent;
+class wxPanGestureEvent;
+class wxZoomGestureEvent;
+
+class CoreView : public wxWindow, private N::PropertyListener {
+public:
+    CoreView(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& position = wxDefaultPosition,
+        const wxSize& size = wxDefaultSize, long style = wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE);
+    ~CoreView() override;
+
+    // Hosts the root (counted; null empties the view). The root becomes a focus scope whose Tab
+    // navigation cycles, and the window's drop target serves it.
+    void SetContent(FrameworkElement* root);
+    FrameworkElement* GetContent() const { return m_root; }
+    CoreWindow* GetCoreWindow() const { return m_coreWindow; }
+
+    // The display zoom: the root's "LayoutTransform" is a ScaleTransform of it when it is not 1.
+    void SetZoom(double zoom);
+    double GetZoom() const { return m_zoom; }
+
+    // True while a repaint was asked for and has not run yet.
+    bool IsRepaintPending() const { return m_repaintPending; }
+
+private:
+    void OnPropertyChanged(N::Element* element, const UString& name, N::Property* value) override;
+    void ScheduleRepaint();
+    void ApplyZoom();
+    void ClearInput();
+    bool Owns(const UIElement* element) const;
+    // The element mouse events go to at the point: the capture's rules, else the hit element.
+    UIElement* MouseTarget(double x, double y);
+    void StoreModifiers(int wxModifiers);
+
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnMouseDown(wxMouseEvent& event);
+    void OnMouseUp(wxMouseEvent& event);
+    void OnMouseMove(wxMouseEvent& event);
+    void OnRightDown(wxMouseEvent& event);
+    void OnWheel(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnPan(wxPanGestureEvent& event);
+    void OnZoom(wxZoomGestureEvent& event);
+    void OnGestureTimer(wxTimerEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+    void OnChar(wxKeyEvent& event);
+    void OnActivate(wxActivateEvent& event);
+
+    FrameworkElement* m_root = nullptr;
+    CoreWindow* m_coreWindow;
+    double m_zoom = 1;
+    bool m_incremental = false;
+    bool m_repaintPending = false;
+    wxTimer m_gestureTimer;
+    double m_lastZoomFactor = 1;
+    wxWindow* m_topLevel = nullptr;
+    bool m_activationSeen = false;
+    // Click counting: presses close in time and place count up to a triple press.
+    long m_lastClickTime = 0;
+    wxPoint m_lastClickPoint;
+    uint32_t m_clickCount = 0;
+};
