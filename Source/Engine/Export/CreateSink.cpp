@@ -5,6 +5,9 @@
 #include "AudioFiles/Aiff/AiffFile.h"
 #include "AudioFiles/Codecs/Core/Codec.h"
 #include "AudioFiles/Codecs/Core/EncoderFile.h"
+#include "AudioFiles/Codecs/CoreAudio/CoreAudioFile.h"
+#include "AudioFiles/Codecs/Media/VideoEncoder.h"
+#include "AudioFiles/Codecs/Mp4/MP4Tags.h"
 #include "AudioFiles/Codecs/Flac/FLACFile.h"
 #include "AudioFiles/Codecs/Mp3/ExtEncoderFile.h"
 #include "AudioFiles/Codecs/Ogg/OggFile.h"
@@ -12,11 +15,16 @@
 #include "AudioFiles/Wave/AudioFile.h"
 #include "AudioFiles/Wave/AudioFileSink.h"
 #include "Effects/Dsp/Resampler.h"
+#include "Session/Document/Session.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <algorithm>
+#include <memory>
+
 #define QS_SINK_ERROR wxLogger(wxLOG_Error, __FILE__, __LINE__, "CreateSink", wxLOG_COMPONENT).Log
+#define QS_SINK_WARNING wxLogger(wxLOG_Warning, __FILE__, __LINE__, "CreateSink", wxLOG_COMPONENT).Log
 
 namespace {
 
@@ -96,13 +104,31 @@ AudioSink* AudioEngine::CreateSink(const wxString& path, uint64_t startFrame, ui
     }
 
     if (flags & ExportFlags::kVideo) {
-        // The video writer (VideoEncoder) is not here yet: as when it is not ready, the video
-        // error is logged and the platform coder below takes over.
+        Session* session = Session::GetCurrent();
+        auto* video = new VideoEncoder(UString(path), *options, session ? session->GetVideoPath() : UString());
+        if (video->IsOK()) {
+            // The export runs for the length of the video.
+            const uint64_t videoFrames = uint64_t(video->GetDuration()) * rate;
+            if (videoFrames >= 1000)
+                frames = videoFrames / 1000;
+            return video;
+        }
+        QS_SINK_WARNING("%s", video->GetError().ToWxString());
         QS_SINK_ERROR(_("Could not locate a suitable video encoder."));
+        delete video;
     }
 
-    // The platform coder (CoreAudioFile: AAC, ALAC and anything else) is not here yet: as when
-    // it has no output, the audio error is logged and there is no writer.
+    // The platform coder: AAC, ALAC and anything else. Its tags come from the export's copy of
+    // the session's metadata; chapters and the cover need images made on the UI thread, which
+    // the export does not capture for this format.
+    const int32_t lengthMs = int32_t(std::min<uint64_t>(R ? frames * 1000 / R : 0, INT32_MAX));
+    std::shared_ptr<const MP4TagSource> mp4Tags(MP4TagSource::Collect(SessionMetaData(), nullptr, nullptr, lengthMs, nullptr));
+    auto* writer = new CoreAudioFile(UString(path), *options, item, std::move(mp4Tags));
+    if (writer->HasOutput() && writer->GetError().IsEmpty())
+        return writer;
+    if (!writer->GetError().IsEmpty())
+        QS_SINK_WARNING("%s", writer->GetError().ToWxString());
     QS_SINK_ERROR(_("Could not locate a suitable audio encoder."));
+    delete writer;
     return nullptr;
 }

@@ -7,6 +7,8 @@
 
 #include "AudioFiles/Aiff/AiffFile.h"
 #include "AudioFiles/Codecs/Core/EncoderFile.h"
+#include "AudioFiles/Codecs/CoreAudio/CoreAudioFile.h"
+#include "AudioFiles/Codecs/Media/VideoEncoder.h"
 #include "AudioFiles/Codecs/Flac/FLACFile.h"
 #include "AudioFiles/Codecs/Mp3/ExtEncoderFile.h"
 #include "AudioFiles/Codecs/Ogg/OggFile.h"
@@ -540,25 +542,58 @@ TEST(CreateSink, WritersByTag)
         sink->Finish();
     }
 
-    // The platform coder and the video writer are not available here.
+    // AAC and ALAC go to the platform coder, and so does a video export whose session has no
+    // video (after the video writer's text and error); a tag it does not know gives no writer.
     const struct {
         WaveFormat format;
+        const char* codec; // null: no writer
+        std::vector<std::string> warnings;
         std::vector<std::string> errors;
-    } missing[] = {
-        { Format(0x6C61, 2, 44100, 16, 0), { "Could not locate a suitable audio encoder." } },
-        { Format(0xAAC0, 2, 44100, 16, 0), { "Could not locate a suitable audio encoder." } },
-        { Format(0xAAC0, 2, 44100, 16, 0x80),
-            { "Could not locate a suitable video encoder.", "Could not locate a suitable audio encoder." } },
+    } platform[] = {
+        { Format(0x6C61, 2, 44100, 16, 0), "alac", {}, {} },
+        { Format(0xAAC0, 2, 44100, 16, 0), "aac", {}, {} },
+        { Format(0xAAC0, 2, 44100, 16, 0x80), "aac", { "The session has no video file" },
+            { "Could not locate a suitable video encoder." } },
+        { Format(0x1234, 2, 44100, 16, 0), nullptr, { "Unknown format tag: 1234" },
+            { "Could not locate a suitable audio encoder." } },
     };
-    for (const auto& m : missing) {
+    Session::GetCurrent()->SetVideoPath(UString());
+    for (const auto& p : platform) {
+        SCOPED_TRACE(p.codec ? p.codec : "none");
         LogCapture log;
-        WaveFormat format = m.format;
-        uint64_t frames = 100;
-        EXPECT_FALSE(
+        WaveFormat format = p.format;
+        format.SetBitRate(128000);
+        uint64_t frames = 4410;
+        std::unique_ptr<AudioSink> sink(
             AudioEngine::CreateSink(wxString::FromUTF8(dir.File("x.m4a")), 0, frames, &format, nullptr));
-        EXPECT_EQ(log.Texts(wxLOG_Error), m.errors);
+        EXPECT_EQ(log.Texts(wxLOG_Warning), p.warnings);
+        EXPECT_EQ(log.Texts(wxLOG_Error), p.errors);
         for (const auto& entry : log.entries)
             EXPECT_EQ(entry.function, "CreateSink");
+        ASSERT_EQ(sink != nullptr, p.codec != nullptr);
+        if (!sink)
+            continue;
+        EXPECT_TRUE(dynamic_cast<CoreAudioFile*>(sink.get()));
+        EXPECT_EQ(frames, 4410u);
+        std::vector<int16_t> block(2 * 4410, 100);
+        EXPECT_EQ(sink->WriteNative(block.data(), 4410, 0), 4410u);
+        sink->Finish();
+        sink.reset();
+        EXPECT_EQ(Probe("stream=codec_name", dir.File("x.m4a")), p.codec);
+    }
+    // With the session's video the export runs for the length of the video.
+    if (!Shell("command -v ffmpeg").empty()) {
+        const std::string video = dir.File("clip.mp4");
+        Shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -t 1.5 -c:v mpeg4 '" + video + "'");
+        Session::GetCurrent()->SetVideoPath(UString(video.c_str()));
+        WaveFormat format = Format(0xAAC0, 2, 48000, 16, 0x80);
+        format.SetBitRate(128000);
+        uint64_t frames = 100;
+        std::unique_ptr<AudioSink> sink(
+            AudioEngine::CreateSink(wxString::FromUTF8(dir.File("movie.mov")), 0, frames, &format, nullptr));
+        ASSERT_TRUE(dynamic_cast<VideoEncoder*>(sink.get()));
+        EXPECT_EQ(frames, 72000u);
+        Session::GetCurrent()->SetVideoPath(UString());
     }
     if (ExtEncoderFile::IsAvailable()) {
         WaveFormat mp3 = Format(0x55, 2, 44100, 16, 0x2000);

@@ -614,11 +614,15 @@ TEST_F(PoolImport, FloatSourcesAboveFullScaleAreLimitedNotWrapped)
         const WavData data = ReadWav(file->GetName().c_str());
         ASSERT_EQ(data.bits, 16);
         ASSERT_GT(data.Frames(), 40000u);
-        // Well inside each half period the level sits at the limit of its own sign.
-        for (size_t half = 0; half < 10; ++half) {
+        // Well inside each half period the level has the sign of its half: the platform decoder
+        // lowers its gain at the first sample beyond full scale (again where the rate converter
+        // overshoots at the first edge) and keeps it, instead of wrapping.
+        const int level = -data.ints[3000];
+        EXPECT_GT(level, 20000);
+        EXPECT_GE(data.ints[1000], level);
+        for (size_t half = 1; half < 10; ++half) {
             const size_t middle = half * 2000 + 1000;
-            const int expected = half % 2 ? -32768 : 32767;
-            EXPECT_EQ(data.ints[middle], expected) << middle;
+            EXPECT_NEAR(data.ints[middle], half % 2 ? -level : level, 1) << middle;
         }
     }
 }
