@@ -343,28 +343,19 @@ void CoreView::OnZoom(wxZoomGestureEvent& event)
 
 void CoreView::OnGestureTimer(wxTimerEvent&) { UIElement::EndGesture(); }
 
-void CoreView::OnKeyDown(wxKeyEvent& event)
-{
-    if (!m_root) {
-        event.Skip();
-        return;
-    }
-    StoreModifiers(event.GetModifiers());
-    auto* args = new KeyEventArgs(&Keyboard::KeyDownEvent, uint32_t(event.GetKeyCode()));
-    args->SetSource(m_root);
-    N::Ref<FrameworkElement> root = N::Ref<FrameworkElement>::Share(m_root);
-    if (!Keyboard::ProcessKeyEvent(args))
-        event.Skip();
-}
+void CoreView::OnKeyDown(wxKeyEvent& event) { RouteKey(event, Keyboard::KeyDownEvent); }
 
-void CoreView::OnKeyUp(wxKeyEvent& event)
+void CoreView::OnKeyUp(wxKeyEvent& event) { RouteKey(event, Keyboard::KeyUpEvent); }
+
+// Raises the key event from the root; the window event goes on when no element handled it.
+void CoreView::RouteKey(wxKeyEvent& event, const RoutedEvent& routed)
 {
     if (!m_root) {
         event.Skip();
         return;
     }
     StoreModifiers(event.GetModifiers());
-    auto* args = new KeyEventArgs(&Keyboard::KeyUpEvent, uint32_t(event.GetKeyCode()));
+    auto* args = new KeyEventArgs(&routed, uint32_t(event.GetKeyCode()));
     args->SetSource(m_root);
     N::Ref<FrameworkElement> root = N::Ref<FrameworkElement>::Share(m_root);
     if (!Keyboard::ProcessKeyEvent(args))

@@ -13,6 +13,7 @@
 
 class CoreWindow;
 class FrameworkElement;
+class RoutedEvent;
 class UIElement;
 class wxGestureEvent;
 class wxPanGestureEvent;
@@ -60,6 +61,7 @@ private:
     void OnGestureTimer(wxTimerEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
+    void RouteKey(wxKeyEvent& event, const RoutedEvent& routed);
     void OnChar(wxKeyEvent& event);
     void OnActivate(wxActivateEvent& event);
 

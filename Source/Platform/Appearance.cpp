@@ -1,4 +1,5 @@
 #include "Appearance.h"
+#include "Platform/DBusBus.h"
 
 #include "Foundation/Drawing/DrawingHelpers.h"
 
@@ -123,20 +124,6 @@ double ReadScreenScale()
         monitor = gdk_display_get_monitor(display, 0);
     int scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
     return scale > 0 ? double(scale) : 1.0;
-}
-
-// Whether a session bus is there to ask, without making GDBus start one (it would launch a
-// bus daemon for an X display when the address is unknown).
-bool SessionBusKnown()
-{
-    const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address && *address)
-        return true;
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime)
-        return false;
-    struct stat info;
-    return stat((std::string(runtime) + "/bus").c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
 } // namespace

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
 bool SessionBusKnown()
 {
     const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -17,8 +15,6 @@ bool SessionBusKnown()
     struct stat info;
     return stat((std::string(runtime) + "/bus").c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
-
-} // namespace
 
 GDBusConnection* OpenBusConnection(GBusType bus)
 {

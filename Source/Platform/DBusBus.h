@@ -9,3 +9,6 @@
 // The session bus is asked for only when its address is known, so GDBus never launches a bus
 // daemon of its own.
 GDBusConnection* OpenBusConnection(GBusType bus);
+// Whether a session bus is there to ask (its address is set, or the runtime folder has its
+// socket), found without making GDBus start one.
+bool SessionBusKnown();

@@ -4,27 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-struct MediaEncoder::State {
-    ~State()
-    {
-        avcodec_free_context(&encoder);
-        swr_free(&converter);
-        if (fifo)
-            av_audio_fifo_free(fifo);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        if (converted)
-            av_freep(&converted[0]);
-        av_freep(&converted);
-    }
-
-    AVCodecContext* encoder = nullptr;
-    SwrContext* converter = nullptr;
-    AVAudioFifo* fifo = nullptr;
-    AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
-    uint8_t** converted = nullptr;
-    int convertedCapacity = 0;
+struct MediaEncoder::State : AudioEncodeObjects {
     int inputRate = 0;
     int64_t pts = 0;
 };

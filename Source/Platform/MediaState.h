@@ -23,5 +23,33 @@ struct MediaReader::State {
     AVPacket* packet = nullptr;
 };
 
+// The FFmpeg objects of one audio encoder fed through a converter and a sample queue, as the
+// raw encoder and the writer both keep them.
+struct AudioEncodeObjects {
+    AudioEncodeObjects() = default;
+    AudioEncodeObjects(const AudioEncodeObjects&) = delete;
+    AudioEncodeObjects& operator=(const AudioEncodeObjects&) = delete;
+    ~AudioEncodeObjects()
+    {
+        avcodec_free_context(&encoder);
+        swr_free(&converter);
+        if (fifo)
+            av_audio_fifo_free(fifo);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        if (converted)
+            av_freep(&converted[0]);
+        av_freep(&converted);
+    }
+
+    AVCodecContext* encoder = nullptr;
+    SwrContext* converter = nullptr;
+    AVAudioFifo* fifo = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    uint8_t** converted = nullptr;
+    int convertedCapacity = 0;
+};
+
 // Silences FFmpeg's own logging (but for fatal errors), once per process.
 void QuietMediaLog();

@@ -8,18 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-struct MediaWriter::State {
+struct MediaWriter::State : AudioEncodeObjects {
     ~State()
     {
-        avcodec_free_context(&encoder);
-        swr_free(&converter);
-        if (fifo)
-            av_audio_fifo_free(fifo);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        if (converted)
-            av_freep(&converted[0]);
-        av_freep(&converted);
         if (format) {
             if (format->pb && !(format->oformat->flags & AVFMT_NOFILE))
                 avio_closep(&format->pb);
@@ -30,15 +21,8 @@ struct MediaWriter::State {
     AVFormatContext* format = nullptr;
     bool started = false;
     bool failed = false;
-    // The encoded audio stream.
-    AVCodecContext* encoder = nullptr;
+    // The encoded audio stream (the encoder objects are the base's).
     int audioStream = -1;
-    SwrContext* converter = nullptr;
-    AVAudioFifo* fifo = nullptr;
-    AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
-    uint8_t** converted = nullptr;
-    int convertedCapacity = 0;
     int frameSize = 0;
     int64_t samplesQueued = 0;
     int64_t samplesEncoded = 0;

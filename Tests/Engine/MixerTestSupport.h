@@ -71,6 +71,9 @@ protected:
         ClearTracks();
         for (AudioFile* file : files)
             file->Release();
+        // The meter channel points into this fixture: later tests of the same process must not
+        // reach it.
+        MeterHistory::Get().Unregister(-1, &masterMeter[0]);
         ApplyMeterMode(0);
         GetMeterModeFlags().ballistic = true;
         Dispatcher::Get()->ProcessQueue(0);

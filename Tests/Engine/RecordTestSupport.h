@@ -38,7 +38,7 @@ struct InputDevice {
     bool paced = true; // Start runs a thread that delivers blocks
     bool silent = false; // the thread never calls back
     double speed = 1.0; // blocks per period
-    Signal signal;
+    Signal signal = {};
 };
 
 // Input devices by device index (the output is device 0).

@@ -83,10 +83,10 @@ protected:
         AudioEngine::SetStreamFactory(&MakeStream);
         RunAudioAlways() = false;
         InputDevices().clear();
-        InputDevices()[1] = { "Test Input", 2, 44100 };
-        InputDevices()[2] = { "Mono Mic", 1, 44100 };
-        InputDevices()[3] = { "Soundflower (2ch)", 2, 44100 };
-        InputDevices()[4] = { "Fast Input", 2, 48000 };
+        InputDevices()[1] = { .name = "Test Input", .channels = 2, .rate = 44100 };
+        InputDevices()[2] = { .name = "Mono Mic", .channels = 1, .rate = 44100 };
+        InputDevices()[3] = { .name = "Soundflower (2ch)", .channels = 2, .rate = 44100 };
+        InputDevices()[4] = { .name = "Fast Input", .channels = 2, .rate = 48000 };
     }
     void TearDown() override
     {
@@ -259,8 +259,9 @@ TEST_F(RecordingTest, CanRecordNamesWhatIsMissing)
         MakeEngine();
         if (c.arm)
             Arm(0);
-        if (c.arm && !c.silent)
+        if (c.arm && !c.silent) {
             ASSERT_TRUE(WaitFor([&] { return engine->GetMuxes()[0]->samplesDelivered.load(); }));
+        }
         LogCapture log;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(engine->CanRecord(), c.error == nullptr);
@@ -269,8 +270,9 @@ TEST_F(RecordingTest, CanRecordNamesWhatIsMissing)
         } else {
             EXPECT_TRUE(log.Texts(wxLOG_Error).empty());
         }
-        if (c.silent)
+        if (c.silent) {
             EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+        }
         engine.reset();
     }
 }
@@ -723,8 +725,9 @@ TEST_F(DefaultInputTest, TheRecordModeChoosesTheChannelsOfTheTake)
         ASSERT_EQ(reader->Read(frame, 1, 0), 1u);
         reader->Release();
         EXPECT_EQ(frame[0], c.left);
-        if (c.fileChannels == 2)
+        if (c.fileChannels == 2) {
             EXPECT_EQ(frame[1], c.right);
+        }
         engine.reset();
     }
 }

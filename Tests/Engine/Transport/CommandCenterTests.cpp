@@ -329,8 +329,9 @@ TEST_F(CommandCenterTest, ARecordingWithoutInputTimesOut)
     MakeSession(20000);
     for (bool armed : { true, false }) {
         LogCapture log;
-        if (armed)
+        if (armed) {
             ASSERT_TRUE(hub->ArmTrack(0, true));
+        }
         ASSERT_TRUE(Press(WXK_NUMPAD_SUBTRACT));
         Release(WXK_NUMPAD_SUBTRACT);
         ASSERT_EQ(hub->GetState(), CommandCenter::kRecord);

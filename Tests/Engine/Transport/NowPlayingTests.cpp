@@ -205,8 +205,9 @@ TEST_F(SystemSleepTest, IsRefusedWhilePlayingRecordingOrBusy)
     };
     for (const auto& c : cases) {
         hub->Stop();
-        if (c.state)
+        if (c.state) {
             ASSERT_TRUE(hub->SetState(c.state)) << c.state;
+        }
         SetProgramBusy(c.busy);
         EXPECT_EQ(CanSystemSleep(), c.canSleep) << c.state << " " << c.busy;
     }
