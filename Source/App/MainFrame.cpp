@@ -5,7 +5,6 @@
 #include "Engine/Transport/TransportEvents.h"
 #include "Engine/Transport/TransportGlobals.h"
 #include "ObjectModel/Data/Config.h"
-#include "Platform/SoundCardMonitor.h"
 
 #include <wx/fileconf.h>
 
@@ -19,11 +18,14 @@ MainFrame::MainFrame()
     }
     Bind(kControlSurfaceCommandEvent, &MainFrame::OnControlSurfaceCommand, this);
     Bind(kAudioDeviceChangeEvent, &MainFrame::OnAudioDeviceChange, this);
+    // Without udev the device list is still read at every restart; only the notices are missing.
+    m_cardMonitor.Start();
     m_content->SetFocus();
 }
 
 MainFrame::~MainFrame()
 {
+    m_cardMonitor.Stop();
     m_transport.Stop();
     // The panes are listeners of the transport: they go while it still exists.
     DestroyChildren();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Engine/Transport/CommandCenter.h"
+#include "Platform/SoundCardMonitor.h"
 
 #include <wx/frame.h>
 
@@ -26,5 +27,8 @@ private:
     void OnAudioDeviceChange(wxCommandEvent& event);
 
     CommandCenter m_transport;
+    // Sound cards coming and going reach OnAudioDeviceChange through it; it stops before the hub
+    // goes.
+    SoundCardMonitor m_cardMonitor;
     wxWindow* m_content = nullptr;
 };
