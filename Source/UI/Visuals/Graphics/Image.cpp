@@ -5,6 +5,7 @@
 #include "Foundation/Files/ResourceFile.h"
 #include "Foundation/Text/TextUtils.h"
 #include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
+#include "ObjectModel/Events/EventManager.h"
 #include "ObjectModel/Values/MarkupValues.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
 #include "ObjectModel/Values/QualifiedDouble.h"
@@ -13,6 +14,8 @@
 #include "UI/Visuals/Graphics/Color.h"
 #include "UI/Visuals/Graphics/ImageDrawing.h"
 #include "UI/Visuals/Graphics/SVGElement.h"
+#include "UI/Visuals/Input/DataObject.h"
+#include "UI/Visuals/Input/DragDrop.h"
 #include "UI/Visuals/Layout/Viewbox.h"
 
 #include <chrono>
@@ -229,6 +232,34 @@ void Image::OnSourceChanged(const N::PropertyChangeRecord*)
     m_ownBitmap.reset();
     m_drawing.Reset();
     SetFlags(this, GetStateFlags() | kFlagMeasureInvalid | kFlagArrangeInvalid);
+}
+
+namespace {
+
+bool CarriesBitmap(const DragEventArgs* drag)
+{
+    DataObject* data = drag ? drag->GetData() : nullptr;
+    return data && data->ContainsBitmap();
+}
+
+} // namespace
+
+void Image::OnClassDragEnter(N::Element*, RoutedEventArgs* args)
+{
+    if (!args)
+        return;
+    auto* drag = dynamic_cast<DragEventArgs*>(args);
+    if (CarriesBitmap(drag))
+        drag->SetEffects(DragDropEffects::kCopy);
+    args->SetHandled(true);
+}
+
+// Only proposes the copy; a drop still counts as taken only when a handler marks it handled.
+void Image::OnClassDragOverOrDrop(N::Element*, RoutedEventArgs* args)
+{
+    auto* drag = dynamic_cast<DragEventArgs*>(args);
+    if (CarriesBitmap(drag))
+        drag->SetEffects(DragDropEffects::kCopy);
 }
 
 bool Image::LoadSource(Property* value)
@@ -654,6 +685,19 @@ PropertyType* GetRenderTargetBitmapType()
 }
 
 namespace {
-const bool s_registered
-    = (GetImageType(), GetImageSourceType(), GetDrawingImageType(), GetRenderTargetBitmapType(), true);
+
+bool RegisterTypes()
+{
+    GetImageType(), GetImageSourceType(), GetDrawingImageType(), GetRenderTargetBitmapType();
+    EventManager::RegisterClassHandler(
+        GetImageType(), &DragDrop::DragEnterEvent, ToRoutedEventHandler(&Image::OnClassDragEnter));
+    EventManager::RegisterClassHandler(
+        GetImageType(), &DragDrop::DragOverEvent, ToRoutedEventHandler(&Image::OnClassDragOverOrDrop));
+    EventManager::RegisterClassHandler(
+        GetImageType(), &DragDrop::DropEvent, ToRoutedEventHandler(&Image::OnClassDragOverOrDrop));
+    return true;
 }
+
+const bool s_registered = RegisterTypes();
+
+} // namespace

@@ -46,6 +46,11 @@ public:
 
     void OnSourceChanged(const N::PropertyChangeRecord* change);
 
+    // Class handlers of the drag events: an image takes a dragged bitmap as a copy. Entering
+    // is always handled, so with no bitmap the drag is refused rather than passed on.
+    void OnClassDragEnter(N::Element* sender, RoutedEventArgs* args);
+    void OnClassDragOverOrDrop(N::Element* sender, RoutedEventArgs* args);
+
     // Forgets the remembered failed text (tests).
     static void ForgetFailedSource();
 
