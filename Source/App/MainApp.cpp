@@ -1,6 +1,7 @@
 // The application object: process set-up and the main window.
 #include <wx/wx.h>
 #include "App/MainFrame.h"
+#include "AudioFiles/Export/ExportFormats.h"
 #include "Effects/Plugins/PluginManager.h"
 #include "Engine/Transport/NowPlaying.h"
 #include "Engine/Transport/SurfaceListener.h"
@@ -24,6 +25,7 @@ public:
         // Stored chains find their effects through the plug-in registry.
         PluginManager::InstallHooks();
         MainFrame::ApplyTransportPreferences();
+        SetDefault24Bit(ReadStoredDefault24Bit());
         auto* frame = new MainFrame;
         frame->Show();
         // Media keys and the desktop's now-playing display (MPRIS), with the sleep watch.

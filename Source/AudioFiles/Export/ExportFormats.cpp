@@ -69,12 +69,17 @@ UString PresetFlagsToString(uint32_t flags)
     return text;
 }
 
+bool ReadStoredDefault24Bit()
+{
+    const N::Element* defaults = FindSettings(UString("Audio"), UString("Defaults"));
+    return N::Property::ToBool(N::Element::GetValue(defaults, UString("Default24bit")));
+}
+
 bool IsDefault24Bit()
 {
     int value = g_default24Bit.load();
     if (value < 0) {
-        const N::Element* defaults = FindSettings(UString("Audio"), UString("Defaults"));
-        value = N::Property::ToBool(N::Element::GetValue(defaults, UString("Default24bit"))) ? 1 : 0;
+        value = ReadStoredDefault24Bit() ? 1 : 0;
         int expected = -1;
         if (!g_default24Bit.compare_exchange_strong(expected, value))
             value = expected;

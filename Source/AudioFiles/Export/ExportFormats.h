@@ -38,6 +38,8 @@ UString PresetFlagsToString(uint32_t flags);
 // first read takes it from the settings.
 bool IsDefault24Bit();
 void SetDefault24Bit(bool on);
+// The stored setting itself, for the start-up and the preferences to set the value from.
+bool ReadStoredDefault24Bit();
 
 class ExportFormats {
 public:

@@ -387,6 +387,10 @@ void Resampler::StoreOutput(const double* y, int64_t frames, uint8_t* out, int w
 {
     const int channels = m_channels;
     const int64_t samples = frames * channels;
+    if (width == 8) {
+        std::memcpy(out, y, size_t(samples) * sizeof(double));
+        return;
+    }
     if (width == 4) {
         float* o = reinterpret_cast<float*>(out);
         for (int64_t i = 0; i < samples; ++i)
@@ -418,8 +422,10 @@ void Resampler::StoreOutput(const double* y, int64_t frames, uint8_t* out, int w
 
 int Resampler::GetOutputWidth() const
 {
-    // The target's own format: packed 24-bit, float, else 16-bit; the caller's buffer is 16-bit
-    // or packed 24-bit as it was set.
+    // The target's own format: packed 24-bit, float, else 16-bit; doubles for a downstream sink
+    // that asked for them; the caller's buffer is 16-bit or packed 24-bit as it was set.
+    if (m_sink && m_doubleOutput && !m_target)
+        return 8;
     const int width = m_target ? m_target->GetSampleWidth() : m_sink ? m_sink->GetSampleWidth() : m_callerWidth;
     return width == 3 || width == 4 ? width : 2;
 }
@@ -513,7 +519,7 @@ uint64_t Resampler::WriteNative(const void* data, uint64_t frames, int64_t)
 {
     if (m_reader || frames > 2147483646u)
         return 0;
-    if (GetOutputWidth() != 4 && !m_dither)
+    if (GetOutputWidth() < 4 && !m_dither)
         m_dither = DitherNoise(m_channels, GetOutputWidth() == 3 ? 3 : 2).Generate();
     m_ditherIndex = (m_outputPosition % DitherNoise::TableFrames) * m_channels;
     m_callerWritten = 0;
@@ -552,11 +558,12 @@ uint64_t Resampler::Write(const double* data, uint64_t frames, int64_t position,
 int Resampler::Finish()
 {
     WriteNative(nullptr, uint64_t(m_taps), m_inputPosition);
+    int result = 1;
     if (m_sink)
-        m_sink->Finish();
+        result = m_sink->Finish();
     if (m_target)
         m_target->EndWrite(UString());
-    return 1;
+    return result;
 }
 
 // ---- Reader ----

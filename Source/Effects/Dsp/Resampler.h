@@ -47,6 +47,9 @@ public:
     // stride become the sink's channels; a known rate of the sink other than the input rate
     // becomes the output rate. Null detaches the current sink without deleting it.
     void SetSink(AudioSink* sink);
+    // The downstream sink takes doubles in -1..1 through WriteNative (a writer wider than 16
+    // bits that converts itself, such as a 24-bit FLAC file), not samples of its width.
+    void SetDoubleOutput(bool doubles) { m_doubleOutput = doubles; }
     AudioFile* GetTarget() const { return m_target; }
     // With no downstream sink, converted frames go here as 16-bit samples (not owned), at most
     // capacityFrames a push; outputChannels 2 writes each mono sample twice.
@@ -75,7 +78,8 @@ public:
     uint64_t Write(const double* data, uint64_t frames, int64_t position, int channels, int pair = 0,
                    int selection = 0, void* cookie = nullptr) override;
     // Pushes taps frames of silence to flush the held-back frames, then finishes the downstream
-    // sink and ends writing of the target file. Returns 1.
+    // sink and ends writing of the target file. Returns what the downstream's Finish returns
+    // (0: the writer failed), else 1.
     int Finish() override;
     // What WriteNative does; the input stride skips the other channels of a wider buffer.
     uint64_t WriteInterleaved(const void* data, uint64_t frames, int64_t position);
@@ -155,6 +159,7 @@ private:
     bool m_reverse = false;
     bool m_filterStale = false;
     bool m_floatInput = false;
+    bool m_doubleOutput = false;
     bool m_exact = false;
     int64_t m_exactStep = 0;
     int64_t m_inputPosition = 0;

@@ -31,7 +31,7 @@ class AudioDevices;
 class AudioFile;
 class AudioSink;
 struct ExportRun;
-struct ID3ExportData;
+struct ExportSinkCopies;
 struct WaveFormat;
 namespace N {
 class Element;
@@ -367,11 +367,12 @@ public:
     bool ExportTracks(const std::vector<int32_t>& tracks, const wxArrayString& names, int32_t startMs,
         int32_t lengthMs, WaveFormat* options, double loudness);
     // The writer of one exported file for the format; frames (at the session rate) may be
-    // replaced. item: the file's metadata element of a multi-file export, or null. tags: the UI
-    // thread's copy of what an MP3 file's tag holds (null: no tag). Null, after its message,
-    // when no writer could be made. The caller finishes and deletes the sink.
+    // replaced. item: the file's metadata element of a multi-file export, or null. copies: the UI
+    // thread's copies of an MP3 file's tag, of an M4A file's tags, chapters and cover, and of
+    // the session's video path (null: none of them). Null, after its message, when no writer
+    // could be made. The caller finishes and deletes the sink.
     static AudioSink* CreateSink(const wxString& path, uint64_t startFrame, uint64_t& frames, WaveFormat* options,
-        N::Element* item, const ID3ExportData* tags = nullptr);
+        N::Element* item, const ExportSinkCopies* copies = nullptr);
     bool IsExporting() const;
     // Waits until a running export has ended (tests, shutdown).
     void WaitForExport();

@@ -15,7 +15,7 @@
 #include "AudioFiles/Wave/AudioFile.h"
 #include "AudioFiles/Wave/AudioFileSink.h"
 #include "Effects/Dsp/Resampler.h"
-#include "Session/Document/Session.h"
+#include "Engine/Export/ExportRequest.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -51,7 +51,7 @@ AudioSink* FileSink(AudioFile* file, uint64_t sessionRate, bool swapBytes)
 } // namespace
 
 AudioSink* AudioEngine::CreateSink(const wxString& path, uint64_t startFrame, uint64_t& frames,
-    WaveFormat* options, N::Element* item, const ID3ExportData* tags)
+    WaveFormat* options, N::Element* item, const ExportSinkCopies* copies)
 {
     if (!options)
         return nullptr;
@@ -93,7 +93,8 @@ AudioSink* AudioEngine::CreateSink(const wxString& path, uint64_t startFrame, ui
         if (tag == ExportFormats::kMp3) {
             if (!ExtEncoderFile::IsAvailable())
                 return nullptr;
-            auto* writer = new ExtEncoderFile(UString(path), *options, tags, nullptr, startFrame, frames);
+            auto* writer = new ExtEncoderFile(
+                UString(path), *options, copies ? copies->id3 : nullptr, nullptr, startFrame, frames);
             if (!writer->HasOutput()) {
                 QS_SINK_ERROR(_("Could not locate a suitable audio encoder."));
                 delete writer;
@@ -104,11 +105,11 @@ AudioSink* AudioEngine::CreateSink(const wxString& path, uint64_t startFrame, ui
     }
 
     if (flags & ExportFlags::kVideo) {
-        Session* session = Session::GetCurrent();
-        auto* video = new VideoEncoder(UString(path), *options, session ? session->GetVideoPath() : UString());
+        auto* video = new VideoEncoder(UString(path), *options, copies ? copies->videoPath : UString());
         if (video->IsOK()) {
-            // The export runs for the length of the video.
-            const uint64_t videoFrames = uint64_t(video->GetDuration()) * rate;
+            // The export runs for the length of the video; frames count at the session rate
+            // (a resampler in front of the writer makes the file's rate).
+            const uint64_t videoFrames = uint64_t(video->GetDuration()) * R;
             if (videoFrames >= 1000)
                 frames = videoFrames / 1000;
             return video;
@@ -118,11 +119,13 @@ AudioSink* AudioEngine::CreateSink(const wxString& path, uint64_t startFrame, ui
         delete video;
     }
 
-    // The platform coder: AAC, ALAC and anything else. Its tags come from the export's copy of
-    // the session's metadata; chapters and the cover need images made on the UI thread, which
-    // the export does not capture for this format.
-    const int32_t lengthMs = int32_t(std::min<uint64_t>(R ? frames * 1000 / R : 0, INT32_MAX));
-    std::shared_ptr<const MP4TagSource> mp4Tags(MP4TagSource::Collect(SessionMetaData(), nullptr, nullptr, lengthMs, nullptr));
+    // The platform coder: AAC, ALAC and anything else, tagged from the UI thread's copy (without
+    // one, the texts of the export's metadata copy that the codecs' hook gives).
+    std::shared_ptr<const MP4TagSource> mp4Tags = copies ? copies->mp4 : nullptr;
+    if (!mp4Tags) {
+        const int32_t lengthMs = int32_t(std::min<uint64_t>(R ? frames * 1000 / R : 0, INT32_MAX));
+        mp4Tags = MP4TagSource::Collect(SessionMetaData(), nullptr, nullptr, lengthMs, nullptr);
+    }
     auto* writer = new CoreAudioFile(UString(path), *options, item, std::move(mp4Tags));
     if (writer->HasOutput() && writer->GetError().IsEmpty())
         return writer;

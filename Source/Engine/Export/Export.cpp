@@ -61,6 +61,12 @@ wxString EscapeHtml(const wxString& text)
     return escaped;
 }
 
+// The formats whose files the platform coder writes with MP4 tags.
+bool IsMP4TagFormat(const WaveFormat& format)
+{
+    return format.formatTag == ExportFormats::kAac || format.formatTag == ExportFormats::kAlac;
+}
+
 } // namespace
 
 void ExportRequest::ClearLists()
@@ -232,6 +238,15 @@ bool AudioEngine::StartExport(const wxString& linkText)
                     cover ? *cover : wxImage(), session->GetLength(), session->GetName())));
         }
     }
+    // AAC and ALAC (the platform coder's tags): the texts, the chapter markers with their
+    // images and the cover, which every file of the run shares.
+    request.mp4Tags.reset();
+    if (request.options && IsMP4TagFormat(*request.options)) {
+        const wxImage* cover = session->GetImage();
+        request.mp4Tags = MP4TagSource::Collect(
+            session->GetMetaData(), session->GetMarkers(), cover, session->GetLength(), nullptr);
+    }
+    request.videoPath = session->GetVideoPath();
     request.audioFolder = request.loudness != 0 ? AudioPool::Get()->GetAudioPath(true, nullptr) : wxString();
     // The writers that take the session's metadata from the codecs' hook get the copy.
     if (!GetCodecHooks().GetSessionMetaData)

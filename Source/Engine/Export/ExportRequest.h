@@ -4,6 +4,7 @@
 // never the live session model.
 #pragma once
 
+#include "AudioFiles/Codecs/Mp4/MP4Tags.h"
 #include "AudioFiles/Markers/CuePoints.h"
 #include "AudioFiles/Metadata/ID3Tag.h"
 #include "AudioFiles/Wave/WaveFormat.h"
@@ -22,6 +23,14 @@
 class AudioMixer;
 class AudioSink;
 
+// What a writer reads of the UI thread's copies (AudioEngine::CreateSink): null or empty for
+// none.
+struct ExportSinkCopies {
+    const ID3ExportData* id3 = nullptr; // MP3
+    std::shared_ptr<const MP4TagSource> mp4; // AAC and ALAC: texts, chapters and cover
+    UString videoPath; // the session's video, for a video export
+};
+
 struct ExportRequest {
     wxArrayString names;
     std::vector<AudioMixer*> clipMixers; // owned, one per file when clips are exported
@@ -39,6 +48,9 @@ struct ExportRequest {
     N::Ref<CuePoints> cuePoints; // the session's markers, for a single file starting at 0
     // MP3 only: one per file, or one the files of the one-file-per-track export share.
     std::vector<std::unique_ptr<ID3ExportData>> tags;
+    // AAC and ALAC: the session's texts, chapters and cover, which every file shares.
+    std::shared_ptr<const MP4TagSource> mp4Tags;
+    UString videoPath; // the session's video
     wxString audioFolder; // where the loudness pre-pass file goes
 
     // Forgets the lists of a previous request (their objects went with its run).

@@ -140,13 +140,18 @@ void AudioEngine::ThreadFunc()
                     if (C >= 2)
                         options->channels = uint16_t(std::clamp(tracks[size_t(index)]->GetChannels(), 1, 2));
                     uint64_t frames = F;
-                    sink = CreateSink(request.names[k], S, frames, options, nullptr,
-                        request.tags.empty() ? nullptr : request.tags[0].get());
+                    ExportSinkCopies copies;
+                    copies.id3 = request.tags.empty() ? nullptr : request.tags[0].get();
+                    copies.mp4 = request.mp4Tags;
+                    copies.videoPath = request.videoPath;
+                    sink = CreateSink(request.names[k], S, frames, options, nullptr, &copies);
                     if (!sink) {
                         failed = true;
                     } else if (sink->GetSampleRate() != 0 && uint64_t(sink->GetSampleRate()) != R) {
                         auto* resampler = new Resampler(int(R), sink->GetSampleRate(), 64, true, true, 1.0);
                         resampler->SetSink(sink);
+                        // Writers wider than 16 bits take doubles.
+                        resampler->SetDoubleOutput(sink->GetSampleWidth() > 2);
                         sink = resampler;
                     }
                 }
@@ -344,12 +349,18 @@ void AudioEngine::ThreadFunc()
                 if (file) {
                     resampler->SetSource(file, 0, aiff, 0);
                 } else {
-                    const ID3ExportData* tags = i < request.tags.size() ? request.tags[i].get() : nullptr;
-                    sink = CreateSink(path, S, F, options, item, tags);
-                    if (!sink)
+                    ExportSinkCopies copies;
+                    copies.id3 = i < request.tags.size() ? request.tags[i].get() : nullptr;
+                    copies.mp4 = request.mp4Tags;
+                    copies.videoPath = request.videoPath;
+                    sink = CreateSink(path, S, F, options, item, &copies);
+                    if (!sink) {
                         failed = true;
-                    else if (resampler)
+                    } else if (resampler) {
                         resampler->SetSink(sink);
+                        // Writers wider than 16 bits take doubles, as they do without it.
+                        resampler->SetDoubleOutput(sink->GetSampleWidth() > 2);
+                    }
                 }
                 AudioSink* target = resampler ? static_cast<AudioSink*>(resampler.get()) : sink;
                 if (target && !failed) {
@@ -417,12 +428,13 @@ void AudioEngine::ThreadFunc()
         delete mixer;
     request.clipMixers.clear();
     sessionMixer.reset();
-    for (AudioSink* sink : request.trackSinks) {
+    for (size_t k = 0; k < request.trackSinks.size(); ++k) {
+        AudioSink* sink = request.trackSinks[k];
         if (!sink)
             continue;
-        sink->Finish();
+        const bool finished = sink->Finish() != 0;
         // The mixer writes the track files without looking at the result: a file that could not
-        // take everything fails the run here.
+        // take everything, or a writer that could not complete its file, fails the run here.
         AudioFile* file = nullptr;
         if (auto* fileSink = dynamic_cast<AudioFileSink*>(sink))
             file = fileSink->GetFile();
@@ -430,6 +442,9 @@ void AudioEngine::ThreadFunc()
             file = resampler->GetTarget();
         if (file && file->GetStatus() != 0 && !failed) {
             QS_EXPORT_ERROR(_("Failed to write \"%s\"."), file->GetName().ToWxString());
+            failed = true;
+        } else if (!finished && !file && !failed) {
+            QS_EXPORT_ERROR(_("Failed to write \"%s\"."), k < request.names.size() ? request.names[k] : wxString());
             failed = true;
         }
         delete sink;
@@ -441,6 +456,7 @@ void AudioEngine::ThreadFunc()
         FinishProgress(false);
     request.items.Reset();
     request.tags.clear();
+    request.mp4Tags.reset();
     m_stateMutex.Unlock();
 
     {

@@ -5,6 +5,7 @@
 #include "Session/Pool/AudioPool.h"
 
 #include "AudioFiles/Aiff/AiffFile.h"
+#include "AudioFiles/Export/ExportFormats.h"
 #include "AudioFiles/Markers/CuePoints.h"
 #include "AudioFiles/Metadata/MetaData.h"
 #include "AudioFiles/Wave/AudioFile.h"
@@ -53,14 +54,6 @@ void SetOriginalPath(AudioFile* file, const wxString& sourcePath, N::Element* fr
     }
     const N::Property original { UString(sourcePath) };
     metaData->SetValue(MetaDataNames::OriginalPath(), &original);
-}
-
-// The setting "Default24bit" of the group "Audio"/"Defaults".
-bool IsDefault24Bit()
-{
-    N::Config* config = N::Config::Get(true);
-    const N::Element* group = config ? config->FindElement(UString("Audio"), UString("Defaults")) : nullptr;
-    return group && N::Property::ToBool(group->GetValue(UString("Default24bit")));
 }
 
 bool IsPcmOrFloat(uint32_t tag) { return tag == 1 || tag == 3 || tag == 0xFFFE; }

@@ -30,7 +30,11 @@ public:
         const size_t samples = size_t(frames) * size_t(m_channels);
         const uint8_t* p = static_cast<const uint8_t*>(data);
         for (size_t i = 0; i < samples; ++i) {
-            if (m_width == 4) {
+            if (doubles) {
+                double d;
+                std::memcpy(&d, p + 8 * i, 8);
+                values.push_back(d);
+            } else if (m_width == 4) {
                 float f;
                 std::memcpy(&f, p + 4 * i, 4);
                 values.push_back(f);
@@ -50,7 +54,7 @@ public:
     int Finish() override
     {
         ++finished;
-        return 1;
+        return finishResult;
     }
     int64_t Frames() const { return int64_t(values.size()) / m_channels; }
 
@@ -59,6 +63,8 @@ public:
     std::vector<int64_t> positions;
     std::vector<uint64_t> counts;
     bool refuse = false;
+    bool doubles = false; // takes doubles whatever its width
+    int finishResult = 1;
     int finished = 0;
 };
 
@@ -367,6 +373,49 @@ TEST(Resampler, WriteFillsGapsWithSilenceInPieces)
     sink->refuse = true;
     refused.SetSink(sink);
     EXPECT_EQ(refused.WriteNative(data.data(), 100, 0), 0u);
+}
+
+TEST(Resampler, FinishReportsTheDownstreamsResult)
+{
+    // A writer that fails only when it completes its file fails the resampler's Finish; without
+    // a downstream sink (a caller's buffer) Finish succeeds.
+    for (int result : { 1, 0 }) {
+        Resampler r(44100, 48000, 64, true, true);
+        auto* sink = new CaptureSink(2, 2, 48000);
+        sink->finishResult = result;
+        r.SetSink(sink);
+        std::vector<double> data(2 * 1000, 0.25);
+        ASSERT_EQ(r.WriteNative(data.data(), 1000, 0), 1000u);
+        EXPECT_EQ(r.Finish(), result);
+        EXPECT_EQ(sink->finished, 1);
+    }
+    Resampler buffered(44100, 44100, 16);
+    std::vector<int16_t> buffer(2 * 400, 0);
+    buffered.SetOutputBuffer(buffer.data(), 400, 2);
+    EXPECT_EQ(buffered.Finish(), 1);
+}
+
+TEST(Resampler, DoubleOutputForWritersThatConvertThemselves)
+{
+    // A 24-bit writer that takes doubles gets the converted frames as doubles, at the level and
+    // frequency of the input, not packed 24-bit samples read as doubles.
+    const std::vector<float> in = SineFrames(1000, 44100, 0.5, 44100, 2);
+    Resampler r(44100, 48000, 32, true, true);
+    auto* sink = new CaptureSink(2, 3, 48000);
+    sink->doubles = true;
+    r.SetSink(sink);
+    r.SetDoubleOutput(true);
+    Push(r, in, 2, 4096);
+    EXPECT_EQ(r.Finish(), 1);
+    const int64_t frames = sink->Frames();
+    EXPECT_NEAR(double(frames), 48000 * (1.0 + 21.0 / 44100), 2);
+    double worst = 0;
+    for (int64_t n = 100; n < frames - 200; ++n) {
+        const double ideal = 0.5 * std::sin(2 * M_PI * 1000 * double(n) / 48000);
+        for (int ch = 0; ch < 2; ++ch)
+            worst = std::max(worst, std::fabs(sink->values[size_t(n * 2 + ch)] - ideal));
+    }
+    EXPECT_LT(worst, 1e-4);
 }
 
 TEST(Resampler, CallerBufferAndDetachedSink)

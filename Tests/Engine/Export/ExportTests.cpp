@@ -18,6 +18,7 @@
 #include "AudioFiles/Wave/AudioFileSink.h"
 #include "Effects/Dsp/Resampler.h"
 #include "Engine/Core/EngineGlobals.h"
+#include "Engine/Export/ExportRequest.h"
 #include "Engine/Mixer/AudioMixer.h"
 #include "Foundation/Prompts/InfoDialog.h"
 #include "Foundation/Prompts/Progress.h"
@@ -25,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/image.h>
+
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -581,18 +585,22 @@ TEST(CreateSink, WritersByTag)
         sink.reset();
         EXPECT_EQ(Probe("stream=codec_name", dir.File("x.m4a")), p.codec);
     }
-    // With the session's video the export runs for the length of the video.
+    // With the copy of the session's video path the export runs for the length of the video,
+    // in frames at the session rate (a resampler makes the file's 48 kHz); the live session's
+    // path is not read.
     if (!Shell("command -v ffmpeg").empty()) {
         const std::string video = dir.File("clip.mp4");
         Shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -t 1.5 -c:v mpeg4 '" + video + "'");
-        Session::GetCurrent()->SetVideoPath(UString(video.c_str()));
+        Session::GetCurrent()->SetVideoPath(UString(dir.File("elsewhere.mp4").c_str()));
+        ExportSinkCopies copies;
+        copies.videoPath = UString(video.c_str());
         WaveFormat format = Format(0xAAC0, 2, 48000, 16, 0x80);
         format.SetBitRate(128000);
         uint64_t frames = 100;
-        std::unique_ptr<AudioSink> sink(
-            AudioEngine::CreateSink(wxString::FromUTF8(dir.File("movie.mov")), 0, frames, &format, nullptr));
+        std::unique_ptr<AudioSink> sink(AudioEngine::CreateSink(
+            wxString::FromUTF8(dir.File("movie.mov")), 0, frames, &format, nullptr, &copies));
         ASSERT_TRUE(dynamic_cast<VideoEncoder*>(sink.get()));
-        EXPECT_EQ(frames, 72000u);
+        EXPECT_EQ(frames, 66150u);
         Session::GetCurrent()->SetVideoPath(UString());
     }
     if (ExtEncoderFile::IsAvailable()) {
@@ -640,4 +648,173 @@ TEST_F(ExportTest, Mp3FilesCarryTheSessionsTagsAsCopiedAtTheStart)
     ASSERT_TRUE(g_display);
     EXPECT_TRUE(g_display->completed);
     Session::GetCurrent()->GetMetaData()->SetValue(UString("Title"), nullptr);
+}
+
+TEST_F(ExportTest, M4aFilesCarryTheSessionsChaptersCoverAndTextsAsCopiedAtTheStart)
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    ConstantTrack("a.wav", 132300, 3000);
+    Session* session = Session::GetCurrent();
+    const N::Property title { UString("Morning Show") };
+    session->GetMetaData()->SetValue(UString("Title"), &title);
+    Markers::Get()->Add(0, -1, "Opening", true);
+    Markers::Get()->Add(1500, -1, "Second half", true);
+    Markers::Get()->Add(2000, -1, "Plain marker", false);
+    wxImage cover(64, 48);
+    cover.SetRGB(wxRect(0, 0, 64, 48), 200, 40, 40);
+    session->SetImage(cover);
+
+    // AAC at the session rate, ALAC through the resampler.
+    const struct {
+        const char* name;
+        WaveFormat format;
+        const char* codec;
+    } cases[] = {
+        { "show.m4a", Format(0xAAC0, 2, 44100, 16, 0), "aac" },
+        { "show48.m4a", Format(0x6C61, 2, 48000, 16, 0), "alac" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaveFormat format = c.format;
+        format.SetBitRate(128000);
+        ASSERT_TRUE(engine->Export(Wx(Out(c.name)), 0, 3000, &format, 0));
+        // What the UI changes once the run has started does not reach the file.
+        const N::Property changed { UString("Changed") };
+        session->GetMetaData()->SetValue(UString("Title"), &changed);
+        Finish();
+        session->GetMetaData()->SetValue(UString("Title"), &title);
+        ASSERT_TRUE(g_display);
+        EXPECT_TRUE(g_display->completed);
+        delete g_display;
+        g_display = nullptr;
+
+        const std::string path = Out(c.name);
+        EXPECT_EQ(Probe("format_tags=title", path), "Morning Show");
+        const std::string chapters
+            = Shell("ffprobe -v error -show_entries chapter_tags=title -of csv=p=0 '" + path + "'");
+        EXPECT_EQ(chapters, "Opening\nSecond half\n");
+        // The cover: a PNG picture stream next to the audio.
+        const std::string streams
+            = Shell("ffprobe -v error -show_entries stream=codec_name:stream_disposition=attached_pic -of csv=p=0 '"
+                + path + "'");
+        EXPECT_NE(streams.find(std::string(c.codec) + ",0"), std::string::npos) << streams;
+        EXPECT_NE(streams.find("png,1"), std::string::npos) << streams;
+    }
+    session->SetImage(wxImage());
+    session->GetMetaData()->SetValue(UString("Title"), nullptr);
+}
+
+TEST_F(ExportTest, AVideoSessionsExportLastsAsLongAsTheVideo)
+{
+    if (Shell("command -v ffmpeg").empty())
+        GTEST_SKIP() << "no ffmpeg";
+    ConstantTrack("a.wav", 44100, 3000);
+    const std::string video = Out("clip.mp4");
+    Shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -t 1.5 -c:v mpeg4 '" + video + "'");
+    Session* session = Session::GetCurrent();
+    // A file at the session rate and one through the resampler; the request asks for 500 ms.
+    const struct {
+        const char* name;
+        uint32_t rate;
+    } cases[] = { { "movie.mp4", 44100 }, { "movie48.mov", 48000 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session->SetVideoPath(UString(video.c_str()));
+        WaveFormat format = Format(0xAAC0, 2, c.rate, 16, 0x80);
+        format.SetBitRate(128000);
+        ASSERT_TRUE(engine->Export(Wx(Out(c.name)), 0, 500, &format, 0));
+        // The worker reads the path as it was when the run started.
+        session->SetVideoPath(UString());
+        Finish();
+        ASSERT_TRUE(g_display);
+        EXPECT_TRUE(g_display->completed);
+        delete g_display;
+        g_display = nullptr;
+        const std::string path = Out(c.name);
+        const std::string codecs = Probe("stream=codec_name", path);
+        EXPECT_NE(codecs.find("mpeg4"), std::string::npos) << codecs;
+        EXPECT_NE(codecs.find("aac"), std::string::npos) << codecs;
+        const double seconds = std::atof(
+            Shell("ffprobe -v error -select_streams a -show_entries stream=duration -of csv=p=0 '" + path + "'")
+                .c_str());
+        EXPECT_NEAR(seconds, 1.5, 0.06);
+    }
+}
+
+TEST_F(ExportTest, AWriterThatFailsOnlyWhenCompletingBehindTheResamplerFailsTheRun)
+{
+    // Silence encodes into a few hundred bytes that stay in the writer's buffer until it
+    // completes the file, which a limit of 64 bytes per file then refuses.
+    ConstantTrack("silence.wav", 132300, 0);
+    WaveFormat flac = Format(0xF1AC, 2, 48000, 16, 0);
+    struct sigaction ignore = {}, old = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit previous {};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limit = previous;
+    limit.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    LogCapture log;
+    const bool started = engine->Export(Wx(Out("short.flac")), 0, 3000, &flac, 0);
+    if (started)
+        Finish();
+    delete g_display;
+    g_display = nullptr;
+    bool startedTracks = false;
+    wxArrayString names;
+    names.Add(Wx(Out("track.flac")));
+    startedTracks = engine->ExportTracks({ 0 }, names, 0, 3000, &flac, 0);
+    if (startedTracks)
+        Finish();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    sigaction(SIGXFSZ, &old, nullptr);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(startedTracks);
+    ASSERT_TRUE(g_display);
+    EXPECT_FALSE(g_display->completed);
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "Failed to write \"" + Out("short.flac") + "\"."));
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "Failed to write \"" + Out("track.flac") + "\"."));
+}
+
+TEST_F(ExportTest, TwentyFourBitFlacAtAnotherRateKeepsTheLevel)
+{
+    // A 1 kHz sine at half scale, exported as 24-bit FLAC at 48 kHz from a 44.1 kHz session:
+    // one file and one file per track, both through the resampler.
+    files.push_back(MakeFile(dir.File("sine.wav"), 132300, [](uint64_t i, int) {
+        return int16_t(std::lround(16384.0 * std::sin(2 * M_PI * 1000.0 * double(i) / 44100.0)));
+    }));
+    AddRegion(AddTrack(), files.back(), 0);
+    WaveFormat flac = Format(0xF1AC, 2, 48000, 24, 0);
+    ASSERT_TRUE(engine->Export(Wx(Out("deep.flac")), 0, 3000, &flac, 0));
+    Finish();
+    ASSERT_TRUE(g_display);
+    EXPECT_TRUE(g_display->completed);
+    delete g_display;
+    g_display = nullptr;
+    wxArrayString names;
+    names.Add(Wx(Out("deep-track.flac")));
+    ASSERT_TRUE(engine->ExportTracks({ 0 }, names, 0, 3000, &flac, 0));
+    Finish();
+    ASSERT_TRUE(g_display);
+    EXPECT_TRUE(g_display->completed);
+
+    for (const char* name : { "deep.flac", "deep-track.flac" }) {
+        SCOPED_TRACE(name);
+        const std::string path = Out(name);
+        EXPECT_EQ(Soxi("-r", path), "48000");
+        EXPECT_EQ(Soxi("-b", path), "24");
+        const std::string wav = path + ".wav";
+        Shell("flac -d -s -f -o '" + wav + "' '" + path + "'");
+        // The left channel (the right is the same).
+        const std::string stats = Shell("sox '" + wav + "' -n remix 1 stat 2>&1");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(stats, m, std::regex("RMS     amplitude: +([0-9.]+)"))) << stats;
+        EXPECT_NEAR(std::atof(m[1].str().c_str()), 0.5 / std::sqrt(2.0), 0.005) << stats;
+        ASSERT_TRUE(std::regex_search(stats, m, std::regex("Maximum amplitude: +([0-9.]+)"))) << stats;
+        EXPECT_NEAR(std::atof(m[1].str().c_str()), 0.5, 0.01) << stats;
+        ASSERT_TRUE(std::regex_search(stats, m, std::regex("Rough   frequency: +([0-9]+)"))) << stats;
+        EXPECT_NEAR(std::atof(m[1].str().c_str()), 1000, 20) << stats;
+    }
 }

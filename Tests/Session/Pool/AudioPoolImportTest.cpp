@@ -1,4 +1,5 @@
 #include "AudioFiles/Codecs/Decoders.h"
+#include "AudioFiles/Export/ExportFormats.h"
 #include "AudioFiles/Markers/CuePoints.h"
 #include "AudioFiles/Metadata/MetaData.h"
 #include "ObjectModel/Data/Config.h"
@@ -583,11 +584,14 @@ TEST_F(PoolImport, CdAudioTracksAreRefused)
 
 TEST_F(PoolImport, Default24BitKeepsTheWidthOfAConvertedWav)
 {
+    // The import follows the process-wide value, not a stored setting that differs from it (the
+    // start-up and the preferences set the value from the setting).
     N::Element* defaults = N::Config::Get(true)->GetGroup("Audio", "Defaults");
     ASSERT_NE(defaults, nullptr);
     for (bool wide : { false, true }) {
         SCOPED_TRACE(wide);
-        defaults->SetValue(UString("Default24bit"), N::GetBoolean(wide));
+        defaults->SetValue(UString("Default24bit"), N::GetBoolean(!wide));
+        SetDefault24Bit(wide);
         const std::string name = wide ? "Wide.wav" : "Narrow.wav";
         Write(name, MakeWavBytes(1, 2, 96000, 24, 9600, [](int, size_t i) { return double(i); }));
         AudioFile* file = pool.AddFile(wxString::FromUTF8(Source(name)));
@@ -595,6 +599,8 @@ TEST_F(PoolImport, Default24BitKeepsTheWidthOfAConvertedWav)
         EXPECT_EQ(file->GetSampleWidth(), wide ? 3 : 2);
     }
     defaults->SetValue(UString("Default24bit"), N::GetFalse());
+    SetDefault24Bit(ReadStoredDefault24Bit());
+    EXPECT_FALSE(IsDefault24Bit());
 }
 
 TEST_F(PoolImport, FloatSourcesAboveFullScaleAreLimitedNotWrapped)

@@ -69,19 +69,30 @@ CoreAudioFile::CoreAudioFile(
 
 CoreAudioFile::~CoreAudioFile()
 {
+    if (m_finished < 0)
+        Finish();
+}
+
+int CoreAudioFile::Finish()
+{
+    if (m_finished >= 0)
+        return m_finished;
+    m_finished = 0;
     if (!m_writer)
-        return;
+        return 0;
     // A file whose writing failed is dropped, and whatever was at the path before stays.
     if (m_failed)
-        return;
+        return 0;
     if (!m_writer->Finish()) {
         QS_ERROR_IN("CoreAudioFile::~CoreAudioFile")(
             _("Could not write \"%s\": %s"), m_path.ToWxString(), m_writer->GetError().ToWxString());
-        return;
+        return 0;
     }
     m_writer.reset();
     if (m_metaData && m_tags)
         WriteMP4Tags(m_path, *m_tags, m_item.get(), m_chapters);
+    m_finished = 1;
+    return 1;
 }
 
 uint64_t CoreAudioFile::WriteNative(const void* data, uint64_t frames, int64_t)

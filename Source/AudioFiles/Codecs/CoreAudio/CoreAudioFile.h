@@ -1,9 +1,9 @@
 // CoreAudioFile: the export sink for AAC and Apple Lossless in an M4A file, and for 16-bit PCM in
 // a WAVE file, written through the media layer (FFmpeg's "aac", "alac" and "pcm_s16le" encoders
 // and its "ipod" and "wav" muxers). High-efficiency AAC has no encoder here: such a format is
-// written as AAC-LC with a logged warning. The destructor completes the file and then adds the
-// MP4 tags and chapters (WriteMP4Tags) from the export's copy of the session's tag data. Used by
-// one thread (the export worker) once constructed.
+// written as AAC-LC with a logged warning. Finish (or else the destructor) completes the file and
+// then adds the MP4 tags and chapters (WriteMP4Tags) from the export's copy of the session's tag
+// data. Used by one thread (the export worker) once constructed.
 #pragma once
 
 #include "AudioFiles/Streams/AudioSink.h"
@@ -36,6 +36,9 @@ public:
 
     // Interleaved 16-bit frames (position ignored); count, or 0 when the write failed.
     uint64_t WriteNative(const void* data, uint64_t frames, int64_t position) override;
+    // Completes the file and tags it; 1, or 0 when a write failed or the file could not be
+    // completed (the file is then left as it is). Once; later calls give the same result.
+    int Finish() override;
 
     // The file was created and configured; the export rejects a writer without output or with
     // an error text.
@@ -55,6 +58,7 @@ private:
     bool m_metaData = false;
     bool m_chapters = true;
     bool m_failed = false;
+    int m_finished = -1; // Finish's result, -1 before it ran
     const char* m_encoder = "";
     N::Ref<N::Element> m_item;
     std::shared_ptr<const MP4TagSource> m_tags;

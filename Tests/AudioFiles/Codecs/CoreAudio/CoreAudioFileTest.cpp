@@ -137,6 +137,10 @@ TEST(CoreAudioFile, TagsTheFileAfterClosingIt)
         ASSERT_TRUE(file.IsOK()) << file.GetError().c_str();
         EXPECT_TRUE(file.HasMetaData());
         WriteAll(file, CodecTest::Sine(44100, 2, 44100, 440, 0.5), 2);
+        // Finish completes and tags the file, once; the destructor then leaves it alone.
+        EXPECT_EQ(file.Finish(), 1);
+        EXPECT_EQ(file.Finish(), 1);
+        EXPECT_NE(Probe(path, "format_tags=title").find("title=Morning Show"), std::string::npos);
     }
     const std::string probed = Probe(path, "format_tags=title,album:stream=codec_name");
     EXPECT_NE(probed.find("title=Morning Show"), std::string::npos) << probed;
@@ -164,6 +168,7 @@ TEST(CoreAudioFile, RefusalsCarryTheirTextAndLeaveAnExistingFileAlone)
             EXPECT_FALSE(file.IsOK());
             EXPECT_EQ(std::string(file.GetError().c_str()), c.error);
             EXPECT_EQ(file.WriteNative(CodecTest::Sine(100, 2, 44100, 440, 0.5).data(), 100, 0), 0u);
+            EXPECT_EQ(file.Finish(), 0);
         }
         EXPECT_EQ(ReadFile(path), before) << c.error;
     }
