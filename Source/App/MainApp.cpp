@@ -5,6 +5,7 @@
 #include "Effects/Plugins/PluginManager.h"
 #include "Engine/Transport/NowPlaying.h"
 #include "Engine/Transport/SurfaceListener.h"
+#include "Foundation/Prompts/Progress.h"
 #include "Foundation/Text/TimeText.h"
 #include "ObjectModel/Threads/Dispatcher.h"
 #include "ScannerMode.h"
@@ -61,6 +62,8 @@ private:
     void OnIdle(wxIdleEvent& event)
     {
         Dispatcher::Get()->ProcessPending();
+        // What progress reports recorded since the last pass reaches the progress display.
+        ProcessProgressOnIdle();
         event.Skip();
     }
 };

@@ -14,6 +14,7 @@
 #include "ObjectModel/Threads/Dispatcher.h"
 #include "Session/Document/Session.h"
 #include "Session/Tracks/Track.h"
+#include "SessionTracks.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -80,23 +81,9 @@ protected:
         Dispatcher::Destroy();
     }
 
-    static void ClearTracks()
-    {
-        Session::TrackArray& tracks = Session::GetCurrent()->GetTracks();
-        for (Track* track : tracks) {
-            track->SetSolo(false);
-            track->Release();
-        }
-        tracks.clear();
-    }
+    static void ClearTracks() { ClearSessionTracks(); }
 
-    Track* AddTrack(uint32_t flags = 0)
-    {
-        Session::TrackArray& tracks = Session::GetCurrent()->GetTracks();
-        auto* track = new Track(UString("Track"), int32_t(tracks.size()), flags);
-        tracks.push_back(track);
-        return track;
-    }
+    Track* AddTrack(uint32_t flags = 0) { return AddSessionTrack("Track", flags); }
 
     AudioFile* Constant(const char* name, uint64_t frames, int16_t value, uint32_t channels = 2)
     {

@@ -1,4 +1,5 @@
 #include "MidiTestSupport.h"
+#include "SessionTracks.h"
 
 #include "Effects/Dsp/MeterHistory.h"
 #include "ObjectModel/Values/Property.h"
@@ -22,22 +23,12 @@ protected:
         ClearTracks();
         MidiFixture::TearDown();
     }
-    static void ClearTracks()
-    {
-        Session::TrackArray& tracks = Session::GetCurrent()->GetTracks();
-        for (Track* track : tracks) {
-            track->SetSolo(false);
-            track->Release();
-        }
-        tracks.clear();
-    }
+    static void ClearTracks() { ClearSessionTracks(); }
     Track* AddTrack(const char* name, double volume = 0, double pan = 0, uint32_t flags = 0)
     {
-        Session::TrackArray& tracks = Session::GetCurrent()->GetTracks();
-        auto* track = new Track(UString(name), int32_t(tracks.size()), flags);
+        Track* track = AddSessionTrack(name, flags);
         track->SetVolume(volume);
         track->SetPan(pan);
-        tracks.push_back(track);
         return track;
     }
     ControlSurface* Surface(const char* type, bool connect = true)

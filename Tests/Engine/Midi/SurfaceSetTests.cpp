@@ -1,4 +1,5 @@
 #include "MidiTestSupport.h"
+#include "SessionTracks.h"
 
 #include "Engine/Midi/SessionSurfaceHost.h"
 #include "Engine/Midi/SurfaceSet.h"
@@ -21,22 +22,8 @@ protected:
         ClearTracks();
         MidiFixture::TearDown();
     }
-    static void ClearTracks()
-    {
-        Session::TrackArray& tracks = Session::GetCurrent()->GetTracks();
-        for (Track* track : tracks) {
-            track->SetSolo(false);
-            track->Release();
-        }
-        tracks.clear();
-    }
-    static Track* AddTrack(const char* name, uint32_t flags = 0)
-    {
-        Session::TrackArray& tracks = Session::GetCurrent()->GetTracks();
-        auto* track = new Track(UString(name), int32_t(tracks.size()), flags);
-        tracks.push_back(track);
-        return track;
-    }
+    static void ClearTracks() { ClearSessionTracks(); }
+    static Track* AddTrack(const char* name, uint32_t flags = 0) { return AddSessionTrack(name, flags); }
     // The settings element as the settings file's XML form reads it.
     static N::Element* ReadSettings(const char* xml)
     {

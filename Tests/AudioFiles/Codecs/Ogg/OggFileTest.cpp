@@ -66,8 +66,9 @@ std::vector<Page> ReadPages(const Bytes& file)
         EXPECT_EQ((p.type & 1) != 0, open) << "continued flag of page " << p.sequence;
         open = !p.lacing.empty() && p.lacing.back() == 255;
         const bool anyEnds = std::any_of(p.lacing.begin(), p.lacing.end(), [](uint8_t v) { return v < 255; });
-        if (!anyEnds)
+        if (!anyEnds) {
             EXPECT_EQ(p.granule, ~uint64_t(0)) << "granule of page " << p.sequence;
+        }
         pages.push_back(std::move(p));
         at += header + body;
     }
@@ -438,8 +439,9 @@ TEST(OggFile, LongTagsSpanPagesAndAreReadBack)
         EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
         EXPECT_EQ(report.find("ERROR"), std::string::npos) << report;
     }
-    if (HaveTool("opusinfo"))
+    if (HaveTool("opusinfo")) {
         EXPECT_EQ(std::system(("opusinfo '" + path + "' >/dev/null 2>&1").c_str()), 0);
+    }
     DecoderInfo info;
     const std::vector<int16_t> imported = Import(path, dir.File("longtags.wav"), 48000, info);
     EXPECT_EQ(info.frames, pages.back().granule - OPUSEncoder(OpusFormat(2, 64000)).GetLookahead());
