@@ -50,21 +50,29 @@ CoreAudioFile::CoreAudioFile(
         m_error = writer->GetError();
         return;
     }
-    switch (writer->AddAudioStream(m_encoder, m_sampleRate, m_channels, bitRate)) {
+    if (!StartEncodedAudio(*writer, m_encoder, m_sampleRate, m_channels, bitRate, m_error))
+        return;
+    m_writer = std::move(writer);
+}
+
+bool StartEncodedAudio(MediaWriter& writer, const char* encoder, int rate, int channels, int64_t bitRate,
+    UString& error)
+{
+    switch (writer.AddAudioStream(encoder, rate, channels, bitRate)) {
     case MediaWriter::Result::Ok:
         break;
     case MediaWriter::Result::Refused:
-        m_error = UString("Unsupported sample rate / bit rate combination");
-        return;
+        error = UString("Unsupported sample rate / bit rate combination");
+        return false;
     case MediaWriter::Result::Failed:
-        m_error = writer->GetError();
-        return;
+        error = writer.GetError();
+        return false;
     }
-    if (!writer->Start()) {
-        m_error = writer->GetError();
-        return;
+    if (!writer.Start()) {
+        error = writer.GetError();
+        return false;
     }
-    m_writer = std::move(writer);
+    return true;
 }
 
 CoreAudioFile::~CoreAudioFile()

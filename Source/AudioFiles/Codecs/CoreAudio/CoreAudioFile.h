@@ -20,6 +20,11 @@ namespace N {
 class Element;
 }
 
+// Adds the encoded audio stream to a created writer and starts it. False, with the error text,
+// when the encoder refuses the rate or bit rate or the writer fails.
+bool StartEncodedAudio(MediaWriter& writer, const char* encoder, int rate, int channels, int64_t bitRate,
+    UString& error);
+
 class CoreAudioFile : public AudioSink {
 public:
     static constexpr uint16_t kTagALAC = 0x6C61;

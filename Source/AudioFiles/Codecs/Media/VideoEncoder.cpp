@@ -1,5 +1,6 @@
 #include "AudioFiles/Codecs/Media/VideoEncoder.h"
 
+#include "AudioFiles/Codecs/CoreAudio/CoreAudioFile.h"
 #include "AudioFiles/LogIn.h"
 #include "AudioFiles/Wave/AudioFile.h"
 #include "AudioFiles/Wave/WaveFormat.h"
@@ -49,21 +50,9 @@ VideoEncoder::VideoEncoder(const UString& path, const WaveFormat& format, const 
     if (format.extraSize & kHighEfficiency)
         QS_WARNING_IN("VideoEncoder::VideoEncoder")(
             _("High-efficiency AAC is not available; \"%s\" is written as AAC-LC."), path.ToWxString());
-    switch (writer->AddAudioStream("aac", m_sampleRate, m_channels, int64_t(format.avgBytesPerSec) * 8)) {
-    case MediaWriter::Result::Ok:
-        break;
-    case MediaWriter::Result::Refused:
-        m_error = UString("Unsupported sample rate / bit rate combination");
+    // Starting checks too whether the container can hold the copied codec.
+    if (!StartEncodedAudio(*writer, "aac", m_sampleRate, m_channels, int64_t(format.avgBytesPerSec) * 8, m_error))
         return;
-    case MediaWriter::Result::Failed:
-        m_error = writer->GetError();
-        return;
-    }
-    // The container checks here whether it can hold the copied codec.
-    if (!writer->Start()) {
-        m_error = writer->GetError();
-        return;
-    }
     m_reader = std::move(reader);
     m_writer = std::move(writer);
 }
