@@ -193,14 +193,23 @@ UIElement* CoreView::MouseTarget(double x, double y)
     return hit;
 }
 
-void CoreView::OnMouseDown(wxMouseEvent& event)
+// Without content the window event goes on; otherwise the modifier word and the mouse position
+// are stored before any routed event is raised.
+bool CoreView::BeginMouseEvent(wxMouseEvent& event)
 {
     if (!m_root) {
         event.Skip();
-        return;
+        return false;
     }
     StoreModifiers(event.GetModifiers());
     Mouse::SetPosition(event.GetX(), event.GetY());
+    return true;
+}
+
+void CoreView::OnMouseDown(wxMouseEvent& event)
+{
+    if (!BeginMouseEvent(event))
+        return;
     // Presses are counted here: close in time and place they count up. wx usually reports the
     // second press of a double click only as a double-click event; when the press came as well,
     // the double-click event carries the same time and is the same press.
@@ -235,12 +244,8 @@ void CoreView::OnMouseDown(wxMouseEvent& event)
 
 void CoreView::OnMouseUp(wxMouseEvent& event)
 {
-    if (!m_root) {
-        event.Skip();
+    if (!BeginMouseEvent(event))
         return;
-    }
-    StoreModifiers(event.GetModifiers());
-    Mouse::SetPosition(event.GetX(), event.GetY());
     N::Ref<UIElement> target = N::Ref<UIElement>::Share(MouseTarget(event.GetX(), event.GetY()));
     const bool handled = target && target->RaiseEvent(new MouseEventArgs(&Mouse::MouseUpEvent, 1));
     if (!Mouse::GetCaptured() && HasCapture())
@@ -251,12 +256,8 @@ void CoreView::OnMouseUp(wxMouseEvent& event)
 
 void CoreView::OnMouseMove(wxMouseEvent& event)
 {
-    if (!m_root) {
-        event.Skip();
+    if (!BeginMouseEvent(event))
         return;
-    }
-    StoreModifiers(event.GetModifiers());
-    Mouse::SetPosition(event.GetX(), event.GetY());
     N::Ref<UIElement> target = N::Ref<UIElement>::Share(MouseTarget(event.GetX(), event.GetY()));
     bool handled = false;
     int cursor = wxCURSOR_ARROW;
@@ -274,12 +275,8 @@ void CoreView::OnMouseMove(wxMouseEvent& event)
 
 void CoreView::OnRightDown(wxMouseEvent& event)
 {
-    if (!m_root) {
-        event.Skip();
+    if (!BeginMouseEvent(event))
         return;
-    }
-    StoreModifiers(event.GetModifiers());
-    Mouse::SetPosition(event.GetX(), event.GetY());
     UIElement* target = MouseTarget(event.GetX(), event.GetY());
     if (!UIElement::RaiseContextRequested(target, Point(event.GetX(), event.GetY())))
         event.Skip();
@@ -294,12 +291,8 @@ void CoreView::OnCaptureLost(wxMouseCaptureLostEvent&)
 // A smooth wheel is a trackpad here: its steps pan, and a pause ends the gesture.
 void CoreView::OnWheel(wxMouseEvent& event)
 {
-    if (!m_root) {
-        event.Skip();
+    if (!BeginMouseEvent(event))
         return;
-    }
-    StoreModifiers(event.GetModifiers());
-    Mouse::SetPosition(event.GetX(), event.GetY());
     const double notches = event.GetWheelDelta() ? double(event.GetWheelRotation()) / event.GetWheelDelta() : 0;
     const double step = -notches * kWheelStep;
     const bool horizontal = event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL || (event.ShiftDown() && !event.ControlDown());

@@ -62,6 +62,7 @@ private:
     void OnKeyDown(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
     void RouteKey(wxKeyEvent& event, const RoutedEvent& routed);
+    bool BeginMouseEvent(wxMouseEvent& event);
     void OnChar(wxKeyEvent& event);
     void OnActivate(wxActivateEvent& event);
 
