@@ -26,18 +26,18 @@ const int kShortWrite = 999;
 std::mutex g_instanceMutex;
 TaskManager* g_instance = nullptr;
 
-void Report(const wxString& text, double progress)
-{
-    if (auto show = GetTaskManagerHooks().SetProgress)
-        show(text, progress);
-}
-
 } // namespace
 
 TaskManagerHooks& GetTaskManagerHooks()
 {
     static TaskManagerHooks hooks;
     return hooks;
+}
+
+void ShowTaskProgress(const wxString& text, double progress)
+{
+    if (auto show = GetTaskManagerHooks().SetProgress)
+        show(text, progress);
 }
 
 struct TaskManager::State {
@@ -274,7 +274,7 @@ void TaskManager::SetStatusText(const UString& text)
         wxMutexLocker lock(m_state->listMutex);
         m_state->statusText = text;
     }
-    Report(text.ToWxString(), -1);
+    ShowTaskProgress(text.ToWxString(), -1);
 }
 
 wxMutex& TaskManager::GetGate()
@@ -307,7 +307,7 @@ void TaskManager::RunWorker(const std::shared_ptr<State>& shared)
         state.listMutex.Unlock();
 
         if (task != reported) {
-            Report(task->GetText(), task->GetProgress());
+            ShowTaskProgress(task->GetText(), task->GetProgress());
             reported = task;
         }
         double progress = task->IsCancelled() ? -1 : task->Do();
@@ -318,7 +318,7 @@ void TaskManager::RunWorker(const std::shared_ptr<State>& shared)
             text = state.statusText.IsEmpty() ? task->GetText() : state.statusText.ToWxString();
             state.statusText.Clear();
         }
-        Report(text, std::fabs(progress));
+        ShowTaskProgress(text, std::fabs(progress));
 
         if (progress > -1 && progress < 1)
             continue;

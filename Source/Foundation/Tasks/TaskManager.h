@@ -19,6 +19,8 @@ struct TaskManagerHooks {
     void (*SetProgress)(const wxString& text, double progress) = nullptr;
 };
 TaskManagerHooks& GetTaskManagerHooks();
+// Hands a text and progress to the installed SetProgress; nothing without one. Any thread.
+void ShowTaskProgress(const wxString& text, double progress);
 
 class TaskManager {
 public:

@@ -44,13 +44,6 @@ const UString& SamplerateName()
     return name;
 }
 
-// The progress line of the status window.
-void ShowProgress(const wxString& text, double progress)
-{
-    if (auto show = GetTaskManagerHooks().SetProgress)
-        show(text, progress);
-}
-
 void ShowTaskStatus(const wxString& text)
 {
     TaskManager::Get()->SetStatusText(UString(text));
@@ -364,16 +357,16 @@ bool Session::LoadPlugins(bool force)
     m_pendingPlugins = pending;
     m_pluginCursor = 0;
 
-    ShowProgress(_("Loading..."), 0);
+    ShowTaskProgress(_("Loading..."), 0);
     for (;;) {
         if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
             loop->YieldFor(wxEVT_CATEGORY_UI);
         const double progress = LoadNextPlugin();
-        ShowProgress(wxString(), progress);
+        ShowTaskProgress(wxString(), progress);
         if (progress >= 1.0)
             break;
     }
-    ShowProgress(_("Ready"), 1.0);
+    ShowTaskProgress(_("Ready"), 1.0);
     return true;
 }
 

@@ -17,12 +17,6 @@ namespace {
 
 constexpr size_t kOutputBytes = 32768;
 
-void ShowProgress(const wxString& text, double fraction)
-{
-    if (auto show = GetTaskManagerHooks().SetProgress)
-        show(text, fraction);
-}
-
 // The media layer's view of a wx input stream (not owned).
 class StreamInput : public MediaInput {
 public:
@@ -198,7 +192,7 @@ double CoreAudioDecoder::Task(void* decoder)
 {
     auto* self = static_cast<CoreAudioDecoder*>(decoder);
     if (!self->Convert())
-        ShowProgress(_("Failed"), 0.0);
+        ShowTaskProgress(_("Failed"), 0.0);
     delete self;
     return 1.0;
 }
@@ -267,7 +261,7 @@ bool CoreAudioDecoder::Convert()
         const double fraction = double(m_position) / double(m_total);
         if (fraction > shown + 0.01) {
             shown = fraction;
-            ShowProgress(wxString(), std::min(fraction, 1.0));
+            ShowTaskProgress(wxString(), std::min(fraction, 1.0));
         }
     }
     m_target->EndWrite(UString());

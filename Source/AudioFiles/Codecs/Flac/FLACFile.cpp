@@ -260,8 +260,7 @@ void FLACFile::RunDecode()
                     const double fraction = double(m_written) / double(m_totalSamples);
                     if (fraction > shown + 0.01) {
                         shown = fraction;
-                        if (auto progress = GetTaskManagerHooks().SetProgress)
-                            progress(wxString(), fraction);
+                        ShowTaskProgress(wxString(), fraction);
                     }
                 }
             }

@@ -15,12 +15,6 @@ namespace {
 
 constexpr int64_t kBlockFrames = 4096;
 
-void ShowProgress(const wxString& text, double fraction)
-{
-    if (auto show = GetTaskManagerHooks().SetProgress)
-        show(text, fraction);
-}
-
 } // namespace
 
 AVFoundationFile::AVFoundationFile(const UString& path)
@@ -96,7 +90,7 @@ double AVFoundationFile::Task(void* file)
 {
     auto* self = static_cast<AVFoundationFile*>(file);
     if (!self->Convert())
-        ShowProgress(_("Failed"), 0.0);
+        ShowTaskProgress(_("Failed"), 0.0);
     delete self;
     return 1.0;
 }
@@ -139,7 +133,7 @@ bool AVFoundationFile::Convert()
             }
             positions[t] += got;
         }
-        ShowProgress(wxString(), std::min(double(positions[0]) / total, 1.0));
+        ShowTaskProgress(wxString(), std::min(double(positions[0]) / total, 1.0));
     }
     return true;
 }

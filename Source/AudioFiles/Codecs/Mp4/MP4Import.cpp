@@ -25,12 +25,6 @@ namespace {
 // At most this much of one chunk is mapped at a time.
 constexpr uint64_t kCopyBytes = 1 << 20;
 
-void ReportProgress(const wxString& text, double progress)
-{
-    if (auto show = GetTaskManagerHooks().SetProgress)
-        show(text, progress);
-}
-
 } // namespace
 
 MP4Import::MP4Import(const UString& path)
@@ -275,10 +269,10 @@ bool MP4Import::Run()
             position += available;
         }
         if (ok)
-            ReportProgress(wxString(), double(position) / double(m_totalFrames));
+            ShowTaskProgress(wxString(), double(position) / double(m_totalFrames));
     }
     if (!ok)
-        ReportProgress(_("Failed"), 0.0);
+        ShowTaskProgress(_("Failed"), 0.0);
     if (m_converter) {
         // The converter's last frames run past the length the pool asked for; finishing it
         // ends the writing of the target.

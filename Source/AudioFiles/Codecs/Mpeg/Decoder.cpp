@@ -18,12 +18,6 @@ namespace {
 
 constexpr int kHeaderBytes = 4;
 
-void ShowProgress(const wxString& text, double fraction)
-{
-    if (auto show = GetTaskManagerHooks().SetProgress)
-        show(text, fraction);
-}
-
 } // namespace
 
 Decoder::Decoder(const UString& path, uint64_t dataOffset, uint64_t dataLength)
@@ -108,7 +102,7 @@ double Decoder::Task(void* decoder)
 {
     auto* self = static_cast<Decoder*>(decoder);
     if (self->m_failed)
-        ShowProgress(_("Failed"), 0.0);
+        ShowTaskProgress(_("Failed"), 0.0);
     else
         self->DecodeFrames();
     if (self->m_resampler) {
@@ -173,7 +167,7 @@ uint64_t Decoder::DecodeFrames()
         m_readOffset += length;
         position += kFrameSamples;
         if (++decoded % 16 == 0)
-            ShowProgress(wxString(), double(m_readOffset) / size);
+            ShowTaskProgress(wxString(), double(m_readOffset) / size);
     }
     return decoded;
 }

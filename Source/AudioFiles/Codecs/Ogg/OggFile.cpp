@@ -552,8 +552,7 @@ void OggFile::Decode(AudioFile* target)
         }
         if (granule < 0)
             continue;
-        if (auto progress = GetTaskManagerHooks().SetProgress)
-            progress(wxString(), double(pageIndex + 1) / double(m_pageCount));
+        ShowTaskProgress(wxString(), double(pageIndex + 1) / double(m_pageCount));
         ++pageIndex;
     }
     // What the converters still hold comes out with a little silence after it.
