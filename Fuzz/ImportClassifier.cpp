@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the pool importer's classification of an outside source's leading
 // bytes (as a file of several extensions and as a stream, reading again from the input where a
 // tag reaches beyond them), to the reader of ".tmk" cue texts and, as a ".snd" file on disk, to
-// the decoder of that sound format (its output is a temporary file, gone with its release).
+// the decoders of that sound format and of media files (their output is a temporary file, gone
+// with its release).
 #include "AudioFiles/Wave/AudioFile.h"
+#include "Foundation/Tasks/TaskManager.h"
 #include "FuzzFiles.h"
 #include "Session/Pool/DecodeAudioFile.h"
 #include "Session/Pool/SourceKind.h"
@@ -54,6 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (AudioFile* decoded = DecodeAudioFile(wxString::FromUTF8(source), wxString::FromUTF8(output), 44100, 1,
                     nullptr, 0, nullptr, 0, 0, nullptr))
                 decoded->Release();
+            // Media decodes run as background tasks: each one ends before the next input, so
+            // neither their memory nor their reports are carried over to later inputs.
+            while (!TaskManager::Get()->IsEmpty())
+                ::usleep(200);
         }
     }
     return 0;

@@ -428,6 +428,8 @@ bool MediaReader::PushConverted(Output& output, const AVFrame* frame)
         frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, in);
     if (made < 0)
         return Fail("swr_convert", made);
+    if (made == 0)
+        return true;
     if (output.pendingStart > 0 && output.pendingStart * 2 >= output.pending.size()) {
         output.pending.erase(output.pending.begin(), output.pending.begin() + ptrdiff_t(output.pendingStart));
         output.pendingStart = 0;
