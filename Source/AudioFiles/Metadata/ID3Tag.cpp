@@ -961,11 +961,8 @@ bool ID3Tag::ReadPicture(const uint8_t* p, size_t n, wxImage& image)
     }
     if (at >= n)
         return false;
-    EnsureImageHandlers();
-    wxLogNull quiet;
-    wxMemoryInputStream stream(p + at, n - at);
-    const bool ok = mime == "image/png" ? image.LoadFile(stream, wxBITMAP_TYPE_PNG) : image.LoadFile(stream);
-    return ok && image.IsOk() && image.GetWidth() >= 16 && image.GetHeight() >= 16;
+    const bool ok = LoadImageFromBytes(p + at, n - at, image, mime == "image/png" ? wxBITMAP_TYPE_PNG : wxBITMAP_TYPE_ANY);
+    return ok && image.GetWidth() >= 16 && image.GetHeight() >= 16;
 }
 
 void ID3Tag::ReadChapter(const uint8_t* p, size_t n, CuePoints* cues)

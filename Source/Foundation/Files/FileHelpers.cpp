@@ -249,6 +249,102 @@ struct PrivateTempFolder {
 
 } // namespace
 
+namespace {
+
+uint32_t Be16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
+uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t Le16(const uint8_t* p) { return uint32_t(p[1]) << 8 | p[0]; }
+uint32_t Le32(const uint8_t* p) { return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]; }
+
+// A JPEG's size from its first start-of-frame marker, walking the marker segments.
+bool PeekJpegSize(const uint8_t* p, size_t n, uint32_t& width, uint32_t& height)
+{
+    size_t at = 2;
+    while (at + 4 <= n) {
+        if (p[at] != 0xFF)
+            return false;
+        const uint8_t marker = p[at + 1];
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) // end of image, or entropy-coded data before any frame
+            return false;
+        const size_t length = Be16(p + at + 2);
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (at + 9 > n || length < 7)
+                return false;
+            height = Be16(p + at + 5);
+            width = Be16(p + at + 7);
+            return true;
+        }
+        if (length < 2)
+            return false;
+        at += 2 + length;
+    }
+    return false;
+}
+
+} // namespace
+
+bool PeekImageSize(const uint8_t* p, size_t n, uint32_t& width, uint32_t& height)
+{
+    if (!p)
+        return false;
+    static const uint8_t png[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    if (n >= 24 && std::memcmp(p, png, 8) == 0 && std::memcmp(p + 12, "IHDR", 4) == 0) {
+        width = Be32(p + 16);
+        height = Be32(p + 20);
+        return true;
+    }
+    if (n >= 4 && p[0] == 0xFF && p[1] == 0xD8)
+        return PeekJpegSize(p, n, width, height);
+    if (n >= 10 && (std::memcmp(p, "GIF87a", 6) == 0 || std::memcmp(p, "GIF89a", 6) == 0)) {
+        width = Le16(p + 6);
+        height = Le16(p + 8);
+        return true;
+    }
+    if (n >= 26 && p[0] == 'B' && p[1] == 'M') {
+        const uint32_t header = Le32(p + 14);
+        if (header == 12) { // the old core header: 16-bit sizes
+            width = Le16(p + 18);
+            height = Le16(p + 20);
+        } else {
+            width = Le32(p + 18);
+            const int32_t h = int32_t(Le32(p + 22)); // negative for top-down rows
+            height = h < 0 ? uint32_t(0) - uint32_t(h) : uint32_t(h);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool LoadImageFromBytes(const void* bytes, size_t length, wxImage& image, wxBitmapType type)
+{
+    if (!bytes || length == 0)
+        return false;
+    constexpr uint64_t kMaxSide = 16384;
+    constexpr uint64_t kMaxPixels = 64ull << 20;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (PeekImageSize(static_cast<const uint8_t*>(bytes), length, width, height)
+        && (width > kMaxSide || height > kMaxSide || uint64_t(width) * height > kMaxPixels))
+        return false;
+    EnsureImageHandlers();
+    wxLogNull quiet;
+    wxMemoryInputStream stream(bytes, length);
+    wxImage loaded;
+    if (!loaded.LoadFile(stream, type) || !loaded.IsOk())
+        return false;
+    image = loaded;
+    return true;
+}
+
 void EnsureImageHandlers()
 {
     static const bool added = [] {
@@ -529,11 +625,9 @@ bool DownloadImageToCache(const UString& url, wxImage& image)
     if (!fetch || !fetch(url, content) || content.GetDataLen() == 0)
         return false;
 
-    wxLogNull quiet;
     bool png = name.Lower().Find(".png") > 0;
-    wxMemoryInputStream stream(content.GetData(), content.GetDataLen());
     wxImage fetched;
-    if (!fetched.LoadFile(stream, png ? wxBITMAP_TYPE_PNG : wxBITMAP_TYPE_JPEG) || !fetched.IsOk())
+    if (!LoadImageFromBytes(content.GetData(), content.GetDataLen(), fetched, png ? wxBITMAP_TYPE_PNG : wxBITMAP_TYPE_JPEG))
         return image.IsOk();
     image = fetched;
 

@@ -5,7 +5,11 @@
 
 #include "Foundation/Text/UString.h"
 
+#include <wx/gdicmn.h>
 #include <wx/string.h>
+
+#include <cstddef>
+#include <cstdint>
 
 class wxImage;
 class wxMemoryBuffer;
@@ -69,6 +73,17 @@ bool FetchUrlOverHttp(const UString& url, wxMemoryBuffer& content);
 // Registers the PNG and JPEG image handlers once (pictures are read and written without the
 // application's start-up, in tools and tests too).
 void EnsureImageHandlers();
+
+// Decodes a picture carried in outside data (a cover or chapter image in a tag, a fetched
+// picture) with the given handler type, after reading the size its PNG, JPEG, GIF or BMP header
+// declares: larger than 16384 pixels a side or 64 megapixels is refused before any pixel memory
+// is taken, so a damaged or crafted header cannot claim gigabytes. False when refused or when
+// the bytes do not decode.
+bool LoadImageFromBytes(const void* bytes, size_t length, wxImage& image, wxBitmapType type = wxBITMAP_TYPE_ANY);
+
+// The width and height a PNG, JPEG, GIF or BMP header declares; false for other data or a header
+// cut short.
+bool PeekImageSize(const uint8_t* bytes, size_t length, uint32_t& width, uint32_t& height);
 
 // The folder of cached pictures, <user cache folder>/Images (not created here).
 UString GetImageCacheFolder();

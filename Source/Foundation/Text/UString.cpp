@@ -3,41 +3,110 @@
 #include <wx/arrstr.h>
 #include <wx/buffer.h>
 #include <wx/string.h>
-#include <wx/strconv.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <cwctype>
 #include <new>
 
 namespace {
 
-wxMBConvStrictUTF8& Utf8()
+static_assert(sizeof(wchar_t) == 4, "wide text is UTF-32 here");
+
+constexpr uint32_t kReplacement = 0xFFFD;
+
+// Code points UTF-8 cannot carry (surrogates, beyond U+10FFFF) are written as U+FFFD: wx's own
+// converter accepts them on the way in and asserts on the way out.
+inline uint32_t Encodable(uint32_t c)
 {
-    static wxMBConvStrictUTF8 conv;
-    return conv;
+    return (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF ? kReplacement : c;
 }
 
-// Converts wide text to a record; null when the conversion yields no bytes.
+inline size_t EncodedSize(uint32_t c)
+{
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+// Converts wide text to a record; null when there is nothing to convert.
 UString::Data* FromWide(const wchar_t* text, size_t count)
 {
     if (!text || count == 0)
         return nullptr;
-    size_t needed = Utf8().FromWChar(nullptr, 0, text, count);
-    if (needed == wxCONV_FAILED || needed == 0)
-        return nullptr;
+    size_t needed = 0;
+    for (size_t i = 0; i < count; ++i)
+        needed += EncodedSize(Encodable(uint32_t(text[i])));
     char* buffer = static_cast<char*>(malloc(needed + 1));
     if (!buffer)
         return nullptr;
-    size_t written = Utf8().FromWChar(buffer, needed + 1, text, count);
-    if (written == wxCONV_FAILED || written == 0) {
-        free(buffer);
-        return nullptr;
+    auto* out = reinterpret_cast<unsigned char*>(buffer);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t c = Encodable(uint32_t(text[i]));
+        if (c < 0x80) {
+            *out++ = static_cast<unsigned char>(c);
+        } else if (c < 0x800) {
+            *out++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+            *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *out++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+            *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        } else {
+            *out++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+            *out++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+            *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        }
     }
-    // With an explicit count the converter writes no terminator of its own.
-    buffer[written] = '\0';
-    return UString::Data::Adopt(buffer, written);
+    buffer[needed] = '\0';
+    return UString::Data::Adopt(buffer, needed);
+}
+
+// Decodes UTF-8 to wide text; each byte of a malformed, overlong, surrogate or out-of-range
+// sequence becomes U+FFFD, so damaged text keeps its readable parts.
+wxString ToWide(const unsigned char* p, size_t n)
+{
+    std::wstring wide;
+    wide.resize(n);
+    size_t made = 0;
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            wide[made++] = wchar_t(b);
+            ++i;
+            continue;
+        }
+        size_t extra = 0;
+        uint32_t c = 0;
+        uint32_t least = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1, c = b & 0x1F, least = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2, c = b & 0x0F, least = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3, c = b & 0x07, least = 0x10000;
+        }
+        bool ok = extra > 0;
+        for (size_t k = 1; ok && k <= extra; ++k) {
+            if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
+                ok = false;
+            else
+                c = (c << 6) | (p[i + k] & 0x3F);
+        }
+        if (ok && (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)))
+            ok = false;
+        if (ok) {
+            wide[made++] = wchar_t(c);
+            i += extra + 1;
+        } else {
+            wide[made++] = wchar_t(kReplacement);
+            ++i;
+        }
+    }
+    return wxString(wide.data(), made);
 }
 
 bool IsBlank(unsigned char c, bool wide)
@@ -126,13 +195,8 @@ UString::UString(const wchar_t* text)
 
 UString::UString(const wxString& text)
 {
-    if (!text.empty()) {
-        const wxScopedCharBuffer utf8 = text.utf8_str();
-        // wxString holds valid code points, so the UTF-8 form is exact; an empty result (an
-        // unconvertible string) gives the empty string.
-        if (utf8.length())
-            m_data = Data::Create(utf8.data(), utf8.length());
-    }
+    if (!text.empty())
+        m_data = FromWide(text.wc_str(), text.length());
 }
 
 UString::UString(const wxCharBuffer& buffer)
@@ -195,7 +259,7 @@ wxString UString::ToWxString() const
 {
     if (IsEmpty())
         return wxString();
-    return wxString(m_data->text, Utf8(), size_t(m_data->length));
+    return ToWide(reinterpret_cast<const unsigned char*>(m_data->text), size_t(m_data->length));
 }
 
 void UString::MakePrivate()

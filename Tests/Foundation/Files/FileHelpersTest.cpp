@@ -368,6 +368,71 @@ TEST(FileHelpers, ImageCache)
     GetImageCacheHooks().FetchUrl = nullptr;
 }
 
+// Pictures from outside data declare their size in the header: a real picture of each kind reads
+// its size there and decodes, and the same bytes claiming a huge size are refused undecoded.
+TEST(FileHelpers, OutsidePicturesAreSizedBeforeDecoding)
+{
+    EnsureImageHandlers();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_BMP))
+        wxImage::AddHandler(new wxBMPHandler);
+    struct Case {
+        wxBitmapType type;
+        size_t widthAt; // where the header's width field starts (0: found by a marker walk)
+        int bytes;
+        bool bigEndian;
+    };
+    const Case cases[] = {
+        { wxBITMAP_TYPE_PNG, 16, 4, true },
+        { wxBITMAP_TYPE_JPEG, 0, 2, true },
+        { wxBITMAP_TYPE_BMP, 18, 4, false },
+    };
+    for (const Case& c : cases) {
+        std::string bytes = EncodeImage(c.type);
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+        uint32_t width = 0;
+        uint32_t height = 0;
+        ASSERT_TRUE(PeekImageSize(p, bytes.size(), width, height)) << c.type;
+        EXPECT_EQ(width, 4u) << c.type;
+        EXPECT_EQ(height, 3u) << c.type;
+        wxImage image;
+        ASSERT_TRUE(LoadImageFromBytes(bytes.data(), bytes.size(), image, c.type)) << c.type;
+        EXPECT_EQ(image.GetWidth(), 4) << c.type;
+
+        size_t at = c.widthAt;
+        if (at == 0) { // the JPEG's start-of-frame marker
+            at = bytes.find("\xff\xc0");
+            ASSERT_NE(at, std::string::npos);
+            at += 7;
+        }
+        const uint32_t huge = 40000; // pixels wide
+        for (int i = 0; i < c.bytes; ++i) {
+            const int shift = 8 * (c.bigEndian ? c.bytes - 1 - i : i);
+            bytes[at + size_t(i)] = char((huge >> shift) & 0xFF);
+        }
+        ASSERT_TRUE(PeekImageSize(p, bytes.size(), width, height)) << c.type;
+        EXPECT_GT(width, 16384u) << c.type;
+        wxImage refused;
+        EXPECT_FALSE(LoadImageFromBytes(bytes.data(), bytes.size(), refused, c.type)) << c.type;
+        EXPECT_FALSE(refused.IsOk()) << c.type;
+    }
+    // A GIF header, cut-short headers and other data.
+    const uint8_t gif[] = { 'G', 'I', 'F', '8', '9', 'a', 0x40, 0x01, 0xF0, 0x00 };
+    uint32_t width = 0;
+    uint32_t height = 0;
+    ASSERT_TRUE(PeekImageSize(gif, sizeof gif, width, height));
+    EXPECT_EQ(width, 320u);
+    EXPECT_EQ(height, 240u);
+    const std::string png = EncodeImage(wxBITMAP_TYPE_PNG);
+    EXPECT_FALSE(PeekImageSize(reinterpret_cast<const uint8_t*>(png.data()), 20, width, height));
+    const uint8_t jpegCut[] = { 0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 0x4A };
+    EXPECT_FALSE(PeekImageSize(jpegCut, sizeof jpegCut, width, height));
+    const uint8_t text[] = "not a picture";
+    EXPECT_FALSE(PeekImageSize(text, sizeof text, width, height));
+    wxImage none;
+    EXPECT_FALSE(LoadImageFromBytes(text, sizeof text, none));
+    EXPECT_FALSE(LoadImageFromBytes(nullptr, 0, none));
+}
+
 TEST(FileHelpers, PrivateTempFolder)
 {
     std::string folder(GetTempFolder().utf8_str());

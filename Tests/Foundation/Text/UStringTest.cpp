@@ -235,6 +235,37 @@ TEST(UString, WideAndWxConversions)
     EXPECT_TRUE(UString().ToWxString().empty());
 }
 
+// Damaged UTF-8 (from tags, markup or pasted text) keeps its readable parts: each bad byte reads
+// as U+FFFD, and the way back to UTF-8 never meets a code point it cannot write.
+TEST(UString, DamagedUtf8ReadsAsReplacementCharacters)
+{
+    const wchar_t r = 0xFFFD;
+    const struct {
+        std::string bytes;
+        std::wstring wide;
+    } cases[] = {
+        { "a\xf4\xac\xb7\xb7=", { L'a', r, r, r, r, L'=' } }, // beyond U+10FFFF
+        { "\xed\xa0\x80x", { r, r, r, L'x' } }, // a surrogate
+        { "\xc0\x80", { r, r } }, // overlong
+        { "\xe2\x82", { r, r } }, // cut short at the end
+        { "\xff\xfe", { r, r } },
+        { "\xf0\x9f\x8e\xa4!", { wchar_t(0x1F3A4), L'!' } }, // a valid four-byte character
+        { std::string("a\0b", 3), { L'a', L'\0', L'b' } },
+    };
+    for (const auto& c : cases) {
+        const UString text(c.bytes.data(), c.bytes.size());
+        const wxString wide = text.ToWxString();
+        EXPECT_EQ(std::wstring(wide.wc_str(), wide.length()), c.wide) << c.bytes;
+        // Case mapping goes through wide text and back.
+        EXPECT_EQ(UString(wide).ToWxString(), wide) << c.bytes;
+        EXPECT_FALSE(text.Lower().IsEmpty()) << c.bytes;
+    }
+    // Wide text holding code points UTF-8 cannot carry is written with U+FFFD.
+    const wchar_t bad[] = { L'x', wchar_t(0xD800), wchar_t(0x110000), 0 };
+    EXPECT_STREQ(UString(bad).c_str(), "x\xef\xbf\xbd\xef\xbf\xbd");
+    EXPECT_STREQ(UString(wxString(bad)).c_str(), "x\xef\xbf\xbd\xef\xbf\xbd");
+}
+
 TEST(UStringArray, AddSortedPutsNewBeforeEquals)
 {
     UStringArray a;

@@ -7,6 +7,7 @@
 #include "AudioFiles/Metadata/MetaData.h"
 #include "AudioFiles/Metadata/WavMetadata.h"
 #include "Foundation/Drawing/DrawingHelpers.h"
+#include "Foundation/Files/FileHelpers.h"
 #include "Foundation/Text/ProductInfo.h"
 #include "ObjectModel/Elements/Element.h"
 #include "ObjectModel/Threads/Dispatcher.h"
@@ -94,11 +95,7 @@ std::shared_ptr<const wxImage> Scaled(const wxImage& image, int edge)
 
 bool Decode(const uint8_t* bytes, size_t length, wxImage& image)
 {
-    if (length == 0)
-        return false;
-    wxLogNull quiet;
-    wxMemoryInputStream in(bytes, length);
-    return image.LoadFile(in, wxBITMAP_TYPE_ANY) && image.IsOk();
+    return LoadImageFromBytes(bytes, length, image);
 }
 
 // The leading decimal number of a text, 0 when there is none.
