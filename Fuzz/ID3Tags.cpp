@@ -9,6 +9,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <wx/init.h>
+
+// A cover read while importing becomes the session's; the session reads the user preferences
+// (the default sample rate), which need an application object for their folder.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static wxInitializer wx;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 #include <wx/image.h>
+#include <wx/init.h>
 
 namespace {
 
@@ -23,6 +24,14 @@ const std::string& ScratchFile()
 }
 
 } // namespace
+
+// A cover read while importing becomes the session's; the session reads the user preferences
+// (the default sample rate), which need an application object for their folder.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static wxInitializer wx;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
