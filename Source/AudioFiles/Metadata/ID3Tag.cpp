@@ -290,6 +290,8 @@ int ParseEventTime(const UString& text)
         } else if (c == ':' && !inFraction) {
             total = (total + field) * 60;
             field = 0;
+            if (total > INT32_MAX) // already beyond any time the markers hold
+                return -1;
         } else if (c == '.' && !inFraction) {
             inFraction = true;
         } else {

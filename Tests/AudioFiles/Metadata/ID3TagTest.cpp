@@ -452,6 +452,13 @@ TEST_F(ID3TagTest, RadJsonBuildAndRead)
     ASSERT_TRUE(x);
     EXPECT_EQ(x->GetTime(), 62500);
     EXPECT_TRUE(x->GetFlags() & Marker::kRAD);
+    // Times past what a marker holds (however many fields) give no marker.
+    Markers::Get()->Clear();
+    ASSERT_TRUE(ID3Tag::ReadRadJson(meta.get(),
+        UString("{\"remoteAudioData\":{\"events\":[{\"label\":\"Far\",\"eventTime\":\"596524:00:00.000\"},"
+                "{\"label\":\"Farther\",\"eventTime\":\"99999999:99999999:99999999:99999999:99999999.5\"}]}}")));
+    EXPECT_FALSE(Markers::Get()->FindByName(UString("Far")));
+    EXPECT_FALSE(Markers::Get()->FindByName(UString("Farther")));
     EXPECT_FALSE(ID3Tag::ReadRadJson(meta.get(), UString("{\"other\":1}")));
     EXPECT_FALSE(ID3Tag::ReadRadJson(meta.get(), UString("not json")));
 }
