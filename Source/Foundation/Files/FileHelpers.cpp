@@ -256,13 +256,16 @@ uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) <
 uint32_t Le16(const uint8_t* p) { return uint32_t(p[1]) << 8 | p[0]; }
 uint32_t Le32(const uint8_t* p) { return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]; }
 
-// A JPEG's size from its first start-of-frame marker, walking the marker segments.
+// A JPEG's size from its first start-of-frame marker, walking the marker segments as the decoder
+// does (stray bytes between segments are passed over).
 bool PeekJpegSize(const uint8_t* p, size_t n, uint32_t& width, uint32_t& height)
 {
     size_t at = 2;
     while (at + 4 <= n) {
-        if (p[at] != 0xFF)
-            return false;
+        if (p[at] != 0xFF) { // stray bytes between segments: the decoder skips them too
+            ++at;
+            continue;
+        }
         const uint8_t marker = p[at + 1];
         if (marker == 0xFF) { // fill byte
             ++at;
@@ -332,9 +335,13 @@ bool LoadImageFromBytes(const void* bytes, size_t length, wxImage& image, wxBitm
     constexpr uint64_t kMaxPixels = 64ull << 20;
     uint32_t width = 0;
     uint32_t height = 0;
-    if (PeekImageSize(static_cast<const uint8_t*>(bytes), length, width, height)
-        && (width > kMaxSide || height > kMaxSide || uint64_t(width) * height > kMaxPixels))
-        return false;
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    if (PeekImageSize(p, length, width, height)) {
+        if (width > kMaxSide || height > kMaxSide || uint64_t(width) * height > kMaxPixels)
+            return false;
+    } else if (length >= 2 && p[0] == 0xFF && p[1] == 0xD8) {
+        return false; // a JPEG without a frame header decodes to nothing
+    }
     EnsureImageHandlers();
     wxLogNull quiet;
     wxMemoryInputStream stream(bytes, length);

@@ -415,6 +415,24 @@ TEST(FileHelpers, OutsidePicturesAreSizedBeforeDecoding)
         EXPECT_FALSE(LoadImageFromBytes(bytes.data(), bytes.size(), refused, c.type)) << c.type;
         EXPECT_FALSE(refused.IsOk()) << c.type;
     }
+    // Stray bytes between a JPEG's segments are passed over, as the decoder does.
+    std::string jpeg = EncodeImage(wxBITMAP_TYPE_JPEG);
+    const size_t frame = jpeg.find("\xff\xdb");
+    ASSERT_NE(frame, std::string::npos);
+    jpeg.insert(frame, std::string("\x00\x00\x12", 3));
+    const size_t sof = jpeg.find("\xff\xc0") + 5;
+    jpeg[sof] = char(0x56), jpeg[sof + 1] = char(0x42), jpeg[sof + 2] = char(0x52), jpeg[sof + 3] = char(0x49);
+    {
+        uint32_t w = 0;
+        uint32_t h = 0;
+        ASSERT_TRUE(PeekImageSize(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size(), w, h));
+        EXPECT_EQ(h, 0x5642u);
+        EXPECT_EQ(w, 0x5249u);
+        wxImage refused;
+        EXPECT_FALSE(LoadImageFromBytes(jpeg.data(), jpeg.size(), refused));
+        // Cut before its frame header, a JPEG is not decoded at all.
+        EXPECT_FALSE(LoadImageFromBytes(jpeg.data(), frame, refused));
+    }
     // A GIF header, cut-short headers and other data.
     const uint8_t gif[] = { 'G', 'I', 'F', '8', '9', 'a', 0x40, 0x01, 0xF0, 0x00 };
     uint32_t width = 0;
