@@ -620,8 +620,10 @@ int32_t QuillstoneNR::setChunk(void* data, int32_t length, bool)
         Biquad& filter = filters[k];
         const float frequency = GetFloat(chunk + kFilterOffset + 8 * k);
         float gainDb = GetFloat(chunk + kFilterOffset + 8 * k + 4);
-        // A damaged slot is switched off rather than allowed to make the filter blow up.
-        if (!std::isfinite(frequency) || !std::isfinite(gainDb) || frequency <= 0.0f)
+        // A damaged slot is switched off rather than allowed to make the filter blow up. The
+        // notch slots only ever cut: a boost there is damage too (twelve boosts at the limit
+        // would overflow the samples).
+        if (!std::isfinite(frequency) || !std::isfinite(gainDb) || frequency <= 0.0f || (k > 0 && gainDb > 0.0f))
             gainDb = 0.0f;
         filter.frequency = std::isfinite(frequency) ? frequency : filter.frequency;
         filter.gain = std::clamp(double(gainDb), -100.0, 100.0);

@@ -346,11 +346,16 @@ TEST(QuillstoneNR, DamagedChunkFiltersAreSwitchedOff)
     float filters[12][2] = { { 28, -12 }, { 60, -20 }, { 120, -10 } };
     filters[1][0] = std::nanf("");
     filters[2][1] = INFINITY;
+    // Notch slots that boost (the effect only ever cuts there), right below the top.
+    for (int k = 3; k < 12; ++k)
+        filters[k][0] = 21000.0f, filters[k][1] = 1e6f;
     std::vector<uint8_t> chunk = MakeChunk({}, filters, std::nanf(""));
     Driven nr(QuillstoneNR::CreateEffect(nullptr));
     ASSERT_EQ(SetChunk(nr, chunk, chunk.size()), 1);
     EXPECT_EQ(NR(nr)->filters[1].gain, 0.0);
     EXPECT_EQ(NR(nr)->filters[2].gain, 0.0);
+    for (int k = 3; k < 12; ++k)
+        EXPECT_EQ(NR(nr)->filters[k].gain, 0.0) << k;
     EXPECT_EQ(NR(nr)->lastFilter, 0);
     EXPECT_DOUBLE_EQ(NR(nr)->filterQ, 50.0);
     const std::vector<float> speech = SpeechLike(44100, 8192, 0.02, 6);
