@@ -60,11 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         wxMemoryOutputStream written;
         ElementXmlWriter writer(written, 0, nullptr, size > 1 && (data[1] & 1));
         writer.Write(elements.GetRoot());
+        // A run without text writes nothing at all.
         const size_t length = size_t(written.GetLength());
-        std::vector<char> text(length);
-        written.CopyTo(text.data(), length);
-        XmlElementParser reread;
-        reread.ParseBuffer("written", length, text.data());
+        if (length > 0) {
+            std::vector<char> text(length);
+            written.CopyTo(text.data(), length);
+            XmlElementParser reread;
+            reread.ParseBuffer("written", length, text.data());
+        }
     }
     elements.ParseBuffer("fuzz", size, bytes);
     return 0;
