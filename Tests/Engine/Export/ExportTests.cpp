@@ -43,6 +43,40 @@ using namespace MixerTest;
 
 namespace {
 
+// Caps the size of every file the process writes (a full disk, as a writer sees it), with the
+// size signal ignored so a write past the cap fails instead of ending the process. The cap and
+// the signal are restored by Lift or, at the latest, on leaving the scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &m_oldAction);
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { Lift(); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    void Lift()
+    {
+        if (m_lifted)
+            return;
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        sigaction(SIGXFSZ, &m_oldAction, nullptr);
+        m_lifted = true;
+    }
+
+private:
+    rlimit m_previous {};
+    struct sigaction m_oldAction = {};
+    bool m_lifted = false;
+};
+
 // The run's display: driven by the worker's reports, it records the messages and whether the run
 // completed, and can stop the run at a chosen update.
 class ExportDisplay : public ProgressHandler {
@@ -353,14 +387,7 @@ TEST_F(ExportTest, AFullDiskNeverEndsWithDone)
 {
     ConstantTrack("in.wav", 44100 * 40, 4000);
     // The process may write files of at most 2 MiB: the mapped pass runs out of room.
-    struct sigaction ignore = {}, old = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit previous {};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit limit = previous;
-    limit.rlim_cur = 2 << 20;
-    setrlimit(RLIMIT_FSIZE, &limit);
+    FileSizeLimit full(2 << 20);
     LogCapture log;
     ASSERT_TRUE(engine->Export(Wx(Out("full.wav")), 0, 30000, nullptr, 0));
     Finish();
@@ -378,8 +405,7 @@ TEST_F(ExportTest, AFullDiskNeverEndsWithDone)
     names.Add(Wx(Out("track.wav")));
     ASSERT_TRUE(engine->ExportTracks({ 0 }, names, 0, 30000, nullptr, 0));
     Finish();
-    setrlimit(RLIMIT_FSIZE, &previous);
-    sigaction(SIGXFSZ, &old, nullptr);
+    full.Lift();
     ASSERT_TRUE(g_display);
     EXPECT_FALSE(g_display->completed);
     EXPECT_TRUE(log.Contains(wxLOG_Error, "Failed to write \"" + Out("track.wav") + "\"."));
@@ -748,14 +774,7 @@ TEST_F(ExportTest, AWriterThatFailsOnlyWhenCompletingBehindTheResamplerFailsTheR
     // completes the file, which a limit of 64 bytes per file then refuses.
     ConstantTrack("silence.wav", 132300, 0);
     WaveFormat flac = Format(0xF1AC, 2, 48000, 16, 0);
-    struct sigaction ignore = {}, old = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit previous {};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit limit = previous;
-    limit.rlim_cur = 64;
-    setrlimit(RLIMIT_FSIZE, &limit);
+    FileSizeLimit full(64);
     LogCapture log;
     const bool started = engine->Export(Wx(Out("short.flac")), 0, 3000, &flac, 0);
     if (started)
@@ -768,8 +787,7 @@ TEST_F(ExportTest, AWriterThatFailsOnlyWhenCompletingBehindTheResamplerFailsTheR
     startedTracks = engine->ExportTracks({ 0 }, names, 0, 3000, &flac, 0);
     if (startedTracks)
         Finish();
-    setrlimit(RLIMIT_FSIZE, &previous);
-    sigaction(SIGXFSZ, &old, nullptr);
+    full.Lift();
     ASSERT_TRUE(started);
     ASSERT_TRUE(startedTracks);
     ASSERT_TRUE(g_display);
