@@ -1,5 +1,7 @@
 #include "UString.h"
 
+#include "Foundation/Text/TextUtils.h"
+
 #include <wx/arrstr.h>
 #include <wx/buffer.h>
 #include <wx/string.h>
@@ -25,43 +27,16 @@ inline uint32_t Encodable(uint32_t c)
     return (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF ? kReplacement : c;
 }
 
-inline size_t EncodedSize(uint32_t c)
-{
-    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-}
-
 // Converts wide text to a record; null when there is nothing to convert.
 UString::Data* FromWide(const wchar_t* text, size_t count)
 {
     if (!text || count == 0)
         return nullptr;
-    size_t needed = 0;
+    std::string bytes;
+    bytes.reserve(count);
     for (size_t i = 0; i < count; ++i)
-        needed += EncodedSize(Encodable(uint32_t(text[i])));
-    char* buffer = static_cast<char*>(malloc(needed + 1));
-    if (!buffer)
-        return nullptr;
-    auto* out = reinterpret_cast<unsigned char*>(buffer);
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t c = Encodable(uint32_t(text[i]));
-        if (c < 0x80) {
-            *out++ = static_cast<unsigned char>(c);
-        } else if (c < 0x800) {
-            *out++ = static_cast<unsigned char>(0xC0 | (c >> 6));
-            *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            *out++ = static_cast<unsigned char>(0xE0 | (c >> 12));
-            *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-            *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        } else {
-            *out++ = static_cast<unsigned char>(0xF0 | (c >> 18));
-            *out++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-            *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-            *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        }
-    }
-    buffer[needed] = '\0';
-    return UString::Data::Adopt(buffer, needed);
+        AppendUtf8(bytes, Encodable(uint32_t(text[i])));
+    return UString::Data::Create(bytes.data(), bytes.size());
 }
 
 // Decodes UTF-8 to wide text; each byte of a malformed, overlong, surrogate or out-of-range
@@ -96,7 +71,7 @@ wxString ToWide(const unsigned char* p, size_t n)
             else
                 c = (c << 6) | (p[i + k] & 0x3F);
         }
-        if (ok && (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)))
+        if (ok && (c < least || Encodable(c) != c))
             ok = false;
         if (ok) {
             wide[made++] = wchar_t(c);
