@@ -55,6 +55,11 @@ struct ExportRequest {
 
     // Forgets the lists of a previous request (their objects went with its run).
     void ClearLists();
+    // What a file's writer reads of the request: the file's ID3 data and the shared copies.
+    ExportSinkCopies CopiesFor(size_t file) const
+    {
+        return { file < tags.size() ? tags[file].get() : nullptr, mp4Tags, videoPath };
+    }
 };
 
 // The engine's export state: the request and whether its worker runs.

@@ -140,10 +140,7 @@ void AudioEngine::ThreadFunc()
                     if (C >= 2)
                         options->channels = uint16_t(std::clamp(tracks[size_t(index)]->GetChannels(), 1, 2));
                     uint64_t frames = F;
-                    ExportSinkCopies copies;
-                    copies.id3 = request.tags.empty() ? nullptr : request.tags[0].get();
-                    copies.mp4 = request.mp4Tags;
-                    copies.videoPath = request.videoPath;
+                    const ExportSinkCopies copies = request.CopiesFor(0);
                     sink = CreateSink(request.names[k], S, frames, options, nullptr, &copies);
                     if (!sink) {
                         failed = true;
@@ -349,10 +346,7 @@ void AudioEngine::ThreadFunc()
                 if (file) {
                     resampler->SetSource(file, 0, aiff, 0);
                 } else {
-                    ExportSinkCopies copies;
-                    copies.id3 = i < request.tags.size() ? request.tags[i].get() : nullptr;
-                    copies.mp4 = request.mp4Tags;
-                    copies.videoPath = request.videoPath;
+                    const ExportSinkCopies copies = request.CopiesFor(i);
                     sink = CreateSink(path, S, F, options, item, &copies);
                     if (!sink) {
                         failed = true;
