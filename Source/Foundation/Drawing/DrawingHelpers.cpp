@@ -13,6 +13,8 @@
 namespace {
 
 std::atomic<double> s_displayScale { 2.0 };
+std::atomic<double> s_interfaceScale { 1.0 };
+std::atomic<bool> s_darkTheme { false };
 
 // How many lines of the DC's font the rectangle holds for WrapTextToWidth.
 int GetAllowedLines(wxDC& dc, const wxRect& rect, int flags)
@@ -31,6 +33,32 @@ double GetDisplayScale()
 void SetDisplayScale(double scale)
 {
     s_displayScale.store(scale, std::memory_order_relaxed);
+}
+
+double GetInterfaceScale()
+{
+    return s_interfaceScale.load(std::memory_order_relaxed);
+}
+
+void SetInterfaceScale(double scale)
+{
+    s_interfaceScale.store(scale, std::memory_order_relaxed);
+}
+
+bool IsDarkTheme()
+{
+    return s_darkTheme.load(std::memory_order_relaxed);
+}
+
+void SetDarkTheme(bool dark)
+{
+    s_darkTheme.store(dark, std::memory_order_relaxed);
+}
+
+wxBitmap& GetBackgroundTile()
+{
+    static wxBitmap* tile = new wxBitmap;
+    return *tile;
 }
 
 void DrawAlignedText(wxGraphicsContext& gc, const wxString& text, int x, int y, int align)

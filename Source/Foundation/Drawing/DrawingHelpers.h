@@ -17,6 +17,21 @@ class wxImage;
 double GetDisplayScale();
 void SetDisplayScale(double scale);
 
+// The interface scale factor (1.0 by default) by which effect editors, panels, the dock and
+// toolbar arts multiply their coordinates and sizes (products truncated); resources are
+// rendered at it.
+double GetInterfaceScale();
+void SetInterfaceScale(double scale);
+
+// The process-wide dark-theme flag, set with the system colours' theme switch; views and
+// images that pick light or dark artwork read it.
+bool IsDarkTheme();
+void SetDarkTheme(bool dark);
+
+// The one process-wide background tile (light or dark) that tool strips, status windows and
+// docking toolbars draw across their tops; empty (zero width) until it is loaded.
+wxBitmap& GetBackgroundTile();
+
 // Draws text with its top-left corner at (x, y), or, with wxALIGN_RIGHT, wxALIGN_CENTER_HORIZONTAL
 // or wxALIGN_CENTER_VERTICAL, placed so that (x, y) is its right edge, centre or middle.
 void DrawAlignedText(wxGraphicsContext& gc, const wxString& text, int x, int y, int align);

@@ -1,3 +1,4 @@
+#include "Foundation/Drawing/DrawingHelpers.h"
 #include "UI/Controls/Resources/StaticResourceHolder.h"
 #include "UI/Controls/Resources/SystemColors.h"
 #include "Platform/Appearance.h"

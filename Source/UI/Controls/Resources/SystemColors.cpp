@@ -3,6 +3,7 @@
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/ElementMap.h"
 #include "Platform/Appearance.h"
+#include "Foundation/Drawing/DrawingHelpers.h"
 #include "UI/Controls/Resources/StaticResourceHolder.h"
 #include "UI/Visuals/Graphics/Color.h"
 

@@ -186,7 +186,6 @@ const N::StringHashMap<size_t>& NameMap()
     return *map;
 }
 
-bool s_darkTheme = false;
 
 class ColorTypeImpl : public N::PropertyType {
 public:
@@ -426,16 +425,6 @@ N::PropertyType* GetColorType()
 {
     static N::PropertyType* type = new ColorTypeImpl;
     return type;
-}
-
-bool IsDarkTheme()
-{
-    return s_darkTheme;
-}
-
-void SetDarkTheme(bool dark)
-{
-    s_darkTheme = dark;
 }
 
 namespace {

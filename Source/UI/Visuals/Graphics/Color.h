@@ -48,8 +48,3 @@ public:
 };
 
 N::PropertyType* GetColorType(); // "Color"
-
-// The process-wide dark-theme flag, set with the system colours' theme switch; views and
-// images that pick light or dark artwork read it.
-bool IsDarkTheme();
-void SetDarkTheme(bool dark);
