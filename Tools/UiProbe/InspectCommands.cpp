@@ -2,6 +2,7 @@
 // property's text form and type) and state (the last visual state asked of a control).
 #include "Probe.h"
 
+#include "UI/Controls/Styles/Setter.h"
 #include "UI/Controls/Templates/Control.h"
 #include "UI/Visuals/Tree/FrameworkElement.h"
 
@@ -30,7 +31,7 @@ void PrintElement(Probe& probe, N::Element* element, int level)
         if (N::Element* parent = framework->GetTemplatedParent())
             out << " tp=#" << probe.NumberOf(parent);
     for (const std::string& shown : probe.GetShownProperties())
-        out << ' ' << shown << '=' << Probe::FormatValue(element->GetValue(UString(shown.c_str())));
+        out << ' ' << shown << '=' << probe.FormatValue(element->GetValue(UString(shown.c_str())));
     out << '\n';
     if (level < 4096)
         for (N::Element* child : Probe::VisualChildren(element))
@@ -59,7 +60,7 @@ bool Get(Probe& probe, const Probe::Line& line)
     if (!element)
         return false;
     N::Property* value = element->GetValue(UString(line[2].c_str()));
-    probe.Out() << Probe::FormatValue(value) << " (" << N::PropertyType::GetName(value ? value->GetType() : nullptr).c_str()
+    probe.Out() << probe.FormatValue(value) << " (" << N::PropertyType::GetName(value ? value->GetType() : nullptr).c_str()
                 << ")\n";
     return true;
 }
@@ -80,11 +81,62 @@ bool State(Probe& probe, const Probe::Line& line)
     return true;
 }
 
+bool Local(Probe& probe, const Probe::Line& line)
+{
+    N::Element* element = probe.Find(line[1]);
+    if (!element)
+        return false;
+    N::Property* value = element->GetLocalValue(nullptr, UString(line[2].c_str()));
+    if (!value)
+        probe.Out() << "unset\n";
+    else
+        probe.Out() << probe.FormatValue(value) << " (" << N::PropertyType::GetName(value->GetType()).c_str() << ")\n";
+    return true;
+}
+
+bool StyleOf(Probe& probe, const Probe::Line& line)
+{
+    N::Element* found = probe.Find(line[1]);
+    if (!found)
+        return false;
+    auto* element = dynamic_cast<FrameworkElement*>(found);
+    if (!element)
+        return probe.Error("'" + line[1] + "' is no framework element");
+    N::Element* style = element->GetStyle();
+    if (!style) {
+        probe.Out() << "none\n";
+        return true;
+    }
+    probe.Out() << probe.FormatValue(style);
+    for (const char* name : { "TargetType", "Triggers" })
+        probe.Out() << ' ' << name << '=' << probe.FormatValue(style->GetLocalValue(nullptr, UString(name)));
+    probe.Out() << '\n';
+    return true;
+}
+
+bool SetterOf(Probe& probe, const Probe::Line& line)
+{
+    N::Element* element = probe.Find(line[1]);
+    if (!element)
+        return false;
+    auto* setter = dynamic_cast<Setter*>(element);
+    if (!setter)
+        return probe.Error("'" + line[1] + "' is no setter");
+    N::Property* value = setter->GetValue();
+    probe.Out() << "name=" << setter->GetPropertyName().c_str() << " value=" << probe.FormatValue(value) << " ("
+                << N::PropertyType::GetName(value ? value->GetType() : nullptr).c_str() << ") target=\""
+                << setter->GetTargetName().c_str() << "\"\n";
+    return true;
+}
+
 const ProbeCommands s_commands {
     { "print", "[id]", &Print, 0 },
     { "show", "<Property>...", &Show, 0 },
     { "get", "<id> <Property>", &Get, 2 },
     { "state", "<id>", &State, 1 },
+    { "local", "<id> <Property>", &Local, 2 },
+    { "style", "<id>", &StyleOf, 1 },
+    { "setter", "<id>", &SetterOf, 1 },
 };
 
 } // namespace

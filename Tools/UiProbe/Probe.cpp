@@ -195,12 +195,13 @@ std::string Probe::FormatValue(const N::Property* value)
         return FormatNumber(value->GetDouble());
     if (value->GetType() == N::GetTypeType())
         return std::string("{x:Type ") + N::PropertyType::GetName(static_cast<const N::PropertyType*>(value)).c_str() + "}";
-    if (auto* collection = dynamic_cast<const N::Collection*>(value))
-        return "[" + std::to_string(collection->GetCount()) + " items]";
     const N::PropertyType* type = value->GetType();
-    if (dynamic_cast<const N::Element*>(value) && !N::PropertyType::IsSimple(type)
-        && !N::PropertyType::HasFlags(type, N::PropertyType::kWrittenAsText))
-        return std::string("<") + N::PropertyType::GetName(type).c_str() + ">";
+    auto* element = dynamic_cast<N::Element*>(const_cast<N::Property*>(value));
+    if (auto* collection = dynamic_cast<const N::Collection*>(value))
+        return "#" + std::to_string(NumberOf(element)) + ":" + N::PropertyType::GetName(type).c_str() + "["
+            + std::to_string(collection->GetCount()) + "]";
+    if (element && !N::PropertyType::IsSimple(type) && !N::PropertyType::HasFlags(type, N::PropertyType::kWrittenAsText))
+        return "#" + std::to_string(NumberOf(element)) + ":" + N::PropertyType::GetName(type).c_str();
     return N::Property::ToString(value).c_str();
 }
 

@@ -82,9 +82,10 @@ public:
     // A path of the script resolved against the script's folder.
     std::string ResolvePath(const std::string& path) const;
 
-    // The text form of a value for printing (numbers with up to 10 significant digits; "null"
-    // for none).
-    static std::string FormatValue(const N::Property* value);
+    // The text form of a value for printing: numbers with up to 10 significant digits, "null"
+    // for none, an element or collection as its number and type ("#5:Style", a collection with
+    // its count "#6:Collection[2]"), a type object as "{x:Type Name}", other values as text.
+    std::string FormatValue(const N::Property* value);
     static std::string FormatNumber(double value);
 
     // The children print descends into: a control's template root, a panel's "Children", else
