@@ -4,6 +4,7 @@
 #include "Probe.h"
 
 #include <wx/app.h>
+#include <wx/image.h>
 #include <wx/log.h>
 
 #include <clocale>
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
     }
     std::setlocale(LC_NUMERIC, "C");
     wxSetAssertHandler(ReportAssert);
+    wxInitAllImageHandlers();
     delete wxLog::SetActiveTarget(new wxLogStderr);
     int status;
     {
