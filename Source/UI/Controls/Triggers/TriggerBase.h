@@ -1,0 +1,47 @@
+// TriggerBase: the base of the triggers of styles and templates, with the store of values that a
+// trigger's setters replaced. A record is kept per (element, property name) for as long as the
+// trigger lives; entering a trigger fills it and leaving the trigger puts its value back.
+#pragma once
+
+#include "ObjectModel/Elements/Element.h"
+
+#include <memory>
+#include <vector>
+
+// One replaced value: the element is only a key (compared, never followed, not counted).
+class PropertyValue {
+public:
+    using List = std::vector<std::unique_ptr<PropertyValue>>;
+
+    PropertyValue(const N::Element* element, const UString& name) : element(element), name(name) { }
+    PropertyValue(const PropertyValue&) = delete;
+    PropertyValue& operator=(const PropertyValue&) = delete;
+    ~PropertyValue();
+
+    // Replaces the stored value (counted; null for none).
+    void SetValue(N::Property* value);
+    void SetWritten(N::Property* value);
+
+    const N::Element* element;
+    UString name;
+    N::Property* value = nullptr; // the local value before the trigger, null when there was none
+    // What the trigger wrote (counted), so that leaving knows its own value after the element
+    // converted it; and whether the trigger is entered for this pair, so that entering it again
+    // keeps the first backup.
+    N::Property* written = nullptr;
+    bool entered = false;
+};
+
+class TriggerBase : public N::Element {
+public:
+    explicit TriggerBase(const N::PropertyType* type);
+    ~TriggerBase() override;
+
+    // The record of the pair; when there is none, null, or with create a new empty record.
+    PropertyValue* FindBackup(const N::Element* element, const UString& name, bool create);
+
+private:
+    std::unique_ptr<PropertyValue::List> m_backups; // made on the first backup
+};
+
+N::PropertyType* GetTriggerBaseType(); // "TriggerBase", creates nothing
