@@ -1,6 +1,6 @@
 // Styles: style (the explicit and the default style of a framework element, each with its
 // setters, its triggers with their setters, and the styles it is based on) and setstyle (gives an
-// element an explicit style as code does, replacing the one it has).
+// element an explicit or a default style as code does, replacing the one it has).
 #include "Probe.h"
 
 #include "ObjectModel/Elements/Collection.h"
@@ -121,13 +121,18 @@ bool SetStyle(Probe& probe, const Probe::Line& line)
             return probe.Error("'" + line[2] + "' is no style");
     }
     N::Ref<N::Element> keep = N::Ref<N::Element>::Share(element);
-    element->SetStyle(style);
+    if (line.Count() > 3 && line[3] == "default")
+        element->SetDefaultStyle(style);
+    else if (line.Count() > 3)
+        return probe.Error("'" + line[3] + "' is not 'default'");
+    else
+        element->SetStyle(style);
     return true;
 }
 
 const ProbeCommands s_commands {
     { "style", "<id>", &StyleOf, 1 },
-    { "setstyle", "<id> <style>|none", &SetStyle, 2 },
+    { "setstyle", "<id> <style>|none [default]", &SetStyle, 2 },
 };
 
 } // namespace
