@@ -152,6 +152,15 @@ TEST(Trigger, BackupsAreKeptPerElementAndProperty)
     EXPECT_EQ(trigger->FindBackup(one.get(), kBackground, false), record);
     EXPECT_NE(trigger->FindBackup(two.get(), kBackground, true), record);
     EXPECT_NE(trigger->FindBackup(one.get(), kTag, true), record);
+
+    // A record outlives its element but is not taken for another element at the same address.
+    Ref<Border> gone(new Border);
+    gone->SetValue(kBackground, MakeBrush(0, 255, 0).get());
+    trigger->Enter(gone.get(), false);
+    N::Element* address = gone.get();
+    ASSERT_TRUE(trigger->FindBackup(address, kBackground, false));
+    gone.Reset();
+    EXPECT_EQ(trigger->FindBackup(address, kBackground, false), nullptr);
 }
 
 TEST(Trigger, SettersReachNamedTemplatePartsAndActionsRunWhenAsked)

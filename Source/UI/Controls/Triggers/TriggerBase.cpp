@@ -19,6 +19,11 @@ void Replace(N::Property*& slot, N::Property* value)
 
 } // namespace
 
+PropertyValue::PropertyValue(N::Element* element, const UString& name)
+    : element(element), reference(N::WeakReference::GetWeakReference(element)), name(name)
+{
+}
+
 PropertyValue::~PropertyValue()
 {
     Replace(value, nullptr);
@@ -29,16 +34,37 @@ void PropertyValue::SetValue(N::Property* stored) { Replace(value, stored); }
 
 void PropertyValue::SetWritten(N::Property* stored) { Replace(written, stored); }
 
+bool PropertyValue::IsFor(const N::Element* candidate) const
+{
+    return candidate == element && (!reference || reference->Get() == candidate);
+}
+
+void PropertyValue::Restart(N::Element* successor)
+{
+    Replace(value, nullptr);
+    Replace(written, nullptr);
+    entered = false;
+    element = successor;
+    reference.Reset(N::WeakReference::GetWeakReference(successor));
+}
+
 TriggerBase::TriggerBase(const N::PropertyType* type) : Element(type) { }
 
 TriggerBase::~TriggerBase() = default;
 
-PropertyValue* TriggerBase::FindBackup(const N::Element* element, const UString& name, bool create)
+PropertyValue* TriggerBase::FindBackup(N::Element* element, const UString& name, bool create)
 {
     if (m_backups)
         for (const auto& record : *m_backups)
-            if (record->element == element && record->name == name)
+            if (record->element == element && record->name == name) {
+                if (record->IsFor(element))
+                    return record.get();
+                // The element the record was made for is gone: its values mean nothing here.
+                if (!create)
+                    return nullptr;
+                record->Restart(element);
                 return record.get();
+            }
     if (!create)
         return nullptr;
     if (!m_backups)
