@@ -1,4 +1,5 @@
 #include "FileHelpers.h"
+#include "Foundation/Files/GifStructure.h"
 #include "Foundation/Network/HttpConnection.h"
 #include "Foundation/Network/HttpRequest.h"
 
@@ -342,6 +343,9 @@ bool LoadImageFromBytes(const void* bytes, size_t length, wxImage& image, wxBitm
     } else if (length >= 2 && p[0] == 0xFF && p[1] == 0xD8) {
         return false; // a JPEG without a frame header decodes to nothing
     }
+    // The toolkit's GIF decoder leaks and asserts on damaged pictures: it sees only sound ones.
+    if ((IsGifSignature(p, length) || type == wxBITMAP_TYPE_GIF) && !IsSoundGif(p, length))
+        return false;
     EnsureImageHandlers();
     wxLogNull quiet;
     wxMemoryInputStream stream(bytes, length);

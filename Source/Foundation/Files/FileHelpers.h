@@ -78,7 +78,8 @@ void EnsureImageHandlers();
 // picture) with the given handler type, after reading the size its PNG, JPEG, GIF or BMP header
 // declares: larger than 16384 pixels a side or 64 megapixels is refused before any pixel memory
 // is taken, so a damaged or crafted header cannot claim gigabytes (a JPEG whose frame header
-// is not found is refused too). False when refused or when the bytes do not decode.
+// is not found is refused too, and a GIF whose structure does not check out, IsSoundGif). False
+// when refused or when the bytes do not decode.
 bool LoadImageFromBytes(const void* bytes, size_t length, wxImage& image, wxBitmapType type = wxBITMAP_TYPE_ANY);
 
 // The width and height a PNG, JPEG, GIF or BMP header declares; false for other data or a header
