@@ -18,8 +18,8 @@ namespace {
 wxString Duration(uint64_t frames, int sampleRate)
 {
     const uint64_t ms = sampleRate > 0 ? frames * 1000 / uint64_t(sampleRate) : 0;
-    return wxString::Format("%llu:%02u.%03u", static_cast<unsigned long long>(ms / 60000), unsigned(ms / 1000 % 60),
-        unsigned(ms % 1000));
+    return wxString::Format("%llu:%02u.%03u", static_cast<unsigned long long>(ms / 60000),
+        unsigned(ms / 1000 % 60), unsigned(ms % 1000));
 }
 
 class DamagedImportPrompt : public DispatcherOperation {
@@ -41,7 +41,8 @@ private:
 
 } // namespace
 
-wxString DamagedImportMessage(const UString& path, uint64_t framesRead, uint64_t framesDeclared, int sampleRate)
+wxString DamagedImportMessage(
+    const UString& path, uint64_t framesRead, uint64_t framesDeclared, int sampleRate)
 {
     const wxString name = wxFileName(path.ToWxString()).GetFullName();
     if (framesDeclared > framesRead)

@@ -108,4 +108,5 @@ DecoderRegistry& GetDecoderRegistry();
 // through the dispatcher. Each import calls it at most once, when its decoding has ended.
 void ReportDamagedImport(const UString& path, uint64_t framesRead, uint64_t framesDeclared, int sampleRate);
 // The message of that prompt.
-wxString DamagedImportMessage(const UString& path, uint64_t framesRead, uint64_t framesDeclared, int sampleRate);
+wxString DamagedImportMessage(
+    const UString& path, uint64_t framesRead, uint64_t framesDeclared, int sampleRate);

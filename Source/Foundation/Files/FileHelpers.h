@@ -26,13 +26,17 @@ UString GetUserCacheFolder(bool create = true);
 // every $XDG_DATA_DIRS entry (default /usr/local/share:/usr/share) + "/quillstone/", then
 // <install prefix>/share/quillstone/ when it is not among them.
 UStringArray GetSharedSupportFolders();
+// The build tree's share/quillstone/ folder, with a trailing "/"; empty when the build named none.
+const char* GetBuildShareFolder();
 
 // The machine-wide support folder with a trailing "/": the first of GetSharedSupportFolders()
 // that exists, else the first of them. With the create flag and none existing, the first one
 // whose parent exists is created (one level, mode 0777 less the umask) and returned.
 UString GetSharedSupportFolder(bool create);
 
-// The first existing file of that name in the machine-wide folders; empty when there is none.
+// The first existing file of that name in the machine-wide folders, and for a program that is
+// not installed (run from its build tree) then in the build tree's share/quillstone/; empty when
+// there is none.
 UString FindSharedSupportFile(const UString& name);
 
 // Makes a hard link from an existing file to a new path. Refuses (false, nothing tried) a new

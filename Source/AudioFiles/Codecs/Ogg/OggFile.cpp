@@ -582,7 +582,8 @@ void OggFile::Decode(AudioFile* target)
     m_target = saved;
     // A damaged file keeps what was decoded; the user learns how much that is.
     if (m_truncated || uint64_t(m_outputPosition) < m_targetFrames)
-        ReportDamagedImport(UString(m_path), uint64_t(m_outputPosition), m_truncated ? 0 : m_targetFrames, int(rate));
+        ReportDamagedImport(
+            UString(m_path), uint64_t(m_outputPosition), m_truncated ? 0 : m_targetFrames, int(rate));
 }
 
 namespace {
