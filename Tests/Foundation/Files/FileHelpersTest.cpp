@@ -87,7 +87,8 @@ TEST(FileHelpers, SharedSupportFolders)
     EXPECT_TRUE(folders[folders.GetCount() - 1].Contains("/share/quillstone/"));
     // Run from the build tree, a file none of them holds comes from the build's folder: the
     // machine-wide settings the program ships.
-    EXPECT_EQ(std::string(FindSharedSupportFile("Config.xml").c_str()), std::string(GetBuildShareFolder()) + "Config.xml");
+    EXPECT_EQ(std::string(FindSharedSupportFile("Config.xml").c_str()),
+        std::string(GetBuildShareFolder()) + "Config.xml");
 
     // None exists: the first one is named, and creating needs its parent.
     EXPECT_EQ(std::string(GetSharedSupportFolder(false).c_str()), first + "/quillstone/");
