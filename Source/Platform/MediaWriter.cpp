@@ -168,7 +168,8 @@ MediaWriter::Result MediaWriter::AddAudioStream(const char* name, int rate, int 
     }
     const bool variable = (codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) != 0 || encoder->frame_size <= 0;
     m_state->frameSize = variable ? 0 : encoder->frame_size;
-    m_state->fifo = av_audio_fifo_alloc(encoder->sample_fmt, channels, variable ? 4096 : m_state->frameSize * 2);
+    m_state->fifo
+        = av_audio_fifo_alloc(encoder->sample_fmt, channels, variable ? 4096 : m_state->frameSize * 2);
     if (!m_state->fifo) {
         Fail("av_audio_fifo_alloc", AVERROR(ENOMEM));
         return Result::Failed;

@@ -1,8 +1,8 @@
 // The GIF structure check in front of the toolkit's decoder: sound GIFs (still and animated, as
 // ffmpeg writes them) pass and decode as the toolkit decodes them, every cut of them and every
 // damaged picture that made the toolkit leak or assert is refused before it sees them.
-#include "Foundation/Files/FileHelpers.h"
 #include "Foundation/Files/GifStructure.h"
+#include "Foundation/Files/FileHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <wx/mstream.h>
 
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -88,7 +88,9 @@ TEST(GifStructure, SoundGifsPassAndDecodeAsTheToolkitDecodesThem)
         wxImage direct;
         ASSERT_TRUE(direct.LoadFile(stream, wxBITMAP_TYPE_GIF)) << c.name;
         ASSERT_EQ(direct.GetSize(), ours.GetSize()) << c.name;
-        EXPECT_EQ(std::memcmp(direct.GetData(), ours.GetData(), size_t(ours.GetWidth()) * size_t(ours.GetHeight()) * 3), 0)
+        EXPECT_EQ(std::memcmp(direct.GetData(), ours.GetData(),
+                      size_t(ours.GetWidth()) * size_t(ours.GetHeight()) * 3),
+            0)
             << c.name;
 
         // Every cut before the trailer is refused.
@@ -144,6 +146,7 @@ TEST(GifStructure, DamagedGifsAreRefusedBeforeTheToolkitSeesThem)
         EXPECT_FALSE(IsSoundGif(d.bytes.data(), d.bytes.size())) << d.name;
         wxImage refused;
         EXPECT_FALSE(LoadImageFromBytes(d.bytes.data(), d.bytes.size(), refused)) << d.name;
-        EXPECT_FALSE(LoadImageFromBytes(d.bytes.data(), d.bytes.size(), refused, wxBITMAP_TYPE_GIF)) << d.name;
+        EXPECT_FALSE(LoadImageFromBytes(d.bytes.data(), d.bytes.size(), refused, wxBITMAP_TYPE_GIF))
+            << d.name;
     }
 }

@@ -4,8 +4,8 @@
 #include "AudioFiles/Codecs/CoreAudio/CoreAudioFile.h"
 #include "AudioFiles/Codecs/Media/VideoEncoder.h"
 #include "AudioFiles/Wave/WaveFormat.h"
-#include "Support/TempDir.h"
 #include "CodecTestSupport.h"
+#include "Support/TempDir.h"
 #include "WavTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -47,8 +47,10 @@ uint64_t DecodedFrames(const std::string& path)
 // The audio stream's length as the container declares it, in frames.
 uint64_t DeclaredFrames(const std::string& path)
 {
-    const std::string text = RunCommand("ffprobe -v error -select_streams a:0 -show_entries stream=duration_ts "
-        "-of default=noprint_wrappers=1:nokey=1 '" + path + "' 2>/dev/null");
+    const std::string text
+        = RunCommand("ffprobe -v error -select_streams a:0 -show_entries stream=duration_ts "
+                     "-of default=noprint_wrappers=1:nokey=1 '"
+            + path + "' 2>/dev/null");
     return text.empty() ? 0 : std::stoull(text);
 }
 
@@ -60,8 +62,9 @@ TEST(ExportLength, EveryMediaWriterHoldsExactlyTheFramesWritten)
         GTEST_SKIP() << "ffmpeg not installed";
     TempDir dir;
     const std::string video = dir.File("picture.mp4");
-    ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=64x48:rate=25 -t 2.2 -c:v mpeg4 '"
-                  + video + "' 2>&1"),
+    ASSERT_EQ(
+        RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=64x48:rate=25 -t 2.2 -c:v mpeg4 '"
+            + video + "' 2>&1"),
         "");
     enum Writer { kWave, kAac, kAlac, kMovie };
     const struct {

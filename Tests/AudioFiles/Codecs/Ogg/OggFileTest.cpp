@@ -1,9 +1,9 @@
 // OggFile and the Opus codec: the pages written (CRC, lacing, header types, granules), the
 // headers, the tools' view of exports, imports of our own and of opusenc's files, lengths,
 // pre-skip, rate changes and damaged files.
+#include "AudioFiles/Codecs/Ogg/OggFile.h"
 #include "AudioFiles/Codecs/Decoders.h"
 #include "AudioFiles/Codecs/Ogg/OPUSCodec.h"
-#include "AudioFiles/Codecs/Ogg/OggFile.h"
 #include "AudioFiles/Codecs/Ogg/OggPage.h"
 #include "AudioFiles/Metadata/MetaData.h"
 #include "AudioFiles/Wave/WaveFormat.h"
@@ -576,7 +576,8 @@ TEST(OggFile, ExportsDecodeToExactlyTheFramesWritten)
         const std::vector<Page> pages = ReadPages(ReadFile(path));
         ASSERT_GE(pages.size(), 3u) << what;
         EXPECT_EQ(pages.back().type, 4) << what;
-        EXPECT_EQ(pages.back().granule, uint64_t(pages[0].body[10] | pages[0].body[11] << 8) + frames) << what;
+        EXPECT_EQ(pages.back().granule, uint64_t(pages[0].body[10] | pages[0].body[11] << 8) + frames)
+            << what;
         for (size_t i = 3; i < pages.size(); ++i)
             EXPECT_GT(pages[i].granule, pages[i - 1].granule) << what << ", page " << i;
         if (ogginfo) {
@@ -585,14 +586,18 @@ TEST(OggFile, ExportsDecodeToExactlyTheFramesWritten)
             EXPECT_EQ(report.find("ERROR"), std::string::npos) << what << report;
         }
         if (opusdec)
-            EXPECT_EQ(ReadFileOf("opusdec --quiet --rate 48000 '" + path + "' - 2>/dev/null").size() / 4, frames)
+            EXPECT_EQ(
+                ReadFileOf("opusdec --quiet --rate 48000 '" + path + "' - 2>/dev/null").size() / 4, frames)
                 << what;
         if (ffmpeg)
-            EXPECT_EQ(ReadFileOf("ffmpeg -nostdin -v error -i '" + path + "' -f s16le -ac 2 -ar 48000 -").size() / 4,
+            EXPECT_EQ(
+                ReadFileOf("ffmpeg -nostdin -v error -i '" + path + "' -f s16le -ac 2 -ar 48000 -").size()
+                    / 4,
                 frames)
                 << what;
         DecoderInfo info;
-        EXPECT_EQ(Import(path, dir.File("exact" + std::to_string(frames) + ".wav"), 48000, info).size() / 2, frames)
+        EXPECT_EQ(
+            Import(path, dir.File("exact" + std::to_string(frames) + ".wav"), 48000, info).size() / 2, frames)
             << what;
     }
 }
