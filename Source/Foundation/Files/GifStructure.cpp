@@ -152,14 +152,11 @@ bool CheckLzw(const uint8_t* p, size_t n, size_t& at, uint64_t pixels)
 
 } // namespace
 
-bool IsGifSignature(const uint8_t* p, size_t n)
-{
-    return p && n >= 6 && (std::memcmp(p, "GIF87a", 6) == 0 || std::memcmp(p, "GIF89a", 6) == 0);
-}
+bool IsGifSignature(const uint8_t* p, size_t n) { return p && n >= 3 && std::memcmp(p, "GIF", 3) == 0; }
 
 bool IsSoundGif(const uint8_t* p, size_t n)
 {
-    if (!IsGifSignature(p, n) || n < 13)
+    if (!p || n < 13 || (std::memcmp(p, "GIF87a", 6) != 0 && std::memcmp(p, "GIF89a", 6) != 0))
         return false;
     if (Le16(p + 6) == 0 || Le16(p + 8) == 0)
         return false;

@@ -6,10 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// True when the bytes begin with "GIF87a" or "GIF89a".
+// True when the bytes begin with "GIF", all that the toolkit looks for before it decodes them as
+// a GIF.
 bool IsGifSignature(const uint8_t* bytes, size_t length);
 
-// True for a whole, sound GIF: a logical screen and every frame of non-zero size, colour
+// True for a whole, sound GIF: the "GIF87a" or "GIF89a" signature, a logical screen and every frame of non-zero size, colour
 // tables and extension blocks inside the bytes (a graphic control block of its fixed size), at
 // least one frame, LZW data whose codes are all defined and that ends with its end code (or
 // exactly at the frame's last pixel) without running past it, and the trailer byte at the end.

@@ -137,6 +137,7 @@ TEST(GifStructure, DamagedGifsAreRefusedBeforeTheToolkitSeesThem)
         { "no trailer", Bytes(sound.begin(), sound.end() - 1) },
         { "unknown block", changed(sound.size() - 1, 0x99) },
         { "no frame", Bytes { 'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0, 0, 0, 0x3B } },
+        { "another version", changed(4, '8') },
         { "found by the fuzzer: a cover", FoundGif("damaged-gif-cover.m4a") },
         { "found by the fuzzer: a chapter picture", FoundGif("damaged-gif-chapter.m4a") },
     };
