@@ -450,7 +450,7 @@ def track_header():
                                                                                           what))
     # 35: mute and solo button (the label is drawn by the view over its face colour)
     for fid, body, what in ((0, [], "plain"),
-                            (1, [rect(1, 1, 20, 18, 1.5, fill=(0, 0, 0), fill_opacity=0.25)],
+                            (1, [rect(1, 1, 20, 18, 1.5, fill=(0, 0, 0), fill_opacity=0.16)],
                              "pressed shade"),
                             (2, [rect(1, 1, 20, 18, 1.5, fill=(255, 255, 255),
                                       fill_opacity=0.10)], "hover shade")):
@@ -835,8 +835,14 @@ The inputs of the resource package "Quillstone.res" and of the icon font
   `Tools/Artwork/make_glyphs.py`. `CMakeLists.txt` builds the font from them with fontforge
   (`Tools/Artwork/build_font.py`) into `<build>/share/quillstone/Quilly-Icons-10.ttf`.
 - `Tools/Artwork/check_art.py` (run by ctest as `Resources.Artwork`) renders every entry at
-  its size; `Tools/Artwork/contact_sheet.sh` puts all of them on one sheet, on a dark and a
-  light background, for a look.
+  its size and checks the size; `Resources.IconFont` checks the font's family and code
+  points with fc-query. `Tools/Artwork/contact_sheet.sh` puts all entries on two sheets, on a
+  dark and a light background, for a look.
+
+Frames of one control are consecutive ids of one type (a `SimpleButton` loads ids 0, 1, ...).
+The track view's marker icons are type 16, ids 0-15; type 6 is the display panel.
+Stretchable pictures keep their corners within the 15 columns at each edge that a stretched
+variant copies, and their middle columns are alike.
 
 Colours the light theme swaps while pictures load: the transport buttons' glyphs are exactly
 (251,253,253) and their "on" orange (255,168,0); the track header's parts use 0x666667 (dim),
