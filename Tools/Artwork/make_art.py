@@ -635,17 +635,24 @@ def chapter_default():
 def about():
     w, h = 1000, 760
     defs = (linear("bg", [(0, (20, 24, 32)), (1, (4, 5, 8))]) +
-            radial("glow", [(0, (64, 120, 200), 0.45), (1, (64, 120, 200), 0)], 0.5, 0.18,
+            radial("glow", [(0, (64, 120, 200), 0.45), (1, (64, 120, 200), 0)], 0.5, 0.26,
                    0.55) +
             linear("wave", [(0, (60, 140, 240), 0), (0.5, (110, 190, 255)),
                             (1, (60, 140, 240), 0)], 0, 0, 1, 0))
     body = [rect(0, 0, w, h, fill="url(#bg)"), rect(0, 0, w, h, fill="url(#glow)")]
     # Wordmark with a quill stroke above it; the pane writes the version and notices below.
-    body.append(text(500, 190, "Quillstone", 104, (236, 240, 246), weight="bold",
+    body.append(text(500, 262, "Quillstone", 104, (236, 240, 246), weight="bold",
                      spacing=2))
-    body.append(text(500, 246, "MULTITRACK AUDIO EDITOR", 26, (140, 160, 190), spacing=8))
-    body.append(path("M300 64 C420 20 560 30 700 80 C580 60 430 60 300 64 Z",
-                     fill=(110, 180, 255), opacity=0.85))
+    body.append(text(500, 316, "MULTITRACK AUDIO EDITOR", 26, (140, 160, 190), spacing=8))
+    # A quill: a feather vane along a curved shaft, with a few notches in the vane.
+    quill = [path("M0 0 C40 -60 150 -120 300 -128 C250 -90 150 -20 40 8 Z",
+                  fill=(120, 186, 255), opacity=0.9),
+             path("M0 0 C70 -34 190 -92 300 -128 C200 -70 100 -30 18 4 Z",
+                  fill=(200, 228, 255), opacity=0.55),
+             path("M-30 14 C60 -30 180 -92 300 -128", stroke=(236, 244, 255), width=3),
+             path("M150 -60 L176 -98 M200 -82 L228 -113 M100 -34 L116 -62",
+                  stroke=(30, 46, 76), width=3)]
+    body.append(group(quill, "translate(336 152)"))
     # A waveform along the bottom, clear of the encoder credit at the lower left.
     pts = []
     for i in range(0, 1001, 5):
