@@ -308,7 +308,7 @@ def transport_buttons():
     rec = [(0, False, RED, None, None, "released"),
            (1, True, (255, 48, 36), None, None, "recording"),
            (2, False, (255, 92, 72), None, ORANGE, "armed track, blink"),
-           (3, False, RED, NEAR_WHITE, None, "RecPreroll on, dark theme"),
+           (3, False, RED, NEAR_WHITE_2, None, "RecPreroll on, dark theme"),
            (4, False, RED, LIGHT_GLYPH, None, "RecPreroll on, light theme"),
            (5, True, (255, 48, 36), ORANGE, None, "RecPreroll while recording")]
     for fid, pressed, gc, bc, ring, what in rec:
