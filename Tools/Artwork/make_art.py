@@ -13,7 +13,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from svg import (arc_d, circle, col, doc, ellipse, group, line, linear, path, polar,  # noqa: E402
+from svg import (arc_d, circle, doc, ellipse, group, line, linear, path,  # noqa: E402
                  poly, radial, rect, text)
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
