@@ -91,6 +91,10 @@ wxCommandProcessor* PaneView::GetSharedCommandProcessor()
 
 void PaneView::UseSharedCommandProcessor()
 {
+    // The pane leaves the count with its history, taking its own share along.
+    if (m_bCountModified && m_bModified)
+        s_nModifiedPanes = std::max(s_nModifiedPanes, 1) - 1;
+    m_bModified = false;
     if (m_bOwnProcessor) {
         if (s_pSharedProcessor == m_pCommandProcessor)
             s_pSharedProcessor = nullptr;

@@ -317,6 +317,21 @@ TEST_F(PaneViewTest, DestroyingAPaneTakesOutOnlyItsOwnShare)
     EXPECT_FALSE(last.IsModified());
 }
 
+TEST_F(PaneViewTest, SwitchingToTheSharedHistoryTakesThePanesShareAlong)
+{
+    Log log;
+    TestPane other(m_frame), switching(m_frame);
+    UndoManager m1, m2;
+    Fill(other, m1, {"A"}, log);
+    Fill(switching, m2, {"B"}, log);
+    EXPECT_TRUE(other.IsModified());
+    EXPECT_TRUE(switching.IsModified());
+    EXPECT_EQ(PaneView::GetModifiedPaneCount(), 2);
+    switching.UseSharedCommandProcessor();
+    EXPECT_EQ(PaneView::GetModifiedPaneCount(), 1);
+    EXPECT_TRUE(other.IsModified());
+}
+
 TEST_F(PaneViewTest, ASharedHistoryNotPublishedYet)
 {
     TestPane manuscript(m_frame);
