@@ -45,6 +45,16 @@ bool IsSet(const wxSize& size)
     return size.x != -1 || size.y != -1;
 }
 
+// A sizer item works out a sizer's minimum afresh at every layout, so a nested sizer keeps its
+// minimum itself.
+void SetItemMinSize(wxSizerItem* item, const wxSize& size)
+{
+    if (item->IsSizer())
+        item->GetSizer()->SetMinSize(size);
+    else
+        item->SetMinSize(size);
+}
+
 void DeleteAll(LayoutPartArray& parts)
 {
     for (LayoutPart* part : parts)
@@ -560,7 +570,7 @@ void PaneManager::AddDockToLayout(wxSizer* container, PaneDock& dock, LayoutPart
     const int proportion = dock.direction == PaneDirectionCentre || holdsMaximized ? 1 : 0;
     wxSizerItem* dockItem = container->Add(dockSizer, proportion, wxEXPAND);
     AddPart(parts, LayoutPart::Dock, orientation, &dock, nullptr, container, dockItem);
-    dockItem->SetMinSize(orientation == wxHORIZONTAL ? wxSize(0, dock.size) : wxSize(dock.size, 0));
+    SetItemMinSize(dockItem, orientation == wxHORIZONTAL ? wxSize(0, dock.size) : wxSize(dock.size, 0));
 
     if ((dock.direction == PaneDirectionLeft || dock.direction == PaneDirectionTop) && !dock.fixed
         && !m_hasMaximized) {
@@ -620,7 +630,7 @@ void PaneManager::AddPaneToLayout(wxSizer* container, PaneDock& dock, PaneInfo& 
 
     if ((pane.state & PaneInfo::PaneBorder) && !(pane.state & PaneInfo::Toolbar)) {
         wxSizerItem* item = container->Add(horizontal, proportion, wxEXPAND | wxALL, borderSize);
-        item->SetMinSize(pane.best_size);
+        SetItemMinSize(item, pane.best_size);
         AddPart(parts, LayoutPart::PaneBorder, orientation, &dock, &pane, container, item);
     } else {
         container->Add(horizontal, proportion, wxEXPAND);
