@@ -628,9 +628,10 @@ void PaneManager::AddPaneToLayout(wxSizer* container, PaneDock& dock, PaneInfo& 
 
     horizontal->Add(vertical, 1, wxEXPAND);
 
+    // The bordered pane is not held at its best size: that would override its dock's size and the
+    // limit of a computed dock size; the dock's size and the content's minimum govern.
     if ((pane.state & PaneInfo::PaneBorder) && !(pane.state & PaneInfo::Toolbar)) {
         wxSizerItem* item = container->Add(horizontal, proportion, wxEXPAND | wxALL, borderSize);
-        SetItemMinSize(item, pane.best_size);
         AddPart(parts, LayoutPart::PaneBorder, orientation, &dock, &pane, container, item);
     } else {
         container->Add(horizontal, proportion, wxEXPAND);

@@ -388,7 +388,7 @@ bool PaneManager::ActivateNextPane(bool backward)
 
 void PaneManager::OnFindManager(PaneManagerEvent& event)
 {
-    if (auto* frame = wxDynamicCast(m_frame, PaneFloatingFrame))
+    if (auto* frame = dynamic_cast<PaneFloatingFrame*>(m_frame))
         event.SetManager(frame->GetOwnerManager());
     else
         event.SetManager(m_frame ? this : nullptr);
