@@ -1,6 +1,7 @@
 #include "Docking/DefaultDockArt.h"
 
 #include "Docking/ArtColours.h"
+#include "Docking/ArtLines.h"
 #include "Docking/PaneInfo.h"
 #include "Foundation/Drawing/DrawingHelpers.h"
 
@@ -149,13 +150,11 @@ void DefaultDockArt::DrawGradientRectangle(wxDC& dc, const wxRect& rect, const w
     int r = first.Red(), g = first.Green(), b = first.Blue();
     int dr = last.Red() - r, dg = last.Green() - g, db = last.Blue() - b;
     int steps = n > 1 ? n - 1 : 1;
-    wxPen pen(first, 1, wxPENSTYLE_SOLID);
     for (int i = 0; i < n; ++i) {
-        pen.SetColour(wxColour(r + i * dr / steps, g + i * dg / steps, b + i * db / steps));
-        dc.SetPen(pen);
+        wxColour colour(r + i * dr / steps, g + i * dg / steps, b + i * db / steps);
         if (vertical)
-            dc.DrawLine(rect.x, rect.y + i, rect.x + rect.width, rect.y + i);
+            DrawStraightLine(dc, colour, rect.x, rect.y + i, rect.x + rect.width, rect.y + i);
         else
-            dc.DrawLine(rect.x + i, rect.y, rect.x + i, rect.y + rect.height);
+            DrawStraightLine(dc, colour, rect.x + i, rect.y, rect.x + i, rect.y + rect.height);
     }
 }

@@ -1,5 +1,6 @@
 #include "Docking/DockArt.h"
 
+#include "Docking/ArtLines.h"
 #include "Docking/PaneInfo.h"
 #include "Foundation/Drawing/DrawingHelpers.h"
 
@@ -74,9 +75,9 @@ void DockArt::DrawCaption(wxDC& dc, wxWindow*, const wxString& text, const wxRec
     } else {
         DrawGradientRectangle(dc, rect, m_inactiveCaptionColour, m_inactiveCaptionGradientColour, m_gradientType);
     }
-    dc.SetPen(m_borderPen);
-    dc.DrawLine(rect.x, rect.y, rect.x + rect.width, rect.y);
-    dc.DrawLine(rect.x, rect.y + rect.height, rect.x + rect.width, rect.y + rect.height);
+    const wxColour& border = m_borderPen.GetColour();
+    DrawStraightLine(dc, border, rect.x, rect.y, rect.x + rect.width, rect.y);
+    DrawStraightLine(dc, border, rect.x, rect.y + rect.height, rect.x + rect.width, rect.y + rect.height);
 
     wxCoord tw = 0, th = 0;
     dc.GetTextExtent(text, &tw, &th);
