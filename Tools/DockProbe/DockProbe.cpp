@@ -3,16 +3,18 @@
 // or --script=FILE) and prints what the manager did as text, so that a layout can be checked
 // without reading the code.
 //
-//   qs-dock-probe [--size=WxH] [--flags=N] [--known=A,B] [--script=FILE] PANE...
+//   qs-dock-probe [--size=WxH] [--flags=N] [--known=A,B] [--script=FILE | FILE.probe] PANE...
 //   PANE: NAME[:OPTION,...] with the options dir=N layer=N row=N pos=N prop=N best=WxH min=WxH
 //         caption=TEXT toolbar nowindow maximize pin fixed
 //
 // Panes with a window and the names given with --known are the ones whose create-pane request
 // the probe answers (with a plain coloured panel); any other request stays unanswered.
 //
-// Commands: update | save | load FILE | loadtext TEXT | rects | parts | state NAME |
-//           button NAME ID (a synthesised press and release on that caption button) |
-//           maximize NAME | restore | close NAME | float NAME | setart | screenshot FILE.png | size WxH
+// Commands: pane PANE | known NAME,... | update | save | load FILE | loadtext TEXT | rects |
+//           parts | state NAME | button NAME ID (a synthesised press and release on that
+//           caption button) | maximize NAME | restore | close NAME | float NAME | setart |
+//           screenshot FILE.png | size WxH
+// A relative FILE to load is found beside the script; screenshots go to the current folder.
 #include "Docking/DockArt.h"
 #include "Docking/PaneFloatingFrame.h"
 #include "Docking/PaneManager.h"
@@ -22,6 +24,7 @@
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/filename.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -187,12 +190,19 @@ void Click(ProbeFrame& frame, const wxPoint& point)
     }
 }
 
+wxString s_scriptFolder;
+
 int RunCommand(ProbeFrame& frame, const wxString& line)
 {
     PaneManager& manager = frame.Manager();
     const wxString command = line.BeforeFirst(' ');
     const wxString rest = line.AfterFirst(' ');
-    if (command == "update") {
+    if (command == "pane") {
+        return AddPaneArgument(frame, rest) ? 0 : 1;
+    } else if (command == "known") {
+        for (const wxString& name : wxStringTokenize(rest, ","))
+            frame.known.insert(name);
+    } else if (command == "update") {
         manager.Update();
         Settle();
     } else if (command == "save") {
@@ -200,7 +210,10 @@ int RunCommand(ProbeFrame& frame, const wxString& line)
     } else if (command == "load" || command == "loadtext") {
         wxString text = rest;
         if (command == "load") {
-            wxFileInputStream stream(rest);
+            wxFileName path(rest);
+            if (path.IsRelative() && !s_scriptFolder.empty())
+                path.MakeAbsolute(s_scriptFolder);
+            wxFileInputStream stream(path.GetFullPath());
             if (!stream.IsOk()) {
                 fprintf(stderr, "qs-dock-probe: cannot read \"%s\"\n", rest.utf8_str().data());
                 return 1;
@@ -309,6 +322,8 @@ public:
                     known.insert(name);
             else if (argument.StartsWith("--script="))
                 script = argument.Mid(9);
+            else if (argument.EndsWith(".probe"))
+                script = argument;
             else
                 panes.push_back(argument);
         }
@@ -325,6 +340,8 @@ public:
         frame->Manager().Update();
         Settle();
 
+        if (!script.empty())
+            s_scriptFolder = wxFileName(script).GetPath();
         if (status == 0) {
             FILE* input = script.empty() ? stdin : fopen(script.utf8_str().data(), "r");
             if (!input) {
