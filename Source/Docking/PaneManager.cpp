@@ -105,8 +105,19 @@ void CopyPartRects(LayoutPartArray& parts)
     }
 }
 
-// Deep copies of docks and panes for trial layouts; the copied docks point at the copied panes.
-void CloneLayoutState(const PaneInfoArray& panes, const PaneDockArray& docks, PaneInfoArray& panesOut,
+void DeleteClones(PaneInfoArray& panes, PaneDockArray& docks)
+{
+    for (PaneDock* dock : docks)
+        delete dock;
+    for (PaneInfo* pane : panes)
+        delete pane;
+    panes.clear();
+    docks.clear();
+}
+
+} // namespace
+
+void PaneManager::CloneLayoutState(const PaneInfoArray& panes, const PaneDockArray& docks, PaneInfoArray& panesOut,
     PaneDockArray& docksOut)
 {
     std::map<const PaneInfo*, PaneInfo*> copies;
@@ -125,18 +136,6 @@ void CloneLayoutState(const PaneInfoArray& panes, const PaneDockArray& docks, Pa
         docksOut.push_back(copy);
     }
 }
-
-void DeleteClones(PaneInfoArray& panes, PaneDockArray& docks)
-{
-    for (PaneDock* dock : docks)
-        delete dock;
-    for (PaneInfo* pane : panes)
-        delete pane;
-    panes.clear();
-    docks.clear();
-}
-
-} // namespace
 
 PaneManager::PaneManager(wxWindow* managedWindow, unsigned flags)
     : m_flags(flags)

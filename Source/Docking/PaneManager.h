@@ -83,6 +83,10 @@ public:
     static void DetachFromDocks(PaneDockArray& docks, PaneInfo& pane, PaneDock* except);
     void ApplyLayout();
     int GetDockOffset(const PaneInfo& pane);
+    // Deep copies of docks and panes for trial layouts; the copied docks point at the copied
+    // panes. The caller deletes the copies.
+    static void CloneLayoutState(const PaneInfoArray& panes, const PaneDockArray& docks, PaneInfoArray& panesOut,
+        PaneDockArray& docksOut);
     LayoutPart* HitTest(int x, int y);
     LayoutPart* FindPanePart(wxWindow* window);
     const LayoutPartArray& GetParts() const { return m_parts; }

@@ -13,6 +13,7 @@ class wxDC;
 class PaneManagerEvent : public wxEvent {
 public:
     explicit PaneManagerEvent(wxEventType type = wxEVT_NULL);
+    PaneManagerEvent(const PaneManagerEvent&) = default;
 
     wxEvent* Clone() const override { return new PaneManagerEvent(*this); }
     wxEventCategory GetEventCategory() const override { return wxEVT_CATEGORY_UI; }

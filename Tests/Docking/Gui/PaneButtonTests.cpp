@@ -354,3 +354,47 @@ TEST_F(PaneButtons, AVetoedFrameCloseKeepsTheFrame)
     EXPECT_EQ(window->GetParent(), host);
     Manager().Update();
 }
+
+TEST_F(PaneButtons, HintWindowFollowsTheHintStyleFlags)
+{
+    // 0xCF has the transparent hint: a blue panel in a mini frame of the managed window.
+    wxMiniFrame* hint = Manager().GetHintWindow();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->GetParent(), host);
+    EXPECT_EQ(hint->GetName(), "frame");
+    ASSERT_EQ(hint->GetChildren().size(), 1u);
+    EXPECT_EQ(hint->GetChildren()[0]->GetBackgroundColour(), wxColour(0, 0, 255));
+    EXPECT_FALSE(hint->IsShown());
+
+    // Bits outside 0x38 leave it; a change of one of them rebuilds or removes it.
+    Manager().SetFlags(0xCF & ~0x04);
+    EXPECT_EQ(Manager().GetHintWindow(), hint);
+    Manager().SetFlags(0xCF & ~0x08);
+    EXPECT_EQ(Manager().GetHintWindow(), nullptr);
+    Manager().SetFlags(0xCF);
+    EXPECT_NE(Manager().GetHintWindow(), nullptr);
+}
+
+TEST_F(PaneButtons, FloatingFramesReportTheirSizeAndCanBeHidden)
+{
+    AddThree(*host);
+    host->ShowAndSettle();
+    PaneInfo& right = Manager().GetPane("Right");
+    right.state |= PaneInfo::Floating;
+    right.floating_position = wxPoint(300, 200);
+    right.floating_size = wxSize(240, 180);
+    Manager().Update();
+    ASSERT_NE(right.frame, nullptr);
+    SettleUntil([&] { return right.frame->IsShownOnScreen(); });
+    EXPECT_EQ(right.frame->GetSize(), wxSize(240, 180));
+
+    right.frame->SetSize(wxSize(260, 210));
+    SettleUntil([&] { return right.floating_size == wxSize(260, 210); });
+    EXPECT_EQ(right.floating_size, wxSize(260, 210));
+    EXPECT_NE(Manager().SavePerspective().find("floatw=260;floath=210"), wxString::npos);
+
+    EXPECT_TRUE(Manager().ShowFloatingFrames(false));
+    EXPECT_FALSE(right.frame->IsShown());
+    EXPECT_TRUE(Manager().ShowFloatingFrames(true));
+    EXPECT_TRUE(right.frame->IsShown());
+}
