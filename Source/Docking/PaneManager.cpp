@@ -230,13 +230,15 @@ void PaneManager::Update()
     for (size_t i = 0; i < m_panes.size(); ++i) {
         PaneInfo* pane = m_panes[i];
         if (!(pane->state & PaneInfo::Hidden) && !pane->window) {
+            // The handler may replace panes: the pane is looked up again by its name.
+            const wxString name = pane->name;
             PaneManagerEvent event(PANE_EVT_CREATE);
             event.SetPane(pane);
             event.SetEventObject(m_frame);
             SendEvent(event, true);
             if (i >= m_panes.size())
                 break;
-            PaneInfo& found = GetPane(pane->name);
+            PaneInfo& found = GetPane(name);
             if (!found.name.empty()) {
                 if (found.window) {
                     const wxSize least = found.window->GetMinSize();
@@ -281,7 +283,7 @@ void PaneManager::Update()
                 if ((frame->GetPosition() != pane->floating_position || frame->GetSize() != pane->floating_size)
                     && !frame->IsFullScreen() && !frame->IsMaximized())
                     frame->SetSize(pane->floating_position.x, pane->floating_position.y, pane->floating_size.x,
-                        pane->floating_size.y, wxSIZE_ALLOW_MINUS_ONE);
+                        pane->floating_size.y, wxSIZE_USE_EXISTING);
                 frame->Show(!hidden);
             }
         } else if (pane->window->IsShown() == hidden) {
