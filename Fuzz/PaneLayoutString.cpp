@@ -2,7 +2,7 @@
 // preference would), writes the layout string back and lays out the result in spacer-only mode
 // on a window of no size: no text may crash, hang or overflow the reader or the layout.
 #include "Docking/PaneDockArt.h"
-#include "Docking/PaneManager.h"
+#include "Docking/Manager/PaneManager.h"
 
 #include <wx/app.h>
 #include <wx/init.h>

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "Docking/DockArt.h"
-#include "Docking/PaneManager.h"
-#include "Docking/PaneManagerEvent.h"
+#include "Docking/Manager/PaneManager.h"
+#include "Docking/Manager/PaneManagerEvent.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>

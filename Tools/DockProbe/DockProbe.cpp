@@ -16,9 +16,9 @@
 //           screenshot FILE.png | size WxH
 // A relative FILE to load is found beside the script; screenshots go to the current folder.
 #include "Docking/DockArt.h"
-#include "Docking/PaneFloatingFrame.h"
-#include "Docking/PaneManager.h"
-#include "Docking/PaneManagerEvent.h"
+#include "Docking/Manager/PaneFloatingFrame.h"
+#include "Docking/Manager/PaneManager.h"
+#include "Docking/Manager/PaneManagerEvent.h"
 #include "Foundation/Text/TimeText.h"
 
 #include <wx/app.h>

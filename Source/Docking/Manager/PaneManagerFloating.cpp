@@ -1,9 +1,9 @@
 // The owner manager's side of floating frames: creating them, taking a pane's window back out of
 // one, and what the frames report (resized, closed, activated).
-#include "Docking/PaneManager.h"
+#include "Docking/Manager/PaneManager.h"
 
-#include "Docking/PaneFloatingFrame.h"
-#include "Docking/PaneManagerEvent.h"
+#include "Docking/Manager/PaneFloatingFrame.h"
+#include "Docking/Manager/PaneManagerEvent.h"
 
 #include <wx/app.h>
 

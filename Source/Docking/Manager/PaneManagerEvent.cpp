@@ -1,4 +1,4 @@
-#include "Docking/PaneManagerEvent.h"
+#include "Docking/Manager/PaneManagerEvent.h"
 
 // Defined in one file so that the types are allocated in this order.
 wxDEFINE_EVENT(PANE_EVT_BUTTON, PaneManagerEvent);

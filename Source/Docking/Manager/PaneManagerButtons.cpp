@@ -1,10 +1,10 @@
 // Caption buttons, closing, maximizing and restoring panes, and the active pane: the one whose
 // caption is drawn as active and to which the main window routes its commands.
-#include "Docking/PaneManager.h"
+#include "Docking/Manager/PaneManager.h"
 
 #include "Docking/PaneDockArt.h"
-#include "Docking/PaneFloatingFrame.h"
-#include "Docking/PaneManagerEvent.h"
+#include "Docking/Manager/PaneFloatingFrame.h"
+#include "Docking/Manager/PaneManagerEvent.h"
 
 #include <wx/dcclient.h>
 

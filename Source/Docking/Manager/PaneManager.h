@@ -9,7 +9,7 @@
 // every pane's placement and every dock's size in one line of text.
 #pragma once
 
-#include "Docking/LayoutPart.h"
+#include "Docking/Manager/LayoutPart.h"
 #include "Docking/PaneInfo.h"
 
 #include <wx/event.h>

@@ -1,4 +1,4 @@
-#include "Docking/PaneFloatingFrame.h"
+#include "Docking/Manager/PaneFloatingFrame.h"
 
 #include "Docking/PaneDockArt.h"
 

@@ -2,11 +2,11 @@
 // one vertical container per layer that holds docks, each wrapping the container of the layer
 // inside it, with the centre docks (or a background spacer) innermost. Every visible piece is
 // recorded as a layout part, whose rectangle ApplyLayout copies from its sizer item.
-#include "Docking/PaneManager.h"
+#include "Docking/Manager/PaneManager.h"
 
 #include "Docking/PaneDockArt.h"
-#include "Docking/PaneFloatingFrame.h"
-#include "Docking/PaneManagerEvent.h"
+#include "Docking/Manager/PaneFloatingFrame.h"
+#include "Docking/Manager/PaneManagerEvent.h"
 
 #include <wx/dcclient.h>
 #include <wx/minifram.h>

@@ -4,9 +4,9 @@
 // The text comes back from the user's preferences, so it is read as outside input: numbers are
 // read without overflow and kept within what the program itself ever writes, and a scan never
 // copies the rest of the text per entry.
-#include "Docking/PaneManager.h"
+#include "Docking/Manager/PaneManager.h"
 
-#include "Docking/PaneFloatingFrame.h"
+#include "Docking/Manager/PaneFloatingFrame.h"
 
 #include <wx/display.h>
 #include <wx/toplevel.h>

@@ -6,7 +6,7 @@
 // frame's own close handler.
 #pragma once
 
-#include "Docking/PaneManager.h"
+#include "Docking/Manager/PaneManager.h"
 
 #include <wx/minifram.h>
 

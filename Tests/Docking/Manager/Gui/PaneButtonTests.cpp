@@ -4,7 +4,7 @@
 #include "PaneManagerFixture.h"
 #include "PixelProbe.h"
 
-#include "Docking/PaneFloatingFrame.h"
+#include "Docking/Manager/PaneFloatingFrame.h"
 
 #include <wx/dcmemory.h>
 
