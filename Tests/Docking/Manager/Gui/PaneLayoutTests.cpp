@@ -57,6 +57,26 @@ TEST_F(PaneLayout, PanesTileTheClientAreaWithSashesAndCaptions)
     }
     EXPECT_EQ(Manager().GetPane("Centre").window->GetRect(), wxRect(203, 52, 644, 503));
 
+    // Hit tests: captions, buttons and sashes win over the pane below them.
+    const struct {
+        wxPoint at;
+        int kind;
+    } hits[] = {
+        { { 50, 40 }, LayoutPart::Caption }, { { 192, 41 }, LayoutPart::PaneButton },
+        { { 50, 300 }, LayoutPart::Pane }, { { 201, 300 }, LayoutPart::DockSash },
+        { { 3, 10 }, LayoutPart::Gripper }, { { 600, 10 }, LayoutPart::Background },
+    };
+    for (const auto& h : hits) {
+        const LayoutPart* part = Manager().HitTest(h.at.x, h.at.y);
+        ASSERT_NE(part, nullptr) << h.at.x << "," << h.at.y;
+        EXPECT_EQ(part->kind, h.kind) << h.at.x << "," << h.at.y;
+    }
+    EXPECT_EQ(Manager().HitTest(-5, 10), nullptr);
+    // A bordered pane is found by its border part, a toolbar by its content.
+    EXPECT_EQ(Manager().FindPanePart(Manager().GetPane("Left").window)->kind, LayoutPart::PaneBorder);
+    EXPECT_EQ(Manager().FindPanePart(Manager().GetPane("Tools").window)->kind, LayoutPart::Pane);
+    EXPECT_EQ(Manager().FindPanePart(host), nullptr);
+
     std::vector<wxRect> sashes;
     for (const LayoutPart* part : host->Parts(LayoutPart::DockSash))
         sashes.push_back(part->rect);
