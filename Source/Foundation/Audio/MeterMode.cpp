@@ -115,7 +115,9 @@ void ApplyMeterMode(int mode)
         state.labelOffset.store(row.labelOffset, std::memory_order_relaxed);
         state.fallStep.store(row.fallStep, std::memory_order_relaxed);
     }
-    Resources::ReleaseCached(18, true);
+    // Every generated meter shows the old zones now, the vertical ones (30, 68) as well.
+    for (int type : { 18, 30, 68 })
+        Resources::ReleaseCached(type, true);
     Resources::ReleaseCached(6, false);
 }
 
