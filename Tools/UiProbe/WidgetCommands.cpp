@@ -151,7 +151,8 @@ bool Theme(Probe& probe, const Probe::Line& line)
 }
 
 // package <file> <type>/<id>=<w>x<h>:<rrggbb>|bad ...: writes a resource package of solid PNG
-// pictures (bad: data that is no picture) and loads it in place of the resources folder's.
+// pictures (bad: data that is no picture) into the temporary folder and loads it in place of the
+// resources folder's.
 bool Package(Probe& probe, const Probe::Line& line)
 {
     std::string bytes("QS\0\0", 4);
@@ -181,7 +182,9 @@ bool Package(Probe& probe, const Probe::Line& line)
         bytes.append(header, 8);
         bytes += data;
     }
-    const std::string path = probe.ResolvePath(line[1]);
+    // Written to the temporary folder, never beside the scripts.
+    const char* folder = std::getenv("TMPDIR");
+    const std::string path = line[1][0] == '/' ? line[1] : std::string(folder && *folder ? folder : "/tmp") + "/" + line[1];
     std::ofstream file(path, std::ios::binary);
     if (!file.write(bytes.data(), std::streamsize(bytes.size())) || !file.flush())
         return probe.Error("cannot write '" + path + "'");
@@ -251,7 +254,7 @@ void PrintControl(Probe& probe, const std::string& id, SimpleControl* control)
         const auto& codes = digits.GetShownCodes();
         for (size_t i = 0; i < codes.size(); ++i)
             out << (i ? "," : "") << int(codes[i]);
-        out << " cursor=" << digits.GetCursor() << " edit=" << counter->GetEditTime();
+        out << " cursor=" << digits.GetCursor() << " blink=" << digits.GetBlink() << " edit=" << counter->GetEditTime();
         const char* names[3] = { "in", "out", "length" };
         for (int row = 0; row < 3; ++row)
             out << ' ' << names[row] << "=\"" << counter->GetRowText(row).utf8_str().data() << '"';

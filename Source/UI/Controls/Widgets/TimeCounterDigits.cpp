@@ -26,6 +26,9 @@ TimeCounterDigits::TimeCounterDigits(Host& host, const wxRect& control, double s
         s_rowHeight = int(11 * scale);
     }
     m_pos.fill(-1);
+    // What the layout starts from, so that the codes read as zero before the first paint.
+    m_glyphs = { 10, 10, 10, 11, 9, 9, 11, 9, 9, 12, 9, 9, 9 };
+    m_entry = m_glyphs;
     m_panelRect = wxRect(0, control.y + 2, int(80 * scale), int(35 * scale));
 }
 
