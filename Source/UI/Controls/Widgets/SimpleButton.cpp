@@ -13,11 +13,11 @@
 SimpleButton::SimpleButton(wxWindow* parent, int x, int y, int imageType, int keyCode, int frameCount, int width,
     int height, UString label)
     : SimpleControl(parent),
-      textColour(204, 204, 204, 255),
       m_imageType(imageType),
       m_frameCount(frameCount),
       m_keyCode(keyCode),
-      m_label(std::move(label))
+      m_label(std::move(label)),
+      textColour(204, 204, 204, 255)
 {
     if (m_imageType >= 1)
         LoadFrames(m_imageType, m_frameCount, width, height);

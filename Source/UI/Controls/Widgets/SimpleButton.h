@@ -53,9 +53,6 @@ public:
     const UString& GetLabel() const { return m_label; }
     const wxBitmap& GetFrameBitmap(int n) const { return m_frames[size_t(n)]; }
 
-    // The label colour; hosts assign it directly (the transport view follows the theme).
-    wxColour textColour;
-
 protected:
     int32_t m_imageType;
     int32_t m_frame = 0;
@@ -65,6 +62,10 @@ protected:
     std::unique_ptr<wxBitmap[]> m_frames;
     std::unique_ptr<wxFont> m_font;
     std::unique_ptr<wxBrush> m_background;
+
+public:
+    // The label colour; hosts assign it directly (the transport view follows the theme).
+    wxColour textColour;
 
 private:
     // The label font: the button's own, else standard font 1.

@@ -59,8 +59,8 @@ struct Host {
     ~Host()
     {
         delete counter;
-        frame->Destroy();
         wxTheApp->ProcessPendingEvents();
+        delete frame;
     }
     wxImage Render()
     {
