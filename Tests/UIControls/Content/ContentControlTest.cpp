@@ -235,3 +235,18 @@ TEST(ContentPresenter, ContentSourceNamesAnotherPropertyOfTheTemplatedParent)
     EXPECT_EQ(inner->GetChild(), replaced.get());
     Visual::SetVisualParent(inner.get(), nullptr);
 }
+
+TEST(ContentPresenter, AnEmptyControlShowsContentSetLater)
+{
+    Ref<ContentControl> control(new ContentControl);
+    EXPECT_EQ(Measure(control.get(), 300, 200).width, 4); // the empty presenter
+    auto* presenter = dynamic_cast<ContentPresenter*>(control->GetTemplateRoot());
+    ASSERT_TRUE(presenter);
+    N::Property* binding = presenter->GetLocalValue(nullptr, UString("Content"));
+    Measure(control.get(), 300, 200);
+    EXPECT_EQ(presenter->GetLocalValue(nullptr, UString("Content")), binding); // kept, not made again
+    Ref<Border> box = Box(25, 15);
+    control->SetValue(UString("Content"), box.get());
+    EXPECT_EQ(presenter->GetChild(), box.get());
+    EXPECT_EQ(Measure(control.get(), 300, 200).width, 25);
+}

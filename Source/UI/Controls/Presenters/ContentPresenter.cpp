@@ -126,6 +126,10 @@ UIElement* ContentPresenter::EnsureChild()
         if (!named.IsEmpty())
             source = named;
     }
+    // A binding made by an earlier measure that still reads nothing is kept.
+    if (auto* bound = dynamic_cast<TemplateBindingExpression*>(GetLocalValue(nullptr, ContentName())))
+        if (bound->GetTarget() == this && bound->GetTemplatedParent() == parent && bound->GetSourceName() == source)
+            return m_child;
     Ref<TemplateBindingExpression> binding(new TemplateBindingExpression(source, parent));
     Ref<ContentPresenter> keep = Ref<ContentPresenter>::Share(this);
     SetValue(ContentName(), binding.get());
