@@ -145,7 +145,6 @@ public:
     PaneToolBarItem* GetToolByIndex(size_t index) const { return index < m_items.size() ? m_items[index].get() : nullptr; }
 
     void SetWindowStyleFlag(long style) override;
-    long GetWindowStyleFlag() const override { return m_style; }
     bool SetFont(const wxFont& font) override;
     bool AcceptsFocus() const override { return false; }
 

@@ -199,6 +199,40 @@ TEST_F(PaneToolBarTest, RealizeLaysToolsOutWithPaddingsPackingAndBorders)
     EXPECT_EQ(fixed->GetMinSize(), wxSize(5 + 36 + 5, 28));
 }
 
+TEST_F(PaneToolBarTest, StretchingItemsGiveWayBelowTheSmallestLayout)
+{
+    PaneToolBar* toolbar = MakeToolBar(TB_TEXT, {wxITEM_NORMAL, ITEM_SPACER, ITEM_CONTROL, ITEM_LABEL});
+    PaneToolBarItem* spacer = toolbar->GetToolByIndex(1);
+    spacer->proportion = 1;
+    spacer->minSize = wxSize(50, 10);
+    PaneToolBarItem* control = toolbar->GetToolByIndex(2);
+    control->window = new wxPanel(toolbar, wxID_ANY, wxDefaultPosition, wxSize(30, 12));
+    control->minSize = wxSize(30, 12);
+    ASSERT_TRUE(toolbar->Realize());
+    // Laid out twice, the control's window moves into the new layout.
+    ASSERT_TRUE(toolbar->Realize());
+    EXPECT_EQ(control->window->GetContainingSizer() != nullptr, true);
+    const wxSize least = toolbar->GetMinSize();
+    EXPECT_EQ(toolbar->GetAbsoluteMinSize().x, least.x - 50);
+    EXPECT_EQ(spacer->sizerItem->GetRect().width, 50);
+    const wxRect label = toolbar->GetToolByIndex(3)->sizerItem->GetRect();
+    EXPECT_EQ(label.GetRight() + 1 + 5, least.x); // the label is last: no packing after it
+
+    // Still wider than the absolute minimum: the spacer stays.
+    toolbar->SetMinSize(wxDefaultSize);
+    toolbar->SetSize(least.x - 10, least.y);
+    WaitFor([&] { return toolbar->GetClientSize().x == least.x - 10; });
+    EXPECT_TRUE(spacer->sizerItem->IsShown());
+    // Narrower, it gives way.
+    toolbar->SetSize(toolbar->GetAbsoluteMinSize().x - 5, least.y);
+    ASSERT_TRUE(WaitFor([&] { return !spacer->sizerItem->IsShown(); }));
+    EXPECT_EQ(spacer->sizerItem->GetProportion(), 0);
+    toolbar->SetSize(least.x + 40, least.y);
+    ASSERT_TRUE(WaitFor([&] { return spacer->sizerItem->IsShown(); }));
+    EXPECT_EQ(spacer->sizerItem->GetProportion(), 1);
+    ASSERT_TRUE(WaitFor([&] { return spacer->sizerItem->GetRect().width == 90; }));
+}
+
 TEST_F(PaneToolBarTest, RadioAndDropDownKindsTakeNoSpace)
 {
     PaneToolBar* plain = MakeToolBar(0, {wxITEM_NORMAL, wxITEM_NORMAL});

@@ -173,6 +173,10 @@ TEST_F(ToolBarArtTest, MainToolbarToolMeasuresFortyHighPlusTheBorderPadding)
     frame->Show();
     ASSERT_TRUE(WaitFor([&] { return frame->IsShownOnScreen(); }));
     auto* toolbar = new ToolBar(panel);
+    auto* art = dynamic_cast<ToolBarArt*>(toolbar->GetArtProvider());
+    ASSERT_NE(art, nullptr);
+    EXPECT_EQ(art->GetFlags(), 3u);
+    EXPECT_EQ(art->GetTextOrientation(), 3);
     toolbar->AddTool(5031, "CUT", SolidIcon(20, 20, 9, 9, 9), wxNullBitmap, wxITEM_NORMAL, "Cut");
     ASSERT_TRUE(toolbar->Realize());
     wxClientDC dc(toolbar);
