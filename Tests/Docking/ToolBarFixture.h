@@ -69,11 +69,13 @@ protected:
         SetInterfaceScale(1.0);
         frame = new wxFrame(nullptr, wxID_ANY, "Toolbar", wxPoint(40, 40), wxSize(900, 240));
         panel = new wxPanel(frame);
-        panel->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { commands.push_back({e.GetId(), e.GetInt()}); });
-        for (const wxEventTypeTag<PaneToolBarEvent>& type : {PANE_TOOLBAR_EVT_TOOL_DROPDOWN, PANE_TOOLBAR_EVT_OVERFLOW_CLICK,
-                 PANE_TOOLBAR_EVT_RIGHT_CLICK, PANE_TOOLBAR_EVT_MIDDLE_CLICK, PANE_TOOLBAR_EVT_BEGIN_DRAG})
+        panel->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { commands.push_back({ e.GetId(), e.GetInt() }); });
+        for (const wxEventTypeTag<PaneToolBarEvent>& type :
+            { PANE_TOOLBAR_EVT_TOOL_DROPDOWN, PANE_TOOLBAR_EVT_OVERFLOW_CLICK, PANE_TOOLBAR_EVT_RIGHT_CLICK,
+                PANE_TOOLBAR_EVT_MIDDLE_CLICK, PANE_TOOLBAR_EVT_BEGIN_DRAG })
             panel->Bind(type, [this](PaneToolBarEvent& e) {
-                events.push_back({e.GetEventType(), e.GetId(), e.GetToolId(), e.GetClickPoint(), e.IsDropDownClicked()});
+                events.push_back(
+                    { e.GetEventType(), e.GetId(), e.GetToolId(), e.GetClickPoint(), e.IsDropDownClicked() });
                 e.Skip(!handleToolEvents);
             });
         frame->Show();

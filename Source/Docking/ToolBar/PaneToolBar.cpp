@@ -22,6 +22,7 @@ wxDEFINE_EVENT(PANE_TOOLBAR_EVT_RIGHT_CLICK, PaneToolBarEvent);
 wxDEFINE_EVENT(PANE_TOOLBAR_EVT_MIDDLE_CLICK, PaneToolBarEvent);
 wxDEFINE_EVENT(PANE_TOOLBAR_EVT_BEGIN_DRAG, PaneToolBarEvent);
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(PaneToolBar, wxControl)
     EVT_SIZE(PaneToolBar::OnSize)
     EVT_IDLE(PaneToolBar::OnIdle)
@@ -40,6 +41,7 @@ wxBEGIN_EVENT_TABLE(PaneToolBar, wxControl)
     EVT_LEAVE_WINDOW(PaneToolBar::OnLeaveWindow)
     EVT_SET_CURSOR(PaneToolBar::OnSetCursor)
 wxEND_EVENT_TABLE()
+// clang-format on
 
 bool ToolbarCommandCapture::ProcessEvent(wxEvent& event)
 {
@@ -91,7 +93,8 @@ int ModifierCode(const wxMouseEvent& event)
 
 } // namespace
 
-PaneToolBar::PaneToolBar(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style)
+PaneToolBar::PaneToolBar(
+    wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style)
 {
     m_art = new PaneDefaultToolBarArt;
     m_sizer = new wxBoxSizer(wxHORIZONTAL);
@@ -114,8 +117,9 @@ PaneToolBar::~PaneToolBar()
     delete m_sizer;
 }
 
-void PaneToolBar::AddTool(int id, const wxString& label, const wxBitmap& bitmap, const wxBitmap& disabledBitmap,
-    int kind, const wxString& shortHelp, const wxString& longHelp, wxUIntPtr userData)
+void PaneToolBar::AddTool(int id, const wxString& label, const wxBitmap& bitmap,
+    const wxBitmap& disabledBitmap, int kind, const wxString& shortHelp, const wxString& longHelp,
+    wxUIntPtr userData)
 {
     auto item = std::make_unique<PaneToolBarItem>();
     item->id = id;
@@ -181,7 +185,8 @@ bool PaneToolBar::Realize()
     auto* sizer = new wxBoxSizer(horizontal ? wxHORIZONTAL : wxVERTICAL);
     // Spacers are given for a horizontal toolbar (along x across); a vertical one swaps them.
     auto addSpacer = [&](int along, int across, int proportion = 0, int flags = 0) {
-        return horizontal ? sizer->Add(along, across, proportion, flags) : sizer->Add(across, along, proportion, flags);
+        return horizontal ? sizer->Add(along, across, proportion, flags)
+                          : sizer->Add(across, along, proportion, flags);
     };
     // Control windows leave the previous layout before they join the new one.
     for (const auto& item : m_items)
@@ -197,7 +202,8 @@ bool PaneToolBar::Realize()
         bool packed = true;
         switch (item.kind) {
         case wxITEM_SEPARATOR:
-            sizerItem = addSpacer(m_art ? m_art->GetElementSize(TOOLBAR_ELEMENT_SEPARATOR) : 0, 1, 0, wxEXPAND);
+            sizerItem
+                = addSpacer(m_art ? m_art->GetElementSize(TOOLBAR_ELEMENT_SEPARATOR) : 0, 1, 0, wxEXPAND);
             break;
         case wxITEM_NORMAL:
         case wxITEM_CHECK:
@@ -247,7 +253,8 @@ bool PaneToolBar::Realize()
     if (m_rightPadding > 0)
         addSpacer(m_rightPadding, 1);
     m_overflowSizerItem = nullptr;
-    if ((m_style & TB_OVERFLOW) && m_art && m_art->GetElementSize(TOOLBAR_ELEMENT_OVERFLOW) > 0 && m_overflowVisible)
+    if ((m_style & TB_OVERFLOW) && m_art && m_art->GetElementSize(TOOLBAR_ELEMENT_OVERFLOW) > 0
+        && m_overflowVisible)
         m_overflowSizerItem = addSpacer(m_art->GetElementSize(TOOLBAR_ELEMENT_OVERFLOW), 1, 0, wxEXPAND);
 
     auto* outer = new wxBoxSizer(horizontal ? wxVERTICAL : wxHORIZONTAL);
@@ -283,7 +290,7 @@ bool PaneToolBar::Realize()
     return true;
 }
 
-void PaneToolBar::SetToolBitmapSize(const wxSize&) {}
+void PaneToolBar::SetToolBitmapSize(const wxSize&) { }
 
 void PaneToolBar::SetToolShortHelp(int id, const wxString& text)
 {
@@ -361,7 +368,7 @@ bool PaneToolBar::SimulateClick(int index)
     return true;
 }
 
-void PaneToolBar::OnCustomRender(wxDC&, const PaneToolBarItem&, const wxRect&) {}
+void PaneToolBar::OnCustomRender(wxDC&, const PaneToolBarItem&, const wxRect&) { }
 
 wxRect PaneToolBar::GetItemRect(const PaneToolBarItem& item) const
 {
@@ -591,7 +598,7 @@ void PaneToolBar::OnIdle(wxIdleEvent& event)
     event.Skip();
 }
 
-void PaneToolBar::OnEraseBackground(wxEraseEvent&) {}
+void PaneToolBar::OnEraseBackground(wxEraseEvent&) { }
 
 void PaneToolBar::OnPaint(wxPaintEvent&)
 {
@@ -612,7 +619,9 @@ void PaneToolBar::OnPaint(wxPaintEvent&)
         if ((vertical ? rect.y + rect.height : rect.x + rect.width) >= lastExtent)
             break;
         switch (item.kind) {
-        case wxITEM_SEPARATOR: m_art->DrawSeparator(dc, this, rect); break;
+        case wxITEM_SEPARATOR:
+            m_art->DrawSeparator(dc, this, rect);
+            break;
         case wxITEM_NORMAL:
         case ITEM_MOMENTARY:
             if (item.dropDown)
@@ -620,10 +629,17 @@ void PaneToolBar::OnPaint(wxPaintEvent&)
             else
                 m_art->DrawButton(dc, this, item, rect);
             break;
-        case wxITEM_CHECK: m_art->DrawButton(dc, this, item, rect); break;
-        case ITEM_CONTROL: m_art->DrawControlLabel(dc, this, item, rect); break;
-        case ITEM_LABEL: m_art->DrawLabel(dc, this, item, rect); break;
-        default: break;
+        case wxITEM_CHECK:
+            m_art->DrawButton(dc, this, item, rect);
+            break;
+        case ITEM_CONTROL:
+            m_art->DrawControlLabel(dc, this, item, rect);
+            break;
+        case ITEM_LABEL:
+            m_art->DrawLabel(dc, this, item, rect);
+            break;
+        default:
+            break;
         }
         OnCustomRender(dc, item, rect);
     }

@@ -77,7 +77,10 @@ struct PaneToolBarItem {
 // middle clicks on items and the start of an item drag. Allowed unless vetoed.
 class PaneToolBarEvent : public wxNotifyEvent {
 public:
-    PaneToolBarEvent(wxEventType type = wxEVT_NULL, int id = 0) : wxNotifyEvent(type, id) {}
+    PaneToolBarEvent(wxEventType type = wxEVT_NULL, int id = 0)
+        : wxNotifyEvent(type, id)
+    {
+    }
     wxEvent* Clone() const override { return new PaneToolBarEvent(*this); }
 
     bool IsDropDownClicked() const { return m_dropDownClicked; }
@@ -122,9 +125,10 @@ public:
     ~PaneToolBar() override;
 
     // Appends an item; nothing is laid out until Realize.
-    void AddTool(int id, const wxString& label, const wxBitmap& bitmap, const wxBitmap& disabledBitmap = wxNullBitmap,
-        int kind = wxITEM_NORMAL, const wxString& shortHelp = wxEmptyString,
-        const wxString& longHelp = wxEmptyString, wxUIntPtr userData = 0);
+    void AddTool(int id, const wxString& label, const wxBitmap& bitmap,
+        const wxBitmap& disabledBitmap = wxNullBitmap, int kind = wxITEM_NORMAL,
+        const wxString& shortHelp = wxEmptyString, const wxString& longHelp = wxEmptyString,
+        wxUIntPtr userData = 0);
     void AddSeparator();
     // Deletes the first item with the id and lays out again; false for -1 or an unknown id.
     bool DeleteTool(int id);
@@ -142,7 +146,10 @@ public:
     // The first item with the id, or null.
     PaneToolBarItem* FindTool(int id) const;
     size_t GetToolCount() const { return m_items.size(); }
-    PaneToolBarItem* GetToolByIndex(size_t index) const { return index < m_items.size() ? m_items[index].get() : nullptr; }
+    PaneToolBarItem* GetToolByIndex(size_t index) const
+    {
+        return index < m_items.size() ? m_items[index].get() : nullptr;
+    }
 
     void SetWindowStyleFlag(long style) override;
     bool SetFont(const wxFont& font) override;

@@ -32,7 +32,7 @@ PaneDefaultToolBarArt::PaneDefaultToolBarArt()
     , m_separatorSize(int(16 * GetInterfaceScale()))
 {
     // A downward triangle 5, 3 and 1 pixels wide from the top row down.
-    static const unsigned char arrowBits[] = {0xE0, 0xF1, 0xFB};
+    static const unsigned char arrowBits[] = { 0xE0, 0xF1, 0xFB };
     m_dropDownBitmap = BitmapFromBits(arrowBits, 5, 3, wxColour(123, 123, 123));
 }
 
@@ -58,14 +58,16 @@ void PaneDefaultToolBarArt::DrawLabel(wxDC& dc, wxWindow*, const PaneToolBarItem
     dc.DestroyClippingRegion();
 }
 
-void PaneDefaultToolBarArt::DrawButton(wxDC&, wxWindow*, const PaneToolBarItem&, const wxRect&) {}
+void PaneDefaultToolBarArt::DrawButton(wxDC&, wxWindow*, const PaneToolBarItem&, const wxRect&) { }
 
-void PaneDefaultToolBarArt::DrawDropDownButton(wxDC& dc, wxWindow* wnd, const PaneToolBarItem& item, const wxRect& rect)
+void PaneDefaultToolBarArt::DrawDropDownButton(
+    wxDC& dc, wxWindow* wnd, const PaneToolBarItem& item, const wxRect& rect)
 {
     DrawButton(dc, wnd, item, rect);
 }
 
-void PaneDefaultToolBarArt::DrawControlLabel(wxDC& dc, wxWindow*, const PaneToolBarItem& item, const wxRect& rect)
+void PaneDefaultToolBarArt::DrawControlLabel(
+    wxDC& dc, wxWindow*, const PaneToolBarItem& item, const wxRect& rect)
 {
     if (!(m_flags & TB_TEXT) || m_textOrientation != 3)
         return;
@@ -81,9 +83,9 @@ void PaneDefaultToolBarArt::DrawControlLabel(wxDC& dc, wxWindow*, const PaneTool
 }
 
 // Separators are plain space and the overflow button is invisible (it still takes clicks).
-void PaneDefaultToolBarArt::DrawSeparator(wxDC&, wxWindow*, const wxRect&) {}
-void PaneDefaultToolBarArt::DrawGripper(wxDC&, wxWindow*, const wxRect&) {}
-void PaneDefaultToolBarArt::DrawOverflowButton(wxDC&, wxWindow*, const wxRect&, int) {}
+void PaneDefaultToolBarArt::DrawSeparator(wxDC&, wxWindow*, const wxRect&) { }
+void PaneDefaultToolBarArt::DrawGripper(wxDC&, wxWindow*, const wxRect&) { }
+void PaneDefaultToolBarArt::DrawOverflowButton(wxDC&, wxWindow*, const wxRect&, int) { }
 
 wxSize PaneDefaultToolBarArt::GetLabelSize(wxDC& dc, wxWindow*, const PaneToolBarItem& item)
 {
@@ -127,20 +129,31 @@ wxSize PaneDefaultToolBarArt::GetToolSize(wxDC& dc, wxWindow* wnd, const PaneToo
 int PaneDefaultToolBarArt::GetElementSize(int id)
 {
     switch (id) {
-    case TOOLBAR_ELEMENT_SEPARATOR: return m_separatorSize;
-    case TOOLBAR_ELEMENT_GRIPPER: return m_gripperSize;
-    case TOOLBAR_ELEMENT_OVERFLOW: return m_overflowSize;
-    default: return 0;
+    case TOOLBAR_ELEMENT_SEPARATOR:
+        return m_separatorSize;
+    case TOOLBAR_ELEMENT_GRIPPER:
+        return m_gripperSize;
+    case TOOLBAR_ELEMENT_OVERFLOW:
+        return m_overflowSize;
+    default:
+        return 0;
     }
 }
 
 void PaneDefaultToolBarArt::SetElementSize(int id, int size)
 {
     switch (id) {
-    case TOOLBAR_ELEMENT_SEPARATOR: m_separatorSize = size; break;
-    case TOOLBAR_ELEMENT_GRIPPER: m_gripperSize = size; break;
-    case TOOLBAR_ELEMENT_OVERFLOW: m_overflowSize = size; break;
-    default: break;
+    case TOOLBAR_ELEMENT_SEPARATOR:
+        m_separatorSize = size;
+        break;
+    case TOOLBAR_ELEMENT_GRIPPER:
+        m_gripperSize = size;
+        break;
+    case TOOLBAR_ELEMENT_OVERFLOW:
+        m_overflowSize = size;
+        break;
+    default:
+        break;
     }
 }
 
@@ -150,7 +163,9 @@ int PaneDefaultToolBarArt::ShowDropDown(wxWindow* wnd, const std::vector<PaneToo
     bool anyItem = false;
     for (const PaneToolBarItem& item : items) {
         if (item.kind == wxITEM_NORMAL) {
-            wxString text = !item.shortHelp.empty() ? item.shortHelp : !item.label.empty() ? item.label : wxString(" ");
+            wxString text = !item.shortHelp.empty() ? item.shortHelp
+                : !item.label.empty()               ? item.label
+                                                    : wxString(" ");
             auto* menuItem = new wxMenuItem(&menu, item.id, text, item.shortHelp);
             if (item.bitmap.IsOk())
                 menuItem->SetBitmap(item.bitmap);

@@ -34,8 +34,10 @@ public:
     virtual void DrawBackground(wxDC& dc, wxWindow* wnd, const wxRect& rect) = 0;
     virtual void DrawLabel(wxDC& dc, wxWindow* wnd, const PaneToolBarItem& item, const wxRect& rect) = 0;
     virtual void DrawButton(wxDC& dc, wxWindow* wnd, const PaneToolBarItem& item, const wxRect& rect) = 0;
-    virtual void DrawDropDownButton(wxDC& dc, wxWindow* wnd, const PaneToolBarItem& item, const wxRect& rect) = 0;
-    virtual void DrawControlLabel(wxDC& dc, wxWindow* wnd, const PaneToolBarItem& item, const wxRect& rect) = 0;
+    virtual void DrawDropDownButton(wxDC& dc, wxWindow* wnd, const PaneToolBarItem& item, const wxRect& rect)
+        = 0;
+    virtual void DrawControlLabel(wxDC& dc, wxWindow* wnd, const PaneToolBarItem& item, const wxRect& rect)
+        = 0;
     virtual void DrawSeparator(wxDC& dc, wxWindow* wnd, const wxRect& rect) = 0;
     virtual void DrawGripper(wxDC& dc, wxWindow* wnd, const wxRect& rect) = 0;
     virtual void DrawOverflowButton(wxDC& dc, wxWindow* wnd, const wxRect& rect, int state) = 0;
@@ -67,7 +69,8 @@ public:
     void DrawBackground(wxDC& dc, wxWindow* wnd, const wxRect& rect) override;
     void DrawLabel(wxDC& dc, wxWindow* wnd, const PaneToolBarItem& item, const wxRect& rect) override;
     void DrawButton(wxDC& dc, wxWindow* wnd, const PaneToolBarItem& item, const wxRect& rect) override;
-    void DrawDropDownButton(wxDC& dc, wxWindow* wnd, const PaneToolBarItem& item, const wxRect& rect) override;
+    void DrawDropDownButton(
+        wxDC& dc, wxWindow* wnd, const PaneToolBarItem& item, const wxRect& rect) override;
     void DrawControlLabel(wxDC& dc, wxWindow* wnd, const PaneToolBarItem& item, const wxRect& rect) override;
     void DrawSeparator(wxDC& dc, wxWindow* wnd, const wxRect& rect) override;
     void DrawGripper(wxDC& dc, wxWindow* wnd, const wxRect& rect) override;

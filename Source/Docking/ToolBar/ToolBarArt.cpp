@@ -99,7 +99,8 @@ void ToolBarArt::DrawButton(wxDC& dc, wxWindow*, const PaneToolBarItem& item, co
         if (pressed || hover) {
             m_hoverBackground = Resources::GetBitmap(29, dark ? 0 : 2, -1, 39);
             m_pressedBackground = Resources::GetBitmap(29, dark ? 1 : 3, -1, 39);
-            DrawButtonBackground(dc, pressed ? m_pressedBackground : m_hoverBackground, rect.x, rect.y + 2, rect.width);
+            DrawButtonBackground(
+                dc, pressed ? m_pressedBackground : m_hoverBackground, rect.x, rect.y + 2, rect.width);
         }
     }
     if (item.dropDown)

@@ -20,7 +20,10 @@ using namespace DockTest;
 // menu; the menu "chooses" a preset command.
 class RecordingArt : public PaneDefaultToolBarArt {
 public:
-    void DrawButton(wxDC&, wxWindow*, const PaneToolBarItem& item, const wxRect&) override { drawn.push_back(item.id); }
+    void DrawButton(wxDC&, wxWindow*, const PaneToolBarItem& item, const wxRect&) override
+    {
+        drawn.push_back(item.id);
+    }
     int ShowDropDown(wxWindow*, const std::vector<PaneToolBarItem>& items) override
     {
         ++menus;
@@ -81,8 +84,8 @@ TEST(PaneToolBarTypes, RegisteredByNameAndClonedWithTheirFields)
     EXPECT_EQ(clone->GetToolId(), 5002);
 
     // The five types are distinct.
-    const wxEventType types[] = {PANE_TOOLBAR_EVT_TOOL_DROPDOWN, PANE_TOOLBAR_EVT_OVERFLOW_CLICK,
-        PANE_TOOLBAR_EVT_RIGHT_CLICK, PANE_TOOLBAR_EVT_MIDDLE_CLICK, PANE_TOOLBAR_EVT_BEGIN_DRAG};
+    const wxEventType types[] = { PANE_TOOLBAR_EVT_TOOL_DROPDOWN, PANE_TOOLBAR_EVT_OVERFLOW_CLICK,
+        PANE_TOOLBAR_EVT_RIGHT_CLICK, PANE_TOOLBAR_EVT_MIDDLE_CLICK, PANE_TOOLBAR_EVT_BEGIN_DRAG };
     for (size_t i = 0; i < 5; ++i)
         for (size_t j = i + 1; j < 5; ++j)
             EXPECT_NE(types[i], types[j]);
@@ -140,7 +143,8 @@ TEST_F(PaneToolBarTest, DisabledIconIsAGreyTwinThatKeepsMaskAndDarkGreys)
     toolbar->AddTool(1, "A", wxBitmap(image));
     const wxImage twin = toolbar->FindTool(1)->disabledBitmap.ConvertToImage();
     ASSERT_TRUE(twin.IsOk());
-    const unsigned char expected[4][3] = {{62, 62, 62}, {128, 128, 128}, {100, 100, 100}, {1, 2, 3}};
+    const unsigned char expected[4][3]
+        = { { 62, 62, 62 }, { 128, 128, 128 }, { 100, 100, 100 }, { 1, 2, 3 } };
     for (int x = 0; x < 4; ++x)
         EXPECT_EQ(wxColour(twin.GetRed(x, 0), twin.GetGreen(x, 0), twin.GetBlue(x, 0)),
             wxColour(expected[x][0], expected[x][1], expected[x][2]))
@@ -155,7 +159,7 @@ TEST_F(PaneToolBarTest, DisabledIconIsAGreyTwinThatKeepsMaskAndDarkGreys)
 
 TEST_F(PaneToolBarTest, DeleteToolRefusesMinusOneAndUnknownIdsAndLaysOutNothing)
 {
-    PaneToolBar* toolbar = MakeToolBar(0, {wxITEM_NORMAL, wxITEM_SEPARATOR, wxITEM_NORMAL});
+    PaneToolBar* toolbar = MakeToolBar(0, { wxITEM_NORMAL, wxITEM_SEPARATOR, wxITEM_NORMAL });
     EXPECT_FALSE(toolbar->DeleteTool(-1));
     EXPECT_FALSE(toolbar->DeleteTool(555));
     EXPECT_EQ(toolbar->GetToolCount(), 3u);
@@ -170,7 +174,7 @@ TEST_F(PaneToolBarTest, DeleteToolRefusesMinusOneAndUnknownIdsAndLaysOutNothing)
 
 TEST_F(PaneToolBarTest, RealizeLaysToolsOutWithPaddingsPackingAndBorders)
 {
-    PaneToolBar* toolbar = MakeToolBar(0, {wxITEM_NORMAL, wxITEM_SEPARATOR, wxITEM_NORMAL});
+    PaneToolBar* toolbar = MakeToolBar(0, { wxITEM_NORMAL, wxITEM_SEPARATOR, wxITEM_NORMAL });
     ASSERT_TRUE(toolbar->Realize());
     // Default art without labels: (32, 20) per tool, plus 2 on each side.
     const wxRect first = toolbar->GetToolByIndex(0)->sizerItem->GetRect();
@@ -186,7 +190,7 @@ TEST_F(PaneToolBarTest, RealizeLaysToolsOutWithPaddingsPackingAndBorders)
     EXPECT_EQ(toolbar->GetAbsoluteMinSize(), expected);
 
     // A vertical toolbar stacks the same tools.
-    PaneToolBar* vertical = MakeToolBar(TB_VERTICAL, {wxITEM_NORMAL, wxITEM_NORMAL});
+    PaneToolBar* vertical = MakeToolBar(TB_VERTICAL, { wxITEM_NORMAL, wxITEM_NORMAL });
     ASSERT_TRUE(vertical->Realize());
     EXPECT_EQ(vertical->GetToolByIndex(0)->sizerItem->GetRect(), wxRect(2, 5, 36, 24));
     EXPECT_EQ(vertical->GetToolByIndex(1)->sizerItem->GetRect(), wxRect(2, 5 + 24 + 2, 36, 24));
@@ -201,7 +205,7 @@ TEST_F(PaneToolBarTest, RealizeLaysToolsOutWithPaddingsPackingAndBorders)
 
 TEST_F(PaneToolBarTest, StretchingItemsGiveWayBelowTheSmallestLayout)
 {
-    PaneToolBar* toolbar = MakeToolBar(TB_TEXT, {wxITEM_NORMAL, ITEM_SPACER, ITEM_CONTROL, ITEM_LABEL});
+    PaneToolBar* toolbar = MakeToolBar(TB_TEXT, { wxITEM_NORMAL, ITEM_SPACER, ITEM_CONTROL, ITEM_LABEL });
     PaneToolBarItem* spacer = toolbar->GetToolByIndex(1);
     spacer->proportion = 1;
     spacer->minSize = wxSize(50, 10);
@@ -235,8 +239,8 @@ TEST_F(PaneToolBarTest, StretchingItemsGiveWayBelowTheSmallestLayout)
 
 TEST_F(PaneToolBarTest, RadioAndDropDownKindsTakeNoSpace)
 {
-    PaneToolBar* plain = MakeToolBar(0, {wxITEM_NORMAL, wxITEM_NORMAL});
-    PaneToolBar* mixed = MakeToolBar(0, {wxITEM_NORMAL, wxITEM_RADIO, wxITEM_DROPDOWN, wxITEM_NORMAL});
+    PaneToolBar* plain = MakeToolBar(0, { wxITEM_NORMAL, wxITEM_NORMAL });
+    PaneToolBar* mixed = MakeToolBar(0, { wxITEM_NORMAL, wxITEM_RADIO, wxITEM_DROPDOWN, wxITEM_NORMAL });
     ASSERT_TRUE(plain->Realize());
     ASSERT_TRUE(mixed->Realize());
     EXPECT_EQ(mixed->GetToolByIndex(1)->sizerItem, nullptr);
@@ -252,19 +256,19 @@ TEST_F(PaneToolBarTest, MomentaryItemSendsOnPressAndAgainOnRelease)
     const struct {
         int modifiers;
         int release;
-    } cases[] = {{0, 1}, {wxMOD_SHIFT, 4}, {wxMOD_CONTROL | wxMOD_ALT, 3}};
-    PaneToolBar* toolbar = MakeToolBar(0, {ITEM_MOMENTARY});
+    } cases[] = { { 0, 1 }, { wxMOD_SHIFT, 4 }, { wxMOD_CONTROL | wxMOD_ALT, 3 } };
+    PaneToolBar* toolbar = MakeToolBar(0, { ITEM_MOMENTARY });
     ASSERT_TRUE(toolbar->Realize());
     for (const auto& c : cases) {
         commands.clear();
         const wxPoint at = Centre(toolbar, 0);
         Mouse(toolbar, wxEVT_LEFT_DOWN, at, c.modifiers);
         ASSERT_EQ(commands.size(), 1u);
-        EXPECT_EQ(commands[0], (Command{100, 0}));
+        EXPECT_EQ(commands[0], (Command { 100, 0 }));
         EXPECT_TRUE(toolbar->GetToolByIndex(0)->state & STATE_PRESSED);
         Mouse(toolbar, wxEVT_LEFT_UP, at, c.modifiers);
         ASSERT_EQ(commands.size(), 2u) << c.modifiers;
-        EXPECT_EQ(commands[1], (Command{100, c.release})) << c.modifiers;
+        EXPECT_EQ(commands[1], (Command { 100, c.release })) << c.modifiers;
         EXPECT_FALSE(toolbar->GetToolByIndex(0)->state & STATE_PRESSED);
     }
 }
@@ -274,8 +278,8 @@ TEST_F(PaneToolBarTest, CheckItemClickedWhileCheckedBecomesUncheckedAndSendsTheM
     const struct {
         int modifiers;
         int code;
-    } cases[] = {{0, 0}, {wxMOD_CONTROL, 2}, {wxMOD_ALT | wxMOD_SHIFT, 5}, {wxMOD_META, 8}};
-    PaneToolBar* toolbar = MakeToolBar(0, {wxITEM_CHECK, wxITEM_NORMAL});
+    } cases[] = { { 0, 0 }, { wxMOD_CONTROL, 2 }, { wxMOD_ALT | wxMOD_SHIFT, 5 }, { wxMOD_META, 8 } };
+    PaneToolBar* toolbar = MakeToolBar(0, { wxITEM_CHECK, wxITEM_NORMAL });
     ASSERT_TRUE(toolbar->Realize());
     PaneToolBarItem* item = toolbar->GetToolByIndex(0);
     for (const auto& c : cases) {
@@ -285,7 +289,7 @@ TEST_F(PaneToolBarTest, CheckItemClickedWhileCheckedBecomesUncheckedAndSendsTheM
         Click(toolbar, Centre(toolbar, 0), c.modifiers);
         EXPECT_FALSE(item->state & (STATE_CHECKED | STATE_HOVER | STATE_PRESSED)) << c.modifiers;
         ASSERT_EQ(commands.size(), 1u);
-        EXPECT_EQ(commands[0], (Command{100, c.code}));
+        EXPECT_EQ(commands[0], (Command { 100, c.code }));
         // Clicked again it becomes checked, with the mouse over it.
         Click(toolbar, Centre(toolbar, 0), c.modifiers);
         EXPECT_TRUE(item->IsChecked());
@@ -298,7 +302,7 @@ TEST_F(PaneToolBarTest, CheckItemClickedWhileCheckedBecomesUncheckedAndSendsTheM
 
 TEST_F(PaneToolBarTest, PressAndReleaseOnDifferentItemsOrDisabledItemsSendNothing)
 {
-    PaneToolBar* toolbar = MakeToolBar(0, {wxITEM_NORMAL, wxITEM_NORMAL});
+    PaneToolBar* toolbar = MakeToolBar(0, { wxITEM_NORMAL, wxITEM_NORMAL });
     ASSERT_TRUE(toolbar->Realize());
     Mouse(toolbar, wxEVT_LEFT_DOWN, Centre(toolbar, 0));
     Mouse(toolbar, wxEVT_LEFT_UP, Centre(toolbar, 1));
@@ -325,7 +329,7 @@ TEST_F(PaneToolBarTest, PressAndReleaseOnDifferentItemsOrDisabledItemsSendNothin
 
 TEST_F(PaneToolBarTest, DragStartsAtSixPixelsNotFive)
 {
-    PaneToolBar* toolbar = MakeToolBar(0, {wxITEM_NORMAL});
+    PaneToolBar* toolbar = MakeToolBar(0, { wxITEM_NORMAL });
     ASSERT_TRUE(toolbar->Realize());
     const wxPoint at = Centre(toolbar, 0);
     Mouse(toolbar, wxEVT_LEFT_DOWN, at);
@@ -344,7 +348,7 @@ TEST_F(PaneToolBarTest, DragStartsAtSixPixelsNotFive)
 
 TEST_F(PaneToolBarTest, RightAndMiddleClicks)
 {
-    PaneToolBar* toolbar = MakeToolBar(0, {wxITEM_NORMAL, wxITEM_CHECK});
+    PaneToolBar* toolbar = MakeToolBar(0, { wxITEM_NORMAL, wxITEM_CHECK });
     ASSERT_TRUE(toolbar->Realize());
     const wxPoint empty(toolbar->GetClientSize().x - 2, 1);
     Mouse(toolbar, wxEVT_RIGHT_DOWN, empty);
@@ -376,7 +380,7 @@ TEST_F(PaneToolBarTest, RightAndMiddleClicks)
 
 TEST_F(PaneToolBarTest, HoverFollowsTheMouseAndTooltipsTheShortHelp)
 {
-    PaneToolBar* toolbar = MakeToolBar(0, {wxITEM_NORMAL, wxITEM_NORMAL});
+    PaneToolBar* toolbar = MakeToolBar(0, { wxITEM_NORMAL, wxITEM_NORMAL });
     ASSERT_TRUE(toolbar->Realize());
     toolbar->SetToolShortHelp(101, "&Undo Cut\tCtrl+Z");
     EXPECT_EQ(toolbar->FindTool(101)->shortHelp, "Undo Cut");
@@ -416,7 +420,7 @@ TEST_F(PaneToolBarTest, HoverFollowsTheMouseAndTooltipsTheShortHelp)
 
 TEST_F(PaneToolBarTest, SimulateClickSendsTheCommandWithoutModifiers)
 {
-    PaneToolBar* toolbar = MakeToolBar(0, {wxITEM_NORMAL, wxITEM_CHECK});
+    PaneToolBar* toolbar = MakeToolBar(0, { wxITEM_NORMAL, wxITEM_CHECK });
     ASSERT_TRUE(toolbar->Realize());
     EXPECT_FALSE(toolbar->SimulateClick(-1));
     EXPECT_FALSE(toolbar->SimulateClick(2));
@@ -424,7 +428,7 @@ TEST_F(PaneToolBarTest, SimulateClickSendsTheCommandWithoutModifiers)
     EXPECT_TRUE(toolbar->GetToolByIndex(1)->IsChecked());
     EXPECT_FALSE(toolbar->GetToolByIndex(1)->state & STATE_PRESSED);
     ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(commands[0], (Command{101, 0}));
+    EXPECT_EQ(commands[0], (Command { 101, 0 }));
 }
 
 TEST_F(PaneToolBarTest, UpdateUiHandlersSetEnabledCheckedAndTheIconVariant)
@@ -433,8 +437,8 @@ TEST_F(PaneToolBarTest, UpdateUiHandlersSetEnabledCheckedAndTheIconVariant)
     TempDir dir;
     const std::string path = dir.File("Quillstone.res");
     TestPackage::Write(path,
-        {{200, 0, TestPackage::Encode(TestPackage::Solid(20, 20, 220, 0, 0))},
-            {200, 1, TestPackage::Encode(TestPackage::Solid(20, 20, 0, 0, 220))}});
+        { { 200, 0, TestPackage::Encode(TestPackage::Solid(20, 20, 220, 0, 0)) },
+            { 200, 1, TestPackage::Encode(TestPackage::Solid(20, 20, 0, 0, 220)) } });
     Resources::LoadFrom(wxString::FromUTF8(path));
 
     auto* toolbar = new PaneToolBar(panel, wxID_ANY, wxPoint(0, 0));
@@ -501,7 +505,8 @@ TEST_F(PaneToolBarTest, UpdateUiHandlersSetEnabledCheckedAndTheIconVariant)
 
 TEST_F(PaneToolBarTest, ItemsReachingIntoTheOverflowAreaAreNeitherDrawnHitNorClicked)
 {
-    auto* toolbar = new PaneToolBar(panel, wxID_ANY, wxPoint(0, 0), wxSize(120, 30), TB_OVERFLOW | TB_NO_AUTORESIZE);
+    auto* toolbar
+        = new PaneToolBar(panel, wxID_ANY, wxPoint(0, 0), wxSize(120, 30), TB_OVERFLOW | TB_NO_AUTORESIZE);
     auto* art = new RecordingArt;
     art->choice = 102;
     toolbar->SetArtProvider(art);
@@ -528,9 +533,9 @@ TEST_F(PaneToolBarTest, ItemsReachingIntoTheOverflowAreaAreNeitherDrawnHitNorCli
     // The overflow button offers the items that do not fit; the choice reaches the parent.
     Mouse(toolbar, wxEVT_LEFT_DOWN, wxPoint(110, 10));
     EXPECT_EQ(art->menus, 1);
-    EXPECT_EQ(art->offered, (std::vector<int>{102}));
+    EXPECT_EQ(art->offered, (std::vector<int> { 102 }));
     ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(commands[0], (Command{102, 0}));
+    EXPECT_EQ(commands[0], (Command { 102, 0 }));
     ASSERT_EQ(EventsOf(PANE_TOOLBAR_EVT_OVERFLOW_CLICK).size(), 1u);
     EXPECT_EQ(events.back().toolId, -1);
     // A handler that takes the overflow click shows no menu.

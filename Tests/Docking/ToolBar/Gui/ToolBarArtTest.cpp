@@ -1,9 +1,9 @@
+#include "Docking/ToolBar/ToolBarArt.h"
 #include "Docking/ArtColours.h"
 #include "Docking/ToolBar/PaneToolBarArt.h"
 #include "Docking/ToolBar/ToolBar.h"
-#include "Docking/ToolBar/ToolBarArt.h"
-#include "PixelProbe.h"
 #include "Foundation/ResourcePackage.h"
+#include "PixelProbe.h"
 #include "Support/TempDir.h"
 #include "ToolBarFixture.h"
 
@@ -54,7 +54,7 @@ protected:
     {
         std::vector<TestPackage::Item> items;
         for (int id = 0; id < 4; ++id)
-            items.push_back({29, id, TestPackage::Encode(NumberedBackground(width, id))});
+            items.push_back({ 29, id, TestPackage::Encode(NumberedBackground(width, id)) });
         const std::string path = dir.File("Quillstone.res");
         TestPackage::Write(path, items);
         Resources::LoadFrom(wxString::FromUTF8(path));
@@ -110,7 +110,7 @@ TEST_F(ToolBarArtTest, DropDownArrowIsAWhiteTriangleOnATransparentGround)
     ASSERT_EQ(arrow.GetHeight(), 3);
     PixelProbe probe(5, 3, kCanvas);
     probe.Draw([&](wxDC& dc) { dc.DrawBitmap(arrow, 0, 0, true); });
-    const char* rows[] = {"WWWWW", "-WWW-", "--W--"};
+    const char* rows[] = { "WWWWW", "-WWW-", "--W--" };
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x)
             EXPECT_EQ(probe.At(x, y), rows[y][x] == 'W' ? *wxWHITE : kCanvas) << x << "," << y;
@@ -157,10 +157,11 @@ TEST_F(ToolBarArtTest, ToolSizes)
     toolbarArt.SetFlags(TB_TEXT);
     dc.SetFont(toolbarArt.GetFont());
     const int reference = dc.GetTextExtent("ABCgj").x;
-    for (const char* text : {"", "CUT", "A LABEL FAR WIDER THAN THE ICON"}) {
+    for (const char* text : { "", "CUT", "A LABEL FAR WIDER THAN THE ICON" }) {
         item.label = text;
         const int labelWidth = item.label.empty() ? 0 : dc.GetTextExtent(item.label).x;
-        EXPECT_EQ(toolbarArt.GetToolSize(dc, nullptr, item), wxSize(std::max({32, labelWidth, reference}), 40))
+        EXPECT_EQ(
+            toolbarArt.GetToolSize(dc, nullptr, item), wxSize(std::max({ 32, labelWidth, reference }), 40))
             << text;
     }
     dc.SelectObject(wxNullBitmap);
@@ -181,7 +182,7 @@ TEST_F(ToolBarArtTest, MainToolbarToolMeasuresFortyHighPlusTheBorderPadding)
     ASSERT_TRUE(toolbar->Realize());
     wxClientDC dc(toolbar);
     dc.SetFont(Resources::GetFont(17));
-    const int width = std::max({32, dc.GetTextExtent("CUT").x, dc.GetTextExtent("ABCgj").x});
+    const int width = std::max({ 32, dc.GetTextExtent("CUT").x, dc.GetTextExtent("ABCgj").x });
     EXPECT_EQ(toolbar->GetToolByIndex(0)->sizerItem->GetSize(), wxSize(width + 4, 44));
     EXPECT_EQ(toolbar->GetMinSize(), wxSize(5 + width + 4 + 5, 2 + 44 + 2));
     delete frame;
@@ -193,14 +194,17 @@ TEST_F(ToolBarArtTest, BackgroundSlicesAcrossAButtonSixtyWide)
         int backgroundWidth;
         std::vector<std::pair<int, int>> columns; // button column -> background column, -1 none
     } cases[] = {
-        {20, {{0, 0}, {9, 9}, {10, 5}, {19, 14}, {20, 5}, {35, 10}, {40, 5}, {49, 14}, {50, 10}, {59, 19}}},
-        {40, {{0, 0}, {29, 29}, {30, 10}, {59, 39}}},
-        {60, {{0, 0}, {59, 59}}},
-        {80, {{0, 0}, {59, 59}}},
-        {32, {{0, 0}, {29, 29}, {30, 2}, {59, 31}}}, // 32 = 60 / 2 + 2: still halves
-        {31, {{0, 0}, {14, 14}, {15, 7}, {29, 21}, {30, 7}, {44, 21}, {45, 16}, {59, 30}}},
-        {11, {{0, 0}, {4, 4}, {5, 2}, {54, 6}, {55, 6}, {59, 10}}},
-        {10, {{0, -1}, {30, -1}, {59, -1}}},
+        { 20,
+            { { 0, 0 }, { 9, 9 }, { 10, 5 }, { 19, 14 }, { 20, 5 }, { 35, 10 }, { 40, 5 }, { 49, 14 },
+                { 50, 10 }, { 59, 19 } } },
+        { 40, { { 0, 0 }, { 29, 29 }, { 30, 10 }, { 59, 39 } } },
+        { 60, { { 0, 0 }, { 59, 59 } } },
+        { 80, { { 0, 0 }, { 59, 59 } } },
+        { 32, { { 0, 0 }, { 29, 29 }, { 30, 2 }, { 59, 31 } } }, // 32 = 60 / 2 + 2: still halves
+        { 31,
+            { { 0, 0 }, { 14, 14 }, { 15, 7 }, { 29, 21 }, { 30, 7 }, { 44, 21 }, { 45, 16 }, { 59, 30 } } },
+        { 11, { { 0, 0 }, { 4, 4 }, { 5, 2 }, { 54, 6 }, { 55, 6 }, { 59, 10 } } },
+        { 10, { { 0, -1 }, { 30, -1 }, { 59, -1 } } },
     };
     for (const auto& c : cases) {
         LoadBackgrounds(c.backgroundWidth);
@@ -233,17 +237,17 @@ TEST_F(ToolBarArtTest, BackgroundsFollowStateAndTheme)
         bool sticky;
         int id; // -1 none
     } cases[] = {
-        {false, 0, false, -1},
-        {false, STATE_HOVER, false, 2},
-        {false, STATE_CHECKED, false, 2},
-        {false, 0, true, 2},
-        {false, STATE_PRESSED | STATE_HOVER, false, 3},
-        {false, STATE_HOVER | STATE_DISABLED, false, -1},
-        {false, STATE_CHECKED | STATE_DISABLED, false, -1},
-        {true, STATE_HOVER, false, 0},
-        {true, STATE_CHECKED, false, 0},
-        {true, STATE_PRESSED, false, 1},
-        {true, STATE_PRESSED | STATE_DISABLED, false, -1},
+        { false, 0, false, -1 },
+        { false, STATE_HOVER, false, 2 },
+        { false, STATE_CHECKED, false, 2 },
+        { false, 0, true, 2 },
+        { false, STATE_PRESSED | STATE_HOVER, false, 3 },
+        { false, STATE_HOVER | STATE_DISABLED, false, -1 },
+        { false, STATE_CHECKED | STATE_DISABLED, false, -1 },
+        { true, STATE_HOVER, false, 0 },
+        { true, STATE_CHECKED, false, 0 },
+        { true, STATE_PRESSED, false, 1 },
+        { true, STATE_PRESSED | STATE_DISABLED, false, -1 },
     };
     for (const auto& c : cases) {
         SetDarkTheme(c.dark);
@@ -267,10 +271,9 @@ TEST_F(ToolBarArtTest, IconAndLabelFollowEnabledStateAndTheme)
         wxColour icon;
         wxColour label;
     } cases[] = {
-        {false, false, red, bright}, // light theme, disabled: its icon
-        {false, true, grey, dim},
-        {true, true, red, bright},
-        {true, false, grey, dim}, // dark theme, disabled: its grey twin
+        { false, false, red, bright }, // light theme, disabled: its icon
+        { false, true, grey, dim }, { true, true, red, bright },
+        { true, false, grey, dim }, // dark theme, disabled: its grey twin
     };
     for (const auto& c : cases) {
         SetDarkTheme(c.dark);
@@ -309,9 +312,10 @@ TEST_F(ToolBarArtTest, LabelsRightOfTheIconAndTheDropDownArrow)
     PixelProbe probe(60, 50, kCanvas);
     probe.Draw([&](wxDC& dc) { art.DrawButton(dc, nullptr, item, wxRect(10, 4, 50, 40)); });
     // The icon at (x + 3, y + 40 / 2 - 2 - 1), the arrow at (x + 50 - 9, y + 15).
-    EXPECT_TRUE(probe.Has({{"icon", 13, 21, wxColour(200, 40, 40)}, {"icon end", 16, 24, wxColour(200, 40, 40)},
-        {"before icon", 12, 21, kCanvas}, {"arrow top left", 51, 19, *wxWHITE}, {"arrow top right", 55, 19, *wxWHITE},
-        {"arrow tip", 53, 21, *wxWHITE}, {"beside the tip", 52, 21, kCanvas}}));
+    EXPECT_TRUE(probe.Has({ { "icon", 13, 21, wxColour(200, 40, 40) },
+        { "icon end", 16, 24, wxColour(200, 40, 40) }, { "before icon", 12, 21, kCanvas },
+        { "arrow top left", 51, 19, *wxWHITE }, { "arrow top right", 55, 19, *wxWHITE },
+        { "arrow tip", 53, 21, *wxWHITE }, { "beside the tip", 52, 21, kCanvas } }));
 }
 
 TEST_F(ToolBarArtTest, ToolbarBackgroundTilesTheSharedTileFromTheTop)
@@ -325,9 +329,9 @@ TEST_F(ToolBarArtTest, ToolbarBackgroundTilesTheSharedTileFromTheTop)
     PixelProbe probe(60, 50, kCanvas);
     probe.Draw([&](wxDC& dc) { art.DrawBackground(dc, nullptr, wxRect(15, 5, 20, 10)); });
     // From 11 (the multiple of 11 at or left of 15) to past 35, at y = 0, not clipped.
-    EXPECT_TRUE(probe.Has({{"left of the first tile", 10, 0, kCanvas}, {"first tile", 11, 0, wxColour(0, 0, 9)},
-        {"second tile", 22, 47, wxColour(0, 188, 9)}, {"third tile end", 43, 1, wxColour(200, 4, 9)},
-        {"after", 44, 0, kCanvas}}));
+    EXPECT_TRUE(probe.Has({ { "left of the first tile", 10, 0, kCanvas },
+        { "first tile", 11, 0, wxColour(0, 0, 9) }, { "second tile", 22, 47, wxColour(0, 188, 9) },
+        { "third tile end", 43, 1, wxColour(200, 4, 9) }, { "after", 44, 0, kCanvas } }));
 
     // Without a tile: the default gradient over the rectangle.
     GetBackgroundTile() = wxBitmap();
@@ -352,13 +356,15 @@ TEST_F(ToolBarArtTest, DefaultArtLabels)
         int orientation;
         int width;
         bool shown;
-    } cases[] = {{TB_TEXT, 3, 50, true}, {0, 3, 50, false}, {TB_TEXT, 1, 50, false}, {TB_TEXT, 3, 3, false}};
+    } cases[] = { { TB_TEXT, 3, 50, true }, { 0, 3, 50, false }, { TB_TEXT, 1, 50, false },
+        { TB_TEXT, 3, 3, false } };
     for (const auto& c : cases) {
         art.SetFlags(c.flags);
         art.SetTextOrientation(c.orientation);
         PixelProbe control(60, 30, kCanvas);
         control.Draw([&](wxDC& dc) { art.DrawControlLabel(dc, nullptr, item, wxRect(0, 0, c.width, 30)); });
-        EXPECT_EQ(control.Count(wxRect(0, 0, 60, 30), *wxBLACK, 40) > 0, c.shown) << c.flags << " " << c.width;
+        EXPECT_EQ(control.Count(wxRect(0, 0, 60, 30), *wxBLACK, 40) > 0, c.shown)
+            << c.flags << " " << c.width;
     }
 }
 

@@ -77,16 +77,16 @@ PaneToolBarItem MenuItem(int id, int kind, const wxString& label, const wxString
     return item;
 }
 
-class ToolBarWindowTest : public ToolBarFixture {};
+class ToolBarWindowTest : public ToolBarFixture { };
 
 TEST_F(ToolBarWindowTest, OverflowMenuListsTheItemsAndGivesZeroWhenDismissed)
 {
     auto* toolbar = new PaneToolBar(panel, wxID_ANY, wxPoint(0, 0), wxSize(200, 30));
     PaneDefaultToolBarArt art;
-    const std::vector<PaneToolBarItem> items = {MenuItem(-1, wxITEM_SEPARATOR, "", ""),
-        MenuItem(10, wxITEM_NORMAL, "Label", "Short help"), MenuItem(11, wxITEM_NORMAL, "Label only", ""),
-        MenuItem(12, wxITEM_CHECK, "Check", "Skipped"), MenuItem(-1, wxITEM_SEPARATOR, "", ""),
-        MenuItem(13, wxITEM_NORMAL, "", "")};
+    const std::vector<PaneToolBarItem> items
+        = { MenuItem(-1, wxITEM_SEPARATOR, "", ""), MenuItem(10, wxITEM_NORMAL, "Label", "Short help"),
+              MenuItem(11, wxITEM_NORMAL, "Label only", ""), MenuItem(12, wxITEM_CHECK, "Check", "Skipped"),
+              MenuItem(-1, wxITEM_SEPARATOR, "", ""), MenuItem(13, wxITEM_NORMAL, "", "") };
 
     std::vector<std::string> entries;
     bool shown = false;
@@ -97,7 +97,7 @@ TEST_F(ToolBarWindowTest, OverflowMenuListsTheItemsAndGivesZeroWhenDismissed)
     });
     EXPECT_EQ(art.ShowDropDown(toolbar, items), 0);
     ASSERT_TRUE(shown);
-    EXPECT_EQ(entries, (std::vector<std::string>{"Short help", "Label only", "-", " "}));
+    EXPECT_EQ(entries, (std::vector<std::string> { "Short help", "Label only", "-", " " }));
     // The capture handler is gone again.
     EXPECT_EQ(toolbar->GetEventHandler(), toolbar);
 
@@ -121,13 +121,16 @@ struct MainTool {
     const char* help;
 };
 
-const MainTool kMainTools[] = {{5002, 19, "&New\tCtrl+N", "New Session"}, {5000, 20, "&Open...\tCtrl+O", "Open Session"},
-    {5003, 27, "&Save\tCtrl+S", "Save Session"}, {6000, 61, "&Import...\tCtrl+T", "Import Files"},
-    {6005, 10, "&Export...\tCtrl+E", "Export Session to Disk"}, {6020, 66, "P&ublish...\tCtrl+U", "Publish Session"},
-    {-1, 0, "", ""}, {5031, 7, "Cu&t\tCtrl+X", ""}, {5032, 5, "&Copy\tCtrl+C", ""}, {5033, 21, "&Paste\tCtrl+V", ""},
-    {6125, 13, "&Insert\tCtrl+I ", ""}, {5038, 3, "&Clear\tDelete", ""}, {6126, 62, "&Split\tCtrl+B", ""},
-    {-1, 0, "", ""}, {5007, 37, "&Undo\tCtrl+Z", ""}, {5008, 24, "&Redo\tCtrl+Y", ""}, {-1, 0, "", ""},
-    {5138, 39, "Zoom &Out\tCtrl+-", ""}, {5137, 38, "Zoom &In\tCtrl++", ""}};
+const MainTool kMainTools[]
+    = { { 5002, 19, "&New\tCtrl+N", "New Session" }, { 5000, 20, "&Open...\tCtrl+O", "Open Session" },
+          { 5003, 27, "&Save\tCtrl+S", "Save Session" }, { 6000, 61, "&Import...\tCtrl+T", "Import Files" },
+          { 6005, 10, "&Export...\tCtrl+E", "Export Session to Disk" },
+          { 6020, 66, "P&ublish...\tCtrl+U", "Publish Session" }, { -1, 0, "", "" },
+          { 5031, 7, "Cu&t\tCtrl+X", "" }, { 5032, 5, "&Copy\tCtrl+C", "" },
+          { 5033, 21, "&Paste\tCtrl+V", "" }, { 6125, 13, "&Insert\tCtrl+I ", "" },
+          { 5038, 3, "&Clear\tDelete", "" }, { 6126, 62, "&Split\tCtrl+B", "" }, { -1, 0, "", "" },
+          { 5007, 37, "&Undo\tCtrl+Z", "" }, { 5008, 24, "&Redo\tCtrl+Y", "" }, { -1, 0, "", "" },
+          { 5138, 39, "Zoom &Out\tCtrl+-", "" }, { 5137, 38, "Zoom &In\tCtrl++", "" } };
 
 // The main toolbar as the main window fills it: labels in upper case without the accelerator,
 // '&' and "...", the icons from the package at 20 pixels, the icon number as user data.
@@ -140,7 +143,8 @@ ToolBar* MakeMainToolBar(wxWindow* parent)
             toolbar->AddSeparator();
             continue;
         }
-        wxString label = wxStripMenuCodes(wxString::FromUTF8(tool.menuLabel), wxStrip_Mnemonics | wxStrip_Accel);
+        wxString label
+            = wxStripMenuCodes(wxString::FromUTF8(tool.menuLabel), wxStrip_Mnemonics | wxStrip_Accel);
         label.Replace("...", "");
         const wxString help = *tool.help ? wxString::FromUTF8(tool.help) : label;
         const wxBitmap icon = Resources::GetBitmap(tool.icon, 0, 20, 20);
@@ -183,7 +187,7 @@ int CountNear(const wxImage& image, const wxRect& rect, const wxColour& colour, 
     return count;
 }
 
-class MainToolBarScreenshot : public ToolBarFixture, public testing::WithParamInterface<bool> {};
+class MainToolBarScreenshot : public ToolBarFixture, public testing::WithParamInterface<bool> { };
 
 TEST_P(MainToolBarScreenshot, KeptForBothThemes)
 {
@@ -210,7 +214,8 @@ TEST_P(MainToolBarScreenshot, KeptForBothThemes)
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
     const std::string name = dark ? "MainToolBar-dark.png" : "MainToolBar-light.png";
-    EXPECT_TRUE(shot.SaveFile(wxString::FromUTF8((std::filesystem::current_path() / name).string()), wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(shot.SaveFile(
+        wxString::FromUTF8((std::filesystem::current_path() / name).string()), wxBITMAP_TYPE_PNG));
 
     // Every tool measures 40 + 4 high, so the toolbar is 48 high; the tile covers its top row.
     EXPECT_EQ(toolbar->GetClientSize().y, 48);
