@@ -77,14 +77,11 @@ Binding::Binding(const Property* path, N::Element* source, bool twoWay) : Markup
         return true;
     }();
     (void)declared;
+    // The cached path is the stored "Path" (a copy sharing the steps), never the caller's value,
+    // which may live on its stack.
     if (path && !Property::Equals(path, PropertyPath::GetEmpty())) {
-        if (auto* given = dynamic_cast<PropertyPath*>(const_cast<Property*>(path))) {
-            given->AddRef();
-            m_path = given;
-        }
         SetValue(PathName(), path);
-        if (!m_path)
-            UpdatePath();
+        UpdatePath();
     }
     if (twoWay)
         SetValue(ModeName(), GetBindingModeType()->GetEntry(0));
