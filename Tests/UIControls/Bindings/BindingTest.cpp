@@ -337,3 +337,25 @@ TEST(Binding, StringFormatReadsOnlyMinutesAndSeconds)
     SetText(binding.get(), "StringFormat", "%MM:SS");
     EXPECT_EQ(TextOf(binding->Evaluate(item.get(), nullptr)), "65400");
 }
+
+TEST(Binding, APathSetAfterConstructionIsReadForEverySource)
+{
+    Tree tree;
+    Ref<N::Element> source = Item("source");
+    SetText(tree.target.get(), "Label", "self");
+    Ref<RelativeSource> self(new RelativeSource);
+    SetText(self.get(), "Mode", "Self");
+    // As markup makes them: created by name, then "Path" and the source set as attributes.
+    for (const char* sourceName : { "Source", "RelativeSource" }) {
+        Ref<Binding> binding(N::TakeAs<Binding>(N::PropertyType::CreateByName(UString("Binding"))));
+        ASSERT_TRUE(binding);
+        SetText(binding.get(), "Path", "Label");
+        if (std::string(sourceName) == "Source")
+            binding->SetValue(UString(sourceName), source.get());
+        else
+            binding->SetValue(UString(sourceName), self.get());
+        EXPECT_EQ(TextOf(binding->ProvideValue(tree.target.get(), UString())), sourceName == std::string("Source") ? "source" : "self")
+            << sourceName;
+        EXPECT_EQ(Str(binding->GetPathText()), "Label");
+    }
+}

@@ -161,9 +161,11 @@ Property* Binding::Evaluate(Property* source, N::Element* target)
         source = FindDataContext(target);
         if (!source)
             return nullptr;
-        if (!m_path)
-            UpdatePath();
     }
+    // A "Path" set after construction (as markup does) is taken up here for every kind of
+    // source, not only for data contexts.
+    if (!m_path)
+        UpdatePath();
     if (m_kind == kRelativeSource)
         if (auto* extension = dynamic_cast<MarkupExtension*>(source)) {
             source = extension->ProvideValue(target, UString());
