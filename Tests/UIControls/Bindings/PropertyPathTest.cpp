@@ -68,6 +68,8 @@ TEST(PropertyPath, ParsesAtMostOneSplitAndParenthesisedSteps)
         { "(A.B).(C.D)", "(A.B|(C.D" },
         { "Tag.(Grid.Row)", "Tag|(Grid.Row" },
         { "A.(B", "A" },
+        // The byte after ")" is passed over as the "." it should be.
+        { "(A.B)x.C", "(A.B||C" },
         // "(" without ")" or without any later "." adds nothing.
         { "(Grid.Row", "" },
         { "(Value)", "" },
