@@ -10,6 +10,7 @@
 #include "UI/Visuals/Layout/Border.h"
 
 #include <gtest/gtest.h>
+#include <wx/xml/xml.h>
 
 #include <string>
 #include <vector>
@@ -96,6 +97,12 @@ TEST(StaticResourceHolder, KeyTagTextFormAndCopies)
     EXPECT_NE(copied, holder.get());
     EXPECT_EQ(copied->GetKey(), "Accent");
     EXPECT_EQ(copied->GetHeldValue(), value.get());
+
+    // Written back as markup, the property gives the reference.
+    wxXmlNode root(wxXML_ELEMENT_NODE, "root");
+    ASSERT_TRUE(N::Element::ToXmlNode(&root, owner.get()));
+    ASSERT_NE(root.GetChildren(), nullptr);
+    EXPECT_EQ(root.GetChildren()->GetAttribute("Background"), "{StaticResource Accent}");
 
     // The system colours keep their holders.
     StaticResourceHolder* accent = SystemColors::Get(UString("SystemAccentColor"));
