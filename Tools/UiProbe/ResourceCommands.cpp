@@ -1,10 +1,8 @@
-// Resources and the theme: theme (switches the system colours to "Default" or "Dark", as the
-// appearance routine does), resource (what FindResource gives from an element up its visual
-// parents) and holder (the built-in theme dictionary's holder of a key, its brush, the colour
-// the brush shows and its own "Opacity").
+// Resources: resource (what FindResource gives from an element up its visual parents) and
+// holder (the built-in theme dictionary's holder of a key, its brush, the colour the brush
+// shows and its own "Opacity"). The theme switch is WidgetCommands' theme.
 #include "Probe.h"
 
-#include "UI/Controls/Resources/SystemColors.h"
 #include "UI/Controls/Resources/ThemeResourceHolder.h"
 #include "UI/Visuals/Graphics/Brush.h"
 #include "UI/Visuals/Tree/FrameworkElement.h"
@@ -25,15 +23,6 @@ std::string Argb(const SolidColorBrush* brush)
     char text[16];
     std::snprintf(text, sizeof text, "#%08X", brush->GetColor() ? unsigned(brush->GetColor()->GetArgb()) : 0u);
     return text;
-}
-
-bool Theme(Probe& probe, const Probe::Line& line)
-{
-    if (line[1] != "Default" && line[1] != "Dark")
-        return probe.Error("'" + line[1] + "' is not Default or Dark");
-    SystemColors::SetTheme(UString(line[1].c_str()));
-    probe.Out() << "theme " << SystemColors::GetTheme().c_str() << '\n';
-    return true;
 }
 
 bool Resource(Probe& probe, const Probe::Line& line)
@@ -83,7 +72,6 @@ bool Holder(Probe& probe, const Probe::Line& line)
 }
 
 const ProbeCommands s_commands {
-    { "theme", "Default|Dark", &Theme, 1 },
     { "resource", "<id> <key>", &Resource, 2 },
     { "holder", "<key>", &Holder, 1 },
 };
