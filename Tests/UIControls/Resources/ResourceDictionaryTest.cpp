@@ -70,6 +70,26 @@ TEST(ResourceDictionary, TakesInMergedDictionariesAfterItsOwnEntries)
     // An own entry added after the first lookup comes after the merged ones.
     Ref<N::Element> late = Entry(dictionary.get(), "theirs");
     EXPECT_EQ(dictionary->FindResource(UString("theirs")), onlyTheirs.get());
+
+    // Entries added to the merged dictionary later are not seen.
+    Ref<N::Element> afterwards = Entry(merged.get(), "afterwards");
+    EXPECT_EQ(dictionary->FindResource(UString("afterwards")), nullptr);
+
+    // Two dictionaries merged into each other take in each other's entries once.
+    Ref<ResourceDictionary> a(new ResourceDictionary), b(new ResourceDictionary);
+    Ref<N::Element> inA = Entry(a.get(), "a"), inB = Entry(b.get(), "b");
+    Ref<N::Collection> toB(new N::Collection), toA(new N::Collection);
+    toB->Add(b.get());
+    toA->Add(a.get());
+    a->SetValue(UString("MergedDictionaries"), toB.get());
+    b->SetValue(UString("MergedDictionaries"), toA.get());
+    EXPECT_EQ(a->FindResource(UString("b")), inB.get());
+    EXPECT_EQ(b->FindResource(UString("a")), inA.get());
+    // The lists hold each other: break the ring so the test leaks nothing.
+    a->Clear();
+    b->Clear();
+    toA->Clear();
+    toB->Clear();
 }
 
 TEST(ResourceDictionary, ThemeDictionariesFollowTheSystemColoursTheme)

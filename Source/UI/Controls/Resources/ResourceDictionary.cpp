@@ -60,6 +60,14 @@ ResourceDictionary* ResourceDictionary::UpdateIndex()
 
 void ResourceDictionary::IndexEntries()
 {
+    // Dictionaries merged into each other would otherwise index each other for ever.
+    if (m_indexing)
+        return;
+    m_indexing = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done { m_indexing };
     if (m_indexed == -1) {
         N::Property* merged = GetValue(MergedName());
         if (merged != N::GetEmptyCollection()) {

@@ -37,6 +37,7 @@ private:
     bool TakeInSource();
 
     int m_indexed = -1;
+    bool m_indexing = false;
 };
 
 N::PropertyType* GetResourceDictionaryType(); // "ResourceDictionary", base "Collection"
