@@ -166,8 +166,7 @@ int main(int argc, char** argv)
     const auto ours = reporter.times.find("BM_ExportHour_AudioEngine/iterations:2/manual_time");
     const auto theirs = reporter.times.find("BM_ExportHour_sox/iterations:2/manual_time");
     if (ours != reporter.times.end() && theirs != reporter.times.end())
-        std::printf("sox -m time / export time: %.2f (above 1: the export is faster)\n",
-            theirs->second / ours->second);
+        std::printf("export of the hour: reference time / our time = %.2f\n", theirs->second / ours->second);
     bool ok = true;
     if (ours != reporter.times.end() && theirs != reporter.times.end())
         ok = WavCompare::Agree("the export against sox",

@@ -125,7 +125,6 @@ std::vector<int16_t> ReadWav(const std::string& path)
 }
 
 // The frames of an Ogg Opus file, as libopusfile counts them; -1 when it cannot be opened.
-// An encoder's file holds the minute when its length is within one 20 ms packet of it.
 int64_t OpusLength(const std::string& path)
 {
     int error = 0;
@@ -198,7 +197,7 @@ void BM_OpusExport_OggFile(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
     const int64_t length = OpusLength(path);
     state.counters["frames"] = double(length);
-    Check(state, std::abs(length - kFrames) < 960, "the Opus file does not hold the minute");
+    Check(state, length == kFrames, "the Opus file does not hold the minute");
 }
 
 void BM_OpusExport_libopusenc(benchmark::State& state)
@@ -224,7 +223,7 @@ void BM_OpusExport_libopusenc(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
     const int64_t length = OpusLength(path);
     state.counters["frames"] = double(length);
-    Check(state, std::abs(length - kFrames) < 960, "the Opus file does not hold the minute");
+    Check(state, length == kFrames, "the Opus file does not hold the minute");
 }
 
 // The files the imports read: ours, written once.
@@ -377,7 +376,7 @@ bool OpusImportsAgree()
         }
     const double snr = 10 * std::log10(signal / std::max(difference, 1.0));
     std::printf("Opus imports: %zu and %zu frames, %.1f dB apart\n", ours.size() / 2, theirs.size() / 2, snr);
-    return ours.size() == theirs.size() && std::abs(int64_t(ours.size() / 2) - kFrames) < 960 && snr > 40;
+    return ours.size() == theirs.size() && ours.size() == size_t(kFrames) * 2 && snr > 40;
 }
 
 } // namespace

@@ -113,8 +113,7 @@ int main(int argc, char** argv)
     const auto ours = reporter.times.find("BM_LoudnessHour_QuillstoneLU/iterations:2");
     const auto theirs = reporter.times.find("BM_LoudnessHour_libebur128/iterations:2");
     if (ours != reporter.times.end() && theirs != reporter.times.end())
-        std::printf("libebur128 time / QuillstoneLU time: %.2f (above 1: the meter is faster)\n",
-            theirs->second / ours->second);
+        std::printf("loudness of the hour: reference time / our time = %.2f\n", theirs->second / ours->second);
     benchmark::Shutdown();
     return agree ? 0 : 1;
 }
