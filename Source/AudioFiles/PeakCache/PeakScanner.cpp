@@ -187,10 +187,17 @@ void LevelsOfBatchDividing(const double* peaks, const double* sums, const double
 // The same levels with the divisions by full scale as a product with the rounded reciprocal,
 // corrected once by its exact residual: for integers of magnitude up to 2^31 over the full
 // scales of 16-, 24- and 32-bit samples (and over 1.0) that is bit for bit the division's
-// quotient (checked over all of them). Larger sums take the division.
+// quotient (checked over all of them). A batch with a larger sum takes the division.
 __attribute__((target("avx2,fma"))) void LevelsOfBatchFma(const double* peaks, const double* sums,
     const double* frames, double divisor, double* linear, size_t count)
 {
+    double largestSum = 0;
+    for (size_t k = 0; k < count; ++k)
+        largestSum = std::max(largestSum, std::fabs(sums[k]));
+    if (largestSum > 2147483648.0) {
+        LevelsOfBatchDividing(peaks, sums, frames, divisor, linear, count);
+        return;
+    }
     const double reciprocal = 1.0 / divisor;
     auto quotient = [&](double x) {
         const double q = x * reciprocal;
@@ -198,9 +205,7 @@ __attribute__((target("avx2,fma"))) void LevelsOfBatchFma(const double* peaks, c
     };
     for (size_t k = 0; k < count; ++k) {
         const double f = frames[k];
-        const double sum = sums[k];
-        const double scaled = std::fabs(sum) <= 2147483648.0 ? quotient(sum) : sum / divisor;
-        const double mean = scaled / (f == 0 ? 1.0 : f);
+        const double mean = quotient(sums[k]) / (f == 0 ? 1.0 : f);
         linear[2 * k] = quotient(peaks[k]);
         linear[2 * k + 1] = f == 0 ? 0.0 : mean;
     }
