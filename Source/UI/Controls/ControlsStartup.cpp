@@ -10,6 +10,7 @@
 #include "UI/Controls/Styles/Style.h"
 #include "UI/Controls/Templates/Control.h"
 #include "UI/Controls/Templates/FrameworkTemplate.h"
+#include "UI/Controls/Templates/TemplateBinding.h"
 #include "UI/Visuals/Tree/ControlHooks.h"
 #include "UI/Visuals/Tree/UIElement.h"
 
@@ -38,6 +39,12 @@ bool InstallControlHooks()
     hooks.GetTemplateRoot = [](N::Element* element) -> N::Element* {
         auto* control = dynamic_cast<Control*>(element);
         return control ? control->GetTemplateRoot() : nullptr;
+    };
+    // Made without templated parent, so attaching stores the expression on the element; each
+    // copy of a template holding it is then bound to its control.
+    hooks.AttachTemplateBinding = [](N::Element* element, const UString& source, N::Element*, const UString& target) {
+        N::Ref<TemplateBindingExpression> binding(new TemplateBindingExpression(source, nullptr));
+        binding->Attach(element, target);
     };
     hooks.AddMoveAnimation = [](N::Element* storyboard, UIElement* target, const HRect& from, const HRect& to) {
         N::Ref<MoveAnimation> move(new MoveAnimation(from, to));
