@@ -15,7 +15,7 @@ bool CancelModalDialogs()
 {
     bool running = false;
     for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = wxDynamicCast(window, wxDialog);
+        auto* dialog = dynamic_cast<wxDialog*>(window);
         if (dialog && dialog->IsModal()) {
             running = true;
             dialog->EndModal(wxID_CANCEL);
@@ -69,6 +69,9 @@ void QuitRequests::Continue()
     m_pending = false;
     if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr)
         top->Close(true);
+    // The request came from outside the toolkit's events: the idle pass that deletes the closed
+    // window (and so ends the main loop) has to be asked for.
+    wxWakeUpIdle();
     m_watch.ReleaseShutdownLock();
 }
 

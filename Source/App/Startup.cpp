@@ -4,6 +4,7 @@
 #include "Dialogs/OptionsDialog.h"
 #include "ObjectModel/Data/Config.h"
 #include "ObjectModel/Threads/Dispatcher.h"
+#include "Platform/SystemInfo.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -88,10 +89,10 @@ const InterfaceLanguage kLanguages[] = {
     { "sv", "sv_SE", "Swedish", "svenska", false },
 };
 
-// The toolkit's language of a table row: by its locale name, else its canonical name.
+// The toolkit's language of a table row: by its canonical name, else its locale name.
 int ToolkitLanguage(const InterfaceLanguage& language)
 {
-    for (const char* name : { language.localeName, language.canonicalName }) {
+    for (const char* name : { language.canonicalName, language.localeName }) {
         if (!name)
             continue;
         if (const wxLanguageInfo* info = wxLocale::FindLanguageInfo(name))
@@ -130,10 +131,15 @@ int FindInterfaceLanguage(const wxString& text)
 
 int GetSystemInterfaceLanguage()
 {
-    const wxLanguageInfo* info = wxLocale::GetLanguageInfo(wxLocale::GetSystemLanguage());
-    if (!info)
+    // The environment's first preferred language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG): the
+    // toolkit's own answer is unknown whenever that locale is not generated on the system.
+    wxString base = wxString::FromUTF8(FindPreferredLanguage().c_str()).BeforeFirst('-');
+    if (base.empty()) {
+        if (const wxLanguageInfo* info = wxLocale::GetLanguageInfo(wxLocale::GetSystemLanguage()))
+            base = info->CanonicalName.BeforeFirst('_');
+    }
+    if (base.empty())
         return wxLANGUAGE_UNKNOWN;
-    const wxString base = info->CanonicalName.BeforeFirst('_');
     for (const InterfaceLanguage& language : kLanguages) {
         if (base == wxString(language.canonicalName).BeforeFirst('_'))
             return ToolkitLanguage(language);

@@ -54,8 +54,9 @@ const InterfaceLanguage* GetInterfaceLanguages(size_t* count);
 // The wx language of one of the eleven, found by canonical name, locale name or description
 // (any case); wxLANGUAGE_UNKNOWN for any other text.
 int FindInterfaceLanguage(const wxString& text);
-// The system's language (wxLocale::GetSystemLanguage) when it is one of the eleven (a regional
-// variant counts as its language); else wxLANGUAGE_UNKNOWN.
+// The system's language when it is one of the eleven (a regional variant counts as its
+// language): the environment's preferred language, else wxLocale::GetSystemLanguage; else
+// wxLANGUAGE_UNKNOWN.
 int GetSystemInterfaceLanguage();
 // The language whose catalogue the interface loads for the "Language" preference: the named
 // one of the eleven, or for an empty text the system's when the resources folder holds its

@@ -1,0 +1,249 @@
+// The real program as a child process, for tests that check it from outside: on an X display of
+// its own (xvfb-run, screen 1600x1000x24), with HOME, every XDG folder, TMPDIR and
+// QUILLSTONE_RESOURCES in a temporary folder of the run, no reachable system bus unless the test
+// gives one, and ALSA's null device as the sound card. Tools (xdotool, import, ...) run on the
+// program's display. Everything the child leaves is removed with the object.
+#pragma once
+
+#include "Support/TempDir.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ProgramRun {
+public:
+    ProgramRun()
+    {
+        for (const char* sub : { "config", "data", "cache", "share", "tmp", "resources", "runtime" })
+            std::filesystem::create_directories(m_folder.File(sub));
+        std::filesystem::permissions(m_folder.File("runtime"), std::filesystem::perms::owner_all);
+        std::ofstream(m_folder.File(".asoundrc")) << "pcm.!default { type null }\n";
+        m_env["HOME"] = m_folder.Path();
+        m_env["XDG_CONFIG_HOME"] = m_folder.File("config");
+        m_env["XDG_DATA_HOME"] = m_folder.File("data");
+        m_env["XDG_CACHE_HOME"] = m_folder.File("cache");
+        m_env["XDG_DATA_DIRS"] = m_folder.File("share");
+        m_env["XDG_RUNTIME_DIR"] = m_folder.File("runtime");
+        m_env["TMPDIR"] = m_folder.File("tmp");
+        m_env["QUILLSTONE_RESOURCES"] = m_folder.File("resources");
+        m_env["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=/nonexistent/quillstone-system-bus";
+        m_env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/quillstone-session-bus";
+        m_env["LANG"] = "C.UTF-8";
+        // GTK, fontconfig and D-Bus keep caches for the life of the process; memory errors are
+        // reported, leaks of those caches are not.
+        m_env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=0";
+        m_env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1";
+        m_env["GDK_BACKEND"] = "x11";
+        m_env["NO_AT_BRIDGE"] = "1";
+        if (const char* path = getenv("PATH"))
+            m_env["PATH"] = path;
+    }
+    ~ProgramRun()
+    {
+        if (m_pid > 0) {
+            kill(-m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    const TempDir& Folder() const { return m_folder; }
+    // <XDG_DATA_HOME>/Quillstone/Config.xml, the program settings.
+    std::string SettingsFile() const { return m_folder.File("data/Quillstone/Config.xml"); }
+    // <XDG_CONFIG_HOME>/Quillstone.conf, the user preferences.
+    std::string PreferencesFile() const { return m_folder.File("config/Quillstone.conf"); }
+    std::string ResourcesFolder() const { return m_folder.File("resources"); }
+    // Sets (or, with null, removes) a variable of the child's environment.
+    void SetEnv(const std::string& name, const char* value)
+    {
+        if (value)
+            m_env[name] = value;
+        else
+            m_env.erase(name);
+    }
+
+    // Starts the program with the arguments (after argument 0); with display false it gets no
+    // display at all. False when the child could not be started.
+    bool Start(const std::vector<std::string>& args, bool display = true)
+    {
+        m_displayInfo = m_folder.File("display.txt");
+        std::vector<std::string> argv;
+        if (display) {
+            argv = { "xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", "sh", "-c",
+                "printf '%s\\n%s\\n%s\\n' \"$$\" \"$DISPLAY\" \"$XAUTHORITY\" > \"$0.part\" && mv \"$0.part\" \"$0\" && exec "
+                "\"$@\"",
+                m_displayInfo };
+        }
+        argv.push_back(QS_PROGRAM);
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<std::string> env;
+        for (const auto& [name, value] : m_env)
+            env.push_back(name + "=" + value);
+        const std::string output = m_folder.File("output.txt");
+        m_pid = fork();
+        if (m_pid < 0)
+            return false;
+        if (m_pid == 0) {
+            setpgid(0, 0);
+            const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out >= 0) {
+                dup2(out, 1);
+                dup2(out, 2);
+            }
+            std::vector<char*> args_;
+            for (std::string& arg : argv)
+                args_.push_back(arg.data());
+            args_.push_back(nullptr);
+            std::vector<char*> envp;
+            for (std::string& entry : env)
+                envp.push_back(entry.data());
+            envp.push_back(nullptr);
+            execvpe(args_[0], args_.data(), envp.data());
+            _exit(127);
+        }
+        setpgid(m_pid, m_pid);
+        if (!display)
+            m_programPid = m_pid;
+        return true;
+    }
+
+    // Waits until the program's display is up (its pid, display and authority are known).
+    bool WaitForDisplay(int timeoutMs = 20000)
+    {
+        if (!m_display.empty())
+            return true;
+        return WaitUntil(
+            [&] {
+                std::ifstream in(m_displayInfo);
+                std::string pid;
+                if (!std::getline(in, pid) || !std::getline(in, m_display) || !std::getline(in, m_authority))
+                    return false;
+                m_programPid = std::stoi(pid);
+                return true;
+            },
+            timeoutMs);
+    }
+
+    // The names of the program's visible named windows (xdotool search).
+    std::vector<std::string> VisibleWindowNames()
+    {
+        std::vector<std::string> names;
+        if (!WaitForDisplay())
+            return names;
+        std::istringstream ids(Tool("xdotool search --onlyvisible --name '.' 2>/dev/null"));
+        std::string id;
+        while (ids >> id) {
+            std::string name = Tool("xdotool getwindowname " + id + " 2>/dev/null");
+            while (!name.empty() && name.back() == '\n')
+                name.pop_back();
+            if (!name.empty())
+                names.push_back(name);
+        }
+        return names;
+    }
+    // Waits until a visible window of exactly that name is shown.
+    bool WaitForWindow(const std::string& name, int timeoutMs = 30000)
+    {
+        return WaitUntil(
+            [&] {
+                for (const std::string& shown : VisibleWindowNames())
+                    if (shown == name)
+                        return true;
+                return false;
+            },
+            timeoutMs);
+    }
+
+    // Sends a signal to the program itself (not to the display server).
+    bool Signal(int signal) { return (m_programPid > 0 || WaitForDisplay()) && kill(m_programPid, signal) == 0; }
+    int GetProgramPid() const { return m_programPid; }
+
+    // The program's exit status once it ended by itself; -1 when it had not ended in time (it is
+    // then killed) or ended by a signal.
+    int Wait(int timeoutMs = 30000)
+    {
+        if (m_pid <= 0)
+            return -1;
+        int status = 0;
+        const bool ended = WaitUntil([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, timeoutMs);
+        if (!ended) {
+            kill(-m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+        }
+        m_pid = 0;
+        if (!ended || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+
+    // What the program (and the display wrapper) wrote to standard output and error.
+    std::string Output() const { return ReadFile(m_folder.File("output.txt")); }
+    // Memory or undefined-behaviour reports of the sanitizers in the output.
+    bool SanitizerReported() const
+    {
+        const std::string output = Output();
+        for (const char* mark : { "AddressSanitizer", "LeakSanitizer", "runtime error:" })
+            if (output.find(mark) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    // Runs a shell command on the program's display; its standard output.
+    std::string Tool(const std::string& command)
+    {
+        if (!WaitForDisplay())
+            return std::string();
+        const std::string line = "DISPLAY='" + m_display + "' XAUTHORITY='" + m_authority + "' " + command;
+        std::string result;
+        if (FILE* pipe = popen(line.c_str(), "r")) {
+            char buffer[512];
+            size_t n;
+            while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+                result.append(buffer, n);
+            pclose(pipe);
+        }
+        return result;
+    }
+
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    template <class Done> static bool WaitUntil(Done done, int timeoutMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+private:
+    TempDir m_folder;
+    std::map<std::string, std::string> m_env;
+    pid_t m_pid = 0; // the child: xvfb-run, or the program itself without a display
+    int m_programPid = 0;
+    std::string m_displayInfo;
+    std::string m_display;
+    std::string m_authority;
+};
