@@ -41,6 +41,12 @@ AboutPane::AboutPane(const wxBitmap& image, wxWindow* parent, wxWindowID id, con
     Bind(wxEVT_PAINT, &AboutPane::OnPaint, this);
     Bind(wxEVT_CHAR, &AboutPane::OnChar, this);
     Bind(wxEVT_KILL_FOCUS, &AboutPane::OnKillFocus, this);
+    // The focus counts once the box's window was active: a box that the desktop never
+    // activated (no window manager) would otherwise lose a focus it never really had.
+    parent->Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+        m_hadFocus = m_hadFocus || event.GetActive();
+        event.Skip();
+    });
     for (const wxEventTypeTag<wxMouseEvent>& type : { wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP,
              wxEVT_MIDDLE_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_RIGHT_DCLICK, wxEVT_AUX1_DOWN,
              wxEVT_AUX1_UP, wxEVT_AUX1_DCLICK, wxEVT_AUX2_DOWN, wxEVT_AUX2_UP, wxEVT_AUX2_DCLICK, wxEVT_MOTION,
@@ -99,12 +105,15 @@ void AboutPane::OnMouseEvent(wxMouseEvent& event)
 void AboutPane::OnKillFocus(wxFocusEvent& event)
 {
     event.Skip();
-    CloseAboutWindow();
+    if (m_hadFocus)
+        CloseAboutWindow();
 }
 
 void AboutPane::CloseAboutWindow()
 {
-    if (wxWindow* window = GetParent())
+    if (auto* about = dynamic_cast<AboutWindow*>(GetParent()))
+        about->CloseOnce();
+    else if (wxWindow* window = GetParent())
         window->Close(true);
 }
 
@@ -138,16 +147,28 @@ AboutWindow::AboutWindow(const wxBitmap& image, int timeout, wxWindow* parent, l
 
 AboutWindow::~AboutWindow()
 {
+    // The content loses its focus while it goes; that is no request to close any more, and it
+    // goes while this is still an about window.
+    m_closing = true;
     m_timer.Stop();
+    DestroyChildren();
+    m_content = nullptr;
+}
+
+void AboutWindow::CloseOnce()
+{
+    if (!m_closing)
+        Close(true);
 }
 
 void AboutWindow::OnTimer(wxTimerEvent&)
 {
-    Close(true);
+    CloseOnce();
 }
 
 void AboutWindow::OnCloseWindow(wxCloseEvent&)
 {
+    m_closing = true;
     m_timer.Stop();
     Destroy();
 }

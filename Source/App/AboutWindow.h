@@ -37,6 +37,7 @@ private:
     wxBitmap m_encoderLogo; // only when the MP3 encoder library is there
     wxString m_versionLine;
     wxString m_noticeLine;
+    bool m_hadFocus = false;
 };
 
 class AboutWindow : public wxFrame {
@@ -48,6 +49,8 @@ public:
     ~AboutWindow() override;
 
     AboutPane* GetContent() const { return m_content; }
+    // Closes the window by force, unless it is closing already.
+    void CloseOnce();
 
 private:
     void OnTimer(wxTimerEvent& event);
@@ -57,4 +60,5 @@ private:
     wxTimer m_timer;
     int m_placement = 1; // 1: centred on the parent
     int m_timeout;
+    bool m_closing = false;
 };
