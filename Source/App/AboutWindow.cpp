@@ -2,6 +2,7 @@
 
 #include "AudioFiles/Codecs/Mp3/ExtEncoderFile.h"
 #include "Foundation/Drawing/DrawingHelpers.h"
+#include "Foundation/Files/Resources.h"
 #include "Foundation/Text/ProductInfo.h"
 
 #include <wx/dcclient.h>
@@ -35,7 +36,7 @@ AboutPane::AboutPane(const wxBitmap& image, wxWindow* parent, wxWindowID id, con
     m_noticeLine = wxString::FromUTF8(kNotice);
     if (ExtEncoderFile::IsAvailable()) {
         const double s = GetInterfaceScale();
-        m_encoderLogo = PendingResourceBitmap(15, 1, int(72 * s), int(40 * s));
+        m_encoderLogo = Resources::GetBitmap(15, 1, int(72 * s), int(40 * s));
     }
     Bind(wxEVT_ERASE_BACKGROUND, &AboutPane::OnEraseBackground, this);
     Bind(wxEVT_PAINT, &AboutPane::OnPaint, this);

@@ -8,9 +8,6 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
-// PENDING-RESOURCES: stands in for Resources::GetBitmap until the resource package is merged.
-inline wxBitmap PendingResourceBitmap(int, int, int, int) { return wxBitmap(1, 1, 24); }
-
 class AboutPane : public wxWindow {
 public:
     // image: the picture already scaled.

@@ -1,11 +1,11 @@
 #include "App/MainFrame.h"
 
 #include "App/AboutWindow.h"
-
 #include "Engine/Core/EngineGlobals.h"
 #include "Engine/Transport/NowPlaying.h"
 #include "Engine/Transport/TransportEvents.h"
 #include "Engine/Transport/TransportGlobals.h"
+#include "Foundation/Files/Resources.h"
 #include "ObjectModel/Data/Config.h"
 
 #include <wx/fileconf.h>
@@ -69,7 +69,7 @@ void MainFrame::OnClose(wxCloseEvent&)
 
 void MainFrame::OnAbout(wxCommandEvent&)
 {
-    new AboutWindow(PendingResourceBitmap(1, 0, -1, -1), -1, this,
+    new AboutWindow(Resources::GetBitmap(1, 0, -1, -1), -1, this,
         wxBORDER_SIMPLE | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR);
 }
 

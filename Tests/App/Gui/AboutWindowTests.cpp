@@ -5,7 +5,12 @@
 
 #include "Engine/Core/AudioEngine.h"
 #include "Engine/EngineTestSupport.h"
+#include "AudioFiles/Codecs/Mp3/ExtEncoderFile.h"
+#include "Foundation/Files/ResourceFile.h"
+#include "Foundation/Files/Resources.h"
+#include "Foundation/ResourcePackage.h"
 #include "Foundation/Text/ProductInfo.h"
+#include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -62,12 +67,13 @@ protected:
         AudioEngine::SetStreamFactory(nullptr);
     }
     // An about box over the frame as the About command makes it, with the black picture.
-    AboutWindow* Open(int timeout = -1)
+    AboutWindow* Open(int timeout = -1) { return Open(BlackPicture(), timeout); }
+    AboutWindow* Open(const wxBitmap& picture, int timeout)
     {
         // The pointer stays off the place where the box appears: without a window manager the
         // keyboard focus follows it, and a box mapped under it can lose its focus at once.
         AppTest::Run("xdotool mousemove 1279 1023");
-        auto* about = new AboutWindow(BlackPicture(), timeout, frame, wxBORDER_SIMPLE | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR);
+        auto* about = new AboutWindow(picture, timeout, frame, wxBORDER_SIMPLE | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR);
         EXPECT_TRUE(AppTest::WaitFor([about] { return about->IsShownOnScreen(); }));
         AppTest::Pump(100);
         return about;
@@ -78,8 +84,26 @@ protected:
 
 } // namespace
 
-TEST_F(AboutWindowTest, TheAboutCommandOpensTheBoxOverTheFrame)
+// A resource package of the test's own: the about picture (1/0, JPEG, black) and the encoder
+// badge (15/1, PNG, red), in place of the program's artwork while the object lives.
+class TestArtwork {
+public:
+    TestArtwork(int width, int height)
+    {
+        TestPackage::Write(m_folder.File("Quillstone.res"),
+            { { 1, 0, TestPackage::Encode(TestPackage::Solid(width, height, 0, 0, 0), wxBITMAP_TYPE_JPEG) },
+                { 15, 1, TestPackage::Encode(TestPackage::Solid(72, 40, 255, 0, 0)) } });
+        Resources::LoadFrom(wxString::FromUTF8(m_folder.File("Quillstone.res")));
+    }
+    ~TestArtwork() { Resources::LoadFrom(GetResourcesFolder() + "/Quillstone.res"); }
+
+private:
+    TempDir m_folder;
+};
+
+TEST_F(AboutWindowTest, TheAboutCommandShowsTheAboutPictureOverTheFrame)
 {
+    TestArtwork artwork(500, 400);
     wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
     frame->GetEventHandler()->ProcessEvent(about);
     AboutWindow* box = FindAboutWindow();
@@ -87,6 +111,30 @@ TEST_F(AboutWindowTest, TheAboutCommandOpensTheBoxOverTheFrame)
     EXPECT_EQ(box->GetParent(), frame);
     EXPECT_TRUE(box->HasFlag(wxSTAY_ON_TOP));
     EXPECT_TRUE(box->HasFlag(wxFRAME_NO_TASKBAR));
+    EXPECT_TRUE(box->HasFlag(wxBORDER_SIMPLE));
+    EXPECT_EQ(box->GetClientSize(), wxSize(300, 240 + 30)) << "the picture at 60 %, 30 more for the lines";
+}
+
+TEST_F(AboutWindowTest, TheEncoderBadgeAndCreditShowWhenTheEncoderIsThere)
+{
+    if (!ExtEncoderFile::IsAvailable())
+        GTEST_SKIP() << "no MP3 encoder library";
+    TestArtwork artwork(1000, 700);
+    AboutWindow* about = Open(Resources::GetBitmap(1, 0, -1, -1), -1);
+    EXPECT_TRUE(about->GetContent()->HasEncoderLogo());
+    const wxImage shot = AppTest::Screenshot(about);
+    ASSERT_TRUE(shot.IsOk());
+    ASSERT_EQ(shot.GetSize(), wxSize(600, 450));
+    // The badge at (80, 390), 72 x 40.
+    EXPECT_EQ(shot.GetRed(100, 400), 255);
+    EXPECT_EQ(shot.GetGreen(100, 400), 0);
+    EXPECT_EQ(shot.GetRed(79, 400), 0);
+    // The credit line in grey from (160, 404).
+    int grey = 0;
+    for (int y = 404; y < 424; ++y)
+        for (int x = 160; x < 600; ++x)
+            grey += std::abs(shot.GetRed(x, y) - 128) < 12 && shot.GetRed(x, y) == shot.GetBlue(x, y);
+    EXPECT_GT(grey, 20);
 }
 
 TEST_F(AboutWindowTest, ShowsThePictureAt60PercentWithTheTextLines)
