@@ -1,5 +1,5 @@
-// Fills the visual tree's hooks with this library's styles, resources and animations when the
-// library's static initialisers run.
+// Fills the visual tree's hooks with this library's styles, resources, templates and animations
+// when the library's static initialisers run.
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
 #include "UI/Controls/Animation/DoubleAnimation.h"
@@ -8,6 +8,8 @@
 #include "UI/Controls/Animation/Storyboard.h"
 #include "UI/Controls/Resources/ResourceDictionary.h"
 #include "UI/Controls/Styles/Style.h"
+#include "UI/Controls/Templates/Control.h"
+#include "UI/Controls/Templates/FrameworkTemplate.h"
 #include "UI/Visuals/Tree/ControlHooks.h"
 #include "UI/Visuals/Tree/UIElement.h"
 
@@ -27,6 +29,11 @@ bool InstallControlHooks()
     };
     hooks.GetDefaultThemeDictionary = [](N::Property* resources) -> N::Element* {
         return ResourceDictionary::GetDefaultThemeDictionary(resources);
+    };
+    hooks.GetCurrentTemplatedParent = [] { return FrameworkTemplate::GetCurrentTemplatedParent(); };
+    hooks.GetTemplateRoot = [](N::Element* element) -> N::Element* {
+        auto* control = dynamic_cast<Control*>(element);
+        return control ? control->GetTemplateRoot() : nullptr;
     };
     hooks.AddMoveAnimation = [](N::Element* storyboard, UIElement* target, const HRect& from, const HRect& to) {
         N::Ref<MoveAnimation> move(new MoveAnimation(from, to));

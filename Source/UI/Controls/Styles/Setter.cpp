@@ -22,6 +22,14 @@ public:
     N::Property* CreateInstance() const override { return new N::Element(GetEventSetterType()); }
 };
 
+class PropertyBackupTypeImpl : public N::ElementTypeImpl {
+public:
+    PropertyBackupTypeImpl() : ElementTypeImpl(UString("PropertyBackup"), N::GetElementType()) { SetFlags(kTransient); }
+    N::Property* CreateInstance() const override { return nullptr; }
+};
+
+QS_NAME(TargetNameName, "TargetName")
+
 const UString& PropertyName()
 {
     static const UString* name = new UString("Property");
@@ -52,6 +60,12 @@ Setter::Setter(const UString& name, const N::Property* value) : Setter()
     N::Property text(name);
     SetValue(PropertyName(), &text);
     SetValue(N::Names::Value(), value);
+}
+
+Setter::Setter(const UString& targetName, const UString& name, const N::Property* value) : Setter(name, value)
+{
+    N::Property text(targetName);
+    SetValue(TargetNameName(), &text);
 }
 
 Setter::~Setter()
@@ -86,6 +100,8 @@ void Setter::SetCachedValue(N::Property* value)
     m_value = value;
 }
 
+UString Setter::GetTargetName() const { return N::Property::ToString(N::Element::GetValue(TargetNameName())); }
+
 N::PropertyType* GetSetterBaseType()
 {
     static N::PropertyType* type = new SetterBaseTypeImpl;
@@ -104,6 +120,12 @@ N::PropertyType* GetEventSetterType()
     return type;
 }
 
+N::PropertyType* GetPropertyBackupType()
+{
+    static N::PropertyType* type = new PropertyBackupTypeImpl;
+    return type;
+}
+
 namespace {
-const bool s_registered = (GetSetterBaseType(), GetSetterType(), GetEventSetterType(), true);
+const bool s_registered = (GetSetterBaseType(), GetSetterType(), GetEventSetterType(), GetPropertyBackupType(), true);
 }

@@ -128,6 +128,45 @@ bool IsMarkupExtensionValue(const Property* value)
 
 const PropertyType* TypeNamed(const char* name) { return PropertyType::FindType(UString(name)); }
 
+// The template type of the controls library, once it is registered.
+const PropertyType* TemplateType()
+{
+    static const PropertyType* type = nullptr;
+    if (!type)
+        type = TypeNamed("FrameworkTemplate");
+    return type;
+}
+
+// The element or the first one below it whose "x:Name" is the name: through its property values
+// and, for a control, its applied template. The names inside a template's own tree belong to
+// the copies made of it, so template values are not searched.
+N::Element* FindNamedBelow(N::Element* element, const Property* name, int depth)
+{
+    if (!element || depth > 4096)
+        return nullptr;
+    if (Property::Equals(element->GetValue(N::Names::xName()), name))
+        return element;
+    auto visit = [&](Property* value) -> N::Element* {
+        const PropertyType* templates = TemplateType();
+        if (value == element || !value || (templates && PropertyType::IsKindOf(value->GetType(), templates)))
+            return nullptr;
+        if (auto* items = dynamic_cast<N::Collection*>(value)) {
+            for (size_t i = 0; i < items->GetCount(); ++i)
+                if (N::Element* found = FindNamedBelow(dynamic_cast<N::Element*>(items->Item(i)), name, depth + 1))
+                    return found;
+            return nullptr;
+        }
+        return FindNamedBelow(dynamic_cast<N::Element*>(value), name, depth + 1);
+    };
+    if (const N::Element::PropertyMap* map = element->GetPropertyMap())
+        for (auto& node : *map)
+            if (N::Element* found = visit(node.second))
+                return found;
+    if (auto root = GetControlHooks().GetTemplateRoot)
+        return visit(root(element));
+    return nullptr;
+}
+
 // The shared value of an enumeration registered by a later part of the program, or null.
 const Property* EntryOf(const char* typeName, const char* entry)
 {
@@ -739,12 +778,7 @@ N::Property* FrameworkElement::FindResourceByType(const N::Property* value) cons
 N::Element* FrameworkElement::FindName(const UString& name) const
 {
     Ref<Property> wanted(new Property(name));
-    if (N::Element* found = FindElement(N::Names::xName(), wanted.get(), true))
-        return found;
-    if (auto root = GetControlHooks().GetTemplateRoot)
-        if (N::Element* templateRoot = root(const_cast<FrameworkElement*>(this)))
-            return templateRoot->FindElement(N::Names::xName(), wanted.get(), true);
-    return nullptr;
+    return FindNamedBelow(const_cast<FrameworkElement*>(this), wanted.get(), 0);
 }
 
 void FrameworkElement::SetDataContext(const N::Property* value)

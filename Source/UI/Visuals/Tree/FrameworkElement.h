@@ -65,8 +65,9 @@ public:
     N::Property* FindResourceInDictionaries(const N::Property* key) const;
     // FindResource keyed by the name of the value's type (implicit styles and templates).
     N::Property* FindResourceByType(const N::Property* value) const;
-    // This element or the first descendant whose "x:Name" is the name, else the same search in
-    // a control's template root; null when none.
+    // This element or the first element below it whose "x:Name" is the name, searched through
+    // the property values and, for a control, its applied template root; the trees held by
+    // templates themselves are not searched (their names belong to the copies). Null when none.
     N::Element* FindName(const UString& name) const;
 
     // Null clears the local value.

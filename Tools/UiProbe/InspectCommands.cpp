@@ -1,0 +1,142 @@
+// Looking at the tree: print (one line per element), show (the properties print adds), get (one
+// property's text form and type) and state (the last visual state asked of a control).
+#include "Probe.h"
+
+#include "UI/Controls/Styles/Setter.h"
+#include "UI/Controls/Templates/Control.h"
+#include "UI/Visuals/Tree/FrameworkElement.h"
+
+#include <cstdio>
+
+namespace {
+
+void PrintElement(Probe& probe, N::Element* element, int level)
+{
+    std::ostream& out = probe.Out();
+    out << std::string(size_t(level) * 2, ' ') << '#' << probe.NumberOf(element) << ' '
+        << element->GetTypeName().c_str();
+    if (N::Property* name = element->GetLocalValue(nullptr, N::Names::xName()))
+        out << " \"" << N::Property::ToString(name).c_str() << '"';
+    if (auto* ui = dynamic_cast<UIElement*>(element)) {
+        const Size& desired = ui->GetDesiredSize();
+        const HRect bounds = ui->GetLayoutBounds();
+        char flags[16];
+        std::snprintf(flags, sizeof flags, "0x%x", unsigned(ui->GetStateFlags()));
+        out << " desired=" << Probe::FormatNumber(desired.width) << 'x' << Probe::FormatNumber(desired.height)
+            << " bounds=(" << Probe::FormatNumber(bounds.x) << ',' << Probe::FormatNumber(bounds.y) << ','
+            << Probe::FormatNumber(bounds.width) << ',' << Probe::FormatNumber(bounds.height) << ')'
+            << " flags=" << flags;
+    }
+    if (auto* framework = dynamic_cast<FrameworkElement*>(element))
+        if (N::Element* parent = framework->GetTemplatedParent())
+            out << " tp=#" << probe.NumberOf(parent);
+    for (const std::string& shown : probe.GetShownProperties())
+        out << ' ' << shown << '=' << probe.FormatValue(element->GetValue(UString(shown.c_str())));
+    out << '\n';
+    if (level < 4096)
+        for (N::Element* child : Probe::VisualChildren(element))
+            PrintElement(probe, child, level + 1);
+}
+
+bool Print(Probe& probe, const Probe::Line& line)
+{
+    N::Element* start = line.Count() > 1 ? probe.Find(line[1]) : probe.GetRoot();
+    if (!start)
+        return line.Count() > 1 ? false : probe.Error("no root");
+    N::Ref<N::Element> keep = N::Ref<N::Element>::Share(start);
+    PrintElement(probe, start, 0);
+    return true;
+}
+
+bool Show(Probe& probe, const Probe::Line& line)
+{
+    probe.GetShownProperties().assign(line.words.begin() + 1, line.words.end());
+    return true;
+}
+
+bool Get(Probe& probe, const Probe::Line& line)
+{
+    N::Element* element = probe.Find(line[1]);
+    if (!element)
+        return false;
+    N::Property* value = element->GetValue(UString(line[2].c_str()));
+    probe.Out() << probe.FormatValue(value) << " (" << N::PropertyType::GetName(value ? value->GetType() : nullptr).c_str()
+                << ")\n";
+    return true;
+}
+
+bool State(Probe& probe, const Probe::Line& line)
+{
+    N::Element* element = probe.Find(line[1]);
+    if (!element)
+        return false;
+    auto* control = dynamic_cast<Control*>(element);
+    if (!control)
+        return probe.Error("'" + line[1] + "' is no control");
+    if (control->GetRequestedState().IsEmpty())
+        probe.Out() << "none\n";
+    else
+        probe.Out() << control->GetRequestedState().c_str()
+                    << " transitions=" << (control->GetRequestedTransitions() ? "true" : "false") << '\n';
+    return true;
+}
+
+bool Local(Probe& probe, const Probe::Line& line)
+{
+    N::Element* element = probe.Find(line[1]);
+    if (!element)
+        return false;
+    N::Property* value = element->GetLocalValue(nullptr, UString(line[2].c_str()));
+    if (!value)
+        probe.Out() << "unset\n";
+    else
+        probe.Out() << probe.FormatValue(value) << " (" << N::PropertyType::GetName(value->GetType()).c_str() << ")\n";
+    return true;
+}
+
+bool StyleOf(Probe& probe, const Probe::Line& line)
+{
+    N::Element* found = probe.Find(line[1]);
+    if (!found)
+        return false;
+    auto* element = dynamic_cast<FrameworkElement*>(found);
+    if (!element)
+        return probe.Error("'" + line[1] + "' is no framework element");
+    N::Element* style = element->GetStyle();
+    if (!style) {
+        probe.Out() << "none\n";
+        return true;
+    }
+    probe.Out() << probe.FormatValue(style);
+    for (const char* name : { "TargetType", "Triggers" })
+        probe.Out() << ' ' << name << '=' << probe.FormatValue(style->GetLocalValue(nullptr, UString(name)));
+    probe.Out() << '\n';
+    return true;
+}
+
+bool SetterOf(Probe& probe, const Probe::Line& line)
+{
+    N::Element* element = probe.Find(line[1]);
+    if (!element)
+        return false;
+    auto* setter = dynamic_cast<Setter*>(element);
+    if (!setter)
+        return probe.Error("'" + line[1] + "' is no setter");
+    N::Property* value = setter->GetValue();
+    probe.Out() << "name=" << setter->GetPropertyName().c_str() << " value=" << probe.FormatValue(value) << " ("
+                << N::PropertyType::GetName(value ? value->GetType() : nullptr).c_str() << ") target=\""
+                << setter->GetTargetName().c_str() << "\"\n";
+    return true;
+}
+
+const ProbeCommands s_commands {
+    { "print", "[id]", &Print, 0 },
+    { "show", "<Property>...", &Show, 0 },
+    { "get", "<id> <Property>", &Get, 2 },
+    { "state", "<id>", &State, 1 },
+    { "local", "<id> <Property>", &Local, 2 },
+    { "style", "<id>", &StyleOf, 1 },
+    { "setter", "<id>", &SetterOf, 1 },
+};
+
+} // namespace

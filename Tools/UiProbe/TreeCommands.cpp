@@ -1,0 +1,133 @@
+// Building trees: from markup (load) or command by command (new, set, add), and choosing the
+// root the other commands work on.
+#include "Probe.h"
+
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Values/PropertyDescriptor.h"
+#include "ObjectModel/Xml/XmlElementParser.h"
+#include "UI/Visuals/Tree/FrameworkElement.h"
+
+#include <wx/wfstream.h>
+
+namespace {
+
+bool Load(Probe& probe, const Probe::Line& line)
+{
+    const std::string path = probe.ResolvePath(line.Rest(1));
+    wxFileInputStream stream(wxString::FromUTF8(path.c_str()));
+    if (!stream.IsOk())
+        return probe.Error("cannot open '" + path + "'");
+    XmlElementParser parser;
+    if (!parser.ParseStream(stream) || !parser.GetRoot())
+        return probe.Error("cannot read markup from '" + path + "'");
+    N::Element* root = parser.GetRoot();
+    probe.KeepTop(root);
+    if (auto* element = dynamic_cast<FrameworkElement*>(root))
+        probe.SetRoot(element);
+    return true;
+}
+
+bool New(Probe& probe, const Probe::Line& line)
+{
+    const UString typeName(line[1].c_str());
+    if (!N::PropertyType::FindType(typeName))
+        return probe.Error("unknown type '" + line[1] + "'");
+    N::Ref<N::Element> element(N::TakeAs<N::Element>(N::PropertyType::CreateByName(typeName)));
+    if (!element)
+        return probe.Error("type '" + line[1] + "' creates no element");
+    probe.SetId(line[2], element.get());
+    probe.KeepTop(element.get());
+    return true;
+}
+
+// The value a text stands for as the property: "null" removes the local value, "@id" is the
+// element of that id, anything else is converted by the property's declared type.
+bool ValueFor(Probe& probe, N::Element* element, const UString& name, const std::string& text, N::Ref<N::Property>& value)
+{
+    if (text == "null") {
+        value = N::Ref<N::Property>::Share(const_cast<N::Property*>(N::GetNull()));
+        return true;
+    }
+    if (text.size() > 1 && text[0] == '@') {
+        N::Element* other = probe.Find(text.substr(1));
+        if (!other)
+            return false;
+        value = N::Ref<N::Property>::Share(other);
+        return true;
+    }
+    N::Ref<N::Property> written(new N::Property(UString(text.c_str())));
+    const N::PropertyDescriptor* descriptor = N::PropertyType::FindPropertyDescriptor(element->GetType(), name);
+    const N::PropertyType* type = descriptor ? descriptor->GetPropertyType() : nullptr;
+    if (!type || type == N::GetStringType() || type == N::GetNullType()) {
+        value = written;
+        return true;
+    }
+    N::Property* converted = type->Convert(written.get());
+    if (!converted)
+        return probe.Error("'" + text + "' is no " + N::PropertyType::GetName(type).c_str());
+    written.Detach();
+    value.Reset(converted);
+    return true;
+}
+
+bool Set(Probe& probe, const Probe::Line& line)
+{
+    N::Element* element = probe.Find(line[1]);
+    if (!element)
+        return false;
+    const UString name(line[2].c_str());
+    N::Ref<N::Property> value;
+    if (!ValueFor(probe, element, name, line.Rest(3), value))
+        return false;
+    N::Ref<N::Element> keep = N::Ref<N::Element>::Share(element);
+    element->SetValue(name, value.get());
+    return true;
+}
+
+// Adds the child to the parent's content property, as markup content would.
+bool Add(Probe& probe, const Probe::Line& line)
+{
+    N::Element* parent = probe.Find(line[1]);
+    N::Element* child = parent ? probe.Find(line[2]) : nullptr;
+    if (!child)
+        return false;
+    const UString content = N::Property::ToString(parent->GetValue(N::Names::DefaultProperty()));
+    if (content.IsEmpty() || content == N::Names::Children()) {
+        parent->GetChildren(true)->Add(child);
+    } else if (dynamic_cast<N::Collection*>(parent->GetValue(content))) {
+        auto* items = dynamic_cast<N::Collection*>(parent->GetLocalValue(nullptr, content));
+        if (!items || items == N::GetEmptyCollection()) {
+            N::Ref<N::Collection> made(new N::Collection(N::GetCollectionType()));
+            parent->SetValue(content, made.get());
+            items = dynamic_cast<N::Collection*>(parent->GetLocalValue(nullptr, content));
+        }
+        if (!items)
+            return probe.Error("'" + line[1] + "' takes no content");
+        items->Add(child);
+    } else {
+        parent->SetValue(content, child);
+    }
+    return true;
+}
+
+bool Root(Probe& probe, const Probe::Line& line)
+{
+    N::Element* element = probe.Find(line[1]);
+    if (!element)
+        return false;
+    auto* root = dynamic_cast<FrameworkElement*>(element);
+    if (!root)
+        return probe.Error("'" + line[1] + "' is no framework element");
+    probe.SetRoot(root);
+    return true;
+}
+
+const ProbeCommands s_commands {
+    { "load", "<file>", &Load, 1 },
+    { "new", "<Type> <id>", &New, 2 },
+    { "set", "<id> <Property> <text>|@<id>|null", &Set, 3 },
+    { "add", "<parent> <child>", &Add, 2 },
+    { "root", "<id>", &Root, 1 },
+};
+
+} // namespace
