@@ -5,7 +5,7 @@
 # never collide.
 set -u
 numberFile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numberFile" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$numberFile" 2>/dev/null &
 server=$!
 for _ in $(seq 1 200); do
     [ -s "$numberFile" ] && break
