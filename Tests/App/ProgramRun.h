@@ -1,13 +1,16 @@
 // The real program as a child process, for tests that check it from outside: on an X display of
-// its own (xvfb-run, screen 1600x1000x24), with HOME, every XDG folder, TMPDIR and
-// QUILLSTONE_RESOURCES in a temporary folder of the run, no reachable system bus unless the test
-// gives one, and ALSA's null device as the sound card. Tools (xdotool, import, ...) run on the
-// program's display. Everything the child leaves is removed with the object.
+// its own (an Xvfb server, screen 1600x1000x24, that picks a free display number itself, so that
+// runs side by side never meet on one server as xvfb-run -a can let them), with HOME, every XDG
+// folder, TMPDIR and QUILLSTONE_RESOURCES in a temporary folder of the run, no reachable session
+// or system bus unless the test gives one, and ALSA's null device as the sound card. Tools
+// (xdotool, import, ...) run on the program's display. Everything the run leaves is removed with
+// the object.
 #pragma once
 
 #include "Support/TempDir.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,7 +47,7 @@ public:
         m_env["LANG"] = "C.UTF-8";
         // GTK, fontconfig and D-Bus keep caches for the life of the process; memory errors are
         // reported, leaks of those caches are not.
-        m_env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=0";
+        m_env["ASAN_OPTIONS"] = "detect_leaks=0";
         m_env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1";
         m_env["GDK_BACKEND"] = "x11";
         m_env["NO_AT_BRIDGE"] = "1";
@@ -57,6 +60,7 @@ public:
             kill(-m_pid, SIGKILL);
             waitpid(m_pid, nullptr, 0);
         }
+        StopDisplay();
     }
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
@@ -76,74 +80,29 @@ public:
             m_env.erase(name);
     }
 
-    // Starts the program with the arguments (after argument 0); with display false it gets no
-    // display at all. False when the child could not be started.
+    // Starts the program with the arguments (after argument 0), on the run's display, which is
+    // started first; with display false it gets no display at all. False when the display or
+    // the program could not be started.
     bool Start(const std::vector<std::string>& args, bool display = true)
     {
-        m_displayInfo = m_folder.File("display.txt");
-        std::vector<std::string> argv;
-        if (display) {
-            argv = { "xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", "sh", "-c",
-                "printf '%s\\n%s\\n%s\\n' \"$$\" \"$DISPLAY\" \"$XAUTHORITY\" > \"$0.part\" && mv \"$0.part\" \"$0\" && exec "
-                "\"$@\"",
-                m_displayInfo };
-        }
-        argv.push_back(QS_PROGRAM);
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<std::string> env;
-        for (const auto& [name, value] : m_env)
-            env.push_back(name + "=" + value);
-        const std::string output = m_folder.File("output.txt");
-        m_pid = fork();
-        if (m_pid < 0)
+        if (display && !StartDisplay())
             return false;
-        if (m_pid == 0) {
-            setpgid(0, 0);
-            const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (out >= 0) {
-                dup2(out, 1);
-                dup2(out, 2);
-            }
-            std::vector<char*> args_;
-            for (std::string& arg : argv)
-                args_.push_back(arg.data());
-            args_.push_back(nullptr);
-            std::vector<char*> envp;
-            for (std::string& entry : env)
-                envp.push_back(entry.data());
-            envp.push_back(nullptr);
-            execvpe(args_[0], args_.data(), envp.data());
-            _exit(127);
-        }
-        setpgid(m_pid, m_pid);
-        if (!display)
-            m_programPid = m_pid;
-        return true;
+        std::vector<std::string> argv { QS_PROGRAM };
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<std::string> env = Environment();
+        if (display)
+            env.push_back("DISPLAY=" + m_display);
+        m_pid = Spawn(argv, env, m_folder.File("output.txt"), -1);
+        return m_pid > 0;
     }
 
-    // Waits until the program's display is up (its pid, display and authority are known).
-    bool WaitForDisplay(int timeoutMs = 20000)
-    {
-        if (!m_display.empty())
-            return true;
-        return WaitUntil(
-            [&] {
-                std::ifstream in(m_displayInfo);
-                std::string pid;
-                if (!std::getline(in, pid) || !std::getline(in, m_display) || !std::getline(in, m_authority))
-                    return false;
-                m_programPid = std::stoi(pid);
-                return true;
-            },
-            timeoutMs);
-    }
+    // The display's name (":N") while it runs.
+    const std::string& GetDisplay() const { return m_display; }
 
-    // The names of the program's visible named windows (xdotool search).
+    // The names of the visible named windows on the display (xdotool search).
     std::vector<std::string> VisibleWindowNames()
     {
         std::vector<std::string> names;
-        if (!WaitForDisplay())
-            return names;
         std::istringstream ids(Tool("xdotool search --onlyvisible --name '.' 2>/dev/null"));
         std::string id;
         while (ids >> id) {
@@ -168,12 +127,10 @@ public:
             timeoutMs);
     }
 
-    // Sends a signal to the program itself (not to the display server).
-    bool Signal(int signal) { return (m_programPid > 0 || WaitForDisplay()) && kill(m_programPid, signal) == 0; }
-    int GetProgramPid() const { return m_programPid; }
+    bool Signal(int signal) { return m_pid > 0 && kill(m_pid, signal) == 0; }
 
     // The program's exit status once it ended by itself; -1 when it had not ended in time (it is
-    // then killed) or ended by a signal.
+    // then killed) or ended by a signal. The display stays for the next start.
     int Wait(int timeoutMs = 30000)
     {
         if (m_pid <= 0)
@@ -190,7 +147,7 @@ public:
         return WEXITSTATUS(status);
     }
 
-    // What the program (and the display wrapper) wrote to standard output and error.
+    // What the program wrote to standard output and error, over all its starts.
     std::string Output() const { return ReadFile(m_folder.File("output.txt")); }
     // Memory or undefined-behaviour reports of the sanitizers in the output.
     bool SanitizerReported() const
@@ -202,12 +159,12 @@ public:
         return false;
     }
 
-    // Runs a shell command on the program's display; its standard output.
+    // Runs a shell command on the run's display; its standard output.
     std::string Tool(const std::string& command)
     {
-        if (!WaitForDisplay())
+        if (m_display.empty())
             return std::string();
-        const std::string line = "DISPLAY='" + m_display + "' XAUTHORITY='" + m_authority + "' " + command;
+        const std::string line = "DISPLAY='" + m_display + "' " + command;
         std::string result;
         if (FILE* pipe = popen(line.c_str(), "r")) {
             char buffer[512];
@@ -239,11 +196,91 @@ public:
     }
 
 private:
+    std::vector<std::string> Environment() const
+    {
+        std::vector<std::string> env;
+        for (const auto& [name, value] : m_env)
+            env.push_back(name + "=" + value);
+        return env;
+    }
+
+    // Forks a process group of its own running argv with env, its output appended to the file;
+    // keepFd stays open in the child (-1: none). The pid, or -1.
+    static pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env, const std::string& output,
+        int keepFd)
+    {
+        const pid_t pid = fork();
+        if (pid != 0) {
+            if (pid > 0)
+                setpgid(pid, pid);
+            return pid;
+        }
+        setpgid(0, 0);
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (out >= 0) {
+            dup2(out, 1);
+            dup2(out, 2);
+        }
+        for (int fd = 3; fd < 1024; ++fd)
+            if (fd != keepFd)
+                close(fd);
+        std::vector<char*> args;
+        for (std::string& arg : argv)
+            args.push_back(arg.data());
+        args.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        execvpe(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+
+    // The run's Xvfb; it writes the display number it chose to a pipe (-displayfd) once it
+    // accepts clients.
+    bool StartDisplay()
+    {
+        if (m_displayPid > 0)
+            return true;
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        m_displayPid = Spawn({ "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
+                                 "-nolisten", "tcp" },
+            Environment(), m_folder.File("display.txt"), fds[1]);
+        close(fds[1]);
+        std::string number;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (m_displayPid > 0 && std::chrono::steady_clock::now() < end) {
+            pollfd ready { fds[0], POLLIN, 0 };
+            if (poll(&ready, 1, 100) <= 0)
+                continue;
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        close(fds[0]);
+        if (number.empty()) {
+            StopDisplay();
+            return false;
+        }
+        m_display = ":" + number;
+        return true;
+    }
+    void StopDisplay()
+    {
+        if (m_displayPid > 0) {
+            kill(m_displayPid, SIGTERM);
+            waitpid(m_displayPid, nullptr, 0);
+            m_displayPid = 0;
+        }
+        m_display.clear();
+    }
+
     TempDir m_folder;
     std::map<std::string, std::string> m_env;
-    pid_t m_pid = 0; // the child: xvfb-run, or the program itself without a display
-    int m_programPid = 0;
-    std::string m_displayInfo;
+    pid_t m_pid = 0; // the program
+    pid_t m_displayPid = 0; // its X server
     std::string m_display;
-    std::string m_authority;
 };
