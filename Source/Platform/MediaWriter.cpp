@@ -23,6 +23,8 @@ struct MediaWriter::State : AudioEncodeObjects {
     bool failed = false;
     // The encoded audio stream (the encoder objects are the base's).
     int audioStream = -1;
+    // The encoder's frame size; 0 for an encoder that takes frames of any length (PCM), which
+    // gets each write as one frame of exactly its frames.
     int frameSize = 0;
     int64_t samplesQueued = 0;
     int64_t samplesEncoded = 0;
@@ -165,8 +167,9 @@ MediaWriter::Result MediaWriter::AddAudioStream(const char* name, int rate, int 
         return Result::Failed;
     }
     const bool variable = (codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) != 0 || encoder->frame_size <= 0;
-    m_state->frameSize = variable ? 4096 : encoder->frame_size;
-    m_state->fifo = av_audio_fifo_alloc(encoder->sample_fmt, channels, m_state->frameSize * 2);
+    m_state->frameSize = variable ? 0 : encoder->frame_size;
+    m_state->fifo
+        = av_audio_fifo_alloc(encoder->sample_fmt, channels, variable ? 4096 : m_state->frameSize * 2);
     if (!m_state->fifo) {
         Fail("av_audio_fifo_alloc", AVERROR(ENOMEM));
         return Result::Failed;
@@ -224,6 +227,11 @@ bool MediaWriter::Start()
         if (result < 0)
             return Fail("avio_open", result);
     }
+    // The MP4 and QuickTime muxers give their edit lists the movie's time scale: the audio's
+    // sample rate makes them carry the exact frame count (their default is milliseconds).
+    if (m_state->encoder && format->priv_data
+        && av_opt_find(format->priv_data, "movie_timescale", nullptr, 0, 0))
+        av_opt_set_int(format->priv_data, "movie_timescale", m_state->encoder->sample_rate, 0);
     const int result = avformat_write_header(format, nullptr);
     if (result < 0)
         return Fail("avformat_write_header", result);
@@ -244,13 +252,16 @@ bool MediaWriter::Encode(bool flush)
 {
     State& s = *m_state;
     AVCodecContext* encoder = s.encoder;
+    const bool variable = s.frameSize == 0;
     for (;;) {
         const int queued = av_audio_fifo_size(s.fifo);
-        const bool whole = queued >= s.frameSize;
-        if (!whole && !(flush && queued > 0))
+        if (queued == 0 || (!variable && queued < s.frameSize && !flush))
             break;
-        int n = std::min(queued, s.frameSize);
-        const bool padded = n < s.frameSize && !(encoder->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
+        const int n = variable ? queued : std::min(queued, s.frameSize);
+        // Only an encoder with a fixed frame size that refuses a short last frame gets it padded;
+        // the packets' durations below keep the padding out of the length the container declares.
+        const bool padded
+            = !variable && n < s.frameSize && !(encoder->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
         av_frame_unref(s.frame);
         s.frame->nb_samples = padded ? s.frameSize : n;
         s.frame->format = encoder->sample_fmt;
@@ -270,25 +281,33 @@ bool MediaWriter::Encode(bool flush)
         result = avcodec_send_frame(encoder, s.frame);
         if (result < 0)
             return Fail("avcodec_send_frame", result);
-        while ((result = avcodec_receive_packet(encoder, s.packet)) >= 0) {
-            av_packet_rescale_ts(s.packet, encoder->time_base, s.format->streams[s.audioStream]->time_base);
-            if (!WritePacket(s.packet, s.audioStream))
-                return false;
-        }
-        if (result != AVERROR(EAGAIN) && result != AVERROR_EOF)
-            return Fail("avcodec_receive_packet", result);
+        if (!DrainPackets())
+            return false;
     }
     if (!flush)
         return true;
     int result = avcodec_send_frame(encoder, nullptr);
     if (result < 0)
         return Fail("avcodec_send_frame", result);
+    return DrainPackets();
+}
+
+bool MediaWriter::DrainPackets()
+{
+    State& s = *m_state;
+    AVCodecContext* encoder = s.encoder;
+    int result = 0;
     while ((result = avcodec_receive_packet(encoder, s.packet)) >= 0) {
+        // No packet reaches past the frames written (in the encoder's time base, in samples):
+        // the padding of a last frame is left out of the track's length and so of its end.
+        if (s.packet->pts != AV_NOPTS_VALUE && s.packet->duration > 0
+            && s.packet->pts + s.packet->duration > s.samplesQueued)
+            s.packet->duration = std::max<int64_t>(s.samplesQueued - s.packet->pts, 0);
         av_packet_rescale_ts(s.packet, encoder->time_base, s.format->streams[s.audioStream]->time_base);
         if (!WritePacket(s.packet, s.audioStream))
             return false;
     }
-    return result == AVERROR_EOF || Fail("avcodec_receive_packet", result);
+    return result == AVERROR(EAGAIN) || result == AVERROR_EOF || Fail("avcodec_receive_packet", result);
 }
 
 bool MediaWriter::WriteAudio(const int16_t* frames, int64_t count)

@@ -35,7 +35,9 @@ public:
     // Writes the header; after this the streams are fixed.
     bool Start();
 
-    // Encodes frames of interleaved 16-bit samples of the audio stream's channels.
+    // Encodes frames of interleaved 16-bit samples of the audio stream's channels. An encoder of
+    // frames of any length (PCM) gets each call as one frame of exactly its frames; the file's
+    // length is always the frames written, without the padding of a last frame.
     bool WriteAudio(const int16_t* frames, int64_t count);
     // Copies the next packet of the copied stream; 1 when one was written (its decode time in
     // seconds in *decodeTime), 0 at the end of that stream, -1 on a failure.
@@ -53,6 +55,7 @@ private:
 
     bool Fail(const char* what, int error);
     bool Encode(bool flush);
+    bool DrainPackets();
     bool WritePacket(void* packet, int stream);
 
     std::unique_ptr<State> m_state;

@@ -7,6 +7,8 @@
 
 #include "Foundation/Text/UString.h"
 
+#include <wx/string.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -99,3 +101,12 @@ struct DecoderRegistry {
 
 // The one registry; filled at start-up, by tests with fakes.
 DecoderRegistry& GetDecoderRegistry();
+
+// Tells the user that an import kept only part of a damaged file: one information prompt that
+// names the file and how much of its length could be read (framesDeclared 0: the length the
+// file should have is unknown). Callable from any thread; the prompt comes up on the UI thread
+// through the dispatcher. Each import calls it at most once, when its decoding has ended.
+void ReportDamagedImport(const UString& path, uint64_t framesRead, uint64_t framesDeclared, int sampleRate);
+// The message of that prompt.
+wxString DamagedImportMessage(
+    const UString& path, uint64_t framesRead, uint64_t framesDeclared, int sampleRate);

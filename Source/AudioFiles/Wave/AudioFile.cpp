@@ -345,6 +345,7 @@ bool AudioFile::ParseFile(int flags, bool readMeta)
     }
     m_ds64Offset = uint32_t(ds64Offset);
     const uint64_t rest = fileSize - m_dataOffset;
+    m_claimedDataSize = dataSize == 0xFFFFFFFF && !ds64Offset ? 0 : dataSize;
     if (dataSize == 0 || dataSize > rest)
         dataSize = rest;
     m_dataSize = dataSize;

@@ -197,6 +197,9 @@ public:
     void SetChunkFlags(uint16_t flags) { m_chunkFlags = flags; }
     uint32_t GetFormatTag() const { return m_formatTag; }
     uint64_t GetDataSize() const { return m_dataSize; }
+    // The data size the file's header claims when it was opened (0: none, or a placeholder such
+    // as 0xFFFFFFFF of a file still being written); above GetDataSize when the file was cut.
+    uint64_t GetClaimedDataSize() const { return m_claimedDataSize; }
     uint32_t GetDataOffset() const { return m_dataOffset; }
     int64_t GetFileSize() const { return m_fileSize; }
     uint64_t GetFrameCount() const;
@@ -292,6 +295,7 @@ private:
     int64_t m_fileSize = 0;
     uint64_t m_dataSize = 0;
     uint64_t m_declaredDataSize = 0;
+    uint64_t m_claimedDataSize = 0;
     uint32_t m_dataOffset = 0;
     uint32_t m_dataSizeFieldOffset = 0;
     uint32_t m_ds64Offset = 0;

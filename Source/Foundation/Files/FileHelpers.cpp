@@ -1,4 +1,5 @@
 #include "FileHelpers.h"
+#include "Foundation/Files/GifStructure.h"
 #include "Foundation/Network/HttpConnection.h"
 #include "Foundation/Network/HttpRequest.h"
 
@@ -88,7 +89,9 @@ UString ProductFolder(const char* variable, const char* homeDefault, bool create
     return UString(folder.data(), folder.size());
 }
 
-std::string InstallPrefix()
+// The prefix of an installed program (its executable in <prefix>/bin); empty when it runs from
+// elsewhere, such as its build tree.
+std::string InstalledPrefix()
 {
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
@@ -98,7 +101,13 @@ std::string InstallPrefix()
         if (folder.size() > 4 && folder.compare(folder.size() - 4, 4, "/bin") == 0)
             return folder.substr(0, folder.size() - 4);
     }
-    return "/usr/local";
+    return std::string();
+}
+
+std::string InstallPrefix()
+{
+    const std::string prefix = InstalledPrefix();
+    return prefix.empty() ? std::string("/usr/local") : prefix;
 }
 
 int64_t NowMs()
@@ -343,6 +352,9 @@ bool LoadImageFromBytes(const void* bytes, size_t length, wxImage& image, wxBitm
     } else if (length >= 2 && p[0] == 0xFF && p[1] == 0xD8) {
         return false; // a JPEG without a frame header decodes to nothing
     }
+    // The toolkit's GIF decoder leaks and asserts on damaged pictures: it sees only sound ones.
+    if ((IsGifSignature(p, length) || type == wxBITMAP_TYPE_GIF) && !IsSoundGif(p, length))
+        return false;
     EnsureImageHandlers();
     wxLogNull quiet;
     wxMemoryInputStream stream(bytes, length);
@@ -425,6 +437,10 @@ UString GetSharedSupportFolder(bool create)
 UString FindSharedSupportFile(const UString& name)
 {
     UStringArray folders = GetSharedSupportFolders();
+    // A program run from its build tree reads the machine-wide files the build put there.
+    const UString built(GetBuildShareFolder());
+    if (InstalledPrefix().empty() && !built.IsEmpty() && folders.Index(built) < 0)
+        folders.Add(built);
     for (size_t i = 0; i < folders.GetCount(); ++i) {
         UString path = folders[i] + name;
         struct stat st;

@@ -31,13 +31,17 @@ UString GetUserCacheFolder(bool create = true);
 // every $XDG_DATA_DIRS entry (default /usr/local/share:/usr/share) + "/quillstone/", then
 // <install prefix>/share/quillstone/ when it is not among them.
 UStringArray GetSharedSupportFolders();
+// The build tree's share/quillstone/ folder, with a trailing "/"; empty when the build named none.
+const char* GetBuildShareFolder();
 
 // The machine-wide support folder with a trailing "/": the first of GetSharedSupportFolders()
 // that exists, else the first of them. With the create flag and none existing, the first one
 // whose parent exists is created (one level, mode 0777 less the umask) and returned.
 UString GetSharedSupportFolder(bool create);
 
-// The first existing file of that name in the machine-wide folders; empty when there is none.
+// The first existing file of that name in the machine-wide folders, and for a program that is
+// not installed (run from its build tree) then in the build tree's share/quillstone/; empty when
+// there is none.
 UString FindSharedSupportFile(const UString& name);
 
 // Makes a hard link from an existing file to a new path. Refuses (false, nothing tried) a new
@@ -83,7 +87,8 @@ void EnsureImageHandlers();
 // picture) with the given handler type, after reading the size its PNG, JPEG, GIF or BMP header
 // declares: larger than 16384 pixels a side or 64 megapixels is refused before any pixel memory
 // is taken, so a damaged or crafted header cannot claim gigabytes (a JPEG whose frame header
-// is not found is refused too). False when refused or when the bytes do not decode.
+// is not found is refused too, and a GIF whose structure does not check out, IsSoundGif). False
+// when refused or when the bytes do not decode.
 bool LoadImageFromBytes(const void* bytes, size_t length, wxImage& image, wxBitmapType type = wxBITMAP_TYPE_ANY);
 
 // The width and height a PNG, JPEG, GIF or BMP header declares; false for other data or a header

@@ -175,6 +175,9 @@ public:
     // dropped, with a reference for the caller.
     AudioFile* AddFile(const wxString& path, int* rate = nullptr, std::vector<AudioFile*>* list = nullptr,
         std::unique_ptr<wxInputStream> stream = nullptr, AudioFile** dropped = nullptr);
+    // Why the last AddFile or ImportFile of the calling thread gave null, as a sentence to show
+    // (empty after one that succeeded).
+    static wxString GetImportError();
     // The file made from the source, not added to this pool: a new reference for the caller.
     AudioFile* ImportFile(const wxString& path, int* rate = nullptr, std::vector<AudioFile*>* list = nullptr,
         std::unique_ptr<wxInputStream> stream = nullptr, AudioFile** dropped = nullptr);

@@ -5,6 +5,7 @@
 #include "Session/Pool/AudioPool.h"
 
 #include "AudioFiles/Aiff/AiffFile.h"
+#include "AudioFiles/Codecs/Decoders.h"
 #include "AudioFiles/Export/ExportFormats.h"
 #include "AudioFiles/Markers/CuePoints.h"
 #include "AudioFiles/Metadata/MetaData.h"
@@ -17,11 +18,13 @@
 
 #include <wx/ffile.h>
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/stream.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +60,17 @@ void SetOriginalPath(AudioFile* file, const wxString& sourcePath, N::Element* fr
 }
 
 bool IsPcmOrFloat(uint32_t tag) { return tag == 1 || tag == 3 || tag == 0xFFFE; }
+
+// Why the last import of this thread gave null, for the caller to show.
+thread_local wxString t_importError;
+
+std::nullptr_t Refuse(const wxString& reason)
+{
+    t_importError = reason;
+    return nullptr;
+}
+
+wxString NotAudio() { return _("The file is not an audio file that can be imported."); }
 
 // The kind of a WAV file that cannot be used as it is, by its format tag.
 int KindOfWav(const AudioFile* file)
@@ -144,6 +158,7 @@ AudioFile* AudioPool::AddFile(const wxString& path, int* rate, std::vector<Audio
     std::unique_ptr<wxInputStream> stream, AudioFile** dropped)
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
+    t_importError.clear();
     const wxString source = Normalise(path);
     const size_t listStart = list ? list->size() : 0;
     AudioFile* existing = FindFile(UString(source), true);
@@ -163,6 +178,7 @@ AudioFile* AudioPool::AddFile(const wxString& path, int* rate, std::vector<Audio
             AudioFile* left = ImportFile(Normalise(leftPath), rate, nullptr, nullptr, dropped);
             if (rate && !left)
                 return nullptr;
+            t_importError.clear();
             AudioFile* right = ImportFile(Normalise(rightPath), rate, nullptr, nullptr, dropped);
             if (left && right && left->GetLength() != 0 && left->GetLength() == right->GetLength()) {
                 AudioFile* stereo = Interleave(pair, left, right);
@@ -189,13 +205,16 @@ AudioFile* AudioPool::AddFile(const wxString& path, int* rate, std::vector<Audio
     }
 
     if (!stream && !Exists(source))
-        return nullptr;
+        return Refuse(_("The file does not exist."));
     AudioFile* file = ImportFile(source, rate, list, std::move(stream), dropped);
-    if (!file)
+    if (!file) {
+        if (t_importError.empty())
+            t_importError = NotAudio();
         return nullptr;
+    }
     if (file->GetLength() == 0) {
         file->Release();
-        return nullptr;
+        return Refuse(_("The file holds no audio."));
     }
     std::vector<AudioFile*> produced;
     if (list) {
@@ -231,29 +250,33 @@ AudioFile* AudioPool::AddFile(const wxString& path, int* rate, std::vector<Audio
 AudioFile* AudioPool::ImportFile(const wxString& path, int* rate, std::vector<AudioFile*>* list,
     std::unique_ptr<wxInputStream> stream, AudioFile** dropped)
 {
+    t_importError.clear();
     // The leading bytes.
     std::vector<uint8_t> head;
     uint64_t sourceSize = 0;
     if (stream) {
         const wxFileOffset length = stream->GetLength();
         if (length < 0 || !stream->IsSeekable())
-            return nullptr;
+            return Refuse(_("The file cannot be read."));
         sourceSize = uint64_t(length);
         head = ReadStreamBytes(*stream, 0, size_t(std::min<uint64_t>(sourceSize, kLeadingBytes)));
     } else {
         wxFFile file(path, "rb");
         if (!file.IsOpened())
-            return nullptr;
+            return Refuse(_("The file cannot be read."));
         const wxFileOffset length = file.Length();
         sourceSize = length > 0 ? uint64_t(length) : 0;
         head.resize(size_t(std::min<uint64_t>(sourceSize, kLeadingBytes)));
         head.resize(file.Read(head.data(), head.size()));
     }
+    if (sourceSize == 0)
+        return Refuse(_("The file is empty."));
     auto starts = [&](size_t at, const char* text) {
         const size_t n = std::strlen(text);
         return head.size() >= at + n && std::memcmp(head.data() + at, text, n) == 0;
     };
 
+    std::function<void()> reportCut;
     SourceKind kind;
     if (stream) {
         kind.kind = starts(0, "RIFF") || starts(0, "FORM") ? SourceKinds::kBase | SourceKinds::kStreamRiff
@@ -261,8 +284,19 @@ AudioFile* AudioPool::ImportFile(const wxString& path, int* rate, std::vector<Au
     } else if (starts(0, "RIFF") || starts(0, "RF64")) {
         // A CD audio track is no file of its own.
         if (starts(8, "CDDA"))
-            return nullptr;
+            return Refuse(_("A CD audio track cannot be imported as a file."));
         auto* file = new AudioFile(UString(path), 0, 2);
+        // A data chunk that claims more than the file holds: what is there is kept, and the
+        // user told so once the import has succeeded.
+        const uint64_t frameBytes
+            = uint64_t(std::max(file->GetSampleWidth(), 0)) * uint64_t(std::max(file->GetChannels(), 0));
+        if (file->IsOK() && IsPcmOrFloat(file->GetFormatTag()) && frameBytes > 0
+            && file->GetClaimedDataSize() / frameBytes > file->GetDataSize() / frameBytes)
+            reportCut
+                = [path, read = file->GetDataSize() / frameBytes,
+                      claimed = file->GetClaimedDataSize() / frameBytes, fileRate = file->GetSampleRate()] {
+                      ReportDamagedImport(UString(path), read, claimed, fileRate);
+                  };
         if (rate)
             *rate = file->GetSampleRate();
         if (file->IsOK() && !file->GetCuePoints()
@@ -279,6 +313,8 @@ AudioFile* AudioPool::ImportFile(const wxString& path, int* rate, std::vector<Au
         }
         if (file->IsOK() && file->IsReadable()) {
             SetOriginalPath(file, path);
+            if (reportCut)
+                reportCut();
             return file;
         }
         const uint32_t tag = file->GetFormatTag();
@@ -293,14 +329,17 @@ AudioFile* AudioPool::ImportFile(const wxString& path, int* rate, std::vector<Au
         const int fileRate = file->GetSampleRate();
         if (rate && (fileRate == 44100 || fileRate == 48000) && uint64_t(fileRate) != GetCurrentSampleRate()) {
             file->Release();
-            return nullptr;
+            return Refuse(_("The file's sample rate is not the session's."));
         }
         if (file->IsOK() && file->GetChannels() >= 3 && IsPcmOrFloat(tag)) {
             AudioFile* first = Get()->Deinterleave(ConversionName(path), file,
                 rate ? fileRate : int(GetCurrentSampleRate()), list);
             file->Release();
-            if (first)
-                first->AddRef();
+            if (!first)
+                return Refuse(NotAudio());
+            first->AddRef();
+            if (reportCut)
+                reportCut();
             return first;
         }
         file->Release();
@@ -311,8 +350,10 @@ AudioFile* AudioPool::ImportFile(const wxString& path, int* rate, std::vector<Au
             return stream ? ReadStreamBytes(*stream, offset, length) : ReadFileBytes(path, offset, length);
         };
         ClassifySource(head.data(), head.size(), sourceSize, path, bool(stream), readAgain, rate, kind);
-        if (kind.refused || kind.rateRefused)
-            return nullptr;
+        if (kind.rateRefused)
+            return Refuse(_("The file's sample rate is not the session's."));
+        if (kind.refused)
+            return Refuse(NotAudio());
         if (!stream && starts(0, "FORM")) {
             auto* aiff = new AudioFileAIFF(UString(path), 0, 2);
             kind.cuePoints = N::Ref<CuePoints>::Share(dynamic_cast<CuePoints*>(aiff->GetCuePoints()));
@@ -422,11 +463,13 @@ AudioFile* AudioPool::ImportFile(const wxString& path, int* rate, std::vector<Au
         result = DecodeAudioFile(path, target, int(GetCurrentSampleRate()), kind.kind, kind.cuePoints.get(),
             kind.durationMs, list, kind.dataOffset, kind.dataSize, std::move(stream));
         if (!result)
-            return nullptr;
+            return Refuse(NotAudio());
     }
     SetOriginalPath(result, path, kind.metaData.get());
     if (kind.cuePoints)
         result->SetCuePoints(kind.cuePoints.get());
+    if (reportCut)
+        reportCut();
     return result;
 }
 
@@ -457,3 +500,5 @@ AudioFile* AudioPool::MatchSampleRate(AudioFile* file)
     }
     return matched;
 }
+
+wxString AudioPool::GetImportError() { return t_importError; }

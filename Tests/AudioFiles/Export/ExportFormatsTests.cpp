@@ -233,6 +233,7 @@ TEST_F(ExportFormatsTest, SettingsLabelsOverridesAndCustomPresets)
     Set("MP3", "High", "Samplerate", N::Property(0));
     Set("MP3", "Low", "Samplerate", N::Property(22050));
     Set("OPUS", "Med", "Channels", N::Property(1));
+    Set("AAC", "NPR", "Bitrate", N::Property(64000));
 
     EXPECT_EQ(Formats().GetCount(false), 9u);
     EXPECT_EQ(Formats().m_defaultFormat, 1u);
@@ -269,7 +270,8 @@ TEST_F(ExportFormatsTest, SettingsLabelsOverridesAndCustomPresets)
     EXPECT_EQ(mp3->GetPreset(2)->m_sampleRate, 22050u);
     EXPECT_EQ(S(Formats().DescribePreset(1, 2)), "Mono, 64kbps, 22050 Hz");
     EXPECT_FALSE(Formats().GetExportFormat(8)->GetPreset(1)->m_stereo);
-    // Without the setting the built-in target of "NPR One" is replaced by none.
+    // A user's "NPR" group without the setting hides the machine's: the built-in target of
+    // "NPR One" is replaced by none.
     EXPECT_EQ(Formats().GetNormalization(4, 3), 0.0);
 
     WaveFormat* wave = nullptr;
@@ -308,4 +310,12 @@ TEST(PresetFlags, ParsedBySubstringAndPrintedInTableOrder)
         EXPECT_EQ(S(PresetFlagsToString(parsed)), c.printed) << c.text;
     }
     EXPECT_EQ(S(PresetFlagsToString(0x80 | 0x400)), "");
+}
+
+TEST_F(ExportFormatsTest, NprOneKeepsItsTargetFromTheMachineSettingsOnAFreshInstall)
+{
+    // No user settings at all: the machine-wide layer the program ships gives the target.
+    EXPECT_EQ(Formats().GetNormalization(4, 3), -20.0);
+    EXPECT_EQ(S(Formats().DescribePreset(4, 3)), "Stereo, 64kbps, 44100 Hz, -20 LUFS");
+    EXPECT_EQ(Formats().GetNormalization(4, 1), 0.0);
 }

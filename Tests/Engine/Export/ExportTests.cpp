@@ -3,13 +3,15 @@
 #include "EngineTestSupport.h"
 #include "MixerTestSupport.h"
 #include "Support/LogCapture.h"
+#include "Support/ScopedEnv.h"
+#include "Support/TempDir.h"
 #include "Support/TestFiles.h"
 
 #include "AudioFiles/Aiff/AiffFile.h"
 #include "AudioFiles/Codecs/Core/EncoderFile.h"
 #include "AudioFiles/Codecs/CoreAudio/CoreAudioFile.h"
-#include "AudioFiles/Codecs/Media/VideoEncoder.h"
 #include "AudioFiles/Codecs/Flac/FLACFile.h"
+#include "AudioFiles/Codecs/Media/VideoEncoder.h"
 #include "AudioFiles/Codecs/Mp3/ExtEncoderFile.h"
 #include "AudioFiles/Codecs/Ogg/OggFile.h"
 #include "AudioFiles/Export/ExportFormats.h"
@@ -22,6 +24,7 @@
 #include "Engine/Mixer/AudioMixer.h"
 #include "Foundation/Prompts/InfoDialog.h"
 #include "Foundation/Prompts/Progress.h"
+#include "ObjectModel/Data/Config.h"
 #include "Session/Pool/AudioPool.h"
 
 #include <gtest/gtest.h>
@@ -336,6 +339,44 @@ TEST_F(ExportTest, LoudnessTargetReachedAndStoredInTheBroadcastChunk)
     EXPECT_EQ(ReadFile(kept), "not audio");
     for (const auto& entry : std::filesystem::directory_iterator(dir.File("Audio")))
         EXPECT_EQ(entry.path().filename(), "PreNorm.wav") << "the pre-pass file is deleted";
+}
+
+TEST_F(ExportTest, NprOneReachesItsTargetOnAFreshInstall)
+{
+    if (Shell("command -v ffmpeg").empty())
+        GTEST_SKIP() << "ffmpeg not installed";
+    // A fresh user data folder: only the machine-wide settings the program ships are there.
+    TempDir home;
+    ScopedEnv dataHome("XDG_DATA_HOME", home.Path().c_str());
+    N::Config::ReleaseAll();
+    ExportFormats::Destroy();
+    ExportFormats* formats = ExportFormats::Get();
+    const int aac = formats->FindFormat(UString("AAC"));
+    UStringArray labels;
+    int32_t selected = 0;
+    ASSERT_TRUE(formats->GetPresets(aac, labels, selected));
+    const int npr = labels.Index(UString("NPR One"));
+    ASSERT_GE(npr, 0);
+    const double target = formats->GetNormalization(aac, npr);
+    EXPECT_EQ(target, -20.0);
+    WaveFormat* format = nullptr;
+    ASSERT_TRUE(formats->GetWaveFormat(aac, npr, &format));
+
+    const std::string source = dir.File("talk.wav");
+    ASSERT_EQ(
+        std::system(("sox -q -n -r 44100 -c 2 -b 16 '" + source + "' synth 12 sine 440 vol 0.1").c_str()), 0);
+    files.push_back(new AudioFile(UString(source.c_str()), 0, 2));
+    AddRegion(AddTrack(), files.back(), 0);
+    ASSERT_TRUE(engine->Export(Wx(Out("npr.mp4")), 0, 12000, format, target));
+    Finish();
+    const std::string report
+        = Shell("ffmpeg -nostats -hide_banner -i '" + Out("npr.mp4") + "' -af ebur128 -f null - 2>&1");
+    const std::string summary = report.substr(std::min(report.rfind("Summary:"), report.size()));
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(summary, found, std::regex(R"(I:\s+(-?[0-9.]+) LUFS)"))) << report;
+    EXPECT_NEAR(std::stod(found[1]), -20.0, 0.5);
+    ExportFormats::Destroy();
+    N::Config::ReleaseAll();
 }
 
 TEST_F(ExportTest, APathThatCannotBeFreedIsSkippedAndTheRunCompletes)

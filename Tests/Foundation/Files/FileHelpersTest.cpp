@@ -85,6 +85,10 @@ TEST(FileHelpers, SharedSupportFolders)
     EXPECT_EQ(std::string(folders[0].c_str()), first + "/quillstone/");
     EXPECT_EQ(std::string(folders[1].c_str()), second + "/quillstone/");
     EXPECT_TRUE(folders[folders.GetCount() - 1].Contains("/share/quillstone/"));
+    // Run from the build tree, a file none of them holds comes from the build's folder: the
+    // machine-wide settings the program ships.
+    EXPECT_EQ(std::string(FindSharedSupportFile("Config.xml").c_str()),
+        std::string(GetBuildShareFolder()) + "Config.xml");
 
     // None exists: the first one is named, and creating needs its parent.
     EXPECT_EQ(std::string(GetSharedSupportFolder(false).c_str()), first + "/quillstone/");
@@ -93,11 +97,11 @@ TEST(FileHelpers, SharedSupportFolders)
     EXPECT_TRUE(fs::is_directory(second + "/quillstone"));
     EXPECT_FALSE(Exists(first));
 
-    EXPECT_TRUE(FindSharedSupportFile("Config.xml").IsEmpty());
-    WriteFile(second + "/quillstone/Config.xml", "data");
-    EXPECT_EQ(std::string(FindSharedSupportFile("Config.xml").c_str()), second + "/quillstone/Config.xml");
-    WriteFile(first + "/quillstone/Config.xml", "data"); // earlier folders win
-    EXPECT_EQ(std::string(FindSharedSupportFile("Config.xml").c_str()), first + "/quillstone/Config.xml");
+    EXPECT_TRUE(FindSharedSupportFile("Machine.xml").IsEmpty());
+    WriteFile(second + "/quillstone/Machine.xml", "data");
+    EXPECT_EQ(std::string(FindSharedSupportFile("Machine.xml").c_str()), second + "/quillstone/Machine.xml");
+    WriteFile(first + "/quillstone/Machine.xml", "data"); // earlier folders win
+    EXPECT_EQ(std::string(FindSharedSupportFile("Machine.xml").c_str()), first + "/quillstone/Machine.xml");
     EXPECT_EQ(std::string(GetSharedSupportFolder(false).c_str()), first + "/quillstone/");
 }
 

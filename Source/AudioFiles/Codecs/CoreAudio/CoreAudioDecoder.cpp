@@ -267,6 +267,9 @@ bool CoreAudioDecoder::Convert()
     m_target->EndWrite(UString());
     m_target->Release();
     m_target = nullptr;
+    // A damaged file keeps what was decoded; the user learns how much that is.
+    if (!ok)
+        ReportDamagedImport(m_path, m_position, m_total > m_position ? m_total : 0, rate);
     return ok;
 }
 

@@ -272,6 +272,9 @@ void FLACFile::RunDecode()
     if (m_converters[0])
         ConvertFrames(nullptr, 0, true);
     m_target->EndWrite(UString());
+    // A damaged file keeps what was decoded; the user learns how much that is.
+    if (m_written < m_totalSamples)
+        ReportDamagedImport(UString(m_path), m_written, m_totalSamples, m_fileRate);
 }
 
 FLAC__StreamDecoderWriteStatus FLACFile::OnWrite(

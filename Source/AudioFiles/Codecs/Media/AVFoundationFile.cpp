@@ -124,8 +124,11 @@ bool AVFoundationFile::Convert()
             if (ended[t])
                 continue;
             const int64_t got = m_reader->ReadAudio(outputs[t], block.data(), kBlockFrames);
-            if (got < 0)
+            if (got < 0) {
+                // A damaged file keeps what was decoded; the user learns how much that is.
+                ReportDamagedImport(m_path, uint64_t(positions[t]), m_length, rate);
                 return false;
+            }
             // The end of the track, or a target that takes no more: what was written stays.
             if (got == 0 || m_targets[t]->Write(block.data(), uint64_t(got), positions[t]) != uint64_t(got)) {
                 ended[t] = true;

@@ -255,6 +255,8 @@ bool MP4Import::Run()
     if (m_converter)
         buffer.reset(new int16_t[size_t(GetChannels()) * kBlockFrames]);
     uint64_t position = 0;
+    uint64_t decoded = 0;
+    const bool started = ok;
     while (ok && position < m_totalFrames) {
         const uint64_t want = std::min(kBlockFrames, m_totalFrames - position);
         if (m_converter) {
@@ -268,11 +270,16 @@ bool MP4Import::Run()
                 && Read(reinterpret_cast<int16_t*>(pointer), available, int64_t(position)) > 0;
             position += available;
         }
-        if (ok)
+        if (ok) {
+            decoded = position;
             ShowTaskProgress(wxString(), double(position) / double(m_totalFrames));
+        }
     }
     if (!ok)
         ShowTaskProgress(_("Failed"), 0.0);
+    // A damaged file keeps what was read; the user learns how much that is.
+    if (started && !ok)
+        ReportDamagedImport(m_path, decoded, m_totalFrames, int(m_converter ? m_table->rate : rate));
     if (m_converter) {
         // The converter's last frames run past the length the pool asked for; finishing it
         // ends the writing of the target.

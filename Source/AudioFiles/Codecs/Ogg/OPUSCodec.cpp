@@ -11,7 +11,9 @@
 
 namespace {
 
-uint32_t ChannelsOf(const WaveFormat& format) { return format.channels >= 2 ? 2 : 1; }
+// The format's own channel count: libopus refuses what it cannot code (none, or more than two
+// without a mapping), and the codec then codes nothing.
+uint32_t ChannelsOf(const WaveFormat& format) { return format.channels; }
 
 // The level of a block of 16-bit samples: the largest magnitude over 32767, 1.01 for a block
 // that holds -32768 (a clipped sample); the meter only rises.
@@ -64,18 +66,19 @@ uint64_t OPUSEncoder::Process(const void* input, uint64_t size, void* output, ui
     if (!m_encoder || !input || !output)
         return 0;
     const auto* samples = static_cast<const int16_t*>(input);
-    const uint64_t frames = size / 2 / m_channels;
+    const uint64_t frames = std::min<uint64_t>(size / 2 / m_channels, INT_MAX);
     FeedMeter(m_peakMeter, samples, size_t(frames * m_channels));
     const opus_int32 result = opus_encode(m_encoder, samples, int(frames), static_cast<unsigned char*>(output),
         opus_int32(std::min<uint64_t>(capacity, INT_MAX)));
-    return uint64_t(int64_t(int16_t(result)));
+    // A size is never negative: a libopus error gives 0 (no packet).
+    return result > 0 ? uint64_t(result) : 0;
 }
 
 int OPUSEncoder::EncodeFloat(const float* input, int frames, uint8_t* output, int capacity)
 {
     if (!m_encoder || !input || !output)
         return 0;
-    return int16_t(opus_encode_float(m_encoder, input, frames, output, capacity));
+    return opus_encode_float(m_encoder, input, frames, output, capacity);
 }
 
 OPUSDecoder::OPUSDecoder(const WaveFormat& format)
@@ -84,8 +87,9 @@ OPUSDecoder::OPUSDecoder(const WaveFormat& format)
     m_packetSize = uint64_t(m_channels) * 1920;
     int error = 0;
     m_decoder = opus_decoder_create(48000, int(m_channels), &error);
-    if (m_decoder && error != OPUS_OK) {
-        opus_decoder_destroy(m_decoder);
+    if (!m_decoder || error != OPUS_OK) {
+        if (m_decoder)
+            opus_decoder_destroy(m_decoder);
         m_decoder = nullptr;
     }
 }

@@ -1,5 +1,6 @@
 // OPUSEncoder and OPUSDecoder: the Codec implementations over libopus, always at 48,000 Hz with
-// one or two channels, on 20 ms blocks. Codec::Create makes them for tag 0x704F.
+// the format's channel count (one or two: libopus refuses others and the codec then codes
+// nothing), on 20 ms blocks. Codec::Create makes them for tag 0x704F.
 #pragma once
 
 #include "AudioFiles/Codecs/Core/Codec.h"
@@ -18,10 +19,11 @@ public:
     ~OPUSEncoder() override;
 
     // 16-bit interleaved samples (size in bytes) into one packet of at most capacity bytes;
-    // returns its length as a signed 16-bit value (a libopus error stays negative).
+    // returns its length, 0 on a libopus error or without an encoder.
     uint64_t Process(const void* input, uint64_t size, void* output, uint64_t capacity) override;
     void Reset() override { }
-    // Float frames into one packet; the result as Process gives it. The peak meter is not fed.
+    // Float frames into one packet: its length, a negative libopus error, 0 without an
+    // encoder. The peak meter is not fed.
     int EncodeFloat(const float* input, int frames, uint8_t* output, int capacity);
 
     bool IsValid() const { return m_encoder != nullptr; }

@@ -58,15 +58,17 @@ OggFile::OggFile(const UString& path, const WaveFormat* format, const N::Element
         return;
     }
     m_writing = true;
-    WaveFormat opus = *format;
-    opus.channels = format->channels >= 2 ? 2 : 1;
-    m_channels = opus.channels;
+    // The stream has the format's channels; an encoder that libopus refuses (three or more
+    // channels) makes a writer that writes nothing, not even the file, and fails every call.
+    m_channels = format->channels;
     m_sampleRate = int(format->samplesPerSec);
     m_width = GetCurrentSampleRate() == kOpusRate ? 2 : 4;
     m_bytesPerFrame = uint32_t(m_channels) * uint32_t(m_width);
-    m_encoder = std::make_unique<OPUSEncoder>(opus);
+    m_encoder = std::make_unique<OPUSEncoder>(*format);
     m_preSkip = m_encoder->GetLookahead();
     m_failed = !m_encoder->IsValid();
+    if (m_failed)
+        return;
     m_block.resize(size_t(m_channels) * 3840);
     if (!m_stream && !m_file.Open(m_path, "wb+"))
         m_failed = true;
@@ -214,6 +216,7 @@ uint64_t OggFile::WriteNative(const void* data, uint64_t frames, int64_t positio
     if (!m_writing || m_failed || m_finished || !data)
         return 0;
     const auto* in = static_cast<const uint8_t*>(data);
+    m_framesWritten += frames;
     uint64_t taken = 0;
     while (taken < frames) {
         if (m_framesHeld == 0 && frames - taken >= m_blockLength) {
@@ -257,14 +260,21 @@ int OggFile::Finish()
         return 0;
     m_finished = true;
     if (!m_failed) {
-        // The last page must carry a packet to carry the end-of-stream flag.
-        if (m_framesHeld > 0 || m_lacingCount == 0) {
+        // The held frames are padded with silence to a block; then silent blocks follow until
+        // the packets hold the pre-skip and every frame written, so that the encoder's
+        // look-ahead is flushed. The last page's granule position is the pre-skip plus the
+        // frames written: decoders trim the stream's end to exactly that length.
+        const uint64_t end = uint64_t(m_preSkip) + m_framesWritten;
+        if (m_framesHeld > 0 || m_lacingCount == 0 || m_granule < end) {
             std::memset(m_block.data() + size_t(m_framesHeld) * m_bytesPerFrame, 0,
                 size_t(m_blockLength - m_framesHeld) * m_bytesPerFrame);
             EncodeBlock(m_block.data(), int64_t(m_lastPageGranule));
             m_framesHeld = 0;
+            std::memset(m_block.data(), 0, m_block.size());
+            while (m_granule < end)
+                EncodeBlock(m_block.data(), int64_t(m_lastPageGranule));
         }
-        WritePage(m_granule, true);
+        WritePage(end, true);
     }
     if (m_stream) {
         m_stream->Sync();
@@ -362,6 +372,9 @@ uint64_t OggFile::GetInfo(int* channels)
             continue;
         m_pageCount = OggPage::Le32(b + at + 18) + 1;
         m_lastPageGranule = OggPage::Le64(b + at + 6);
+        // A stream that does not end on its last page, or bytes after it that are no whole
+        // page: the file was cut, and its real length is not known.
+        m_truncated = !(b[at + 5] & OggPage::kLast) || at + headerSize + bodySize < n;
         found = true;
         break;
     }
@@ -567,6 +580,10 @@ void OggFile::Decode(AudioFile* target)
         converter.reset();
     target->EndWrite(UString());
     m_target = saved;
+    // A damaged file keeps what was decoded; the user learns how much that is.
+    if (m_truncated || uint64_t(m_outputPosition) < m_targetFrames)
+        ReportDamagedImport(
+            UString(m_path), uint64_t(m_outputPosition), m_truncated ? 0 : m_targetFrames, int(rate));
 }
 
 namespace {

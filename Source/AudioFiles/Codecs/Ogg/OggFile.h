@@ -41,7 +41,9 @@ public:
     // float form of WriteNative at other rates).
     uint64_t Write(const double* data, uint64_t frames, int64_t position, int channels, int pair = 0,
         int selection = 0, void* cookie = nullptr) override;
-    // Encodes the held frames padded to a whole block and writes the last page; 0 on failure.
+    // Encodes the held frames and the encoder's look-ahead (padded with silence to whole
+    // blocks) and writes the last page, whose granule position is the pre-skip plus the frames
+    // written; 0 on failure.
     int Finish() override;
 
     // The OpusTags comments of a file's first bytes: a new metadata element, or null.
@@ -91,10 +93,12 @@ private:
     uint64_t m_granule = 0;
     uint64_t m_lastPageGranule = 0;
     uint32_t m_preSkip = 0;
+    uint64_t m_framesWritten = 0;
     int64_t m_blockPosition = 0;
     bool m_writing = false;
     bool m_failed = false;
     bool m_finished = false;
+    bool m_truncated = false;
     // Reading: the bytes in the page buffer, the file offset they came from, the converters
     // and buffers of the decode.
     size_t m_bufferLength = 0;

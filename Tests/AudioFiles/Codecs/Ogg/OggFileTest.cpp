@@ -1,14 +1,15 @@
 // OggFile and the Opus codec: the pages written (CRC, lacing, header types, granules), the
 // headers, the tools' view of exports, imports of our own and of opusenc's files, lengths,
 // pre-skip, rate changes and damaged files.
+#include "AudioFiles/Codecs/Ogg/OggFile.h"
 #include "AudioFiles/Codecs/Decoders.h"
 #include "AudioFiles/Codecs/Ogg/OPUSCodec.h"
-#include "AudioFiles/Codecs/Ogg/OggFile.h"
 #include "AudioFiles/Codecs/Ogg/OggPage.h"
 #include "AudioFiles/Metadata/MetaData.h"
 #include "AudioFiles/Wave/WaveFormat.h"
 #include "NearestResampler.h"
 #include "ObjectModel/Elements/Element.h"
+#include "Support/LogCapture.h"
 #include "Support/TempDir.h"
 #include "WavTestSupport.h"
 
@@ -169,8 +170,10 @@ TEST(OggFile, AShortMonoExportGivesFourPages)
     Export(path, Tone(1000, 1), 1, nullptr, 1000);
     const std::vector<Page> pages = ReadPages(ReadFile(path));
     ASSERT_EQ(pages.size(), 4u);
+    OPUSEncoder encoder(OpusFormat(1, 64000));
+    // The last page holds the flushed look-ahead and ends the stream at pre-skip + 1000.
     const uint8_t types[] = { 2, 0, 0, 4 };
-    const uint64_t granules[] = { 0, 0, 960, 1920 };
+    const uint64_t granules[] = { 0, 0, 960, encoder.GetLookahead() + 1000 };
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(pages[i].type, types[i]) << i;
         EXPECT_EQ(pages[i].granule, granules[i]) << i;
@@ -180,7 +183,6 @@ TEST(OggFile, AShortMonoExportGivesFourPages)
     EXPECT_EQ(std::memcmp(head.data(), "OpusHead", 8), 0);
     EXPECT_EQ(head[8], 1);
     EXPECT_EQ(head[9], 1);
-    OPUSEncoder encoder(OpusFormat(1, 64000));
     EXPECT_EQ(uint32_t(head[10] | head[11] << 8), encoder.GetLookahead());
     EXPECT_EQ(Get32(head, 12), 48000u);
     EXPECT_EQ(head[16] | head[17] << 8 | head[18], 0);
@@ -262,12 +264,12 @@ TEST(OggFile, ExportsPassTheToolsAndImportBack)
     const std::vector<Page> pages = ReadPages(ReadFile(path));
     ASSERT_GT(pages.size(), 5u);
     const uint64_t last = pages.back().granule;
-    EXPECT_EQ(last % 960, 0u);
+    OPUSEncoder encoder(OpusFormat(2, 64000));
+    const uint32_t preSkip = encoder.GetLookahead();
+    EXPECT_EQ(last, preSkip + pcm.size() / 2);
     EXPECT_EQ(pages.back().type, 4);
     for (size_t i = 3; i + 1 < pages.size(); ++i)
         EXPECT_LE(pages[i].granule - pages[i - 1].granule, 48000u + 960u) << i;
-    OPUSEncoder encoder(OpusFormat(2, 64000));
-    const uint32_t preSkip = encoder.GetLookahead();
     if (HaveTool("ogginfo")) {
         const std::string report = RunCommand("ogginfo '" + path + "' 2>&1");
         EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
@@ -319,9 +321,9 @@ TEST(OggFile, ExportsFloatFramesAtOtherSessionRates)
     RateScope back(48000);
     DecoderInfo info;
     const std::vector<int16_t> imported = Import(path, dir.File("float.wav"), 48000, info);
-    // Two seconds are whole blocks: no padding, so the stream holds them less the pre-skip.
-    EXPECT_EQ(pages.back().granule, 96000u);
-    ASSERT_EQ(imported.size(), (96000 - (pages[0].body[10] | pages[0].body[11] << 8)) * 2u);
+    // The stream ends at the pre-skip plus the two seconds written.
+    EXPECT_EQ(pages.back().granule, 96000u + (pages[0].body[10] | pages[0].body[11] << 8));
+    ASSERT_EQ(imported.size(), 96000u * 2);
     EXPECT_LT(RelativeError(imported, pcm, 2 * 960), 0.1);
 }
 
@@ -562,6 +564,74 @@ TEST(OggFile, FailedWritesFailTheExport)
     }
 }
 
+TEST(OggFile, ExportsDecodeToExactlyTheFramesWritten)
+{
+    TempDir dir;
+    RateScope rate(48000);
+    const bool opusdec = HaveTool("opusdec"), ffmpeg = HaveTool("ffmpeg"), ogginfo = HaveTool("ogginfo");
+    for (const size_t frames : { size_t(1), size_t(960), size_t(961), size_t(88200) }) {
+        const std::string path = dir.File("exact" + std::to_string(frames) + ".opus");
+        const std::string what = std::to_string(frames) + " frames";
+        Export(path, Tone(frames, 2), 2);
+        const std::vector<Page> pages = ReadPages(ReadFile(path));
+        ASSERT_GE(pages.size(), 3u) << what;
+        EXPECT_EQ(pages.back().type, 4) << what;
+        EXPECT_EQ(pages.back().granule, uint64_t(pages[0].body[10] | pages[0].body[11] << 8) + frames)
+            << what;
+        for (size_t i = 3; i < pages.size(); ++i)
+            EXPECT_GT(pages[i].granule, pages[i - 1].granule) << what << ", page " << i;
+        if (ogginfo) {
+            const std::string report = RunCommand("ogginfo '" + path + "' 2>&1");
+            EXPECT_EQ(report.find("WARNING"), std::string::npos) << what << report;
+            EXPECT_EQ(report.find("ERROR"), std::string::npos) << what << report;
+        }
+        if (opusdec)
+            EXPECT_EQ(
+                ReadFileOf("opusdec --quiet --rate 48000 '" + path + "' - 2>/dev/null").size() / 4, frames)
+                << what;
+        if (ffmpeg)
+            EXPECT_EQ(
+                ReadFileOf("ffmpeg -nostdin -v error -i '" + path + "' -f s16le -ac 2 -ar 48000 -").size()
+                    / 4,
+                frames)
+                << what;
+        DecoderInfo info;
+        EXPECT_EQ(
+            Import(path, dir.File("exact" + std::to_string(frames) + ".wav"), 48000, info).size() / 2, frames)
+            << what;
+    }
+}
+
+TEST(OggFile, AThreeChannelFormatWritesNothingAndFails)
+{
+    TempDir dir;
+    RateScope rate(48000);
+    const std::string path = dir.File("three.opus");
+    const WaveFormat format = OpusFormat(3, 96000);
+    LogCapture log;
+    {
+        OggFile file(UString(path.c_str()), &format, nullptr, nullptr);
+        const std::vector<int16_t> pcm(960 * 3, 100);
+        EXPECT_EQ(file.WriteNative(pcm.data(), 960, 0), 0u);
+        EXPECT_EQ(file.Finish(), 0);
+    }
+    const auto warnings = log.Texts(wxLOG_Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("Failed to create OPUS encoder"), std::string::npos);
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+    // The codec itself: no encoder, and every size it gives is 0, never a negative one.
+    OPUSEncoder encoder(format);
+    EXPECT_FALSE(encoder.IsValid());
+    EXPECT_EQ(encoder.GetChannels(), 3);
+    uint8_t packet[1500];
+    const std::vector<int16_t> block(960 * 3, 100);
+    EXPECT_EQ(encoder.Process(block.data(), block.size() * 2, packet, sizeof packet), 0u);
+    OPUSDecoder decoder(format);
+    EXPECT_FALSE(decoder.IsValid());
+    std::vector<int16_t> out(5760 * 3);
+    EXPECT_EQ(decoder.Process(packet, 10, out.data(), out.size() * 2), 0u);
+}
+
 TEST(OpusCodec, SizesDecodingAndMeters)
 {
     OPUSEncoder encoder(OpusFormat(2, 64000));
@@ -579,7 +649,7 @@ TEST(OpusCodec, SizesDecodingAndMeters)
     double meter = 0.2;
     encoder.SetMeters(&meter, nullptr);
     uint8_t packet[1500];
-    const int64_t length = int16_t(encoder.Process(block.data(), block.size() * 2, packet, sizeof packet));
+    const int64_t length = int64_t(encoder.Process(block.data(), block.size() * 2, packet, sizeof packet));
     ASSERT_GT(length, 0);
     EXPECT_DOUBLE_EQ(meter, 16384 / 32767.0);
     block[11] = -32768;
