@@ -31,7 +31,8 @@ inline std::string EntryBytes(int type, int id, const std::string& data)
     return bytes + data;
 }
 
-inline void Write(const std::string& path, const std::vector<Item>& items, const std::string& tail = std::string())
+inline void Write(
+    const std::string& path, const std::vector<Item>& items, const std::string& tail = std::string())
 {
     std::ofstream out(path, std::ios::binary);
     out.write("QS\0\0", 4);

@@ -86,8 +86,8 @@ bool ReadManifest(const std::string& manifest, std::vector<Line>& lines)
             return Fail(manifest, number, "type and id must be 0 to 65535");
         char x = 0;
         std::istringstream dimensions(size);
-        if (!(dimensions >> line.width >> x >> line.height) || x != 'x' || (dimensions >> rest) || line.width < 1
-            || line.height < 1 || line.width > 16384 || line.height > 16384)
+        if (!(dimensions >> line.width >> x >> line.height) || x != 'x' || (dimensions >> rest)
+            || line.width < 1 || line.height < 1 || line.width > 16384 || line.height > 16384)
             return Fail(manifest, number, "bad pixel size \"" + size + "\"");
         if (line.source.find("..") != std::string::npos || line.source[0] == '/')
             return Fail(manifest, number, "the source must lie inside the resources folder");
@@ -96,21 +96,23 @@ bool ReadManifest(const std::string& manifest, std::vector<Line>& lines)
         line.type = unsigned(type);
         line.id = unsigned(id);
         if (!seen.insert({ line.type, line.id }).second)
-            return Fail(manifest, number, "type " + std::to_string(type) + " id " + std::to_string(id) + " is listed twice");
+            return Fail(manifest, number,
+                "type " + std::to_string(type) + " id " + std::to_string(id) + " is listed twice");
         lines.push_back(line);
     }
     return true;
 }
 
 // Runs rsvg-convert on the SVG into a PNG of the size; the PNG's bytes, or false.
-bool RenderSvg(const std::string& rsvg, const std::string& svg, int width, int height, const std::string& scratch,
-    std::string& png)
+bool RenderSvg(const std::string& rsvg, const std::string& svg, int width, int height,
+    const std::string& scratch, std::string& png)
 {
     const std::string w = std::to_string(width), h = std::to_string(height);
-    std::vector<const char*> argv = { rsvg.c_str(), "--width", w.c_str(), "--height", h.c_str(), "--format", "png",
-        "--output", scratch.c_str(), svg.c_str(), nullptr };
+    std::vector<const char*> argv = { rsvg.c_str(), "--width", w.c_str(), "--height", h.c_str(), "--format",
+        "png", "--output", scratch.c_str(), svg.c_str(), nullptr };
     pid_t pid = 0;
-    if (posix_spawnp(&pid, rsvg.c_str(), nullptr, nullptr, const_cast<char* const*>(argv.data()), environ) != 0)
+    if (posix_spawnp(&pid, rsvg.c_str(), nullptr, nullptr, const_cast<char* const*>(argv.data()), environ)
+        != 0)
         return false;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
@@ -206,8 +208,9 @@ int main(int argc, char** argv)
         }
         if (image.GetWidth() != line.width || image.GetHeight() != line.height) {
             ok = Fail(manifest, line.number,
-                line.source + " is " + std::to_string(image.GetWidth()) + "x" + std::to_string(image.GetHeight())
-                    + ", the manifest says " + std::to_string(line.width) + "x" + std::to_string(line.height));
+                line.source + " is " + std::to_string(image.GetWidth()) + "x"
+                    + std::to_string(image.GetHeight()) + ", the manifest says " + std::to_string(line.width)
+                    + "x" + std::to_string(line.height));
             break;
         }
         if (line.type == 0 || line.type == 1 || line.type == 60) {

@@ -1,5 +1,6 @@
 // Looking at the tree: print (one line per element), show (the properties print adds), get (one
-// property's text form and type) and state (the last visual state asked of a control).
+// property's text form and type), local, setter and state (the last visual state asked of a
+// control).
 #include "Probe.h"
 
 #include "UI/Controls/Styles/Setter.h"
@@ -94,26 +95,6 @@ bool Local(Probe& probe, const Probe::Line& line)
     return true;
 }
 
-bool StyleOf(Probe& probe, const Probe::Line& line)
-{
-    N::Element* found = probe.Find(line[1]);
-    if (!found)
-        return false;
-    auto* element = dynamic_cast<FrameworkElement*>(found);
-    if (!element)
-        return probe.Error("'" + line[1] + "' is no framework element");
-    N::Element* style = element->GetStyle();
-    if (!style) {
-        probe.Out() << "none\n";
-        return true;
-    }
-    probe.Out() << probe.FormatValue(style);
-    for (const char* name : { "TargetType", "Triggers" })
-        probe.Out() << ' ' << name << '=' << probe.FormatValue(style->GetLocalValue(nullptr, UString(name)));
-    probe.Out() << '\n';
-    return true;
-}
-
 bool SetterOf(Probe& probe, const Probe::Line& line)
 {
     N::Element* element = probe.Find(line[1]);
@@ -135,7 +116,6 @@ const ProbeCommands s_commands {
     { "get", "<id> <Property>", &Get, 2 },
     { "state", "<id>", &State, 1 },
     { "local", "<id> <Property>", &Local, 2 },
-    { "style", "<id>", &StyleOf, 1 },
     { "setter", "<id>", &SetterOf, 1 },
 };
 

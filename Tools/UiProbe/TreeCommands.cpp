@@ -41,7 +41,8 @@ bool New(Probe& probe, const Probe::Line& line)
 }
 
 // The value a text stands for as the property: "null" removes the local value, "@id" is the
-// element of that id, anything else is converted by the property's declared type.
+// element of that id, "{x:Type Name}" a type object, anything else is converted by the
+// property's declared type.
 bool ValueFor(Probe& probe, N::Element* element, const UString& name, const std::string& text, N::Ref<N::Property>& value)
 {
     if (text == "null") {
@@ -53,6 +54,15 @@ bool ValueFor(Probe& probe, N::Element* element, const UString& name, const std:
         if (!other)
             return false;
         value = N::Ref<N::Property>::Share(other);
+        return true;
+    }
+    // "{x:Type Name}", the form type objects print in, is that registered type object.
+    if (text.size() > 9 && text.compare(0, 8, "{x:Type ") == 0 && text.back() == '}') {
+        const std::string typeName = text.substr(8, text.size() - 9);
+        N::PropertyType* type = N::PropertyType::FindType(UString(typeName.c_str()));
+        if (!type)
+            return probe.Error("unknown type '" + typeName + "'");
+        value = N::Ref<N::Property>::Share(type);
         return true;
     }
     N::Ref<N::Property> written(new N::Property(UString(text.c_str())));

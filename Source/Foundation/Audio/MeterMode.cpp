@@ -7,8 +7,8 @@
 #include <wx/image.h>
 
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -121,10 +121,7 @@ void ApplyMeterMode(int mode)
     Resources::ReleaseCached(6, false);
 }
 
-int GetMeterMode()
-{
-    return State().mode.load(std::memory_order_relaxed);
-}
+int GetMeterMode() { return State().mode.load(std::memory_order_relaxed); }
 
 int DbToMeterPosition(int length, double level)
 {
@@ -159,7 +156,9 @@ Resources::Entry* Resources::RenderMeterScale(int type, int id, int width, int h
     const int W = width;
     int H = height;
     const bool horizontal = W > H;
-    const wxColour background = horizontal ? wxColour(26, 26, 26) : dark ? wxColour(56, 56, 56) : wxColour(230, 230, 230);
+    const wxColour background = horizontal ? wxColour(26, 26, 26)
+        : dark                             ? wxColour(56, 56, 56)
+                                           : wxColour(230, 230, 230);
     wxBitmap panel;
     if (horizontal && H >= 39) {
         if (Entry* entry = Find(6, dark ? 0 : 1, W, -1); entry && entry->object && entry->object->IsOk()) {
@@ -243,11 +242,14 @@ Resources::Entry* Resources::RenderMeterScale(int type, int id, int width, int h
             }
 
             if (pass == 0) {
-                gc->SetBrush(wxBrush(!dark ? wxColour(230, 230, 230) : horizontal ? wxColour(64, 64, 64) : wxColour(80, 80, 80)));
+                gc->SetBrush(wxBrush(!dark ? wxColour(230, 230, 230)
+                        : horizontal       ? wxColour(64, 64, 64)
+                                           : wxColour(80, 80, 80)));
                 gc->DrawRectangle(x0, y0, Lb, Hb);
             } else if (horizontal) {
                 FillGradientRect(*gc, x0 + Lb - T / 4, y0, T / 4, Hb, redFirst, redSecond, wxLEFT);
-                FillGradientRect(*gc, R, y0, int(T / 2.4 + 0.5), Hb, orange, anySwitch ? wxColour(217, 61, 16) : yellow, wxLEFT);
+                FillGradientRect(*gc, R, y0, int(T / 2.4 + 0.5), Hb, orange,
+                    anySwitch ? wxColour(217, 61, 16) : yellow, wxLEFT);
                 FillGradientRect(*gc, Y, y0, R - Y, Hb, yellow, yellowEnd, wxLEFT);
                 gc->SetBrush(wxBrush(normal));
                 gc->DrawRectangle(x0, y0, Y - x0, Hb);

@@ -17,7 +17,10 @@ namespace {
 
 uint32_t s_imageColour = 0;
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 bool IsJpegType(int type) { return type == 0 || type == 1 || type == 60; }
@@ -55,15 +58,9 @@ Resources& Resources::Get()
     return *instance;
 }
 
-void Resources::LoadFrom(const wxString& path)
-{
-    Get().Load(path);
-}
+void Resources::LoadFrom(const wxString& path) { Get().Load(path); }
 
-Resources::~Resources()
-{
-    Clear();
-}
+Resources::~Resources() { Clear(); }
 
 void Resources::Clear()
 {
@@ -291,15 +288,9 @@ void Resources::ReleaseCached(int type, bool all)
         index.end());
 }
 
-void Resources::SetImageColour(uint32_t argb)
-{
-    s_imageColour = argb;
-}
+void Resources::SetImageColour(uint32_t argb) { s_imageColour = argb; }
 
-uint32_t Resources::GetImageColour()
-{
-    return s_imageColour;
-}
+uint32_t Resources::GetImageColour() { return s_imageColour; }
 
 wxFont Resources::GetFont(int number, int* offset)
 {

@@ -27,8 +27,9 @@ struct ResourceHooks {
     // that the caller owns, or null when it cannot: at pixelWidth x pixelHeight, or, when
     // pixelWidth is -1, at the drawing's natural size times scale (truncated). The bitmap's scale
     // factor is scale. A background colour (ARGB) whose alpha is not 0 fills the picture first.
-    wxBitmap* (*RenderDrawing)(wxInputStream& stream, int pixelWidth, int pixelHeight, double scale,
-        uint32_t background) = nullptr;
+    wxBitmap* (*RenderDrawing)(
+        wxInputStream& stream, int pixelWidth, int pixelHeight, double scale, uint32_t background)
+        = nullptr;
     // The colour filter a view has installed while it paints (alpha in bits 24-31, blue 16-23,
     // green 8-15, red 0-7, both ways), or null. PNG entries decoded while one is installed pass
     // their pixels through it, keeping their own alpha.

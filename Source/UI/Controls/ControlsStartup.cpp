@@ -22,6 +22,10 @@ bool InstallControlHooks()
         if (auto* own = dynamic_cast<Style*>(style))
             own->Apply(element);
     };
+    hooks.UnapplyStyle = [](N::Element* style, N::Element* element) {
+        if (auto* own = dynamic_cast<Style*>(style))
+            own->Unapply(element);
+    };
     hooks.emptyResources = ResourceDictionary::GetEmpty();
     hooks.FindResource = [](N::Element* dictionary, const N::Property* key) -> N::Property* {
         auto* own = dynamic_cast<ResourceDictionary*>(dictionary);
@@ -54,6 +58,11 @@ bool InstallControlHooks()
     N::GetFrameworkHooks().FindSetterValue = [](N::Property* style, const UString& name) -> N::Property* {
         auto* own = dynamic_cast<Style*>(style);
         return own ? own->FindSetterValue(name) : nullptr;
+    };
+    N::GetFrameworkHooks().InvokeTriggers = [](N::Property* style, N::Element* element, const UString& name,
+                                                N::Property* value) {
+        auto* own = dynamic_cast<Style*>(style);
+        return own && own->InvokeTriggers(element, name, value);
     };
     return true;
 }

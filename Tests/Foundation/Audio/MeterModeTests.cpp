@@ -73,12 +73,23 @@ TEST(MeterMode, DbToMeterPositionFollowsTheScale)
         int position;
     } cases[] = {
         // The upper 80 % covers -30 to 0 dB, the lower 20 % the rest of the range.
-        { 0, 100, 0, 100 }, { 0, 100, -15, 60 }, { 0, 100, -30, 20 }, { 0, 100, -54, 0 }, { 0, 100, -42, 10 },
-        { 0, 100, 3, 108 }, { 0, 100, -60, -5 }, { 2, 200, -15, 120 }, { 4, 100, -30, 20 },
+        { 0, 100, 0, 100 },
+        { 0, 100, -15, 60 },
+        { 0, 100, -30, 20 },
+        { 0, 100, -54, 0 },
+        { 0, 100, -42, 10 },
+        { 0, 100, 3, 108 },
+        { 0, 100, -60, -5 },
+        { 2, 200, -15, 120 },
+        { 4, 100, -30, 20 },
         // BBC PPM: 0 dB after its offset of -3 fills the meter, linear in dB over 31 dB.
-        { 1, 100, -3, 100 }, { 1, 62, -18.5, 31 }, { 1, 100, -34, 0 },
+        { 1, 100, -3, 100 },
+        { 1, 62, -18.5, 31 },
+        { 1, 100, -34, 0 },
         // VU: linear in amplitude after its offset of -6.
-        { 3, 100, -6, 100 }, { 3, 100, -26, 10 }, { 3, 100, -12, 50 },
+        { 3, 100, -6, 100 },
+        { 3, 100, -26, 10 },
+        { 3, 100, -12, 50 },
     };
     for (const auto& c : cases) {
         ApplyMeterMode(c.mode);

@@ -1,10 +1,16 @@
 #include "UI/Controls/Styles/Style.h"
 
 #include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
 #include "UI/Controls/Styles/Setter.h"
+#include "UI/Controls/Triggers/Trigger.h"
 
+#include <algorithm>
 #include <unordered_set>
+#include <vector>
+
+using N::Property;
 
 namespace {
 
@@ -14,10 +20,46 @@ public:
     N::Property* CreateInstance() const override { return new Style; }
 };
 
-const UString& BasedOnName()
+QS_NAME(BasedOnName, "BasedOn")
+QS_NAME(TargetTypeName, "TargetType")
+QS_NAME(TriggersName, "Triggers")
+QS_NAME(PropertyName, "Property")
+QS_NAME(BindingName, "Binding")
+QS_NAME(ObjectTypeName, "ObjectType")
+
+// The style and the styles it is based on, this one first; a chain that comes back to a style
+// already seen ends there.
+std::vector<Style*> ChainOf(const Style* start)
 {
-    static const UString* name = new UString("BasedOn");
-    return *name;
+    std::vector<Style*> chain;
+    for (Style* style = const_cast<Style*>(start); style; style = style->GetBasedOn()) {
+        if (std::find(chain.begin(), chain.end(), style) != chain.end())
+            break;
+        chain.push_back(style);
+    }
+    return chain;
+}
+
+// The style's "Triggers", kept alive while they run (a trigger's setter may replace them).
+N::Ref<N::Collection> TriggersOf(const Style* style)
+{
+    return N::Ref<N::Collection>::Share(dynamic_cast<N::Collection*>(style->GetValue(TriggersName())));
+}
+
+// The item as a trigger of the given kind (Trigger, DataTrigger), or null.
+Trigger* AsTrigger(Property* item, const N::PropertyType* kind)
+{
+    if (!item || !N::PropertyType::IsKindOf(item->GetType(), kind))
+        return nullptr;
+    return dynamic_cast<Trigger*>(item);
+}
+
+UString WatchedName(const Trigger* trigger) { return Property::ToString(trigger->GetValue(PropertyName())); }
+
+// Whether a shown value makes the trigger's condition hold: the very value, or an equal one.
+bool Holds(const Property* triggerValue, const Property* shown)
+{
+    return triggerValue == shown || (shown && Property::Equals(triggerValue, shown));
 }
 
 } // namespace
@@ -39,9 +81,7 @@ void Style::AddSetter(const UString& name, const N::Property* value)
 
 N::Property* Style::FindSetterValue(const UString& name) const
 {
-    // A BasedOn chain that comes back to a style already seen ends there.
-    std::unordered_set<const Style*> seen;
-    for (const Style* style = this; style && seen.insert(style).second; style = style->GetBasedOn()) {
+    for (const Style* style : ChainOf(this)) {
         N::Collection* setters = style->GetChildren();
         for (size_t i = 0; setters && i < setters->GetCount(); ++i) {
             auto* setter = dynamic_cast<Setter*>(setters->Item(i));
@@ -57,44 +97,171 @@ N::Property* Style::FindSetterValue(const UString& name) const
     return nullptr;
 }
 
-void Style::Apply(N::Element*)
-{
-    // Applying a style enters or leaves its property triggers (base-most style first) and
-    // listens to their properties; the trigger classes are still to come, so there is nothing
-    // to do yet. The setters' values reach elements through FindSetterValue.
-}
+Style* Style::GetBasedOn() const { return dynamic_cast<Style*>(GetValue(BasedOnName())); }
 
-void Style::ResolveSetters()
+void Style::Apply(N::Element* element)
 {
-    N::Property* target = GetValue(UString("TargetType"));
-    if (!target || target->GetType() != N::GetTypeType() || target == N::GetTypeType())
+    if (!element)
         return;
-    const auto* type = static_cast<const N::PropertyType*>(target);
-    N::Collection* setters = GetChildren();
-    for (size_t i = 0; setters && i < setters->GetCount(); ++i) {
-        auto* setter = dynamic_cast<Setter*>(setters->Item(i));
-        if (!setter)
-            continue;
-        const N::PropertyDescriptor* descriptor = N::PropertyType::FindPropertyDescriptor(type, setter->GetPropertyName());
-        N::Property* value = setter->GetValue();
-        if (!descriptor || !value || value == N::GetNullType())
-            continue;
-        const N::PropertyType* wanted = descriptor->GetDefaultValue() ? descriptor->GetDefaultValue()->GetType() : nullptr;
-        const N::PropertyType* markup = N::GetMarkupExtensionHooks().type;
-        if (!wanted || wanted == N::GetNullType() || N::PropertyType::IsKindOf(value->GetType(), wanted)
-            || (markup && N::PropertyType::IsKindOf(value->GetType(), markup)))
-            continue;
-        value->AddRef();
-        if (N::Property* converted = wanted->Convert(value)) {
-            setter->SetCachedValue(converted);
-            converted->Release();
-        } else {
-            value->Release();
+    const std::vector<Style*> chain = ChainOf(this);
+    std::vector<N::Ref<Style>> keep;
+    for (Style* style : chain)
+        keep.push_back(N::Ref<Style>::Share(style));
+    N::Ref<N::Element> hold = N::Ref<N::Element>::Share(element);
+    for (auto style = chain.rbegin(); style != chain.rend(); ++style) {
+        N::Ref<N::Collection> triggers = TriggersOf(*style);
+        for (size_t i = 0; triggers && i < triggers->GetCount(); ++i) {
+            Trigger* trigger = AsTrigger(triggers->Item(i), GetTriggerType());
+            if (!trigger)
+                continue;
+            const UString name = WatchedName(trigger);
+            if (name.IsEmpty())
+                continue;
+            if (Property* value = trigger->GetValue(N::Names::Value())) {
+                if (Holds(value, element->GetValue(name)))
+                    trigger->Enter(element, false);
+                else
+                    trigger->Exit(element, false);
+            }
+            element->AddListener(name, *style);
         }
     }
 }
 
-Style* Style::GetBasedOn() const { return dynamic_cast<Style*>(GetValue(BasedOnName())); }
+void Style::Unapply(N::Element* element)
+{
+    if (!element)
+        return;
+    std::unordered_set<const Style*> applied;
+    const N::FrameworkHooks& hooks = N::GetFrameworkHooks();
+    for (auto slot : { hooks.GetStyle, hooks.GetDefaultStyle })
+        if (slot)
+            if (auto* style = dynamic_cast<Style*>(slot(element)))
+                for (const Style* kept : ChainOf(style))
+                    applied.insert(kept);
+    for (Style* style : ChainOf(this))
+        if (!applied.count(style))
+            element->RemoveListener(UString(), style);
+}
+
+bool Style::InvokeTriggers(N::Element* element, const UString& name, const N::Property* newValue)
+{
+    if (!element)
+        return false;
+    bool entered = false;
+    N::Ref<Style> keep = N::Ref<Style>::Share(this);
+    for (Style* style : ChainOf(this)) {
+        N::Ref<Style> keepBase = N::Ref<Style>::Share(style);
+        N::Ref<N::Collection> triggers = TriggersOf(style);
+        for (size_t i = 0; triggers && i < triggers->GetCount(); ++i) {
+            Trigger* trigger = AsTrigger(triggers->Item(i), GetTriggerType());
+            if (!trigger || !(WatchedName(trigger) == name))
+                continue;
+            Property* value = trigger->GetValue(N::Names::Value());
+            if (!value)
+                continue;
+            if (Holds(value, newValue))
+                entered = trigger->Enter(element, true) || entered;
+            else
+                trigger->Exit(element, true);
+        }
+    }
+    return entered;
+}
+
+bool Style::ApplyDataTriggers(N::Element* element, N::Property* dataContext)
+{
+    if (!element)
+        return false;
+    bool entered = false;
+    N::Ref<Style> keep = N::Ref<Style>::Share(this);
+    N::Ref<Property> context = N::Ref<Property>::Share(dataContext);
+    N::Ref<N::Collection> triggers = TriggersOf(this);
+    for (size_t i = 0; triggers && i < triggers->GetCount(); ++i) {
+        Trigger* trigger = AsTrigger(triggers->Item(i), GetDataTriggerType());
+        if (!trigger)
+            continue;
+        const UString binding = Property::ToString(trigger->GetValue(BindingName()));
+        if (binding.IsEmpty())
+            continue;
+        Property* data = nullptr;
+        if (binding == ObjectTypeName())
+            data = dataContext ? const_cast<N::PropertyType*>(dataContext->GetType()) : nullptr;
+        else if (auto* source = dynamic_cast<N::Element*>(dataContext))
+            data = source->GetValue(binding);
+        Property* value = trigger->GetValue(N::Names::Value());
+        if (!value)
+            continue;
+        if (Holds(value, data))
+            entered = trigger->Enter(element, true) || entered;
+        else
+            trigger->Exit(element, true);
+    }
+    return entered;
+}
+
+void Style::OnPropertyChanged(N::Element* element, const UString& name, N::Property* value)
+{
+    N::Ref<Style> keep = N::Ref<Style>::Share(this);
+    N::Ref<N::Collection> triggers = TriggersOf(this);
+    for (size_t i = 0; triggers && i < triggers->GetCount(); ++i) {
+        Trigger* trigger = AsTrigger(triggers->Item(i), GetTriggerType());
+        if (!trigger || !(WatchedName(trigger) == name))
+            continue;
+        if (Property* expected = trigger->GetValue(N::Names::Value())) {
+            if (Holds(expected, value))
+                trigger->Enter(element, false);
+            else
+                trigger->Exit(element, false);
+        }
+        return;
+    }
+}
+
+void Style::ResolveSetters()
+{
+    N::Property* target = GetValue(TargetTypeName());
+    if (!target || target->GetType() != N::GetTypeType() || target == N::GetTypeType())
+        return;
+    const auto* type = static_cast<const N::PropertyType*>(target);
+    auto resolveSetters = [type](N::Collection* setters) {
+        for (size_t i = 0; setters && i < setters->GetCount(); ++i)
+            if (auto* setter = dynamic_cast<Setter*>(setters->Item(i)))
+                if (N::Ref<Property> converted = ResolveValue(type, setter->GetPropertyName(), setter->GetValue()))
+                    setter->SetCachedValue(converted.get());
+    };
+    resolveSetters(GetChildren());
+    N::Ref<N::Collection> triggers = TriggersOf(this);
+    for (size_t i = 0; triggers && i < triggers->GetCount(); ++i) {
+        Trigger* trigger = AsTrigger(triggers->Item(i), GetTriggerType());
+        if (!trigger)
+            continue;
+        Property* value = trigger->GetLocalValue(nullptr, N::Names::Value());
+        if (N::Ref<Property> converted = ResolveValue(type, WatchedName(trigger), value))
+            trigger->SetValue(N::Names::Value(), converted.get());
+        resolveSetters(dynamic_cast<N::Collection*>(trigger->GetLocalValue(nullptr, N::Names::Children())));
+    }
+}
+
+N::Ref<N::Property> Style::ResolveValue(const N::PropertyType* type, const UString& name, N::Property* value)
+{
+    const N::PropertyDescriptor* descriptor = N::PropertyType::FindPropertyDescriptor(type, name);
+    if (!descriptor || !value || value == N::GetNullType() || value->GetType() == N::GetNullType())
+        return {};
+    const N::Property* fallback = descriptor->GetDefaultValue();
+    const N::PropertyType* wanted = fallback ? fallback->GetType() : nullptr;
+    const N::PropertyType* markup = N::GetMarkupExtensionHooks().type;
+    if (!wanted || wanted == N::GetNullType() || N::PropertyType::IsKindOf(value->GetType(), wanted)
+        || (markup && N::PropertyType::IsKindOf(value->GetType(), markup)))
+        return {};
+    value->AddRef();
+    N::Property* converted = wanted->Convert(value);
+    if (!converted) {
+        value->Release();
+        return {};
+    }
+    return N::Ref<Property>(converted);
+}
 
 N::PropertyType* GetStyleType()
 {

@@ -5,6 +5,7 @@
 #include "ObjectModel/Values/InterfaceEnums.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
 #include "UI/Controls/States/VisualStateManager.h"
+#include "UI/Controls/Styles/Style.h"
 #include "UI/Controls/Templates/ControlTemplate.h"
 
 #include <utility>
@@ -20,6 +21,7 @@ QS_NAME(IsFocusedName, "IsFocused")
 QS_NAME(IsMouseOverName, "IsMouseOver")
 QS_NAME(IsKeyboardFocusedName, "IsKeyboardFocused")
 QS_NAME(TemplateName, "Template")
+QS_NAME(DataContextName, "DataContext")
 QS_NAME(OpacityName, "Opacity")
 QS_NAME(VisibilityName, "Visibility")
 QS_NAME(HeaderContentPresenterName, "HeaderContentPresenter")
@@ -95,6 +97,14 @@ N::Element* Control::ApplyTemplate()
     // The template stays alive while it is copied, even if a style or trigger replaces it.
     N::Ref<ControlTemplate> hold = N::Ref<ControlTemplate>::Share(owner);
     SetTemplateRoot(hold->Instantiate(this));
+    // Data triggers are evaluated once, when the template's copy is made; an unset data context
+    // reads as its declared type object.
+    if (m_templateRoot)
+        if (N::Ref<Style> style = N::Ref<Style>::Share(dynamic_cast<Style*>(GetStyle()))) {
+            Property* context = GetValue(DataContextName());
+            if (context && context->GetType() != N::GetTypeType())
+                style->ApplyDataTriggers(this, context);
+        }
     return m_templateRoot;
 }
 

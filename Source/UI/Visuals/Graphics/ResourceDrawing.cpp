@@ -11,7 +11,8 @@
 
 namespace {
 
-wxBitmap* RenderDrawing(wxInputStream& stream, int pixelWidth, int pixelHeight, double scale, uint32_t background)
+wxBitmap* RenderDrawing(
+    wxInputStream& stream, int pixelWidth, int pixelHeight, double scale, uint32_t background)
 {
     if (!GetImageHooks().ReadBinaryMarkup)
         return nullptr;
@@ -34,10 +35,7 @@ wxBitmap* RenderDrawing(wxInputStream& stream, int pixelWidth, int pixelHeight, 
     return image->RenderBitmap(pixelWidth, pixelHeight);
 }
 
-ResourceHooks::ColorFilterFunction CurrentColorFilter()
-{
-    return Drawing::ColorFilter;
-}
+ResourceHooks::ColorFilterFunction CurrentColorFilter() { return Drawing::ColorFilter; }
 
 const bool s_installed = (GetResourceHooks().RenderDrawing = &RenderDrawing,
     GetResourceHooks().GetColorFilter = &CurrentColorFilter, true);

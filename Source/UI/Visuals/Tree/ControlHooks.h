@@ -13,6 +13,9 @@ class UIElement;
 struct ControlHooks {
     // Styles (the trigger and setter-value entries are in N::FrameworkHooks).
     void (*ApplyStyle)(N::Element* style, N::Element* element) = nullptr; // Style::Apply
+    // The style stopped being one of the element's styles (the slot already holds its
+    // successor); called before the element releases it (Style::Unapply).
+    void (*UnapplyStyle)(N::Element* style, N::Element* element) = nullptr;
 
     // Resource dictionaries. The shared empty dictionary is the default of "Resources".
     N::Element* emptyResources = nullptr;

@@ -12,6 +12,7 @@
 #include <wx/graphics.h>
 
 #include <cmath>
+#include <utility>
 
 using N::FrameworkPropertyMetadata;
 using N::Property;
@@ -705,28 +706,34 @@ bool FrameworkElement::RenderBorder(wxGraphicsContext* gc)
 
 void FrameworkElement::SetStyle(N::Element* style)
 {
+    const ControlHooks& hooks = GetControlHooks();
     if (style != m_style) {
         if (style)
             style->AddRef();
-        if (m_style)
-            m_style->Release();
-        m_style = style;
+        N::Element* old = std::exchange(m_style, style);
+        if (old) {
+            if (hooks.UnapplyStyle)
+                hooks.UnapplyStyle(old, this);
+            old->Release();
+        }
     }
     if (!style)
         return;
-    if (N::FrameworkHooks& hooks = N::GetFrameworkHooks(); hooks.FindSetterValue)
-        if (Property::ToBool(hooks.FindSetterValue(style, OverridesDefaultStyleName())))
-            m_defaultStyle = nullptr;
-    if (auto apply = GetControlHooks().ApplyStyle)
-        apply(style, this);
+    if (N::FrameworkHooks& framework = N::GetFrameworkHooks(); framework.FindSetterValue)
+        if (Property::ToBool(framework.FindSetterValue(style, OverridesDefaultStyleName())))
+            if (N::Element* dropped = std::exchange(m_defaultStyle, nullptr); dropped && hooks.UnapplyStyle)
+                hooks.UnapplyStyle(dropped, this);
+    if (hooks.ApplyStyle)
+        hooks.ApplyStyle(style, this);
 }
 
 void FrameworkElement::SetDefaultStyle(N::Element* style)
 {
-    m_defaultStyle = style;
-    if (style)
-        if (auto apply = GetControlHooks().ApplyStyle)
-            apply(style, this);
+    const ControlHooks& hooks = GetControlHooks();
+    if (N::Element* old = std::exchange(m_defaultStyle, style); old && old != style && hooks.UnapplyStyle)
+        hooks.UnapplyStyle(old, this);
+    if (style && hooks.ApplyStyle)
+        hooks.ApplyStyle(style, this);
 }
 
 N::Property* FrameworkElement::GetStyleValue(const FrameworkElement* element, const UString& name)

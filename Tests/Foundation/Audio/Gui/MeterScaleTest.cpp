@@ -106,19 +106,24 @@ TEST_F(MeterFixture, MetersInBothThemesAtNamedPixels)
         SetDarkTheme(dark);
         ApplyMeterMode(0);
         for (const auto& meter : meters) {
-            const std::string name = std::to_string(meter.width) + "x" + std::to_string(meter.height) + (dark ? " dark" : " light");
+            const std::string name = std::to_string(meter.width) + "x" + std::to_string(meter.height)
+                + (dark ? " dark" : " light");
             const auto [unlit, lit] = Render(meter.type, meter.width, meter.height);
             ASSERT_TRUE(unlit.IsOk() && lit.IsOk()) << name;
             EXPECT_EQ(unlit.GetSize(), wxSize(meter.width, meter.height)) << name;
             for (const Sample& s : meter.samples) {
                 const wxColour seen = At(s.lit ? lit : unlit, s.point);
-                EXPECT_TRUE(Near(seen, dark ? s.dark : s.light)) << name << " " << s.what << ": " << Text(seen);
+                EXPECT_TRUE(Near(seen, dark ? s.dark : s.light))
+                    << name << " " << s.what << ": " << Text(seen);
             }
             // The red end: strongly red, both themes' gradients keep red far above the rest.
-            const wxPoint red = meter.type == 30 ? wxPoint(2, 1) : meter.width == 100 ? wxPoint(97, 2) : wxPoint(182, 22);
+            const wxPoint red = meter.type == 30 ? wxPoint(2, 1)
+                : meter.width == 100             ? wxPoint(97, 2)
+                                                 : wxPoint(182, 22);
             const wxColour end = At(lit, red);
             EXPECT_GT(end.Red(), 210) << name << ": " << Text(end);
-            EXPECT_TRUE(dark ? end.Green() < 30 && end.Blue() < 30 : end.Green() > 100 && end.Green() < 125) << name << ": " << Text(end);
+            EXPECT_TRUE(dark ? end.Green() < 30 && end.Blue() < 30 : end.Green() > 100 && end.Green() < 125)
+                << name << ": " << Text(end);
             // Segment lines: darker in the dark theme, lighter in the light one.
             const int line = Brightness(unlit, meter.line), beside = Brightness(unlit, meter.beside);
             if (dark)

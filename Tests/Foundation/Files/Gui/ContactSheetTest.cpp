@@ -79,10 +79,11 @@ TEST(ContactSheet, EveryManifestEntryDecodesAtItsSize)
 
         // Each entry, scaled to fit its cell, on dark (left half) and light (right half).
         wxImage picture = entry->object->ConvertToImage();
-        const double fit = std::min(1.0, double(kCell - 24) / std::max(picture.GetWidth(), picture.GetHeight()));
+        const double fit
+            = std::min(1.0, double(kCell - 24) / std::max(picture.GetWidth(), picture.GetHeight()));
         if (fit < 1.0)
-            picture.Rescale(std::max(1, int(picture.GetWidth() * fit)), std::max(1, int(picture.GetHeight() * fit)),
-                wxIMAGE_QUALITY_HIGH);
+            picture.Rescale(std::max(1, int(picture.GetWidth() * fit)),
+                std::max(1, int(picture.GetHeight() * fit)), wxIMAGE_QUALITY_HIGH);
         const int column = int(i % kColumns), row = int(i / kColumns);
         for (int half = 0; half < 2; ++half) {
             wxRect cell((half * kColumns + column) * kCell, row * kCell, kCell, kCell);
@@ -91,8 +92,8 @@ TEST(ContactSheet, EveryManifestEntryDecodesAtItsSize)
             dc.DrawRectangle(cell.Deflate(1));
             dc.DrawBitmap(wxBitmap(picture), cell.x + (kCell - picture.GetWidth()) / 2, cell.y + 4, true);
             dc.SetTextForeground(half == 0 ? *wxWHITE : *wxBLACK);
-            dc.DrawText(wxString::Format("%d/%d %dx%d", line.type, line.id, line.width, line.height), cell.x + 4,
-                cell.y + kCell - 16);
+            dc.DrawText(wxString::Format("%d/%d %dx%d", line.type, line.id, line.width, line.height),
+                cell.x + 4, cell.y + kCell - 16);
         }
     }
     dc.SelectObject(wxNullBitmap);

@@ -30,22 +30,26 @@ std::string PackerPath()
     if (n <= 0)
         return std::string();
     // The test programs lie in <build>/Tests, the packer in <build>/Tools/ResPack.
-    return (std::filesystem::path(std::string(exe, size_t(n))).parent_path().parent_path() / "Tools/ResPack/qs-respack").string();
+    return (std::filesystem::path(std::string(exe, size_t(n))).parent_path().parent_path()
+        / "Tools/ResPack/qs-respack")
+        .string();
 }
 
 // Runs the packer; its exit status, with what it printed on standard error in errors.
 int Pack(const TempDir& dir, const std::string& manifest, std::string& errors)
 {
     std::ofstream(dir.File("Resources.txt")) << manifest;
-    const std::string packer = PackerPath(), list = dir.File("Resources.txt"), out = dir.File("Quillstone.res"),
-                      log = dir.File("errors.txt");
-    std::vector<const char*> argv = { packer.c_str(), list.c_str(), dir.Path().c_str(), out.c_str(), nullptr };
+    const std::string packer = PackerPath(), list = dir.File("Resources.txt"),
+                      out = dir.File("Quillstone.res"), log = dir.File("errors.txt");
+    std::vector<const char*> argv
+        = { packer.c_str(), list.c_str(), dir.Path().c_str(), out.c_str(), nullptr };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, packer.c_str(), &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
+    const int spawned = posix_spawn(
+        &pid, packer.c_str(), &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return -1;
@@ -66,8 +70,9 @@ std::string ReadBytes(const std::string& path)
     return all.str();
 }
 
-const char* kSquare = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10' viewBox='0 0 10 10'>"
-                      "<rect width='10' height='5' fill='#ff0000'/><rect y='5' width='10' height='5' fill='#0000ff'/></svg>";
+const char* kSquare
+    = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10' viewBox='0 0 10 10'>"
+      "<rect width='10' height='5' fill='#ff0000'/><rect y='5' width='10' height='5' fill='#0000ff'/></svg>";
 
 } // namespace
 
@@ -129,14 +134,17 @@ TEST(ResPack, RefusesFaultyManifestsAndKeepsThePackage)
     std::ofstream(dir.File("Art/square.svg")) << kSquare;
     std::ofstream(dir.File("Art/broken.svg")) << "<svg this is not";
     std::ofstream(dir.File("Art/broken.png")) << "not a picture";
-    std::ofstream(dir.File("Art/small.png"), std::ios::binary) << TestPackage::Encode(TestPackage::Solid(4, 4, 1, 2, 3));
+    std::ofstream(dir.File("Art/small.png"), std::ios::binary)
+        << TestPackage::Encode(TestPackage::Solid(4, 4, 1, 2, 3));
     const struct {
         const char* what;
         const char* manifest;
         const char* says;
     } cases[] = {
-        { "duplicate", "3 0 Art/square.svg 20x20\n3 0 Art/square.svg 10x10\n", ":2: type 3 id 0 is listed twice" },
-        { "missing", "3 0 Art/square.svg 20x20\n4 1 Art/none.svg 11x48\n", ":2: missing source Art/none.svg" },
+        { "duplicate", "3 0 Art/square.svg 20x20\n3 0 Art/square.svg 10x10\n",
+            ":2: type 3 id 0 is listed twice" },
+        { "missing", "3 0 Art/square.svg 20x20\n4 1 Art/none.svg 11x48\n",
+            ":2: missing source Art/none.svg" },
         { "bad svg", "3 0 Art/broken.svg 20x20\n", ":1: rsvg-convert could not render Art/broken.svg" },
         { "bad png", "3 0 Art/broken.png 20x20\n", ":1: Art/broken.png does not decode as PNG" },
         { "png size", "3 0 Art/small.png 5x4\n", ":1: Art/small.png is 4x4, the manifest says 5x4" },

@@ -56,7 +56,8 @@ struct DrawingCalls {
         if (pixelWidth == -1)
             pixelWidth = pixelHeight = int(10 * s);
         wxImage image(pixelWidth, pixelHeight);
-        image.SetRGB(wxRect(0, 0, pixelWidth, pixelHeight), uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour));
+        image.SetRGB(wxRect(0, 0, pixelWidth, pixelHeight), uint8_t(colour >> 16), uint8_t(colour >> 8),
+            uint8_t(colour));
         return new wxBitmap(image);
     }
 };
@@ -141,7 +142,9 @@ TEST(Resources, IndexKeepsFileOrderAndStopsAtATruncatedEntry)
     // A header cut short and a length that would wrap a 32-bit offset end the walk too.
     EXPECT_EQ(LoadPackage(dir, { { 5, 1, red } }, std::string("\x01\x00\x00", 3)), 0);
     EXPECT_EQ(IndexKeys().size(), 1u);
-    EXPECT_EQ(LoadPackage(dir, { { 5, 1, red } }, TestPackage::EntryBytes(6, 0, "").replace(0, 4, "\xFF\xFF\xFF\xFF")), 0);
+    EXPECT_EQ(LoadPackage(dir, { { 5, 1, red } },
+                  TestPackage::EntryBytes(6, 0, "").replace(0, 4, "\xFF\xFF\xFF\xFF")),
+        0);
     EXPECT_EQ(IndexKeys().size(), 1u);
 }
 
@@ -152,16 +155,19 @@ TEST(Resources, DecodersFollowTheType)
     const std::string png = TestPackage::Encode(green);
     const std::string jpeg = TestPackage::Encode(green, wxBITMAP_TYPE_JPEG);
     LoadPackage(dir,
-        { { 1, 0, jpeg }, { 60, 0, jpeg }, { 0, 1, jpeg }, { 1, 1, png }, { 3, 0, png }, { 3, 1, jpeg }, { 3, 2, "junk" } });
+        { { 1, 0, jpeg }, { 60, 0, jpeg }, { 0, 1, jpeg }, { 1, 1, png }, { 3, 0, png }, { 3, 1, jpeg },
+            { 3, 2, "junk" } });
     const struct {
         int type, id;
         bool decodes;
-    } cases[] = { { 1, 0, true }, { 60, 0, true }, { 1, 1, false }, { 3, 0, true }, { 3, 1, false }, { 3, 2, false } };
+    } cases[] = { { 1, 0, true }, { 60, 0, true }, { 1, 1, false }, { 3, 0, true }, { 3, 1, false },
+        { 3, 2, false } };
     for (const auto& c : cases) {
         Resources::Entry* entry = Resources::Find(c.type, c.id, -1, -1);
         ASSERT_NE(entry, nullptr) << c.type << "/" << c.id;
         EXPECT_EQ(entry->object != nullptr, c.decodes) << c.type << "/" << c.id;
-        EXPECT_EQ(Resources::GetBitmap(c.type, c.id, -1, -1).GetWidth(), c.decodes ? 8 : 1) << c.type << "/" << c.id;
+        EXPECT_EQ(Resources::GetBitmap(c.type, c.id, -1, -1).GetWidth(), c.decodes ? 8 : 1)
+            << c.type << "/" << c.id;
     }
     // A sized request of a package image gets the natural size; at an interface scale the
     // picture is rescaled once, on its first sized request.
@@ -195,9 +201,11 @@ TEST(Resources, ColourFilterRecoloursPngEntriesOnly)
     const wxImage jpegImage = Resources::GetBitmap(1, 0, -1, -1).ConvertToImage();
     GetResourceHooks().GetColorFilter = nullptr;
     ASSERT_TRUE(filtered.HasAlpha());
-    EXPECT_EQ(wxColour(filtered.GetRed(0, 0), filtered.GetGreen(0, 0), filtered.GetBlue(0, 0)), wxColour(30, 20, 10));
+    EXPECT_EQ(wxColour(filtered.GetRed(0, 0), filtered.GetGreen(0, 0), filtered.GetBlue(0, 0)),
+        wxColour(30, 20, 10));
     EXPECT_EQ(filtered.GetAlpha(0, 0), 40);
-    EXPECT_EQ(wxColour(filtered.GetRed(1, 0), filtered.GetGreen(1, 0), filtered.GetBlue(1, 0)), wxColour(50, 100, 200));
+    EXPECT_EQ(wxColour(filtered.GetRed(1, 0), filtered.GetGreen(1, 0), filtered.GetBlue(1, 0)),
+        wxColour(50, 100, 200));
     EXPECT_NEAR(jpegImage.GetGreen(4, 4), 200, 4);
     EXPECT_LT(jpegImage.GetBlue(4, 4), 10);
 }

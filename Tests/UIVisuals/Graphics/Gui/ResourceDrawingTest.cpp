@@ -43,7 +43,8 @@ const char* kHalfRed = "1<svg xmlns='http://www.w3.org/2000/svg' width='10' heig
 
 wxColour At(const wxImage& image, int x, int y)
 {
-    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y), image.HasAlpha() ? image.GetAlpha(x, y) : 255);
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y),
+        image.HasAlpha() ? image.GetAlpha(x, y) : 255);
 }
 
 } // namespace
@@ -52,7 +53,8 @@ TEST(ResourceDrawing, DrawingEntriesRenderAtTheDisplayScale)
 {
     ASSERT_NE(GetResourceHooks().RenderDrawing, nullptr);
     TempDir dir;
-    TestPackage::Write(dir.File("Quillstone.res"), { { 3, 0, kHalfRed }, { 3, 1, kHalfRed }, { 3, 2, "1<svg" } });
+    TestPackage::Write(
+        dir.File("Quillstone.res"), { { 3, 0, kHalfRed }, { 3, 1, kHalfRed }, { 3, 2, "1<svg" } });
     Resources::LoadFrom(wxString::FromUTF8(dir.File("Quillstone.res")));
     MarkupReader reader;
     SetDisplayScale(2.0);
@@ -93,7 +95,8 @@ TEST(ResourceDrawing, PicturesDecodedWhileAFilterPaintsAreRecoloured)
     wxImage grey = TestPackage::Solid(4, 4, 100, 100, 100);
     grey.InitAlpha();
     grey.SetAlpha(0, 0, 50);
-    TestPackage::Write(dir.File("Quillstone.res"), { { 9, 0, TestPackage::Encode(grey) }, { 9, 1, TestPackage::Encode(grey) } });
+    TestPackage::Write(dir.File("Quillstone.res"),
+        { { 9, 0, TestPackage::Encode(grey) }, { 9, 1, TestPackage::Encode(grey) } });
     Resources::LoadFrom(wxString::FromUTF8(dir.File("Quillstone.res")));
     // A light theme's map: this grey becomes a blue (packing: alpha, blue, green, red).
     Drawing::ColorFilter = [](uint32_t c) -> uint32_t { return (c & 0xFFFFFF) == 0x646464 ? 0xFFC08040 : c; };

@@ -1,0 +1,158 @@
+#include "Docking/Manager/PaneFloatingFrame.h"
+
+#include "Docking/PaneDockArt.h"
+
+#include <wx/app.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
+
+wxIMPLEMENT_CLASS(PaneFloatingFrame, wxMiniFrame);
+
+wxBEGIN_EVENT_TABLE(PaneFloatingFrame, wxMiniFrame)
+    EVT_SIZE(PaneFloatingFrame::OnSize)
+    EVT_CLOSE(PaneFloatingFrame::OnClose)
+    EVT_ACTIVATE(PaneFloatingFrame::OnActivate)
+    EVT_DISPLAY_CHANGED(PaneFloatingFrame::OnDisplayChanged)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+bool IsSet(const wxSize& size)
+{
+    return size.x != -1 || size.y != -1;
+}
+
+} // namespace
+
+PaneFloatingFrame::PaneFloatingFrame(wxWindow* parent, PaneManager* ownerManager, const PaneInfo& pane,
+    wxWindowID id, long style)
+    : m_ownerManager(ownerManager)
+    , m_ownManager(nullptr, 201)
+{
+    if (pane.state & PaneInfo::Resizable)
+        style |= wxRESIZE_BORDER;
+    if (pane.state & PaneInfo::MaximizeButton)
+        style |= wxMAXIMIZE_BOX;
+    if (pane.state & PaneInfo::CloseButton)
+        style |= wxCLOSE_BOX;
+    Create(parent, id, wxString(), pane.floating_position, pane.floating_size, style, "frame");
+
+    // The own manager draws with the owner's art, asked for at every use.
+    m_ownManager.m_artOwner = ownerManager;
+    m_ownManager.Attach(this);
+    if (m_ownerManager)
+        m_ownerManager->m_floatingFrames.push_back(this);
+
+    SetMinSize(pane.min_size);
+    SetMaxSize(pane.max_size);
+    SetExtraStyle(wxWS_EX_PROCESS_IDLE);
+}
+
+PaneFloatingFrame::~PaneFloatingFrame()
+{
+    if (m_ownerManager) {
+        if (m_ownerManager->m_actionWindow == this)
+            m_ownerManager->m_actionWindow = nullptr;
+        auto& frames = m_ownerManager->m_floatingFrames;
+        frames.erase(std::remove(frames.begin(), frames.end(), this), frames.end());
+    }
+    m_ownManager.UnInit();
+}
+
+void PaneFloatingFrame::ForgetOwnerManager()
+{
+    m_ownerManager = nullptr;
+    m_ownManager.m_artOwner = nullptr;
+}
+
+void PaneFloatingFrame::SetPaneWindow(const PaneInfo& pane)
+{
+    m_paneWindow = pane.window;
+    m_paneWindow->Reparent(this);
+
+    PaneInfo contained(pane);
+    contained.state &= ~(PaneInfo::Floating | PaneInfo::Hidden | PaneInfo::Caption | PaneInfo::PaneBorder);
+    contained.direction = PaneDirectionCentre;
+    contained.layer = 0;
+    contained.row = 0;
+    contained.position = 0;
+
+    const wxSize maxSize = GetMaxSize();
+    if (IsSet(maxSize) && (maxSize.x < pane.min_size.x || maxSize.y < pane.min_size.y))
+        SetMaxSize(m_paneWindow->GetMinSize());
+    SetMinSize(m_paneWindow->GetMinSize());
+
+    m_ownManager.AddPane(m_paneWindow, contained);
+    m_ownManager.Update();
+
+    if (IsSet(pane.min_size) && GetSizer()) {
+        const wxSize size = GetSize();
+        GetSizer()->SetSizeHints(this);
+        SetSize(size);
+    }
+    SetTitle(pane.caption);
+
+    if (!IsSet(pane.floating_size)) {
+        wxSize size = pane.best_size;
+        if (!IsSet(size))
+            size = pane.min_size;
+        if (!IsSet(size))
+            size = m_paneWindow->GetSize();
+        if (pane.state & PaneInfo::Gripper) {
+            PaneDockArt* art = m_ownerManager ? m_ownerManager->GetArtProvider() : nullptr;
+            const int gripper = art ? art->GetMetric(PaneArtGripperSize) : 0;
+            if (pane.state & PaneInfo::GripperTop)
+                size.y += gripper;
+            else
+                size.x += gripper;
+        }
+        SetClientSize(size);
+    } else {
+        SetSize(pane.floating_size);
+    }
+}
+
+void PaneFloatingFrame::ReleasePaneWindow()
+{
+    if (m_paneWindow)
+        m_ownManager.DetachPane(m_paneWindow);
+    m_ownManager.ClearLayoutState();
+    SetSizer(nullptr);
+    m_paneWindow = nullptr;
+}
+
+void PaneFloatingFrame::OnSize(wxSizeEvent& event)
+{
+    if (m_ownerManager && m_paneWindow)
+        m_ownerManager->FloatingResized(m_paneWindow, event.GetSize());
+    event.Skip();
+}
+
+void PaneFloatingFrame::OnClose(wxCloseEvent& event)
+{
+    if (m_ownerManager && m_paneWindow)
+        m_ownerManager->FloatingClosed(m_paneWindow, event);
+    if (event.CanVeto() && event.GetVeto())
+        return;
+    if (m_paneWindow)
+        m_ownManager.DetachPane(m_paneWindow);
+    if (!wxTheApp || !wxTheApp->IsScheduledForDestruction(this))
+        Destroy();
+}
+
+void PaneFloatingFrame::OnActivate(wxActivateEvent& event)
+{
+    if (m_paneWindow) {
+        wxFocusEvent focus(event.GetActive() ? wxEVT_SET_FOCUS : wxEVT_KILL_FOCUS, m_paneWindow->GetId());
+        focus.SetEventObject(m_paneWindow);
+        m_paneWindow->GetEventHandler()->ProcessEvent(focus);
+        if (event.GetActive() && m_ownerManager)
+            m_ownerManager->FloatingActivated(m_paneWindow);
+    }
+    event.Skip();
+}
+
+void PaneFloatingFrame::OnDisplayChanged(wxDisplayChangedEvent&)
+{
+}

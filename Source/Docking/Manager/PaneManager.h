@@ -1,0 +1,190 @@
+// PaneManager arranges the panes of one window: the main window, or the single pane inside a
+// floating frame. It sits first in the window's event-handler chain, keeps a description of
+// every pane and a record of every dock, turns them into a tree of box sizers that fills the
+// client area, and remembers each visible piece of the result (captions, sashes, buttons, ...) as
+// a layout part, which is what it hit-tests and asks its art provider to draw.
+//
+// Callers change pane descriptions (GetPane, AddPane) and then call Update, the one operation
+// that makes them take effect. The layout string (SavePerspective, LoadPerspective) records
+// every pane's placement and every dock's size in one line of text.
+#pragma once
+
+#include "Docking/Manager/LayoutPart.h"
+#include "Docking/PaneInfo.h"
+
+#include <wx/event.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+#include <vector>
+
+using PaneInfoArray = std::vector<PaneInfo*>;
+using PaneDockArray = std::vector<PaneDock*>;
+
+class PaneDockArt;
+class PaneFloatingFrame;
+class PaneManagerEvent;
+class wxChildFocusEvent;
+class wxDC;
+class wxMiniFrame;
+class wxSizer;
+
+class PaneManager : public wxEvtHandler {
+public:
+    enum Flags : unsigned {
+        AllowFloating = 0x01,
+        AllowActivePane = 0x02,
+        TransparentDrag = 0x04,
+        TransparentHint = 0x08,
+        RectangleHint = 0x20,
+        HintStyleFlags = 0x38, // a change of any of these rebuilds the hint window
+    };
+
+    // Mouse actions.
+    enum Action { ActionNone = 0, ActionResize = 1, ActionClickButton = 2, ActionClickCaption = 3,
+        ActionDragToolbar = 4, ActionDragFloatingPane = 5 };
+
+    explicit PaneManager(wxWindow* managedWindow = nullptr, unsigned flags = 201);
+    ~PaneManager() override;
+
+    virtual PaneFloatingFrame* CreateFloatingFrame(wxWindow* parent, PaneInfo& pane);
+    virtual PaneInfo& GetNullPane();
+
+    void Attach(wxWindow* window);
+    void UnInit();
+    wxWindow* GetManagedWindow() const { return m_frame; }
+
+    void SetFlags(unsigned flags);
+    unsigned GetFlags() const { return m_flags; }
+
+    // Deletes the art provider it replaces. A floating frame's manager never holds one of its
+    // own: it asks the owner manager at every use, since the owner deletes any art it replaces.
+    void SetArtProvider(PaneDockArt* art);
+    PaneDockArt* GetArtProvider() const;
+
+    // Panes and the layout string.
+    PaneInfo& GetPane(const wxString& name);
+    PaneInfoArray& GetAllPanes() { return m_panes; }
+    bool AddPane(wxWindow* window, const PaneInfo& info);
+    bool DetachPane(wxWindow* window);
+    wxString SavePaneInfo(PaneInfo& pane);
+    void LoadPaneInfo(wxString text, PaneInfo& pane);
+    wxString SavePerspective();
+    bool LoadPerspective(const wxString& layout, bool update = true);
+
+    // Layout.
+    void Update();
+    wxSizer* BuildLayout(PaneInfoArray& panes, PaneDockArray& docks, LayoutPartArray& parts, bool spacerOnly);
+    void AddDockToLayout(wxSizer* container, PaneDock& dock, LayoutPartArray& parts, bool spacerOnly);
+    void AddPaneToLayout(wxSizer* container, PaneDock& dock, PaneInfo& pane, LayoutPartArray& parts,
+        bool spacerOnly);
+    void MeasureDockPanes(const PaneDock& dock, std::vector<int>& positions, std::vector<int>& sizes);
+    static std::vector<PaneDock*> CollectDocks(PaneDockArray& docks, int direction, int layer, int row);
+    static void DetachFromDocks(PaneDockArray& docks, PaneInfo& pane, PaneDock* except);
+    void ApplyLayout();
+    int GetDockOffset(const PaneInfo& pane);
+    // Deep copies of docks and panes for trial layouts; the copied docks point at the copied
+    // panes. The caller deletes the copies.
+    static void CloneLayoutState(const PaneInfoArray& panes, const PaneDockArray& docks, PaneInfoArray& panesOut,
+        PaneDockArray& docksOut);
+    LayoutPart* HitTest(int x, int y);
+    LayoutPart* FindPanePart(wxWindow* window);
+    const LayoutPartArray& GetParts() const { return m_parts; }
+    const PaneDockArray& GetDocks() const { return m_docks; }
+
+    // Drawing.
+    void Repaint(wxDC* dc = nullptr);
+    void Render(wxDC* dc);
+
+    // Caption buttons, closing, maximizing and the active pane.
+    void ClosePane(PaneInfo& pane);
+    void CloseActivePane();
+    void MaximizePane(PaneInfo& pane);
+    void RestorePane(PaneInfo& pane);
+    void RestoreMaximizedPane();
+    bool HasMaximized() const { return m_hasMaximized; }
+    void SetActivePane(PaneInfoArray& panes, wxWindow* window);
+    wxWindow* GetActivePane() const;
+    bool ActivateNextPane(bool backward);
+    void DrawButtonState(LayoutPart* part, const wxMouseEvent& event);
+    LayoutPart* GetHoverButton() const { return m_hoverButton; }
+    int GetAction() const { return m_action; }
+
+    // Floating frames and the hint window.
+    void UpdateHintWindowConfig();
+    wxMiniFrame* GetHintWindow() const { return m_hintWindow; }
+    bool ShowFloatingFrames(bool show);
+    void FloatingResized(wxWindow* window, const wxSize& size);
+    void FloatingClosed(wxWindow* window, wxCloseEvent& event);
+    void FloatingActivated(wxWindow* window);
+
+    // Whether a screen point lies on a display; wxDisplay unless a program without a display
+    // (the fuzz targets) replaces it.
+    using PointOnDisplayFunction = bool (*)(const wxPoint& point);
+    static void SetPointOnDisplayFunction(PointOnDisplayFunction function);
+
+protected:
+    // Sends an event through the managed window's handler chain, and to the manager alone when
+    // the chain does not handle it; with chainOnly, only through the chain.
+    bool SendEvent(PaneManagerEvent& event, bool chainOnly = false);
+
+    void OnPaneButton(PaneManagerEvent& event);
+    void OnRender(PaneManagerEvent& event);
+    void OnFindManager(PaneManagerEvent& event);
+    void OnPaint(wxPaintEvent& event);
+    void OnEraseBackground(wxEraseEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnEnterWindow(wxMouseEvent& event);
+    void OnLeaveWindow(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnChildFocus(wxChildFocusEvent& event);
+
+private:
+    friend class PaneFloatingFrame;
+
+    static constexpr int kHintFadeTimerId = 102;
+
+    int Metric(int id) const;
+    PaneInfo* FindPane(wxWindow* window);
+    void ClearLayoutState();
+    // The layout pieces that refer to one pane: its parts, and its place in the docks.
+    void ForgetPane(PaneInfo& pane);
+    // Takes a docked or closed pane's window out of its floating frame and destroys the frame.
+    void ReleaseFloatingFrame(PaneInfo& pane);
+    void UpdateButtonHover(wxMouseEvent& event);
+    void ClearHoverButton();
+    void EndAction();
+
+    wxWindow* m_frame = nullptr;
+    PaneDockArt* m_art = nullptr;
+    PaneManager* m_artOwner = nullptr; // a floating frame's manager draws with its owner's art
+    unsigned m_flags = 0;
+    PaneInfoArray m_panes;
+    PaneDockArray m_docks;
+    LayoutPartArray m_parts;
+    wxWindow* m_activeWindow = nullptr;
+    wxWindow* m_mainWindow = nullptr;
+    int m_action = ActionNone;
+    wxPoint m_actionStart;
+    wxPoint m_actionOffset;
+    LayoutPart* m_actionPart = nullptr;
+    wxWindow* m_actionWindow = nullptr;
+    wxRect m_lastDockRect;
+    LayoutPart* m_hoverButton = nullptr;
+    wxRect m_lastHintRect;
+    wxPoint m_lastMousePos;
+    bool m_hasMaximized = false;
+    double m_dockConstraintX = 0.3;
+    double m_dockConstraintY = 0.3;
+    wxMiniFrame* m_hintWindow = nullptr;
+    wxTimer m_hintFadeTimer;
+    uint8_t m_hintFadeAmount = 0;
+    uint8_t m_hintFadeMax = 100;
+    bool m_repaintPending = true;
+    std::vector<PaneFloatingFrame*> m_floatingFrames; // alive or waiting for deletion
+
+    wxDECLARE_EVENT_TABLE();
+};

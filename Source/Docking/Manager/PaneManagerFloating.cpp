@@ -1,0 +1,115 @@
+// The owner manager's side of floating frames: creating them, taking a pane's window back out of
+// one, and what the frames report (resized, closed, activated).
+#include "Docking/Manager/PaneManager.h"
+
+#include "Docking/Manager/PaneFloatingFrame.h"
+#include "Docking/Manager/PaneManagerEvent.h"
+
+#include <wx/app.h>
+
+#include <algorithm>
+
+PaneFloatingFrame* PaneManager::CreateFloatingFrame(wxWindow* parent, PaneInfo& pane)
+{
+    pane.state &= ~PaneInfo::Gripper;
+    return new PaneFloatingFrame(parent, this, pane, wxID_ANY,
+        wxCAPTION | wxCLIP_CHILDREN | wxSYSTEM_MENU | wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR);
+}
+
+void PaneManager::ReleaseFloatingFrame(PaneInfo& pane)
+{
+    PaneFloatingFrame* frame = pane.frame;
+    if (!frame)
+        return;
+    if (pane.window) {
+        pane.window->SetSize(wxRect(pane.window->GetPosition(), wxSize(1, 1)));
+    }
+    if (frame->IsShown())
+        frame->Hide();
+    if (m_actionWindow == frame)
+        m_actionWindow = nullptr;
+    if (pane.window && m_frame && pane.window->GetParent() != m_frame)
+        pane.window->Reparent(m_frame);
+    frame->ReleasePaneWindow();
+    if (!wxTheApp || !wxTheApp->IsScheduledForDestruction(frame))
+        frame->Destroy();
+    pane.frame = nullptr;
+}
+
+void PaneManager::ForgetPane(PaneInfo& pane)
+{
+    for (size_t i = m_parts.size(); i-- > 0;) {
+        LayoutPart* part = m_parts[i];
+        if (part->pane != &pane)
+            continue;
+        if (part == m_hoverButton)
+            m_hoverButton = nullptr;
+        if (part == m_actionPart)
+            m_actionPart = nullptr;
+        delete part;
+        m_parts.erase(m_parts.begin() + long(i));
+    }
+    for (PaneDock* dock : m_docks)
+        dock->panes.erase(std::remove(dock->panes.begin(), dock->panes.end(), &pane), dock->panes.end());
+}
+
+bool PaneManager::DetachPane(wxWindow* window)
+{
+    auto it = std::find_if(m_panes.begin(), m_panes.end(), [window](const PaneInfo* pane) { return pane->window == window; });
+    if (it == m_panes.end())
+        return false;
+    PaneInfo* pane = *it;
+    if (pane->frame)
+        ReleaseFloatingFrame(*pane);
+    ForgetPane(*pane);
+    m_panes.erase(it);
+    delete pane;
+    return true;
+}
+
+bool PaneManager::ShowFloatingFrames(bool show)
+{
+    for (PaneInfo* pane : m_panes)
+        if (pane->frame)
+            pane->frame->Show(show);
+    return true;
+}
+
+void PaneManager::FloatingResized(wxWindow* window, const wxSize& size)
+{
+    PaneInfo* pane = FindPane(window);
+    if (pane && !(pane->frame && pane->frame->IsFullScreen()))
+        pane->floating_size = size;
+}
+
+void PaneManager::FloatingClosed(wxWindow* window, wxCloseEvent& event)
+{
+    PaneInfo* pane = FindPane(window);
+    if (!pane)
+        return;
+    pane->state &= ~(PaneInfo::FullScreen | PaneInfo::Maximized);
+    if (pane->frame && pane->frame->IsFullScreen())
+        pane->state |= PaneInfo::FullScreen;
+    if (pane->frame && pane->frame->IsMaximized())
+        pane->state |= PaneInfo::Maximized;
+
+    PaneManagerEvent close(PANE_EVT_CLOSE);
+    close.SetPane(pane);
+    close.SetCanVeto(event.CanVeto());
+    SendEvent(close);
+    // A close that cannot be vetoed goes on whatever the handlers said: the frame is destroyed,
+    // so the pane must not keep it.
+    if (close.GetVeto() && event.CanVeto()) {
+        event.Veto();
+    } else if (PaneInfo* still = FindPane(window)) {
+        ClosePane(*still);
+    }
+}
+
+void PaneManager::FloatingActivated(wxWindow* window)
+{
+    if (m_frame && (m_flags & AllowActivePane) && FindPane(window)) {
+        SetActivePane(m_panes, window);
+        Repaint();
+    }
+}
