@@ -7,10 +7,13 @@
 #include <wx/evtloop.h>
 #include <wx/toplevel.h>
 
+#include <gtk/gtk.h>
+
 namespace {
 
-// Cancels the modal runs of dialogs that no marker can close (the system's choosers); true when
-// any modal dialog was still running.
+// Cancels the modal runs of dialogs that no marker can close: wx dialogs run modally, and the
+// toolkit's own dialogs (message boxes, the system's choosers), which answer as if dismissed.
+// True when any modal dialog was still running.
 bool CancelModalDialogs()
 {
     bool running = false;
@@ -21,6 +24,15 @@ bool CancelModalDialogs()
             dialog->EndModal(wxID_CANCEL);
         }
     }
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item; item = item->next) {
+        GtkWidget* widget = GTK_WIDGET(item->data);
+        if (GTK_IS_DIALOG(widget) && gtk_window_get_modal(GTK_WINDOW(widget)) && gtk_widget_get_visible(widget)) {
+            running = true;
+            gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_DELETE_EVENT);
+        }
+    }
+    g_list_free(windows);
     return running;
 }
 
@@ -58,10 +70,11 @@ void QuitRequests::Continue()
     if (!m_pending)
         return;
     const bool modalRunning = CancelModalDialogs();
+    // The top window closes only from the main loop: a modal run still on the stack (a wx one,
+    // or the toolkit's own loop of a message box) would otherwise return into windows that are
+    // gone.
     wxEventLoopBase* main = wxTheApp ? wxTheApp->GetMainLoop() : nullptr;
-    const bool nested = main && wxEventLoopBase::GetActive() != main;
-    // The top window closes only from the main loop: a modal run still on the stack would
-    // otherwise return into windows that are gone.
+    const bool nested = (main && wxEventLoopBase::GetActive() != main) || g_main_depth() > 1;
     if (modalRunning || nested || ModalDialogMarker::Get()) {
         m_timer.StartOnce(50);
         return;

@@ -1,7 +1,7 @@
 // QuitRequests: what the program does when the system asks it to end (SIGTERM, SIGHUP, or
 // logind's shutdown notice, see QuitRequestWatch). Such a request cannot be refused: the
 // registered modal dialog (ModalDialogMarker) is closed by force, any other modal run (the
-// system's file choosers) is cancelled, and once the main loop runs again the top window is
+// system's file choosers, message boxes) is cancelled, and once the main loop runs again the top window is
 // closed by force, which keeps the session (the close writes the crash backup); then the
 // shutdown lock goes. A request never stops halfway: while a modal run is still ending it is
 // carried on by a short timer.

@@ -1,10 +1,10 @@
 // The real program as a child process, for tests that check it from outside: on an X display of
-// its own (an Xvfb server, screen 1600x1000x24, that picks a free display number itself, so that
-// runs side by side never meet on one server as xvfb-run -a can let them), with HOME, every XDG
-// folder, TMPDIR and QUILLSTONE_RESOURCES in a temporary folder of the run, no reachable session
-// or system bus unless the test gives one, and ALSA's null device as the sound card. Tools
-// (xdotool, import, ...) run on the program's display. Everything the run leaves is removed with
-// the object.
+// its own (an Xvfb server, screen 1600x1000x24, on a display number that no other server uses,
+// so that runs side by side never meet on one server as xvfb-run -a can let them), with HOME, every XDG
+// folder, TMPDIR and QUILLSTONE_RESOURCES (an empty resource package) in a temporary folder of
+// the run, no reachable session or system bus unless the test gives one, and ALSA's null device
+// as the sound card. Tools (xdotool, import, ...) run on the program's display. Everything the
+// run leaves is removed with the object.
 #pragma once
 
 #include "Support/TempDir.h"
@@ -12,10 +12,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +38,9 @@ public:
             std::filesystem::create_directories(m_folder.File(sub));
         std::filesystem::permissions(m_folder.File("runtime"), std::filesystem::perms::owner_all);
         std::ofstream(m_folder.File(".asoundrc")) << "pcm.!default { type null }\n";
+        // A resource package without entries: every picture is the 1 x 1 stand-in, and no
+        // warning about missing resources appears.
+        std::ofstream(m_folder.File("resources/Quillstone.res"), std::ios::binary).write("QS\0\0", 4);
         m_env["HOME"] = m_folder.Path();
         m_env["XDG_CONFIG_HOME"] = m_folder.File("config");
         m_env["XDG_DATA_HOME"] = m_folder.File("data");
@@ -85,7 +92,7 @@ public:
     // the program could not be started.
     bool Start(const std::vector<std::string>& args, bool display = true)
     {
-        if (display && !StartDisplay())
+        if (display && !StartUsableDisplay())
             return false;
         std::vector<std::string> argv { QS_PROGRAM };
         argv.insert(argv.end(), args.begin(), args.end());
@@ -147,8 +154,13 @@ public:
         return WEXITSTATUS(status);
     }
 
-    // What the program wrote to standard output and error, over all its starts.
-    std::string Output() const { return ReadFile(m_folder.File("output.txt")); }
+    // What the program wrote to standard output and error over all its starts, with the
+    // display's name and what its server reported.
+    std::string Output() const
+    {
+        return ReadFile(m_folder.File("output.txt")) + "\n[display " + m_display + "]\n"
+            + ReadFile(m_folder.File("display.txt"));
+    }
     // Memory or undefined-behaviour reports of the sanitizers in the output.
     bool SanitizerReported() const
     {
@@ -236,17 +248,52 @@ private:
         _exit(127);
     }
 
-    // The run's Xvfb; it writes the display number it chose to a pipe (-displayfd) once it
-    // accepts clients.
-    bool StartDisplay()
+    // A display of the run's own. The number is chosen here, away from the low numbers that
+    // the shared displays take, and only where neither the lock file nor the abstract socket of
+    // the number is in use: a client connects to an abstract socket first, so a number whose
+    // abstract socket belongs to another server would send the program there.
+    bool StartUsableDisplay()
     {
         if (m_displayPid > 0)
             return true;
+        const int base = 200 + int(getpid() % 600);
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            const int number = base + attempt * 7;
+            if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock") || AbstractSocketInUse(number))
+                continue;
+            if (!StartDisplay(number))
+                continue;
+            if (WaitUntil([&] { return !Tool("xdotool getdisplaygeometry 2>/dev/null").empty(); }, 5000))
+                return true;
+            StopDisplay();
+        }
+        return false;
+    }
+
+    static bool AbstractSocketInUse(int number)
+    {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return true;
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        const bool used = connect(fd, reinterpret_cast<sockaddr*>(&address),
+                              socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size()))
+            == 0;
+        close(fd);
+        return used;
+    }
+
+    // Xvfb on that display; it writes the number to a pipe (-displayfd) once it accepts clients.
+    bool StartDisplay(int display)
+    {
         int fds[2];
         if (pipe(fds) != 0)
             return false;
-        m_displayPid = Spawn({ "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
-                                 "-nolisten", "tcp" },
+        m_displayPid = Spawn({ "Xvfb", ":" + std::to_string(display), "-displayfd", std::to_string(fds[1]), "-screen",
+                                 "0", "1600x1000x24", "-nolisten", "tcp" },
             Environment(), m_folder.File("display.txt"), fds[1]);
         close(fds[1]);
         std::string number;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/dialog.h>
+#include <wx/msgdlg.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
@@ -101,6 +102,24 @@ TEST_F(QuitRequestsTest, SigtermClosesTheRegisteredDialogThenTheFrame)
 TEST_F(QuitRequestsTest, SigtermCancelsTheNativePanelThenClosesTheFrame)
 {
     ExpectDialogThenFrame(true);
+}
+
+TEST_F(QuitRequestsTest, SigtermDismissesAMessageBoxThenClosesTheFrame)
+{
+    // A message box runs the toolkit's own loop, which no wx call ends.
+    frame->CallAfter([&] {
+        wxMessageDialog box(frame, "Could not load resources.", "Quillstone Warning", wxOK | wxICON_WARNING);
+        wxTimer signal;
+        signal.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            steps.push_back("signal");
+            kill(getpid(), SIGTERM);
+        });
+        signal.StartOnce(300);
+        box.ShowModal();
+        steps.push_back("dialog ended");
+    });
+    ASSERT_TRUE(AppTest::WaitFor([&] { return !alive; }, 5000));
+    EXPECT_EQ(steps, (std::vector<std::string> { "signal", "dialog ended", "frame closed by force" }));
 }
 
 TEST_F(QuitRequestsTest, WithoutAModalDialogTheFrameClosesAtOnce)
