@@ -2,9 +2,11 @@
 // property's text form and type), local, setter and state (the last visual state asked of a
 // control).
 #include "Probe.h"
+#include "WidgetWindow.h"
 
 #include "UI/Controls/Styles/Setter.h"
 #include "UI/Controls/Templates/Control.h"
+#include "UI/Text/TextBlock.h"
 #include "UI/Visuals/Tree/FrameworkElement.h"
 
 #include <cstdio>
@@ -31,6 +33,8 @@ void PrintElement(Probe& probe, N::Element* element, int level)
     if (auto* framework = dynamic_cast<FrameworkElement*>(element))
         if (N::Element* parent = framework->GetTemplatedParent())
             out << " tp=#" << probe.NumberOf(parent);
+    if (auto* text = dynamic_cast<TextBlock*>(element))
+        out << " text=\"" << text->GetShownText().c_str() << '"';
     for (const std::string& shown : probe.GetShownProperties())
         out << ' ' << shown << '=' << probe.FormatValue(element->GetValue(UString(shown.c_str())));
     out << '\n';
@@ -41,6 +45,8 @@ void PrintElement(Probe& probe, N::Element* element, int level)
 
 bool Print(Probe& probe, const Probe::Line& line)
 {
+    if (PrintWidgets(probe, line.words))
+        return true;
     N::Element* start = line.Count() > 1 ? probe.Find(line[1]) : probe.GetRoot();
     if (!start)
         return line.Count() > 1 ? false : probe.Error("no root");
