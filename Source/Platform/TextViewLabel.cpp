@@ -15,15 +15,31 @@ std::string CssColour(const wxColour& colour)
     return colour.GetAsString(wxC2S_HTML_SYNTAX).utf8_str().data();
 }
 
+GtkWidget* TextWidget(wxTextCtrl* text)
+{
+    GtkWidget* outer = static_cast<GtkWidget*>(text->GetHandle());
+    if (!outer || GTK_IS_ENTRY(outer) || GTK_IS_TEXT_VIEW(outer))
+        return outer;
+    // A multi-line control is a scrolled window around the text view.
+    return GTK_IS_BIN(outer) ? gtk_bin_get_child(GTK_BIN(outer)) : nullptr;
+}
+
 } // namespace
+
+void RefuseTextFocus(wxTextCtrl* text)
+{
+    if (!text)
+        return;
+    text->SetCanFocus(false);
+    if (GtkWidget* widget = TextWidget(text))
+        gtk_widget_set_can_focus(widget, FALSE);
+}
 
 TextViewLabel::TextViewLabel(wxTextCtrl* text, const wxPoint& at, const wxFont& font, const wxColour& colour)
 {
     if (!text || !text->IsMultiLine())
         return;
-    // A multi-line control is a scrolled window around the text view.
-    GtkWidget* outer = static_cast<GtkWidget*>(text->GetHandle());
-    GtkWidget* view = GTK_IS_TEXT_VIEW(outer) ? outer : GTK_IS_BIN(outer) ? gtk_bin_get_child(GTK_BIN(outer)) : nullptr;
+    GtkWidget* view = TextWidget(text);
     if (!view || !GTK_IS_TEXT_VIEW(view))
         return;
     GtkWidget* label = gtk_label_new(nullptr);

@@ -11,6 +11,10 @@
 
 class wxTextCtrl;
 
+// Makes the text widget of a wx text control refuse the keyboard focus, from clicks and from
+// SetFocus alike (wx's own switch reaches only the control's outer widget).
+void RefuseTextFocus(wxTextCtrl* text);
+
 class TextViewLabel {
 public:
     // Nothing is made for a single-line control (it has no text view). The label's lines are

@@ -54,13 +54,19 @@ TextEdit::TextEdit(wxWindow* parent, wxWindowID id, const wxString& value, const
         SetDefaultStyle(wxTextAttr(foreground, background));
         Clear();
         WriteText(shown);
-        SetCanFocus(false);
+        RefuseTextFocus(this);
     }
 }
 
 TextEdit::~TextEdit() = default;
 
 bool TextEdit::AcceptsFocus() const { return !HasFlag(wxTE_READONLY); }
+
+void TextEdit::SetFocus()
+{
+    if (AcceptsFocus())
+        wxTextCtrl::SetFocus();
+}
 
 bool TextEdit::HasTransparentBackground() { return HasFlag(wxTE_READONLY); }
 

@@ -20,6 +20,8 @@ public:
     ~TextEdit() override;
 
     bool AcceptsFocus() const override;
+    // A read-only field takes no focus, not even when asked directly.
+    void SetFocus() override;
     bool HasTransparentBackground() override;
     // The hint shown while the field is empty: GTK's own placeholder in a single-line field, a
     // light grey italic label at (4, 1) in a multi-line one.

@@ -82,8 +82,11 @@ TEST(TextEdit, ReadOnlyLabelRefusesTheFocusAndTakesTheDarkColours)
     host.Open();
     plain->SetFocus();
     ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == plain; }));
-    // Keyboard navigation passes the label by.
+    // Keyboard navigation passes the label by, and asking it directly gives it nothing.
     plain->Navigate(wxNavigationKeyEvent::IsBackward);
+    Settle();
+    EXPECT_NE(wxWindow::FindFocus(), label);
+    label->SetFocus();
     Settle();
     EXPECT_NE(wxWindow::FindFocus(), label);
     wxImage shot;
