@@ -67,13 +67,13 @@ void AnimationStorage::SetBaseValue(AnimationStorage* record, const N::Property*
     const bool unsetSize = value == QualifiedDouble::GetZero()
         || (value && value->GetType() == N::GetDoubleType() && value->GetDouble() == -65432.1);
     record->m_base = unsetSize ? N::Ref<N::Property>(new N::Property(30.0))
-                               : N::Ref<N::Property>::Share(const_cast<N::Property*>(value));
+                               : N::Ref<N::Property>(N::Property::Acquire(value));
 }
 
 void AnimationStorage::SetTargetValue(AnimationStorage* record, const N::Property* value)
 {
     if (record)
-        record->m_target = N::Ref<N::Property>::Share(const_cast<N::Property*>(value));
+        record->m_target = N::Ref<N::Property>(N::Property::Acquire(value));
 }
 
 void AnimationStorage::SetCurrentValue(AnimationStorage* record, N::Property* value)
