@@ -8,6 +8,7 @@
 #include "UI/Controls/Animation/MoveAnimation.h"
 #include "UI/Controls/Animation/ObjectAnimationUsingKeyFrames.h"
 #include "UI/Controls/Animation/Storyboard.h"
+#include "UI/Controls/Resources/StaticResourceHolder.h"
 #include "UI/Visuals/Graphics/Brush.h"
 #include "UI/Visuals/Layout/Border.h"
 
@@ -364,4 +365,17 @@ TEST(AnimationStorage, RecordsLiveWhileAClockHoldsThemAndNeverPassToANewElement)
     AnimationStorage::AddHold();
     EXPECT_EQ(AnimationStorage::Get(keep.get(), UString("Value"))->GetBaseValue(), nullptr);
     AnimationStorage::ReleaseHold();
+}
+
+TEST_F(Timelines, AKeyFrameHoldingAResourceReferenceWritesWhatTheReferenceGives)
+{
+    Ref<N::Element> root(new N::Element(UString("Root")));
+    Ref<Property> text(new Property(UString("resolved")));
+    Ref<StaticResourceHolder> holder(new StaticResourceHolder(UString("Key"), text.get()));
+    Ref<ObjectAnimationUsingKeyFrames> set(ObjectAnimationUsingKeyFrames::Create(UString(), UString("Label"), holder.get()));
+    ASSERT_TRUE(set->Prepare(root.get()));
+    ASSERT_TRUE(set->Apply(root.get(), 0));
+    EXPECT_EQ(Property::ToString(root->GetLocalValue(UString("Label"))), UString("resolved"));
+    EXPECT_EQ(Property::ToString(AnimationStorage::Get(root.get(), UString("Label"))->GetCurrentValue()),
+        UString("resolved"));
 }
