@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <new>
 
 using N::Property;
 using N::Ref;
@@ -378,4 +379,23 @@ TEST_F(Timelines, AKeyFrameHoldingAResourceReferenceWritesWhatTheReferenceGives)
     EXPECT_EQ(Property::ToString(root->GetLocalValue(UString("Label"))), UString("resolved"));
     EXPECT_EQ(Property::ToString(AnimationStorage::Get(root.get(), UString("Label"))->GetCurrentValue()),
         UString("resolved"));
+}
+
+TEST_F(Timelines, AnElementBornWhereAnAnimatedOneDiedStartsWithoutItsRecords)
+{
+    // Both elements live in one buffer, so the second one surely has the first one's address.
+    alignas(N::Element) unsigned char place[sizeof(N::Element)];
+    auto* first = new (place) N::Element(UString("First"));
+    const Property seven(7.0);
+    AnimationStorage* record = AnimationStorage::Get(first, UString("Value"));
+    AnimationStorage::SetBaseValue(record, &seven);
+    AnimationStorage::SetCurrentValue(record, new Property(8.0));
+    first->~Element();
+
+    auto* second = new (place) N::Element(UString("Second"));
+    ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(first));
+    AnimationStorage* fresh = AnimationStorage::Get(second, UString("Value"));
+    EXPECT_EQ(fresh->GetBaseValue(), nullptr);
+    EXPECT_EQ(fresh->GetCurrentValue(), nullptr);
+    second->~Element();
 }
