@@ -10,6 +10,7 @@
 #include "UI/Controls/Animation/MoveAnimation.h"
 #include "UI/Controls/Animation/Timeline.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -138,12 +139,15 @@ bool Move(Probe& probe, const Probe::Line& line)
     N::Element* target = probe.Find(line[2]);
     if (!target)
         return false;
-    double at[9];
-    for (int i = 0; i < 9; ++i)
+    double at[8];
+    for (int i = 0; i < 8; ++i)
         if (!ReadNumber(probe, line[3 + i], at[i]))
             return false;
+    int ms;
+    if (!probe.Integer(line[11], ms, 0, INT32_MAX))
+        return false;
     N::Ref<MoveAnimation> move(new MoveAnimation(HRect(at[0], at[1], at[2], at[3]), HRect(at[4], at[5], at[6], at[7])));
-    const Time duration { int(at[8]) };
+    const Time duration { ms };
     move->SetValue(UString("Duration"), &duration);
     Timeline::SetTarget(move.get(), target, UString());
     probe.SetId(line[1], move.get());
