@@ -189,6 +189,7 @@ private:
     LayoutPart* FindDropPart(const PaneInfo* pane);
     // The rectangle hint drawn over the managed window, without a hint window.
     void DrawRectangleHint(const wxRect& screenRect);
+    bool IsOtherFrameDragged(const PaneInfo& pane) const;
 
     wxWindow* m_frame = nullptr;
     PaneDockArt* m_art = nullptr;

@@ -123,16 +123,23 @@ void PaneManager::FloatingMoveStarted(wxWindow* window)
     PaneInfo* pane = FindPane(window);
     if (!pane || !pane->frame)
         return;
-    if (m_flags & TransparentDrag)
+    if ((m_flags & TransparentDrag) && pane->frame->CanSetTransparent())
         pane->frame->SetTransparent(151);
     m_action = ActionDragFloatingPane;
     m_actionWindow = pane->frame;
 }
 
+// While another pane is being dragged, a frame that moves (the layout pass puts it back at its
+// floating position) is not the one the user drags: its moves neither show a hint nor end the drag.
+bool PaneManager::IsOtherFrameDragged(const PaneInfo& pane) const
+{
+    return m_action != ActionNone && m_actionWindow != static_cast<wxWindow*>(pane.frame);
+}
+
 void PaneManager::FloatingMoving(wxWindow* window, int)
 {
     PaneInfo* pane = FindPane(window);
-    if (!pane || !pane->frame || !m_frame)
+    if (!pane || !pane->frame || !m_frame || IsOtherFrameDragged(*pane))
         return;
     const wxPoint mouse = GetPaneInputState().GetMousePosition();
     const wxPoint point = m_frame->ScreenToClient(mouse);
@@ -177,10 +184,15 @@ void PaneManager::FloatingMoved(wxWindow* window, int)
     PaneInfo* pane = FindPane(window);
     if (!pane || !pane->frame)
         return;
+    if (IsOtherFrameDragged(*pane)) {
+        if (!pane->frame->IsFullScreen())
+            pane->floating_position = pane->frame->GetPosition();
+        return;
+    }
     if (IsDockingSuppressed()) {
         // The frame stays where it was put, and the move is over.
         HideHint();
-        if (m_flags & TransparentDrag)
+        if ((m_flags & TransparentDrag) && pane->frame->CanSetTransparent())
             pane->frame->SetTransparent(255);
         if (!pane->frame->IsFullScreen())
             pane->floating_position = pane->frame->GetPosition();
@@ -199,7 +211,7 @@ void PaneManager::FloatingMoved(wxWindow* window, int)
     if (pane->state & PaneInfo::Floating) {
         if (!pane->frame->IsFullScreen())
             pane->floating_position = pane->frame->GetPosition();
-        if (m_flags & TransparentDrag)
+        if ((m_flags & TransparentDrag) && pane->frame->CanSetTransparent())
             pane->frame->SetTransparent(255);
     } else if (m_hasMaximized) {
         RestoreMaximizedPane();

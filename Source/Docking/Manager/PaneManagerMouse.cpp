@@ -139,7 +139,7 @@ void PaneManager::OnLeftUp(wxMouseEvent& event)
         }
         break;
     case ActionDragFloatingPane:
-        if ((m_flags & TransparentDrag) && m_actionWindow)
+        if ((m_flags & TransparentDrag) && m_actionWindow && m_actionWindow->CanSetTransparent())
             m_actionWindow->SetTransparent(255);
         break;
     case ActionNone:
