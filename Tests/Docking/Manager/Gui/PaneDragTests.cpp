@@ -9,6 +9,7 @@
 #include "Docking/PaneDockArt.h"
 
 #include <wx/settings.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <cstdint>
@@ -720,4 +721,46 @@ TEST_F(PaneDrag, AFloatingToolbarDocksAtOnceAndTheDragGoesOn)
     EXPECT_EQ(edit.position, 600 - 15);
     SettleUntil([&] { return !frame; });
     EXPECT_FALSE(frame);
+}
+
+// The real pointer on this test's own display: a pane torn off by its caption, dragged over
+// the left edge of the window and released there docks on the left in a new outer layer; the
+// frame reads the real button and pointer.
+TEST_F(PaneDrag, TheRealPointerTearsAPaneOffAndDocksItOnTheLeft)
+{
+    AddFivePanes(*host);
+    host->ShowAndSettle();
+    host->Raise();
+    Settle();
+    PaneInfo& right = Manager().GetPane("Right");
+    const wxPoint press = host->ClientToScreen(Centre(host->FindPart(LayoutPart::Caption, "Right")->rect));
+
+    wxUIActionSimulator sim;
+    sim.MouseMove(press);
+    SettleUntil([&] { return wxGetMousePosition() == press; });
+    sim.MouseDown();
+    SettleUntil([&] { return Manager().GetAction() == PaneManager::ActionClickCaption; });
+    ASSERT_EQ(Manager().GetAction(), PaneManager::ActionClickCaption);
+
+    const wxPoint target = host->ClientToScreen(wxPoint(-10, 300));
+    for (int i = 1; i <= 12; ++i) {
+        const wxPoint at = press + (target - press) * i / 12;
+        sim.MouseMove(at);
+        SettleUntil([&] { return wxGetMousePosition() == at; });
+        Settle();
+    }
+    ASSERT_TRUE(right.HasFlag(PaneInfo::Floating));
+    ASSERT_NE(right.frame, nullptr);
+    SettleUntil([&] { return Manager().GetHintWindow()->IsShown(); });
+    EXPECT_TRUE(Manager().GetHintWindow()->IsShown());
+
+    sim.MouseUp();
+    SettleUntil([&] { return !right.HasFlag(PaneInfo::Floating); });
+    EXPECT_FALSE(right.HasFlag(PaneInfo::Floating));
+    EXPECT_EQ(right.direction, PaneDirectionLeft);
+    EXPECT_EQ(right.layer, 1);
+    EXPECT_EQ(right.rect.x, 0);
+    EXPECT_EQ(Manager().GetAction(), PaneManager::ActionNone);
+    EXPECT_FALSE(host->HasCapture());
+    EXPECT_FALSE(Manager().GetHintWindow()->IsShown());
 }
