@@ -251,4 +251,5 @@ void ApplyAppearance()
     if (hooks.SetTheme)
         hooks.SetTheme(UString(decision.theme));
     SetDisplayScale(ReadScreenScale());
+    LoadBackgroundTile();
 }

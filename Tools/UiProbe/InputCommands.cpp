@@ -1,6 +1,7 @@
 // Input through the host window: mouse (left button) and key events, with modifiers.
 #include "Probe.h"
 #include "ProbeHost.h"
+#include "WidgetWindow.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -63,6 +64,10 @@ bool MouseCommand(Probe& probe, const Probe::Line& line)
     uint32_t modifiers;
     if (!Integer(probe, line[2], x) || !Integer(probe, line[3], y) || !Modifiers(probe, line, 4, modifiers))
         return false;
+    if (WidgetWindow* window = probe.GetHost().GetWidgetWindow()) {
+        window->Mouse(action, x, y, modifiers);
+        return true;
+    }
     if (!probe.GetRoot())
         return probe.Error("no root");
     probe.GetHost().Mouse(action, x, y, modifiers);
@@ -77,6 +82,10 @@ bool KeyCommand(Probe& probe, const Probe::Line& line)
         return false;
     if (code <= 0)
         return probe.Error("key codes are positive");
+    if (WidgetWindow* window = probe.GetHost().GetWidgetWindow()) {
+        window->Key(code, modifiers);
+        return true;
+    }
     if (!probe.GetRoot())
         return probe.Error("no root");
     probe.GetHost().Key(code, modifiers);

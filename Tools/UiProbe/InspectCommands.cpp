@@ -2,6 +2,7 @@
 // property's text form and type), local, setter and state (the last visual state asked of a
 // control).
 #include "Probe.h"
+#include "WidgetWindow.h"
 
 #include "UI/Controls/Styles/Setter.h"
 #include "UI/Controls/Templates/Control.h"
@@ -41,6 +42,8 @@ void PrintElement(Probe& probe, N::Element* element, int level)
 
 bool Print(Probe& probe, const Probe::Line& line)
 {
+    if (PrintWidgets(probe, line.words))
+        return true;
     N::Element* start = line.Count() > 1 ? probe.Find(line[1]) : probe.GetRoot();
     if (!start)
         return line.Count() > 1 ? false : probe.Error("no root");

@@ -1,5 +1,7 @@
 #include "ProbeHost.h"
 
+#include "WidgetWindow.h"
+
 #include "ObjectModel/Threads/Dispatcher.h"
 #include "Panes/CoreView.h"
 #include "UI/Visuals/Tree/FrameworkElement.h"
@@ -33,6 +35,7 @@ ProbeHost::ProbeHost()
 
 ProbeHost::~ProbeHost()
 {
+    m_widgets.reset();
     m_view->SetContent(nullptr);
     delete m_frame;
 }
@@ -138,4 +141,11 @@ void ProbeHost::Key(int code, uint32_t modifiers)
     if (code < WXK_START)
         send(wxEVT_CHAR);
     send(wxEVT_KEY_UP);
+}
+
+WidgetWindow* ProbeHost::OpenWidgetWindow(std::ostream& out, int width, int height)
+{
+    m_widgets.reset();
+    m_widgets = std::make_unique<WidgetWindow>(out, width, height);
+    return m_widgets.get();
 }

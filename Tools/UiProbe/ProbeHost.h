@@ -7,9 +7,12 @@
 #include <wx/image.h>
 
 #include <cstdint>
+#include <memory>
+#include <ostream>
 #include <string>
 
 class CoreView;
+class WidgetWindow;
 class FrameworkElement;
 class wxFrame;
 
@@ -40,7 +43,15 @@ public:
     // Key down, the character it types (for codes below the special keys), key up.
     void Key(int code, uint32_t modifiers);
 
+    // The host window of window-less controls, once a script opened it (replacing an earlier
+    // one); mouse, key and render commands go to it from then on.
+    WidgetWindow* OpenWidgetWindow(std::ostream& out, int width, int height);
+    WidgetWindow* GetWidgetWindow() const { return m_widgets.get(); }
+    // The picture Pixel and SavePng read.
+    wxImage& Picture() { return m_picture; }
+
 private:
+    std::unique_ptr<WidgetWindow> m_widgets;
     wxFrame* m_frame = nullptr;
     CoreView* m_view = nullptr;
     wxImage m_picture;

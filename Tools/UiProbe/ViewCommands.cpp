@@ -1,6 +1,7 @@
 // Layout and drawing on memory bitmaps: layout, render and pixel.
 #include "Probe.h"
 #include "ProbeHost.h"
+#include "WidgetWindow.h"
 
 #include <cstdlib>
 
@@ -23,7 +24,7 @@ bool ReadSize(Probe& probe, const Probe::Line& line, int& width, int& height)
         return false;
     if (width <= 0 || height <= 0 || width > 10000 || height > 10000)
         return probe.Error("the size must lie between 1 and 10000");
-    if (!probe.GetRoot())
+    if (!probe.GetRoot() && !probe.GetHost().GetWidgetWindow())
         return probe.Error("no root");
     return true;
 }
@@ -37,7 +38,11 @@ bool Layout(Probe& probe, const Probe::Line& line)
 bool Render(Probe& probe, const Probe::Line& line)
 {
     int width, height;
-    if (!ReadSize(probe, line, width, height) || !probe.GetHost().Render(width, height))
+    if (!ReadSize(probe, line, width, height))
+        return false;
+    if (WidgetWindow* window = probe.GetHost().GetWidgetWindow())
+        probe.GetHost().Picture() = window->Render(width, height, false);
+    else if (!probe.GetHost().Render(width, height))
         return false;
     if (line.Count() > 3) {
         const std::string path = probe.ResolvePath(line.Rest(3));

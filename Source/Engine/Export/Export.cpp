@@ -8,6 +8,7 @@
 #include "AudioFiles/Metadata/MetaData.h"
 #include "Engine/Export/ExportRequest.h"
 #include "Engine/Mixer/AudioMixer.h"
+#include "Foundation/Files/Resources.h"
 #include "Foundation/Prompts/Progress.h"
 #include "ObjectModel/Threads/Dispatcher.h"
 #include "Session/Document/Session.h"
@@ -243,8 +244,14 @@ bool AudioEngine::StartExport(const wxString& linkText)
     request.mp4Tags.reset();
     if (request.options && IsMP4TagFormat(*request.options)) {
         const wxImage* cover = session->GetImage();
-        request.mp4Tags = MP4TagSource::Collect(
-            session->GetMetaData(), session->GetMarkers(), cover, session->GetLength(), nullptr);
+        // Chapters without a picture of their own show the session's cover, else the default
+        // chapter picture of the resource package.
+        wxImage fallback;
+        const wxBitmap chapterImage = Resources::GetBitmap(52, 0, -1, -1);
+        if (chapterImage.GetWidth() > 1 || chapterImage.GetHeight() > 1)
+            fallback = chapterImage.ConvertToImage();
+        request.mp4Tags = MP4TagSource::Collect(session->GetMetaData(), session->GetMarkers(), cover,
+            session->GetLength(), fallback.IsOk() ? &fallback : nullptr);
     }
     request.videoPath = session->GetVideoPath();
     request.audioFolder = request.loudness != 0 ? AudioPool::Get()->GetAudioPath(true, nullptr) : wxString();

@@ -1,5 +1,7 @@
 #include "DrawingHelpers.h"
 
+#include "Foundation/Files/Resources.h"
+
 #include <wx/bitmap.h>
 #include <wx/dc.h>
 #include <wx/graphics.h>
@@ -59,6 +61,12 @@ wxBitmap& GetBackgroundTile()
 {
     static wxBitmap* tile = new wxBitmap;
     return *tile;
+}
+
+void LoadBackgroundTile(wxWindow*)
+{
+    const Resources::Entry* entry = Resources::Find(4, IsDarkTheme() ? 0 : 1, 11, 48);
+    GetBackgroundTile() = entry && entry->object && entry->object->IsOk() ? *entry->object : wxBitmap();
 }
 
 void DrawAlignedText(wxGraphicsContext& gc, const wxString& text, int x, int y, int align)

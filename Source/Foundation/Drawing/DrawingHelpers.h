@@ -31,6 +31,14 @@ void SetDarkTheme(bool dark);
 // The one process-wide background tile (light or dark) that tool strips, status windows and
 // docking toolbars draw across their tops; empty (zero width) until it is loaded.
 wxBitmap& GetBackgroundTile();
+class wxWindow;
+// Loads the tile of the current theme from the resource package (type 4: id 1 light, 0 dark),
+// replacing the previous one; dialogs and panes call it when they are built and when the
+// appearance changes (the window is not used). Without the picture the tile stays empty, so
+// nothing is tiled, rather than a 1 x 1 placeholder repeated across the top.
+void LoadBackgroundTile(wxWindow* window = nullptr);
+// The same tile under the name the dialogs, the main window and the track view use for it.
+inline void LoadDialogIcon(wxWindow* window = nullptr) { LoadBackgroundTile(window); }
 
 // Draws text with its top-left corner at (x, y), or, with wxALIGN_RIGHT, wxALIGN_CENTER_HORIZONTAL
 // or wxALIGN_CENTER_VERTICAL, placed so that (x, y) is its right edge, centre or middle.

@@ -20,6 +20,8 @@ wxString GetResourcesFolder()
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
     if (n > 0) {
         const wxString folder = wxFileName(wxString::FromUTF8(exe, size_t(n))).GetPath();
+        if (wxFileName::DirExists(folder + "/share/quillstone"))
+            return folder + "/share/quillstone"; // the program run from its build tree
         if (folder.EndsWith("/bin"))
             prefix = folder.Left(folder.length() - 4);
     }

@@ -7,8 +7,9 @@
 class wxInputStream;
 
 // The application's resources folder, without a trailing "/": $QUILLSTONE_RESOURCES when it is
-// set, else <install prefix>/share/quillstone, the prefix being the folder above the "bin"
-// folder of the running program (/usr/local when the program lies in no "bin" folder).
+// set, else <program folder>/share/quillstone when that exists (the build tree), else
+// <install prefix>/share/quillstone, the prefix being the folder above the "bin" folder of the
+// running program (/usr/local when the program lies in no "bin" folder).
 wxString GetResourcesFolder();
 
 class ResourceFile {

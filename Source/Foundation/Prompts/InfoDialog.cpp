@@ -1,4 +1,6 @@
 #include "Foundation/Prompts/InfoDialog.h"
+#include "Foundation/Drawing/DrawingHelpers.h"
+#include "Foundation/Files/Resources.h"
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
@@ -6,6 +8,7 @@
 #include <wx/dirdlg.h>
 #include <wx/dialog.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <atomic>
 #include <cstdio>
@@ -158,12 +161,28 @@ int InfoDialog::RunWindow()
     if (firstAction)
         column->Add(actions, 0, wxEXPAND | wxALL, 5);
 
+    // Rows with an icon put it before their label; the other rows leave that column empty.
+    std::vector<wxBitmap> icons(m_items.size());
+    bool anyIcon = false;
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].state != kActionRow && m_items[i].icon != 0) {
+            const unsigned icon = unsigned(m_items[i].icon);
+            const wxBitmap bitmap = Resources::GetBitmap(int(icon & 0xFFFF), int(icon >> 16), -1, -1);
+            if (bitmap.GetWidth() > 1 || bitmap.GetHeight() > 1) {
+                icons[i] = bitmap;
+                anyIcon = true;
+            }
+        }
     std::vector<wxCheckBox*> boxes(m_items.size(), nullptr);
-    auto* grid = new wxFlexGridSizer(2, 4, 12);
+    auto* grid = new wxFlexGridSizer(anyIcon ? 3 : 2, 4, 12);
     for (size_t i = 0; i < m_items.size(); ++i) {
         const Item& item = m_items[i];
         if (item.state == kActionRow)
             continue;
+        if (icons[i].IsOk())
+            grid->Add(new wxStaticBitmap(&dialog, wxID_ANY, icons[i]), 0, wxALIGN_CENTER_VERTICAL);
+        else if (anyIcon)
+            grid->AddSpacer(0);
         if (item.state != 0) {
             boxes[i] = new wxCheckBox(&dialog, wxID_ANY, item.label);
             boxes[i]->SetValue(item.state == 2);
@@ -183,6 +202,7 @@ int InfoDialog::RunWindow()
     if (wxSizer* buttons = dialog.CreateSeparatedButtonSizer(m_style & (wxOK | wxCANCEL)))
         column->Add(buttons, 0, wxEXPAND | wxALL, 10);
     dialog.SetSizerAndFit(column);
+    LoadBackgroundTile(&dialog);
     dialog.CentreOnParent();
     if (firstAction)
         firstAction->SetFocus();

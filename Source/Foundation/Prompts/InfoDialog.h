@@ -19,8 +19,8 @@ public:
         // The row's kind and state: 0 plain, 1 an unticked box, 2 a ticked box, 8 an action
         // row (10 once it was chosen).
         int state = 0;
-        // A resource of the resource package: type in the low 16 bits, id in the high 16 bits;
-        // 0 none. Rows show no icon until the resource package is there.
+        // A picture of the resource package shown before the row's label: type in the low 16
+        // bits, id in the high 16 bits; 0 none (as is a picture the package lacks).
         int icon = 0;
     };
     static constexpr int kActionRow = 8;

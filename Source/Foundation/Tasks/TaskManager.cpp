@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <semaphore>
 
 #include <sys/stat.h>
 
@@ -46,7 +47,10 @@ struct TaskManager::State {
     std::atomic<bool> workerRunning { false };
     wxMutex gate;
     mutable wxMutex listMutex;
-    wxSemaphore wake { 0, 0 };
+    // A standard semaphore rather than wx's: the worker may still wait on it while the process
+    // exits, and wx's semaphore logs trace output from the waiting thread after wx's logging
+    // statics are gone.
+    std::counting_semaphore<> wake { 0 };
     List tasks;
     UString statusText;
 
@@ -196,7 +200,7 @@ void TaskManager::Shutdown()
 TaskManager::~TaskManager()
 {
     m_state->stop = true;
-    m_state->wake.Post();
+    m_state->wake.release();
     for (int i = 0; i < 1000 && m_state->workerRunning.load(); ++i)
         wxMilliSleep(50);
     // A worker still busy after that keeps its own share of the state and ends by itself once its
@@ -226,7 +230,7 @@ TaskManager::Task* TaskManager::AddTask(Task* task)
             }
         }
     }
-    state.wake.Post();
+    state.wake.release();
     return task;
 }
 
@@ -294,7 +298,7 @@ void TaskManager::RunWorker(const std::shared_ptr<State>& shared)
         state.listMutex.Lock();
         while (state.tasks.empty()) {
             state.listMutex.Unlock();
-            state.wake.Wait();
+            state.wake.acquire();
             if (state.stop) {
                 state.workerRunning = false;
                 return;

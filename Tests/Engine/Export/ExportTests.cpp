@@ -22,7 +22,9 @@
 #include "Engine/Core/EngineGlobals.h"
 #include "Engine/Export/ExportRequest.h"
 #include "Engine/Mixer/AudioMixer.h"
+#include "Foundation/Files/Resources.h"
 #include "Foundation/Prompts/InfoDialog.h"
+#include "Foundation/ResourcePackage.h"
 #include "Foundation/Prompts/Progress.h"
 #include "ObjectModel/Data/Config.h"
 #include "Session/Pool/AudioPool.h"
@@ -770,6 +772,46 @@ TEST_F(ExportTest, M4aFilesCarryTheSessionsChaptersCoverAndTextsAsCopiedAtTheSta
     }
     session->SetImage(wxImage());
     session->GetMetaData()->SetValue(UString("Title"), nullptr);
+}
+
+TEST_F(ExportTest, M4aChaptersWithoutAPictureShowTheDefaultChapterPicture)
+{
+    if (Shell("command -v ffmpeg").empty())
+        GTEST_SKIP() << "no ffmpeg";
+    wxInitAllImageHandlers();
+    // The package's default chapter picture (52) is green; one chapter has a red picture of its
+    // own, the other none, and the session has no cover.
+    wxImage green(900, 900);
+    green.SetRGB(wxRect(0, 0, 900, 900), 20, 200, 40);
+    TestPackage::Write(Out("Quillstone.res"), { { 52, 0, TestPackage::Encode(green) } });
+    Resources::LoadFrom(Wx(Out("Quillstone.res")));
+    ConstantTrack("a.wav", 132300, 3000);
+    Markers::Get()->Add(0, -1, "No picture", true);
+    wxImage red(400, 400);
+    red.SetRGB(wxRect(0, 0, 400, 400), 230, 20, 20);
+    Markers::Get()->Add(1500, -1, "With picture", true)->SetImageData(new wxImage(red));
+    WaveFormat format = Format(0xAAC0, 2, 44100, 16, 0);
+    format.SetBitRate(128000);
+    ASSERT_TRUE(engine->Export(Wx(Out("chapters.m4a")), 0, 3000, &format, 0));
+    Finish();
+    delete g_display;
+    g_display = nullptr;
+    // The chapter pictures are the JPEGs of the file's picture track, in chapter order: the
+    // chapter at 0 shows the default picture, the second its own.
+    Shell("ffmpeg -nostdin -v error -y -i '" + Out("chapters.m4a") + "' -map 0:v:0 -c copy -f image2 '"
+        + Out("picture%d.jpg") + "'");
+    std::vector<wxImage> pictures;
+    for (int i = 1; std::filesystem::exists(Out(("picture" + std::to_string(i) + ".jpg").c_str())); ++i)
+        pictures.emplace_back(Wx(Out(("picture" + std::to_string(i) + ".jpg").c_str())), wxBITMAP_TYPE_JPEG);
+    ASSERT_GE(pictures.size(), 2u);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        ASSERT_TRUE(pictures[i].IsOk()) << i;
+        const int x = pictures[i].GetWidth() / 2, y = pictures[i].GetHeight() / 2;
+        const bool last = i + 1 == pictures.size();
+        EXPECT_NEAR(pictures[i].GetRed(x, y), last ? 230 : 20, 12) << i;
+        EXPECT_NEAR(pictures[i].GetGreen(x, y), last ? 20 : 200, 12) << i;
+    }
+    Markers::Get()->Clear();
 }
 
 TEST_F(ExportTest, AVideoSessionsExportLastsAsLongAsTheVideo)

@@ -7,9 +7,11 @@
 #include <wx/stream.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -51,4 +53,18 @@ TEST(ResourceFile, InstalledFolderBesideTheProgram)
     ScopedEnv scope("QUILLSTONE_RESOURCES", "");
     // The test program lies in the build tree, in no "bin" folder.
     EXPECT_EQ(GetResourcesFolder(), "/usr/local/share/quillstone");
+}
+
+TEST(ResourceFile, BuildTreeFolderBesideTheProgram)
+{
+    ScopedEnv scope("QUILLSTONE_RESOURCES", "");
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    ASSERT_GT(n, 0);
+    const std::filesystem::path share = std::filesystem::path(std::string(exe, size_t(n))).parent_path() / "share";
+    ASSERT_FALSE(std::filesystem::exists(share));
+    std::filesystem::create_directories(share / "quillstone");
+    const wxString folder = GetResourcesFolder();
+    std::filesystem::remove_all(share);
+    EXPECT_EQ(folder, wxString::FromUTF8((share / "quillstone").string()));
 }

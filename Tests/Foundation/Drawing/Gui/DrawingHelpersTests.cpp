@@ -1,4 +1,8 @@
 #include "Foundation/Drawing/DrawingHelpers.h"
+#include "Foundation/Files/Resources.h"
+
+#include "ResourcePackage.h"
+#include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
@@ -419,4 +423,27 @@ TEST(DrawingHelpers, ScaledImagesAreCutFromTheRightPlace)
     EXPECT_FALSE(ScaleImageToFit(wxImage(), none, 100));
     EXPECT_FALSE(ScaleImageToFit(square, none, 0));
     EXPECT_FALSE(none.IsOk());
+}
+
+TEST(DrawingHelpers, BackgroundTileOfTheTheme)
+{
+    TempDir dir;
+    TestPackage::Write(dir.File("Quillstone.res"), {});
+    Resources::LoadFrom(wxString::FromUTF8(dir.File("Quillstone.res")));
+    // Without the pictures the tile stays empty, so nothing is tiled.
+    LoadBackgroundTile();
+    EXPECT_FALSE(GetBackgroundTile().IsOk());
+
+    TestPackage::Write(dir.File("Quillstone.res"),
+        { { 4, 0, TestPackage::Encode(TestPackage::Solid(11, 48, 30, 30, 30)) },
+            { 4, 1, TestPackage::Encode(TestPackage::Solid(11, 48, 220, 220, 220)) } });
+    Resources::LoadFrom(wxString::FromUTF8(dir.File("Quillstone.res")));
+    for (bool dark : { true, false, true }) {
+        SetDarkTheme(dark);
+        LoadDialogIcon();
+        ASSERT_EQ(GetBackgroundTile().GetSize(), wxSize(11, 48)) << dark;
+        EXPECT_EQ(GetBackgroundTile().ConvertToImage().GetRed(5, 20), dark ? 30 : 220) << dark;
+    }
+    SetDarkTheme(false);
+    GetBackgroundTile() = wxBitmap();
 }

@@ -1,9 +1,14 @@
 #include "Foundation/Prompts/InfoDialog.h"
+#include "Foundation/Files/Resources.h"
+
+#include "ResourcePackage.h"
+#include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/commandlinkbutton.h>
 #include <wx/dialog.h>
+#include <wx/statbmp.h>
 #include <wx/timer.h>
 
 namespace {
@@ -103,4 +108,30 @@ TEST(InfoDialogForm, AClickOnAnActionRowChoosesItAndEndsWithOk)
     EXPECT_EQ(dialog.IsChecked(0), 8);
     EXPECT_EQ(dialog.IsChecked(1), 10);
     EXPECT_EQ(focused, "Locate Folder") << "the first row has the focus";
+}
+
+TEST(InfoDialogForm, RowsShowTheirIcons)
+{
+    TempDir dir;
+    TestPackage::Write(dir.File("Quillstone.res"), { { 51, 2, TestPackage::Encode(TestPackage::Solid(16, 12, 0, 200, 0)) } });
+    Resources::LoadFrom(wxString::FromUTF8(dir.File("Quillstone.res")));
+    InfoDialog dialog("Missing files", "Some files were not found.");
+    dialog.AddItem("Found:\nintro.wav", 0, 51 | 2 << 16);
+    dialog.AddItem("Missing:\noutro.wav", 0);
+    dialog.AddItem("Unknown:\nbed.wav", 0, 51 | 9 << 16); // not in the package: no icon
+    std::vector<wxSize> shown;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxDialog* modal = FindModalDialog();
+        if (!modal)
+            return;
+        timer.Stop();
+        for (wxWindow* child : modal->GetChildren())
+            if (auto* icon = dynamic_cast<wxStaticBitmap*>(child))
+                shown.push_back(icon->GetBitmap().GetSize());
+        modal->EndModal(wxID_OK);
+    });
+    timer.Start(20);
+    EXPECT_EQ(dialog.Run(), wxID_OK);
+    EXPECT_EQ(shown, std::vector<wxSize> { wxSize(16, 12) });
 }
