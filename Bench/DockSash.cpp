@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <wx/dcmemory.h>
+#include <wx/sizer.h>
 #include <wx/wx.h>
 
 namespace {
@@ -136,6 +137,71 @@ void BM_LiveSashStep(benchmark::State& state)
     Settle();
 }
 BENCHMARK(BM_LiveSashStep)->Unit(benchmark::kMillisecond);
+
+// The pieces of a step, to see where its time goes: drawing the parts into a memory DC, the
+// layout pass alone (with its synchronous repaints of the changed pane windows and of the
+// managed window), and the sizer arithmetic of a layout on copies, without any window.
+void BM_Render(benchmark::State& state)
+{
+    auto* frame = new MainLayout;
+    frame->Show();
+    Settle();
+    frame->manager.Update();
+    Settle();
+    wxBitmap bitmap(kWidth, kHeight, 24);
+    wxMemoryDC dc(bitmap);
+    for (auto _ : state)
+        frame->manager.Render(&dc);
+    frame->Destroy();
+    Settle();
+}
+BENCHMARK(BM_Render)->Unit(benchmark::kMillisecond);
+
+void BM_LayoutPass(benchmark::State& state)
+{
+    auto* frame = new MainLayout;
+    frame->Show();
+    Settle();
+    frame->manager.Update();
+    Settle();
+    int step = 0;
+    for (auto _ : state) {
+        frame->manager.GetPane("Favorites").proportion = 100000 + (step++ % 2) * 3000;
+        frame->manager.Update();
+    }
+    frame->Destroy();
+    Settle();
+}
+BENCHMARK(BM_LayoutPass)->Unit(benchmark::kMillisecond);
+
+void BM_LayoutOnCopies(benchmark::State& state)
+{
+    auto* frame = new MainLayout;
+    frame->Show();
+    Settle();
+    frame->manager.Update();
+    Settle();
+    int step = 0;
+    for (auto _ : state) {
+        frame->manager.GetPane("Favorites").proportion = 100000 + (step++ % 2) * 3000;
+        PaneInfoArray panes;
+        PaneDockArray docks;
+        LayoutPartArray parts;
+        PaneManager::CloneLayoutState(frame->manager.GetAllPanes(), frame->manager.GetDocks(), panes, docks);
+        wxSizer* sizer = frame->manager.BuildLayout(panes, docks, parts, true);
+        sizer->SetDimension(0, 0, kWidth, kHeight);
+        delete sizer;
+        for (LayoutPart* part : parts)
+            delete part;
+        for (PaneDock* dock : docks)
+            delete dock;
+        for (PaneInfo* pane : panes)
+            delete pane;
+    }
+    frame->Destroy();
+    Settle();
+}
+BENCHMARK(BM_LayoutOnCopies)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

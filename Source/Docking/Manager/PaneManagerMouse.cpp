@@ -315,8 +315,8 @@ bool PaneManager::ApplyResize(wxMouseEvent& event)
         const int64_t newProportion = std::max(oldProportion + change, minProportion);
         next->proportion = int32_t(next->proportion + (oldProportion - newProportion));
         pane.proportion = int32_t(newProportion);
+        // The layout pass ends with the repaint.
         Update();
-        Repaint();
         return true;
     }
 
@@ -341,7 +341,6 @@ bool PaneManager::ApplyResize(wxMouseEvent& event)
             break;
         }
         Update();
-        Repaint();
         return true;
     }
     return true;

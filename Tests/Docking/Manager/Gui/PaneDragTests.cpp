@@ -764,3 +764,40 @@ TEST_F(PaneDrag, TheRealPointerTearsAPaneOffAndDocksItOnTheLeft)
     EXPECT_FALSE(host->HasCapture());
     EXPECT_FALSE(Manager().GetHintWindow()->IsShown());
 }
+
+// While one pane is torn off and dragged, another floating frame that the layout pass moves
+// (back to its floating position) is not being dragged: it shows no hint and ends nothing.
+TEST_F(PaneDrag, AFrameTheLayoutMovesDuringAnotherDragIsNoDrag)
+{
+    ScriptedInput input;
+    AddFivePanes(*host);
+    host->ShowAndSettle();
+    const wxPoint start = host->ClientToScreen(wxPoint(400, 200));
+    PaneInfo& bottom = FloatPane(*host, "Bottom", start);
+    PaneFloatingFrame* other = bottom.frame;
+
+    ScriptedInput::s_leftDown = true;
+    ScriptedInput::s_mouse = host->ClientToScreen(wxPoint(-10, 300));
+    const wxPoint press = Centre(host->FindPart(LayoutPart::Caption, "Right")->rect);
+    Mouse(host, wxEVT_LEFT_DOWN, press);
+    Mouse(host, wxEVT_MOTION, press + wxPoint(0, 40));
+    PaneInfo& right = Manager().GetPane("Right");
+    ASSERT_NE(right.frame, nullptr);
+    ASSERT_EQ(Manager().GetActionWindow(), right.frame);
+
+    for (int step = 1; step <= 4; ++step) {
+        bottom.floating_position = start + wxPoint(10 * step, 0);
+        Manager().Update();
+        Settle();
+    }
+    EXPECT_TRUE(other->IsMoving());
+    EXPECT_FALSE(Manager().GetHintWindow()->IsShown());
+    EXPECT_EQ(Manager().GetAction(), PaneManager::ActionDragFloatingPane);
+    EXPECT_EQ(Manager().GetActionWindow(), right.frame);
+
+    Mouse(host, wxEVT_LEFT_UP, press + wxPoint(0, 40), false);
+    ReleaseButton();
+    EXPECT_TRUE(bottom.HasFlag(PaneInfo::Floating));
+    EXPECT_EQ(bottom.floating_position, start + wxPoint(40, 0));
+    EXPECT_EQ(Manager().GetAction(), PaneManager::ActionNone);
+}
