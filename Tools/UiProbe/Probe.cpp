@@ -160,6 +160,14 @@ int Probe::NumberOf(N::Element* element)
     return number;
 }
 
+N::Element* Probe::FindNumbered(int number) const
+{
+    for (const auto& [element, entry] : m_numbers)
+        if (entry.number == number && entry.reference && entry.reference->Get() == element)
+            return const_cast<N::Element*>(element);
+    return nullptr;
+}
+
 ProbeHost& Probe::GetHost()
 {
     if (!m_host)

@@ -70,6 +70,8 @@ public:
     void KeepTop(N::Element* element);
     // The stable number of an object, given on first use.
     int NumberOf(N::Element* element);
+    // The living object printed as "#n", or null.
+    N::Element* FindNumbered(int number) const;
 
     // The root the layout, render, print and input commands work on.
     void SetRoot(FrameworkElement* root);
