@@ -1,13 +1,21 @@
 #include "App/MainFrame.h"
 
+#include "App/AboutWindow.h"
 #include "Engine/Core/EngineGlobals.h"
 #include "Engine/Transport/NowPlaying.h"
 #include "Engine/Transport/TransportEvents.h"
 #include "Engine/Transport/TransportGlobals.h"
+#include "Foundation/Files/Resources.h"
 #include "ObjectModel/Data/Config.h"
 #include "TrackView/TrackView.h"
 
 #include <wx/fileconf.h>
+
+bool& MainFrameClosing()
+{
+    static bool closing = false;
+    return closing;
+}
 
 MainFrame::MainFrame()
     : wxFrame(nullptr, wxID_ANY, "Quillstone", wxDefaultPosition, wxSize(1200, 800))
@@ -22,6 +30,8 @@ MainFrame::MainFrame()
     }
     Bind(kControlSurfaceCommandEvent, &MainFrame::OnControlSurfaceCommand, this);
     Bind(kAudioDeviceChangeEvent, &MainFrame::OnAudioDeviceChange, this);
+    Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+    Bind(wxEVT_MENU, &MainFrame::OnAbout, this, wxID_ABOUT);
     // Without udev the device list is still read at every restart; only the notices are missing.
     m_cardMonitor.Start();
     m_content->SetFocus();
@@ -31,10 +41,6 @@ MainFrame::~MainFrame()
 {
     m_cardMonitor.Stop();
     m_transport.Stop();
-    if (m_trackView) {
-        m_trackView->SaveViewSettings(m_preferences.get());
-        m_preferences->Flush();
-    }
     // The panes are listeners of the transport: they go while it still exists.
     DestroyChildren();
     m_content = nullptr;
@@ -58,6 +64,22 @@ void MainFrame::ApplyTransportPreferences()
     readFlag("LoopPlay", [](bool on) { LoopPlay() = on; });
     readFlag("RecPreroll", [](bool on) { RecPreroll() = on; });
     readFlag("RewindOnStop", [](bool on) { RewindOnStop() = on; });
+}
+
+void MainFrame::OnClose(wxCloseEvent&)
+{
+    MainFrameClosing() = true;
+    if (m_trackView) {
+        m_trackView->SaveViewSettings(m_preferences.get());
+        m_preferences->Flush();
+    }
+    Destroy();
+}
+
+void MainFrame::OnAbout(wxCommandEvent&)
+{
+    new AboutWindow(Resources::GetBitmap(1, 0, -1, -1), -1, this,
+        wxBORDER_SIMPLE | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR);
 }
 
 void MainFrame::OnKey(wxKeyEvent& event)

@@ -6,6 +6,7 @@
 
 #include "UI/Controls/Styles/Setter.h"
 #include "UI/Controls/Templates/Control.h"
+#include "UI/Text/TextBlock.h"
 #include "UI/Visuals/Tree/FrameworkElement.h"
 
 #include <cstdio>
@@ -32,6 +33,8 @@ void PrintElement(Probe& probe, N::Element* element, int level)
     if (auto* framework = dynamic_cast<FrameworkElement*>(element))
         if (N::Element* parent = framework->GetTemplatedParent())
             out << " tp=#" << probe.NumberOf(parent);
+    if (auto* text = dynamic_cast<TextBlock*>(element))
+        out << " text=\"" << text->GetShownText().c_str() << '"';
     for (const std::string& shown : probe.GetShownProperties())
         out << ' ' << shown << '=' << probe.FormatValue(element->GetValue(UString(shown.c_str())));
     out << '\n';

@@ -7,6 +7,7 @@
 #include "UI/Controls/Templates/Control.h"
 #include "UI/Visuals/Tree/FrameworkElement.h"
 
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -117,6 +118,16 @@ bool Probe::Error(const std::string& text)
     return false;
 }
 
+bool Probe::Integer(const std::string& word, int& value, long lowest, long highest)
+{
+    char* end = nullptr;
+    const long number = std::strtol(word.c_str(), &end, 10);
+    if (word.empty() || *end || number < lowest || number > highest)
+        return Error("'" + word + "' is no number");
+    value = int(number);
+    return true;
+}
+
 void Probe::SetId(const std::string& id, N::Element* element) { m_ids[id] = N::Ref<N::Element>::Share(element); }
 
 N::Element* Probe::Lookup(const std::string& id) const
@@ -158,6 +169,14 @@ int Probe::NumberOf(N::Element* element)
     const int number = entry.number;
     m_numbers[element] = std::move(entry);
     return number;
+}
+
+N::Element* Probe::FindNumbered(int number) const
+{
+    for (const auto& [element, entry] : m_numbers)
+        if (entry.number == number && entry.reference && entry.reference->Get() == element)
+            return const_cast<N::Element*>(element);
+    return nullptr;
 }
 
 ProbeHost& Probe::GetHost()

@@ -58,6 +58,8 @@ public:
     // Output. Error prints one line "error: line N: text" and returns false.
     std::ostream& Out() { return m_out; }
     bool Error(const std::string& text);
+    // A whole number of a script word within the given bounds; false after an error line.
+    bool Integer(const std::string& word, int& value, long lowest = -1000000, long highest = 1000000);
 
     // Ids and objects.
     void SetId(const std::string& id, N::Element* element);
@@ -70,6 +72,8 @@ public:
     void KeepTop(N::Element* element);
     // The stable number of an object, given on first use.
     int NumberOf(N::Element* element);
+    // The living object printed as "#n", or null.
+    N::Element* FindNumbered(int number) const;
 
     // The root the layout, render, print and input commands work on.
     void SetRoot(FrameworkElement* root);

@@ -10,6 +10,7 @@
 #include "UI/Controls/Styles/Style.h"
 #include "UI/Controls/Templates/Control.h"
 #include "UI/Controls/Templates/FrameworkTemplate.h"
+#include "UI/Controls/Templates/TemplateBinding.h"
 #include "UI/Visuals/Tree/ControlHooks.h"
 #include "UI/Visuals/Tree/UIElement.h"
 
@@ -31,13 +32,19 @@ bool InstallControlHooks()
         auto* own = dynamic_cast<ResourceDictionary*>(dictionary);
         return own ? own->FindResource(N::Property::ToString(key)) : nullptr;
     };
-    hooks.GetDefaultThemeDictionary = [](N::Property* resources) -> N::Element* {
-        return ResourceDictionary::GetDefaultThemeDictionary(resources);
+    hooks.GetCurrentThemeDictionary = [](N::Property* resources) -> N::Element* {
+        return ResourceDictionary::GetCurrentThemeDictionary(resources);
     };
     hooks.GetCurrentTemplatedParent = [] { return FrameworkTemplate::GetCurrentTemplatedParent(); };
     hooks.GetTemplateRoot = [](N::Element* element) -> N::Element* {
         auto* control = dynamic_cast<Control*>(element);
         return control ? control->GetTemplateRoot() : nullptr;
+    };
+    // Made without templated parent, so attaching stores the expression on the element; each
+    // copy of a template holding it is then bound to its control.
+    hooks.AttachTemplateBinding = [](N::Element* element, const UString& source, N::Element*, const UString& target) {
+        N::Ref<TemplateBindingExpression> binding(new TemplateBindingExpression(source, nullptr));
+        binding->Attach(element, target);
     };
     hooks.AddMoveAnimation = [](N::Element* storyboard, UIElement* target, const HRect& from, const HRect& to) {
         N::Ref<MoveAnimation> move(new MoveAnimation(from, to));
@@ -47,7 +54,8 @@ bool InstallControlHooks()
         Timeline::SetTarget(move.get(), target, UString());
     };
     hooks.AddDoubleAnimation = [](N::Element* storyboard, N::Element* target, const UString& name, double to, int duration) {
-        N::Ref<DoubleAnimation> animation(DoubleAnimation::Create(target, name, to, duration));
+        N::Ref<DoubleAnimation> animation(DoubleAnimation::Create(UString(), name, to, duration));
+        Timeline::SetTarget(animation.get(), target, name);
         animation->SetEasingFunction(QuadraticEase::GetEaseIn());
         storyboard->GetChildren(true)->Add(animation.get());
     };

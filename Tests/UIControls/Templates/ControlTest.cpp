@@ -114,12 +114,15 @@ TEST(Control, RegistersItsPropertiesInOrderWithTheirMetadata)
 
 TEST(Control, CatalogueTypesFollowControlAndCreateControlsOfTheirOwnType)
 {
+    // Registered after Control, in the catalogue's order (other control classes may come between).
     const auto& list = N::PropertyType::GetList();
-    const auto control = std::find(list.begin(), list.end(), GetControlType());
-    ASSERT_NE(control, list.end());
-    ASSERT_GT(list.end() - control, 33);
+    auto previous = std::find(list.begin(), list.end(), GetControlType());
+    ASSERT_NE(previous, list.end());
     for (size_t i = 0; i < std::size(kCatalogue); ++i) {
-        const N::PropertyType* type = control[ptrdiff_t(i) + 1];
+        const auto at = std::find(previous + 1, list.end(), N::PropertyType::FindType(UString(kCatalogue[i])));
+        ASSERT_NE(at, list.end()) << kCatalogue[i];
+        previous = at;
+        const N::PropertyType* type = *at;
         EXPECT_EQ(type->GetName(), kCatalogue[i]);
         EXPECT_EQ(type->GetBase(), GetControlType()) << kCatalogue[i];
         Ref<Control> made(N::TakeAs<Control>(N::PropertyType::CreateByName(UString(kCatalogue[i]))));

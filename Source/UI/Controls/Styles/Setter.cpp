@@ -1,6 +1,7 @@
 #include "UI/Controls/Styles/Setter.h"
 
 #include "ObjectModel/Values/PropertyDescriptor.h"
+#include "UI/Controls/Bindings/PropertyPath.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ void Declare()
     static const bool declared = [] {
         N::Property empty("");
         new N::PropertyDescriptor(GetSetterType(), "Property", &empty);
+        new N::PropertyDescriptor(GetSetterType(), "Target", PropertyPath::GetEmpty());
         new N::PropertyDescriptor(GetSetterType(), "Value", N::GetNullType());
         return true;
     }();

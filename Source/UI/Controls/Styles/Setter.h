@@ -2,7 +2,8 @@
 // and EventSetter, a routed event name with a handler name ("Event", "Handler", read as text by
 // event routes). A setter caches its name and its value on first use: later changes of
 // "Property" or "Value" are not seen, but SetCachedValue replaces the value that lookups get.
-// "TargetName" names the template part a trigger or visual state setter addresses.
+// "TargetName" names the template part a trigger or visual state setter addresses; "Target" is a
+// PropertyPath (the empty path while unset).
 // "SetterBase" and "PropertyBackup" are type names only; "PropertyBackup" values are transient.
 #pragma once
 

@@ -1,5 +1,7 @@
 #include "UI/Controls/Widgets/InlineEdit.h"
 
+#include "Foundation/Prompts/InfoDialog.h"
+
 #include "WidgetTestFrame.h"
 
 #include <wx/weakref.h>
@@ -258,4 +260,28 @@ TEST_F(InlineEditTest, TabCommitsAndMovesTheFocusOn)
     Settle();
     EXPECT_FALSE(editor);
     EXPECT_EQ(wxWindow::FindFocus(), other);
+}
+
+TEST_F(InlineEditTest, FocusLostToAModalDialogCommitsEvenWhenInactive)
+{
+    wxWeakRef<InlineEdit> editor = Open("Take 3");
+    Type(host.frame, "Take 7");
+    g_active = false;
+    int dialog = 0;
+    ModalDialogMarker::Scope marker(&dialog);
+    other->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return !editor; }));
+    EXPECT_EQ(results, (Results { { "Take 7", 0 } }));
+}
+
+TEST_F(InlineEditTest, EnterCommandConfirmsLikeTheKey)
+{
+    wxWeakRef<InlineEdit> editor = Open("Old");
+    Type(host.frame, "Menu");
+    wxCommandEvent command(wxEVT_MENU, 5998);
+    command.SetEventObject(editor.get());
+    editor->ProcessWindowEvent(command);
+    EXPECT_EQ(results, (Results { { "Menu", 0 } }));
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->IsEnded());
 }
