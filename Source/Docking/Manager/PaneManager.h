@@ -17,6 +17,7 @@
 #include <wx/timer.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 using PaneInfoArray = std::vector<PaneInfo*>;
@@ -216,7 +217,9 @@ private:
     wxTimer m_hintFadeTimer;
     uint8_t m_hintFadeAmount = 0;
     uint8_t m_hintFadeMax = 100;
-    wxOverlay m_hintOverlay;
+    // Made at the first rectangle hint: the toolkit's overlay asks for the display when it is
+    // made, and a manager also lives without one (layout strings read headless).
+    std::unique_ptr<wxOverlay> m_hintOverlay;
     bool m_repaintPending = true;
     std::vector<PaneFloatingFrame*> m_floatingFrames; // alive or waiting for deletion
 

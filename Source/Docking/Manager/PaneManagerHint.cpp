@@ -67,7 +67,8 @@ void PaneManager::ShowHint(const wxRect& rect)
     if (rect != m_lastHintRect) {
         m_lastHintRect = rect;
         // The frame drawn last goes with a fresh paint.
-        m_hintOverlay.Reset();
+        if (m_hintOverlay)
+            m_hintOverlay->Reset();
         if (!m_repaintPending) {
             m_frame->Refresh(false);
             m_repaintPending = true;
@@ -93,7 +94,9 @@ void PaneManager::DrawRectangleHint(const wxRect& screenRect)
 
     const wxRect rect(screenRect.GetPosition() - origin, screenRect.GetSize());
     wxClientDC dc(m_frame);
-    wxDCOverlay overlay(m_hintOverlay, &dc);
+    if (!m_hintOverlay)
+        m_hintOverlay = std::make_unique<wxOverlay>();
+    wxDCOverlay overlay(*m_hintOverlay, &dc);
     overlay.Clear();
     dc.SetDeviceClippingRegion(clip);
     dc.SetBrush(StippleBrush());
@@ -125,7 +128,8 @@ void PaneManager::HideHint()
             m_hintWindow->SetTransparent(0);
         m_hintFadeTimer.Stop();
     } else if (m_lastHintRect.width >= 1 && m_lastHintRect.height >= 1 && m_frame) {
-        m_hintOverlay.Reset();
+        if (m_hintOverlay)
+            m_hintOverlay->Reset();
         if (!m_repaintPending) {
             m_frame->Refresh(false);
             m_repaintPending = true;
