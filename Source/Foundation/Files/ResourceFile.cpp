@@ -58,6 +58,12 @@ wxString GetResourcesFolder()
     return prefix + "/share/quillstone";
 }
 
+wxString& ResourcesFolder()
+{
+    static wxString folder = GetResourcesFolder();
+    return folder;
+}
+
 wxInputStream* ResourceFile::Open() const
 {
     if (m_name.empty())

@@ -12,6 +12,11 @@ class wxInputStream;
 // running program (/usr/local when the program lies in no "bin" folder).
 wxString GetResourcesFolder();
 
+// The resources folder the program settled on at start-up (GetResourcesFolder() then); the
+// message catalogues and the list of interface languages are looked up in it. Until start-up
+// sets it, GetResourcesFolder().
+wxString& ResourcesFolder();
+
 class ResourceFile {
 public:
     explicit ResourceFile(const wxString& name)
