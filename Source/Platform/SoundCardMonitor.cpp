@@ -19,7 +19,7 @@ void NotifyAudioDeviceChange(int value)
     app->CallAfter([value] {
         wxApp* gui = dynamic_cast<wxApp*>(wxAppConsole::GetInstance());
         if (wxWindow* window = gui ? gui->GetTopWindow() : nullptr) {
-            wxCommandEvent event(kAudioDeviceChangeEvent);
+            wxCommandEvent event(AudioDeviceChangedEvent);
             event.SetInt(value);
             wxPostEvent(window, event);
         }
