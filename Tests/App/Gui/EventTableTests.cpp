@@ -5,6 +5,8 @@
 #include "GuiSupport.h"
 
 #include "Docking/Manager/PaneManager.h"
+#include "Effects/Plugins/Plugin.h"
+#include "ObjectModel/Elements/Element.h"
 #include "Engine/Core/AudioEngine.h"
 #include "Engine/EngineTestSupport.h"
 #include "Foundation/Events/ProgramEvents.h"
@@ -330,4 +332,23 @@ TEST_F(EventTableTest, TheHelpMenuGainsTheUpdateItemAndCtrlQCloses)
     });
     AppTest::TapKey(frame, GDK_KEY_q, GDK_CONTROL_MASK);
     ASSERT_TRUE(AppTest::WaitFor([&] { return closed; }));
+}
+
+TEST_F(EventTableTest, APluginWaitingForItsSetUpIsInitialisedAndOtherObjectsAreLeftAlone)
+{
+    N::Ref<Plugin> plugin(new Plugin);
+    N::Ref<N::Element> other(new N::Element(UString("Track")));
+    ASSERT_FALSE(plugin->IsReady());
+    std::thread worker([&] {
+        for (N::Property* object : { static_cast<N::Property*>(other.get()), static_cast<N::Property*>(plugin.get()) }) {
+            auto* event = new wxCommandEvent(PluginInitEvent);
+            event->SetString("Test");
+            event->SetClientData(object);
+            wxTheApp->GetTopWindow()->GetEventHandler()->QueueEvent(event);
+        }
+        wxTheApp->GetTopWindow()->GetEventHandler()->QueueEvent(new wxCommandEvent(PluginInitEvent));
+    });
+    worker.join();
+    ASSERT_TRUE(AppTest::WaitFor([&] { return plugin->IsReady(); }));
+    AppTest::Pump(50);
 }
