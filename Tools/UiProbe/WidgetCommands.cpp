@@ -18,14 +18,10 @@
 
 namespace {
 
+// Widget geometry and times take the whole int range.
 bool Number(Probe& probe, const std::string& word, int& value)
 {
-    char* end = nullptr;
-    const long number = std::strtol(word.c_str(), &end, 10);
-    if (word.empty() || *end || number < -2147483647L - 1 || number > 2147483647L)
-        return probe.Error("'" + word + "' is no number");
-    value = int(number);
-    return true;
+    return probe.Integer(word, value, -2147483647L - 1, 2147483647L);
 }
 
 WidgetWindow* Window(Probe& probe)
@@ -282,6 +278,10 @@ bool PrintWidgets(Probe& probe, const std::vector<std::string>& words)
     if (!window)
         return false;
     if (words.size() > 1) {
+        if (wxWindow* text = window->FindWindow(words[1])) {
+            PrintTextWindow(probe, words[1], text);
+            return true;
+        }
         SimpleControl* control = window->Find(words[1]);
         if (!control)
             return false;
@@ -292,6 +292,11 @@ bool PrintWidgets(Probe& probe, const std::vector<std::string>& words)
         return false;
     for (const auto& entry : window->GetControls())
         PrintControl(probe, entry.first, entry.second.get());
+    for (const auto& entry : window->GetWindows())
+        if (entry.second)
+            PrintTextWindow(probe, entry.first, entry.second.get());
+    if (!window->GetWindows().empty())
+        probe.Out() << "focus=" << window->WindowId(wxWindow::FindFocus()) << '\n';
     const std::vector<int> keys = window->TakeKeys();
     probe.Out() << "keys=";
     for (size_t i = 0; i < keys.size(); ++i)
