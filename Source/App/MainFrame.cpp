@@ -2,14 +2,21 @@
 
 #include "App/AboutWindow.h"
 #include "Engine/Core/EngineGlobals.h"
+#include "Docking/Manager/PaneManager.h"
+#include "Effects/Plugins/Plugin.h"
 #include "Engine/Transport/NowPlaying.h"
-#include "Engine/Transport/TransportEvents.h"
 #include "Engine/Transport/TransportGlobals.h"
+#include "Foundation/Events/ProgramEvents.h"
 #include "Foundation/Files/Resources.h"
+#include "Foundation/Prompts/InfoDialog.h"
 #include "ObjectModel/Data/Config.h"
+#include "ObjectModel/Values/PropertyType.h"
 #include "TrackView/TrackView.h"
 
 #include <wx/fileconf.h>
+#include <wx/menu.h>
+#include <wx/textentry.h>
+#include <wx/translation.h>
 
 bool& MainFrameClosing()
 {
@@ -17,21 +24,147 @@ bool& MainFrameClosing()
     return closing;
 }
 
+int& UpdateCheckMenuId()
+{
+    static int id = wxID_ANY;
+    return id;
+}
+
+namespace {
+
+// The command ids the table names by number.
+constexpr int kRenameCommand = 6131;
+constexpr int kIgnoreCommand = 6205;
+constexpr int kFirstTransportCommand = 6249;
+constexpr int kLastTransportCommand = 6298;
+constexpr int kUpdateCheckCommand = 6198;
+
+} // namespace
+
+// For one event the first entry whose handler does not skip it wins: the order matters. Later
+// parts of the main window add their entries at their places in this one table.
+// clang-format off
+wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
+    // Window and system events.
+    EVT_CLOSE(MainFrame::OnClose)
+    // Commands with their own handlers.
+    EVT_UPDATE_UI(wxID_SAVE, MainFrame::OnUpdateSave)
+    EVT_MENU(wxID_EXIT, MainFrame::OnExit)
+    EVT_UPDATE_UI(wxID_NEW, MainFrame::OnUpdateFileCommands)
+    EVT_UPDATE_UI(wxID_OPEN, MainFrame::OnUpdateFileCommands)
+    EVT_UPDATE_UI(6005, MainFrame::OnUpdateFileCommands)
+    EVT_UPDATE_UI(6020, MainFrame::OnUpdateFileCommands)
+    EVT_MENU(kIgnoreCommand, MainFrame::OnIgnoreCommand)
+    EVT_MENU(wxID_ABOUT, MainFrame::OnAbout)
+    EVT_KEY_DOWN(MainFrame::OnKey)
+    EVT_KEY_UP(MainFrame::OnKey)
+    EVT_COMMAND(wxID_ANY, AudioDeviceChangedEvent, MainFrame::OnAudioDevicesChanged)
+    EVT_COMMAND(wxID_ANY, ControlSurfaceCommandEvent, MainFrame::OnCommandCenterEvent)
+    EVT_MENU_RANGE(kFirstTransportCommand, kLastTransportCommand, MainFrame::OnTransportMenu)
+    EVT_COMMAND(wxID_ANY, PluginInitEvent, MainFrame::OnPluginEvent)
+
+    // Commands handed to the focused window or the active pane.
+    EVT_MENU(6000, MainFrame::ForwardCommand)          // Import...
+    EVT_MENU(6006, MainFrame::ForwardCommand)          // Export Selection...
+    EVT_MENU(6007, MainFrame::ForwardCommand)          // Export Tracks...
+    EVT_MENU(wxID_CUT, MainFrame::ForwardCommand)
+    EVT_MENU(6139, MainFrame::ForwardCommand)          // Ctrl+Shift+X
+    EVT_MENU(6140, MainFrame::ForwardCommand)          // Ctrl+Alt+X, Alt+X
+    EVT_MENU(wxID_COPY, MainFrame::ForwardCommand)
+    EVT_MENU(wxID_PASTE, MainFrame::ForwardCommand)
+    EVT_MENU(6125, MainFrame::ForwardCommand)          // Insert
+    EVT_MENU(wxID_REPLACE, MainFrame::ForwardCommand)
+    EVT_MENU(wxID_DELETE, MainFrame::ForwardCommand)   // Clear
+    EVT_MENU(6339, MainFrame::ForwardCommand)          // Mute
+    EVT_MENU(wxID_UNDO, MainFrame::ForwardCommand)
+    EVT_MENU(wxID_REDO, MainFrame::ForwardCommand)
+    EVT_MENU(wxID_ZOOM_IN, MainFrame::ForwardCommand)
+    EVT_MENU(wxID_ZOOM_OUT, MainFrame::ForwardCommand)
+    EVT_MENU(6159, MainFrame::ForwardCommand)          // Zoom Selection
+    EVT_MENU(6160, MainFrame::ForwardCommand)          // Increase Height
+    EVT_MENU(6161, MainFrame::ForwardCommand)          // Decrease Height
+    EVT_MENU(6167, MainFrame::ForwardCommand)          // Show waveforms
+    EVT_MENU(6168, MainFrame::ForwardCommand)          // Show only peaks
+    EVT_MENU(6173, MainFrame::ForwardCommand)          // Scroll view during playback
+    EVT_MENU(6170, MainFrame::ForwardCommand)          // Grid Enabled
+    EVT_MENU(6171, MainFrame::ForwardCommand)          // Fine Grid
+    EVT_MENU(kRenameCommand, MainFrame::ForwardCommand)
+    EVT_MENU(wxID_PROPERTIES, MainFrame::ForwardCommand)
+    EVT_MENU(6126, MainFrame::ForwardCommand)          // Split
+    EVT_MENU(wxID_DUPLICATE, MainFrame::ForwardCommand)
+    EVT_MENU(6128, MainFrame::ForwardCommand)          // Fade
+    EVT_MENU(wxID_TOP, MainFrame::ForwardCommand)
+    EVT_MENU(6133, MainFrame::ForwardCommand)
+    EVT_MENU(6179, MainFrame::ForwardCommand)          // Split Stereo
+    EVT_MENU(6180, MainFrame::ForwardCommand)          // Split by Speaker
+    EVT_MENU(6181, MainFrame::ForwardCommand)          // Auto Level
+    EVT_MENU(6135, MainFrame::ForwardCommand)          // Merge
+    EVT_MENU(6188, MainFrame::ForwardCommand)
+    EVT_MENU(6144, MainFrame::ForwardCommand)          // Transcribe...
+    EVT_MENU(6001, MainFrame::ForwardCommand)          // Import Media Item...
+    EVT_MENU(6255, MainFrame::ForwardCommand)          // Play Selection
+    EVT_MENU(6257, MainFrame::ForwardCommand)          // Rehearse Clip
+
+    // Their update-UI requests, handed on the same way.
+    EVT_UPDATE_UI(6001, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6006, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6007, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(wxID_CUT, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6139, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6140, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(wxID_COPY, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(wxID_PASTE, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(wxID_REPLACE, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6125, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(wxID_DELETE, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(kRenameCommand, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6339, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(wxID_PROPERTIES, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6126, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(wxID_DUPLICATE, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6128, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6179, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6180, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6181, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6135, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6188, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(wxID_UNDO, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(wxID_REDO, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6144, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(wxID_ZOOM_IN, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(wxID_ZOOM_OUT, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6159, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6160, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6161, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6167, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6168, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6173, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6170, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6171, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6255, MainFrame::ForwardUpdateUI)
+    EVT_UPDATE_UI(6257, MainFrame::ForwardUpdateUI)
+
+    // Commands for the track view, whatever has the focus.
+    EVT_MENU(6145, MainFrame::ForwardToTrackView)      // the colour pane's apply-colour
+    EVT_MENU(6499, MainFrame::ForwardToTrackView)      // Paste Clip
+    EVT_MENU(6500, MainFrame::ForwardToTrackView)      // Insert Clip
+    EVT_MENU(6305, MainFrame::ForwardToTrackView)      // previous track
+    EVT_MENU(6306, MainFrame::ForwardToTrackView)      // next track
+wxEND_EVENT_TABLE()
+// clang-format on
+
 MainFrame::MainFrame()
     : wxFrame(nullptr, wxID_ANY, "Quillstone", wxDefaultPosition, wxSize(1200, 800))
 {
+    UpdateCheckMenuId() = kUpdateCheckCommand;
     m_preferences = std::make_unique<wxFileConfig>(
         "Quillstone", "Quillstone Systems", wxString(), wxString(), wxCONFIG_USE_LOCAL_FILE);
-    m_trackView = new TrackView(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, m_preferences.get());
-    m_content = m_trackView;
-    for (wxWindow* window : { static_cast<wxWindow*>(this), m_content }) {
-        window->Bind(wxEVT_KEY_DOWN, &MainFrame::OnKey, this);
-        window->Bind(wxEVT_KEY_UP, &MainFrame::OnKey, this);
-    }
-    Bind(kControlSurfaceCommandEvent, &MainFrame::OnControlSurfaceCommand, this);
-    Bind(kAudioDeviceChangeEvent, &MainFrame::OnAudioDeviceChange, this);
-    Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
-    Bind(wxEVT_MENU, &MainFrame::OnAbout, this, wxID_ABOUT);
+    m_view = new TrackView(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, m_preferences.get());
+    m_trackView = m_view;
+    m_content = m_view;
+    // Key events do not travel up to the frame: the content window's are taken here as well.
+    m_content->Bind(wxEVT_KEY_DOWN, &MainFrame::OnKey, this);
+    m_content->Bind(wxEVT_KEY_UP, &MainFrame::OnKey, this);
     // Without udev the device list is still read at every restart; only the notices are missing.
     m_cardMonitor.Start();
     m_content->SetFocus();
@@ -45,6 +178,7 @@ MainFrame::~MainFrame()
     DestroyChildren();
     m_content = nullptr;
     m_trackView = nullptr;
+    m_view = nullptr;
 }
 
 void MainFrame::ApplyTransportPreferences()
@@ -69,8 +203,8 @@ void MainFrame::ApplyTransportPreferences()
 void MainFrame::OnClose(wxCloseEvent&)
 {
     MainFrameClosing() = true;
-    if (m_trackView) {
-        m_trackView->SaveViewSettings(m_preferences.get());
+    if (m_view) {
+        m_view->SaveViewSettings(m_preferences.get());
         m_preferences->Flush();
     }
     Destroy();
@@ -94,12 +228,130 @@ void MainFrame::OnKey(wxKeyEvent& event)
         event.Skip();
 }
 
-void MainFrame::OnControlSurfaceCommand(wxCommandEvent& event)
+void MainFrame::OnExit(wxCommandEvent&)
+{
+    Close();
+}
+
+void MainFrame::OnCommandCenterEvent(wxCommandEvent& event)
 {
     m_transport.OnMenu(event);
 }
 
-void MainFrame::OnAudioDeviceChange(wxCommandEvent&)
+void MainFrame::OnTransportMenu(wxCommandEvent& event)
+{
+    // The range holds commands the hub does not take (Play Selection, Rehearse Clip): they go on
+    // to their later entries.
+    if (!m_transport.OnMenu(event))
+        event.Skip();
+}
+
+void MainFrame::OnPluginEvent(wxCommandEvent& event)
+{
+    // The senders hand the plug-in as an object of the model; its registered type tells whether
+    // it is one, so a foreign pointer is never taken for a plug-in.
+    auto* object = static_cast<N::Property*>(event.GetClientData());
+    if (object && N::PropertyType::IsKindOfName(object->GetType(), "Plugin"))
+        static_cast<Plugin*>(object)->Init(false);
+}
+
+void MainFrame::OnIgnoreCommand(wxCommandEvent&)
+{
+}
+
+void MainFrame::OnUpdateSave(wxUpdateUIEvent& event)
+{
+    event.Enable(true);
+}
+
+void MainFrame::OnUpdateFileCommands(wxUpdateUIEvent& event)
+{
+    event.Enable(m_transport.GetState() != CommandCenter::kRecord);
+}
+
+wxWindow* MainFrame::GetActivePane() const
+{
+    return m_panes ? m_panes->GetActivePane() : nullptr;
+}
+
+void MainFrame::AddAccelerators(const std::vector<wxAcceleratorEntry>& entries)
+{
+    m_accelerators.insert(m_accelerators.end(), entries.begin(), entries.end());
+    SetAcceleratorTable(wxAcceleratorTable(int(m_accelerators.size()), m_accelerators.data()));
+}
+
+void MainFrame::ForwardCommand(wxCommandEvent& event)
+{
+    // Rename's accelerator is Enter, which belongs to the dialog while one runs.
+    if (event.GetId() == kRenameCommand && ModalDialogMarker::Get())
+        return;
+    // Asked windows must not hand it back up to the frame.
+    event.StopPropagation();
+    wxWindow* focus = wxWindow::FindFocus();
+    if (focus == this)
+        focus = nullptr;
+    if (focus && focus->GetEventHandler()->ProcessEvent(event))
+        return;
+    // A text control keeps its own editing keys (GTK's native handling of Delete, Enter and the
+    // clipboard keys): the command goes back unhandled.
+    if (focus && dynamic_cast<wxTextEntry*>(focus)) {
+        event.Skip();
+        return;
+    }
+    wxWindow* pane = GetActivePane();
+    if (pane && pane != focus)
+        pane->GetEventHandler()->ProcessEvent(event);
+}
+
+void MainFrame::ForwardUpdateUI(wxUpdateUIEvent& event)
+{
+    if (IsIconized()) {
+        event.Enable(false);
+        return;
+    }
+    event.StopPropagation();
+    wxWindow* focus = wxWindow::FindFocus();
+    if (focus == this)
+        focus = nullptr;
+    if (focus && focus->GetEventHandler()->ProcessEvent(event))
+        return;
+    if (m_trackView) {
+        wxWindow* pane = GetActivePane();
+        if (pane && pane != focus && pane->GetEventHandler()->ProcessEvent(event))
+            return;
+    }
+    event.Enable(false);
+}
+
+void MainFrame::ForwardToTrackView(wxCommandEvent& event)
+{
+    event.StopPropagation();
+    if (m_trackView)
+        m_trackView->GetEventHandler()->ProcessEvent(event);
+}
+
+void CreateAppleMenu(wxMenuBar* bar, MainFrame* frame)
+{
+    wxMenu* help = nullptr;
+    if (!bar || !bar->FindItem(wxID_HELP_CONTENTS, &help) || !help)
+        return;
+    size_t position = 0;
+    const wxMenuItemList& items = help->GetMenuItems();
+    for (wxMenuItem* item : items) {
+        if (item->GetId() == wxID_HELP_CONTENTS)
+            break;
+        ++position;
+    }
+    help->InsertSeparator(++position);
+    help->Insert(++position, UpdateCheckMenuId(), _("Check for &Update..."));
+    ++position;
+    if (position >= help->GetMenuItemCount() || !help->FindItemByPosition(position)->IsSeparator())
+        help->InsertSeparator(position);
+    if (frame)
+        frame->AddAccelerators({ wxAcceleratorEntry(wxACCEL_CTRL, 'Q', wxID_EXIT) });
+}
+
+void MainFrame::OnAudioDevicesChanged(wxCommandEvent&)
 {
     // The device catalogue's check after the rescan finds what came and what went.
     m_transport.OpenAudio(wxString(), false);

@@ -19,9 +19,9 @@ void NotifyAudioDeviceChange(int value)
     app->CallAfter([value] {
         wxApp* gui = dynamic_cast<wxApp*>(wxAppConsole::GetInstance());
         if (wxWindow* window = gui ? gui->GetTopWindow() : nullptr) {
-            wxCommandEvent event(kAudioDeviceChangeEvent);
-            event.SetInt(value);
-            wxPostEvent(window, event);
+            auto* event = new wxCommandEvent(AudioDeviceChangedEvent);
+            event->SetInt(value);
+            window->GetEventHandler()->QueueEvent(event);
         }
     });
 }

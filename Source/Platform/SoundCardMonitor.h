@@ -2,14 +2,12 @@
 // added or removed, and NotifyAudioDeviceChange, which hands such notices to the main window.
 #pragma once
 
-#include <wx/event.h>
+#include "Foundation/Events/ProgramEvents.h"
+
 #include <functional>
 #include <memory>
 
-// The event the main window receives; its integer is the notice's value.
-inline const wxEventTypeTag<wxCommandEvent> kAudioDeviceChangeEvent(0x10000999);
-
-// From any thread: queues kAudioDeviceChangeEvent with the value (0 the default output or the
+// From any thread: queues AudioDeviceChangedEvent with the value (0 the default output or the
 // rate changed, 1 the device list changed) to the top window, on the UI thread.
 void NotifyAudioDeviceChange(int value);
 

@@ -51,7 +51,7 @@ inline unsigned long GetXWindow(wxWindow* window)
 
 // A key press and release handed to GTK for the window's toplevel, so that it takes GTK's and
 // wx's own way to the focused window.
-inline void TapKey(wxWindow* window, guint keyval)
+inline void TapKey(wxWindow* window, guint keyval, GdkModifierType state = GdkModifierType(0))
 {
     GdkWindow* gdkWindow = gtk_widget_get_window(static_cast<GtkWidget*>(window->GetHandle()));
     GdkDisplay* display = gdk_window_get_display(gdkWindow);
@@ -61,6 +61,7 @@ inline void TapKey(wxWindow* window, guint keyval)
         event->key.send_event = TRUE;
         event->key.time = GDK_CURRENT_TIME;
         event->key.keyval = keyval;
+        event->key.state = state;
         GdkKeymapKey* keys = nullptr;
         gint count = 0;
         if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count)

@@ -29,7 +29,7 @@ public:
         Bind(wxEVT_MOTION, &WidgetPanel::OnMouse, this);
         Bind(wxEVT_KEY_DOWN, &WidgetPanel::OnKeyDown, this);
         Bind(wxEVT_CHAR, &WidgetPanel::OnChar, this);
-        Bind(EVT_INLINE_EDIT, [this](wxCommandEvent& event) { results.emplace_back(event.GetString(), event.GetExtraLong()); });
+        Bind(InlineEditDoneEvent, [this](wxCommandEvent& event) { results.emplace_back(event.GetString(), event.GetExtraLong()); });
     }
 
     std::vector<std::pair<std::string, std::unique_ptr<SimpleControl>>> controls;

@@ -38,8 +38,6 @@ class PluginManager {
 public:
     // The insert-effect menu's first command id, as the track view passes it.
     static constexpr int kFirstMenuId = 28672;
-    // The command event type of a plug-in set-up posted to the main window.
-    static constexpr int kPluginEventType = 0x10000077;
     static constexpr const char* kBuiltinVendor = "Quillstone Systems";
 
     // The singleton, built with the built-in effects on first use (thread-safe).

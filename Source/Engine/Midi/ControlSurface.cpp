@@ -402,7 +402,7 @@ void ControlSurface::PostCommand(int id, bool pressed, int value)
         wxWindow* window = gui ? gui->GetTopWindow() : nullptr;
         if (!window)
             return;
-        wxCommandEvent event(kControlSurfaceCommandEvent, id);
+        wxCommandEvent event(ControlSurfaceCommandEvent, id);
         if (transport || integer >= 0)
             event.SetInt(integer);
         wxPostEvent(window, event);

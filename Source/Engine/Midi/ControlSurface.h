@@ -7,13 +7,13 @@
 // MIDI endpoints. "ControlSurfaces" is a collection of them.
 //
 // Buttons that stand for program commands reach the top window as queued
-// kControlSurfaceCommandEvent (TransportEvents.h);
+// ControlSurfaceCommandEvent (Foundation/Events/ProgramEvents.h);
 // channel controls go to the process's MIDI::SurfaceHost. OnMidi runs on the MIDI receive
 // thread: what it asks of the host, of the bank and of the program is queued to the UI thread.
 // Everything else runs on the UI thread.
 #pragma once
 
-#include "Engine/Transport/TransportEvents.h"
+#include "Foundation/Events/ProgramEvents.h"
 #include "ObjectModel/Elements/Collection.h"
 
 #include <wx/event.h>

@@ -103,8 +103,7 @@ void Devices::OnSetupChanged(const std::shared_ptr<Shared>& shared)
             return;
         wxApp* gui = dynamic_cast<wxApp*>(wxAppConsole::GetInstance());
         if (wxWindow* window = gui ? gui->GetTopWindow() : nullptr) {
-            wxCommandEvent event(kMidiSetupChangedEvent);
-            wxPostEvent(window, event);
+            window->GetEventHandler()->QueueEvent(new wxCommandEvent(MidiSetupChangedEvent));
         }
     });
 }

@@ -4,7 +4,7 @@
 // MIDI::Backend (the ALSA sequencer unless a test installs another).
 //
 // The catalogue belongs to the UI thread: it is filled when it is made and again after every
-// set-up change, and the first change of the process's catalogue queues kMidiSetupChangedEvent
+// set-up change, and the first change of the process's catalogue queues MidiSetupChangedEvent
 // to the top window. Receivers run on the backend's receive thread.
 #pragma once
 
@@ -13,15 +13,14 @@
 
 #include <wx/event.h>
 
+#include "Foundation/Events/ProgramEvents.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 
 namespace MIDI {
-
-// The main frame's event for a change of the MIDI set-up (no data).
-inline const wxEventTypeTag<wxCommandEvent> kMidiSetupChangedEvent(0x10000997);
 
 // Queues work for the UI thread from any thread (dropped when there is no application).
 void PostToUiThread(std::function<void()> work);

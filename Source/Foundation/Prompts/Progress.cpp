@@ -1,5 +1,6 @@
 #include "Foundation/Prompts/Progress.h"
 #include "Foundation/Prompts/InfoDialog.h"
+#include "Foundation/Events/ProgramEvents.h"
 
 #include <wx/app.h>
 #include <wx/progdlg.h>
@@ -409,7 +410,7 @@ void ProcessProgressOnIdle()
     lock.unlock();
     if (wxAppConsole* app = wxAppConsole::GetInstance(); app && app->IsGUI())
         if (wxWindow* top = wxTheApp->GetTopWindow()) {
-            wxCommandEvent ended(wxEventType(0x10000980), 0);
+            wxCommandEvent ended(ProgressFinishedEvent, 0);
             top->GetEventHandler()->AddPendingEvent(ended);
         }
     if (handler->m_continue)

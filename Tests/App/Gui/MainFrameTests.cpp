@@ -3,7 +3,7 @@
 #include "Engine/EngineTestSupport.h"
 
 #include "Engine/Core/AudioEngine.h"
-#include "Engine/Transport/TransportEvents.h"
+#include "Foundation/Events/ProgramEvents.h"
 #include "Platform/SoundCardMonitor.h"
 
 #include <gtest/gtest.h>
@@ -141,19 +141,19 @@ TEST_F(MainFrameTest, TheControlSurfaceAndAudioDeviceEventsReachTheTransport)
 {
     CommandCenter& transport = frame->GetTransport();
     EXPECT_EQ(transport.GetEngine(), nullptr);
-    wxCommandEvent device(kAudioDeviceChangeEvent);
+    wxCommandEvent device(AudioDeviceChangedEvent);
     device.SetInt(1);
     wxPostEvent(frame, device);
     ASSERT_TRUE(WaitFor([&] { return transport.GetEngine() != nullptr; }));
 
-    wxCommandEvent press(kControlSurfaceCommandEvent, 6249);
+    wxCommandEvent press(ControlSurfaceCommandEvent, 6249);
     press.SetInt(0);
     wxPostEvent(frame, press);
     ASSERT_TRUE(WaitFor([&] { return transport.GetState() == CommandCenter::kPlaying; }));
-    wxCommandEvent release(kControlSurfaceCommandEvent, 6249);
+    wxCommandEvent release(ControlSurfaceCommandEvent, 6249);
     release.SetInt(1);
     wxPostEvent(frame, release);
-    wxCommandEvent stop(kControlSurfaceCommandEvent, 6251);
+    wxCommandEvent stop(ControlSurfaceCommandEvent, 6251);
     stop.SetInt(0);
     wxPostEvent(frame, stop);
     ASSERT_TRUE(WaitFor([&] { return transport.GetState() == CommandCenter::kStopCommand; }));

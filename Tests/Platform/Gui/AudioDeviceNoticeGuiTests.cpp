@@ -12,7 +12,7 @@ TEST(AudioDeviceNotice, ReachesTheTopWindowOnTheUiThread)
     wxTheApp->SetTopWindow(frame);
     std::vector<int> values;
     bool onUiThread = true;
-    frame->Bind(kAudioDeviceChangeEvent, [&](wxCommandEvent& event) {
+    frame->Bind(AudioDeviceChangedEvent, [&](wxCommandEvent& event) {
         values.push_back(event.GetInt());
         onUiThread = onUiThread && wxThread::IsMain();
     });

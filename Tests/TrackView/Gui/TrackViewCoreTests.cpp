@@ -312,8 +312,8 @@ TEST_F(TrackViewCore, RefreshesBelowTheWindowPaintNothingAndWorkersPost)
     std::thread worker([this] { view->RefreshRect(200, 120, 30, 20); });
     worker.join();
     EXPECT_TRUE(view->GetDirtyRect().Contains(wxRect(200, 120, 30, 20)));
-    EXPECT_TRUE(WaitFor([&] { return paints > 0; }));
-    EXPECT_TRUE(view->GetDirtyRect().IsEmpty());
+    // An expose of the toolkit's own may paint first: wait for the posted repaint itself.
+    EXPECT_TRUE(WaitFor([&] { return paints > 0 && view->GetDirtyRect().IsEmpty(); }));
 }
 
 TEST_F(TrackViewCore, DrawFillsTheThemeBackgroundAndThePlayCursor)

@@ -94,7 +94,7 @@ bool InlineEdit::Commit()
     const wxString text = GetValue();
     if (text == m_initialText)
         return true;
-    wxCommandEvent result(EVT_INLINE_EDIT, 0);
+    wxCommandEvent result(InlineEditDoneEvent, 0);
     result.SetString(text);
     result.SetExtraLong(m_endKey);
     result.SetEventObject(this);

@@ -1,15 +1,13 @@
 // InlineEdit: the in-place text editor that a wx view places over an item to rename it. It opens
 // pre-filled, fully selected and focused, grows with its text up to the parent's right edge and
 // closes itself when the edit ends. A confirmed, changed text goes to the owner window as one
-// command event of type EVT_INLINE_EDIT (id 0, the text as string, the confirming key code as
+// command event of type InlineEditDoneEvent (id 0, the text as string, the confirming key code as
 // extra long). The text goes out as typed: owners clean a name before they use it in a path.
 #pragma once
 
-#include <wx/event.h>
-#include <wx/textctrl.h>
+#include "Foundation/Events/ProgramEvents.h"
 
-// The result event of the in-place editor; owner windows list it in their event tables.
-inline const wxEventTypeTag<wxCommandEvent> EVT_INLINE_EDIT(0x10000888);
+#include <wx/textctrl.h>
 
 class InlineEdit : public wxTextCtrl {
 public:

@@ -48,9 +48,9 @@ protected:
         frame = new wxFrame(nullptr, wxID_ANY, "Top");
         previous = wxTheApp->GetTopWindow();
         wxTheApp->SetTopWindow(frame);
-        frame->Bind(kControlSurfaceCommandEvent,
+        frame->Bind(ControlSurfaceCommandEvent,
             [this](wxCommandEvent& event) { log.push_back("command " + std::to_string(event.GetId()) + " " + std::to_string(event.GetInt())); });
-        frame->Bind(MIDI::kMidiSetupChangedEvent, [this](wxCommandEvent&) { log.push_back("setup changed"); });
+        frame->Bind(MidiSetupChangedEvent, [this](wxCommandEvent&) { log.push_back("setup changed"); });
         MIDI::SurfaceHost::Set(&host);
     }
     void TearDown() override

@@ -27,7 +27,7 @@ protected:
         InlineEdit::SetActivityQuery(&Active);
         view = new wxWindow(host.panel, wxID_ANY, wxPoint(0, 0), wxSize(300, 180), wxWANTS_CHARS);
         other = new wxTextCtrl(host.panel, wxID_ANY, "other", wxPoint(10, 200), wxSize(120, -1));
-        view->Bind(EVT_INLINE_EDIT, [this](wxCommandEvent& event) {
+        view->Bind(InlineEditDoneEvent, [this](wxCommandEvent& event) {
             results.emplace_back(event.GetString().ToStdString(), int(event.GetExtraLong()));
             if (onResult)
                 onResult();
