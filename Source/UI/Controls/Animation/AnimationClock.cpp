@@ -120,7 +120,9 @@ bool AnimationClock::Tick(uint32_t now)
     bool advance = false;
     switch (m_state) {
     case kCreated:
-        return true;
+        // Only a zero-length child clock is ticked in this state, and it applied its value when
+        // it began: it is done, so that it does not keep its tree in the running list for ever.
+        return false;
     case kWaiting:
         if (m_begin > m_localTime)
             return true;
