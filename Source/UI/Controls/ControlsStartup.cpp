@@ -7,6 +7,7 @@
 #include "UI/Controls/Animation/MoveAnimation.h"
 #include "UI/Controls/Animation/Storyboard.h"
 #include "UI/Controls/Resources/ResourceDictionary.h"
+#include "UI/Controls/States/VisualStateGroup.h"
 #include "UI/Controls/Styles/Style.h"
 #include "UI/Controls/Templates/Control.h"
 #include "UI/Controls/Templates/FrameworkTemplate.h"
@@ -46,10 +47,17 @@ bool InstallControlHooks()
         N::Ref<TemplateBindingExpression> binding(new TemplateBindingExpression(source, nullptr));
         binding->Attach(element, target);
     };
+    hooks.AttachVisualStateGroup = [](N::Property* group, UIElement* element) {
+        if (auto* own = dynamic_cast<VisualStateGroup*>(group))
+            own->Attach(element);
+    };
     hooks.AddMoveAnimation = [](N::Element* storyboard, UIElement* target, const HRect& from, const HRect& to) {
         N::Ref<MoveAnimation> move(new MoveAnimation(from, to));
-        static const UString duration("Duration");
+        // A clock's ratios shape only its own progress, so each move carries the storyboard's
+        // deceleration along with its duration.
+        static const UString duration("Duration"), deceleration("DecelerationRatio");
         move->SetValue(duration, storyboard->GetValue(duration));
+        move->SetValue(deceleration, storyboard->GetValue(deceleration));
         storyboard->GetChildren(true)->Add(move.get());
         Timeline::SetTarget(move.get(), target, UString());
     };

@@ -1,11 +1,10 @@
 #include "UI/Controls/Animation/AnimationClock.h"
 
-#include "Foundation/Text/TimeText.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "UI/Controls/Animation/AnimationStorage.h"
 #include "UI/Controls/Animation/Timeline.h"
 
-#include <wx/timer.h>
+#include <ctime>
 
 namespace {
 
@@ -15,16 +14,16 @@ public:
     N::Property* CreateInstance() const override { return nullptr; }
 };
 
-class Timer : public wxTimer {
-public:
-    void Notify() override
-    {
-        if (!AnimationClock::TickAll())
-            Stop();
-    }
-};
+AnimationTimerImpl* g_timer = nullptr;
 
-Timer* g_timer = nullptr;
+uint32_t MonotonicMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint32_t(uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u);
+}
+
+AnimationClock::TimeSource g_timeSource = MonotonicMs;
 
 double Ratio(const N::Element* timeline, const char* name)
 {
@@ -58,6 +57,10 @@ N::Collection* AnimationClock::GetRunning()
     return running;
 }
 
+void AnimationClock::SetTimeSource(TimeSource source) { g_timeSource = source ? source : MonotonicMs; }
+
+uint32_t AnimationClock::Now() { return g_timeSource(); }
+
 void AnimationClock::Begin()
 {
     if (!m_timeline)
@@ -67,6 +70,7 @@ void AnimationClock::Begin()
     m_speed = Ratio(m_timeline, "SpeedRatio");
     m_acceleration = Ratio(m_timeline, "AccelerationRatio");
     m_deceleration = Ratio(m_timeline, "DecelerationRatio");
+    m_autoReverse = N::Property::ToBool(m_timeline->GetValue(UString("AutoReverse")));
     m_timeline->Prepare(m_root);
     N::Collection* children = GetChildren();
     if (m_duration != 0) {
@@ -75,7 +79,7 @@ void AnimationClock::Begin()
             m_start = m_parent->m_localTime;
             return;
         }
-        m_start = GetTimeMs();
+        m_start = Now();
         GetRunning()->Add(this);
         if (GetRunning()->GetCount() == 1)
             AnimationTimerImpl::Start(15);
@@ -99,6 +103,9 @@ void AnimationClock::ApplyProgress(double p)
         else
             p = 1 - k * (1 - p) * (1 - p) / (2 * d);
     }
+    // The reverse half plays the forward progress backwards.
+    if (m_autoReverse && (m_iteration & 1))
+        p = 1 - p;
     m_timeline->Apply(m_root, p);
 }
 
@@ -113,7 +120,9 @@ bool AnimationClock::Tick(uint32_t now)
     bool advance = false;
     switch (m_state) {
     case kCreated:
-        return true;
+        // Only a zero-length child clock is ticked in this state, and it applied its value when
+        // it began: it is done, so that it does not keep its tree in the running list for ever.
+        return false;
     case kWaiting:
         if (m_begin > m_localTime)
             return true;
@@ -121,7 +130,7 @@ bool AnimationClock::Tick(uint32_t now)
         for (size_t i = 0; children && i < children->GetCount(); ++i)
             if (auto* child = dynamic_cast<AnimationClock*>(children->Item(i)))
                 child->Begin();
-        ApplyProgress(0.0);
+        m_timeline->Apply(m_root, 0.0);
         m_state = kRunning;
         advance = true;
         break;
@@ -147,6 +156,22 @@ bool AnimationClock::Tick(uint32_t now)
             p = double(t) / m_duration;
         }
         ApplyProgress(p);
+        if (m_state == kPassEnded) {
+            ++m_iteration;
+            int32_t passes = m_iteration;
+            if (m_autoReverse) {
+                if (m_iteration & 1)
+                    m_state = kRunning;
+                passes = m_iteration / 2;
+            }
+            int32_t count = N::Property::ToInt(m_timeline->GetValue(UString("RepeatBehavior")));
+            if (count == 0)
+                count = 1;
+            if (passes < count) {
+                m_state = kRunning;
+                m_start += elapsed;
+            }
+        }
     }
     bool childRuns = false;
     for (size_t i = 0; children && i < children->GetCount(); ++i)
@@ -157,7 +182,7 @@ bool AnimationClock::Tick(uint32_t now)
 
 bool AnimationClock::TickAll()
 {
-    const uint32_t now = GetTimeMs();
+    const uint32_t now = Now();
     N::Collection* running = GetRunning();
     bool any = false;
     for (size_t i = 0; i < running->GetCount();) {
@@ -172,11 +197,17 @@ bool AnimationClock::TickAll()
     return any;
 }
 
+void AnimationTimerImpl::Notify()
+{
+    if (!AnimationClock::TickAll())
+        Stop();
+}
+
 void AnimationTimerImpl::Start(int interval)
 {
     if (!g_timer)
-        g_timer = new Timer;
-    g_timer->Start(interval, wxTIMER_CONTINUOUS);
+        g_timer = new AnimationTimerImpl;
+    g_timer->wxTimer::Start(interval, wxTIMER_CONTINUOUS);
 }
 
 void AnimationTimerImpl::Shutdown()
@@ -186,7 +217,9 @@ void AnimationTimerImpl::Shutdown()
     AnimationClock::GetRunning()->Clear();
 }
 
-bool AnimationTimerImpl::IsRunning() { return g_timer && g_timer->IsRunning(); }
+bool AnimationTimerImpl::IsRunning() { return g_timer && g_timer->wxTimer::IsRunning(); }
+
+AnimationTimerImpl* AnimationTimerImpl::Get() { return g_timer; }
 
 N::PropertyType* GetAnimationClockType()
 {

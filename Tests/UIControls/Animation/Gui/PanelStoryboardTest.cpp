@@ -74,3 +74,33 @@ TEST(PanelStoryboard, AUniformGridAnimatesAChangeOfItsColumnCount)
     EXPECT_EQ(Running(), 1u);
     AnimationTimerImpl::Shutdown();
 }
+
+namespace {
+uint32_t g_now = 0;
+uint32_t FakeNow() { return g_now; }
+} // namespace
+
+TEST(PanelStoryboard, ADockPanelsMoveIsPastTheLinearMidpointAtHalfTime)
+{
+    AnimationTimerImpl::Shutdown();
+    AnimationClock::SetTimeSource(FakeNow);
+    g_now = 1000;
+    Ref<DockPanel> panel(new DockPanel);
+    panel->SetValue(UString("Animate"), N::GetTrue());
+    auto children = Fill(panel.get(), 2, 40);
+    children[0]->SetValue(UString("DockPanel.Dock"), Ref<Property>(new Property("Right")).get());
+    panel->MeasureCore(nullptr, Size(500, 500), false);
+    panel->ArrangeCore(HRect(0, 0, 200, 100));
+    ASSERT_EQ(Running(), 1u);
+    for (uint32_t ms : { 15u, 250u }) {
+        g_now = 1000 + ms;
+        AnimationClock::TickAll();
+    }
+    // The storyboard's deceleration 0.3 shapes each move: past the linear midpoint at half time.
+    EXPECT_GT(children[0]->GetOffsetX(), 160 * 0.5 + 4);
+    g_now = 1500;
+    AnimationClock::TickAll();
+    EXPECT_DOUBLE_EQ(children[0]->GetOffsetX(), 160);
+    AnimationTimerImpl::Shutdown();
+    AnimationClock::SetTimeSource(nullptr);
+}
