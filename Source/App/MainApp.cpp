@@ -10,6 +10,7 @@
 #include "ObjectModel/Threads/Dispatcher.h"
 #include "ScannerMode.h"
 #include "UI/Controls/Animation/AnimationClock.h"
+#include "UI/Controls/Bindings/BindingExpression.h"
 #include <wx/fileconf.h>
 #include <cstdlib>
 
@@ -43,6 +44,7 @@ public:
         ShutdownRemoteKeys();
         // Running animations hold elements; their timer goes before the dispatcher and the types.
         AnimationTimerImpl::Shutdown();
+        DataBindEngine::Destroy();
         Dispatcher::Destroy();
         PluginManager::Get().UnloadModules();
         return wxApp::OnExit();

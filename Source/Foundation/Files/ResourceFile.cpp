@@ -1,9 +1,11 @@
 #include "Foundation/Files/ResourceFile.h"
 
+#include <wx/arrstr.h>
 #include <wx/filename.h>
 #include <wx/wfstream.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 wxString GetResourcesFolder()
@@ -38,6 +40,54 @@ wxInputStream* ResourceFile::Open() const
             return nullptr;
         path = m_name;
     }
+    auto* stream = new wxFileInputStream(path);
+    if (!stream->IsOk()) {
+        delete stream;
+        return nullptr;
+    }
+    return stream;
+}
+
+namespace {
+
+bool HasParentReference(const wxString& path)
+{
+    for (const wxString& part : wxSplit(path, '/'))
+        if (part == "..")
+            return true;
+    return false;
+}
+
+bool IsInside(const wxString& path, const wxString& folder)
+{
+    if (folder.empty())
+        return false;
+    wxString base = folder;
+    if (!base.EndsWith("/"))
+        base += "/";
+    return path.StartsWith(base);
+}
+
+bool IsRegularFile(const wxString& path)
+{
+    struct stat info;
+    return stat(path.utf8_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+} // namespace
+
+wxInputStream* OpenSourceFile(const wxString& text, const wxString& baseFolder)
+{
+    if (text.empty() || HasParentReference(text))
+        return nullptr;
+    const wxString resources = GetResourcesFolder();
+    wxString path = text;
+    if (!wxFileName(text).IsAbsolute())
+        path = resources + "/" + text;
+    else if (!IsInside(text, resources) && !IsInside(text, baseFolder))
+        return nullptr;
+    if (!IsRegularFile(path))
+        return nullptr;
     auto* stream = new wxFileInputStream(path);
     if (!stream->IsOk()) {
         delete stream;

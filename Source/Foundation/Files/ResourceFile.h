@@ -25,3 +25,10 @@ public:
 private:
     wxString m_name;
 };
+
+// The stream (the caller deletes it) of a file named by outside text, a markup "Source": a
+// relative text under the resources folder, an absolute one only inside the resources folder or
+// baseFolder (the folder of the document that names it); never with ".." parts, never against
+// the working directory, and only a regular file, so a FIFO or a device cannot hang the reader.
+// Null otherwise.
+wxInputStream* OpenSourceFile(const wxString& text, const wxString& baseFolder);

@@ -127,47 +127,6 @@ uint32_t NowMs()
                         .count());
 }
 
-bool HasParentReference(const wxString& path)
-{
-    for (const wxString& part : wxSplit(path, '/'))
-        if (part == "..")
-            return true;
-    return false;
-}
-
-bool IsInside(const wxString& path, const wxString& folder)
-{
-    if (folder.empty())
-        return false;
-    wxString base = folder;
-    if (!base.EndsWith("/"))
-        base += "/";
-    return path.StartsWith(base);
-}
-
-// The stream of a source text, opened only inside the resources folder or the folder of the
-// Uri's base, never with ".." parts.
-wxInputStream* OpenSource(const wxString& text, const wxString& baseFolder)
-{
-    if (text.empty() || HasParentReference(text))
-        return nullptr;
-    const wxString resources = GetResourcesFolder();
-    wxString path = text;
-    if (!wxFileName(text).IsAbsolute()) {
-        path = resources + "/" + text;
-    } else if (!IsInside(text, resources) && !IsInside(text, baseFolder)) {
-        return nullptr;
-    }
-    if (!wxFileName::FileExists(path))
-        return nullptr;
-    auto* stream = new wxFileInputStream(path);
-    if (!stream->IsOk()) {
-        delete stream;
-        return nullptr;
-    }
-    return stream;
-}
-
 wxBitmapType DecoderFor(const UString& text)
 {
     const long dot = text.Find('.', true);
@@ -361,7 +320,7 @@ bool Image::LoadText(Property* value)
         if (const Uri* uriBase = uri->GetBase())
             baseFolder = uriBase->GetText().ToWxString();
     }
-    std::unique_ptr<wxInputStream> stream(OpenSource(path, baseFolder));
+    std::unique_ptr<wxInputStream> stream(OpenSourceFile(path, baseFolder));
     if (!stream)
         return false;
     const int first = stream->Peek();
