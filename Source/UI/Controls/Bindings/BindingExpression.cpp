@@ -345,6 +345,12 @@ bool BindingExpression::Activate()
     if (!found)
         return false;
     SetSource(found);
+    // Found now, it no longer waits for a data context.
+    if (m_flags & kWaitingForContext) {
+        m_flags &= ~kWaitingForContext;
+        if (DataBindEngine* engine = DataBindEngine::Find())
+            engine->GetCommitManager()->Remove(this);
+    }
     TransferToTarget();
     return true;
 }

@@ -9,7 +9,6 @@
 #include "ObjectModel/Xml/XmlElementParser.h"
 #include "UI/Controls/Data/XPathQuery.h"
 
-#include <wx/filename.h>
 #include <wx/stream.h>
 
 #include <memory>
@@ -56,7 +55,7 @@ N::Element* XmlDataProvider::LoadSource()
     // The folder of the document that named the file, for absolute names inside it.
     wxString baseFolder;
     if (const Uri* base = uri->GetBase())
-        baseFolder = wxFileName(base->GetAbsolutePath().ToWxString()).GetPath();
+        baseFolder = base->GetText().ToWxString();
     std::unique_ptr<wxInputStream> stream(OpenSourceFile(uri->GetAbsolutePath().ToWxString(), baseFolder));
     if (!stream)
         return nullptr;
