@@ -1,9 +1,12 @@
 // The export path: a one-hour 48 kHz session of eight tracks (eight mono 16-bit WAV files, one
-// region each) exported through AudioEngine::Export to one 16-bit stereo WAV file, against
-// `sox -m` of the same eight files into a 16-bit stereo WAV file on the same file system, run as
-// a process in the same run. Afterwards it prints the ratio of sox's time to ours and deletes
-// the files (about 3.5 GB while it runs).
+// region each, with a gain and a pan) exported through AudioEngine::Export to one 16-bit stereo
+// WAV file, against sox mixing the same eight files with the same gains and pans (`sox -M` and
+// `remix`, undithered) into a 16-bit stereo WAV file on the same file system, run as a process
+// in the same run. The two files must agree sample by sample within the dither's step and the
+// rounding (the fades at both ends and clipped samples left out). Afterwards it prints the
+// ratio of sox's time to ours and deletes the files (about 3.5 GB while it runs).
 #include "RatioReporter.h"
+#include "WavCompare.h"
 
 #include "AudioFiles/Wave/AudioFile.h"
 #include "AudioFiles/Wave/WaveFormat.h"
@@ -51,7 +54,7 @@ bool MakeInputs()
     made = 1;
     for (int i = 0; i < kTracks; ++i) {
         const std::string command = "sox -q -n -r 48000 -c 1 -b 16 '" + Input(i) + "' synth 3600 sine "
-            + std::to_string(200 + 75 * i) + " whitenoise vol 0.2";
+            + std::to_string(200 + 75 * i) + " whitenoise vol 0.1";
         if (std::system(command.c_str()) != 0) {
             fprintf(stderr, "sox failed: %s\n", command.c_str());
             made = 0;
@@ -59,6 +62,9 @@ bool MakeInputs()
     }
     return made == 1;
 }
+
+double GainDb(int i) { return -3.0 - double(i); }
+double Pan(int i) { return double(i % 3) * 0.3 - 0.3; }
 
 // The current session: one track per file, one region each, with a gain and a pan.
 std::vector<AudioFile*> SetUpSession()
@@ -70,8 +76,8 @@ std::vector<AudioFile*> SetUpSession()
         auto* track = new Track(UString("Track"), int32_t(i), 0);
         auto* file = new AudioFile(UString(Input(i).c_str()), 0, 1);
         auto* region = new Region(i, file, 0);
-        region->SetGain(false, -3.0 - double(i));
-        track->SetPan(double(i % 3) * 0.3 - 0.3);
+        region->SetGain(false, GainDb(i));
+        track->SetPan(Pan(i));
         track->push_back(region);
         session->GetTracks().push_back(track);
         files.push_back(file);
@@ -117,7 +123,6 @@ void BM_ExportHour_AudioEngine(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kRate) * 3600);
     engine.reset();
     Done(files);
-    std::filesystem::remove(Folder() + "/export.wav");
 }
 
 void BM_ExportHour_sox(benchmark::State& state)
@@ -126,10 +131,14 @@ void BM_ExportHour_sox(benchmark::State& state)
         state.SkipWithError("no inputs");
         return;
     }
-    std::string command = "sox -q -m";
-    for (int i = 0; i < kTracks; ++i)
+    std::string command = "sox -q -D -M";
+    std::vector<double> gains, pans;
+    for (int i = 0; i < kTracks; ++i) {
         command += " '" + Input(i) + "'";
-    command += " -c 2 -b 16 '" + Folder() + "/sox.wav'";
+        gains.push_back(GainDb(i));
+        pans.push_back(Pan(i));
+    }
+    command += " -b 16 '" + Folder() + "/sox.wav' " + WavCompare::Remix(gains, pans, 1);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (std::system(command.c_str()) != 0)
@@ -139,7 +148,6 @@ void BM_ExportHour_sox(benchmark::State& state)
         state.SetIterationTime(seconds);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kRate) * 3600);
-    std::filesystem::remove(Folder() + "/sox.wav");
 }
 
 } // namespace
@@ -158,9 +166,12 @@ int main(int argc, char** argv)
     const auto ours = reporter.times.find("BM_ExportHour_AudioEngine/iterations:2/manual_time");
     const auto theirs = reporter.times.find("BM_ExportHour_sox/iterations:2/manual_time");
     if (ours != reporter.times.end() && theirs != reporter.times.end())
-        std::printf("sox -m time / export time: %.2f (above 1: the export is faster)\n",
-            theirs->second / ours->second);
+        std::printf("export of the hour: reference time / our time = %.2f\n", theirs->second / ours->second);
+    bool ok = true;
+    if (ours != reporter.times.end() && theirs != reporter.times.end())
+        ok = WavCompare::Agree("the export against sox",
+            WavCompare::Compare(Folder() + "/export.wav", Folder() + "/sox.wav", kRate), kRate * 3600, WavCompare::DitherTolerance());
     benchmark::Shutdown();
     std::filesystem::remove_all(Folder());
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // Integrated loudness and true peak of one hour of 48 kHz stereo in 1024-frame blocks: the
 // loudness meter's ProcessInterleaved against libebur128 (integrated and true-peak modes, the
-// same blocks as doubles). After the timings it prints both readings and the ratio.
+// same blocks as doubles). Both readings are counters of each run (and printed after the
+// timings, with the ratio); they must agree within 0.1 LU and 0.1 dB.
 #include "AudioFiles/Wave/AudioFile.h"
 #include "Effects/Loudness/QuillstoneLU.h"
 
@@ -65,6 +66,8 @@ void BM_LoudnessHour_QuillstoneLU(benchmark::State& state)
         g_ours[1] = meter.getParameter(QuillstoneLU::kTruePeak);
         benchmark::DoNotOptimize(g_ours);
     }
+    state.counters["integrated_LUFS"] = g_ours[0];
+    state.counters["true_peak_dBTP"] = g_ours[1];
 }
 
 void BM_LoudnessHour_libebur128(benchmark::State& state)
@@ -86,6 +89,8 @@ void BM_LoudnessHour_libebur128(benchmark::State& state)
         ebur128_destroy(&st);
         benchmark::DoNotOptimize(g_theirs);
     }
+    state.counters["integrated_LUFS"] = g_theirs[0];
+    state.counters["true_peak_dBTP"] = g_theirs[1];
 }
 
 BENCHMARK(BM_LoudnessHour_QuillstoneLU)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -102,11 +107,13 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nQuillstoneLU: %.2f LUFS, %.2f dBTP; libebur128: %.2f LUFS, %.2f dBTP\n", g_ours[0], g_ours[1],
         g_theirs[0], g_theirs[1]);
+    const bool agree = std::fabs(g_ours[0] - g_theirs[0]) <= 0.1 && std::fabs(g_ours[1] - g_theirs[1]) <= 0.1;
+    if (!agree)
+        std::printf("the readings differ\n");
     const auto ours = reporter.times.find("BM_LoudnessHour_QuillstoneLU/iterations:2");
     const auto theirs = reporter.times.find("BM_LoudnessHour_libebur128/iterations:2");
     if (ours != reporter.times.end() && theirs != reporter.times.end())
-        std::printf("libebur128 time / QuillstoneLU time: %.2f (above 1: the meter is faster)\n",
-            theirs->second / ours->second);
+        std::printf("loudness of the hour: reference time / our time = %.2f\n", theirs->second / ours->second);
     benchmark::Shutdown();
-    return 0;
+    return agree ? 0 : 1;
 }

@@ -1,9 +1,13 @@
 // The session mixer: eight 10-minute 48 kHz stereo 16-bit files, one region each on its own
 // track (gain, pan, default fades), mixed through AudioMixer::Read into dithered 16-bit output in
-// 1024-frame blocks and written to a WAV file, against `sox -m` of the same files into a 16-bit
-// WAV on the same file system. Then one minute of a single track: a playing region against a
+// 1024-frame blocks and written to a WAV file, against sox mixing the same files with the same
+// gains and pans (`sox -M` and `remix`, undithered) into a 16-bit WAV on the same file system.
+// The two files must agree sample by sample within the dither's step and the rounding (the
+// fades at both ends and clipped samples left out). Then one minute of a single track: a playing region against a
 // region of digital silence and a track without regions, read as doubles. After the timings it
 // prints the ratios.
+#include "WavCompare.h"
+
 #include "AudioFiles/Wave/AudioFile.h"
 #include "Engine/Mixer/AudioMixer.h"
 #include "Session/Document/Session.h"
@@ -58,7 +62,7 @@ void MakeInputs()
     made = true;
     for (int i = 0; i < kTracks; ++i) {
         const std::string command = "sox -q -n -r 48000 -c 2 -b 16 '" + Input(i) + "' synth 600 sine "
-            + std::to_string(200 + 75 * i) + " whitenoise vol 0.3";
+            + std::to_string(200 + 75 * i) + " whitenoise vol 0.1";
         if (std::system(command.c_str()) != 0)
             fprintf(stderr, "sox failed: %s\n", command.c_str());
     }
@@ -66,6 +70,9 @@ void MakeInputs()
     if (std::system(silence.c_str()) != 0)
         fprintf(stderr, "sox failed: %s\n", silence.c_str());
 }
+
+double GainDb(size_t i);
+double Pan(size_t i);
 
 // The current session with one track per file (or none), each region with a gain and a pan.
 std::vector<AudioFile*> SetUpSession(const std::vector<std::string>& paths, int emptyTracks = 0)
@@ -80,8 +87,8 @@ std::vector<AudioFile*> SetUpSession(const std::vector<std::string>& paths, int 
         auto* track = new Track(UString("Track"), int32_t(i), 0);
         auto* file = new AudioFile(UString(paths[i].c_str()), 0, 2);
         auto* region = new Region(int(i), file, 0);
-        region->SetGain(false, -3.0 - double(i));
-        track->SetPan(double(i % 3) * 0.3 - 0.3);
+        region->SetGain(false, GainDb(i));
+        track->SetPan(Pan(i));
         track->push_back(region);
         session->GetTracks().push_back(track);
         files.push_back(file);
@@ -131,13 +138,21 @@ void BM_Mix8_AudioMixer(benchmark::State& state)
     Done(files);
 }
 
+// The gain and pan of track i, as SetUpSession gives them.
+double GainDb(size_t i) { return -3.0 - double(i); }
+double Pan(size_t i) { return double(i % 3) * 0.3 - 0.3; }
+
 void BM_Mix8_sox(benchmark::State& state)
 {
     MakeInputs();
-    std::string command = "sox -q -m";
-    for (int i = 0; i < kTracks; ++i)
+    std::string command = "sox -q -D -M";
+    std::vector<double> gains, pans;
+    for (int i = 0; i < kTracks; ++i) {
         command += " '" + Input(i) + "'";
-    command += " -b 16 '" + Folder() + "/sox.wav'";
+        gains.push_back(GainDb(size_t(i)));
+        pans.push_back(Pan(size_t(i)));
+    }
+    command += " -b 16 '" + Folder() + "/sox.wav' " + WavCompare::Remix(gains, pans, 2);
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -196,11 +211,15 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     auto& t = Times();
     if (t.count("mixer") && t.count("sox"))
-        printf("eight tracks: mixer / sox -m = %.2f\n", t["mixer"] / t["sox"]);
+        printf("eight tracks: reference time / our time = %.2f\n", t["sox"] / t["mixer"]);
     if (t.count("playing") && t.count("silent"))
-        printf("one track: silent / playing = %.2f\n", t["silent"] / t["playing"]);
+        printf("not a pair: one track, silent / playing time = %.2f\n", t["silent"] / t["playing"]);
     if (t.count("playing") && t.count("empty"))
-        printf("one track: no regions / playing = %.2f\n", t["empty"] / t["playing"]);
+        printf("not a pair: one track, no regions / playing time = %.2f\n", t["empty"] / t["playing"]);
+    bool ok = true;
+    if (t.count("mixer") && t.count("sox"))
+        ok = WavCompare::Agree("eight tracks, mixer against sox",
+            WavCompare::Compare(Folder() + "/mixer.wav", Folder() + "/sox.wav", kRate), kFrames, WavCompare::DitherTolerance());
     std::filesystem::remove_all(Folder());
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -1,8 +1,10 @@
 // Ten minutes of 48 kHz stereo at 256 kbit/s (stereo mode, no CRC): MP2Encoder against
-// libtwolame at the same settings (its default psychoacoustic model, and its fixed-threshold
-// model, the one nearest ours), then decoding our stream with MP2Decoder against libmpg123.
-// Every run works on the same input in blocks of 1152 frames into memory. After the timings it
-// prints the time ratios (above 1: ours is faster).
+// libtwolame at the same settings with its fixed-threshold model, which like ours does no
+// psychoacoustic analysis (the pair), and for information against twolame's default
+// psychoacoustic model, which does more work than ours. Then decoding our stream with
+// MP2Decoder against libmpg123, both into a buffer of the whole ten minutes; the frame counts
+// and the decoded samples are compared. Every run works on the same input in blocks of 1152
+// frames into memory. After the timings it prints the time ratios (above 1: ours is faster).
 #include "AudioFiles/Codecs/Mpeg/MP2Decoder.h"
 #include "AudioFiles/Codecs/Mpeg/MP2Encoder.h"
 #include "AudioFiles/Wave/WaveFormat.h"
@@ -11,7 +13,9 @@
 #include <mpg123.h>
 #include <twolame.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -76,6 +80,10 @@ const std::vector<uint8_t>& OurStream()
     return stream;
 }
 
+// At 256 kbit/s and 48 kHz every frame is 768 bytes long.
+constexpr size_t kFrameBytes = 768;
+constexpr size_t kCodedFrames = size_t(kFrames / kBlock);
+
 void BM_Encode10Min_MP2Encoder(benchmark::State& state)
 {
     Input();
@@ -83,6 +91,8 @@ void BM_Encode10Min_MP2Encoder(benchmark::State& state)
         std::vector<uint8_t> stream = EncodeOurs();
         benchmark::DoNotOptimize(stream.data());
         state.counters["bytes"] = double(stream.size());
+        if (stream.size() != kCodedFrames * kFrameBytes)
+            state.SkipWithError("the stream is not one frame a block");
     }
 }
 
@@ -113,43 +123,60 @@ void EncodeTwolame(benchmark::State& state, int psymodel)
         twolame_close(&options);
         benchmark::DoNotOptimize(out.data());
         state.counters["bytes"] = double(at);
+        // Its delay makes the flush give one frame more.
+        if (at < kCodedFrames * kFrameBytes || at > (kCodedFrames + 2) * kFrameBytes)
+            state.SkipWithError("twolame's stream is not one frame a block");
     }
 }
 
+// The reference: the fixed-threshold model.
 void BM_Encode10Min_twolame(benchmark::State& state)
-{
-    EncodeTwolame(state, 3);
-}
-
-void BM_Encode10Min_twolameFixedModel(benchmark::State& state)
 {
     EncodeTwolame(state, -1);
 }
 
+// For information: the default psychoacoustic model, work that ours does not do.
+void BM_Encode10Min_twolamePsychoacoustic(benchmark::State& state)
+{
+    EncodeTwolame(state, 3);
+}
+
+// The decoded ten minutes of each decoder, compared after the runs.
+std::vector<int16_t> g_ourPcm;
+std::vector<int16_t> g_theirPcm;
+int64_t g_ourFrames = 0;
+int64_t g_theirFrames = 0;
+
 void BM_Decode10Min_MP2Decoder(benchmark::State& state)
 {
     const std::vector<uint8_t>& stream = OurStream();
-    std::vector<int16_t> out(kBlock * 2);
+    std::vector<int16_t>& out = g_ourPcm;
+    out.assign((kCodedFrames + 4) * kBlock * 2, 0);
     for (auto _ : state) {
         const WaveFormat format = Format();
         MP2Decoder decoder(&format);
-        int64_t sum = 0;
-        for (size_t at = 0; at < stream.size();) {
-            const uint64_t n = decoder.Process(stream.data() + at, stream.size() - at, out.data(), out.size());
+        int64_t frames = 0;
+        for (size_t at = 0; at < stream.size() && size_t(frames) < kCodedFrames + 4;) {
+            const uint64_t n = decoder.Process(
+                stream.data() + at, stream.size() - at, out.data() + size_t(frames) * kBlock * 2, kBlock * 2);
             if (n == 0) {
                 ++at;
                 continue;
             }
             at += n;
-            sum += out[0];
+            ++frames;
         }
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(out.data());
+        g_ourFrames = frames;
     }
+    state.counters["frames"] = double(g_ourFrames);
 }
 
 void BM_Decode10Min_mpg123(benchmark::State& state)
 {
     const std::vector<uint8_t>& stream = OurStream();
+    std::vector<int16_t>& out = g_theirPcm;
+    out.assign((kCodedFrames + 4) * kBlock * 2, 0);
     mpg123_init();
     for (auto _ : state) {
         int error = 0;
@@ -159,7 +186,7 @@ void BM_Decode10Min_mpg123(benchmark::State& state)
         mpg123_format(handle, kRate, MPG123_STEREO, MPG123_ENC_SIGNED_16);
         mpg123_open_feed(handle);
         mpg123_feed(handle, stream.data(), stream.size());
-        int64_t sum = 0, frames = 0;
+        int64_t frames = 0;
         for (;;) {
             off_t number = 0;
             unsigned char* audio = nullptr;
@@ -169,19 +196,43 @@ void BM_Decode10Min_mpg123(benchmark::State& state)
                 continue;
             if (result != MPG123_OK)
                 break;
-            if (bytes)
-                sum += audio[0];
+            if (bytes == kBlock * 4 && size_t(frames) < kCodedFrames + 4)
+                std::memcpy(out.data() + size_t(frames) * kBlock * 2, audio, bytes);
             ++frames;
         }
         mpg123_delete(handle);
-        benchmark::DoNotOptimize(sum);
-        state.counters["frames"] = double(frames);
+        benchmark::DoNotOptimize(out.data());
+        g_theirFrames = frames;
     }
+    state.counters["frames"] = double(g_theirFrames);
+}
+
+// The two decodings agree: as many frames, and samples within a small difference (the
+// decoders round differently, and ours lowers its scale after a clipped sample).
+bool DecodingsAgree()
+{
+    if (g_ourFrames != g_theirFrames || g_ourFrames != int64_t(kCodedFrames)) {
+        std::printf("decoded frames: MP2Decoder %lld, mpg123 %lld (coded %zu)\n", (long long)g_ourFrames,
+            (long long)g_theirFrames, kCodedFrames);
+        return false;
+    }
+    double signal = 0, difference = 0;
+    int maximum = 0;
+    for (size_t i = 0; i < size_t(g_ourFrames) * kBlock * 2; ++i) {
+        const int d = int(g_ourPcm[i]) - int(g_theirPcm[i]);
+        signal += double(g_theirPcm[i]) * g_theirPcm[i];
+        difference += double(d) * d;
+        maximum = std::max(maximum, std::abs(d));
+    }
+    const double snr = 10 * std::log10(signal / std::max(difference, 1.0));
+    std::printf("decoded frames: %lld each; MP2Decoder against mpg123: %.1f dB apart, largest difference %d\n",
+        (long long)g_ourFrames, snr, maximum);
+    return snr > 60;
 }
 
 BENCHMARK(BM_Encode10Min_MP2Encoder)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Encode10Min_twolame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Encode10Min_twolameFixedModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Encode10Min_twolamePsychoacoustic)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Decode10Min_MP2Decoder)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Decode10Min_mpg123)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -212,11 +263,13 @@ int main(int argc, char** argv)
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\ntwolame time / MP2Encoder time: %.2f (fixed-threshold model: %.2f)\n",
-        reporter.Ratio("BM_Encode10Min_twolame", "BM_Encode10Min_MP2Encoder"),
-        reporter.Ratio("BM_Encode10Min_twolameFixedModel", "BM_Encode10Min_MP2Encoder"));
+    std::printf("\ntwolame (fixed-threshold model) time / MP2Encoder time: %.2f\n",
+        reporter.Ratio("BM_Encode10Min_twolame", "BM_Encode10Min_MP2Encoder"));
+    std::printf("not a pair: twolame's psychoacoustic model time / MP2Encoder time: %.2f\n",
+        reporter.Ratio("BM_Encode10Min_twolamePsychoacoustic", "BM_Encode10Min_MP2Encoder"));
     std::printf("mpg123 time / MP2Decoder time: %.2f\n",
         reporter.Ratio("BM_Decode10Min_mpg123", "BM_Decode10Min_MP2Decoder"));
+    const bool agree = g_ourFrames == 0 || DecodingsAgree();
     benchmark::Shutdown();
-    return 0;
+    return agree ? 0 : 1;
 }

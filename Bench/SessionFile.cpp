@@ -1,6 +1,11 @@
 // Opening a session file of 8 tracks with 1,000 regions (fades, gain envelopes, cue points)
-// with Session::Open, against a bare expat parse (no handlers) of the same bytes. The file is
-// written once per run by the program itself; its audio files exist so the pool finds them.
+// with Session::Open, against a bare expat parse (no handlers) of the same file. Both read the
+// file from disk inside the timed loop; the release of the session opened before is done
+// outside the timing. The file is written once per run by the program itself; its audio files
+// exist so the pool finds them. Five repetitions each; the ratio is of the medians (the first
+// repetition warms the caches up).
+#include "RatioReporter.h"
+
 #include "AudioFiles/Markers/CuePoints.h"
 #include "AudioFiles/Wave/AudioFile.h"
 #include "Session/Document/Session.h"
@@ -12,7 +17,7 @@
 
 #include <wx/init.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
+#include <wx/wfstream.h>
 #include <wx/xml/xml.h>
 
 #include <algorithm>
@@ -93,6 +98,21 @@ const Fixture& SessionFixture()
     return fixture;
 }
 
+// The session and pool emptied, as before opening another session.
+void CloseSession()
+{
+    Session::GetCurrent()->Reset(false);
+    AudioPool::Get()->Clear(false);
+}
+
+size_t RegionCount()
+{
+    size_t regions = 0;
+    for (const Track* track : Session::GetCurrent()->GetTracks())
+        regions += track->size();
+    return regions;
+}
+
 void BM_OpenSession(benchmark::State& state)
 {
     const Fixture& f = SessionFixture();
@@ -100,73 +120,96 @@ void BM_OpenSession(benchmark::State& state)
     const UString path(f.path.c_str());
     const UString folder(f.folder.c_str());
     for (auto _ : state) {
+        state.PauseTiming();
+        CloseSession();
+        state.ResumeTiming();
         if (!session->Open(path, folder, false))
             state.SkipWithError("open failed");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
-    size_t regions = 0;
-    for (const Track* track : session->GetTracks())
-        regions += track->size();
+    const size_t regions = RegionCount();
     state.counters["regions"] = double(regions);
+    if (regions != size_t(kRegions))
+        state.SkipWithError("the opened session lacks regions");
+    CloseSession();
 }
 
-// The reference: expat over the same bytes with no handlers, in the 2048-byte blocks our parser
-// classes use.
+// The reference: expat over the same file with no handlers, read from disk in the 2048-byte
+// blocks our parser classes use. It counts the elements' starts, so the document is known
+// whole.
 void BM_ExpatParse(benchmark::State& state)
 {
     const Fixture& f = SessionFixture();
+    struct Count {
+        static void Start(void* data, const XML_Char*, const XML_Char**) { ++*static_cast<size_t*>(data); }
+    };
+    size_t elements = 0;
     for (auto _ : state) {
+        FILE* in = std::fopen(f.path.c_str(), "rb");
+        if (!in) {
+            state.SkipWithError("open failed");
+            break;
+        }
         XML_Parser parser = XML_ParserCreate(nullptr);
-        const char* data = f.bytes.data();
-        size_t left = f.bytes.size();
+        elements = 0;
+        XML_SetUserData(parser, &elements);
+        XML_SetStartElementHandler(parser, &Count::Start);
+        char block[2048];
         bool ok = true;
-        while (ok && left > 0) {
-            const size_t n = std::min<size_t>(left, 2048);
-            ok = XML_Parse(parser, data, int(n), n == left) == XML_STATUS_OK;
-            data += n;
-            left -= n;
+        for (;;) {
+            const size_t n = std::fread(block, 1, sizeof block, in);
+            ok = XML_Parse(parser, block, int(n), n < sizeof block) == XML_STATUS_OK;
+            if (!ok || n < sizeof block)
+                break;
         }
         XML_ParserFree(parser);
+        std::fclose(in);
         if (!ok)
             state.SkipWithError("parse failed");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
+    state.counters["elements"] = double(elements);
+    if (elements < size_t(kRegions))
+        state.SkipWithError("the document lacks elements");
 }
 
-// The share of the open that is the XML document alone (wxWidgets' classes over expat).
+// The share of the open that is the XML document alone (wxWidgets' classes over expat), read
+// from the same file.
 void BM_ParseDocument(benchmark::State& state)
 {
     const Fixture& f = SessionFixture();
+    const wxString path = wxString::FromUTF8(f.path);
     for (auto _ : state) {
-        wxMemoryInputStream in(f.bytes.data(), f.bytes.size());
+        wxFFileInputStream in(path);
         wxXmlDocument document;
-        if (!document.Load(in, "UTF-8"))
+        if (!in.IsOk() || !document.Load(in, "UTF-8"))
             state.SkipWithError("parse failed");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
 }
 
-double Min(const std::vector<double>& v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
 } // namespace
 
-BENCHMARK(BM_OpenSession)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Min);
-BENCHMARK(BM_ParseDocument)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Min);
-BENCHMARK(BM_ExpatParse)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Min);
+BENCHMARK(BM_OpenSession)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_ParseDocument)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_ExpatParse)->Unit(benchmark::kMillisecond)->Repetitions(5); // the reference
 
 int main(int argc, char** argv)
 {
     wxInitializer wx;
     wxLogNull quiet;
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     SessionFixture();
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("opening the session (medians)", "BM_ExpatParse/repeats:5_median",
+        "BM_OpenSession/repeats:5_median");
+    reporter.PrintRatio("not a pair: the XML document alone (medians)", "BM_ExpatParse/repeats:5_median",
+        "BM_ParseDocument/repeats:5_median");
     benchmark::Shutdown();
-    Session::GetCurrent()->Reset(false);
-    AudioPool::Get()->Clear(false);
+    CloseSession();
     std::error_code ec;
     std::filesystem::remove_all(SessionFixture().folder, ec);
     return 0;

@@ -18,6 +18,7 @@
 #include <dirent.h>
 #include <mutex>
 #include <string>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 #include <wx/init.h>
@@ -243,18 +244,27 @@ WorkerTimes ReadWorkerTimes()
     return times;
 }
 
+double ThreadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // The two passes back to back in every iteration, so that both meet the same load on a shared
 // machine; the counters give the median of the iterations' ratios.
 void BM_PeaksOverFloor(benchmark::State& state)
 {
     WaveCache* cache = WaveCache::Get();
     LastPiece listener;
-    std::vector<double> ratios, floors, peaks, running, waiting;
+    std::vector<double> ratios, floors, peaks, running, waiting, floorCpu, cpuRatios;
     for (auto _ : state) {
         int64_t sum = 0;
+        const double c0 = ThreadCpuMs();
         auto t0 = std::chrono::steady_clock::now();
         const bool summed = SumPass(sum);
         auto t1 = std::chrono::steady_clock::now();
+        const double c1 = ThreadCpuMs();
         PrepareCompute(cache, listener);
         const WorkerTimes before = ReadWorkerTimes();
         auto t2 = std::chrono::steady_clock::now();
@@ -273,6 +283,8 @@ void BM_PeaksOverFloor(benchmark::State& state)
         floors.push_back(floor);
         peaks.push_back(peak);
         ratios.push_back(peak / floor);
+        floorCpu.push_back(c1 - c0);
+        cpuRatios.push_back(running.back() / (c1 - c0));
     }
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
@@ -285,6 +297,10 @@ void BM_PeaksOverFloor(benchmark::State& state)
     // elsewhere, not work of its own.
     state.counters["worker_run_ms"] = median(running);
     state.counters["worker_wait_ms"] = median(waiting);
+    // The same ratio in processor time, which a loaded machine leaves as it is: the worker's
+    // time on a processor against the floor's thread's.
+    state.counters["floor_cpu_ms"] = median(floorCpu);
+    state.counters["cpu_ratio"] = median(cpuRatios);
 }
 
 // Views of the hour at the zoom levels blocks serve: from one point per millisecond (a view

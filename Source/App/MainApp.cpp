@@ -1,60 +1,148 @@
-// The application object: process set-up and the main window.
+// The application object: start-up (settings, appearance, image formats, the command line, the
+// version record, the interface language, the main window), idle work, the system's requests to
+// quit, and the release of the process-wide singletons at the end.
 #include <wx/wx.h>
 #include "App/MainFrame.h"
+#include "App/QuitRequests.h"
+#include "App/Startup.h"
 #include "AudioFiles/Export/ExportFormats.h"
 #include "Effects/Plugins/PluginManager.h"
 #include "Engine/Transport/NowPlaying.h"
 #include "Engine/Transport/SurfaceListener.h"
+#include "Foundation/Files/FileHelpers.h"
+#include "Foundation/Files/ResourceFile.h"
 #include "Foundation/Prompts/Progress.h"
+#include "Foundation/Text/ProductInfo.h"
 #include "Foundation/Text/TimeText.h"
+#include "ObjectModel/Data/Config.h"
+#include "ObjectModel/Elements/NamedObjects.h"
 #include "ObjectModel/Threads/Dispatcher.h"
+#include "Platform/Appearance.h"
 #include "ScannerMode.h"
 #include "UI/Controls/Animation/AnimationClock.h"
 #include "UI/Controls/Bindings/BindingExpression.h"
 #include <wx/fileconf.h>
+#include <wx/translation.h>
 #include <cstdlib>
+#include <memory>
 
 class MainApp : public wxApp {
 public:
+    ~MainApp() override
+    {
+        // Running animations hold elements; their timer goes before the dispatcher and the types.
+        AnimationTimerImpl::Shutdown();
+        DataBindEngine::Destroy();
+        Dispatcher::Destroy();
+        ClearNamedObjects();
+        wxTranslations::Set(nullptr);
+    }
+
     bool OnInit() override
     {
-        if (!wxApp::OnInit())
-            return false;
+        // Not the base class's: it would parse the command line as options and refuse "-Export".
+        UseXdgFileLayout();
+        SetAppName("Quillstone");
+        N::Config* config = N::Config::Get(true);
+        SetAppearanceMode(ReadAppearanceSetting(config));
+        ApplyAppearance();
+        wxFileConfig preferences("Quillstone", "Quillstone Systems", wxString(), wxString(),
+            wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
         // Artwork, chapter images and icons.
         wxImage::AddHandler(new wxPNGHandler);
         wxImage::AddHandler(new wxJPEGHandler);
         wxImage::AddHandler(new wxGIFHandler);
+
+        const CommandLineRequest request = ReadCommandLine(argc, argv);
+        switch (request.kind) {
+        case CommandLineRequest::kScanner:
+            // main runs the scanner before any display is opened; it never gets here.
+            return false;
+        case CommandLineRequest::kExport:
+            CommandLineExportPath() = request.argument;
+            break;
+        case CommandLineRequest::kPublish:
+            CommandLinePublish() = true;
+            break;
+        case CommandLineRequest::kNone:
+            break;
+        }
+
+        if (config) {
+            N::Property version(GetProductVersion());
+            config->SetValue(UString("Version"), &version);
+            config->SetModified();
+            // A settings file the user made read-only ends start-up quietly, and stays as it is.
+            if (!IsSettingsFileWritable(config->GetFilePath().ToWxString())) {
+                config->SetModified(false);
+                return false;
+            }
+        }
+
+        ResourcesFolder() = GetResourcesFolder();
+        wxFileTranslationsLoader::AddCatalogLookupPathPrefix(ResourcesFolder());
+        InitLocale(preferences.Read("Language", wxString()));
+
         // Stored chains find their effects through the plug-in registry.
         PluginManager::InstallHooks();
         MainFrame::ApplyTransportPreferences();
         SetDefault24Bit(ReadStoredDefault24Bit());
         auto* frame = new MainFrame;
+        SetTopWindow(frame);
         frame->Show();
         // Media keys and the desktop's now-playing display (MPRIS), with the sleep watch.
-        EnableRemoteKeys(ReadRemoteKeysPreference());
+        EnableRemoteKeys(ReadRemoteKeysPreference(preferences));
         // The control surfaces the settings name, once the transport exists.
         MIDI::StartControlSurfaces();
+        m_quitRequests = std::make_unique<QuitRequests>();
+        m_quitRequests->Start();
         Bind(wxEVT_IDLE, &MainApp::OnIdle, this);
         return true;
     }
 
+    int OnRun() override
+    {
+        wxApp::OnRun();
+        return 0;
+    }
+
     int OnExit() override
     {
+        m_quitRequests.reset();
         MIDI::StopControlSurfaces();
         ShutdownRemoteKeys();
-        // Running animations hold elements; their timer goes before the dispatcher and the types.
-        AnimationTimerImpl::Shutdown();
-        DataBindEngine::Destroy();
-        Dispatcher::Destroy();
-        PluginManager::Get().UnloadModules();
         return wxApp::OnExit();
+    }
+
+    void CleanUp() override
+    {
+        PluginManager::Get().Clear();
+        wxApp::CleanUp();
+        N::Config::ReleaseAll();
+    }
+
+    bool ProcessIdle() override
+    {
+        // A progress display that pumps events must not re-enter its own update.
+        static bool inside = false;
+        if (!inside) {
+            inside = true;
+            ProcessProgressOnIdle();
+            inside = false;
+        }
+        return wxApp::ProcessIdle();
+    }
+
+    // Installs the interface language; an empty text takes the system's when it is translated.
+    void InitLocale(const wxString& language)
+    {
+        InstallInterfaceLanguage(language);
     }
 
 private:
     // "RemoteKeys" of the user preferences; on unless the user switched it off.
-    static bool ReadRemoteKeysPreference()
+    static bool ReadRemoteKeysPreference(wxFileConfig& preferences)
     {
-        wxFileConfig preferences("Quillstone", "Quillstone Systems", wxString(), wxString(), wxCONFIG_USE_LOCAL_FILE);
         bool on = true;
         preferences.Read("RemoteKeys", &on, true);
         return on;
@@ -63,11 +151,11 @@ private:
     // Deferred work queued for the UI thread runs whenever the event loop goes idle.
     void OnIdle(wxIdleEvent& event)
     {
-        Dispatcher::Get()->ProcessPending();
-        // What progress reports recorded since the last pass reaches the progress display.
-        ProcessProgressOnIdle();
+        RunIdleOperations();
         event.Skip();
     }
+
+    std::unique_ptr<QuitRequests> m_quitRequests;
 };
 
 wxIMPLEMENT_APP_NO_MAIN(MainApp);

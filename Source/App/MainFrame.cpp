@@ -1,12 +1,20 @@
 #include "App/MainFrame.h"
 
+#include "App/AboutWindow.h"
 #include "Engine/Core/EngineGlobals.h"
 #include "Engine/Transport/NowPlaying.h"
 #include "Engine/Transport/TransportEvents.h"
 #include "Engine/Transport/TransportGlobals.h"
+#include "Foundation/Files/Resources.h"
 #include "ObjectModel/Data/Config.h"
 
 #include <wx/fileconf.h>
+
+bool& MainFrameClosing()
+{
+    static bool closing = false;
+    return closing;
+}
 
 MainFrame::MainFrame()
     : wxFrame(nullptr, wxID_ANY, "Quillstone", wxDefaultPosition, wxSize(1200, 800))
@@ -18,6 +26,8 @@ MainFrame::MainFrame()
     }
     Bind(kControlSurfaceCommandEvent, &MainFrame::OnControlSurfaceCommand, this);
     Bind(kAudioDeviceChangeEvent, &MainFrame::OnAudioDeviceChange, this);
+    Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+    Bind(wxEVT_MENU, &MainFrame::OnAbout, this, wxID_ABOUT);
     // Without udev the device list is still read at every restart; only the notices are missing.
     m_cardMonitor.Start();
     m_content->SetFocus();
@@ -49,6 +59,18 @@ void MainFrame::ApplyTransportPreferences()
     readFlag("LoopPlay", [](bool on) { LoopPlay() = on; });
     readFlag("RecPreroll", [](bool on) { RecPreroll() = on; });
     readFlag("RewindOnStop", [](bool on) { RewindOnStop() = on; });
+}
+
+void MainFrame::OnClose(wxCloseEvent&)
+{
+    MainFrameClosing() = true;
+    Destroy();
+}
+
+void MainFrame::OnAbout(wxCommandEvent&)
+{
+    new AboutWindow(Resources::GetBitmap(1, 0, -1, -1), -1, this,
+        wxBORDER_SIMPLE | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR);
 }
 
 void MainFrame::OnKey(wxKeyEvent& event)

@@ -8,6 +8,10 @@
 
 #include <wx/frame.h>
 
+// Set once the main window is going away (its close handler); from then on idle time runs no
+// queued UI operations.
+bool& MainFrameClosing();
+
 class MainFrame : public wxFrame {
 public:
     MainFrame();
@@ -21,6 +25,10 @@ public:
     static void ApplyTransportPreferences();
 
 private:
+    // The close of the main window (never refused yet: nothing asks to save so far).
+    void OnClose(wxCloseEvent& event);
+    // About: the about box over the frame.
+    void OnAbout(wxCommandEvent& event);
     // Key-down and key-up: passed on (skipped) only when the transport does not take the key.
     void OnKey(wxKeyEvent& event);
     void OnControlSurfaceCommand(wxCommandEvent& event);

@@ -1,15 +1,15 @@
 #include "ScannerMode.h"
 
+#include "App/Startup.h"
 #include "Effects/Plugins/PluginManager.h"
+#include "Foundation/Files/FileHelpers.h"
 
 #include <wx/app.h>
 #include <wx/init.h>
 
-#include <cstring>
-
 bool IsScannerMode(int argc, char** argv)
 {
-    return argc == 3 && std::strcmp(argv[1], "-VST") == 0;
+    return ReadCommandLine(argc, argv).kind == CommandLineRequest::kScanner;
 }
 
 int RunScannerMode(int argc, char** argv)
@@ -19,6 +19,7 @@ int RunScannerMode(int argc, char** argv)
     wxInitializer initializer(argc, argv);
     if (!initializer.IsOk())
         return 1;
+    UseXdgFileLayout();
     if (wxAppConsole* app = wxAppConsole::GetInstance())
         app->SetAppName(wxString("Quillstone") + " - " + "VST Scanner");
     return ScanPlugins(UString(argv[2])) ? 0 : 1;

@@ -1,5 +1,6 @@
 // Entry point of the test programs that need a display: a real wxApp with GTK started.
 #include "TestMain.h"
+#include "Foundation/Files/FileHelpers.h"
 #include <gtest/gtest.h>
 #include <wx/wx.h>
 #include <cstdlib>
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
         return RUN_ALL_TESTS();
     if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit())
         return 2;
+    UseXdgFileLayout();
     TestSupport::FailOnWxAsserts();
     // Messages go to standard error: the GUI log target would show them in a modal box, which
     // waits for a click that never comes.

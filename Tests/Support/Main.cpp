@@ -1,5 +1,6 @@
 // Entry point of the test programs that need no display.
 #include "TestMain.h"
+#include "Foundation/Files/FileHelpers.h"
 #include <gtest/gtest.h>
 #include <wx/init.h>
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     {
         wxInitializer wx(argc, argv);
         if (wx.IsOk()) {
+            UseXdgFileLayout();
             TestSupport::FailOnWxAsserts();
             result = RUN_ALL_TESTS();
         }

@@ -39,16 +39,6 @@ bool Modifiers(Probe& probe, const Probe::Line& line, size_t index, uint32_t& wo
     return true;
 }
 
-bool Integer(Probe& probe, const std::string& word, int& value)
-{
-    char* end = nullptr;
-    const long number = std::strtol(word.c_str(), &end, 10);
-    if (word.empty() || *end || number < -1000000 || number > 1000000)
-        return probe.Error("'" + word + "' is no number");
-    value = int(number);
-    return true;
-}
-
 bool MouseCommand(Probe& probe, const Probe::Line& line)
 {
     ProbeHost::MouseAction action;
@@ -62,7 +52,7 @@ bool MouseCommand(Probe& probe, const Probe::Line& line)
         return probe.Error("mouse down, move or up, not '" + line[1] + "'");
     int x, y;
     uint32_t modifiers;
-    if (!Integer(probe, line[2], x) || !Integer(probe, line[3], y) || !Modifiers(probe, line, 4, modifiers))
+    if (!probe.Integer(line[2], x) || !probe.Integer(line[3], y) || !Modifiers(probe, line, 4, modifiers))
         return false;
     if (WidgetWindow* window = probe.GetHost().GetWidgetWindow()) {
         window->Mouse(action, x, y, modifiers);
@@ -78,7 +68,7 @@ bool KeyCommand(Probe& probe, const Probe::Line& line)
 {
     int code;
     uint32_t modifiers;
-    if (!Integer(probe, line[1], code) || !Modifiers(probe, line, 2, modifiers))
+    if (!probe.Integer(line[1], code) || !Modifiers(probe, line, 2, modifiers))
         return false;
     if (code <= 0)
         return probe.Error("key codes are positive");

@@ -7,6 +7,7 @@
 #include "UI/Controls/Templates/Control.h"
 #include "UI/Visuals/Tree/FrameworkElement.h"
 
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -115,6 +116,16 @@ bool Probe::Error(const std::string& text)
     m_out << "error: line " << m_lineNumber << ": " << text << "\n";
     m_out.flush();
     return false;
+}
+
+bool Probe::Integer(const std::string& word, int& value, long lowest, long highest)
+{
+    char* end = nullptr;
+    const long number = std::strtol(word.c_str(), &end, 10);
+    if (word.empty() || *end || number < lowest || number > highest)
+        return Error("'" + word + "' is no number");
+    value = int(number);
+    return true;
 }
 
 void Probe::SetId(const std::string& id, N::Element* element) { m_ids[id] = N::Ref<N::Element>::Share(element); }

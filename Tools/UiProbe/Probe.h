@@ -58,6 +58,8 @@ public:
     // Output. Error prints one line "error: line N: text" and returns false.
     std::ostream& Out() { return m_out; }
     bool Error(const std::string& text);
+    // A whole number of a script word within the given bounds; false after an error line.
+    bool Integer(const std::string& word, int& value, long lowest = -1000000, long highest = 1000000);
 
     // Ids and objects.
     void SetId(const std::string& id, N::Element* element);

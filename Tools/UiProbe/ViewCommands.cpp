@@ -7,20 +7,9 @@
 
 namespace {
 
-// A whole number from a word; false after an error line.
-bool Number(Probe& probe, const std::string& word, int& value)
-{
-    char* end = nullptr;
-    const long number = std::strtol(word.c_str(), &end, 10);
-    if (word.empty() || *end || number < -1000000 || number > 1000000)
-        return probe.Error("'" + word + "' is no number");
-    value = int(number);
-    return true;
-}
-
 bool ReadSize(Probe& probe, const Probe::Line& line, int& width, int& height)
 {
-    if (!Number(probe, line[1], width) || !Number(probe, line[2], height))
+    if (!probe.Integer(line[1], width) || !probe.Integer(line[2], height))
         return false;
     if (width <= 0 || height <= 0 || width > 10000 || height > 10000)
         return probe.Error("the size must lie between 1 and 10000");
@@ -55,7 +44,7 @@ bool Render(Probe& probe, const Probe::Line& line)
 bool Pixel(Probe& probe, const Probe::Line& line)
 {
     int x, y;
-    if (!Number(probe, line[1], x) || !Number(probe, line[2], y))
+    if (!probe.Integer(line[1], x) || !probe.Integer(line[2], y))
         return false;
     if (!probe.GetHost().HasPicture())
         return probe.Error("nothing rendered yet");

@@ -282,6 +282,10 @@ bool PrintWidgets(Probe& probe, const std::vector<std::string>& words)
     if (!window)
         return false;
     if (words.size() > 1) {
+        if (wxWindow* text = window->FindWindow(words[1])) {
+            PrintTextWindow(probe, words[1], text);
+            return true;
+        }
         SimpleControl* control = window->Find(words[1]);
         if (!control)
             return false;
@@ -292,6 +296,11 @@ bool PrintWidgets(Probe& probe, const std::vector<std::string>& words)
         return false;
     for (const auto& entry : window->GetControls())
         PrintControl(probe, entry.first, entry.second.get());
+    for (const auto& entry : window->GetWindows())
+        if (entry.second)
+            PrintTextWindow(probe, entry.first, entry.second.get());
+    if (!window->GetWindows().empty())
+        probe.Out() << "focus=" << window->WindowId(wxWindow::FindFocus()) << '\n';
     const std::vector<int> keys = window->TakeKeys();
     probe.Out() << "keys=";
     for (size_t i = 0; i < keys.size(); ++i)

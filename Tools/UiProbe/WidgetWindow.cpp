@@ -1,6 +1,8 @@
 #include "WidgetWindow.h"
 
 #include "Engine/Transport/CommandCenter.h"
+#include "UI/Controls/Widgets/ImageControl.h"
+#include "UI/Controls/Widgets/InlineEdit.h"
 #include "UI/Controls/Widgets/TimeCounter.h"
 
 #include <wx/app.h>
@@ -9,6 +11,14 @@
 #include <wx/frame.h>
 #include <wx/graphics.h>
 #include <wx/panel.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <thread>
 
 class WidgetPanel : public wxPanel {
 public:
@@ -19,15 +29,27 @@ public:
         Bind(wxEVT_MOTION, &WidgetPanel::OnMouse, this);
         Bind(wxEVT_KEY_DOWN, &WidgetPanel::OnKeyDown, this);
         Bind(wxEVT_CHAR, &WidgetPanel::OnChar, this);
+        Bind(EVT_INLINE_EDIT, [this](wxCommandEvent& event) { results.emplace_back(event.GetString(), event.GetExtraLong()); });
     }
 
     std::vector<std::pair<std::string, std::unique_ptr<SimpleControl>>> controls;
     std::vector<int> keys;
+    std::vector<std::pair<wxString, long>> results;
+    std::vector<ImageControl*> images;
 
     void PaintControls(wxDC& dc, const wxRect& update) const
     {
         for (const auto& entry : controls)
             entry.second->Paint(dc, update);
+        // Picture boxes draw what their paint draws, at their place in the panel.
+        for (ImageControl* image : images) {
+            const wxPoint at = image->GetPosition() + image->GetClientAreaOrigin();
+            dc.SetDeviceOrigin(at.x, at.y);
+            dc.SetClippingRegion(wxRect(image->GetClientSize()));
+            image->Draw(dc);
+            dc.DestroyClippingRegion();
+            dc.SetDeviceOrigin(0, 0);
+        }
     }
 
 private:
@@ -98,6 +120,7 @@ WidgetWindow::~WidgetWindow()
     m_listener.reset();
     m_hub.reset();
     m_panel->controls.clear();
+    m_panel->images.clear();
     delete m_frame;
 }
 
@@ -152,6 +175,10 @@ void WidgetWindow::Mouse(ProbeHost::MouseAction action, int x, int y, uint32_t m
 
 void WidgetWindow::Key(int code, uint32_t modifiers)
 {
+    if (KeyToText(code, modifiers)) {
+        Settle();
+        return;
+    }
     for (wxEventType type : { wxEVT_KEY_DOWN, wxEVT_CHAR, wxEVT_KEY_UP }) {
         wxKeyEvent event(type);
         event.SetEventObject(m_panel);
@@ -191,6 +218,151 @@ std::vector<int> WidgetWindow::TakeKeys()
     std::vector<int> keys;
     keys.swap(m_panel->keys);
     return keys;
+}
+
+bool WidgetWindow::AddWindow(const std::string& id, wxWindow* window)
+{
+    if (FindWindow(id) || Find(id)) {
+        window->Destroy();
+        return false;
+    }
+    m_windows.emplace_back(id, window);
+    if (auto* image = dynamic_cast<ImageControl*>(window))
+        m_panel->images.push_back(image);
+    return true;
+}
+
+wxWindow* WidgetWindow::FindWindow(const std::string& id) const
+{
+    for (const auto& entry : m_windows)
+        if (entry.first == id && entry.second)
+            return entry.second.get();
+    return nullptr;
+}
+
+std::string WidgetWindow::WindowId(const wxWindow* window) const
+{
+    if (!window)
+        return "none";
+    if (window == m_panel)
+        return "parent";
+    for (const auto& entry : m_windows)
+        if (entry.second.get() == window)
+            return entry.first;
+    return "other";
+}
+
+void WidgetWindow::Activate()
+{
+    m_frame->Raise();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!m_frame->IsActive() && std::chrono::steady_clock::now() < end) {
+        wxYield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    Settle();
+}
+
+bool WidgetWindow::Focus(wxWindow* window)
+{
+    window->SetFocus();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (wxWindow::FindFocus() != window && std::chrono::steady_clock::now() < end) {
+        wxYield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    Settle();
+    return wxWindow::FindFocus() == window;
+}
+
+void WidgetWindow::Settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        wxYield();
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+namespace {
+
+// Hands a key press or release to GTK as the display would deliver it to the frame.
+void SendGdkKey(wxWindow* frame, guint keyval, bool down, guint state)
+{
+    GdkWindow* window = gtk_widget_get_window(static_cast<GtkWidget*>(frame->GetHandle()));
+    GdkDisplay* display = gdk_window_get_display(window);
+    GdkEvent* event = gdk_event_new(down ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = state;
+    event->key.keyval = keyval;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {
+        event->key.hardware_keycode = guint16(keys[0].keycode);
+        event->key.group = guint8(keys[0].group);
+    }
+    g_free(keys);
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+guint KeyvalOf(int code)
+{
+    switch (code) {
+    case WXK_RETURN: return GDK_KEY_Return;
+    case WXK_ESCAPE: return GDK_KEY_Escape;
+    case WXK_TAB: return GDK_KEY_Tab;
+    case WXK_BACK: return GDK_KEY_BackSpace;
+    case WXK_DELETE: return GDK_KEY_Delete;
+    case WXK_LEFT: return GDK_KEY_Left;
+    case WXK_UP: return GDK_KEY_Up;
+    case WXK_RIGHT: return GDK_KEY_Right;
+    case WXK_DOWN: return GDK_KEY_Down;
+    case WXK_NUMPAD_ENTER: return GDK_KEY_KP_Enter;
+    default: return code < WXK_START ? gdk_unicode_to_keyval(guint32(code)) : 0;
+    }
+}
+
+} // namespace
+
+bool WidgetWindow::KeyToText(int code, uint32_t modifiers)
+{
+    wxWindow* focus = wxWindow::FindFocus();
+    if (!dynamic_cast<wxTextCtrl*>(focus) || wxGetTopLevelParent(focus) != m_frame)
+        return false;
+    const guint keyval = KeyvalOf(code);
+    if (!keyval)
+        return false;
+    guint state = 0;
+    if (modifiers & 1)
+        state |= GDK_MOD1_MASK;
+    if (modifiers & 2)
+        state |= GDK_CONTROL_MASK;
+    if (modifiers & 4)
+        state |= GDK_SHIFT_MASK;
+    SendGdkKey(m_frame, keyval, true, state);
+    SendGdkKey(m_frame, keyval, false, state);
+    return true;
+}
+
+void WidgetWindow::Type(const wxString& text)
+{
+    for (wxUniChar c : text) {
+        const guint keyval = gdk_unicode_to_keyval(guint32(c.GetValue()));
+        SendGdkKey(m_frame, keyval, true, 0);
+        SendGdkKey(m_frame, keyval, false, 0);
+    }
+    Settle();
+}
+
+std::vector<std::pair<wxString, long>> WidgetWindow::TakeResults()
+{
+    std::vector<std::pair<wxString, long>> results;
+    results.swap(m_panel->results);
+    return results;
 }
 
 wxImage WidgetWindow::Render(int width, int height, bool context) const

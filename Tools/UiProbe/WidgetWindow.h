@@ -4,12 +4,16 @@
 // handler passes characters to the counters. A transport hub of its own takes committed times,
 // and a listener of it feeds the played position back to the counters, as the transport view
 // does. What the panel hears (hits, key-downs, transport times) is written to the probe's output
-// or kept for print.
+// or kept for print. The panel also hosts wx text windows (the in-place editor, whose results it
+// handles and keeps, and dialog fields): while one of them has the focus, keys and typed text
+// go to GTK as the display would deliver them, so they take the toolkit's own way to it.
 #pragma once
 
 #include "ProbeHost.h"
 
 #include <wx/image.h>
+#include <wx/string.h>
+#include <wx/weakref.h>
 
 #include <memory>
 #include <ostream>
@@ -44,6 +48,22 @@ public:
     // The key-downs the panel got since the last call.
     std::vector<int> TakeKeys();
 
+    // Windows of the panel by id (a window that went away is no longer found).
+    bool AddWindow(const std::string& id, wxWindow* window);
+    wxWindow* FindWindow(const std::string& id) const;
+    std::string WindowId(const wxWindow* window) const;
+    const std::vector<std::pair<std::string, wxWeakRef<wxWindow>>>& GetWindows() const { return m_windows; }
+    // Raises the frame, which gives it the keyboard focus on a display without a window manager.
+    void Activate();
+    // Gives the window the focus and waits (two seconds at most) until it has it.
+    bool Focus(wxWindow* window);
+    // Types the text into the focused window, as key presses of the display.
+    void Type(const wxString& text);
+    // Lets queued calls and idle work (deletions scheduled for idle time) run.
+    void Settle();
+    // The in-place editor results the panel got since the last call: text and key code.
+    std::vector<std::pair<wxString, long>> TakeResults();
+
     // Paints the controls on white as the paint handler does (update: the whole picture), or
     // draws their graphics-context form.
     wxImage Render(int width, int height, bool context) const;
@@ -51,6 +71,11 @@ public:
     void Paint(wxImage& picture, const wxRect& update) const;
 
 private:
+    // A key press and release handed to GTK for the focused text window; false when the focus
+    // is not in one.
+    bool KeyToText(int code, uint32_t modifiers);
+
+    std::vector<std::pair<std::string, wxWeakRef<wxWindow>>> m_windows;
     wxFrame* m_frame = nullptr;
     WidgetPanel* m_panel = nullptr;
     std::unique_ptr<CommandCenter> m_hub;
@@ -65,3 +90,5 @@ class Probe;
 // (and no markup root) every control and the key-downs since the last print. False when the
 // line is not about the window.
 bool PrintWidgets(Probe& probe, const std::vector<std::string>& words);
+// The print line of a text window of the host window.
+void PrintTextWindow(Probe& probe, const std::string& id, wxWindow* window);

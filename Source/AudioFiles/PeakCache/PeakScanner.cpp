@@ -171,6 +171,54 @@ Layout MappedLayout(AudioFile& reader)
     return layout;
 }
 
+// Zoomed-out points of a batch in linear levels, two a point: the peak and the mean magnitude
+// (none without frames), divided as one point at a time would divide them.
+void LevelsOfBatchDividing(const double* peaks, const double* sums, const double* frames, double divisor,
+    double* linear, size_t count)
+{
+    for (size_t k = 0; k < count; ++k) {
+        const double f = frames[k];
+        const double mean = sums[k] / divisor / (f == 0 ? 1.0 : f);
+        linear[2 * k] = peaks[k] / divisor;
+        linear[2 * k + 1] = f == 0 ? 0.0 : mean;
+    }
+}
+
+// The same levels with the divisions by full scale as a product with the rounded reciprocal,
+// corrected once by its exact residual: for integers of magnitude up to 2^31 over the full
+// scales of 16-, 24- and 32-bit samples (and over 1.0) that is bit for bit the division's
+// quotient (checked over all of them). A batch with a larger sum takes the division.
+__attribute__((target("avx2,fma"))) void LevelsOfBatchFma(const double* peaks, const double* sums,
+    const double* frames, double divisor, double* linear, size_t count)
+{
+    double largestSum = 0;
+    for (size_t k = 0; k < count; ++k)
+        largestSum = std::max(largestSum, std::fabs(sums[k]));
+    if (largestSum > 2147483648.0) {
+        LevelsOfBatchDividing(peaks, sums, frames, divisor, linear, count);
+        return;
+    }
+    const double reciprocal = 1.0 / divisor;
+    auto quotient = [&](double x) {
+        const double q = x * reciprocal;
+        return std::fma(std::fma(-q, divisor, x), reciprocal, q);
+    };
+    for (size_t k = 0; k < count; ++k) {
+        const double f = frames[k];
+        const double mean = quotient(sums[k]) / (f == 0 ? 1.0 : f);
+        linear[2 * k] = quotient(peaks[k]);
+        linear[2 * k + 1] = f == 0 ? 0.0 : mean;
+    }
+}
+
+const bool g_haveFma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+
+void LevelsOfBatch(const double* peaks, const double* sums, const double* frames, double divisor, double* linear,
+    size_t count)
+{
+    (g_haveFma ? LevelsOfBatchFma : LevelsOfBatchDividing)(peaks, sums, frames, divisor, linear, count);
+}
+
 // Opens a reader that idle closing or its own laziness left closed. Called with its mutex held.
 bool EnsureOpen(AudioFile& reader)
 {
@@ -219,8 +267,12 @@ public:
                 m_layout.scan(data, m_counts, runs, m_stats);
                 data += used * m_layout.frameBytes;
                 frames -= used;
-                for (size_t k = 0; k < runs; ++k)
-                    Emit(m_stats[k]);
+                if (m_job.zoomedIn) {
+                    for (size_t k = 0; k < runs; ++k)
+                        Emit(m_stats[k]);
+                } else {
+                    EmitZoomedOut(runs);
+                }
             } else {
                 // A point that goes on in the next piece, or one too long for one call.
                 const uint32_t take = uint32_t(std::min({ m_need, frames, kMaxRun }));
@@ -263,18 +315,39 @@ private:
         m_acc.frames += part.frames;
     }
 
-    void Emit(const RunStats& s)
+    // Emit for the first runs zoomed-out points of m_stats, which fit into the batch.
+    void EmitZoomedOut(size_t runs)
     {
-        double* linear = m_linear + 3 * m_batched;
-        const double divisor = m_layout.divisor;
-        const double mean = s.frames ? s.sum / divisor / double(s.frames) : 0.0;
-        if (!m_job.zoomedIn) {
+        double* peaks = m_peaks + m_batched;
+        double* sums = m_sums + m_batched;
+        double* frames = m_frames + m_batched;
+        for (size_t k = 0; k < runs; ++k) {
+            const RunStats& s = m_stats[k];
             const double hi = s.frames ? std::max(s.hi, 0.0) : 0.0;
             const double lo = s.frames ? std::min(s.lo, 0.0) : 0.0;
-            linear[0] = std::max(hi, -lo) / divisor;
-            linear[1] = mean;
-            linear[2] = 0; // mean - 3 dB, set after the conversion
+            peaks[k] = std::max(hi, -lo);
+            sums[k] = s.sum;
+            frames[k] = double(s.frames);
+        }
+        m_next += runs;
+        m_batched += runs;
+        if (m_batched == kBatch)
+            Flush();
+    }
+
+    void Emit(const RunStats& s)
+    {
+        if (!m_job.zoomedIn) {
+            // The divisions wait for the batch, where they run as vector divisions.
+            const double hi = s.frames ? std::max(s.hi, 0.0) : 0.0;
+            const double lo = s.frames ? std::min(s.lo, 0.0) : 0.0;
+            m_peaks[m_batched] = std::max(hi, -lo);
+            m_sums[m_batched] = s.sum;
+            m_frames[m_batched] = double(s.frames);
         } else {
+            double* linear = m_linear + 3 * m_batched;
+            const double divisor = m_layout.divisor;
+            const double mean = s.frames ? s.sum / divisor / double(s.frames) : 0.0;
             // Each point starts from the previous point's last left sample, so that the drawn
             // line joins its neighbours.
             double hi = 0;
@@ -317,10 +390,19 @@ private:
         if (m_batched == 0)
             return;
         float* out = m_job.entries + 3 * (m_next - m_batched);
-        PeakScanner::ToDecibels(m_linear, out, 3 * m_batched);
-        if (!m_job.zoomedIn)
-            for (size_t k = 0; k < m_batched; ++k)
-                out[3 * k + 2] = std::max(out[3 * k + 1] - 3.0f, PeakScanner::kSilence);
+        if (m_job.zoomedIn) {
+            PeakScanner::ToDecibels(m_linear, out, 3 * m_batched);
+        } else {
+            // Peak and mean of each point; its low level is the mean less 3 dB.
+            LevelsOfBatch(m_peaks, m_sums, m_frames, m_layout.divisor, m_linear, m_batched);
+            float levels[2 * kBatch];
+            PeakScanner::ToDecibels(m_linear, levels, 2 * m_batched);
+            for (size_t k = 0; k < m_batched; ++k) {
+                out[3 * k] = levels[2 * k];
+                out[3 * k + 1] = levels[2 * k + 1];
+                out[3 * k + 2] = std::max(levels[2 * k + 1] - 3.0f, PeakScanner::kSilence);
+            }
+        }
         m_batched = 0;
     }
 
@@ -335,6 +417,9 @@ private:
     double m_previousLast = 0;
     size_t m_batched = 0;
     double m_linear[3 * kBatch];
+    double m_peaks[kBatch];
+    double m_sums[kBatch];
+    double m_frames[kBatch];
     uint32_t m_counts[kBatch];
     RunStats m_stats[kBatch];
 };

@@ -17,8 +17,60 @@
 #include <cstring>
 #include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
+
+// Large entry arrays live in anonymous mappings that start on a huge-page boundary and ask for
+// huge pages: their first writes then fault once per 2 MB instead of once per page, and moving
+// a grown block keeps them.
+constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+
+// bytes of address space on a huge-page boundary, cut out of a larger reservation.
+void* ReserveAligned(size_t bytes, int protection)
+{
+    const size_t reserve = bytes + kHugePage;
+    void* p = ::mmap(nullptr, reserve, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return p;
+    const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t start = uintptr_t(p);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (aligned + bytes + page - 1) & ~(page - 1);
+    if (aligned > start)
+        ::munmap(p, aligned - start);
+    if (start + reserve > end)
+        ::munmap(reinterpret_cast<void*>(end), start + reserve - end);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void* MapInHugePages(size_t bytes)
+{
+    void* p = ReserveAligned(bytes, PROT_READ | PROT_WRITE);
+    if (p != MAP_FAILED)
+        ::madvise(p, bytes, MADV_HUGEPAGE);
+    return p;
+}
+
+// The mapping grown to newBytes, in place when the address space behind it is free, else moved
+// to a huge-page boundary (its pages move, nothing is copied).
+void* GrowInHugePages(void* old, size_t oldBytes, size_t newBytes)
+{
+    void* p = ::mremap(old, oldBytes, newBytes, 0);
+    if (p == MAP_FAILED) {
+        void* target = ReserveAligned(newBytes, PROT_NONE);
+        if (target != MAP_FAILED) {
+            p = ::mremap(old, oldBytes, newBytes, MREMAP_MAYMOVE | MREMAP_FIXED, target);
+            if (p == MAP_FAILED)
+                ::munmap(target, newBytes);
+        }
+    }
+    if (p == MAP_FAILED)
+        p = ::mremap(old, oldBytes, newBytes, MREMAP_MAYMOVE);
+    if (p != MAP_FAILED)
+        ::madvise(p, newBytes, MADV_HUGEPAGE);
+    return p;
+}
 
 constexpr float kSilence = PeakScanner::kSilence;
 
@@ -123,7 +175,7 @@ bool WaveCache::PeakBuffer::AllocateEntries(uint64_t points, size_t extraBytes, 
     size_t mapped = 0;
     if (bytes >= kMappedEntries) {
         // Large arrays get a mapping of their own, which a merged block can grow in place.
-        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* p = MapInHugePages(bytes);
         if (p != MAP_FAILED) {
             entries = static_cast<float*>(p);
             mapped = bytes;
@@ -159,7 +211,7 @@ bool WaveCache::PeakBuffer::GrowFrom(PeakBuffer& block, uint64_t points)
         || block.m_start != m_start || block.m_ratio != m_ratio)
         return false;
     const size_t bytes = size_t(points) * 3 * sizeof(float);
-    void* p = ::mremap(block.m_entries, block.m_mapped, std::max(bytes, block.m_mapped), MREMAP_MAYMOVE);
+    void* p = GrowInHugePages(block.m_entries, block.m_mapped, std::max(bytes, block.m_mapped));
     if (p == MAP_FAILED)
         return false;
     m_entries = static_cast<float*>(p);

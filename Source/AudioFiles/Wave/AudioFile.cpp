@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <immintrin.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wx/filename.h>
@@ -686,15 +687,13 @@ inline void ConvertFrames(const uint8_t* in, Out* out, uint64_t frames, int chan
 
 // Integer samples to doubles by an exact division. The samples are first widened into a small
 // block, so that the division runs as wide vector divisions wherever the processor has them.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void DivideBlock(
-    double* out, const int32_t* in, size_t n, double divisor)
+void DivideBlock(double* out, const int32_t* in, size_t n, double divisor)
 {
     for (size_t i = 0; i < n; ++i)
         out[i] = in[i] / divisor;
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void DivideBlockToBoth(
-    double* out, const int32_t* in, size_t n, double divisor)
+void DivideBlockToBoth(double* out, const int32_t* in, size_t n, double divisor)
 {
     for (size_t i = 0; i < n; ++i) {
         const double v = in[i] / divisor;
@@ -703,12 +702,75 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void DivideBlockToB
     }
 }
 
+// The same quotients without a division: the product with the rounded reciprocal, corrected
+// once by its exact residual (two fused multiply-adds). For every 16-, 24- and 32-bit sample
+// over its full scale this is the correctly rounded quotient, bit for bit what the division
+// gives (checked over all of them), at a fraction of a division's cost.
+__attribute__((target("avx2,fma"))) inline __m256d Quotient(__m256d x, __m256d divisor, __m256d reciprocal)
+{
+    const __m256d q = _mm256_mul_pd(x, reciprocal);
+    const __m256d residual = _mm256_fnmadd_pd(q, divisor, x);
+    return _mm256_fmadd_pd(residual, reciprocal, q);
+}
+
+__attribute__((target("avx2,fma"))) void DivideBlockFma(double* out, const int32_t* in, size_t n, double divisor)
+{
+    const __m256d d = _mm256_set1_pd(divisor);
+    const __m256d r = _mm256_set1_pd(1.0 / divisor);
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d x = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+        _mm256_storeu_pd(out + i, Quotient(x, d, r));
+    }
+    for (; i < n; ++i)
+        out[i] = in[i] / divisor;
+}
+
+__attribute__((target("avx2,fma"))) void DivideBlockToBothFma(double* out, const int32_t* in, size_t n, double divisor)
+{
+    const __m256d d = _mm256_set1_pd(divisor);
+    const __m256d r = _mm256_set1_pd(1.0 / divisor);
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d x = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+        const __m256d v = Quotient(x, d, r); // a b c d
+        const __m256d low = _mm256_unpacklo_pd(v, v); // a a c c
+        const __m256d high = _mm256_unpackhi_pd(v, v); // b b d d
+        _mm256_storeu_pd(out + 2 * i, _mm256_permute2f128_pd(low, high, 0x20)); // a a b b
+        _mm256_storeu_pd(out + 2 * i + 4, _mm256_permute2f128_pd(low, high, 0x31)); // c c d d
+    }
+    for (; i < n; ++i) {
+        const double v = in[i] / divisor;
+        out[2 * i] = v;
+        out[2 * i + 1] = v;
+    }
+}
+
+// Eight packed 24-bit samples a step, each 16-byte load taking four and reading four bytes
+// beyond them: the loop stops while the samples left hold those bytes. Returns the samples done.
+__attribute__((target("avx2,fma"))) size_t Unpack24(const uint8_t* from, int32_t* block, size_t n)
+{
+    const __m256i spread = _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2,
+        -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    size_t i = 0;
+    for (; i + 10 <= n; i += 8, from += 24) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 12));
+        const __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + i), _mm256_srai_epi32(_mm256_shuffle_epi8(bytes, spread), 8));
+    }
+    return i;
+}
+
+const bool g_haveFma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+
 template <class Get>
 void IntegersToDoubles(
     const uint8_t* in, double* out, uint64_t frames, int channels, int width, double divisor, Get get)
 {
     constexpr size_t kBlock = 1024;
     int32_t block[kBlock];
+    const bool fma = g_haveFma;
     const uint64_t samples = frames * uint64_t(channels);
     for (uint64_t start = 0; start < samples; start += kBlock) {
         const size_t n = size_t(std::min<uint64_t>(kBlock, samples - start));
@@ -720,6 +782,10 @@ void IntegersToDoubles(
             __builtin_prefetch(in + line);
         size_t i = 0;
         if (width == 3) {
+            if (fma) {
+                i = Unpack24(from, block, n);
+                from += 3 * i;
+            }
             // Four packed samples from three aligned-or-not words, reading no byte beyond them.
             for (; i + 4 <= n; i += 4, from += 12) {
                 const uint32_t w0 = Load<uint32_t>(from), w1 = Load<uint32_t>(from + 4),
@@ -733,9 +799,9 @@ void IntegersToDoubles(
         for (size_t k = 0; i < n; ++i, ++k)
             block[i] = get(from + k * size_t(width));
         if (channels == 1)
-            DivideBlockToBoth(out + 2 * start, block, n, divisor);
+            (fma ? DivideBlockToBothFma : DivideBlockToBoth)(out + 2 * start, block, n, divisor);
         else
-            DivideBlock(out + start, block, n, divisor);
+            (fma ? DivideBlockFma : DivideBlock)(out + start, block, n, divisor);
     }
 }
 

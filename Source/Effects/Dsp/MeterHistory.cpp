@@ -82,8 +82,10 @@ void MeterHistory::Unregister(int channel, double* out0)
     Channel* record = Find(channel);
     if (!record || record->out[0].load(std::memory_order_relaxed) != out0)
         return;
-    record->out[0].store(nullptr, std::memory_order_relaxed);
-    record->out[1].store(nullptr, std::memory_order_relaxed);
+    // All four: a master record's third and fourth outputs belong to the same owner, which is
+    // about to go away.
+    for (auto& out : record->out)
+        out.store(nullptr, std::memory_order_relaxed);
 }
 
 void MeterHistory::GetLevels(int channel, double& left, double& right) const

@@ -44,7 +44,7 @@ public:
     // Binds outputs to a channel number (-1 = master), creating its record on first use: four
     // values per slot when out2 is given then, else two. Always replaces all four outputs.
     void Register(int channel, double* out0, double* out1, double* out2 = nullptr, double* out3 = nullptr);
-    // Clears outputs 0 and 1 when output 0 is the given pointer.
+    // Clears every output of the channel when output 0 is the given pointer.
     void Unregister(int channel, double* out0);
     // Copies the current values of outputs 0 and 1, where they exist.
     void GetLevels(int channel, double& left, double& right) const;

@@ -112,7 +112,7 @@ PluginManager::PluginManager()
 
 PluginManager::~PluginManager()
 {
-    UnloadModules();
+    Clear();
 }
 
 size_t PluginManager::GetCount() const
@@ -368,7 +368,7 @@ bool PluginManager::OnPluginEvent(N::Property* object)
     return plugin ? plugin->Init(false) : false;
 }
 
-void PluginManager::UnloadModules()
+void PluginManager::Clear()
 {
     std::vector<PluginModule*> modules;
     {

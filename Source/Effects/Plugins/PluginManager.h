@@ -5,9 +5,9 @@
 // and is the one VST 2 host callback.
 //
 // Threads: the registry is built and changed on the UI thread (first use, RegisterModules,
-// RegisterAudioUnits, AppendEffectMenu, UnloadModules). Lookups and creation only read it and may
+// RegisterAudioUnits, AppendEffectMenu, Clear). Lookups and creation only read it and may
 // run on audio and worker threads, so the entry list is guarded by a reader-writer lock (entries
-// are never removed before UnloadModules, so a found entry stays valid). Creation and module
+// are never removed before Clear, so a found entry stays valid). Creation and module
 // loading are serialised by one lock, because the current unique id that a shell module asks for
 // is one process-wide value.
 // ScanModules blocks and touches no registry state: it runs on a worker.
@@ -71,8 +71,9 @@ public:
     AudioComponent FindAudioComponent(const UString& name, uint32_t& uid, UString& vendor);
     // Runs Plugin::Init (false) on a posted plug-in; false for anything else.
     bool OnPluginEvent(N::Property* object);
-    // Destroys every module record with its entries and library; ends the manager's use.
-    void UnloadModules();
+    // Deletes every plug-in description with the module records and libraries that own them,
+    // and empties the list; at application exit.
+    void Clear();
 
     size_t GetCount() const;
     PluginInfo* GetInfo(size_t index) const;

@@ -10,6 +10,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
+#include <wx/stdpaths.h>
 #include <wx/uri.h>
 
 #include <cerrno>
@@ -379,6 +380,11 @@ void EnsureImageHandlers()
 UString GetUserDataFolder(bool create)
 {
     return ProductFolder("XDG_DATA_HOME", "/.local/share", create);
+}
+
+void UseXdgFileLayout()
+{
+    wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
 }
 
 UString GetUserCacheFolder(bool create)

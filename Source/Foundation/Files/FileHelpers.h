@@ -18,6 +18,11 @@ class wxMemoryBuffer;
 // a trailing "/". With the create flag it is made (mode 0700, parents too) when missing.
 UString GetUserDataFolder(bool create = true);
 
+// Makes wxStandardPaths follow the XDG layout, so that every part of the program (and its
+// scanner and test programs) opens the same preferences file, $XDG_CONFIG_HOME/Quillstone.conf.
+// Called once at process start, once the application object exists.
+void UseXdgFileLayout();
+
 // The per-user cache folder, $XDG_CACHE_HOME/Quillstone (default ~/.cache/Quillstone), without a
 // trailing "/"; made like the data folder with the create flag.
 UString GetUserCacheFolder(bool create = true);

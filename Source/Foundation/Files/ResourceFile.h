@@ -12,6 +12,11 @@ class wxInputStream;
 // running program (/usr/local when the program lies in no "bin" folder).
 wxString GetResourcesFolder();
 
+// The resources folder the program settled on at start-up (GetResourcesFolder() then); the
+// message catalogues and the list of interface languages are looked up in it. Until start-up
+// sets it, GetResourcesFolder().
+wxString& ResourcesFolder();
+
 class ResourceFile {
 public:
     explicit ResourceFile(const wxString& name)
@@ -22,13 +27,13 @@ public:
     // exists, else on the name itself when a file exists there, else null.
     wxInputStream* Open() const;
 
+    // A new file stream (the caller deletes it) on a source text that a document names (an
+    // image's or a dictionary's "Source"), or null. The text may not hold ".." parts; a relative
+    // text names a file of the resources folder (never of the working folder), an absolute one
+    // must lie inside the resources folder or the base folder (the loading document's folder,
+    // empty for none). Only regular files open.
+    static wxInputStream* OpenSource(const wxString& text, const wxString& baseFolder);
+
 private:
     wxString m_name;
 };
-
-// The stream (the caller deletes it) of a file named by outside text, a markup "Source": a
-// relative text under the resources folder, an absolute one only inside the resources folder or
-// baseFolder (the folder of the document that names it); never with ".." parts, never against
-// the working directory, and only a regular file, so a FIFO or a device cannot hang the reader.
-// Null otherwise.
-wxInputStream* OpenSourceFile(const wxString& text, const wxString& baseFolder);

@@ -10,6 +10,7 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/window.h>
 #include <atomic>
 #include <cstdio>
 
@@ -23,10 +24,42 @@ namespace ModalDialogMarker {
 namespace {
 char g_nativePanel;
 std::atomic<void*> g_marker { nullptr };
+// Read and written on the UI thread only, with the marker.
+CloseFunction g_close = nullptr;
 } // namespace
 void* const kNativePanel = &g_nativePanel;
 void* Get() { return g_marker.load(std::memory_order_acquire); }
-void Set(void* dialog) { g_marker.store(dialog, std::memory_order_release); }
+void Set(void* dialog, CloseFunction close)
+{
+    g_close = dialog ? close : nullptr;
+    g_marker.store(dialog, std::memory_order_release);
+}
+bool CloseByForce()
+{
+    void* dialog = Get();
+    if (!dialog || !g_close)
+        return false;
+    g_close(dialog);
+    return true;
+}
+Scope::Scope(void* dialog, CloseFunction close)
+    : m_previous(Get())
+    , m_previousClose(g_close)
+{
+    Set(dialog, close);
+}
+Scope::Scope(InfoDialog* dialog)
+    : Scope(dialog, [](void* shown) { static_cast<InfoDialog*>(shown)->Close(); })
+{
+}
+Scope::Scope(wxWindow* window)
+    : Scope(window, [](void* shown) { static_cast<wxWindow*>(shown)->Close(true); })
+{
+}
+Scope::~Scope()
+{
+    Set(m_previous, m_previousClose);
+}
 } // namespace ModalDialogMarker
 
 namespace {

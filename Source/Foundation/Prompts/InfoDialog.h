@@ -10,6 +10,9 @@
 #include <vector>
 
 class wxDialog;
+class wxWindow;
+
+class wxDialog;
 
 class InfoDialog {
 public:
@@ -77,8 +80,6 @@ private:
     bool m_closed = false;
 };
 
-class wxWindow;
-
 // What a file chooser is asked to show (FileDialog's arguments).
 struct FileRequest {
     wxWindow* parent = nullptr;
@@ -113,19 +114,31 @@ int ChooseFolder(const wxString& title, const wxString& start, const wxString& n
 
 // The one marker of the modal dialog being shown: the dialog, kNativePanel for the system's
 // file and folder choosers, null while none runs. Background saves hold back while it is set.
+// A dialog registered with a close function can be closed by force (a quit request that cannot
+// be refused); InfoDialogs and wx windows get theirs from the Scope that registers them.
 namespace ModalDialogMarker {
 extern void* const kNativePanel;
+using CloseFunction = void (*)(void* dialog);
 void* Get();
-void Set(void* dialog);
+void Set(void* dialog, CloseFunction close = nullptr);
+// Closes the registered dialog by force through its close function; false when none is
+// registered or it has no close function (the native panel).
+bool CloseByForce();
 // Sets the marker for its lifetime and puts the previous one back.
 class Scope {
 public:
-    explicit Scope(void* dialog) : m_previous(Get()) { Set(dialog); }
-    ~Scope() { Set(m_previous); }
+    Scope(void* dialog, CloseFunction close);
+    explicit Scope(void* dialog) : Scope(dialog, nullptr) { }
+    // Closed by force as cancelled (InfoDialog::Close).
+    explicit Scope(InfoDialog* dialog);
+    // Closed by force with wxWindow::Close(true).
+    explicit Scope(wxWindow* window);
+    ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
 private:
     void* m_previous;
+    CloseFunction m_previousClose;
 };
 } // namespace ModalDialogMarker

@@ -34,8 +34,8 @@ bool InstallControlHooks()
         auto* own = dynamic_cast<ResourceDictionary*>(dictionary);
         return own ? own->FindResource(N::Property::ToString(key)) : nullptr;
     };
-    hooks.GetDefaultThemeDictionary = [](N::Property* resources) -> N::Element* {
-        return ResourceDictionary::GetDefaultThemeDictionary(resources);
+    hooks.GetCurrentThemeDictionary = [](N::Property* resources) -> N::Element* {
+        return ResourceDictionary::GetCurrentThemeDictionary(resources);
     };
     hooks.GetCurrentTemplatedParent = [] { return FrameworkTemplate::GetCurrentTemplatedParent(); };
     hooks.GetTemplateRoot = [](N::Element* element) -> N::Element* {

@@ -456,6 +456,41 @@ TEST_F(AudioFileRead, PackedSamplesConvertAtEveryOffsetAndLength)
     }
 }
 
+// Every 16- and 24-bit sample value, mono and stereo, reads as exactly its division by full
+// scale, whichever way the processor computes the quotients.
+TEST_F(AudioFileRead, EverySampleValueReadsAsItsExactQuotient)
+{
+    struct Case {
+        int width;
+        int channels;
+    };
+    for (const Case c : { Case { 2, 1 }, Case { 2, 2 }, Case { 3, 1 }, Case { 3, 2 } }) {
+        const int64_t count = int64_t(1) << (8 * c.width);
+        const int64_t low = -count / 2;
+        const double divisor = double(count / 2 - 1);
+        Bytes data;
+        data.reserve(size_t(count * c.width));
+        for (int64_t v = low; v < low + count; ++v)
+            for (int b = 0; b < c.width; ++b)
+                data.push_back(uint8_t(uint64_t(v) >> (8 * b)));
+        WriteFile(Path(), SimpleWav(1, uint16_t(c.channels), 48000, uint16_t(8 * c.width), data));
+        AudioFile file(UString(Path().c_str()), 0, 2);
+        const uint64_t frames = uint64_t(count / c.channels);
+        std::vector<double> out(2 * 65536);
+        int64_t mismatches = 0;
+        for (uint64_t at = 0; at < frames; at += 65536) {
+            const uint64_t n = std::min<uint64_t>(65536, frames - at);
+            ASSERT_EQ(file.ReadDouble(out.data(), n, int64_t(at)), n);
+            for (uint64_t f = 0; f < n; ++f)
+                for (int ch = 0; ch < 2; ++ch) {
+                    const int64_t v = low + int64_t((at + f) * uint64_t(c.channels)) + (c.channels == 2 ? ch : 0);
+                    mismatches += out[2 * f + uint64_t(ch)] != double(v) / divisor;
+                }
+        }
+        EXPECT_EQ(mismatches, 0) << c.width << " bytes, " << c.channels << " channels";
+    }
+}
+
 TEST_F(AudioFileRead, IsACountedObjectFoundByTypeName)
 {
     N::Ref<N::Property> made(N::PropertyType::CreateByName(UString("AudioFile")));

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -67,4 +68,43 @@ TEST(ResourceFile, BuildTreeFolderBesideTheProgram)
     const wxString folder = GetResourcesFolder();
     std::filesystem::remove_all(share);
     EXPECT_EQ(folder, wxString::FromUTF8((share / "quillstone").string()));
+}
+
+TEST(ResourceFile, DocumentSourcesOpenOnlyInsideTheirFolders)
+{
+    TempDir resources, document, elsewhere;
+    ScopedEnv scope("QUILLSTONE_RESOURCES", resources.Path().c_str());
+    std::filesystem::create_directory(resources.File("sub"));
+    std::ofstream(resources.File("sub/Inside.xml")) << "inside";
+    std::ofstream(document.File("Beside.xml")) << "beside";
+    std::ofstream(elsewhere.File("Outside.xml")) << "outside";
+    ASSERT_EQ(mkfifo(resources.File("Pipe").c_str(), 0600), 0);
+    const wxString base = wxString::FromUTF8(document.Path());
+    const struct {
+        std::string text;
+        const char* content; // null: refused
+    } cases[] = {
+        { "sub/Inside.xml", "inside" },
+        { resources.File("sub/Inside.xml"), "inside" },
+        { document.File("Beside.xml"), "beside" },
+        { "Beside.xml", nullptr }, // relative texts name the resources folder only
+        { elsewhere.File("Outside.xml"), nullptr },
+        { "sub/../sub/Inside.xml", nullptr },
+        { resources.File("sub/../sub/Inside.xml"), nullptr },
+        { document.File("../") + std::filesystem::path(elsewhere.Path()).filename().string() + "/Outside.xml", nullptr },
+        { "sub", nullptr }, // a folder
+        { "Pipe", nullptr }, // no regular file: opening it would wait for a writer
+        { "", nullptr },
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<wxInputStream> stream(ResourceFile::OpenSource(wxString::FromUTF8(c.text), base));
+        if (!c.content) {
+            EXPECT_EQ(stream, nullptr) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(stream) << c.text;
+        EXPECT_EQ(ReadAll(stream.get()), c.content) << c.text;
+    }
+    // Without a base folder, the document's folder is not reachable.
+    EXPECT_EQ(std::unique_ptr<wxInputStream>(ResourceFile::OpenSource(wxString::FromUTF8(document.File("Beside.xml")), wxString())), nullptr);
 }

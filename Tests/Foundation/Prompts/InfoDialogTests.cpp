@@ -112,3 +112,27 @@ TEST(ChooseFile, TheHookAnswersAndTheMarkerIsSetMeanwhile)
     wxString folder;
     EXPECT_EQ(ChooseFolder("Locate \"Show Files\"", "/", "wxDirCtrl", folder), wxID_CANCEL);
 }
+
+TEST(ModalDialogMarker, ARegisteredDialogIsClosedByForceAndTheNativePanelIsNot)
+{
+    EXPECT_FALSE(ModalDialogMarker::CloseByForce()) << "nothing registered";
+    InfoDialog dialog("Session folder", "Locate it?");
+    GetPromptHooks().RunInfoDialog = [](InfoDialog&) {
+        EXPECT_TRUE(ModalDialogMarker::CloseByForce());
+        return int(wxID_OK);
+    };
+    {
+        ModalDialogMarker::Scope native(ModalDialogMarker::kNativePanel);
+        EXPECT_FALSE(ModalDialogMarker::CloseByForce()) << "the native panel has no close of its own";
+        {
+            ModalDialogMarker::Scope marker(&dialog);
+            EXPECT_EQ(ModalDialogMarker::Get(), &dialog);
+            EXPECT_EQ(dialog.Run(), wxID_CANCEL) << "closed by force counts as cancelled";
+            EXPECT_TRUE(dialog.WasClosed());
+        }
+        EXPECT_EQ(ModalDialogMarker::Get(), ModalDialogMarker::kNativePanel);
+        EXPECT_FALSE(ModalDialogMarker::CloseByForce()) << "the outer marker's close comes back with it";
+    }
+    GetPromptHooks().RunInfoDialog = nullptr;
+    EXPECT_EQ(ModalDialogMarker::Get(), nullptr);
+}

@@ -1,6 +1,12 @@
 #include "UI/Controls/Resources/ResourceDictionary.h"
+#include "UI/Controls/Resources/SystemColors.h"
 #include "UI/Controls/Styles/Style.h"
 #include "UI/Visuals/Layout/Border.h"
+
+#include "Support/ScopedEnv.h"
+#include "Support/TempDir.h"
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -64,9 +70,29 @@ TEST(ResourceDictionary, TakesInMergedDictionariesAfterItsOwnEntries)
     // An own entry added after the first lookup comes after the merged ones.
     Ref<N::Element> late = Entry(dictionary.get(), "theirs");
     EXPECT_EQ(dictionary->FindResource(UString("theirs")), onlyTheirs.get());
+
+    // Entries added to the merged dictionary later are not seen.
+    Ref<N::Element> afterwards = Entry(merged.get(), "afterwards");
+    EXPECT_EQ(dictionary->FindResource(UString("afterwards")), nullptr);
+
+    // Two dictionaries merged into each other take in each other's entries once.
+    Ref<ResourceDictionary> a(new ResourceDictionary), b(new ResourceDictionary);
+    Ref<N::Element> inA = Entry(a.get(), "a"), inB = Entry(b.get(), "b");
+    Ref<N::Collection> toB(new N::Collection), toA(new N::Collection);
+    toB->Add(b.get());
+    toA->Add(a.get());
+    a->SetValue(UString("MergedDictionaries"), toB.get());
+    b->SetValue(UString("MergedDictionaries"), toA.get());
+    EXPECT_EQ(a->FindResource(UString("b")), inB.get());
+    EXPECT_EQ(b->FindResource(UString("a")), inA.get());
+    // The lists hold each other: break the ring so the test leaks nothing.
+    a->Clear();
+    b->Clear();
+    toA->Clear();
+    toB->Clear();
 }
 
-TEST(ResourceDictionary, ThemeDictionaries)
+TEST(ResourceDictionary, ThemeDictionariesFollowTheSystemColoursTheme)
 {
     Ref<ResourceDictionary> dictionary(new ResourceDictionary);
     EXPECT_EQ(dictionary->GetThemeDictionary(), nullptr);
@@ -79,11 +105,14 @@ TEST(ResourceDictionary, ThemeDictionaries)
     themes->Add(dark.get());
     dictionary->SetValue(UString("ThemeDictionaries"), themes.get());
     EXPECT_EQ(dictionary->GetThemeDictionary(), light.get());
-    ResourceDictionary::SetThemeName(UString("Dark"));
+    SystemColors::SetTheme(UString("Dark"));
+    EXPECT_EQ(ResourceDictionary::GetThemeName(), "Dark");
     EXPECT_EQ(dictionary->GetThemeDictionary(), dark.get());
-    EXPECT_EQ(ResourceDictionary::GetDefaultThemeDictionary(dictionary.get()), light.get());
-    ResourceDictionary::SetThemeName(UString("Default"));
-    EXPECT_EQ(ResourceDictionary::GetDefaultThemeDictionary(ResourceDictionary::GetEmpty()), nullptr);
+    EXPECT_EQ(ResourceDictionary::GetCurrentThemeDictionary(dictionary.get()), dark.get());
+    SystemColors::SetTheme(UString("Default"));
+    EXPECT_EQ(ResourceDictionary::GetCurrentThemeDictionary(dictionary.get()), light.get());
+    EXPECT_EQ(ResourceDictionary::GetCurrentThemeDictionary(ResourceDictionary::GetEmpty()), nullptr);
+    EXPECT_EQ(ResourceDictionary::GetCurrentThemeDictionary(light.get()), nullptr);
 }
 
 TEST(ResourceDictionary, ElementsLookUpTheNearestDictionaryFirst)
@@ -104,24 +133,146 @@ TEST(ResourceDictionary, ElementsLookUpTheNearestDictionaryFirst)
     Property missing("nothing");
     EXPECT_EQ(inner->FindResource(&missing), nullptr);
 
-    // The theme dictionaries' walk skips levels without a "Default" theme.
+    // The theme dictionaries' walk takes each level's dictionary of the current theme and skips
+    // levels without one.
     Ref<N::Collection> themes(new N::Collection);
-    Ref<ResourceDictionary> light(new ResourceDictionary);
-    Property defaultKey("Default");
+    Ref<ResourceDictionary> light(new ResourceDictionary), dark(new ResourceDictionary);
+    Property defaultKey("Default"), darkKey("Dark");
     light->SetValue(UString("x:Key"), &defaultKey);
+    dark->SetValue(UString("x:Key"), &darkKey);
     Ref<N::Element> themed = Entry(light.get(), "brush");
+    Ref<N::Element> darkThemed = Entry(dark.get(), "brush");
     themes->Add(light.get());
+    themes->Add(dark.get());
     far->SetValue(UString("ThemeDictionaries"), themes.get());
     EXPECT_EQ(inner->FindResourceInDictionaries(&key), themed.get());
+    SystemColors::SetTheme(UString("Dark"));
+    EXPECT_EQ(inner->FindResourceInDictionaries(&key), darkThemed.get());
+    SystemColors::SetTheme(UString("Default"));
+}
+
+TEST(ResourceDictionary, EmptyAndTypedLookups)
+{
+    Ref<ResourceDictionary> empty(new ResourceDictionary);
+    for (const char* key : { "a", "", "{x:Type Border}", "{x:Type Nowhere}" })
+        EXPECT_EQ(empty->FindResource(UString(key)), nullptr) << key;
+    EXPECT_EQ(ResourceDictionary::GetEmpty()->FindResource(UString("a")), nullptr);
+
+    // A registered type key compares data types only: an entry whose key is that very text but
+    // that has no "DataType" is passed over, and entries come in list order.
+    Ref<ResourceDictionary> dictionary(new ResourceDictionary);
+    Ref<N::Element> literal = Entry(dictionary.get(), "{x:Type Border}");
+    Ref<N::Element> exact = Entry(dictionary.get(), nullptr);
+    exact->SetValue(UString("DataType"), GetBorderType());
+    Ref<N::Element> base = Entry(dictionary.get(), nullptr);
+    base->SetValue(UString("DataType"), GetFrameworkElementType());
+    EXPECT_EQ(dictionary->FindResource(UString("{x:Type Border}")), exact.get());
+    EXPECT_EQ(dictionary->FindResource(UString("{x:Type FrameworkElement}")), base.get());
+    EXPECT_EQ(dictionary->FindResource(UString("{x:Type Style}")), nullptr);
+}
+
+namespace {
+
+// A dictionary whose "Source" names a file; the file is written by the test.
+Ref<ResourceDictionary> WithSource(const std::string& source)
+{
+    Ref<ResourceDictionary> dictionary(new ResourceDictionary);
+    Property text(source.c_str());
+    dictionary->SetValue(UString("Source"), &text);
+    return dictionary;
+}
+
+void WriteDictionary(const std::string& path, const char* key)
+{
+    std::ofstream(path) << "<ResourceDictionary><Style x:Key=\"" << key << "\"/><Border x:Name=\"named\"/></ResourceDictionary>";
+}
+
+} // namespace
+
+TEST(ResourceDictionary, SourceOpensInsideTheResourcesFolderOnly)
+{
+    TempDir folder;
+    const std::string resources = folder.File("resources");
+    ASSERT_EQ(system(("mkdir -p " + resources + "/sub").c_str()), 0);
+    ScopedEnv env("QUILLSTONE_RESOURCES", resources.c_str());
+
+    WriteDictionary(resources + "/sub/Brushes.xml", "fromFile");
+    Ref<ResourceDictionary> dictionary = WithSource("sub/Brushes.xml");
+    Ref<N::Element> own = Entry(dictionary.get(), "own");
+    N::Property* found = dictionary->FindResource(UString("fromFile"));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->GetType(), GetStyleType());
+    EXPECT_NE(dictionary->FindResource(UString("named")), nullptr);
+    EXPECT_EQ(dictionary->Item(0), own.get());
+    EXPECT_EQ(dictionary->GetIndexedCount(), 3);
+
+    // A missing file leaves the dictionary unindexed, and each lookup tries again.
+    Ref<ResourceDictionary> later = WithSource("Later.xml");
+    Entry(later.get(), "own");
+    EXPECT_NE(later->FindResource(UString("own")), nullptr);
+    EXPECT_EQ(later->FindResource(UString("late")), nullptr);
+    EXPECT_EQ(later->GetIndexedCount(), -1);
+    WriteDictionary(resources + "/Later.xml", "late");
+    EXPECT_NE(later->FindResource(UString("late")), nullptr);
+    EXPECT_EQ(later->GetIndexedCount(), 3);
+
+    // Refused: ".." parts (even where the file exists), absolute paths outside the resources
+    // folder, a path relative to the working folder, folders, and a file that is no dictionary.
+    WriteDictionary(folder.File("Outside.xml"), "outside");
+    std::ofstream(resources + "/Plain.xml") << "<Border/>";
+    std::ofstream(resources + "/Broken.xml") << "<ResourceDictionary><Style";
+    for (const std::string& source : { std::string("sub/../../Outside.xml"), std::string("../Outside.xml"),
+             folder.File("Outside.xml"), resources + "/sub/../../Outside.xml", std::string("sub"),
+             std::string("Plain.xml"), std::string("Broken.xml") }) {
+        Ref<ResourceDictionary> refused = WithSource(source);
+        EXPECT_EQ(refused->FindResource(UString("outside")), nullptr) << source;
+        EXPECT_TRUE(refused->IsEmpty()) << source;
+    }
+    // An absolute path inside the resources folder opens.
+    Ref<ResourceDictionary> absolute = WithSource(resources + "/sub/Brushes.xml");
+    EXPECT_NE(absolute->FindResource(UString("fromFile")), nullptr);
+}
+
+TEST(ResourceDictionary, MergedDictionariesWinOverSource)
+{
+    TempDir folder;
+    ScopedEnv env("QUILLSTONE_RESOURCES", folder.Path().c_str());
+    WriteDictionary(folder.File("Both.xml"), "fromFile");
+    Ref<ResourceDictionary> dictionary = WithSource("Both.xml");
+    Ref<ResourceDictionary> merged(new ResourceDictionary);
+    Ref<N::Element> theirs = Entry(merged.get(), "merged");
+    Ref<N::Collection> list(new N::Collection);
+    list->Add(merged.get());
+    dictionary->SetValue(UString("MergedDictionaries"), list.get());
+    EXPECT_EQ(dictionary->FindResource(UString("merged")), theirs.get());
+    EXPECT_EQ(dictionary->FindResource(UString("fromFile")), nullptr);
+
+    // An explicitly set empty list counts as set: "Source" is still not read.
+    Ref<ResourceDictionary> emptyList = WithSource("Both.xml");
+    Ref<N::Collection> none(new N::Collection);
+    emptyList->SetValue(UString("MergedDictionaries"), none.get());
+    EXPECT_EQ(emptyList->FindResource(UString("fromFile")), nullptr);
+    EXPECT_EQ(emptyList->GetIndexedCount(), 0);
+}
+
+TEST(ResourceDictionary, NameScopeIsATypeNameOnly)
+{
+    N::PropertyType* type = N::PropertyType::FindType(UString("NameScope"));
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->GetBase(), nullptr);
+    EXPECT_EQ(type->GetDescriptors(), nullptr);
+    EXPECT_EQ(N::PropertyType::CreateByName(UString("NameScope")), nullptr);
 }
 
 TEST(UIControls, TypesAreFoundByName)
 {
     for (const char* name : { "Style", "Setter", "EventSetter", "ResourceDictionary", "Storyboard", "DoubleAnimation",
-             "QuadraticEase" }) {
+             "QuadraticEase", "StaticResource" }) {
         Ref<Property> made(N::PropertyType::CreateByName(UString(name)));
         ASSERT_TRUE(made) << name;
         EXPECT_EQ(made->GetType()->GetName(), name);
     }
     EXPECT_TRUE(N::PropertyType::FindType(UString("MoveAnimation")));
+    for (const char* name : { "ResourceHolder", "DynamicResource", "DynamicResourceHolder", "ThemeResourceHolder" })
+        EXPECT_TRUE(N::PropertyType::FindType(UString(name))) << name;
 }

@@ -56,7 +56,7 @@ N::Element* XmlDataProvider::LoadSource()
     wxString baseFolder;
     if (const Uri* base = uri->GetBase())
         baseFolder = base->GetText().ToWxString();
-    std::unique_ptr<wxInputStream> stream(OpenSourceFile(uri->GetAbsolutePath().ToWxString(), baseFolder));
+    std::unique_ptr<wxInputStream> stream(ResourceFile::OpenSource(uri->GetAbsolutePath().ToWxString(), baseFolder));
     if (!stream)
         return nullptr;
     XmlElementParser parser(true);

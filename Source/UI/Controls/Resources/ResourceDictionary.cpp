@@ -1,7 +1,15 @@
 #include "UI/Controls/Resources/ResourceDictionary.h"
 
+#include "Foundation/Files/ResourceFile.h"
+#include "ObjectModel/Values/MarkupValues.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
+#include "ObjectModel/Xml/XmlElementParser.h"
+#include "UI/Controls/Resources/SystemColors.h"
 #include "UI/Controls/Styles/Style.h"
+
+#include <wx/stream.h>
+
+#include <memory>
 
 namespace {
 
@@ -11,16 +19,18 @@ public:
     N::Property* CreateInstance() const override { return new ResourceDictionary; }
 };
 
+// Names given with "x:Name" are found by searching element trees, so no name scope is ever made.
+class NameScopeTypeImpl : public N::PropertyType {
+public:
+    NameScopeTypeImpl() : PropertyType(UString("NameScope"), nullptr) { }
+    N::Property* CreateInstance() const override { return nullptr; }
+};
+
 QS_NAME(MergedName, "MergedDictionaries")
+QS_NAME(SourceName, "Source")
 QS_NAME(ThemesName, "ThemeDictionaries")
 QS_NAME(KeyName, "x:Key")
 QS_NAME(DataTypeName, "DataType")
-
-UString& ThemeName()
-{
-    static UString* name = new UString("Default");
-    return *name;
-}
 
 UString EntryKey(const N::Element* entry)
 {
@@ -34,6 +44,7 @@ ResourceDictionary::ResourceDictionary() : Collection(GetResourceDictionaryType(
 {
     static const bool declared = [] {
         new N::PropertyDescriptor(GetResourceDictionaryType(), "MergedDictionaries", N::GetEmptyCollection());
+        new N::PropertyDescriptor(GetResourceDictionaryType(), "Source", Uri::GetEmpty());
         new N::PropertyDescriptor(GetResourceDictionaryType(), "ThemeDictionaries", N::GetEmptyCollection());
         return true;
     }();
@@ -42,19 +53,73 @@ ResourceDictionary::ResourceDictionary() : Collection(GetResourceDictionaryType(
 
 ResourceDictionary* ResourceDictionary::UpdateIndex()
 {
+    if (m_indexed < int(GetCount()))
+        IndexEntries();
+    return this;
+}
+
+void ResourceDictionary::IndexEntries()
+{
+    // Dictionaries merged into each other would otherwise index each other for ever.
+    if (m_indexing)
+        return;
+    m_indexing = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done { m_indexing };
     if (m_indexed == -1) {
+        N::Property* merged = GetValue(MergedName());
+        if (merged != N::GetEmptyCollection()) {
+            if (auto* list = dynamic_cast<N::Collection*>(merged)) {
+                // Items are taken by reference, so keep the list alive while adding to this one.
+                N::Ref<N::Collection> keep = N::Ref<N::Collection>::Share(list);
+                for (size_t i = 0; i < list->GetCount(); ++i)
+                    if (auto* other = dynamic_cast<ResourceDictionary*>(list->Item(i)); other && other != this)
+                        AddRange(other->UpdateIndex());
+            }
+        } else if (GetValue(SourceName()) != Uri::GetEmpty() && !TakeInSource()) {
+            return;
+        }
         m_indexed = 0;
-        auto* merged = dynamic_cast<N::Collection*>(GetValue(MergedName()));
-        if (merged && merged != N::GetEmptyCollection())
-            for (size_t i = 0; i < merged->GetCount(); ++i)
-                if (auto* other = dynamic_cast<ResourceDictionary*>(merged->Item(i)); other && other != this)
-                    AddRange(other->UpdateIndex());
     }
     for (size_t i = size_t(m_indexed); i < GetCount(); ++i)
         if (auto* style = dynamic_cast<Style*>(Item(i)))
             style->ResolveSetters();
     m_indexed = int(GetCount());
-    return this;
+}
+
+// False only when the file cannot be opened: the next lookup tries again. A file that does not
+// parse, or whose root is no dictionary, adds nothing.
+bool ResourceDictionary::TakeInSource()
+{
+    N::Property* source = GetValue(SourceName());
+    wxString path, baseFolder;
+    if (const auto* uri = dynamic_cast<const Uri*>(source)) {
+        path = uri->GetAbsolutePath().ToWxString();
+        if (const Uri* base = uri->GetBase())
+            baseFolder = base->GetText().ToWxString(); // the loading document's folder
+    } else {
+        path = N::Property::ToString(source).ToWxString();
+    }
+    std::unique_ptr<wxInputStream> stream(ResourceFile::OpenSource(path, baseFolder));
+    if (!stream)
+        return false;
+    XmlElementParser parser;
+    parser.SetSourceName(path);
+    bool parsed = false;
+    try {
+        parsed = parser.ParseStream(*stream);
+    } catch (...) {
+        parsed = false;
+    }
+    stream.reset();
+    if (parsed)
+        if (auto* root = dynamic_cast<ResourceDictionary*>(parser.GetRoot()); root && root != this) {
+            N::Ref<ResourceDictionary> keep = N::Ref<ResourceDictionary>::Share(root);
+            AddRange(root->UpdateIndex());
+        }
+    return true;
 }
 
 N::Property* ResourceDictionary::FindResource(const UString& key)
@@ -83,23 +148,21 @@ N::Property* ResourceDictionary::FindResource(const UString& key)
     return nullptr;
 }
 
-ResourceDictionary* ResourceDictionary::FindTheme(const UString& name) const
+ResourceDictionary* ResourceDictionary::GetThemeDictionary() const
 {
     if (this == GetEmpty())
         return nullptr;
     auto* themes = dynamic_cast<N::Collection*>(GetValue(ThemesName()));
     if (!themes || themes == N::GetEmptyCollection())
         return nullptr;
-    N::Ref<N::Property> wanted(new N::Property(name));
+    N::Ref<N::Property> wanted(new N::Property(GetThemeName()));
     return dynamic_cast<ResourceDictionary*>(themes->FindByValue(KeyName(), wanted.get()));
 }
 
-ResourceDictionary* ResourceDictionary::GetThemeDictionary() const { return FindTheme(ThemeName()); }
-
-ResourceDictionary* ResourceDictionary::GetDefaultThemeDictionary(const N::Property* resources)
+ResourceDictionary* ResourceDictionary::GetCurrentThemeDictionary(const N::Property* resources)
 {
     auto* dictionary = dynamic_cast<const ResourceDictionary*>(resources);
-    return dictionary ? dictionary->FindTheme(UString("Default")) : nullptr;
+    return dictionary ? dictionary->GetThemeDictionary() : nullptr;
 }
 
 ResourceDictionary* ResourceDictionary::GetEmpty()
@@ -108,9 +171,7 @@ ResourceDictionary* ResourceDictionary::GetEmpty()
     return empty;
 }
 
-const UString& ResourceDictionary::GetThemeName() { return ThemeName(); }
-
-void ResourceDictionary::SetThemeName(const UString& name) { ThemeName() = name; }
+const UString& ResourceDictionary::GetThemeName() { return SystemColors::GetTheme(); }
 
 N::PropertyType* GetResourceDictionaryType()
 {
@@ -118,6 +179,12 @@ N::PropertyType* GetResourceDictionaryType()
     return type;
 }
 
+N::PropertyType* GetNameScopeType()
+{
+    static N::PropertyType* type = new NameScopeTypeImpl;
+    return type;
+}
+
 namespace {
-const bool s_registered = (GetResourceDictionaryType(), true);
+const bool s_registered = (GetResourceDictionaryType(), GetNameScopeType(), true);
 }

@@ -1,37 +1,54 @@
 #include "UI/Controls/Resources/StaticResourceHolder.h"
 
+#include "ObjectModel/Values/PropertyDescriptor.h"
+
 namespace {
 
-class StaticResourceHolderTypeImpl : public N::ElementTypeImpl {
+QS_NAME(KeyName, "x:Key")
+
+class StaticResourceTypeImpl : public N::ElementTypeImpl {
 public:
-    StaticResourceHolderTypeImpl() : ElementTypeImpl(UString("StaticResourceHolder"), GetMarkupExtensionType()) { }
-    N::Property* CreateInstance() const override { return nullptr; }
+    StaticResourceTypeImpl() : ElementTypeImpl(UString("StaticResource"), N::GetElementType()) { }
+    N::Property* CreateInstance() const override { return new StaticResource; }
+};
+
+class StaticResourceHolderTypeImpl : public ResourceHolderTypeImpl {
+public:
+    StaticResourceHolderTypeImpl() : ResourceHolderTypeImpl(UString("StaticResource"), GetResourceHolderType()) { }
+    N::Property* Clone(const N::Property* value, const N::PropertyType*) const override
+    {
+        const auto* holder = dynamic_cast<const StaticResourceHolder*>(value);
+        return holder ? new StaticResourceHolder(holder->GetKey(), holder->GetHeldValue()) : nullptr;
+    }
 };
 
 } // namespace
 
+StaticResource::StaticResource() : Element(GetStaticResourceType()) { }
+
 StaticResourceHolder::StaticResourceHolder(const UString& key, N::Property* value)
-    : MarkupExtension(GetStaticResourceHolderType()), m_key(key), m_value(value)
+    : ResourceHolder(value, GetStaticResourceHolderType())
 {
-    if (m_value)
-        m_value->AddRef();
+    static const bool declared = [] {
+        N::Property tag("StaticResource");
+        new N::PropertyDescriptor(GetStaticResourceHolderType(), "Tag", &tag);
+        return true;
+    }();
+    (void)declared;
+    N::Property text(key);
+    SetValue(KeyName(), &text);
 }
 
-StaticResourceHolder::~StaticResourceHolder()
+N::PropertyType* GetStaticResourceType()
 {
-    if (m_value)
-        m_value->Release();
-}
-
-N::Property* StaticResourceHolder::ProvideValue(N::Element* target, const UString& name)
-{
-    if (auto* extension = dynamic_cast<MarkupExtension*>(m_value))
-        return extension->ProvideValue(target, name);
-    return m_value;
+    static N::PropertyType* type = new StaticResourceTypeImpl;
+    return type;
 }
 
 N::PropertyType* GetStaticResourceHolderType()
 {
+    // The alias element's type must be the first one of the name.
+    GetStaticResourceType();
     static N::PropertyType* type = new StaticResourceHolderTypeImpl;
     return type;
 }

@@ -1,23 +1,22 @@
-// StaticResourceHolder: the markup-extension object that stands for a resource found by key.
-// It keeps its own reference to the value; reading it gives the held value, evaluated first
-// when that value is a markup extension itself.
+// StaticResource and StaticResourceHolder. A StaticResource element is an alias entry of a
+// dictionary: its "x:Key" stands for the entry its "ResourceKey" names. A StaticResourceHolder is
+// the holder that a {StaticResource key} reference leaves in a property: the value found when
+// the markup was read, under the key kept in "x:Key". Both types are named "StaticResource"; the
+// element's is registered first, so markup naming "StaticResource" makes the alias element and
+// holders are only made by code.
 #pragma once
 
-#include "ObjectModel/Elements/MarkupExtension.h"
+#include "UI/Controls/Resources/ResourceHolder.h"
 
-class StaticResourceHolder : public MarkupExtension {
+class StaticResource : public N::Element {
 public:
-    StaticResourceHolder(const UString& key, N::Property* value);
-    ~StaticResourceHolder() override;
-
-    const UString& GetKey() const { return m_key; }
-    // The held value as stored (not counted).
-    N::Property* GetHeldValue() const { return m_value; }
-    N::Property* ProvideValue(N::Element* target, const UString& name) override;
-
-private:
-    UString m_key;
-    N::Property* m_value;
+    StaticResource();
 };
 
-N::PropertyType* GetStaticResourceHolderType(); // "StaticResourceHolder", no instance by name
+class StaticResourceHolder : public ResourceHolder {
+public:
+    StaticResourceHolder(const UString& key, N::Property* value);
+};
+
+N::PropertyType* GetStaticResourceType(); // "StaticResource", base "Element": the alias element
+N::PropertyType* GetStaticResourceHolderType(); // "StaticResource", base "ResourceHolder"

@@ -45,6 +45,23 @@ N::Ref<N::Collection> SettersOf(const N::Element* trigger)
     return N::Ref<N::Collection>::Share(dynamic_cast<N::Collection*>(trigger->GetLocalValue(nullptr, N::Names::Children())));
 }
 
+// Calls apply(target, name, value) for each setter of the trigger that addresses a target it
+// can reach with a named property and a value; the setter is kept alive during the call.
+template <typename Apply> void ForEachSetter(const N::Element* trigger, N::Element* element, Apply apply)
+{
+    N::Ref<N::Collection> setters = SettersOf(trigger);
+    for (size_t i = 0; element && setters && i < setters->GetCount(); ++i) {
+        N::Ref<Setter> setter = N::Ref<Setter>::Share(dynamic_cast<Setter*>(setters->Item(i)));
+        if (!setter)
+            continue;
+        N::Element* target = TargetOf(element, setter.get());
+        const UString name = setter->GetPropertyName();
+        Property* value = setter->GetValue();
+        if (target && !name.IsEmpty() && value)
+            apply(target, name, value);
+    }
+}
+
 } // namespace
 
 Trigger::Trigger() : Trigger(GetTriggerType()) { }
@@ -68,16 +85,7 @@ Setter* Trigger::AddSetter(const UString& name, const Property* value)
 
 bool Trigger::Enter(N::Element* element, bool runActions)
 {
-    N::Ref<N::Collection> setters = SettersOf(this);
-    for (size_t i = 0; element && setters && i < setters->GetCount(); ++i) {
-        N::Ref<Setter> setter = N::Ref<Setter>::Share(dynamic_cast<Setter*>(setters->Item(i)));
-        if (!setter)
-            continue;
-        N::Element* target = TargetOf(element, setter.get());
-        const UString name = setter->GetPropertyName();
-        Property* value = setter->GetValue();
-        if (!target || name.IsEmpty() || !value)
-            continue;
+    ForEachSetter(this, element, [this](N::Element* target, const UString& name, Property* value) {
         PropertyValue* record = FindBackup(target, name, true);
         Property* local = target->GetLocalValue(nullptr, name);
         // Entered again without leaving, the target shows the setter's own value: the first
@@ -89,7 +97,7 @@ bool Trigger::Enter(N::Element* element, bool runActions)
         N::Ref<N::Element> keep = N::Ref<N::Element>::Share(target);
         target->SetValue(name, value);
         record->SetWritten(target->GetLocalValue(nullptr, name));
-    }
+    });
     if (runActions)
         RunActions(element, EnterActionsName());
     return true;
@@ -98,28 +106,19 @@ bool Trigger::Enter(N::Element* element, bool runActions)
 bool Trigger::Exit(N::Element* element, bool runActions)
 {
     bool restored = false;
-    N::Ref<N::Collection> setters = SettersOf(this);
-    for (size_t i = 0; element && setters && i < setters->GetCount(); ++i) {
-        N::Ref<Setter> setter = N::Ref<Setter>::Share(dynamic_cast<Setter*>(setters->Item(i)));
-        if (!setter)
-            continue;
-        N::Element* target = TargetOf(element, setter.get());
-        const UString name = setter->GetPropertyName();
-        Property* value = setter->GetValue();
-        if (!target || name.IsEmpty() || !value)
-            continue;
+    ForEachSetter(this, element, [this, &restored](N::Element* target, const UString& name, Property* value) {
         PropertyValue* record = FindBackup(target, name, false);
         if (record)
             record->entered = false;
         // Something else changed the property meanwhile: that value stays.
         if (!HoldsSetterValue(target->GetLocalValue(nullptr, name), value, record))
-            continue;
+            return;
         N::Ref<Property> earlier = N::Ref<Property>::Share(
             record && record->value ? record->value : const_cast<Property*>(N::GetNull()));
         N::Ref<N::Element> keep = N::Ref<N::Element>::Share(target);
         target->SetValue(name, earlier.get());
         restored = true;
-    }
+    });
     if (runActions)
         RunActions(element, ExitActionsName());
     return restored;

@@ -320,7 +320,7 @@ bool Image::LoadText(Property* value)
         if (const Uri* uriBase = uri->GetBase())
             baseFolder = uriBase->GetText().ToWxString();
     }
-    std::unique_ptr<wxInputStream> stream(OpenSourceFile(path, baseFolder));
+    std::unique_ptr<wxInputStream> stream(ResourceFile::OpenSource(path, baseFolder));
     if (!stream)
         return false;
     const int first = stream->Peek();

@@ -20,7 +20,8 @@ struct ControlHooks {
     // Resource dictionaries. The shared empty dictionary is the default of "Resources".
     N::Element* emptyResources = nullptr;
     N::Property* (*FindResource)(N::Element* dictionary, const N::Property* key) = nullptr;
-    N::Element* (*GetDefaultThemeDictionary)(N::Property* resources) = nullptr;
+    // The dictionary of the current theme among a "Resources" value's theme dictionaries.
+    N::Element* (*GetCurrentThemeDictionary)(N::Property* resources) = nullptr;
 
     // Templates and bindings.
     void (*AttachVisualStateGroup)(N::Property* group, UIElement* element) = nullptr;

@@ -765,10 +765,10 @@ N::Property* FrameworkElement::FindResource(const N::Property* key) const
 N::Property* FrameworkElement::FindResourceInDictionaries(const N::Property* key) const
 {
     const ControlHooks& hooks = GetControlHooks();
-    if (!hooks.FindResource || !hooks.GetDefaultThemeDictionary)
+    if (!hooks.FindResource || !hooks.GetCurrentThemeDictionary)
         return nullptr;
     for (const Visual* v = this; v; v = v->GetVisualParent())
-        if (N::Element* theme = hooks.GetDefaultThemeDictionary(v->GetValue(ResourcesName())))
+        if (N::Element* theme = hooks.GetCurrentThemeDictionary(v->GetValue(ResourcesName())))
             if (Property* found = hooks.FindResource(theme, key))
                 return found;
     return nullptr;

@@ -61,7 +61,7 @@ public:
 
     // The first "Resources" dictionary from this element up that holds the key, or null.
     N::Property* FindResource(const N::Property* key) const;
-    // The same walk over each level's theme dictionary keyed "Default".
+    // The same walk over each level's theme dictionary of the current theme.
     N::Property* FindResourceInDictionaries(const N::Property* key) const;
     // FindResource keyed by the name of the value's type (implicit styles and templates).
     N::Property* FindResourceByType(const N::Property* value) const;

@@ -1,8 +1,8 @@
 #!/bin/sh
-# Runs one docking probe script in a HOME of its own and compares its output, followed by a line
-# "exit <status>", with the script's .expected file beside it. Screenshots stay in the current
-# folder for a reviewer.
-# usage: RunProbe.sh <qs-dock-probe> <script.probe>
+# Runs one probe script (qs-ui-probe, qs-dock-probe) in a HOME of its own and compares its output,
+# followed by a line "exit <status>", with the script's .expected file beside it. Screenshots stay
+# in the current folder for a reviewer.
+# usage: RunProbe.sh <probe program> <script.probe>
 probe=$1
 script=$2
 expected=${script%.probe}.expected
@@ -18,6 +18,6 @@ status=$?
 grep -v -e "dbind-WARNING" -e "^$" "$home/errors" >&2
 echo "exit $status" >> "$actual"
 if ! diff -u "$expected" "$actual"; then
-    echo "qs-dock-probe output of $(basename "$script") differs from $(basename "$expected")" >&2
+    echo "$(basename "$probe") output of $(basename "$script") differs from $(basename "$expected")" >&2
     exit 1
 fi

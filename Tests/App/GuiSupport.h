@@ -1,0 +1,99 @@
+// Helpers of the application's in-process window tests: waiting on the event loop, keys handed
+// to GTK as the display would deliver them, and screenshots of a window (ImageMagick's import,
+// on the test's own display).
+#pragma once
+
+#include "Support/TestMain.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include <gtk/gtk.h>
+
+// From gdk/gdkx.h, whose X11 headers define names (Region, None, Status) that clash with ours.
+extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace AppTest {
+
+// Runs the event loop until the condition holds or the time is up.
+inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition() && std::chrono::steady_clock::now() < end) {
+        wxYield();
+        wxTheApp->ProcessIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
+
+// Runs the event loop for a while (to show that something does not happen).
+inline void Pump(int ms)
+{
+    WaitFor([] { return false; }, ms);
+}
+
+inline unsigned long GetXWindow(wxWindow* window)
+{
+    return gdk_x11_window_get_xid(gtk_widget_get_window(static_cast<GtkWidget*>(window->GetHandle())));
+}
+
+// A key press and release handed to GTK for the window's toplevel, so that it takes GTK's and
+// wx's own way to the focused window.
+inline void TapKey(wxWindow* window, guint keyval)
+{
+    GdkWindow* gdkWindow = gtk_widget_get_window(static_cast<GtkWidget*>(window->GetHandle()));
+    GdkDisplay* display = gdk_window_get_display(gdkWindow);
+    for (bool down : { true, false }) {
+        GdkEvent* event = gdk_event_new(down ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+        event->key.window = GDK_WINDOW(g_object_ref(gdkWindow));
+        event->key.send_event = TRUE;
+        event->key.time = GDK_CURRENT_TIME;
+        event->key.keyval = keyval;
+        GdkKeymapKey* keys = nullptr;
+        gint count = 0;
+        if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count)
+            && count > 0) {
+            event->key.hardware_keycode = guint16(keys[0].keycode);
+            event->key.group = guint8(keys[0].group);
+        }
+        g_free(keys);
+        gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+}
+
+// Runs a command line of outside tools (xdotool, import) on the test's display; its status.
+inline int Run(const std::string& command)
+{
+    return system(command.c_str());
+}
+
+// What the display shows of a window, taken with ImageMagick's import.
+inline wxImage Screenshot(wxWindow* window)
+{
+    const std::string file = TestSupport::GetTestHome() + "/screenshot.png";
+    char id[32];
+    snprintf(id, sizeof id, "0x%lx", GetXWindow(window));
+    if (Run(std::string("import -window ") + id + " '" + file + "'") != 0)
+        return wxImage();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxImage image;
+    image.LoadFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+    return image;
+}
+
+} // namespace AppTest

@@ -1,0 +1,333 @@
+// The real program as a child process, for tests that check it from outside: on an X display of
+// its own (an Xvfb server, screen 1600x1000x24, on a display number that no other server uses,
+// so that runs side by side never meet on one server as xvfb-run -a can let them), with HOME, every XDG
+// folder, TMPDIR and QUILLSTONE_RESOURCES (an empty resource package) in a temporary folder of
+// the run, no reachable session or system bus unless the test gives one, and ALSA's null device
+// as the sound card. Tools (xdotool, import, ...) run on the program's display. Everything the
+// run leaves is removed with the object.
+#pragma once
+
+#include "Support/TempDir.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ProgramRun {
+public:
+    ProgramRun()
+    {
+        for (const char* sub : { "config", "data", "cache", "share", "tmp", "resources", "runtime" })
+            std::filesystem::create_directories(m_folder.File(sub));
+        std::filesystem::permissions(m_folder.File("runtime"), std::filesystem::perms::owner_all);
+        std::ofstream(m_folder.File(".asoundrc")) << "pcm.!default { type null }\n";
+        // A resource package without entries: every picture is the 1 x 1 stand-in, and no
+        // warning about missing resources appears.
+        std::ofstream(m_folder.File("resources/Quillstone.res"), std::ios::binary).write("QS\0\0", 4);
+        m_env["HOME"] = m_folder.Path();
+        m_env["XDG_CONFIG_HOME"] = m_folder.File("config");
+        m_env["XDG_DATA_HOME"] = m_folder.File("data");
+        m_env["XDG_CACHE_HOME"] = m_folder.File("cache");
+        m_env["XDG_DATA_DIRS"] = m_folder.File("share");
+        m_env["XDG_RUNTIME_DIR"] = m_folder.File("runtime");
+        m_env["TMPDIR"] = m_folder.File("tmp");
+        m_env["QUILLSTONE_RESOURCES"] = m_folder.File("resources");
+        m_env["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=/nonexistent/quillstone-system-bus";
+        m_env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/quillstone-session-bus";
+        m_env["LANG"] = "C.UTF-8";
+        // GTK, fontconfig and D-Bus keep caches for the life of the process; memory errors are
+        // reported, leaks of those caches are not.
+        m_env["ASAN_OPTIONS"] = "detect_leaks=0";
+        m_env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1";
+        m_env["GDK_BACKEND"] = "x11";
+        m_env["NO_AT_BRIDGE"] = "1";
+        if (const char* path = getenv("PATH"))
+            m_env["PATH"] = path;
+    }
+    ~ProgramRun()
+    {
+        if (m_pid > 0) {
+            kill(-m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        StopDisplay();
+    }
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    const TempDir& Folder() const { return m_folder; }
+    // <XDG_DATA_HOME>/Quillstone/Config.xml, the program settings.
+    std::string SettingsFile() const { return m_folder.File("data/Quillstone/Config.xml"); }
+    // <XDG_CONFIG_HOME>/Quillstone.conf, the user preferences.
+    std::string PreferencesFile() const { return m_folder.File("config/Quillstone.conf"); }
+    std::string ResourcesFolder() const { return m_folder.File("resources"); }
+    // Sets (or, with null, removes) a variable of the child's environment.
+    void SetEnv(const std::string& name, const char* value)
+    {
+        if (value)
+            m_env[name] = value;
+        else
+            m_env.erase(name);
+    }
+
+    // Starts the program with the arguments (after argument 0), on the run's display, which is
+    // started first; with display false it gets no display at all. False when the display or
+    // the program could not be started.
+    bool Start(const std::vector<std::string>& args, bool display = true)
+    {
+        if (display && !StartUsableDisplay())
+            return false;
+        std::vector<std::string> argv { QS_PROGRAM };
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<std::string> env = Environment();
+        if (display)
+            env.push_back("DISPLAY=" + m_display);
+        m_pid = Spawn(argv, env, m_folder.File("output.txt"), -1);
+        return m_pid > 0;
+    }
+
+    // The display's name (":N") while it runs.
+    const std::string& GetDisplay() const { return m_display; }
+
+    // The names of the visible named windows on the display (xdotool search).
+    std::vector<std::string> VisibleWindowNames()
+    {
+        std::vector<std::string> names;
+        std::istringstream ids(Tool("xdotool search --onlyvisible --name '.' 2>/dev/null"));
+        std::string id;
+        while (ids >> id) {
+            std::string name = Tool("xdotool getwindowname " + id + " 2>/dev/null");
+            while (!name.empty() && name.back() == '\n')
+                name.pop_back();
+            if (!name.empty())
+                names.push_back(name);
+        }
+        return names;
+    }
+    // Waits until a visible window of exactly that name is shown.
+    bool WaitForWindow(const std::string& name, int timeoutMs = 30000)
+    {
+        return WaitUntil(
+            [&] {
+                for (const std::string& shown : VisibleWindowNames())
+                    if (shown == name)
+                        return true;
+                return false;
+            },
+            timeoutMs);
+    }
+
+    bool Signal(int signal) { return m_pid > 0 && kill(m_pid, signal) == 0; }
+
+    // The program's exit status once it ended by itself; -1 when it had not ended in time (it is
+    // then killed) or ended by a signal. The display stays for the next start.
+    int Wait(int timeoutMs = 30000)
+    {
+        if (m_pid <= 0)
+            return -1;
+        int status = 0;
+        const bool ended = WaitUntil([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, timeoutMs);
+        if (!ended) {
+            kill(-m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+        }
+        m_pid = 0;
+        if (!ended || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+
+    // What the program wrote to standard output and error over all its starts, with the
+    // display's name and what its server reported.
+    std::string Output() const
+    {
+        return ReadFile(m_folder.File("output.txt")) + "\n[display " + m_display + "]\n"
+            + ReadFile(m_folder.File("display.txt"));
+    }
+    // Memory or undefined-behaviour reports of the sanitizers in the output.
+    bool SanitizerReported() const
+    {
+        const std::string output = Output();
+        for (const char* mark : { "AddressSanitizer", "LeakSanitizer", "runtime error:" })
+            if (output.find(mark) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    // Runs a shell command on the run's display; its standard output.
+    std::string Tool(const std::string& command)
+    {
+        if (m_display.empty())
+            return std::string();
+        const std::string line = "DISPLAY='" + m_display + "' " + command;
+        std::string result;
+        if (FILE* pipe = popen(line.c_str(), "r")) {
+            char buffer[512];
+            size_t n;
+            while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+                result.append(buffer, n);
+            pclose(pipe);
+        }
+        return result;
+    }
+
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    template <class Done> static bool WaitUntil(Done done, int timeoutMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::string> Environment() const
+    {
+        std::vector<std::string> env;
+        for (const auto& [name, value] : m_env)
+            env.push_back(name + "=" + value);
+        return env;
+    }
+
+    // Forks a process group of its own running argv with env, its output appended to the file;
+    // keepFd stays open in the child (-1: none). The pid, or -1.
+    static pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env, const std::string& output,
+        int keepFd)
+    {
+        const pid_t pid = fork();
+        if (pid != 0) {
+            if (pid > 0)
+                setpgid(pid, pid);
+            return pid;
+        }
+        setpgid(0, 0);
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (out >= 0) {
+            dup2(out, 1);
+            dup2(out, 2);
+        }
+        for (int fd = 3; fd < 1024; ++fd)
+            if (fd != keepFd)
+                close(fd);
+        std::vector<char*> args;
+        for (std::string& arg : argv)
+            args.push_back(arg.data());
+        args.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        execvpe(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+
+    // A display of the run's own. The number is chosen here, away from the low numbers that
+    // the shared displays take, and only where neither the lock file nor the abstract socket of
+    // the number is in use: a client connects to an abstract socket first, so a number whose
+    // abstract socket belongs to another server would send the program there.
+    bool StartUsableDisplay()
+    {
+        if (m_displayPid > 0)
+            return true;
+        const int base = 200 + int(getpid() % 600);
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            const int number = base + attempt * 7;
+            if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock") || AbstractSocketInUse(number))
+                continue;
+            if (!StartDisplay(number))
+                continue;
+            if (WaitUntil([&] { return !Tool("xdotool getdisplaygeometry 2>/dev/null").empty(); }, 5000))
+                return true;
+            StopDisplay();
+        }
+        return false;
+    }
+
+    static bool AbstractSocketInUse(int number)
+    {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return true;
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        const bool used = connect(fd, reinterpret_cast<sockaddr*>(&address),
+                              socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size()))
+            == 0;
+        close(fd);
+        return used;
+    }
+
+    // Xvfb on that display; it writes the number to a pipe (-displayfd) once it accepts clients.
+    bool StartDisplay(int display)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        m_displayPid = Spawn({ "Xvfb", ":" + std::to_string(display), "-displayfd", std::to_string(fds[1]), "-screen",
+                                 "0", "1600x1000x24", "-nolisten", "tcp" },
+            Environment(), m_folder.File("display.txt"), fds[1]);
+        close(fds[1]);
+        std::string number;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (m_displayPid > 0 && std::chrono::steady_clock::now() < end) {
+            pollfd ready { fds[0], POLLIN, 0 };
+            if (poll(&ready, 1, 100) <= 0)
+                continue;
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        close(fds[0]);
+        if (number.empty()) {
+            StopDisplay();
+            return false;
+        }
+        m_display = ":" + number;
+        return true;
+    }
+    void StopDisplay()
+    {
+        if (m_displayPid > 0) {
+            kill(m_displayPid, SIGTERM);
+            waitpid(m_displayPid, nullptr, 0);
+            m_displayPid = 0;
+        }
+        m_display.clear();
+    }
+
+    TempDir m_folder;
+    std::map<std::string, std::string> m_env;
+    pid_t m_pid = 0; // the program
+    pid_t m_displayPid = 0; // its X server
+    std::string m_display;
+};
