@@ -7,6 +7,7 @@
 #include "Engine/Transport/TransportGlobals.h"
 #include "Foundation/Files/Resources.h"
 #include "ObjectModel/Data/Config.h"
+#include "TrackView/TrackView.h"
 
 #include <wx/fileconf.h>
 
@@ -19,7 +20,10 @@ bool& MainFrameClosing()
 MainFrame::MainFrame()
     : wxFrame(nullptr, wxID_ANY, "Quillstone", wxDefaultPosition, wxSize(1200, 800))
 {
-    m_content = new wxWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
+    m_preferences = std::make_unique<wxFileConfig>(
+        "Quillstone", "Quillstone Systems", wxString(), wxString(), wxCONFIG_USE_LOCAL_FILE);
+    m_trackView = new TrackView(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, m_preferences.get());
+    m_content = m_trackView;
     for (wxWindow* window : { static_cast<wxWindow*>(this), m_content }) {
         window->Bind(wxEVT_KEY_DOWN, &MainFrame::OnKey, this);
         window->Bind(wxEVT_KEY_UP, &MainFrame::OnKey, this);
@@ -40,6 +44,7 @@ MainFrame::~MainFrame()
     // The panes are listeners of the transport: they go while it still exists.
     DestroyChildren();
     m_content = nullptr;
+    m_trackView = nullptr;
 }
 
 void MainFrame::ApplyTransportPreferences()
@@ -64,6 +69,10 @@ void MainFrame::ApplyTransportPreferences()
 void MainFrame::OnClose(wxCloseEvent&)
 {
     MainFrameClosing() = true;
+    if (m_trackView) {
+        m_trackView->SaveViewSettings(m_preferences.get());
+        m_preferences->Flush();
+    }
     Destroy();
 }
 

@@ -8,6 +8,11 @@
 
 #include <wx/frame.h>
 
+#include <memory>
+
+class TrackView;
+class wxFileConfig;
+
 // Set once the main window is going away (its close handler); from then on idle time runs no
 // queued UI operations.
 bool& MainFrameClosing();
@@ -18,8 +23,10 @@ public:
     ~MainFrame() override;
 
     CommandCenter& GetTransport() { return m_transport; }
-    // The window that has the keyboard focus while no pane does.
+    // The window that has the keyboard focus while no pane does: the track view, shown as the
+    // frame's content until the panes are docked.
     wxWindow* GetContent() const { return m_content; }
+    TrackView* GetTrackView() const { return m_trackView; }
 
     // Copies the stored transport preferences into the process-wide values, at start-up.
     static void ApplyTransportPreferences();
@@ -38,5 +45,8 @@ private:
     // Sound cards coming and going reach OnAudioDeviceChange through it; it stops before the hub
     // goes.
     SoundCardMonitor m_cardMonitor;
+    // The user preferences the track view reads and writes its view settings in.
+    std::unique_ptr<wxFileConfig> m_preferences;
     wxWindow* m_content = nullptr;
+    TrackView* m_trackView = nullptr;
 };

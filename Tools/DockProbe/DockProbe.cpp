@@ -13,10 +13,21 @@
 // Commands: pane PANE | known NAME,... | update | save | load FILE | loadtext TEXT | rects |
 //           parts | state NAME | button NAME ID (a synthesised press and release on that
 //           caption button) | maximize NAME | restore | close NAME | float NAME | setart |
-//           screenshot FILE.png | size WxH
+//           screenshot FILE.png | screen FILE.png (the whole display: floating frames and the
+//           hint window too) | size WxH
+// Dragging, with synthesised mouse events on the managed window:
+//   press KIND NAME (the left button down in the middle of that pane's part; KIND as `parts`
+//   prints it) | press X Y | move DX DY (motion with the button down, relative to the press) |
+//   moveto X Y | release DX DY | releaseat X Y | action (the action and its window's pane)
+// Moving floating frames, with the pointer and keys scripted (no window manager moves them):
+//   movefloat NAME X Y (the button down, the pointer at X Y of the managed window and the frame
+//   moved so that it holds the pointer 20, 10 inside) | drop (the button released) |
+//   ctrl on|off | hint (the hint window's state and screen rectangle, or the drawn rectangle
+//   hint's) | flags N (the manager's flags)
 // A relative FILE to load is found beside the script; screenshots go to the current folder.
 #include "Docking/DockArt.h"
 #include "Docking/Manager/PaneFloatingFrame.h"
+#include "Docking/Manager/PaneInputState.h"
 #include "Docking/Manager/PaneManager.h"
 #include "Docking/Manager/PaneManagerEvent.h"
 #include "Foundation/Text/TimeText.h"
@@ -27,7 +38,9 @@
 #include <wx/filename.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
+#include <wx/dcscreen.h>
 #include <wx/image.h>
+#include <wx/minifram.h>
 #include <wx/panel.h>
 #include <wx/tokenzr.h>
 #include <wx/wfstream.h>
@@ -190,7 +203,48 @@ void Click(ProbeFrame& frame, const wxPoint& point)
     }
 }
 
+// Sends one mouse event to the managed window.
+void SendMouse(ProbeFrame& frame, wxEventType type, const wxPoint& point, bool leftDown)
+{
+    wxMouseEvent event(type);
+    event.SetPosition(point);
+    event.m_leftDown = leftDown;
+    event.SetEventObject(&frame);
+    frame.GetEventHandler()->ProcessEvent(event);
+}
+
+// The scripted pointer, button and Ctrl key that floating frame moves read.
+bool s_leftDown = false;
+bool s_ctrl = false;
+wxPoint s_mouse;
+
+void ScriptInputState()
+{
+    PaneInputState& state = GetPaneInputState();
+    state.GetMouseState = [] {
+        wxMouseState mouse;
+        mouse.SetLeftDown(s_leftDown);
+        mouse.SetPosition(s_mouse);
+        return mouse;
+    };
+    state.GetKeyState = [](wxKeyCode key) { return key == WXK_CONTROL && s_ctrl; };
+    state.GetMousePosition = [] { return s_mouse; };
+}
+
+bool SaveScreen(const wxString& file)
+{
+    wxScreenDC screen;
+    const wxSize size = screen.GetSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    }
+    return bitmap.ConvertToImage().SaveFile(file, wxBITMAP_TYPE_PNG);
+}
+
 wxString s_scriptFolder;
+wxPoint s_press;
 
 int RunCommand(ProbeFrame& frame, const wxString& line)
 {
@@ -282,6 +336,89 @@ int RunCommand(ProbeFrame& frame, const wxString& line)
     } else if (command == "size") {
         frame.SetClientSize(ParseSize(rest));
         Settle();
+    } else if (command == "press") {
+        const wxString first = rest.BeforeFirst(' ');
+        const wxString name = rest.AfterFirst(' ');
+        long x = 0, y = 0;
+        if (first.ToLong(&x) && name.ToLong(&y)) {
+            s_press = wxPoint(int(x), int(y));
+        } else {
+            const LayoutPart* found = nullptr;
+            for (const LayoutPart* part : manager.GetParts())
+                if (first == kPartKinds[part->kind] && part->pane && part->pane->name == name)
+                    found = part;
+            for (const LayoutPart* part : manager.GetParts())
+                if (!found && first == kPartKinds[part->kind] && !part->pane && part->dock && part->dock->panes.size()
+                    && part->dock->panes.front()->name == name)
+                    found = part;
+            if (!found) {
+                fprintf(stderr, "qs-dock-probe: no %s of \"%s\"\n", first.utf8_str().data(), name.utf8_str().data());
+                return 1;
+            }
+            s_press = wxPoint(found->rect.x + found->rect.width / 2, found->rect.y + found->rect.height / 2);
+        }
+        printf("press %d %d\n", s_press.x, s_press.y);
+        s_leftDown = true;
+        s_mouse = frame.ClientToScreen(s_press);
+        SendMouse(frame, wxEVT_LEFT_DOWN, s_press, true);
+        Settle();
+    } else if (command == "move" || command == "moveto" || command == "release" || command == "releaseat") {
+        long x = 0, y = 0;
+        rest.BeforeFirst(' ').ToLong(&x);
+        rest.AfterFirst(' ').ToLong(&y);
+        wxPoint point { int(x), int(y) };
+        if (command == "move" || command == "release")
+            point += s_press;
+        const bool up = command.StartsWith("release");
+        s_leftDown = !up;
+        s_mouse = frame.ClientToScreen(point);
+        SendMouse(frame, up ? wxEVT_LEFT_UP : wxEVT_MOTION, point, !up);
+        Settle();
+    } else if (command == "action") {
+        wxString window = "none";
+        for (const PaneInfo* pane : manager.GetAllPanes())
+            if (manager.GetActionWindow() && (pane->window == manager.GetActionWindow()
+                    || static_cast<wxWindow*>(pane->frame) == manager.GetActionWindow()))
+                window = pane->name + (pane->window == manager.GetActionWindow() ? "" : " frame");
+        if (manager.GetAction() == PaneManager::ActionNone)
+            printf("action 0\n");
+        else
+            printf("action %d %s\n", manager.GetAction(), window.utf8_str().data());
+    } else if (command == "movefloat") {
+        const wxString name = rest.BeforeFirst(' ');
+        long x = 0, y = 0;
+        rest.AfterFirst(' ').BeforeFirst(' ').ToLong(&x);
+        rest.AfterFirst(' ').AfterFirst(' ').ToLong(&y);
+        PaneInfo& pane = manager.GetPane(name);
+        if (!pane.frame) {
+            fprintf(stderr, "qs-dock-probe: \"%s\" does not float\n", name.utf8_str().data());
+            return 1;
+        }
+        s_leftDown = true;
+        s_mouse = frame.ClientToScreen(wxPoint(int(x), int(y)));
+        pane.frame->Move(s_mouse - wxPoint(20, 10));
+        Settle();
+    } else if (command == "drop") {
+        s_leftDown = false;
+        Settle();
+    } else if (command == "flags") {
+        manager.SetFlags(unsigned(strtoul(rest.utf8_str().data(), nullptr, 0)));
+    } else if (command == "ctrl") {
+        s_ctrl = rest == "on";
+    } else if (command == "hint") {
+        const wxMiniFrame* hint = manager.GetHintWindow();
+        if (hint && hint->IsShown())
+            PrintRect("hint shown", hint->GetScreenRect());
+        else if (!hint && !manager.GetLastHintRect().IsEmpty())
+            PrintRect("hint drawn", manager.GetLastHintRect());
+        else
+            printf("hint hidden\n");
+    } else if (command == "screen") {
+        if (!SaveScreen(rest)) {
+            fprintf(stderr, "qs-dock-probe: cannot write \"%s\"\n", rest.utf8_str().data());
+            return 1;
+        }
+        printf("screen %s\n", rest.utf8_str().data());
     } else if (command == "screenshot") {
         if (!SaveScreenshot(frame, rest)) {
             fprintf(stderr, "qs-dock-probe: cannot write \"%s\"\n", rest.utf8_str().data());
@@ -328,6 +465,7 @@ public:
                 panes.push_back(argument);
         }
 
+        ScriptInputState();
         auto* frame = new ProbeFrame(size, flags);
         frame->known = known;
         int status = 0;

@@ -18,14 +18,10 @@
 
 namespace {
 
+// Widget geometry and times take the whole int range.
 bool Number(Probe& probe, const std::string& word, int& value)
 {
-    char* end = nullptr;
-    const long number = std::strtol(word.c_str(), &end, 10);
-    if (word.empty() || *end || number < -2147483647L - 1 || number > 2147483647L)
-        return probe.Error("'" + word + "' is no number");
-    value = int(number);
-    return true;
+    return probe.Integer(word, value, -2147483647L - 1, 2147483647L);
 }
 
 WidgetWindow* Window(Probe& probe)

@@ -1,16 +1,21 @@
 #include "Docking/Manager/PaneFloatingFrame.h"
 
 #include "Docking/PaneDockArt.h"
+#include "Docking/Manager/PaneInputState.h"
 
 #include <wx/app.h>
 #include <wx/sizer.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 wxIMPLEMENT_CLASS(PaneFloatingFrame, wxMiniFrame);
 
 wxBEGIN_EVENT_TABLE(PaneFloatingFrame, wxMiniFrame)
     EVT_SIZE(PaneFloatingFrame::OnSize)
+    EVT_MOVE(PaneFloatingFrame::OnMoveEvent)
+    EVT_MOVING(PaneFloatingFrame::OnMoveEvent)
+    EVT_IDLE(PaneFloatingFrame::OnIdle)
     EVT_CLOSE(PaneFloatingFrame::OnClose)
     EVT_ACTIVATE(PaneFloatingFrame::OnActivate)
     EVT_DISPLAY_CHANGED(PaneFloatingFrame::OnDisplayChanged)
@@ -127,6 +132,75 @@ void PaneFloatingFrame::OnSize(wxSizeEvent& event)
     if (m_ownerManager && m_paneWindow)
         m_ownerManager->FloatingResized(m_paneWindow, event.GetSize());
     event.Skip();
+}
+
+void PaneFloatingFrame::OnMoveEvent(wxMoveEvent& event)
+{
+    event.Skip();
+    const wxRect rect = GetScreenRect();
+    if (rect == m_lastRect)
+        return;
+    if (m_lastRect.IsEmpty()) {
+        m_lastRect = rect;
+        return;
+    }
+    if (rect.GetSize() != m_lastRect.GetSize()) {
+        // A resize, not a move.
+        m_lastRect3 = m_lastRect2;
+        m_lastRect2 = m_lastRect;
+        m_lastRect = rect;
+        return;
+    }
+
+    const int dx = rect.x - m_lastRect3.x;
+    const int dy = rect.y - m_lastRect3.y;
+    int direction = 0;
+    if (std::abs(dy) >= std::abs(dx))
+        direction = dy >= 0 ? wxDOWN : wxUP;
+    else
+        direction = dx >= 0 ? wxRIGHT : wxLEFT;
+    m_lastRect3 = m_lastRect2;
+    m_lastRect2 = m_lastRect;
+    m_lastRect = rect;
+
+    if (!m_moving) {
+        OnMoveStart();
+        m_moving = true;
+    }
+    if (!m_lastRect3.IsEmpty())
+        OnMoving(rect, direction);
+}
+
+void PaneFloatingFrame::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    if (!m_moving)
+        return;
+    if (GetPaneInputState().GetMouseState().LeftIsDown()) {
+        event.RequestMore();
+        return;
+    }
+    m_moving = false;
+    OnMoveFinished();
+}
+
+void PaneFloatingFrame::OnMoveStart()
+{
+    if (m_ownerManager && m_paneWindow)
+        m_ownerManager->FloatingMoveStarted(m_paneWindow);
+}
+
+void PaneFloatingFrame::OnMoving(const wxRect&, int direction)
+{
+    if (m_ownerManager && m_paneWindow)
+        m_ownerManager->FloatingMoving(m_paneWindow, direction);
+    m_lastDirection = direction;
+}
+
+void PaneFloatingFrame::OnMoveFinished()
+{
+    if (m_ownerManager && m_paneWindow)
+        m_ownerManager->FloatingMoved(m_paneWindow, m_lastDirection);
 }
 
 void PaneFloatingFrame::OnClose(wxCloseEvent& event)

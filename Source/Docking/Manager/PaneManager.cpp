@@ -29,8 +29,10 @@ wxBEGIN_EVENT_TABLE(PaneManager, wxEvtHandler)
     EVT_ENTER_WINDOW(PaneManager::OnEnterWindow)
     EVT_LEAVE_WINDOW(PaneManager::OnLeaveWindow)
     EVT_MOUSE_CAPTURE_LOST(PaneManager::OnCaptureLost)
+    EVT_SET_CURSOR(PaneManager::OnSetCursor)
     EVT_CHILD_FOCUS(PaneManager::OnChildFocus)
     EVT_PANE_FIND_MANAGER(PaneManager::OnFindManager)
+    EVT_TIMER(PaneManager::kHintFadeTimerId, PaneManager::OnHintFadeTimer)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -711,6 +713,57 @@ int PaneManager::GetDockOffset(const PaneInfo& pane)
     delete sizer;
     DeleteClones(panes, docks);
     return offset;
+}
+
+wxRect PaneManager::ComputeHintRect(wxWindow* paneWindow, const wxPoint& point, const wxPoint& offset)
+{
+    PaneInfo* dragged = FindPane(paneWindow);
+    if (!dragged || !m_frame)
+        return wxRect();
+    PaneInfo hint(*dragged);
+    hint.name = "__HINT__";
+    hint.state &= ~PaneInfo::Hidden;
+    hint.state |= PaneInfo::PaneBorder;
+
+    // A trial on copies without the dragged pane: where would the hint pane land?
+    PaneInfoArray panes;
+    PaneDockArray docks;
+    CloneLayoutState(m_panes, m_docks, panes, docks);
+    for (auto it = panes.begin(); it != panes.end(); ++it) {
+        if ((*it)->window == paneWindow) {
+            PaneInfo* copy = *it;
+            for (PaneDock* dock : docks)
+                dock->panes.erase(std::remove(dock->panes.begin(), dock->panes.end(), copy), dock->panes.end());
+            delete copy;
+            panes.erase(it);
+            break;
+        }
+    }
+    wxRect rect;
+    if (ComputeDrop(docks, panes, hint, point, offset)) {
+        panes.push_back(new PaneInfo(hint));
+        LayoutPartArray parts;
+        wxSizer* sizer = BuildLayout(panes, docks, parts, true);
+        const wxSize client = m_frame->GetClientSize();
+        sizer->SetDimension(0, 0, client.x, client.y);
+        CopyPartRects(parts);
+        for (const LayoutPart* part : parts) {
+            if (part->kind == LayoutPart::PaneBorder && part->pane && part->pane->name == "__HINT__") {
+                rect = part->rect;
+                break;
+            }
+        }
+        DeleteAll(parts);
+        delete sizer;
+    }
+    DeleteClones(panes, docks);
+
+    if (rect.width < 1 || rect.height < 1)
+        return rect;
+    rect.SetPosition(m_frame->ClientToScreen(rect.GetPosition()));
+    if (m_frame->GetLayoutDirection() == wxLayout_RightToLeft)
+        rect.x -= rect.width;
+    return rect;
 }
 
 LayoutPart* PaneManager::HitTest(int x, int y)

@@ -13,6 +13,7 @@
 #include "Docking/PaneInfo.h"
 
 #include <wx/event.h>
+#include <wx/overlay.h>
 #include <wx/timer.h>
 
 #include <cstdint>
@@ -27,6 +28,7 @@ class PaneManagerEvent;
 class wxChildFocusEvent;
 class wxDC;
 class wxMiniFrame;
+class wxSetCursorEvent;
 class wxSizer;
 
 class PaneManager : public wxEvtHandler {
@@ -110,13 +112,37 @@ public:
     LayoutPart* GetHoverButton() const { return m_hoverButton; }
     int GetAction() const { return m_action; }
 
+    // Dragging: sash resizing and where a dragged pane lands. ComputeDrop works on the docks and
+    // panes it is given (the manager's own, or copies for a trial), with `point` in the managed
+    // window's client coordinates and `offset` the grab offset inside the dragged pane.
+    bool ApplyResize(wxMouseEvent& event);
+    bool ComputeDrop(PaneDockArray& docks, PaneInfoArray& panes, PaneInfo& target, const wxPoint& point,
+        const wxPoint& offset);
+    virtual bool AcceptDrop(PaneInfo& target, const PaneInfo& result);
+    static void ShiftPanePositions(PaneInfoArray& panes, int direction, int layer, int row, int position);
+    static void ShiftDockRows(PaneInfoArray& panes, int direction, int layer, int row);
+    static int MaxLayer(const PaneDockArray& docks, int direction);
+    wxWindow* GetActionWindow() const { return m_actionWindow; }
+    const wxPoint& GetActionOffset() const { return m_actionOffset; }
+
     // Floating frames and the hint window.
     void UpdateHintWindowConfig();
     wxMiniFrame* GetHintWindow() const { return m_hintWindow; }
+    virtual void ShowHint(const wxRect& rect);
+    virtual void HideHint();
+    wxRect ComputeHintRect(wxWindow* paneWindow, const wxPoint& point, const wxPoint& offset);
+    void UpdateHint(wxWindow* paneWindow, const wxPoint& point, const wxPoint& offset);
+    int GetHintFadeAmount() const { return m_hintFadeAmount; }
+    const wxRect& GetLastHintRect() const { return m_lastHintRect; }
+    bool IsHintFadeTimerRunning() const { return m_hintFadeTimer.IsRunning(); }
     bool ShowFloatingFrames(bool show);
+    void FloatingMoveStarted(wxWindow* window);
+    void FloatingMoving(wxWindow* window, int direction);
+    void FloatingMoved(wxWindow* window, int direction);
     void FloatingResized(wxWindow* window, const wxSize& size);
     void FloatingClosed(wxWindow* window, wxCloseEvent& event);
     void FloatingActivated(wxWindow* window);
+    void BeginFloatingDrag(wxWindow* window, const wxPoint& offset);
 
     // Whether a screen point lies on a display; wxDisplay unless a program without a display
     // (the fuzz targets) replaces it.
@@ -140,7 +166,9 @@ protected:
     void OnEnterWindow(wxMouseEvent& event);
     void OnLeaveWindow(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnSetCursor(wxSetCursorEvent& event);
     void OnChildFocus(wxChildFocusEvent& event);
+    void OnHintFadeTimer(wxTimerEvent& event);
 
 private:
     friend class PaneFloatingFrame;
@@ -157,6 +185,11 @@ private:
     void UpdateButtonHover(wxMouseEvent& event);
     void ClearHoverButton();
     void EndAction();
+    // The layout part of a pane that drops are measured against: its border, else its content.
+    LayoutPart* FindDropPart(const PaneInfo* pane);
+    // The rectangle hint drawn over the managed window, without a hint window.
+    void DrawRectangleHint(const wxRect& screenRect);
+    bool IsOtherFrameDragged(const PaneInfo& pane) const;
 
     wxWindow* m_frame = nullptr;
     PaneDockArt* m_art = nullptr;
@@ -183,6 +216,7 @@ private:
     wxTimer m_hintFadeTimer;
     uint8_t m_hintFadeAmount = 0;
     uint8_t m_hintFadeMax = 100;
+    wxOverlay m_hintOverlay;
     bool m_repaintPending = true;
     std::vector<PaneFloatingFrame*> m_floatingFrames; // alive or waiting for deletion
 

@@ -8,102 +8,6 @@
 
 #include <wx/dcclient.h>
 
-void PaneManager::EndAction()
-{
-    if (m_frame && m_frame->HasCapture())
-        m_frame->ReleaseMouse();
-    if (m_frame && m_frame->HasCapture())
-        m_frame->ReleaseMouse();
-    m_action = ActionNone;
-    m_actionPart = nullptr;
-    m_lastMousePos = wxPoint(0, 0);
-}
-
-void PaneManager::OnLeftDown(wxMouseEvent& event)
-{
-    LayoutPart* part = HitTest(event.GetX(), event.GetY());
-    if (!part) {
-        event.Skip();
-        return;
-    }
-    switch (part->kind) {
-    case LayoutPart::Caption:
-    case LayoutPart::Gripper: {
-        PaneInfo* pane = part->pane;
-        if (!pane)
-            return;
-        if ((m_flags & AllowActivePane) && pane->window && pane->window->AcceptsFocus()) {
-            SetActivePane(m_panes, pane->window);
-            Repaint();
-        }
-        if (!(pane->state & (PaneInfo::Caption | PaneInfo::Gripper)))
-            return;
-        m_action = ActionClickCaption;
-        m_actionPart = part;
-        m_actionStart = event.GetPosition();
-        m_actionOffset = event.GetPosition() - part->rect.GetTopLeft();
-        if (m_frame && !m_frame->HasCapture())
-            m_frame->CaptureMouse();
-        return;
-    }
-    case LayoutPart::PaneButton:
-        m_action = ActionClickButton;
-        m_actionPart = part;
-        m_actionStart = event.GetPosition();
-        if (m_frame && !m_frame->HasCapture())
-            m_frame->CaptureMouse();
-        DrawButtonState(part, event);
-        return;
-    default:
-        event.Skip();
-        return;
-    }
-}
-
-void PaneManager::OnLeftUp(wxMouseEvent& event)
-{
-    switch (m_action) {
-    case ActionClickButton: {
-        ClearHoverButton();
-        LayoutPart* part = m_actionPart;
-        if (part) {
-            DrawButtonState(part, event);
-            if (HitTest(event.GetX(), event.GetY()) == part && part->pane) {
-                PaneManagerEvent button(PANE_EVT_BUTTON);
-                button.SetManager(this);
-                button.SetPane(part->pane);
-                button.SetButton(part->button);
-                // The button's handler lays out again, which deletes the part.
-                m_actionPart = nullptr;
-                SendEvent(button);
-            }
-        }
-        break;
-    }
-    case ActionClickCaption:
-        break;
-    case ActionNone:
-        event.Skip();
-        break;
-    default:
-        break;
-    }
-    EndAction();
-}
-
-void PaneManager::OnMotion(wxMouseEvent& event)
-{
-    if (m_action != ActionNone && !event.LeftIsDown()) {
-        OnLeftUp(event);
-        return;
-    }
-    if (event.GetPosition() == m_lastMousePos)
-        return;
-    m_lastMousePos = event.GetPosition();
-    if (m_action == ActionNone || m_action == ActionClickButton)
-        UpdateButtonHover(event);
-}
-
 void PaneManager::UpdateButtonHover(wxMouseEvent& event)
 {
     LayoutPart* part = HitTest(event.GetX(), event.GetY());
@@ -141,12 +45,6 @@ void PaneManager::OnLeaveWindow(wxMouseEvent&)
 {
     ClearHoverButton();
     ::wxSetCursor(wxNullCursor);
-}
-
-void PaneManager::OnCaptureLost(wxMouseCaptureLostEvent&)
-{
-    wxMouseEvent released;
-    OnLeftUp(released);
 }
 
 void PaneManager::DrawButtonState(LayoutPart* part, const wxMouseEvent& event)

@@ -234,9 +234,11 @@ bool AudioStreamPA::Start()
 {
     if (!m_stream)
         return false;
+    // Counted from zero before the start: the device thread may run callbacks before
+    // StartStream returns.
+    m_frameCounter = 0;
     const PaError error = GetPortAudioCalls().StartStream(m_stream);
     if (error == paNoError) {
-        m_frameCounter = 0;
         m_running = true;
         return true;
     }

@@ -171,6 +171,13 @@ public:
     int32_t GetStartTarget() const { return m_startTarget; }
     int32_t GetEndLimit() const { return m_endLimit; }
     int32_t GetCueStep() const { return m_cueStep; }
+    // The track view's resolution: milliseconds per pixel (the cue step) and the frame duration
+    // of its video strip in milliseconds (the grid positions snap to).
+    void SetViewResolution(int32_t msPerPixel, float frameDuration)
+    {
+        m_cueStep = msPerPixel;
+        m_grid = frameDuration;
+    }
     float GetGrid() const { return m_grid; }
     int32_t GetState() const { return m_state; }
     int32_t GetSavedState() const { return m_savedState; }

@@ -64,7 +64,8 @@ bool InstallControlHooks()
         Timeline::SetTarget(move.get(), target, UString());
     };
     hooks.AddDoubleAnimation = [](N::Element* storyboard, N::Element* target, const UString& name, double to, int duration) {
-        N::Ref<DoubleAnimation> animation(DoubleAnimation::Create(target, name, to, duration));
+        N::Ref<DoubleAnimation> animation(DoubleAnimation::Create(UString(), name, to, duration));
+        Timeline::SetTarget(animation.get(), target, name);
         animation->SetEasingFunction(QuadraticEase::GetEaseIn());
         storyboard->GetChildren(true)->Add(animation.get());
     };

@@ -2,6 +2,7 @@
 
 #include "Foundation/Text/TimeText.h"
 #include "ObjectModel/Elements/Collection.h"
+#include "UI/Controls/Animation/AnimationStorage.h"
 #include "UI/Controls/Animation/Timeline.h"
 
 #include <wx/timer.h>
@@ -39,6 +40,7 @@ AnimationClock::AnimationClock(Timeline* timeline, N::Element* root, AnimationCl
         m_timeline->AddRef();
     if (m_root)
         m_root->AddRef();
+    AnimationStorage::AddHold();
 }
 
 AnimationClock::~AnimationClock()
@@ -47,6 +49,7 @@ AnimationClock::~AnimationClock()
         m_timeline->Release();
     if (m_root)
         m_root->Release();
+    AnimationStorage::ReleaseHold();
 }
 
 N::Collection* AnimationClock::GetRunning()

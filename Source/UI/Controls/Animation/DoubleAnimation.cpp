@@ -1,5 +1,6 @@
 #include "UI/Controls/Animation/DoubleAnimation.h"
 
+#include "ObjectModel/Values/MarkupValues.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
 #include "UI/Controls/Animation/EasingFunction.h"
 
@@ -9,6 +10,15 @@ class DoubleAnimationTypeImpl : public N::ElementTypeImpl {
 public:
     DoubleAnimationTypeImpl() : ElementTypeImpl(UString("DoubleAnimation"), GetTimelineType()) { }
     N::Property* CreateInstance() const override { return new DoubleAnimation; }
+};
+
+class DoubleAnimationUsingKeyFramesTypeImpl : public N::ElementTypeImpl {
+public:
+    DoubleAnimationUsingKeyFramesTypeImpl()
+        : ElementTypeImpl(UString("DoubleAnimationUsingKeyFrames"), GetTimelineType())
+    {
+    }
+    N::Property* CreateInstance() const override { return new DoubleAnimationUsingKeyFrames; }
 };
 
 const N::Property* Unset()
@@ -29,13 +39,17 @@ DoubleAnimation::DoubleAnimation() : Timeline(GetDoubleAnimationType())
     (void)declared;
 }
 
-DoubleAnimation* DoubleAnimation::Create(N::Element* target, const UString& path, double to, int duration)
+DoubleAnimation* DoubleAnimation::Create(const UString& target, const UString& path, double to, int duration)
 {
     auto* animation = new DoubleAnimation;
-    SetTarget(animation, target, path);
-    N::Property end(to), length(duration);
-    animation->SetValue(UString("To"), &end);
+    const N::Property name { target };
+    const N::Ref<PropertyPath> property(new PropertyPath(path));
+    const N::Property end(to);
+    const Time length(duration);
+    animation->SetValue(UString("Storyboard.TargetName"), &name);
+    animation->SetValue(UString("Storyboard.TargetProperty"), property.get());
     animation->SetValue(UString("Duration"), &length);
+    animation->SetValue(UString("To"), &end);
     return animation;
 }
 
@@ -49,12 +63,20 @@ N::Property* DoubleAnimation::GetCurrentValue(const N::Property* base, const N::
 
 const N::Property* DoubleAnimation::GetUnsetValue() const { return Unset(); }
 
+DoubleAnimationUsingKeyFrames::DoubleAnimationUsingKeyFrames() : Timeline(GetDoubleAnimationUsingKeyFramesType()) { }
+
 N::PropertyType* GetDoubleAnimationType()
 {
     static N::PropertyType* type = new DoubleAnimationTypeImpl;
     return type;
 }
 
+N::PropertyType* GetDoubleAnimationUsingKeyFramesType()
+{
+    static N::PropertyType* type = new DoubleAnimationUsingKeyFramesTypeImpl;
+    return type;
+}
+
 namespace {
-const bool s_registered = (GetDoubleAnimationType(), true);
+const bool s_registered = (GetDoubleAnimationType(), GetDoubleAnimationUsingKeyFramesType(), true);
 }

@@ -1,5 +1,6 @@
 #include "UI/Controls/Animation/MoveAnimation.h"
 
+#include "ObjectModel/Values/PropertyDescriptor.h"
 #include "UI/Controls/Animation/EasingFunction.h"
 #include "UI/Visuals/Tree/UIElement.h"
 
@@ -17,6 +18,12 @@ MoveAnimation::MoveAnimation(const HRect& from, const HRect& to)
     : Timeline(GetMoveAnimationType()), m_from { from.x, from.y, from.width, from.height },
       m_to { to.x, to.y, to.width, to.height }
 {
+    static const bool declared = [] {
+        for (const char* name : { "From", "To", "By" })
+            new N::PropertyDescriptor(GetMoveAnimationType(), name, HRect::GetEmpty());
+        return true;
+    }();
+    (void)declared;
 }
 
 bool MoveAnimation::Apply(N::Element*, double p)

@@ -7,7 +7,9 @@ ScrollBarEx::ScrollBarEx(wxWindow* parent, wxWindowID id, const wxPoint& positio
 
 bool ScrollBarEx::AcceptsFocus() const
 {
-    if (wxWindow* parent = GetParent())
+    // wx asks hidden windows too (IsFocusable asks before it looks at the visibility): only a bar
+    // on screen hands the focus on, or a hidden one would take it from other top-level windows.
+    if (wxWindow* parent = GetParent(); parent && IsShownOnScreen())
         parent->SetFocus();
     return false;
 }

@@ -26,7 +26,8 @@ TEST(Storyboard, ADoubleAnimationRunsToItsEndValueAndLeavesTheList)
     Property zero(0.0);
     target->SetValue(UString("Opacity"), &zero);
     Ref<Storyboard> storyboard(new Storyboard);
-    Ref<DoubleAnimation> fade(DoubleAnimation::Create(target.get(), UString("Opacity"), 1.0, 300));
+    Ref<DoubleAnimation> fade(DoubleAnimation::Create(UString(), UString("Opacity"), 1.0, 300));
+    Timeline::SetTarget(fade.get(), target.get(), UString("Opacity"));
     storyboard->GetChildren(true)->Add(fade.get());
 
     const uint32_t begun = GetTimeMs();
@@ -85,7 +86,8 @@ TEST(Storyboard, TheTimerTicksRunningClocksAndStopsWhenNoneRuns)
     AnimationTimerImpl::Shutdown();
     Ref<N::Element> target(new N::Element(UString("Target")));
     Ref<Storyboard> storyboard(new Storyboard);
-    Ref<DoubleAnimation> grow(DoubleAnimation::Create(target.get(), UString("Width"), 10.0, 45));
+    Ref<DoubleAnimation> grow(DoubleAnimation::Create(UString(), UString("Width"), 10.0, 45));
+    Timeline::SetTarget(grow.get(), target.get(), UString("Width"));
     grow->SetEasingFunction(QuadraticEase::GetEaseIn());
     storyboard->GetChildren(true)->Add(grow.get());
     Storyboard::Begin(storyboard.get(), nullptr);

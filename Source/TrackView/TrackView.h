@@ -1,0 +1,390 @@
+// TrackView: the multitrack editing pane, the main window's centre pane "EditView". It shows the
+// current session as a time ruler over one band per track (a header at the left, the regions at
+// the right) and turns mouse, keys and commands into edits of the session, each one step of the
+// session's shared undo history, which this pane owns and publishes.
+//
+// The view state belongs to the UI thread. Workers reach the view only through the process-wide
+// pointer (Get), PostRefreshRect and RefreshRect, which merges into the dirty rectangle under a
+// mutex and posts instead of painting off the UI thread.
+#pragma once
+
+#include "AudioFiles/Markers/Markers.h"
+#include "AudioFiles/PeakCache/WaveCache.h"
+#include "Docking/PaneView.h"
+#include "Engine/Analysis/AnalyzeTask.h"
+#include "Engine/Transport/CommandCenter.h"
+#include "ObjectModel/Elements/Element.h"
+#include "Session/Document/Session.h"
+#include "Session/Tracks/Region.h"
+#include "Session/Tracks/Track.h"
+
+#include <wx/cursor.h>
+#include <wx/timer.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class Clip;
+class SimpleButton;
+class wxConfigBase;
+class wxGraphicsContext;
+class wxScrollBar;
+class wxToolTip;
+namespace N {
+class Collection;
+}
+
+class TrackView : public PaneView,
+                  public CommandCenter::Listener,
+                  public Markers::Listener,
+                  public WaveCache::Listener,
+                  public Analyzer::Listener,
+                  public N::PropertyListener {
+public:
+    // Ids of the view's children and timers.
+    enum : int {
+        kHorizontalScrollId = 4,
+        kVerticalScrollId = 8,
+        kLongPressTimer = 2000,
+        kHorizontalAutoScrollTimer = 2001,
+        kVerticalScrollTimer = 2002,
+        kClipGainTimer = 2003,
+        kMarkerStripTimer = 2004,
+    };
+    static constexpr int kTemplateButtons = 10;
+    static constexpr int kEffectSlots = 6;
+    static constexpr int kNoOriginEnd = 2147483647;
+    // The program event of a posted repaint.
+    static constexpr int kRepaintEventId = 0x10000000;
+
+    // Sizes computed once from the interface scale s (products truncated), shared by every view.
+    struct Metrics {
+        int labelStrip;    // 15s: the ruler's time labels; the width of a marker flag
+        int markerStrip;   // 14s
+        int headerWidth;   // 134s
+        int minTrackHeight; // 28s; the maximum is 16 x 28s
+        int margin;        // 4s
+        int smallButton;   // 18s
+        int header42, header90, header20, header29, header15, header18;
+        int panLeft;       // 24s
+        int headerRow;     // 22s
+        int headerBlock;   // 62s
+        int buttonWidth, buttonHeight; // 22s, 20s
+        int wideButton, narrowButton;  // 32s, 16s
+        int panRight;      // 104s
+        int lineWidth;     // s
+        double scale;
+    };
+    static const Metrics& GetMetrics() { return s_metrics; }
+
+    TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
+        wxConfigBase* preferences);
+    ~TrackView() override;
+
+    // The one view, or null; read by worker callbacks.
+    static TrackView* Get() { return s_view.load(std::memory_order_acquire); }
+
+    // The six view settings; missing entries leave the defaults.
+    void LoadViewSettings(wxConfigBase* preferences);
+    void SaveViewSettings(wxConfigBase* preferences);
+    // Rebuilds the view for the current session; without keep the history, the selections and
+    // the marks start empty and the transport goes to the session's stored position.
+    void ResetView(bool keepState);
+
+    // Selection and marks.
+    void SelectTrack(int index, int modifiers, bool keep, bool defer, bool marksValid, bool scroll);
+    void SetMarkIn(int ms);
+    void SetMarkOut(int ms);
+    void LocateTo(int ms, bool extend);
+    bool ClearRegionSelection(bool refresh);
+    bool ForgetRegion(Region* region);
+    void MarksFromSelection();
+    Track::List* GetTrackLink(int track);
+    bool HasTimeSelection() const { return m_markIn >= 0 && m_markIn < m_markOut; }
+    bool IsTrackSelected(int track) const;
+
+    // Repaints.
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
+    using wxWindow::RefreshRect;
+    void RefreshRect(int x, int y, int width, int height);
+    static void PostRefreshRect(const wxRect& rect);
+    void RefreshTimeSelection(int track, bool all);
+    void RefreshTrackHeader(int track);
+    void RefreshTrackSpan(int track, int x1, int x2);
+    void RefreshRegion(Region* region);
+    bool UpdateSessionLength();
+    void ClearHover(bool clearState);
+    wxRect GetHoverRect() const;
+    void SyncTrackNumbers();
+    // The dirty rectangle merged since the last paint.
+    wxRect GetDirtyRect() const;
+
+    // Geometry.
+    int TimeToX(int ms) const;
+    int XToTime(int x) const;
+    int LengthToPixels(int ms) const;
+    int GetTrackY(int track) const;
+    int YToTrack(int y) const;
+    // The pixel height of a track: its own height within the track height limits, else the
+    // default height.
+    int GetTrackHeight(const Track* track) const;
+    int GetRulerBottom() const;
+    bool Layout() override;
+    int SetScrollY(int y, bool update);
+    bool ClampScrollY(bool smooth);
+    bool ScrollToY(int y);
+    void EnsureTrackVisible(int track);
+    void SetScrollOrigin(int ms);
+    bool ScrollToTime(int ms, bool keepRight, bool centre);
+    void UpdateGrid();
+    void Zoom(bool in, bool fit, bool selection, int x);
+    int GainToY(int height, double gain);
+    double XToPan(int x) const;
+    void ShowEffects(int track);
+    void DrawPlayCursor(wxGraphicsContext* gc, const wxRect& band, const wxRect& clip);
+    bool SetTrackHeight(int height, bool force);
+    int AutoTrackHeight(bool apply, bool force);
+    void ApplyTrackHeight(bool readSession);
+    // Paints the view's picture of the clip rectangle.
+    void Draw(wxDC& dc, const wxRect& clip);
+
+    // Trackpad gestures.
+    bool OnGestureBegin(const wxPoint& position) override;
+    bool OnGestureEnd() override;
+    bool OnPanGesture(const wxPoint& position) override;
+    bool OnZoomGesture(const wxPoint& position, double factor) override;
+    // The process-wide pinch accumulator.
+    static double& PinchFactor();
+
+    // Listener slots.
+    void OnPropertyChanged(N::Element* element, const UString& name, N::Property* value) override;
+    void OnMarkerChanging(int time, Marker* marker) override;
+    void OnMarkerChanged(int time, Marker* marker) override;
+    void OnPeaksReady(int32_t start, int32_t length, N::Element* cookie) override;
+    void OnLoudness(Object* object, int64_t context, float loudness, float dynamics) override;
+    void OnAnalyzeStatus(Track* track, Plugin* profiler, int mode) override;
+
+    // State that the other parts of the view and the tests read.
+    double GetZoom() const { return m_zoom; }
+    double GetMinZoom() const { return m_minZoom; }
+    double GetMaxZoom() const { return m_maxZoom; }
+    double GetSavedZoom() const { return m_savedZoom; }
+    int GetScrollOrigin() const { return m_scrollOrigin; }
+    int GetVisibleLength() const { return m_visibleLength; }
+    int GetScrollX() const { return m_scrollX; }
+    int GetScrollY() const { return m_scrollY; }
+    int GetMinorStep() const { return m_minorStep; }
+    int GetMajorStep() const { return m_majorStep; }
+    int GetDefaultTrackHeight() const { return m_defaultTrackHeight; }
+    int GetTotalTrackHeight() const { return m_totalHeight; }
+    int GetFirstVisibleTrack() const { return m_firstVisibleTrack; }
+    int GetVisibleTrackCount() const { return m_visibleTrackCount; }
+    int GetUsableWidth() const { return m_usableWidth; }
+    int GetUsableHeight() const { return m_usableHeight; }
+    int GetSessionLength() const { return m_sessionLength; }
+    int GetTimeOrigin() const { return m_timeOrigin; }
+    int GetMarkIn() const { return m_markIn; }
+    int GetMarkOut() const { return m_markOut; }
+    int GetCurrentTrack() const { return m_currentTrack; }
+    int GetSelectedTrackCount() const { return m_selectedCount; }
+    bool AreAllTracksSelected() const { return m_allSelected; }
+    bool HasTrackFlags() const { return !m_trackFlags.empty(); }
+    int GetPendingDeselect() const { return m_pendingDeselect; }
+    int GetEffectsTrack() const { return m_effectsTrack; }
+    const wxRect& GetEffectsRect() const { return m_effectsRect; }
+    int GetEffectsExtraHeight() const { return m_effectsExtra; }
+    const Region::List& GetSelectedRegions() const { return m_selection; }
+    N::Collection* GetSelectionCollection() const { return m_selectionCollection; }
+    bool GetMarksFollowRegions() const { return m_marksFollowRegions; }
+    bool IsTimeSelectionChanged() const { return m_timeSelectionChanged; }
+    bool GetWaveformsShown() const { return m_waveforms; }
+    bool GetAutoHScroll() const { return m_autoHScroll; }
+    bool GetGridShown() const { return m_gridShown; }
+    bool GetGridFine() const { return m_gridFine; }
+    bool IsLayoutReady() const { return m_layoutReady; }
+    float GetVideoFrameDuration() const { return m_videoFrameDuration; }
+    int GetVideoStripHeight() const { return m_videoHeight; }
+    const wxColour& GetBackground() const { return m_background; }
+    SimpleButton* GetTemplateButton(int n) const { return m_buttons[size_t(n - 1)]; }
+    SimpleButton* GetMarkerIcons() const { return m_markerIcons; }
+    wxScrollBar* GetHorizontalBar() const { return m_hBar; }
+    wxScrollBar* GetVerticalBar() const { return m_vBar; }
+    const wxCursor& GetIBeamCursor() const { return m_ibeamCursor; }
+    const wxCursor& GetStretchCursor() const { return m_stretchCursor; }
+    const wxCursor& GetOpenHandCursor() const { return m_openHandCursor; }
+    const wxCursor& GetClosedHandCursor() const { return m_closedHandCursor; }
+    const wxFont& GetViewFont(int n) const { return m_fonts[size_t(n - 1)]; }
+    wxTimer& GetScrollTimer() { return m_timer1; }
+    int GetSmoothTarget() const { return m_smoothTarget; }
+    void SetPendingScrollSteps(int n) { m_smoothSteps = n; }
+    void SetPressPoint(const wxPoint& point) { m_pressPoint = point; }
+    void SetHover(int zone, Region* region, Marker* marker)
+    {
+        m_hoverZone = zone;
+        m_pressedRegion = region;
+        m_pressedMarker = marker;
+    }
+    int GetHoverZone() const { return m_hoverZone; }
+    // Adds a region to the selection as a click does (most recent last).
+    void AddToSelection(Region* region);
+
+    // The light-theme colour map of the header pictures.
+    static uint32_t LightThemeColours(uint32_t colour);
+    // The custom cursors, 16 x 16 of our own.
+    static wxCursor MakeIBeamCursor();
+    static wxCursor MakeStretchCursor();
+    static wxCursor MakeHandCursor(bool closed);
+
+private:
+    static void ComputeMetrics(double scale);
+    void CreateTemplateButtons();
+    void SetThemeBackground();
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnTimerEvent(wxTimerEvent& event);
+    void OnRepaintEvent(wxThreadEvent& event);
+    void OnGestureZoomEvent(wxZoomGestureEvent& event);
+    void OnGesturePanEvent(wxPanGestureEvent& event);
+    void OnUndoEvent(wxCommandEvent& event);
+    void OnRedoEvent(wxCommandEvent& event);
+    void OnVerticalScrollTick();
+    void SetTrackFlag(int track, bool on);
+    void DropTrackFlags();
+    void RefreshHeaderStrip();
+    void TellViewResolution();
+    void UpdateUsableSize();
+    double ScrollPixels() const;
+    int HorizontalBarHeight() const;
+    int VerticalBarWidth() const;
+    wxRect GetTimelineRect() const;
+    void RefreshTimeline();
+    double m_lastZoomFactor = 1.0;
+
+    static Metrics s_metrics;
+    static bool s_metricsReady;
+    static std::atomic<TrackView*> s_view;
+
+    // Services.
+    CommandCenter* m_commandCenter;
+    Markers* m_markers;
+    WaveCache* m_waveCache;
+    Session::TrackArray* m_tracks = nullptr;
+    Track::ListList* m_trackLinks = nullptr;
+    RegionGroup::List* m_regionGroups = nullptr;
+    UString m_inName, m_outName;
+
+    // Children.
+    wxScrollBar* m_hBar = nullptr;
+    wxScrollBar* m_vBar = nullptr;
+    mutable std::mutex m_dirtyMutex;
+    wxRect m_dirty;
+    std::vector<SimpleButton*> m_buttons;
+    SimpleButton* m_markerIcons = nullptr;
+
+    // Scrolling and appearance.
+    int m_scrollX = 0;
+    int m_scrollY = -1;
+    wxColour m_background;
+    wxFont m_fonts[5];
+
+    // Selection.
+    Region::List m_selection;
+    N::Collection* m_selectionCollection = nullptr;
+    Region* m_pressedRegion = nullptr;
+    Region* m_lastPressedRegion = nullptr;
+    int m_currentTrack = -1;
+    int m_resizeTrack = -1;
+    int m_hoverZone = -1;
+    int m_hoverTime = 0;
+    bool m_hoverActive = false;
+    int m_dragMode = 0;
+    wxPoint m_pressPoint;
+    wxPoint m_lastPointer;
+    wxPoint m_gesturePoint;
+    Marker* m_pressedMarker = nullptr;
+    Marker* m_selectedMarker = nullptr;
+
+    // Timers.
+    wxTimer m_timer1;
+    wxTimer m_timer2;
+    wxTimer m_timer3;
+
+    // Layout.
+    wxSize m_lastClientSize;
+    wxRect m_trackArea;
+    wxRect m_timeline;
+    int m_defaultTrackHeight = 90;
+    int m_derivedHeight1 = 82;
+    int m_derivedHeight2 = 64;
+    int m_totalHeight = 0;
+    int m_effectsExtra = 0;
+    int m_videoHeight = 0;
+    int m_thumbnailWidth = 0;
+    float m_videoFrameDuration = 25.0f;
+    int m_minorStep = 5000;
+    int m_majorStep = 30000;
+    double m_gainScale[2] = { 1.0 / 3.0, 1.0 / 2.0 };
+    int m_usableWidth = 0;
+    int m_usableHeight = 0;
+    // Track tops (one per track) and the bottom of the last track, kept by SetScrollY.
+    std::vector<int> m_trackTops;
+    int m_tracksBottom = 0;
+
+    // Time.
+    int m_scrollOrigin = 0;
+    int m_visibleLength = 0;
+    int m_timeOrigin = 0;
+    int m_originEnd = kNoOriginEnd;
+    int m_firstVisibleTrack = 0;
+    int m_visibleTrackCount = 6;
+    int m_sessionLength = 0;
+    int m_playPosition = 0;
+    int m_markIn = -1;
+    int m_markOut = -1;
+    bool m_allSelected = false;
+    bool m_allSelected2 = false;
+    bool m_timeSelectionChanged = false;
+    bool m_marksFollowRegions = false;
+    int m_selectedCount = 1;
+    std::vector<uint8_t> m_trackFlags; // empty: only the current track is selected
+    int m_pendingDeselect = -1;
+    int m_pendingDeselectModifier = 0;
+    bool m_layoutReady = false;
+    bool m_cuePointsDirty = true;
+    bool m_markersChanged = false;
+
+    // Zoom.
+    double m_zoom = 0.005;
+    double m_maxZoom = 40.0;
+    double m_minZoom = 2e-05;
+    double m_savedZoom = 0.0;
+    int m_savedScrollOrigin = -1;
+
+    // Cursors.
+    wxCursor m_openHandCursor;
+    wxCursor m_closedHandCursor;
+    wxCursor m_sizeNSCursor;
+    wxCursor m_ibeamCursor;
+    wxCursor m_stretchCursor;
+
+    // Smooth scroll.
+    int m_smoothSteps = 0;
+    int m_smoothDelta = 0;
+    int m_smoothTarget = -1;
+
+    // Flags.
+    bool m_followPlay = false;
+    bool m_waveforms = true;
+    bool m_autoHScroll = true;
+    bool m_gridShown = true;
+    bool m_gridFine = false;
+
+    // Effects panel.
+    wxRect m_effectsRect;
+    int m_effectsTrack = -1;
+
+    wxDECLARE_EVENT_TABLE();
+};

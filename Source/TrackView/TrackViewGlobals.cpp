@@ -1,0 +1,8 @@
+#include "TrackView/TrackViewGlobals.h"
+
+bool& AutoTrackHeight()
+{
+    static bool on = false;
+    return on;
+}
+
