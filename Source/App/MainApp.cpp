@@ -20,6 +20,7 @@
 #include "Platform/Appearance.h"
 #include "ScannerMode.h"
 #include "UI/Controls/Animation/AnimationClock.h"
+#include "UI/Controls/Bindings/BindingExpression.h"
 #include <wx/fileconf.h>
 #include <wx/translation.h>
 #include <cstdlib>
@@ -31,6 +32,7 @@ public:
     {
         // Running animations hold elements; their timer goes before the dispatcher and the types.
         AnimationTimerImpl::Shutdown();
+        DataBindEngine::Destroy();
         Dispatcher::Destroy();
         ClearNamedObjects();
         wxTranslations::Set(nullptr);

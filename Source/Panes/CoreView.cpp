@@ -1,6 +1,7 @@
 #include "Panes/CoreView.h"
 
 #include "ObjectModel/Threads/Dispatcher.h"
+#include "UI/Controls/Bindings/BindingExpression.h"
 #include "UI/Visuals/Input/DragDrop.h"
 #include "UI/Visuals/Input/FocusManager.h"
 #include "UI/Visuals/Input/HostView.h"
@@ -113,6 +114,8 @@ void CoreView::SetContent(FrameworkElement* root)
         ApplyZoom();
         UIElement::SetFlags(root, root->GetStateFlags() | UIElement::kFlagMeasureInvalid | UIElement::kFlagArrangeInvalid);
         DragDrop::RegisterDropTarget(root, this);
+        // Bindings whose element name or relative source was not in the tree yet find it now.
+        DataBindEngine::Run();
     } else if (GetDropTarget()) {
         DragDrop::RegisterDropTarget(nullptr, this); // the drop target no longer names the old root
     }

@@ -151,6 +151,18 @@ N::Element* Probe::Find(const std::string& id)
     return nullptr;
 }
 
+bool Probe::Forget(const std::string& id)
+{
+    auto it = m_ids.find(id);
+    if (it == m_ids.end())
+        return false;
+    N::Ref<N::Element> element = it->second;
+    m_ids.erase(it);
+    for (auto top = m_tops.begin(); top != m_tops.end();)
+        top = top->get() == element.get() ? m_tops.erase(top) : top + 1;
+    return true;
+}
+
 void Probe::KeepTop(N::Element* element)
 {
     if (element)

@@ -63,6 +63,9 @@ public:
 
     // Ids and objects.
     void SetId(const std::string& id, N::Element* element);
+    // Drops the probe's references to the object an id named (its id, and the object itself
+    // when it was kept as a top); false when the id names nothing the probe holds.
+    bool Forget(const std::string& id);
     // The element an id names (a "new" id, else an "x:Name" in the tree or in loaded objects),
     // or null after printing an error.
     N::Element* Find(const std::string& id);

@@ -6,6 +6,8 @@
 #include "UI/Controls/Animation/EasingFunction.h"
 #include "UI/Controls/Animation/MoveAnimation.h"
 #include "UI/Controls/Animation/Storyboard.h"
+#include "UI/Controls/Bindings/Binding.h"
+#include "UI/Controls/Bindings/BindingExpression.h"
 #include "UI/Controls/Resources/ResourceDictionary.h"
 #include "UI/Controls/States/VisualStateGroup.h"
 #include "UI/Controls/Styles/Style.h"
@@ -40,6 +42,14 @@ bool InstallControlHooks()
     hooks.GetTemplateRoot = [](N::Element* element) -> N::Element* {
         auto* control = dynamic_cast<Control*>(element);
         return control ? control->GetTemplateRoot() : nullptr;
+    };
+    hooks.CreateBindingExpression = [](N::Property* binding, N::Element* element, const UString& name) -> N::Property* {
+        auto* own = dynamic_cast<Binding*>(binding);
+        if (!own)
+            return nullptr;
+        BindingExpression* expression = own->CreateExpression(element, name);
+        expression->AddRef();
+        return expression;
     };
     // Made without templated parent, so attaching stores the expression on the element; each
     // copy of a template holding it is then bound to its control.

@@ -4,6 +4,8 @@
 #include "UI/Visuals/Input/Keyboard.h"
 #include "UI/Visuals/Input/Mouse.h"
 #include "UI/Visuals/Input/TextCompositionManager.h"
+#include "UI/Controls/Bindings/Binding.h"
+#include "UI/Controls/Bindings/BindingExpression.h"
 #include "UI/Controls/Presenters/ScrollContentPresenter.h"
 #include "UI/Visuals/Layout/Border.h"
 #include "UI/Visuals/Layout/Canvas.h"
@@ -146,6 +148,25 @@ TEST_F(CoreViewFixture, TheViewLaysOutAndDrawsItsTreeAndMakesItsRootACyclingFocu
     ASSERT_TRUE(PumpUntil([&] { return !view->IsRepaintPending(); }));
     EXPECT_EQ(UIElement::HitTestPoint(root.get(), 100, 60), left.get());
     EXPECT_EQ(UIElement::HitTestPoint(root.get(), 150, 60), root.get());
+}
+
+TEST_F(CoreViewFixture, ANewRootResolvesBindingsToNamesNotFoundBefore)
+{
+    // The binding is made while the element it names is not in the tree yet.
+    Ref<Border> host(new Border), named(new Border);
+    Ref<Binding> binding(new Binding(Ref<Property>(new Property("Label")).get()));
+    binding->SetValue(UString("ElementName"), Ref<Property>(new Property("named")).get());
+    binding->SetValue(UString("Mode"), Ref<Property>(new Property("OneWay")).get());
+    host->SetBinding(UString("Caption"), binding.get());
+    named->SetValue(N::Names::xName(), Ref<Property>(new Property("named")).get());
+    named->SetValue(UString("Label"), Ref<Property>(new Property("found")).get());
+    host->SetValue(UString("Child"), named.get());
+    EXPECT_NE(dynamic_cast<BindingExpression*>(host->GetLocalValue(nullptr, UString("Caption"))), nullptr);
+
+    view->SetContent(host.get());
+    EXPECT_EQ(Property::ToString(host->GetLocalValue(nullptr, UString("Caption"))), "found");
+    view->SetContent(nullptr);
+    DataBindEngine::Destroy();
 }
 
 struct ClickFixture : CoreViewFixture {

@@ -2,8 +2,11 @@
 
 #include "ObjectModel/Values/Enum.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
+#include "UI/Controls/Bindings/BindingExpression.h"
 #include "UI/Controls/Bindings/ExtensionText.h"
 #include "UI/Controls/Bindings/PropertyPath.h"
+#include "UI/Controls/Data/DataSourceProvider.h"
+#include "UI/Controls/Data/XPathQuery.h"
 #include "UI/Controls/Templates/FrameworkTemplate.h"
 #include "UI/Visuals/Tree/Visual.h"
 
@@ -20,6 +23,8 @@ QS_NAME(SourceName, "Source")
 QS_NAME(RelativeSourceName, "RelativeSource")
 QS_NAME(ElementNameName, "ElementName")
 QS_NAME(DataContextName, "DataContext")
+QS_NAME(XPathName, "XPath")
+QS_NAME(StringFormatName, "StringFormat")
 
 // "{Binding Name=Value, ...}", or "{Binding <path>}" when "Path" is the only property.
 UString BindingText(const N::Element* binding)
@@ -47,6 +52,15 @@ public:
         if (!binding)
             return nullptr;
         return new Binding(binding->GetCachedPath(), dynamic_cast<N::Element*>(binding->GetSource(nullptr)), true);
+    }
+    Property* InstantiateFor(const Property* value, N::Element* target, const UString& name, void*) const override
+    {
+        auto* binding = const_cast<Binding*>(dynamic_cast<const Binding*>(value));
+        if (!binding)
+            return nullptr;
+        BindingExpression* expression = binding->CreateExpression(target, name);
+        expression->AddRef();
+        return expression;
     }
     Property* Convert(Property* value) const override { return value; }
 };
@@ -166,16 +180,30 @@ Property* Binding::Evaluate(Property* source, N::Element* target)
     // source, not only for data contexts.
     if (!m_path)
         UpdatePath();
-    if (m_kind == kRelativeSource)
-        if (auto* extension = dynamic_cast<MarkupExtension*>(source)) {
-            source = extension->ProvideValue(target, UString());
-            if (!source)
-                return nullptr;
+    Property* value = nullptr;
+    if (auto* provider = dynamic_cast<DataSourceProvider*>(source)) {
+        value = provider->GetData();
+    } else {
+        if (m_kind == kRelativeSource)
+            if (auto* extension = dynamic_cast<MarkupExtension*>(source)) {
+                source = extension->ProvideValue(target, UString());
+                if (!source)
+                    return nullptr;
+            }
+        if (!m_path)
+            value = source;
+        else {
+            auto* root = dynamic_cast<N::Element*>(source);
+            value = root ? m_path->GetValue(root) : nullptr;
         }
-    if (!m_path)
-        return source;
-    auto* root = dynamic_cast<N::Element*>(source);
-    return root ? m_path->GetValue(root) : nullptr;
+    }
+    Property* query = GetLocalValue(nullptr, XPathName());
+    if (!query || !dynamic_cast<N::Element*>(value))
+        return value;
+    m_result.Reset(XPathQuery(Property::ToString(query), value));
+    if (Property* format = GetLocalValue(nullptr, StringFormatName()))
+        m_result.Reset(ApplyStringFormat(m_result.get(), Property::ToString(format)));
+    return m_result.get();
 }
 
 Property* Binding::GetSource(N::Element* target)

@@ -14,6 +14,7 @@ namespace N {
 class EnumTypeImpl;
 }
 class PropertyPath;
+class BindingExpression;
 
 class Binding : public MarkupExtension {
 public:
@@ -37,6 +38,9 @@ public:
     // The value the binding yields from the source, or with a null source from the target's data
     // context; not counted (a formatted or queried result stays alive in the Binding).
     N::Property* Evaluate(N::Property* source, N::Element* target);
+    // A new live expression for the target's property, owned by the bind engine (the caller
+    // holds no reference); it carries the data item of the template being loaded.
+    BindingExpression* CreateExpression(N::Element* target, const UString& name);
     // What the relative source yields for the target, else the source object.
     N::Property* GetSource(N::Element* target);
     // The element "ElementName" named (or null); the cached path follows "Path" again.
@@ -62,6 +66,7 @@ private:
     N::Property* m_source = nullptr; // not counted, except a template item (m_item)
     N::Ref<N::Property> m_item;
     PropertyPath* m_path = nullptr; // counted
+    N::Ref<N::Property> m_result; // the last XPath or formatted result, alive for the caller
     bool m_evaluating = false;
 };
 
