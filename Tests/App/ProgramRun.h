@@ -254,8 +254,15 @@ private:
     // abstract socket belongs to another server would send the program there.
     bool StartUsableDisplay()
     {
-        if (m_displayPid > 0)
-            return true;
+        // A display kept from an earlier start is used again only while its server still runs
+        // and answers; otherwise a new one is started.
+        if (m_displayPid > 0) {
+            if (waitpid(m_displayPid, nullptr, WNOHANG) != 0)
+                m_displayPid = 0;
+            else if (!Tool("xdotool getdisplaygeometry 2>/dev/null").empty())
+                return true;
+            StopDisplay();
+        }
         const int base = 200 + int(getpid() % 600);
         for (int attempt = 0; attempt < 40; ++attempt) {
             const int number = base + attempt * 7;

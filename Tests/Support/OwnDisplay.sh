@@ -21,6 +21,13 @@ display=":$(tr -d '[:space:]' <"$numberFile")"
 rm -f "$numberFile"
 DISPLAY="$display" "$@"
 status=$?
+# The server is asked to end, and made to if it has not within five seconds (a server that
+# took the request while a client was still going away has been seen to stay).
 kill "$server" 2>/dev/null
+for _ in $(seq 1 100); do
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.05
+done
+kill -9 "$server" 2>/dev/null
 wait "$server" 2>/dev/null
 exit $status
