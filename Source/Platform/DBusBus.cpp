@@ -1,5 +1,8 @@
 #include "Platform/DBusBus.h"
 
+#include <gio/gunixfdlist.h>
+#include <unistd.h>
+
 #include <sys/stat.h>
 #include <cstdlib>
 #include <string>
@@ -33,4 +36,29 @@ GDBusConnection* OpenBusConnection(GBusType bus)
     if (connection)
         g_dbus_connection_set_exit_on_close(connection, FALSE);
     return connection;
+}
+
+int FinishFdCall(GObject* source, GAsyncResult* result, bool& cancelled)
+{
+    GUnixFDList* fds = nullptr;
+    GError* error = nullptr;
+    GVariant* reply
+        = g_dbus_connection_call_with_unix_fd_list_finish(G_DBUS_CONNECTION(source), &fds, result, &error);
+    cancelled = !reply && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    g_clear_error(&error);
+    int fd = -1;
+    if (reply) {
+        gint32 index = -1;
+        g_variant_get(reply, "(h)", &index);
+        if (fds && index >= 0 && index < g_unix_fd_list_get_length(fds))
+            fd = g_unix_fd_list_get(fds, index, nullptr);
+        g_variant_unref(reply);
+    }
+    if (fds)
+        g_object_unref(fds);
+    if (cancelled && fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
 }

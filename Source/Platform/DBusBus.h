@@ -12,3 +12,8 @@ GDBusConnection* OpenBusConnection(GBusType bus);
 // Whether a session bus is there to ask (its address is set, or the runtime folder has its
 // socket), found without making GDBus start one.
 bool SessionBusKnown();
+
+// Ends a call that answers with one file descriptor ("(h)", as logind's Inhibit does): the
+// descriptor (the caller owns it), or -1. A cancelled call gives -1 and sets cancelled; a
+// descriptor that arrives anyway is closed.
+int FinishFdCall(GObject* source, GAsyncResult* result, bool& cancelled);

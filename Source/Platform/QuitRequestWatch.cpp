@@ -135,27 +135,10 @@ void QuitRequestWatch::OnSignal(GDBusConnection*, const gchar*, const gchar*, co
 
 void QuitRequestWatch::OnInhibitReply(GObject* source, GAsyncResult* result, gpointer data)
 {
-    GUnixFDList* fds = nullptr;
-    GError* error = nullptr;
-    GVariant* reply
-        = g_dbus_connection_call_with_unix_fd_list_finish(G_DBUS_CONNECTION(source), &fds, result, &error);
-    const bool cancelled = !reply && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-    g_clear_error(&error);
-    int fd = -1;
-    if (reply) {
-        gint32 index = -1;
-        g_variant_get(reply, "(h)", &index);
-        if (fds && index >= 0 && index < g_unix_fd_list_get_length(fds))
-            fd = g_unix_fd_list_get(fds, index, nullptr);
-        g_variant_unref(reply);
-    }
-    if (fds)
-        g_object_unref(fds);
-    if (cancelled) {
-        if (fd >= 0)
-            close(fd);
+    bool cancelled = false;
+    const int fd = FinishFdCall(source, result, cancelled);
+    if (cancelled)
         return;
-    }
     auto* self = static_cast<QuitRequestWatch*>(data);
     if (fd < 0)
         return;
