@@ -171,7 +171,8 @@ void DefaultDockArt::DrawGradientRectangle(wxDC& dc, const wxRect& rect, const w
         int end = i + 1;
         while (end < n && shade(end) == colour)
             ++end;
-        dc.SetBrush(wxBrush(wxColour((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF), wxBRUSHSTYLE_SOLID));
+        const wxColour line((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+        dc.SetBrush(wxBrush(line, wxBRUSHSTYLE_SOLID));
         if (vertical)
             dc.DrawRectangle(start, rect.y + i, across, end - i);
         else
