@@ -81,6 +81,12 @@ void TrackView::RebuildRulerItems()
     });
 }
 
+void TrackView::UpdateRulerItems()
+{
+    if (m_rulerItems->GetCount() < (m_markers ? m_markers->GetCount() : 0) || m_cuePointsDirty)
+        RebuildRulerItems();
+}
+
 void TrackView::DrawRuler(wxGCDC& dc, const wxPoint&, const wxSize& size, const wxRect& update)
 {
     const Metrics& m = s_metrics;
@@ -140,8 +146,7 @@ void TrackView::DrawRuler(wxGCDC& dc, const wxPoint&, const wxSize& size, const 
         }
     }
 
-    if (m_rulerItems->GetCount() < (m_markers ? m_markers->GetCount() : 0) || m_cuePointsDirty)
-        RebuildRulerItems();
+    UpdateRulerItems();
 
     SimpleButton* icons = m_markerIcons;
     auto drawIcon = [&](int frame, int x) {
