@@ -263,3 +263,35 @@ TEST_F(TrackViewHitTest, AFadeOutFillingTheRegionLeavesNoFadeInHandleBox)
     region->SetFadeOut(2949);
     EXPECT_EQ(Hit(fiX + 5, L0 + 2), HitFadeInHandle);
 }
+
+TEST_F(TrackViewHitTest, StoredValuesOfAnySizeGiveKnownZones)
+{
+    TwoTracks();
+    Region* late = AddSpan(0, INT_MAX - 10, INT_MAX);
+    late->SetFadeIn(INT_MAX);
+    late->SetFadeOut(-5);
+    Region* early = AddSpan(0, INT_MIN, INT_MAX);
+    early->SetFadeOut(INT_MAX);
+    early->AddEnvelopePointWithGain(10, 5, 1e300);
+    Region* odd = AddSpan(1, 1000, 500);
+    odd->SetGain(false, -1e308);
+    odd->SetFadeIn(-100);
+    odd->AddEnvelopePointWithGain(0, 0, 0.0);
+    odd->AddEnvelopePointWithGain(0, INT_MAX, 6.0);
+    const std::set<int> known = { HitNone, HitRuler, HitMarker, HitCuePoint, HitHeader, HitRegion, HitTrimStart,
+        HitTrimEnd, HitGain, HitFadeInCorner, HitFadeInHandle, HitFadeOutHandle, HitFadeOutCorner, HitFadeSlide,
+        HitFadeStart, HitFadeEnd, HitFadeLevel, HitFadeRampLevel, HitTrackBorder };
+    for (int zoomOut = 0; zoomOut < 2; ++zoomOut) {
+        for (int y = 0; y < 600; y += 3)
+            for (int x = 0; x < 1000; x += 3) {
+                N::Element* object = nullptr;
+                const int zone = view->HitTest(x, y, y % 2 == 0, &object);
+                EXPECT_TRUE(known.count(zone)) << x << "," << y << ": " << zone;
+            }
+        for (int time : { INT_MIN, -1, 0, 1200, INT_MAX - 5, INT_MAX }) {
+            view->FindNextEdge(-1, time, false);
+            view->FindNextEdge(-1, time, true);
+        }
+        view->Zoom(false, true, false, 0);
+    }
+}
