@@ -36,6 +36,21 @@ protected:
     {
         return view->HitTest(x, view->GetTrackY(track) + dy, false, object);
     }
+
+    // 1000 ms to 4000 ms on track 0: fade-in 500 ms, fade-out 1000 ms, a ramp to -6 dB at
+    // 700..1000 ms and one back to 0 dB at 1300..1600 ms (region times).
+    Region* FadedRegion()
+    {
+        Region* region = AddSpan(0, 1000, 3000);
+        region->SetFadeIn(500);
+        region->SetFadeOut(1000);
+        down = region->AddEnvelopePointWithGain(700, 300, -6.0);
+        up = region->AddEnvelopePointWithGain(1300, 300, 0.0);
+        return region;
+    }
+
+    Fade* down = nullptr;
+    Fade* up = nullptr;
 };
 
 } // namespace
@@ -43,13 +58,7 @@ protected:
 TEST_F(TrackViewHitTest, AFadedRegionWithTwoRampsGivesEachZoneAtItsPlace)
 {
     TwoTracks();
-    // 1000 ms to 4000 ms: fade-in 500 ms, fade-out 1000 ms, a ramp to -6 dB at 700..1000 ms and
-    // one back to 0 dB at 1300..1600 ms (region times).
-    Region* region = AddSpan(0, 1000, 3000);
-    region->SetFadeIn(500);
-    region->SetFadeOut(1000);
-    Fade* down = region->AddEnvelopePointWithGain(700, 300, -6.0);
-    Fade* up = region->AddEnvelopePointWithGain(1300, 300, 0.0);
+    Region* region = FadedRegion();
     ASSERT_TRUE(down && up);
     ASSERT_EQ(region->GetEnvelope()->size(), 2u);
 
@@ -135,11 +144,7 @@ TEST_F(TrackViewHitTest, AFadedRegionWithTwoRampsGivesEachZoneAtItsPlace)
 TEST_F(TrackViewHitTest, TheSecondRampsPreviousPointIsTheFirst)
 {
     TwoTracks();
-    Region* region = AddSpan(0, 1000, 3000);
-    region->SetFadeIn(500);
-    region->SetFadeOut(1000);
-    Fade* down = region->AddEnvelopePointWithGain(700, 300, -6.0);
-    Fade* up = region->AddEnvelopePointWithGain(1300, 300, 0.0);
+    FadedRegion();
     const int px2 = view->TimeToX(2300), end2 = view->TimeToX(2600);
     const int midRamp = 198 - (Level(0) + Level(-6)) / 2;
     N::Element* object = nullptr;
