@@ -120,6 +120,26 @@ TEST_F(TrackViewNavigation, AHoveredMarkerThatIsRemovedIsForgottenBeforeItGoes)
     EXPECT_EQ(view->GetHoveredRegion(), b);
 }
 
+TEST_F(TrackViewNavigation, TheResetForANewSessionForgetsTheHoverOfTheOldOne)
+{
+    TwoRegions();
+    Markers::Get()->Add(5500, -1, "old", false);
+    ASSERT_EQ(view->FindNextEdge(-1, 0, false), 1000);
+    ASSERT_EQ(view->GetHoveredRegion(), a);
+    ClearSessionTracks();
+    view->ResetView(false);
+    EXPECT_EQ(view->GetHoverZone(), -1);
+    EXPECT_EQ(view->GetHoveredRegion(), nullptr);
+    DrawView();
+
+    AddSpan(0, 1000, 3000);
+    ASSERT_EQ(view->FindNextEdge(-1, 5000, false), 5500);
+    Markers::Get()->Clear();
+    view->ResetView(true);
+    EXPECT_EQ(view->GetHoveredMarker(), nullptr);
+    DrawView();
+}
+
 TEST_F(TrackViewNavigation, TheKeyboardHoverIsDrawnInItsOwnColour)
 {
     TwoRegions();
