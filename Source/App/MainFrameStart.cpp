@@ -204,7 +204,8 @@ void MainFrame::ChooseStartingSession(wxConfigBase& preferences, wxString& argum
         wxFileName file(path);
         file.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
         path = file.GetFullPath();
-        if (session->Open(UString(path), UString(file.GetPath()), false)) {
+        // A named file that is not there leaves the session as it is, without a message.
+        if (file.FileExists() && session->Open(UString(path), UString(file.GetPath()), false)) {
             Session::SetCurrentSampleRate(uint64_t(session->GetSampleRate()));
             m_documentPath = path;
             m_fileHistory.AddFileToHistory(path);
