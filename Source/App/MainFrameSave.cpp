@@ -10,6 +10,7 @@
 #include "Foundation/Text/TextUtils.h"
 #include "AudioFiles/Markers/Markers.h"
 #include "Session/Library/Clipboard.h"
+#include "Session/Library/Favorites.h"
 #include "AudioFiles/Metadata/MetaData.h"
 #include "Platform/SystemFiles.h"
 #include "Session/Document/Session.h"
@@ -96,6 +97,7 @@ bool MainFrame::SaveSession()
     bool saved = false;
     {
         wxBusyCursor busy;
+        Favorites::SaveIfModified();
         saved = Session::GetCurrent()->Save(UString(m_documentPath), !wxFileExists(m_documentPath), false, false);
     }
     if (saved) {
@@ -184,6 +186,7 @@ bool MainFrame::SaveAs(bool asTemplate)
     if (!asTemplate)
         GetSessionPath() = FolderOfPath(path);
     wxBusyCursor busy;
+    Favorites::SaveIfModified();
     const bool isTemplate = (wxFileExists(path) && IsLockedOrStationery(path)) || path.AfterLast('.') == "qttx";
     Session* session = Session::GetCurrent();
     if (!session->Save(UString(path), true, false, isTemplate))
