@@ -79,6 +79,42 @@ void BM_ScrollStep(benchmark::State& state)
 }
 BENCHMARK(BM_ScrollStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The pieces of a step, to see where its time goes: the layout pass after an offset change, and
+// the drawing of the viewport alone.
+void BM_LayoutAfterOffset(benchmark::State& state)
+{
+    N::Ref<ScrollViewer> viewer = MakeList(int(state.range(0)));
+    wxBitmap bitmap(kWidth, kHeight, 24);
+    wxMemoryDC dc(bitmap);
+    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+    const wxRect client(0, 0, kWidth, kHeight);
+    FrameworkElement::UpdateLayout(viewer.get(), gc.get(), client, false);
+    double offset = 0;
+    for (auto _ : state) {
+        offset = offset > 0 ? 0 : kWheelStep;
+        viewer->SetValue(UString("VerticalOffset"), N::Ref<N::Property>(new N::Property(offset)).get());
+        FrameworkElement::UpdateLayout(viewer.get(), gc.get(), client, true);
+    }
+    viewer.Reset();
+    DataBindEngine::Destroy();
+}
+BENCHMARK(BM_LayoutAfterOffset)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_RenderViewport(benchmark::State& state)
+{
+    N::Ref<ScrollViewer> viewer = MakeList(int(state.range(0)));
+    wxBitmap bitmap(kWidth, kHeight, 24);
+    wxMemoryDC dc(bitmap);
+    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+    const wxRect client(0, 0, kWidth, kHeight);
+    FrameworkElement::UpdateLayout(viewer.get(), gc.get(), client, false);
+    for (auto _ : state)
+        FrameworkElement::RenderRoot(viewer.get(), gc.get(), client);
+    viewer.Reset();
+    DataBindEngine::Destroy();
+}
+BENCHMARK(BM_RenderViewport)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);

@@ -1,3 +1,4 @@
+#include "UI/Controls/Bindings/Binding.h"
 #include "UI/Controls/Buttons/RepeatButton.h"
 #include "UI/Controls/Range/ProgressBar.h"
 #include "UI/Controls/Range/RangeBase.h"
@@ -264,4 +265,18 @@ TEST(ProgressBar, FillsItsShareOfTheInnerWidth)
     bar->MeasureCore(nullptr, Size(400, 300), false);
     EXPECT_EQ(bar->GetDesiredSize().width, 52);
     EXPECT_EQ(bar->GetDesiredSize().height, 22);
+}
+
+TEST(ScrollBar, ADragWritesThroughALocalBindingToItsSource)
+{
+    Ref<Border> source(new Border);
+    SetNumber(source.get(), "Offset", 150);
+    Ref<ScrollBar> bar = Bar(300, 100, 150);
+    Ref<Binding> binding(new Binding(Ref<Property>(new Property("Offset")).get(), source.get()));
+    bar->SetValue(UString("Value"), binding.get());
+    ASSERT_EQ(bar->GetLocalValue(UString("Value")), binding.get());
+    EXPECT_EQ(bar->GetRangeValue(), 150);
+    Drag(bar.get(), 10);
+    EXPECT_EQ(Property::ToDouble(source->GetValue(UString("Offset"))), 190);
+    EXPECT_EQ(bar->GetLocalValue(UString("Value")), binding.get());
 }

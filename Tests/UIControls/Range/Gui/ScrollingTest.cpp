@@ -6,6 +6,7 @@
 #include "UI/Controls/Range/ProgressBar.h"
 #include "UI/Controls/Range/ScrollBar.h"
 #include "UI/Controls/Range/Thumb.h"
+#include "UI/Visuals/Graphics/Brush.h"
 #include "UI/Visuals/Layout/Border.h"
 #include "UI/Visuals/Layout/Canvas.h"
 
@@ -275,4 +276,32 @@ TEST(ProgressBar, DrawsItsFillInsideThePaddingInBlue)
     EXPECT_EQ(bar->GetRenderSize().width, 100);
     EXPECT_EQ(bar->GetDesiredSize().width, 52); // 50 x 20 and the padding
     EXPECT_EQ(bar->GetDesiredSize().height, 22);
+}
+
+TEST(Thumb, WithoutATemplateDrawsAPillInItsForegroundOrGrey)
+{
+    const struct {
+        const char* what;
+        Ref<Property> foreground; // null: unset
+        int red, green, blue;
+    } cases[] = {
+        { "unset", Ref<Property>(), 159, 159, 159 },
+        { "the shared transparent brush", Ref<Property>::Share(SolidColorBrush::GetTransparent()), 159, 159, 159 },
+        { "a red brush", Ref<Property>(new Property("#FF0000")), 255, 0, 0 },
+    };
+    for (const auto& c : cases) {
+        Ref<Canvas> root(new Canvas);
+        Ref<Thumb> thumb(new Thumb);
+        SetNumber(thumb.get(), "Width", 40);
+        SetNumber(thumb.get(), "Height", 20);
+        if (c.foreground)
+            thumb->SetValue(UString("Foreground"), c.foreground.get());
+        root->GetChildren(true)->Add(thumb.get());
+        const wxImage image = Draw(root.get(), 50, 30);
+        EXPECT_NEAR(image.GetRed(20, 10), c.red, 3) << c.what;
+        EXPECT_NEAR(image.GetGreen(20, 10), c.green, 3) << c.what;
+        EXPECT_NEAR(image.GetBlue(20, 10), c.blue, 3) << c.what;
+        EXPECT_GT(image.GetGreen(0, 0), 240) << c.what; // outside the rounded end
+        EXPECT_GT(image.GetGreen(45, 10), 240) << c.what;
+    }
 }
