@@ -46,36 +46,54 @@ N::Ref<ScrollViewer> MakeList(int rows)
     return viewer;
 }
 
+// A list laid out once in a 1920 x 1080 bitmap, as a pane's first paint leaves it.
+struct Scene {
+    explicit Scene(int rows)
+        : viewer(MakeList(rows)), bitmap(kWidth, kHeight, 24), dc(bitmap), gc(wxGraphicsContext::Create(dc))
+    {
+        FrameworkElement::UpdateLayout(viewer.get(), gc.get(), client, false);
+        FrameworkElement::RenderRoot(viewer.get(), gc.get(), client);
+    }
+    ~Scene()
+    {
+        gc.reset();
+        viewer.Reset();
+        DataBindEngine::Destroy();
+    }
+    void Scroll(double offset)
+    {
+        viewer->SetValue(offsetName, N::Ref<N::Property>(new N::Property(offset)).get());
+        FrameworkElement::UpdateLayout(viewer.get(), gc.get(), client, true);
+    }
+    void Draw() { FrameworkElement::RenderRoot(viewer.get(), gc.get(), client); }
+
+    N::Ref<ScrollViewer> viewer;
+    wxBitmap bitmap;
+    wxMemoryDC dc;
+    std::unique_ptr<wxGraphicsContext> gc;
+    const wxRect client { 0, 0, kWidth, kHeight };
+    const UString offsetName { "VerticalOffset" };
+};
+
 void BM_ScrollStep(benchmark::State& state)
 {
-    const int rows = int(state.range(0));
-    N::Ref<ScrollViewer> viewer = MakeList(rows);
-    wxBitmap bitmap(kWidth, kHeight, 24);
-    wxMemoryDC dc(bitmap);
-    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
-    const wxRect client(0, 0, kWidth, kHeight);
-    FrameworkElement::UpdateLayout(viewer.get(), gc.get(), client, false);
-    FrameworkElement::RenderRoot(viewer.get(), gc.get(), client);
-    const double scrollable = N::Property::ToDouble(viewer->GetValue(UString("ScrollableHeight")));
+    Scene scene(int(state.range(0)));
+    const double scrollable = N::Property::ToDouble(scene.viewer->GetValue(UString("ScrollableHeight")));
     if (!(scrollable > 0)) {
         state.SkipWithError("nothing to scroll");
         return;
     }
     double offset = 0;
-    const UString offsetName("VerticalOffset");
     for (auto _ : state) {
         offset += kWheelStep;
         if (offset > scrollable)
             offset = 0;
-        viewer->SetValue(offsetName, N::Ref<N::Property>(new N::Property(offset)).get());
-        FrameworkElement::UpdateLayout(viewer.get(), gc.get(), client, true);
-        FrameworkElement::RenderRoot(viewer.get(), gc.get(), client);
+        scene.Scroll(offset);
+        scene.Draw();
     }
-    FrameworkElement* presenter = viewer->GetPresenter();
-    if (!presenter || N::Property::ToDouble(presenter->GetValue(offsetName)) != offset)
+    FrameworkElement* presenter = scene.viewer->GetPresenter();
+    if (!presenter || N::Property::ToDouble(presenter->GetValue(scene.offsetName)) != offset)
         state.SkipWithError("the presenter did not follow the offset");
-    viewer.Reset();
-    DataBindEngine::Destroy();
 }
 BENCHMARK(BM_ScrollStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -83,35 +101,20 @@ BENCHMARK(BM_ScrollStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 // the drawing of the viewport alone.
 void BM_LayoutAfterOffset(benchmark::State& state)
 {
-    N::Ref<ScrollViewer> viewer = MakeList(int(state.range(0)));
-    wxBitmap bitmap(kWidth, kHeight, 24);
-    wxMemoryDC dc(bitmap);
-    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
-    const wxRect client(0, 0, kWidth, kHeight);
-    FrameworkElement::UpdateLayout(viewer.get(), gc.get(), client, false);
+    Scene scene(int(state.range(0)));
     double offset = 0;
     for (auto _ : state) {
         offset = offset > 0 ? 0 : kWheelStep;
-        viewer->SetValue(UString("VerticalOffset"), N::Ref<N::Property>(new N::Property(offset)).get());
-        FrameworkElement::UpdateLayout(viewer.get(), gc.get(), client, true);
+        scene.Scroll(offset);
     }
-    viewer.Reset();
-    DataBindEngine::Destroy();
 }
 BENCHMARK(BM_LayoutAfterOffset)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_RenderViewport(benchmark::State& state)
 {
-    N::Ref<ScrollViewer> viewer = MakeList(int(state.range(0)));
-    wxBitmap bitmap(kWidth, kHeight, 24);
-    wxMemoryDC dc(bitmap);
-    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
-    const wxRect client(0, 0, kWidth, kHeight);
-    FrameworkElement::UpdateLayout(viewer.get(), gc.get(), client, false);
+    Scene scene(int(state.range(0)));
     for (auto _ : state)
-        FrameworkElement::RenderRoot(viewer.get(), gc.get(), client);
-    viewer.Reset();
-    DataBindEngine::Destroy();
+        scene.Draw();
 }
 BENCHMARK(BM_RenderViewport)->Arg(10000)->Unit(benchmark::kMillisecond);
 
