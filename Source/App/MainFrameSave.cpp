@@ -155,7 +155,10 @@ bool MainFrame::SaveAs(bool asTemplate)
         folder = SessionTemplates::Get()->GetPath(true).ToWxString();
     if (folder.empty())
         folder = GetSessionPath();
-    const wxString filter = asTemplate ? _("Quillstone Templates (*.qttx)|*.qttx") : _("Quillstone Files (*.qstx)|*.qstx");
+    wxString filter = asTemplate ? _("Quillstone Templates (*.qttx)|*.qttx") : _("Quillstone Files (*.qstx)|*.qstx");
+    // AAF is offered while a writer of it is installed.
+    if (!asTemplate && GetAafExportHooks().StartExport)
+        filter += _("|AAF Files (*.aaf)|*.aaf");
     FileDialog dialog(this, _("Save Session As"), folder, defaultName, filter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
         wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK)
@@ -178,6 +181,10 @@ bool MainFrame::SaveAs(bool asTemplate)
                    "Quillstone", wxYES_NO | wxICON_QUESTION, this)
                 != wxYES)
             return false;
+    }
+    if (extension == "aaf" && GetAafExportHooks().StartExport) {
+        // An export: the session keeps its file and its changed state.
+        return Session::GetCurrent()->StartAAFExport(UString(path));
     }
     if (extension != "qstx" && extension != "qttx") {
         wxLogError("Unknown file type");

@@ -343,3 +343,31 @@ TEST(RememberedFolders, AFolderThatIsGoneBecomesItsParentOrDocuments)
         EXPECT_EQ(folder.utf8_string(), c.expected);
     }
 }
+
+TEST_F(SaveTest, AafIsOfferedWhileAWriterIsInstalledAndExportsWithoutSaving)
+{
+    frame = new MainFrame;
+    frame->SetModifiedFlag();
+    answers.chooser = wxID_CANCEL;
+    frame->SaveAs(false);
+    ASSERT_EQ(answers.requests.size(), 1u);
+    EXPECT_EQ(answers.requests[0].wildcard, "Quillstone Files (*.qstx)|*.qstx");
+
+    static std::vector<std::string> exported;
+    exported.clear();
+    GetAafExportHooks().StartExport = [](Session*, const UString& path) {
+        exported.push_back(path.c_str());
+        return true;
+    };
+    answers = Answers();
+    answers.chooser = wxID_OK;
+    answers.chosenPath = dir.File("Show.AAF");
+    EXPECT_TRUE(frame->SaveAs(false));
+    GetAafExportHooks().StartExport = nullptr;
+    ASSERT_EQ(answers.requests.size(), 1u);
+    EXPECT_EQ(answers.requests[0].wildcard, "Quillstone Files (*.qstx)|*.qstx|AAF Files (*.aaf)|*.aaf");
+    EXPECT_EQ(exported, std::vector<std::string> { dir.File("Show.AAF") });
+    // An export leaves the session's file and its changed state alone.
+    EXPECT_TRUE(frame->GetDocumentPath().empty());
+    EXPECT_TRUE(frame->IsModifiedFlag());
+}
