@@ -12,6 +12,7 @@
 #include "ObjectModel/Data/Config.h"
 #include "ObjectModel/Values/PropertyType.h"
 #include "TrackView/TrackView.h"
+#include "UI/Visuals/Graphics/FontCache.h"
 
 #include <wx/fileconf.h>
 #include <wx/menu.h>
@@ -157,6 +158,9 @@ MainFrame::MainFrame()
     : wxFrame(nullptr, wxID_ANY, "Quillstone", wxDefaultPosition, wxSize(1200, 800))
 {
     UpdateCheckMenuId() = kUpdateCheckCommand;
+    // The markup icons ask for the program's own icon font by its family name.
+    FontCache::RegisterResourceFont(UString("\"Quilly-Icons-10\""), UString("Quilly-Icons-10.ttf"),
+        UString("normal"), UString("normal"));
     m_preferences = std::make_unique<wxFileConfig>(
         "Quillstone", "Quillstone Systems", wxString(), wxString(), wxCONFIG_USE_LOCAL_FILE);
     m_view = new TrackView(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, m_preferences.get());
