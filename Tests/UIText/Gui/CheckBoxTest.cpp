@@ -5,16 +5,10 @@
 #include "UI/Controls/Styles/Style.h"
 #include "UI/Visuals/Graphics/Brush.h"
 #include "UI/Visuals/Graphics/Color.h"
-#include "UI/Visuals/Graphics/FontCache.h"
 
-#include <gtest/gtest.h>
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/graphics.h>
-#include <wx/image.h>
+#include "TextPixels.h"
 
 #include <algorithm>
-#include <memory>
 #include <string>
 
 using N::Property;
@@ -26,24 +20,10 @@ constexpr int kWidth = 130, kHeight = 40;
 
 template <class Paint> wxImage PaintImage(const wxColour& background, Paint paint)
 {
-    wxBitmap bitmap(kWidth, kHeight, 24);
-    {
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(wxBrush(background));
-        dc.Clear();
-        std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
-        paint(gc.get());
-    }
-    return bitmap.ConvertToImage();
+    return TextPixels::PaintImage(kWidth, kHeight, background, paint);
 }
 
-wxImage Draw(FrameworkElement* root)
-{
-    return PaintImage(*wxWHITE, [root](wxGraphicsContext* gc) {
-        FrameworkElement::UpdateLayout(root, gc, wxRect(0, 0, kWidth, kHeight), false);
-        FrameworkElement::RenderRoot(root, gc, wxRect(0, 0, kWidth, kHeight));
-    });
-}
+wxImage Draw(FrameworkElement* root) { return TextPixels::Draw(root, kWidth, kHeight); }
 
 // The pixels inside the rectangle whose every channel lies below the level.
 int DarkPixels(const wxImage& image, int left, int top, int right, int bottom, int level = 100)
@@ -73,15 +53,7 @@ wxColour ColourOf(const N::Element* element, const char* name)
     return brush && brush->GetColor() ? brush->GetColor()->ToWxColour() : *wxBLACK;
 }
 
-class CheckBoxPixels : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        FontCache::RegisterResourceFont(
-            UString("\"Quilly-Icons-10\""), UString("Quilly-Icons-10.ttf"), UString("normal"), UString("normal"));
-    }
-    static void TearDownTestSuite() { FontCache::Clear(); }
-};
+using CheckBoxPixels = TextPixels::WithIconFont;
 
 } // namespace
 

@@ -3,15 +3,10 @@
 #include "UI/Controls/Icons/FontIcon.h"
 #include "UI/Controls/Icons/SymbolIcon.h"
 #include "UI/Text/TextBlock.h"
-#include "UI/Visuals/Graphics/FontCache.h"
 
-#include <gtest/gtest.h>
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/graphics.h>
-#include <wx/image.h>
+#include "TextPixels.h"
 
-#include <memory>
+#include <algorithm>
 #include <string>
 
 using N::Property;
@@ -38,32 +33,12 @@ std::string Text(const N::Element* element, const char* name)
 
 UString Character(uint32_t code) { return UString(static_cast<wchar_t>(code)); }
 
-template <class Paint> wxImage PaintImage(Paint paint)
-{
-    wxBitmap bitmap(kSide, kSide, 24);
-    {
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(*wxWHITE_BRUSH);
-        dc.Clear();
-        std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
-        paint(gc.get());
-    }
-    return bitmap.ConvertToImage();
-}
-
-// The icon laid out in the whole bitmap and drawn.
-wxImage Draw(FrameworkElement* icon)
-{
-    return PaintImage([icon](wxGraphicsContext* gc) {
-        FrameworkElement::UpdateLayout(icon, gc, wxRect(0, 0, kSide, kSide), false);
-        FrameworkElement::RenderRoot(icon, gc, wxRect(0, 0, kSide, kSide));
-    });
-}
+wxImage Draw(FrameworkElement* icon) { return TextPixels::Draw(icon, kSide, kSide); }
 
 // The text drawn straight through the font cache.
 wxImage DrawDirectly(const UString& text, const char* family, double size)
 {
-    return PaintImage([&](wxGraphicsContext* gc) {
+    return TextPixels::PaintImage(kSide, kSide, *wxWHITE, [&](wxGraphicsContext* gc) {
         gc->SetFont(*FontCache::GetFont(gc, UString(family), 0, *wxBLACK, size));
         gc->DrawText(text.ToWxString(), 4, 4);
     });
@@ -97,15 +72,7 @@ Ink InkOf(const wxImage& image)
 
 TextBlock* ChildBlock(const IconElement* icon) { return dynamic_cast<TextBlock*>(icon->GetChild()); }
 
-class IconTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        FontCache::RegisterResourceFont(
-            UString("\"Quilly-Icons-10\""), UString("Quilly-Icons-10.ttf"), UString("normal"), UString("normal"));
-    }
-    static void TearDownTestSuite() { FontCache::Clear(); }
-};
+using IconTest = TextPixels::WithIconFont;
 
 } // namespace
 

@@ -25,19 +25,14 @@ public:
     Property* CreateInstance() const override { return nullptr; }
     Property* Convert(Property* value) const override
     {
-        if (!value)
-            return nullptr;
-        if (N::PropertyType::IsKindOf(value->GetType(), this))
+        if (value && N::PropertyType::IsKindOf(value->GetType(), this))
             return value;
-        if (value->GetType() == N::GetNullType())
-            return nullptr;
-        const UString text = Property::ToString(value);
-        const uint32_t code = SymbolIcon::LookupSymbol(text);
+        const uint32_t code = SymbolIcon::LookupValue(value);
         if (code == 0)
             return nullptr;
+        Ref<Property> name(new Property(Property::ToString(value)));
         value->Release();
         auto* icon = new SymbolIcon(code);
-        Ref<Property> name(new Property(text));
         icon->SetValue(SymbolName(), name.get());
         return icon;
     }

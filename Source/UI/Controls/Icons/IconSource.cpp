@@ -39,13 +39,9 @@ public:
     Property* CreateInstance() const override { return nullptr; }
     Property* Convert(Property* value) const override
     {
-        if (!value)
-            return nullptr;
-        if (N::PropertyType::IsKindOf(value->GetType(), this))
+        if (value && N::PropertyType::IsKindOf(value->GetType(), this))
             return value;
-        if (value->GetType() == N::GetNullType())
-            return nullptr;
-        const uint32_t code = SymbolIcon::LookupSymbol(Property::ToString(value));
+        const uint32_t code = SymbolIcon::LookupValue(value);
         if (code == 0)
             return nullptr;
         value->Release();

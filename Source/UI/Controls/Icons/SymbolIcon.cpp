@@ -93,6 +93,13 @@ uint32_t SymbolIcon::LookupSymbol(const UString& text)
     return 0;
 }
 
+uint32_t SymbolIcon::LookupValue(const N::Property* value)
+{
+    if (!value || value->GetType() == N::GetNullType())
+        return 0;
+    return LookupSymbol(Property::ToString(value));
+}
+
 const SymbolEntry* SymbolIcon::GetSymbolTable(size_t* count)
 {
     size_t ignored = 0;

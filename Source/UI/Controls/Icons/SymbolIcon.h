@@ -35,6 +35,9 @@ public:
 
     // The code of the first table entry whose name is the text, or 0 when none is.
     static uint32_t LookupSymbol(const UString& text);
+    // LookupSymbol of a value's text form, as the icon and icon source conversions read markup
+    // values: 0 for no value and for the Null value.
+    static uint32_t LookupValue(const N::Property* value);
     // The table in its order.
     static const SymbolEntry* GetSymbolTable(size_t* count);
 
