@@ -197,8 +197,9 @@ bool CheckBox::ChangeVisualState(bool useTransitions)
 
 void CheckBox::OnRender(wxGraphicsContext* gc, const HRect& clip)
 {
-    if (auto* root = dynamic_cast<UIElement*>(GetTemplateRoot())) {
-        root->Render(gc, clip);
+    if (N::Element* root = GetTemplateRoot()) {
+        if (auto* visual = dynamic_cast<UIElement*>(root))
+            visual->Render(gc, clip);
         return;
     }
     FrameworkElement::OnRender(gc, clip);
