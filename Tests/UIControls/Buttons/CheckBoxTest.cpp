@@ -18,15 +18,6 @@ using namespace ButtonsTest;
 using N::Property;
 using N::Ref;
 
-namespace {
-
-std::string Text(const N::Element* element, const char* name)
-{
-    return Property::ToString(element->GetValue(UString(name))).c_str();
-}
-
-} // namespace
-
 TEST(CheckBoxes, RegisterTheirDefaultsInOrderAndShareOneStyle)
 {
     Ref<CheckBox> box(N::TakeAs<CheckBox>(N::PropertyType::CreateByName(UString("CheckBox"))));

@@ -7,12 +7,12 @@
 #include "ObjectModel/Values/PropertyDescriptor.h"
 #include "UI/Controls/Icons/FontIcon.h"
 #include "UI/Controls/Presenters/ContentPresenter.h"
-#include "UI/Controls/Resources/ThemeResourceHolder.h"
 #include "UI/Controls/States/VisualState.h"
 #include "UI/Controls/States/VisualStateGroup.h"
 #include "UI/Controls/States/VisualStateManager.h"
 #include "UI/Controls/Styles/Style.h"
 #include "UI/Controls/Templates/ControlTemplate.h"
+#include "UI/Controls/Templates/TemplateValues.h"
 #include "UI/Visuals/Graphics/Brush.h"
 #include "UI/Visuals/Graphics/FontCache.h"
 #include "UI/Visuals/Graphics/Shape.h"
@@ -25,6 +25,8 @@
 using N::FrameworkPropertyMetadata;
 using N::Property;
 using N::Ref;
+using TemplateValues::Set;
+using TemplateValues::Theme;
 
 namespace {
 
@@ -69,20 +71,6 @@ void DeclareProperties()
         new FrameworkPropertyMetadata(arrange));
     new N::PropertyDescriptor(type, "KeyboardNavigation.TabNavigation",
         KeyboardNavigationMode::Get(KeyboardNavigationMode::kLocal));
-}
-
-const Property* Theme(const char* key) { return ThemeResourceHolder::Get(UString(key)); }
-
-void Set(N::Element* element, const char* name, const Property* value) { element->SetValue(UString(name), value); }
-
-void Set(N::Element* element, const char* name, double number)
-{
-    element->SetValue(UString(name), Ref<Property>(new Property(number)).get());
-}
-
-void Set(N::Element* element, const char* name, const UString& text)
-{
-    element->SetValue(UString(name), Ref<Property>(new Property(text)).get());
 }
 
 Ref<N::Collection> BuildStateGroups()
