@@ -14,6 +14,19 @@ namespace {
 QS_NAME(DataContextName, "DataContext")
 QS_NAME(IsSelectedName, "IsSelected")
 
+// Elements as "#n:Type" with their "x:Name" quoted (also those of types written as text),
+// other values as the probe prints them.
+std::string Describe(Probe& probe, const N::Property* value)
+{
+    auto* element = dynamic_cast<N::Element*>(const_cast<N::Property*>(value));
+    if (!element || dynamic_cast<N::Collection*>(element))
+        return probe.FormatValue(value);
+    std::string out = "#" + std::to_string(probe.NumberOf(element)) + ":" + element->GetTypeName().c_str();
+    if (N::Property* name = element->GetLocalValue(nullptr, N::Names::xName()))
+        out += std::string("\"") + N::Property::ToString(name).c_str() + "\"";
+    return out;
+}
+
 // The collection an id names: an items control's items, else the object itself.
 N::Collection* CollectionOf(Probe& probe, const std::string& id)
 {
@@ -81,8 +94,8 @@ bool Containers(Probe& probe, const Probe::Line& line)
     probe.Out() << "panel=" << probe.FormatValue(panel) << " items=" << control->GetItemCount() << '\n';
     for (size_t i = 0; children && i < children->GetCount(); ++i) {
         auto* child = dynamic_cast<N::Element*>(children->Item(i));
-        probe.Out() << "  " << i << ' ' << probe.FormatValue(child)
-                    << " context=" << probe.FormatValue(child ? child->GetLocalValue(nullptr, DataContextName()) : nullptr)
+        probe.Out() << "  " << i << ' ' << Describe(probe, child)
+                    << " context=" << Describe(probe, child ? child->GetLocalValue(nullptr, DataContextName()) : nullptr)
                     << " selected=" << probe.FormatValue(child ? child->GetValue(IsSelectedName()) : nullptr) << '\n';
     }
     return true;
@@ -97,10 +110,10 @@ bool Selected(Probe& probe, const Probe::Line& line)
     N::Collection* list = selector->GetSelectedItems();
     probe.Out() << "selected=[";
     for (size_t i = 0; i < list->GetCount(); ++i)
-        probe.Out() << (i ? " " : "") << probe.FormatValue(list->Item(i));
+        probe.Out() << (i ? " " : "") << Describe(probe, list->Item(i));
     probe.Out() << "] index=" << probe.FormatValue(selector->GetValue(UString("SelectedIndex")))
-                << " item=" << probe.FormatValue(selector->GetValue(UString("SelectedItem")))
-                << " value=" << probe.FormatValue(selector->GetValue(UString("SelectedValue"))) << '\n';
+                << " item=" << Describe(probe, selector->GetValue(UString("SelectedItem")))
+                << " value=" << Describe(probe, selector->GetValue(UString("SelectedValue"))) << '\n';
     return true;
 }
 
@@ -113,7 +126,7 @@ bool Hit(Probe& probe, const Probe::Line& line)
     FrameworkElement* root = probe.GetRoot();
     if (!root)
         return probe.Error("no root");
-    probe.Out() << "hit " << probe.FormatValue(UIElement::HitTestPoint(root, x, y)) << '\n';
+    probe.Out() << "hit " << Describe(probe, UIElement::HitTestPoint(root, x, y)) << '\n';
     return true;
 }
 

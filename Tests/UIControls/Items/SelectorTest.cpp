@@ -91,6 +91,8 @@ TEST_F(Fixture, ClicksSelectByModeAndModifiers)
         { "Extended", { { 2, kShift } }, "a b c", "a", 0, { { "a b c", "" } } },
         { "Extended", { { 0, 0 }, { 2, kCtrl }, { 4, kShift } }, "c d e", "c", 2,
             { { "a", "" }, { "c", "" }, { "d e", "a" } } },
+        // A plain click on the primary item drops the others.
+        { "Extended", { { 1, 0 }, { 3, kShift }, { 1, 0 } }, "b", "b", 1, { { "b", "" }, { "c d", "" }, { "", "c d" } } },
         { "None", { { 0, 0 }, { 1, kCtrl } }, "", "", -1, {} },
     };
     int row = 0;

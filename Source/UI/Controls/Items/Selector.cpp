@@ -256,6 +256,7 @@ void Selector::OnItemClicked(UIElement* container) { SelectItem(container, Keybo
 
 void Selector::OnSelectionChanged(N::Collection* added, N::Collection* removed)
 {
+    ++m_raised;
     RaiseEvent(new SelectionChangedEventArgs(added, removed));
 }
 
@@ -291,12 +292,24 @@ void Selector::SelectSingle(UIElement* container)
         return;
     Ref<Property> hold = Ref<Property>::Share(item);
     Busy busy(this);
+    // The entries that go, reported when the primary item stays the same and so raises nothing.
+    std::vector<Ref<Property>> dropped;
+    for (size_t i = 0; i < selected->GetCount(); ++i)
+        if (selected->Item(i) != item)
+            dropped.push_back(Ref<Property>::Share(selected->Item(i)));
+    const unsigned raised = m_raised;
     ClearSelection();
     selected->Add(item);
     SetSelected(container, true);
     SetValue(SelectedIndexName(), Ref<Property>(new Property(int(PanelIndexOf(container)))).get());
     SetValue(SelectedItemName(), item);
     m_anchor = Ref<UIElement>::Share(container);
+    if (raised == m_raised && !dropped.empty()) {
+        std::vector<Property*> removed;
+        for (const Ref<Property>& entry : dropped)
+            removed.push_back(entry.get());
+        OnSelectionChanged(nullptr, CollectionOf(removed).get());
+    }
 }
 
 void Selector::Toggle(UIElement* container)

@@ -110,6 +110,7 @@ private:
     N::Collection* m_indexed = nullptr; // the "SelectedItems" the set follows (counted)
     std::unordered_map<const N::Property*, int> m_selected;
     int m_quiet = 0; // while set, "SelectedItem" changes raise no event of their own
+    unsigned m_raised = 0; // the number of "SelectionChanged" events raised
 };
 
 N::PropertyType* GetSelectorType(); // "Selector", base "ItemsControl"
