@@ -2,6 +2,7 @@
 // Ctrl and Shift held through it: single, range and toggle selection, the events they raise and
 // the press and release of one item.
 #include "Panes/CoreView.h"
+#include "ViewTestSupport.h"
 
 #include "ObjectModel/Elements/Collection.h"
 #include "UI/Controls/Items/Selector.h"
@@ -10,31 +11,15 @@
 #include "UI/Visuals/Layout/Panel.h"
 
 #include <gtest/gtest.h>
-#include <wx/app.h>
 #include <wx/frame.h>
-#include <wx/stopwatch.h>
 #include <wx/uiaction.h>
-#include <wx/utils.h>
 
-#include <functional>
 #include <string>
 
 using N::Property;
 using N::Ref;
 
 namespace {
-
-bool PumpUntil(const std::function<bool()>& done, int ms = 3000)
-{
-    wxStopWatch watch;
-    while (watch.Time() < ms) {
-        wxTheApp->Yield(true);
-        if (done())
-            return true;
-        wxMilliSleep(10);
-    }
-    return done();
-}
 
 void Pump(int ms) { PumpUntil([] { return false; }, ms); }
 
