@@ -503,8 +503,3 @@ void TrackView::DrawEffectsPanel(wxGCDC&, const wxPoint&, const wxSize&, Track*)
 {
     // The panel's title and effect slots are not drawn yet: the panel shows its box only.
 }
-
-void TrackView::DrawTrackRegions(wxGCDC&, const wxPoint&, const wxSize&, const wxRect&, int)
-{
-    // Regions are not drawn yet: the row shows its lane.
-}

@@ -6,3 +6,15 @@ bool& AutoTrackHeight()
     return on;
 }
 
+
+bool& ClipGain()
+{
+    static bool on = false;
+    return on;
+}
+
+bool& DisplayTranscription()
+{
+    static bool on = true;
+    return on;
+}

@@ -6,3 +6,10 @@
 
 // "AutoTrackHeight" of "Interface"/"Defaults": track heights follow the view's height (off).
 bool& AutoTrackHeight();
+
+// "ClipGain": regions show their clip gain as a label (off until the application sets it from
+// the preference at start-up).
+bool& ClipGain();
+
+// "Display Transcription": region titles show the words of their transcript (on).
+bool& DisplayTranscription();
