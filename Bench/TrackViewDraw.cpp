@@ -2,7 +2,9 @@
 // on a WAV file whose peaks are cached first, with names, fades, gain envelopes and a few
 // crossfades; at whole-session zoom and at a close zoom of a few seconds across, in the steady
 // state and as the first draw after ResetRegionStyles. Budget: 8 ms per full redraw (half a
-// 60 Hz frame). Needs a display (run it under xvfb-run).
+// 60 Hz frame). Also: opening a 1,000-region session file, the view's reset and its first full
+// draw. Needs a display (run it under xvfb-run; ASAN_OPTIONS=detect_leaks=0 in a sanitizer
+// build, where the toolkit's font caches stay).
 #include "AudioFiles/Markers/Markers.h"
 #include "AudioFiles/PeakCache/WaveCache.h"
 #include "AudioFiles/Wave/AudioFile.h"
@@ -14,10 +16,12 @@
 #include "UI/Visuals/Graphics/WaveBrush.h"
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -158,6 +162,15 @@ struct Scene {
         std::printf("regions with cached outlines: %zu\n", last);
     }
 
+    uint64_t Builds() const
+    {
+        uint64_t n = 0;
+        for (Region* region : regions)
+            if (auto* brush = dynamic_cast<WaveBrush*>(region->GetLocalValue(UString("WaveBrush"))))
+                n += brush->GetBuildCount();
+        return n;
+    }
+
     void ZoomToSession() { view->Zoom(false, true, false, 0); }
     void ZoomClose()
     {
@@ -178,6 +191,7 @@ void Run(benchmark::State& state, bool close, bool resetStyles)
         scene.ZoomToSession();
     scene.CachePeaks();
     state.counters["visible_ms"] = scene.view->GetVisibleLength();
+    const uint64_t builds = scene.Builds();
     for (auto _ : state) {
         if (resetStyles) {
             state.PauseTiming();
@@ -186,6 +200,48 @@ void Run(benchmark::State& state, bool close, bool resetStyles)
         }
         scene.Draw();
     }
+    // Outlines rebuilt per frame: 0 in the steady state.
+    state.counters["rebuilds_per_frame"] = double(scene.Builds() - builds) / double(state.iterations());
+}
+
+// Opening a 1,000-region session file (the first half of the scene, saved once), the reset of
+// the view for it and its first full draw. Runs last: it replaces the scene's session.
+void BM_OpenSessionResetAndFirstDraw(benchmark::State& state)
+{
+    Scene& scene = *s_scene;
+    static std::string path;
+    Session* session = Session::GetCurrent();
+    if (path.empty()) {
+        std::vector<Region*> dropped(scene.regions.begin() + 1000, scene.regions.end());
+        for (Track* track : session->GetTracks())
+            for (Region* region : dropped) {
+                auto at = std::find(track->begin(), track->end(), region);
+                if (at != track->end()) {
+                    track->erase(at);
+                    region->Release();
+                }
+            }
+        scene.regions.resize(1000);
+        path = Folder() + "/Open.qstx";
+        if (!session->Save(UString(path.c_str()), true, false, false)) {
+            state.SkipWithError("the session could not be saved");
+            return;
+        }
+        Session::WaitForSave();
+    }
+    scene.regions.clear();
+    size_t regions = 0;
+    for (auto _ : state) {
+        if (!session->Open(UString(path.c_str()), UString(Folder().c_str()), false)) {
+            state.SkipWithError("the session could not be opened");
+            return;
+        }
+        scene.view->ResetView(false);
+        scene.Draw();
+    }
+    for (Track* track : session->GetTracks())
+        regions += track->size();
+    state.counters["regions"] = double(regions);
 }
 
 void BM_FullDrawWholeSession(benchmark::State& state) { Run(state, false, false); }
@@ -199,6 +255,7 @@ BENCHMARK(BM_FullDrawWholeSession)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullDrawWholeSessionAfterStyleReset)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullDrawCloseZoom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullDrawCloseZoomAfterStyleReset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSessionResetAndFirstDraw)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
@@ -216,11 +273,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     WaveCache::Get()->RemoveFile(s_scene->file.get(), true);
-    const std::string path = Folder() + "/speech.wav";
     delete s_scene;
     WaveCache::Destroy();
-    std::remove(path.c_str());
-    rmdir(Folder().c_str());
+    std::filesystem::remove_all(Folder());
     wxTheApp->OnExit();
     wxEntryCleanup();
     return 0;
