@@ -7,9 +7,21 @@ bool& AutoTrackHeight()
 }
 
 
-bool& ClipGain()
+bool& ShowClipGain()
 {
     static bool on = false;
+    return on;
+}
+
+bool& OneKeyEdit()
+{
+    static bool on = true;
+    return on;
+}
+
+bool& AutomaticLeveling()
+{
+    static bool on = true;
     return on;
 }
 

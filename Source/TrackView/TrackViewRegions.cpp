@@ -404,7 +404,7 @@ void TrackView::DrawRegion(double volume, wxGCDC& dc, const wxPoint& position, c
 
     // 12. Clip-gain label.
     const double clipGain = region->GetClipGain();
-    if (ClipGain() && height >= 41 && x2 - x1 - rightZone > 25 * s && clipGain != 0) {
+    if (ShowClipGain() && height >= 41 && x2 - x1 - rightZone > 25 * s && clipGain != 0) {
         if (g_labelFont.IsNull() || m_labelFontDark != IsDarkTheme()) {
             g_labelFont = Renderer()->CreateFont(m_fonts[3], Colours::Get(Colours::LabelText));
             m_labelFontDark = IsDarkTheme();

@@ -43,7 +43,7 @@ protected:
     void TearDown() override
     {
         SetDarkTheme(true);
-        ClipGain() = false;
+        ShowClipGain() = false;
         TrackView::ResetRegionStyles();
         TrackViewFixture::TearDown();
         GetAudioFileHooks().GetCurrentSampleRate = m_rate;
@@ -203,7 +203,7 @@ TEST_F(TrackViewRegions, TheClipGainLabelNeedsTheFlagRoomAndAGain)
         return ink;
     };
     const wxImage off = DrawView();
-    ClipGain() = true;
+    ShowClipGain() = true;
     const wxImage on = DrawView();
     EXPECT_GT(labelInk(off, on, tall), 5);
     EXPECT_EQ(labelInk(off, on, zero), 0);
