@@ -338,3 +338,55 @@ TEST_F(TrackViewRegions, APauseOfMoreThanASecondStartsANewRunAndRunsAreReused)
     ASSERT_NE(runs, nullptr);
     EXPECT_DOUBLE_EQ(N::Property::ToDouble(runs->GetValue(UString("Zoom"))), view->GetZoom());
 }
+
+TEST_F(TrackViewRegions, SelectedRegionsAreDrawnAfterTheOthers)
+{
+    AddTrack("A");
+    AddTrack("B");
+    // In list order: the selected region first; its crossfade zone with the short region after
+    // it reaches over the unselected one, which is drawn first and so lies under the zone.
+    Region* selected = AddSpan(1, 0, 60000);
+    AddSpan(1, 5000, 1000);
+    Region* under = AddSpan(1, 30000, 10000);
+    CreateView(wxSize(1000, 400));
+    NoGrid();
+    view->AddToSelection(selected);
+    const wxPoint p = BodyPoint(under, 35000);
+    const wxImage image = DrawView();
+    EXPECT_EQ(Text(At(image, p.x, p.y + 20)), Text(Colours::Get(Colours::RegionShadow, true)));
+    // Unselected, the short region's neighbour is drawn last: its own body shows.
+    view->ClearRegionSelection(false);
+    const wxImage plain = DrawView();
+    EXPECT_EQ(Text(At(plain, p.x, p.y + 20)), Text(TrackView::RegionColour(220, 6)));
+}
+
+TEST_F(TrackViewRegions, AnOverlapShowsBothFadeCurvesInItsZone)
+{
+    AddTrack("A");
+    Region* first = AddSpan(0, 10000, 20000);
+    Region* second = AddSpan(0, 26000, 20000);
+    first->SetFadeOut(4000);
+    second->SetFadeIn(4000);
+    CreateView(wxSize(1000, 300));
+    NoGrid();
+    for (int i = 0; i < 4; ++i)
+        view->Zoom(true, false, false, 134);
+    const wxImage image = DrawView();
+    const int x1 = view->TimeToX(26000), x2 = view->TimeToX(30000);
+    ASSERT_GT(x2 - x1, 40);
+    const int bottom = view->GetTrackY(1) - 2 - 1;
+    const wxColour shadow = Colours::Get(Colours::RegionShadow, true);
+    // Ink of a gain line near the zone's bottom at its left end (the fade-in starts there) and
+    // at its right end (the fade-out ends there).
+    auto inkNearBottom = [&](int from, int to) {
+        int ink = 0;
+        for (int x = from; x < to; ++x)
+            for (int y = bottom - 6; y < bottom; ++y)
+                ink += At(image, x, y) != shadow;
+        return ink;
+    };
+    EXPECT_GT(inkNearBottom(x1 + 2, x1 + 8), 0);
+    EXPECT_GT(inkNearBottom(x2 - 8, x2 - 2), 0);
+    // Between them the zone's lower middle is shadow only.
+    EXPECT_EQ(inkNearBottom((x1 + x2) / 2 - 2, (x1 + x2) / 2 + 2), 0);
+}
