@@ -326,6 +326,8 @@ private:
     // The region's cached title runs of its transcript, laid out again when their keys changed.
     N::Collection* TitleRuns(wxGraphicsContext* gc, Region* region, N::Collection* items, int left, int right);
     bool m_labelFontDark = true;
+    // The width of the title font's ellipsis, measured on first use in a paint (-1 before).
+    double m_ellipsisWidth = -1;
     void DrawMarkerLines(wxGraphicsContext* gc, const wxRect& area);
     void OnGestureZoomEvent(wxZoomGestureEvent& event);
     void OnGesturePanEvent(wxPanGestureEvent& event);

@@ -190,6 +190,7 @@ void TrackView::Draw(wxGCDC& dc, const wxRect& client, const wxRect& update)
     const Metrics& m = s_metrics;
     const int header = m.headerWidth;
     const int rulerHeight = m.labelStrip + m.markerStrip;
+    m_ellipsisWidth = -1;
     gc->PushState();
     gc->Clip(update.x, update.y, update.width, update.height);
 

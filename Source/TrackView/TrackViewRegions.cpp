@@ -481,6 +481,14 @@ void TrackView::DrawRegion(double volume, wxGCDC& dc, const wxPoint& position, c
 void TrackView::DrawRegionTitle(wxGraphicsContext* gc, Region* region, const wxRect& clip, int left, int right, int top)
 {
     const int margin = s_metrics.margin;
+    // Titles with less room than the ellipsis draw nothing: decided without laying out the
+    // name (the width is measured once per paint; both title fonts are font 2).
+    if (m_ellipsisWidth < 0) {
+        double h = 0;
+        gc->GetTextExtent(wxString(kEllipsis), &m_ellipsisWidth, &h);
+    }
+    if (right - (left + margin) < m_ellipsisWidth)
+        return;
     Transcription* transcript = DisplayTranscription() && region->HasTranscription() ? region->GetTranscription() : nullptr;
     N::Collection* items = transcript ? Transcription::GetItems(transcript) : nullptr;
     if (!items || items->IsEmpty()) {
