@@ -6,6 +6,7 @@
 #include "Effects/Plugins/PluginCollection.h"
 #include "Foundation/Files/Resources.h"
 #include "ObjectModel/Elements/Collection.h"
+#include "TrackView/TrackCommand.h"
 #include "TrackView/TrackViewGlobals.h"
 #include "UI/Visuals/Graphics/WaveBrush.h"
 #include "UI/Controls/Widgets/ScrollBarEx.h"
@@ -157,6 +158,10 @@ TrackView::~TrackView()
     m_timer1.Stop();
     m_timer2.Stop();
     m_timer3.Stop();
+    // A drag step never stored is the view's; the record step belongs to the history.
+    delete m_dragStep;
+    m_dragStep = nullptr;
+    m_recordStep = nullptr;
     // The plug-ins of an open effects panel keep no listener that outlives the view.
     if (m_effectsTrack >= 0 && m_effectsTrack < int(m_tracks->size()))
         if (PluginCollection* chain = (*m_tracks)[size_t(m_effectsTrack)]->GetEffects())
@@ -834,6 +839,8 @@ void TrackView::OnTimerEvent(wxTimerEvent& event)
 {
     if (event.GetId() == kVerticalScrollTimer)
         OnVerticalScrollTick();
+    else if (event.GetId() == kMarkerStripTimer)
+        OnMarkerTimer();
     else
         event.Skip();
 }
