@@ -375,17 +375,7 @@ bool TrackView::TrackCommand::UndoOnUiThread(bool uiThread)
             view->ClearRegionSelection(true);
     }
 
-    if (m_rippleStart >= 0) {
-        if (m_rippleEnd < m_rippleStart)
-            view->m_markers->Ripple(m_rippleEnd, m_rippleStart, false, m_rippleFlag, GetRemovedMarkers());
-        else if (m_rippleEnd > m_rippleStart)
-            view->m_markers->Ripple(m_rippleStart, m_rippleEnd, true, m_rippleFlag, GetRemovedMarkers());
-        else {
-            const int before = view->m_playPosition;
-            view->LocateTo(m_rippleStart, false);
-            m_rippleStart = m_rippleEnd = before;
-        }
-    }
+    ReplayRipple(true);
 
     if (m_savedMarkIn >= 0) {
         view->SetMarkOut(m_savedMarkOut);
@@ -482,17 +472,7 @@ bool TrackView::TrackCommand::DoOnUiThread()
             view->ClearRegionSelection(true);
     }
 
-    if (m_rippleStart >= 0) {
-        if (m_rippleEnd < m_rippleStart)
-            view->m_markers->Ripple(m_rippleEnd, m_rippleStart, true, m_rippleFlag, GetRemovedMarkers());
-        else if (m_rippleEnd > m_rippleStart)
-            view->m_markers->Ripple(m_rippleStart, m_rippleEnd, false, m_rippleFlag, GetRemovedMarkers());
-        else {
-            const int before = view->m_playPosition;
-            view->LocateTo(m_rippleStart, false);
-            m_rippleStart = m_rippleEnd = before;
-        }
-    }
+    ReplayRipple(false);
 
     if (m_savedMarkIn >= 0) {
         view->SetMarkIn(-1);
@@ -511,6 +491,23 @@ bool TrackView::TrackCommand::DoOnUiThread()
     view->UpdateSessionLength();
     RepaintExtent(extent.start, extent.end);
     return true;
+}
+
+void TrackView::TrackCommand::ReplayRipple(bool undo)
+{
+    if (m_rippleStart < 0)
+        return;
+    if (m_rippleEnd != m_rippleStart) {
+        // A removed span (end before start) is put back by undo; an inserted one taken out.
+        const bool removed = (m_rippleEnd < m_rippleStart) != undo;
+        m_view->m_markers->Ripple(std::min(m_rippleStart, m_rippleEnd), std::max(m_rippleStart, m_rippleEnd),
+            removed, m_rippleFlag, GetRemovedMarkers());
+        return;
+    }
+    // A held position: go there, and keep the one left for the next undo or redo.
+    const int before = m_view->m_playPosition;
+    m_view->LocateTo(m_rippleStart, false);
+    m_rippleStart = m_rippleEnd = before;
 }
 
 void TrackView::TrackCommand::RepaintExtent(int64_t start, int64_t end)

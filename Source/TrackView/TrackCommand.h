@@ -80,6 +80,8 @@ private:
     // The two directions on the UI thread; off it, undo stops before scrolling and repainting.
     bool UndoOnUiThread(bool uiThread);
     bool DoOnUiThread();
+    // Moves the markers back (undo) or again (redo), or the transport to the held position.
+    void ReplayRipple(bool undo);
     // Repaints the columns of the span over the whole height.
     void RepaintExtent(int64_t start, int64_t end);
     bool IsNamed(const wxString& label) const;

@@ -618,7 +618,7 @@ TEST_F(TrackViewUndo, GroupStepsPutGroupsIntoTheSessionAndTakeThemOut)
     EXPECT_TRUE(Session::GetCurrent()->GetRegionGroups().empty());
     ASSERT_TRUE(Redo());
     EXPECT_EQ(Session::GetCurrent()->GetRegionGroups().size(), 1u);
-    EXPECT_EQ(SaveAndReopen().find("groups: {A B }") != std::string::npos, true);
+    EXPECT_NE(SaveAndReopen().find("groups: {A B }"), std::string::npos);
 }
 
 TEST_F(TrackViewUndo, SelectingAGroupedRegionSelectsItsGroupOnce)
