@@ -509,7 +509,7 @@ TEST_F(TrackViewUndo, UndoRestoresTheSavedSelection)
     AddTrack("One");
     AddTrack("Two");
     AddTrack("Three");
-    Region* region = Add(1, "Piece", 0, 5000);
+    Region* region = Add(1, "Segment", 0, 5000);
     CreateView();
 
     auto* step = new TrackView::TrackCommand(view, "Clear");
