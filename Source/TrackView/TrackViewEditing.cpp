@@ -116,9 +116,11 @@ bool TrackView::SelectRegionsInRange(int track, int from, int to, bool includeEa
 bool TrackView::ChangeTrack(bool up)
 {
     const int last = int(m_tracks->size()) - 1;
-    for (const Region* region : m_selection)
-        if ((up ? region->GetTrack() <= 0 : region->GetTrack() >= last) || region->IsRecording())
+    for (const Region* region : m_selection) {
+        const int track = region->GetTrack();
+        if (track < 0 || track > last || (up ? track == 0 : track == last) || region->IsRecording())
             return false;
+    }
     if (!m_selection.empty()) {
         // A drag that is already open records into its own step; regions it has not recorded yet
         // are recorded there, so that the move is undone with it.
