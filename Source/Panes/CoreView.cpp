@@ -16,7 +16,9 @@
 #include <wx/settings.h>
 #include <wx/toplevel.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -24,6 +26,7 @@ QS_NAME(FlagsName, "Flags")
 QS_NAME(IsFocusScopeName, "IsFocusScope")
 QS_NAME(TabNavigationName, "KeyboardNavigation.TabNavigation")
 QS_NAME(LayoutTransformName, "LayoutTransform")
+QS_NAME(IsMouseOverName, "IsMouseOver")
 
 // The pointer came to rest this long after the last pan: the gesture has ended.
 constexpr int kGestureEndMs = 200;
@@ -51,6 +54,7 @@ CoreView::CoreView(wxWindow* parent, wxWindowID id, const wxPoint& position, con
     Bind(wxEVT_LEFT_UP, &CoreView::OnMouseUp, this);
     Bind(wxEVT_MOTION, &CoreView::OnMouseMove, this);
     Bind(wxEVT_RIGHT_DOWN, &CoreView::OnRightDown, this);
+    Bind(wxEVT_LEAVE_WINDOW, &CoreView::OnLeave, this);
     Bind(wxEVT_MOUSEWHEEL, &CoreView::OnWheel, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CoreView::OnCaptureLost, this);
     Bind(wxEVT_GESTURE_PAN, &CoreView::OnPan, this);
@@ -96,6 +100,7 @@ void CoreView::SetContent(FrameworkElement* root)
         return;
     if (m_root) {
         ClearInput();
+        m_hover.Reset(); // the old tree keeps its flags
         m_root->RemoveListener(FlagsName(), this);
         m_root->Release();
         m_root = nullptr;
@@ -272,8 +277,39 @@ void CoreView::OnMouseMove(wxMouseEvent& event)
             cursor = query->GetCursor();
     }
     SetCursor(wxCursor(wxStockCursor(cursor)));
+    // The flag follows the pointer also while an element holds the capture, so that a press
+    // dragged off an element leaves it without the flag.
+    SetHoverElement(UIElement::HitTestPoint(m_root, event.GetX(), event.GetY()));
     if (!handled)
         event.Skip();
+}
+
+void CoreView::OnLeave(wxMouseEvent& event)
+{
+    SetHoverElement(nullptr);
+    event.Skip();
+}
+
+void CoreView::SetHoverElement(UIElement* element)
+{
+    if (element == m_hover.get())
+        return;
+    N::Ref<UIElement> old = std::move(m_hover);
+    m_hover = N::Ref<UIElement>::Share(element);
+    std::vector<Visual*> oldChain;
+    for (Visual* v = old.get(); v; v = v->GetVisualParent())
+        oldChain.push_back(v);
+    Visual* common = nullptr;
+    for (Visual* v = element; v && !common; v = v->GetVisualParent())
+        if (std::find(oldChain.begin(), oldChain.end(), v) != oldChain.end())
+            common = v;
+    for (Visual* v : oldChain) {
+        if (v == common)
+            break;
+        v->SetValue(IsMouseOverName(), N::GetNull());
+    }
+    for (Visual* v = element; v && v != common; v = v->GetVisualParent())
+        v->SetValue(IsMouseOverName(), N::GetTrue());
 }
 
 void CoreView::OnRightDown(wxMouseEvent& event)
@@ -285,8 +321,13 @@ void CoreView::OnRightDown(wxMouseEvent& event)
         event.Skip();
 }
 
+// The system took the capture away: the press ends as a mouse-up at the element that held it.
 void CoreView::OnCaptureLost(wxMouseCaptureLostEvent&)
 {
+    N::Ref<UIElement> captured = N::Ref<UIElement>::Share(Mouse::GetCaptured());
+    if (captured && Owns(captured.get()))
+        captured->RaiseEvent(new MouseEventArgs(&Mouse::MouseUpEvent, 0));
+    SetHoverElement(nullptr);
     if (Mouse::GetCaptured())
         Mouse::Capture(nullptr, CaptureMode::None());
 }

@@ -3,7 +3,8 @@
 // high-priority work and draws the part of the window being repainted, and asks for another
 // paint while dirty bits remain. Mouse, wheel, trackpad, key and character events become
 // routed events of the tree (the modifier word and the pointer position stored first); a wx
-// event that nothing handled is skipped, so the menus and accelerators above still see it.
+// event that nothing handled is skipped, so the menus and accelerators above still see it. The
+// element under the pointer and its ancestors carry "IsMouseOver" true.
 #pragma once
 
 #include "ObjectModel/Elements/Element.h"
@@ -38,6 +39,12 @@ public:
     // True while a repaint was asked for and has not run yet.
     bool IsRepaintPending() const { return m_repaintPending; }
 
+    // The element whose ancestor chain carries "IsMouseOver" true (null for none). Moving it
+    // clears the flag on the old element and its ancestors below the common ancestor and sets
+    // it on the new element and its ancestors below it.
+    void SetHoverElement(UIElement* element);
+    UIElement* GetHoverElement() const { return m_hover.get(); }
+
 private:
     void OnPropertyChanged(N::Element* element, const UString& name, N::Property* value) override;
     void ScheduleRepaint();
@@ -54,6 +61,7 @@ private:
     void OnMouseUp(wxMouseEvent& event);
     void OnMouseMove(wxMouseEvent& event);
     void OnRightDown(wxMouseEvent& event);
+    void OnLeave(wxMouseEvent& event);
     void OnWheel(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnPan(wxPanGestureEvent& event);
@@ -67,6 +75,7 @@ private:
     void OnActivate(wxActivateEvent& event);
 
     FrameworkElement* m_root = nullptr;
+    N::Ref<UIElement> m_hover;
     CoreWindow* m_coreWindow;
     double m_zoom = 1;
     bool m_incremental = false;

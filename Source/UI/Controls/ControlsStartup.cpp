@@ -1,5 +1,5 @@
-// Fills the visual tree's hooks with this library's styles, resources, templates and animations
-// when the library's static initialisers run.
+// Fills the visual tree's hooks with this library's styles, resources, templates, animations and
+// flyouts when the library's static initialisers run.
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
 #include "UI/Controls/Animation/DoubleAnimation.h"
@@ -8,6 +8,7 @@
 #include "UI/Controls/Animation/Storyboard.h"
 #include "UI/Controls/Bindings/Binding.h"
 #include "UI/Controls/Bindings/BindingExpression.h"
+#include "UI/Controls/Buttons/FlyoutBase.h"
 #include "UI/Controls/Resources/ResourceDictionary.h"
 #include "UI/Controls/States/VisualStateGroup.h"
 #include "UI/Controls/Styles/Style.h"
@@ -79,6 +80,10 @@ bool InstallControlHooks()
     };
     hooks.BeginStoryboard = [](N::Element* storyboard, N::Element* root) {
         Storyboard::Begin(dynamic_cast<Storyboard*>(storyboard), root);
+    };
+    hooks.ShowFlyout = [](N::Element* flyout, UIElement* element) {
+        if (auto* own = dynamic_cast<FlyoutBase*>(flyout))
+            own->ShowAt(element);
     };
 
     N::GetFrameworkHooks().FindSetterValue = [](N::Property* style, const UString& name) -> N::Property* {

@@ -44,6 +44,12 @@ void DeclareProperties()
     new N::PropertyDescriptor(type, "Content", N::GetNullType());
 }
 
+void DeclareOnce()
+{
+    static const bool declared = (DeclareProperties(), true);
+    (void)declared;
+}
+
 // Stored without attaching: the copy reads the control's value at each read, but is not told
 // when it changes.
 void BindUnattached(N::Element* element, const UString& target, const UString& source)
@@ -75,9 +81,14 @@ Style* BuildDefaultStyle()
 ContentControl::ContentControl(const N::PropertyType* type)
     : Control(type ? type : GetContentControlType())
 {
-    static const bool declared = (DeclareProperties(), true);
-    (void)declared;
+    DeclareOnce();
     SetDefaultStyle(GetDefaultStyle());
+}
+
+ContentControl::ContentControl(const N::PropertyType* type, WithoutDefaultStyle)
+    : Control(type ? type : GetContentControlType())
+{
+    DeclareOnce();
 }
 
 Style* ContentControl::GetDefaultStyle()

@@ -19,6 +19,12 @@ public:
 
     // The style every content control starts with (built once, kept for the process).
     static Style* GetDefaultStyle();
+
+protected:
+    // For derived controls that bring their own default style, or none: the content control's
+    // own is not applied.
+    struct WithoutDefaultStyle { };
+    ContentControl(const N::PropertyType* type, WithoutDefaultStyle);
 };
 
 N::PropertyType* GetContentControlType(); // "ContentControl", base "Control"
