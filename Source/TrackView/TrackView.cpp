@@ -4,6 +4,8 @@
 
 #include "Foundation/Drawing/DrawingHelpers.h"
 #include "Effects/Plugins/PluginCollection.h"
+#include "Engine/Core/VideoPlayer.h"
+#include "Foundation/Events/ProgramEvents.h"
 #include "Foundation/Files/Resources.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "TrackView/TrackCommand.h"
@@ -26,6 +28,7 @@
 
 wxBEGIN_EVENT_TABLE(TrackView, PaneView)
     EVT_PAINT(TrackView::OnPaint)
+    EVT_ERASE_BACKGROUND(TrackView::OnEraseBackground)
     EVT_SIZE(TrackView::OnSize)
 wxEND_EVENT_TABLE()
 
@@ -34,13 +37,6 @@ bool TrackView::s_metricsReady = false;
 std::atomic<TrackView*> TrackView::s_view { nullptr };
 
 namespace {
-
-// The rectangles that other threads asked to repaint, drained by the posted repaint event. When
-// the ring is full, a new rectangle is merged into the newest one, so that nothing is lost.
-constexpr size_t kRingSize = 120;
-std::mutex g_ringMutex;
-wxRect g_ring[kRingSize];
-size_t g_ringCount = 0;
 
 // The colour filter the view installed, and the one it replaced.
 Drawing::ColorFilterFunction g_previousFilter = nullptr;
@@ -92,6 +88,7 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     m_trackLinks = &session->GetTrackLinks();
     m_regionGroups = &session->GetRegionGroups();
     m_selectionCollection = new N::Collection();
+    m_rulerItems = new N::Collection();
     m_sessionLength = session->GetLength();
 
     s_view.store(this, std::memory_order_release);
@@ -147,7 +144,7 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     Bind(wxEVT_GESTURE_ZOOM, &TrackView::OnGestureZoomEvent, this);
     Bind(wxEVT_GESTURE_PAN, &TrackView::OnGesturePanEvent, this);
     Bind(wxEVT_TIMER, &TrackView::OnTimerEvent, this);
-    Bind(wxEVT_THREAD, &TrackView::OnRepaintEvent, this, kRepaintEventId);
+    Bind(TrackViewRefreshEvent, &TrackView::OnRepaintEvent, this);
     Bind(wxEVT_MENU, &TrackView::OnUndoEvent, this, wxID_UNDO);
     Bind(wxEVT_MENU, &TrackView::OnRedoEvent, this, wxID_REDO);
 }
@@ -178,6 +175,7 @@ TrackView::~TrackView()
     }
     if (m_commandCenter && CommandCenter::Get())
         m_commandCenter->ArmTrack(-2, false);
+    ForgetVideoPlayer();
     for (SimpleButton* button : m_buttons)
         delete button;
     m_buttons.clear();
@@ -188,6 +186,9 @@ TrackView::~TrackView()
     if (m_selectionCollection)
         m_selectionCollection->Release();
     m_selectionCollection = nullptr;
+    if (m_rulerItems)
+        m_rulerItems->Release();
+    m_rulerItems = nullptr;
 }
 
 void TrackView::CreateTemplateButtons()
@@ -275,6 +276,7 @@ void TrackView::ResetView(bool keepState)
 
     TranscriptsChanged() = true;
     m_cuePointsDirty = true;
+    m_rulerItems->Clear();
     m_scrollX = 0;
     m_scrollY = -1;
     m_firstVisibleTrack = 0;
@@ -304,7 +306,15 @@ void TrackView::ResetView(bool keepState)
     m_currentTrack = -1;
     SelectTrack(track, 0, false, false, false, false);
 
-    m_videoHeight = session->HasVideo() ? int(75 * m.scale) : 0;
+    if (session->HasVideo()) {
+        m_videoHeight = int(75 * m.scale);
+    } else {
+        m_videoHeight = 0;
+        if (VideoPlayer::Get(false)) {
+            ForgetVideoPlayer();
+            VideoPlayer::Delete();
+        }
+    }
 
     UpdateSessionLength();
     ClearHover(true);
@@ -614,44 +624,6 @@ void TrackView::RefreshRect(int x, int y, int width, int height)
         PostRefreshRect(dirty);
 }
 
-void TrackView::PostRefreshRect(const wxRect& rect)
-{
-    TrackView* view = Get();
-    if (!view)
-        return;
-    bool first;
-    {
-        std::lock_guard<std::mutex> lock(g_ringMutex);
-        first = g_ringCount == 0;
-        if (g_ringCount < kRingSize)
-            g_ring[g_ringCount++] = rect;
-        else
-            g_ring[kRingSize - 1].Union(rect);
-    }
-    if (first)
-        view->GetEventHandler()->QueueEvent(new wxThreadEvent(wxEVT_THREAD, kRepaintEventId));
-}
-
-void TrackView::OnRepaintEvent(wxThreadEvent&)
-{
-    wxRect pending[kRingSize];
-    size_t count;
-    {
-        std::lock_guard<std::mutex> lock(g_ringMutex);
-        count = g_ringCount;
-        std::copy(g_ring, g_ring + count, pending);
-        g_ringCount = 0;
-    }
-    // The rectangles are already merged into the dirty rectangle: repaint them as they are.
-    for (size_t i = 0; i < count; ++i) {
-        {
-            std::lock_guard<std::mutex> lock(m_dirtyMutex);
-            m_dirty = m_dirty.IsEmpty() ? pending[i] : m_dirty.Union(pending[i]);
-        }
-        Refresh(false, &pending[i]);
-    }
-}
-
 void TrackView::Refresh(bool eraseBackground, const wxRect* rect)
 {
     if (!rect) {
@@ -779,48 +751,6 @@ void TrackView::SyncTrackNumbers()
         changed = (*m_tracks)[i]->SetNumber(int32_t(i)) || changed;
     if (changed && m_commandCenter)
         m_commandCenter->Reset(true);
-}
-
-void TrackView::OnPaint(wxPaintEvent&)
-{
-    wxAutoBufferedPaintDC paint(this);
-    wxGCDC dc(paint);
-    const wxRect clip = GetUpdateRegion().GetBox();
-    {
-        std::lock_guard<std::mutex> lock(m_dirtyMutex);
-        m_dirty = wxRect();
-    }
-    Draw(dc, clip.IsEmpty() ? wxRect(GetClientSize()) : clip);
-}
-
-void TrackView::Draw(wxDC& dc, const wxRect& clip)
-{
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(m_background));
-    dc.DrawRectangle(clip);
-    auto* gcdc = dynamic_cast<wxGCDC*>(&dc);
-    if (wxGraphicsContext* gc = gcdc ? gcdc->GetGraphicsContext() : nullptr) {
-        const int top = GetRulerBottom();
-        DrawPlayCursor(gc, wxRect(0, top, GetClientSize().x, std::max(0, m_tracksBottom - top)), clip);
-    }
-}
-
-void TrackView::OnSize(wxSizeEvent& event)
-{
-    const wxSize size = GetClientSize();
-    const bool heightChanged = size.y != m_lastClientSize.y;
-    m_lastClientSize = size;
-    m_timeline = wxRect(s_metrics.headerWidth, 0, std::max(0, size.x - s_metrics.headerWidth), size.y);
-    if (!m_layoutReady) {
-        event.Skip();
-        return;
-    }
-    Layout();
-    if (heightChanged)
-        AutoTrackHeight(false, false);
-    SetTrackHeight(m_defaultTrackHeight, true);
-    ClampScrollY(false);
-    PaneView::Refresh(false, nullptr);
 }
 
 void TrackView::OnUndoEvent(wxCommandEvent& event)

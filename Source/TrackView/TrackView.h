@@ -28,7 +28,9 @@
 #include <vector>
 
 class Clip;
+class PluginCollection;
 class SimpleButton;
+class wxGCDC;
 class wxConfigBase;
 class wxGraphicsContext;
 class wxScrollBar;
@@ -138,7 +140,12 @@ public:
     void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
     using wxWindow::RefreshRect;
     void RefreshRect(int x, int y, int width, int height);
+    // Queues a repaint of the rectangle on the view from any thread (through the ring of
+    // posted rectangles); the first form posts to the one view.
     static void PostRefreshRect(const wxRect& rect);
+    static void PostRefreshRect(wxEvtHandler* view, const wxRect& rect);
+    // The video player's thread reports a ready thumbnail of a time (ms).
+    static void OnThumbnailReady(int timeMs);
     void RefreshTimeSelection(int track, bool all);
     void RefreshTrackHeader(int track);
     void RefreshTrackSpan(int track, int x1, int x2);
@@ -176,8 +183,30 @@ public:
     bool SetTrackHeight(int height, bool force);
     int AutoTrackHeight(bool apply, bool force);
     void ApplyTrackHeight(bool readSession);
-    // Paints the view's picture of the clip rectangle.
+    // Paints everything that meets the update rectangle; client is (0, 0, client size).
+    void Draw(wxGCDC& dc, const wxRect& client, const wxRect& update);
+    // Draw over the whole client area, clipped to the rectangle; dc must be a wxGCDC.
     void Draw(wxDC& dc, const wxRect& clip);
+    // The layers of Draw, each clipped to the update rectangle.
+    void DrawRuler(wxGCDC& dc, const wxPoint& origin, const wxSize& size, const wxRect& update);
+    void DrawVideoStrip(wxGCDC& dc, const wxPoint& origin, const wxSize& size, const wxRect& update);
+    void DrawHeaderColumn(wxGCDC& dc, const wxPoint& origin, const wxSize& size, const wxRect& update, bool focus);
+    void DrawTracks(wxGCDC& dc, const wxPoint& origin, const wxSize& size, const wxRect& update, bool focus);
+    void DrawGrid(wxGCDC& dc, int xFrom, int yFrom, int xTo, int yTo, const wxRect& update);
+    void DrawTimeSelection(wxGCDC& dc, const wxPoint& origin, const wxSize& size, const wxRect& update);
+    // One track row's regions: origin is (0, row top + 2), size (client width, row height).
+    void DrawTrackRegions(wxGCDC& dc, const wxPoint& origin, const wxSize& size, const wxRect& clip, int track);
+    // One track's header at the position, and the effects panel's content (track null when
+    // only a chain is shown).
+    void DrawTrackHeader(wxGCDC& dc, const wxPoint& position, const wxRect& update, int track, bool focus);
+    void DrawEffectsPanel(wxGCDC& dc, const wxPoint& position, const wxSize& size, Track* track);
+    // One rectangle with the pen and a solid brush of the colour; the DC's pen and brush stay.
+    static void FillRect(wxDC& dc, const wxPen& pen, const wxColour& colour, int x, int y, int width, int height);
+    // The ruler's label of a relative time at a minor grid step.
+    static wxString RulerLabel(int64_t timeMs, int minorStep);
+    // The ruler's marker strip items: the session's markers and, while cue points are dirty,
+    // the regions' cue points, by time.
+    N::Collection* GetRulerItems() const { return m_rulerItems; }
 
     // Trackpad gestures.
     bool OnGestureBegin(const wxPoint& position) override;
@@ -256,6 +285,15 @@ public:
         m_pressedMarker = marker;
     }
     int GetHoverZone() const { return m_hoverZone; }
+    void SetHoverActive(bool active) { m_hoverActive = active; }
+    // The gesture in progress (29: rubber band between the press point and the pointer).
+    void SetDragMode(int mode, const wxPoint& press, const wxPoint& pointer)
+    {
+        m_dragMode = mode;
+        m_pressPoint = press;
+        m_lastPointer = pointer;
+    }
+    int GetThumbnailWidth() const { return m_thumbnailWidth; }
     // Adds a region to the selection as a click does (most recent last).
     void AddToSelection(Region* region);
 
@@ -271,9 +309,15 @@ private:
     void CreateTemplateButtons();
     void SetThemeBackground();
     void OnPaint(wxPaintEvent& event);
+    void OnEraseBackground(wxEraseEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnTimerEvent(wxTimerEvent& event);
-    void OnRepaintEvent(wxThreadEvent& event);
+    void OnRepaintEvent(wxCommandEvent& event);
+    void OnThumbnailTime(int timeMs);
+    void RebuildRulerItems();
+    // Drops the video player's thumbnails and its target (the view no longer shows them).
+    void ForgetVideoPlayer();
+    void DrawMarkerLines(wxGraphicsContext* gc, const wxRect& area);
     void OnGestureZoomEvent(wxZoomGestureEvent& event);
     void OnGesturePanEvent(wxPanGestureEvent& event);
     void OnUndoEvent(wxCommandEvent& event);
@@ -416,9 +460,13 @@ private:
     bool m_gridShown = true;
     bool m_gridFine = false;
 
-    // Effects panel.
+    // Effects panel: the track whose chain it shows, or only a chain.
     wxRect m_effectsRect;
     int m_effectsTrack = -1;
+    PluginCollection* m_effectsChain = nullptr;
+
+    // The ruler's marker strip items.
+    N::Collection* m_rulerItems = nullptr;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -24,6 +24,8 @@ void TrackView::RegionChanged(Region* region)
         return;
     // The ruler rebuilds its items with the cue points at its next paint; the timer makes sure
     // that paint comes once a burst of changes is over.
+    if (wxIsMainThread())
+        m_rulerItems->Clear();
     m_cuePointsDirty = true;
     if (wxIsMainThread() && !m_timer3.IsRunning())
         m_timer3.StartOnce(150);

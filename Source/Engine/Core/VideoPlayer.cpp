@@ -11,3 +11,9 @@ VideoPlayer* VideoPlayer::Get(bool create)
     auto* get = GetVideoPlayerHooks().Get;
     return get ? get(create) : nullptr;
 }
+
+void VideoPlayer::Delete()
+{
+    if (auto* remove = GetVideoPlayerHooks().Delete)
+        remove();
+}

@@ -316,7 +316,7 @@ TEST_F(TrackViewCore, RefreshesBelowTheWindowPaintNothingAndWorkersPost)
     EXPECT_TRUE(WaitFor([&] { return paints > 0 && view->GetDirtyRect().IsEmpty(); }));
 }
 
-TEST_F(TrackViewCore, DrawFillsTheThemeBackgroundAndThePlayCursor)
+TEST_F(TrackViewCore, DrawFillsTheThemeColoursAndThePlayCursor)
 {
     AddTrack("A");
     AddSpan(0, 0, 100000);
@@ -327,14 +327,15 @@ TEST_F(TrackViewCore, DrawFillsTheThemeBackgroundAndThePlayCursor)
     wxImage image = DrawView();
     const int y = view->GetTrackY(0) + 10;
     EXPECT_EQ(At(image, x, y).GetRGB(), wxColour(255, 255, 255).GetRGB());
-    EXPECT_EQ(At(image, x + 5, y).GetRGB(), wxColour(32, 32, 32).GetRGB());
-    EXPECT_EQ(At(image, x, 5).GetRGB(), wxColour(32, 32, 32).GetRGB());
+    // The current track's band (the view has no focus) and the ruler's label strip.
+    EXPECT_EQ(At(image, x + 5, y).GetRGB(), wxColour(40, 40, 40).GetRGB());
+    EXPECT_EQ(At(image, x, 17).GetRGB(), wxColour(15, 15, 15).GetRGB());
 
     SetDarkTheme(false);
     view->ResetView(true);
     image = DrawView();
     EXPECT_EQ(At(image, x, y).GetRGB(), wxColour(0, 0, 0).GetRGB());
-    EXPECT_EQ(At(image, x + 5, y).GetRGB(), wxColour(221, 221, 221).GetRGB());
+    EXPECT_EQ(At(image, x + 5, y).GetRGB(), wxColour(217, 217, 217).GetRGB());
     SetDarkTheme(true);
 }
 

@@ -703,8 +703,13 @@ TEST_F(TrackViewUndo, ARegionWithCuePointsSchedulesTheMarkerStripRepaint)
     view->RegionChanged(plain);
     EXPECT_FALSE(view->GetCuePointsDirty());
     EXPECT_FALSE(view->GetMarkerStripTimer().IsRunning());
+    Markers::Get()->Add(500, -1, "Marker", false);
+    DrawView();
+    EXPECT_FALSE(view->GetCuePointsDirty());
+    EXPECT_GT(view->GetRulerItems()->GetCount(), 0u);
     view->RegionChanged(cued);
     EXPECT_TRUE(view->GetCuePointsDirty());
+    EXPECT_EQ(view->GetRulerItems()->GetCount(), 0u);
     ASSERT_TRUE(view->GetMarkerStripTimer().IsRunning());
     EXPECT_EQ(view->GetMarkerStripTimer().GetId(), TrackView::kMarkerStripTimer);
     EXPECT_EQ(view->GetMarkerStripTimer().GetInterval(), 150);

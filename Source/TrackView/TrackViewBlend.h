@@ -1,0 +1,26 @@
+// Blend modes for the track view's graphics context. Its context is Cairo's (on GTK, over a
+// window and over a memory DC alike): the mode is set as the operator of the native Cairo
+// context for one draw and set back to "over" afterwards.
+#pragma once
+
+class wxColour;
+class wxGraphicsContext;
+
+enum class BlendMode { Normal, Overlay, SoftLight };
+
+// Fills the rectangle with a solid colour (its alpha included) composed with the mode: what
+// drawing a solid bitmap of that colour and size with the mode gives.
+void FillBlended(wxGraphicsContext* gc, double x, double y, double width, double height, const wxColour& colour,
+    BlendMode mode);
+
+// Sets the mode for the draws of the context until it is destroyed, then "over" again.
+class BlendScope {
+public:
+    BlendScope(wxGraphicsContext* gc, BlendMode mode);
+    ~BlendScope();
+    BlendScope(const BlendScope&) = delete;
+    BlendScope& operator=(const BlendScope&) = delete;
+
+private:
+    void* m_cairo;
+};
