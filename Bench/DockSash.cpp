@@ -95,7 +95,11 @@ void Settle()
     }
 }
 
-void BM_LiveSashStep(benchmark::State& state)
+// Presses the sash between the two right-hand side panes and moves it up and down by 3 pixels a
+// step, so the panes stay in range however long it runs. Each step is a motion event (the live
+// resize and the layout pass) and the draw into the memory DC; with paint, the window's pending
+// paint is also flushed at once, as if the event loop painted after every motion event.
+void RunSashSteps(benchmark::State& state, bool paint)
 {
     auto* frame = new MainLayout;
     frame->Show();
@@ -124,10 +128,11 @@ void BM_LiveSashStep(benchmark::State& state)
     wxMemoryDC dc(bitmap);
     int step = 0;
     for (auto _ : state) {
-        // Up and down by 3 pixels, so the panes stay in range however long it runs.
         const int offset = (step++ % 40 < 20 ? step % 20 : 20 - step % 20) * 3;
         frame->Mouse(wxEVT_MOTION, press + wxPoint(0, offset));
         frame->manager.Render(&dc);
+        if (paint)
+            frame->Update();
     }
     const int upper = frame->manager.GetPane("Favorites").rect.height;
     frame->Mouse(wxEVT_LEFT_UP, press);
@@ -136,11 +141,24 @@ void BM_LiveSashStep(benchmark::State& state)
     frame->Destroy();
     Settle();
 }
+
+void BM_LiveSashStep(benchmark::State& state)
+{
+    RunSashSteps(state, false);
+}
 BENCHMARK(BM_LiveSashStep)->Unit(benchmark::kMillisecond);
 
+// The step with the window painted on the display after it: the layout pass leaves the painting
+// to the event loop, which paints at most once a display frame however many steps came.
+void BM_LiveSashStepPainted(benchmark::State& state)
+{
+    RunSashSteps(state, true);
+}
+BENCHMARK(BM_LiveSashStepPainted)->Unit(benchmark::kMillisecond);
+
 // The pieces of a step, to see where its time goes: drawing the parts into a memory DC, the
-// layout pass alone (with its synchronous repaints of the changed pane windows and of the
-// managed window), and the sizer arithmetic of a layout on copies, without any window.
+// layout pass alone (which only invalidates the changed pane windows and the managed window),
+// and the sizer arithmetic of a layout on copies, without any window.
 void BM_Render(benchmark::State& state)
 {
     auto* frame = new MainLayout;

@@ -143,18 +143,40 @@ void DefaultDockArt::DrawPaneButton(wxDC& dc, wxWindow*, int, int state, const w
 void DefaultDockArt::DrawGradientRectangle(wxDC& dc, const wxRect& rect, const wxColour& first,
     const wxColour& last, int direction)
 {
-    bool vertical = direction == PaneGradientVertical;
-    int n = vertical ? rect.height : rect.width;
+    const bool vertical = direction == PaneGradientVertical;
+    const int n = vertical ? rect.height : rect.width;
     if (n < 1)
         return;
-    int r = first.Red(), g = first.Green(), b = first.Blue();
-    int dr = last.Red() - r, dg = last.Green() - g, db = last.Blue() - b;
-    int steps = n > 1 ? n - 1 : 1;
-    for (int i = 0; i < n; ++i) {
-        wxColour colour(r + i * dr / steps, g + i * dg / steps, b + i * db / steps);
+    // Each line runs across the other extent; as with DrawStraightLine, a negative extent runs
+    // back from the start and an empty one draws nothing.
+    int start = vertical ? rect.x : rect.y;
+    int across = vertical ? rect.width : rect.height;
+    if (across < 0) {
+        start += across + 1;
+        across = -across;
+    }
+    if (across == 0)
+        return;
+    const int r = first.Red(), g = first.Green(), b = first.Blue();
+    const int dr = last.Red() - r, dg = last.Green() - g, db = last.Blue() - b;
+    const int steps = n > 1 ? n - 1 : 1;
+    const auto shade = [&](int i) {
+        return (r + i * dr / steps) << 16 | (g + i * dg / steps) << 8 | (b + i * db / steps);
+    };
+    // Neighbouring lines of one colour are filled as one rectangle: a gentle gradient has few
+    // colours, and on the cairo DCs every brush and every fill is a graphics object of its own.
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    for (int i = 0; i < n;) {
+        const int colour = shade(i);
+        int end = i + 1;
+        while (end < n && shade(end) == colour)
+            ++end;
+        const wxColour line((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+        dc.SetBrush(wxBrush(line, wxBRUSHSTYLE_SOLID));
         if (vertical)
-            DrawStraightLine(dc, colour, rect.x, rect.y + i, rect.x + rect.width, rect.y + i);
+            dc.DrawRectangle(start, rect.y + i, across, end - i);
         else
-            DrawStraightLine(dc, colour, rect.x + i, rect.y, rect.x + i, rect.y + rect.height);
+            dc.DrawRectangle(rect.x + i, start, end - i, across);
+        i = end;
     }
 }

@@ -95,21 +95,26 @@ void DockArt::DrawGripper(wxDC& dc, wxWindow*, const wxRect& rect, const PaneInf
         dc.DrawBitmap(tile, rect.x, rect.y, false);
     if (pane.HasFlag(PaneInfo::GripperTop))
         return;
-    const wxPen mid(wxColour(140, 140, 140), 1, wxPENSTYLE_SOLID);
-    const wxPen light(wxColour(180, 180, 180), 1, wxPENSTYLE_SOLID);
-    const wxPen dark(wxColour(100, 100, 100), 1, wxPENSTYLE_SOLID);
-    int x = rect.x, y = rect.y;
-    for (int i = 5;; i += 4) {
-        dc.SetPen(mid);
-        dc.DrawPoint(x + 3, y + i);
-        dc.SetPen(light);
-        dc.DrawPoint(x + 3, y + i + 1);
-        dc.DrawPoint(x + 4, y + i);
-        dc.SetPen(dark);
-        dc.DrawPoint(x + 5, y + i + 1);
-        dc.DrawPoint(x + 5, y + i + 2);
-        dc.DrawPoint(x + 4, y + i + 2);
-        if (i + 4 >= rect.height - 6)
-            break;
-    }
+    // One brush per shade and the dots as filled one-pixel squares: on the cairo DCs every pen
+    // or brush change makes a graphics object, and a point is a stroked line. No dot covers
+    // another, so the order of the shades does not matter.
+    const int x = rect.x, y = rect.y;
+    const auto forEachGroup = [&](const wxColour& shade, const auto& draw) {
+        dc.SetBrush(wxBrush(shade, wxBRUSHSTYLE_SOLID));
+        for (int i = 5;; i += 4) {
+            draw(y + i);
+            if (i + 4 >= rect.height - 6)
+                break;
+        }
+    };
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    forEachGroup(wxColour(140, 140, 140), [&](int top) { dc.DrawRectangle(x + 3, top, 1, 1); });
+    forEachGroup(wxColour(180, 180, 180), [&](int top) {
+        dc.DrawRectangle(x + 3, top + 1, 1, 1);
+        dc.DrawRectangle(x + 4, top, 1, 1);
+    });
+    forEachGroup(wxColour(100, 100, 100), [&](int top) {
+        dc.DrawRectangle(x + 5, top + 1, 1, 2);
+        dc.DrawRectangle(x + 4, top + 2, 1, 1);
+    });
 }

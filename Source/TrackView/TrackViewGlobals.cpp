@@ -6,3 +6,27 @@ bool& AutoTrackHeight()
     return on;
 }
 
+
+bool& ShowClipGain()
+{
+    static bool on = false;
+    return on;
+}
+
+bool& OneKeyEdit()
+{
+    static bool on = true;
+    return on;
+}
+
+bool& AutomaticLeveling()
+{
+    static bool on = true;
+    return on;
+}
+
+bool& DisplayTranscription()
+{
+    static bool on = true;
+    return on;
+}

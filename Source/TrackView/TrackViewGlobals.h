@@ -6,3 +6,14 @@
 
 // "AutoTrackHeight" of "Interface"/"Defaults": track heights follow the view's height (off).
 bool& AutoTrackHeight();
+
+// "ClipGain": regions show their clip-gain labels (off).
+bool& ShowClipGain();
+// "OneKeyEdit": single keys act as edit commands (on).
+bool& OneKeyEdit();
+// "AutoLevel" of "Audio"/"Defaults", else "AutomaticLeveling": regions are levelled after import
+// and record (on).
+bool& AutomaticLeveling();
+// The View menu's "Display Transcription": regions show their transcripts in place of their
+// names (on).
+bool& DisplayTranscription();

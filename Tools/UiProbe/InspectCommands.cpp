@@ -1,11 +1,9 @@
 // Looking at the tree: print (one line per element), show (the properties print adds), get (one
-// property's text form and type), local, setter and state (the last visual state asked of a
-// control).
+// property's text form and type), local and setter.
 #include "Probe.h"
 #include "WidgetWindow.h"
 
 #include "UI/Controls/Styles/Setter.h"
-#include "UI/Controls/Templates/Control.h"
 #include "UI/Text/TextBlock.h"
 #include "UI/Visuals/Tree/FrameworkElement.h"
 
@@ -72,22 +70,6 @@ bool Get(Probe& probe, const Probe::Line& line)
     return true;
 }
 
-bool State(Probe& probe, const Probe::Line& line)
-{
-    N::Element* element = probe.Find(line[1]);
-    if (!element)
-        return false;
-    auto* control = dynamic_cast<Control*>(element);
-    if (!control)
-        return probe.Error("'" + line[1] + "' is no control");
-    if (control->GetRequestedState().IsEmpty())
-        probe.Out() << "none\n";
-    else
-        probe.Out() << control->GetRequestedState().c_str()
-                    << " transitions=" << (control->GetRequestedTransitions() ? "true" : "false") << '\n';
-    return true;
-}
-
 bool Local(Probe& probe, const Probe::Line& line)
 {
     N::Element* element = probe.Find(line[1]);
@@ -120,7 +102,6 @@ const ProbeCommands s_commands {
     { "print", "[id]", &Print, 0 },
     { "show", "<Property>...", &Show, 0 },
     { "get", "<id> <Property>", &Get, 2 },
-    { "state", "<id>", &State, 1 },
     { "local", "<id> <Property>", &Local, 2 },
     { "setter", "<id>", &SetterOf, 1 },
 };

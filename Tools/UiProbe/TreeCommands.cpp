@@ -3,10 +3,12 @@
 #include "Probe.h"
 
 #include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Values/MarkupValues.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
 #include "ObjectModel/Xml/XmlElementParser.h"
 #include "UI/Visuals/Tree/FrameworkElement.h"
 
+#include <wx/filename.h>
 #include <wx/wfstream.h>
 
 namespace {
@@ -18,8 +20,14 @@ bool Load(Probe& probe, const Probe::Line& line)
     if (!stream.IsOk())
         return probe.Error("cannot open '" + path + "'");
     XmlElementParser parser;
-    if (!parser.ParseStream(stream) || !parser.GetRoot())
-        return probe.Error("cannot read markup from '" + path + "'");
+    {
+        // Relative addresses in the markup ("Source" files) resolve against its folder.
+        wxFileName absolute(wxString::FromUTF8(path.c_str()));
+        absolute.MakeAbsolute();
+        UriBaseScope base(UString(absolute.GetPath()));
+        if (!parser.ParseStream(stream) || !parser.GetRoot())
+            return probe.Error("cannot read markup from '" + path + "'");
+    }
     N::Element* root = parser.GetRoot();
     probe.KeepTop(root);
     if (auto* element = dynamic_cast<FrameworkElement*>(root))

@@ -320,15 +320,16 @@ void PaneManager::Update()
         DeleteAll(m_parts);
     }
 
+    // Only invalidated: the event loop paints once for all of it. Painting here at once would
+    // wait on the display for every changed window, several milliseconds a pass, which a live
+    // sash drag pays at every motion event.
     for (size_t i = 0; i < m_panes.size(); ++i) {
         PaneInfo* pane = m_panes[i];
         if (pane->window && pane->window->IsShown() && !(pane->state & PaneInfo::Floating)
-            && pane->rect != oldRects[i]) {
+            && pane->rect != oldRects[i])
             pane->window->Refresh(false);
-            pane->window->Update();
-        }
     }
-    Repaint();
+    RequestRepaint();
 }
 
 std::vector<PaneDock*> PaneManager::CollectDocks(PaneDockArray& docks, int direction, int layer, int row)
@@ -796,10 +797,7 @@ void PaneManager::Repaint(wxDC* dc)
     if (!m_frame)
         return;
     if (!dc) {
-        if (!m_repaintPending) {
-            m_frame->Refresh(false);
-            m_repaintPending = true;
-        }
+        RequestRepaint();
         m_frame->Update();
         return;
     }
@@ -807,6 +805,14 @@ void PaneManager::Repaint(wxDC* dc)
     if (origin != wxPoint(0, 0))
         dc->SetDeviceOrigin(origin.x, origin.y);
     Render(dc);
+}
+
+void PaneManager::RequestRepaint()
+{
+    if (m_frame && !m_repaintPending) {
+        m_frame->Refresh(false);
+        m_repaintPending = true;
+    }
 }
 
 void PaneManager::Render(wxDC* dc)

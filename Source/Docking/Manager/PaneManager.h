@@ -95,8 +95,10 @@ public:
     const LayoutPartArray& GetParts() const { return m_parts; }
     const PaneDockArray& GetDocks() const { return m_docks; }
 
-    // Drawing.
+    // Drawing. Repaint without a DC paints the managed window at once; RequestRepaint only
+    // invalidates it (once until the next paint) and leaves the painting to the event loop.
     void Repaint(wxDC* dc = nullptr);
+    void RequestRepaint();
     void Render(wxDC* dc);
 
     // Caption buttons, closing, maximizing and the active pane.

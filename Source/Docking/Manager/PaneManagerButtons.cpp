@@ -242,10 +242,7 @@ void PaneManager::OnChildFocus(wxChildFocusEvent& event)
         PaneInfo* pane = FindPane(event.GetWindow());
         if (pane && event.GetWindow() && !(pane->state & PaneInfo::Active)) {
             SetActivePane(m_panes, event.GetWindow());
-            if (m_frame && !m_repaintPending) {
-                m_frame->Refresh(false);
-                m_repaintPending = true;
-            }
+            RequestRepaint();
         }
     }
     event.Skip();

@@ -69,11 +69,7 @@ void PaneManager::ShowHint(const wxRect& rect)
         // The frame drawn last goes with a fresh paint.
         if (m_hintOverlay)
             m_hintOverlay->Reset();
-        if (!m_repaintPending) {
-            m_frame->Refresh(false);
-            m_repaintPending = true;
-        }
-        m_frame->Update();
+        Repaint();
     }
     DrawRectangleHint(rect);
 }
@@ -130,11 +126,7 @@ void PaneManager::HideHint()
     } else if (m_lastHintRect.width >= 1 && m_lastHintRect.height >= 1 && m_frame) {
         if (m_hintOverlay)
             m_hintOverlay->Reset();
-        if (!m_repaintPending) {
-            m_frame->Refresh(false);
-            m_repaintPending = true;
-        }
-        m_frame->Update();
+        Repaint();
     }
     m_lastHintRect = wxRect();
 }

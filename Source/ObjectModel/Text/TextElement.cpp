@@ -1,8 +1,10 @@
 #include "ObjectModel/Text/TextElement.h"
 
 #include "ObjectModel/Elements/Collection.h"
-#include "ObjectModel/Values/Enum.h"
 #include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
+#include "ObjectModel/Events/EventManager.h"
+#include "ObjectModel/Events/RoutedEventArgs.h"
+#include "ObjectModel/Values/Enum.h"
 #include "ObjectModel/Values/InterfaceEnums.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
 #include "ObjectModel/Xml/XmlElementParser.h"
@@ -124,6 +126,9 @@ const bool s_registered = (GetContentElementType(), GetFrameworkContentElementTy
 
 } // namespace
 
+const RoutedEvent FrameworkContentElement::LoadedEvent
+    = EventManager::RegisterRoutedEvent(UString("Loaded"), RoutingStrategy::Tunnel(), GetFrameworkContentElementType());
+
 ContentElement::ContentElement(const PropertyType* type)
     : Element(type)
 {
@@ -200,6 +205,25 @@ Property* FrameworkContentElement::GetStyleValue(const Element* element, const U
 {
     auto* content = dynamic_cast<const FrameworkContentElement*>(element);
     return content ? content->GetStyleValue(name) : nullptr;
+}
+
+bool FrameworkContentElement::RaiseEvent(RoutedEventArgs* args)
+{
+    if (!args)
+        return false;
+    N::Ref<RoutedEventArgs> owned(args);
+    const RoutedEvent* event = args->GetRoutedEvent();
+    if (!event)
+        return false;
+    if (!args->GetSource())
+        args->SetSource(this);
+    // The source stays alive while the handlers run.
+    N::Ref<Element> keep = N::Ref<Element>::Share(this);
+    EventRoute route(event);
+    for (FrameworkContentElement* element = this; element; element = element->m_parent)
+        EventManager::AddClassHandlersToRoute(event, element, route);
+    route.Invoke(this, args);
+    return args->IsHandled();
 }
 
 bool FrameworkContentElement::CopyProperties(Element* target, const Element* source, bool deep)

@@ -11,10 +11,12 @@
 
 #include "ObjectModel/Elements/Element.h"
 #include "ObjectModel/Elements/EventHandler.h"
+#include "ObjectModel/Events/RoutedEvent.h"
 
 #include <cstddef>
 
 class FrameworkContentElement;
+class RoutedEventArgs;
 
 N::PropertyType* GetContentElementType(); // "ContentElement", creates nothing by name
 N::PropertyType* GetFrameworkContentElementType(); // "FrameworkContentElement"
@@ -69,6 +71,16 @@ public:
     static N::Property* GetStyleValue(const N::Element* element, const UString& name);
     // The object model's property copy; a content element also shares the source's style.
     static bool CopyProperties(N::Element* target, const N::Element* source, bool deep);
+
+    // Raises a routed event from this element along its logical parents: the class handlers of
+    // each element's type and base types run, the outermost first for a tunnelling event (content
+    // elements are no visuals, and only class handlers are reached). Takes over one reference of
+    // the arguments; true when a handler marked the event handled.
+    bool RaiseEvent(RoutedEventArgs* args);
+
+    // "Loaded" (Tunnel): raised on a content element that a data provider has just loaded as the
+    // root of its document.
+    static const RoutedEvent LoadedEvent;
 
 private:
     FrameworkContentElement* m_parent = nullptr;

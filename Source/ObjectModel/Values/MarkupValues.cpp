@@ -290,6 +290,28 @@ const Uri* Uri::GetCurrentBase()
     return g_currentBase;
 }
 
+UriBaseScope::UriBaseScope(const UString& folder) : m_previous(g_currentBase)
+{
+    // The previous base outlives the scope, so that it can be made current again.
+    if (m_previous)
+        m_previous->AddRef();
+    m_base = new Uri(folder);
+    g_currentBase = m_base;
+}
+
+UriBaseScope::~UriBaseScope()
+{
+    g_currentBase = m_previous;
+    m_base->Release(); // the Uris made meanwhile keep it
+    if (m_previous)
+        m_previous->Release();
+}
+
+UString UriBaseScope::FolderOf(const UString& path)
+{
+    return path.Find('/', true) < 0 ? UString() : path.BeforeLast('/');
+}
+
 const Uri* Uri::GetEmpty()
 {
     static const Uri* empty = [] {

@@ -46,6 +46,24 @@ private:
     const Uri* m_base = nullptr;
 };
 
+// While it lives, new Uris take a Uri of a document's folder as their base, so that relative
+// addresses read from the document resolve against its folder; then the earlier base is current
+// again. A reader of a markup file keeps one around the parse.
+class UriBaseScope {
+public:
+    explicit UriBaseScope(const UString& folder);
+    ~UriBaseScope();
+    UriBaseScope(const UriBaseScope&) = delete;
+    UriBaseScope& operator=(const UriBaseScope&) = delete;
+
+    // The folder part of a document path: the text before its last "/", empty when it has none.
+    static UString FolderOf(const UString& path);
+
+private:
+    const Uri* m_base;
+    const Uri* m_previous;
+};
+
 namespace N {
 
 // Binary data; the value word is the byte count, the extra word the owned buffer.

@@ -2,6 +2,8 @@
 
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
+#include "ObjectModel/Events/EventManager.h"
+#include "ObjectModel/Events/RoutedEventArgs.h"
 #include "ObjectModel/Values/InterfaceEnums.h"
 #include "ObjectModel/Xml/XmlElementParser.h"
 #include "XmlTestTypes.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using N::Element;
 using N::Property;
@@ -227,4 +230,72 @@ TEST(TextElement, TagMapping)
         EXPECT_EQ(made->GetTypeName(), c.type) << c.tag;
         EXPECT_EQ(made->GetLocalValue("Tag"), nullptr) << c.tag;
     }
+}
+
+namespace {
+
+// A content element whose class handler of "Loaded" records the order of the elements reached.
+class LoadedRecorder : public FrameworkContentElement {
+public:
+    LoadedRecorder();
+    void OnLoaded(Element* sender, RoutedEventArgs* args)
+    {
+        reached.push_back(this);
+        senders.push_back(sender);
+        if (handles)
+            args->SetHandled(true);
+    }
+    bool handles = false;
+    static std::vector<const Element*> reached, senders;
+};
+
+std::vector<const Element*> LoadedRecorder::reached, LoadedRecorder::senders;
+
+class LoadedRecorderType : public N::ElementTypeImpl {
+public:
+    LoadedRecorderType() : ElementTypeImpl(UString("TextElementTestLoadedRecorder"), GetFrameworkContentElementType()) { }
+};
+
+PropertyType* GetLoadedRecorderType()
+{
+    static PropertyType* type = [] {
+        auto* made = new LoadedRecorderType;
+        EventManager::RegisterClassHandler(
+            made, &FrameworkContentElement::LoadedEvent, ToRoutedEventHandler(&LoadedRecorder::OnLoaded));
+        return made;
+    }();
+    return type;
+}
+
+LoadedRecorder::LoadedRecorder() : FrameworkContentElement(GetLoadedRecorderType()) { }
+
+} // namespace
+
+TEST(FrameworkContentElement, LoadedTunnelsFromTheOutermostLogicalParentToTheSource)
+{
+    const RoutedEvent* loaded = EventManager::FindRoutedEvent(UString("Loaded"));
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(N::IsSameObject(loaded->GetStrategy(), RoutingStrategy::Tunnel()));
+    EXPECT_EQ(loaded->GetOwnerType(), GetFrameworkContentElementType());
+
+    Ref<LoadedRecorder> outer(new LoadedRecorder);
+    Ref<Paragraph> middle(new Paragraph); // no handler of its own: passed through
+    auto* inner = new LoadedRecorder;
+    middle->SetParent(outer.get());
+    middle->AddChild(inner);
+    LoadedRecorder::reached.clear();
+    LoadedRecorder::senders.clear();
+    EXPECT_FALSE(inner->RaiseEvent(new RoutedEventArgs(&FrameworkContentElement::LoadedEvent)));
+    const std::vector<const Element*> order { outer.get(), inner };
+    EXPECT_EQ(LoadedRecorder::reached, order);
+    const std::vector<const Element*> senders { inner, inner };
+    EXPECT_EQ(LoadedRecorder::senders, senders);
+
+    // A handler's handled mark is the result; a raising without an event reaches nobody.
+    inner->handles = true;
+    LoadedRecorder::reached.clear();
+    EXPECT_TRUE(inner->RaiseEvent(new RoutedEventArgs(&FrameworkContentElement::LoadedEvent)));
+    EXPECT_FALSE(inner->RaiseEvent(new RoutedEventArgs(nullptr)));
+    EXPECT_FALSE(inner->RaiseEvent(nullptr));
+    EXPECT_EQ(LoadedRecorder::reached.size(), 2u);
 }

@@ -70,6 +70,36 @@ TEST(MarkupUri, ResolvesAgainstItsBase)
     EXPECT_EQ(same, number.get()); // values that are not text pass unchanged
 }
 
+TEST(MarkupUri, ABaseScopeGivesItsFolderToTheUrisMadeInsideIt)
+{
+    EXPECT_STREQ(UriBaseScope::FolderOf(UString("/doc/views/Main.xaml")).c_str(), "/doc/views");
+    EXPECT_STREQ(UriBaseScope::FolderOf(UString("Themes/Dark.xaml")).c_str(), "Themes");
+    EXPECT_STREQ(UriBaseScope::FolderOf(UString("Main.xaml")).c_str(), "");
+
+    Ref<Property> before, outer, inner, after;
+    {
+        UriBaseScope document(UString("/doc"));
+        outer = ConvertFromText(GetUriType(), "data.xml");
+        {
+            // A file read while the document loads has its own folder, then the document's
+            // folder is current again.
+            UriBaseScope nested(UString("/doc/sub"));
+            inner = ConvertFromText(GetUriType(), "data.xml");
+        }
+        after = ConvertFromText(GetUriType(), "later.xml");
+    }
+    before = ConvertFromText(GetUriType(), "plain.xml");
+    EXPECT_STREQ(static_cast<Uri*>(outer.get())->GetAbsolutePath().c_str(), "/doc/data.xml");
+    EXPECT_STREQ(static_cast<Uri*>(inner.get())->GetAbsolutePath().c_str(), "/doc/sub/data.xml");
+    EXPECT_STREQ(static_cast<Uri*>(after.get())->GetAbsolutePath().c_str(), "/doc/later.xml");
+    EXPECT_STREQ(static_cast<Uri*>(before.get())->GetAbsolutePath().c_str(), "plain.xml");
+    EXPECT_EQ(Uri::GetCurrentBase(), nullptr);
+    // The Uris keep their base alive after the scope; an empty folder leaves texts as they are.
+    EXPECT_STREQ(static_cast<Uri*>(inner.get())->GetBase()->GetText().c_str(), "/doc/sub");
+    UriBaseScope empty{UString()};
+    EXPECT_STREQ(static_cast<Uri*>(ConvertFromText(GetUriType(), "x.png").get())->GetAbsolutePath().c_str(), "x.png");
+}
+
 TEST(ByteArray, HexText)
 {
     Ref<Property> bytes = ConvertFromText(N::GetByteArrayType(), " 0aFF ");

@@ -1,4 +1,6 @@
 #include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Events/EventManager.h"
+#include "ObjectModel/Events/RoutedEventArgs.h"
 #include "ObjectModel/Text/TextElement.h"
 #include "ObjectModel/Values/MarkupValues.h"
 #include "Support/TempDir.h"
@@ -158,4 +160,101 @@ TEST(XmlDataProvider, AFailedLoadIsRetriedAndALoadedOneKept)
     SetSource(provider.get(), "other.xml");
     EXPECT_EQ(provider->GetData(), data);
     EXPECT_EQ(CountOf(provider->GetData()), 2u);
+}
+
+namespace {
+
+// A content element of its own type, creatable by name, that counts its "Loaded" events.
+class LoadedRoot : public FrameworkContentElement {
+public:
+    LoadedRoot();
+    void OnLoaded(N::Element* sender, RoutedEventArgs*)
+    {
+        ++loads;
+        lastSender = sender;
+    }
+    static int loads;
+    static const N::Element* lastSender;
+};
+
+int LoadedRoot::loads = 0;
+const N::Element* LoadedRoot::lastSender = nullptr;
+
+class LoadedRootType : public N::ElementTypeImpl {
+public:
+    LoadedRootType() : ElementTypeImpl(UString("XmlDataProviderTestRoot"), GetFrameworkContentElementType()) { }
+    Property* CreateInstance() const override { return new LoadedRoot; }
+};
+
+N::PropertyType* GetLoadedRootType()
+{
+    static N::PropertyType* type = [] {
+        auto* made = new LoadedRootType;
+        EventManager::RegisterClassHandler(
+            made, &FrameworkContentElement::LoadedEvent, ToRoutedEventHandler(&LoadedRoot::OnLoaded));
+        return made;
+    }();
+    return type;
+}
+
+LoadedRoot::LoadedRoot() : FrameworkContentElement(GetLoadedRootType()) { }
+
+const bool s_loadedRootRegistered = (GetLoadedRootType(), true);
+
+} // namespace
+
+TEST(XmlDataProvider, AContentRootFromASourceFileIsLoadedOnce)
+{
+    TempDir resources;
+    ResourcesScope scope(resources.Path());
+    Write(resources.File("root.xml"), "<XmlDataProviderTestRoot/>");
+    LoadedRoot::loads = 0;
+    Ref<XmlDataProvider> provider(new XmlDataProvider);
+    SetSource(provider.get(), "root.xml");
+    Property* data = provider->GetData();
+    ASSERT_TRUE(dynamic_cast<LoadedRoot*>(data));
+    EXPECT_EQ(LoadedRoot::loads, 1);
+    EXPECT_EQ(LoadedRoot::lastSender, data);
+    EXPECT_EQ(provider->GetData(), data);
+    EXPECT_EQ(LoadedRoot::loads, 1); // read again, not loaded again
+
+    // Inline data is no loaded document.
+    Ref<LoadedRoot> inline_(new LoadedRoot);
+    Ref<XmlDataProvider> inlineProvider(new XmlDataProvider);
+    inlineProvider->SetValue(UString("XData"), inline_.get());
+    EXPECT_EQ(inlineProvider->GetData(), inline_.get());
+    EXPECT_EQ(LoadedRoot::loads, 1);
+}
+
+TEST(XmlDataProvider, AddressesInASourceFileResolveAgainstItsFolder)
+{
+    TempDir resources, documents;
+    ResourcesScope scope(resources.Path());
+    mkdir(resources.File("sub").c_str(), 0700);
+    // A data file that names another data file beside it.
+    Write(resources.File("sub/outer.xml"), "<XmlDataProvider Source=\"inner.xml\" XPath=\"Library/Book\"/>");
+    Write(resources.File("sub/inner.xml"), kLibrary);
+    Write(resources.File("inner.xml"), "<Library><Book/></Library>");
+    Ref<XmlDataProvider> provider(new XmlDataProvider);
+    SetSource(provider.get(), "sub/outer.xml");
+    auto* nested = dynamic_cast<XmlDataProvider*>(provider->GetData());
+    ASSERT_TRUE(nested);
+    auto* uri = dynamic_cast<const Uri*>(nested->GetValue(UString("Source")));
+    ASSERT_TRUE(uri);
+    EXPECT_STREQ(uri->GetAbsolutePath().c_str(), "sub/inner.xml");
+    EXPECT_EQ(CountOf(nested->GetData()), 2u);
+    EXPECT_EQ(Uri::GetCurrentBase(), nullptr); // the reading's base is gone
+
+    // A document outside the resources folder, named by its full path, may name a file of its
+    // own folder, which the resources folder does not have.
+    Write(documents.File("outer.xml"), "<XmlDataProvider Source=\"books.xml\" XPath=\"Library/Book\"/>");
+    Write(documents.File("books.xml"), kLibrary);
+    Ref<XmlDataProvider> outside(new XmlDataProvider);
+    {
+        UriBaseScope base(UString(documents.Path().c_str()));
+        SetSource(outside.get(), "outer.xml");
+    }
+    auto* second = dynamic_cast<XmlDataProvider*>(outside->GetData());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(CountOf(second->GetData()), 2u);
 }

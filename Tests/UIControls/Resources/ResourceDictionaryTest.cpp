@@ -233,6 +233,22 @@ TEST(ResourceDictionary, SourceOpensInsideTheResourcesFolderOnly)
     EXPECT_NE(absolute->FindResource(UString("fromFile")), nullptr);
 }
 
+TEST(ResourceDictionary, ASourceFileNamesFilesOfItsOwnFolder)
+{
+    TempDir folder;
+    ASSERT_EQ(system(("mkdir -p " + folder.File("sub")).c_str()), 0);
+    ScopedEnv env("QUILLSTONE_RESOURCES", folder.Path().c_str());
+    std::ofstream(folder.File("sub/Outer.xml"))
+        << "<ResourceDictionary><ResourceDictionary x:Key=\"inner\" Source=\"Inner.xml\"/></ResourceDictionary>";
+    WriteDictionary(folder.File("sub/Inner.xml"), "beside");
+    WriteDictionary(folder.File("Inner.xml"), "top");
+    Ref<ResourceDictionary> dictionary = WithSource("sub/Outer.xml");
+    auto* inner = dynamic_cast<ResourceDictionary*>(dictionary->FindResource(UString("inner")));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_NE(inner->FindResource(UString("beside")), nullptr);
+    EXPECT_EQ(inner->FindResource(UString("top")), nullptr);
+}
+
 TEST(ResourceDictionary, MergedDictionariesWinOverSource)
 {
     TempDir folder;

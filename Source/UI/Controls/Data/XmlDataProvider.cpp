@@ -3,6 +3,7 @@
 #include "Foundation/Files/ResourceFile.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/Namespace.h"
+#include "ObjectModel/Events/RoutedEventArgs.h"
 #include "ObjectModel/Text/TextElement.h"
 #include "ObjectModel/Values/MarkupValues.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
@@ -56,16 +57,23 @@ N::Element* XmlDataProvider::LoadSource()
     wxString baseFolder;
     if (const Uri* base = uri->GetBase())
         baseFolder = base->GetText().ToWxString();
-    std::unique_ptr<wxInputStream> stream(ResourceFile::OpenSource(uri->GetAbsolutePath().ToWxString(), baseFolder));
+    const UString path = uri->GetAbsolutePath();
+    std::unique_ptr<wxInputStream> stream(ResourceFile::OpenSource(path.ToWxString(), baseFolder));
     if (!stream)
         return nullptr;
     XmlElementParser parser(true);
     if (Property* name = GetLocalValue(nullptr, NamespaceName()))
         parser.SetNamespace(N::Namespace::Find(Property::ToString(name)));
-    if (!parser.ParseStream(*stream) || !parser.GetRoot())
-        return nullptr;
+    {
+        // Addresses inside the data resolve against the data file's folder.
+        UriBaseScope base(UriBaseScope::FolderOf(path));
+        if (!parser.ParseStream(*stream) || !parser.GetRoot())
+            return nullptr;
+    }
     N::Element* root = parser.GetRoot();
     root->AddRef();
+    if (auto* content = dynamic_cast<FrameworkContentElement*>(root))
+        content->RaiseEvent(new RoutedEventArgs(&FrameworkContentElement::LoadedEvent));
     return root;
 }
 

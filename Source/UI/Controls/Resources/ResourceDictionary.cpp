@@ -109,6 +109,8 @@ bool ResourceDictionary::TakeInSource()
     parser.SetSourceName(path);
     bool parsed = false;
     try {
+        // Addresses inside the dictionary resolve against its own folder.
+        UriBaseScope base(UriBaseScope::FolderOf(UString(path)));
         parsed = parser.ParseStream(*stream);
     } catch (...) {
         parsed = false;

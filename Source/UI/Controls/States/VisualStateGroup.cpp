@@ -51,6 +51,17 @@ VisualStateGroup::VisualStateGroup(const UString& name) : Element(GetVisualState
         SetValue(N::Names::xName(), N::Ref<N::Property>(new N::Property(name)).get());
 }
 
+VisualStateGroup::~VisualStateGroup()
+{
+    N::Collection* states = Items(this, StatesName());
+    for (size_t i = 0; states && i < states->GetCount(); ++i) {
+        auto* state = dynamic_cast<N::Element*>(states->Item(i));
+        N::Collection* list = state ? Items(state, StateTriggersName()) : nullptr;
+        for (size_t j = 0; list && j < list->GetCount(); ++j)
+            N::Element::RemoveListener(dynamic_cast<N::Element*>(list->Item(j)), IsActiveName(), this);
+    }
+}
+
 VisualState* VisualStateGroup::AddState(const UString& name)
 {
     auto* states = dynamic_cast<N::Collection*>(GetValue(StatesName()));

@@ -14,6 +14,8 @@ class VisualStateGroup : public N::Element, public N::PropertyListener {
 public:
     // A non-empty name becomes the group's "x:Name".
     explicit VisualStateGroup(const UString& name = UString());
+    // Stops listening to its states' triggers, which may outlive it.
+    ~VisualStateGroup() override;
 
     // Appends a new state of that name and returns it (held by "States").
     VisualState* AddState(const UString& name);

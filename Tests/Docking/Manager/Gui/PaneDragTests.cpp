@@ -379,6 +379,40 @@ TEST_F(PaneDrag, APaneSashNeverTakesAPaneBelowAQuarterOfItsMinimum)
     EXPECT_EQ(top.proportion, minProportion);
 }
 
+// A sash step lays out and only invalidates: a drag does not wait on the display at every motion
+// event, and the event loop paints the moved panes once for all the steps that came before it.
+TEST_F(PaneDrag, SashStepsLeaveThePaintingToTheEventLoop)
+{
+    host->Add("Upper", PaneDirectionLeft, wxSize(200, 300));
+    PaneInfo& lower = host->Add("Lower", PaneDirectionLeft, wxSize(200, 300));
+    lower.position = 1;
+    host->Add("Centre", PaneDirectionCentre);
+    host->ShowAndSettle();
+    const LayoutPart* sash = host->FindPart(LayoutPart::PaneSash, "Upper");
+    ASSERT_NE(sash, nullptr);
+    const wxPoint press = Centre(sash->rect);
+
+    int paints = 0;
+    wxWindow* upper = Manager().GetPane("Upper").window;
+    upper->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    const int before = Manager().GetPane("Upper").rect.height;
+    Mouse(host, wxEVT_LEFT_DOWN, press);
+    for (int step = 1; step <= 5; ++step)
+        Mouse(host, wxEVT_MOTION, press + wxPoint(0, -10 * step));
+    EXPECT_EQ(paints, 0);
+    // Laid out at once all the same: the window already has its new size.
+    EXPECT_LT(Manager().GetPane("Upper").rect.height, before - 40);
+    EXPECT_EQ(upper->GetSize().y, Manager().GetPane("Upper").rect.height);
+
+    SettleUntil([&] { return paints > 0; });
+    EXPECT_GE(paints, 1);
+    EXPECT_LT(paints, 5);
+    Mouse(host, wxEVT_LEFT_UP, press + wxPoint(0, -50), false);
+}
+
 TEST_F(PaneDrag, LargeProportionsResizeIn64Bits)
 {
     PaneInfo upper;

@@ -2,9 +2,11 @@
 #include "ObjectModel/Values/PropertyType.h"
 #include "UI/Controls/Animation/AnimationClock.h"
 #include "UI/Controls/Animation/Storyboard.h"
+#include "UI/Controls/Bindings/PropertyPath.h"
 #include "UI/Controls/States/VisualState.h"
 #include "UI/Controls/States/VisualStateGroup.h"
 #include "UI/Controls/States/VisualStateManager.h"
+#include "UI/Controls/Triggers/TriggerAction.h"
 #include "UI/Visuals/Layout/Border.h"
 #include "UI/Visuals/Layout/Panel.h"
 
@@ -167,4 +169,127 @@ TEST_F(VisualStates, TypesAndNamesAreRegistered)
     EXPECT_EQ(VisualStateNames::Get(VisualStateNames::Checked), UString("Checked"));
     EXPECT_EQ(VisualStateNames::Get(VisualStateNames::Collapsed), UString("Collapsed"));
     EXPECT_EQ(&VisualStateNames::Get(VisualStateNames::Normal), &VisualStateNames::Get(VisualStateNames::Normal));
+}
+
+namespace {
+
+// A state trigger that records the element it was attached to; "IsActive" is set by the test.
+class TestStateTrigger : public StateTriggerBase {
+public:
+    TestStateTrigger();
+    void Attach(N::Element* element) override
+    {
+        attached = element;
+        ++attaches;
+    }
+    void SetActive(bool active) { SetValue(UString("IsActive"), N::GetBoolean(active)); }
+    N::Element* attached = nullptr;
+    int attaches = 0;
+};
+
+class TestStateTriggerType : public N::ElementTypeImpl {
+public:
+    TestStateTriggerType() : ElementTypeImpl(UString("VisualStateTestTrigger"), GetStateTriggerBaseType()) { }
+};
+
+N::PropertyType* GetTestStateTriggerType()
+{
+    static N::PropertyType* type = new TestStateTriggerType;
+    return type;
+}
+
+TestStateTrigger::TestStateTrigger() : StateTriggerBase(GetTestStateTriggerType()) { }
+
+// Gives the state a trigger of its own ("StateTriggers" starts as the shared empty collection).
+Ref<TestStateTrigger> AddTrigger(VisualState* state)
+{
+    auto* list = dynamic_cast<N::Collection*>(state->GetValue(UString("StateTriggers")));
+    if (!list || list == N::GetEmptyCollection()) {
+        Ref<N::Collection> own(new N::Collection);
+        state->SetValue(UString("StateTriggers"), own.get());
+        list = own.get();
+    }
+    Ref<TestStateTrigger> trigger(new TestStateTrigger);
+    list->Add(trigger.get());
+    return trigger;
+}
+
+} // namespace
+
+TEST_F(VisualStates, AttachingHandsTheElementToTheTriggersAndEntersTheFirstActiveState)
+{
+    Ref<TestStateTrigger> overTrigger = AddTrigger(m_over);
+    Ref<TestStateTrigger> normalTrigger = AddTrigger(m_normal);
+    overTrigger->SetActive(true);
+    normalTrigger->SetActive(true);
+    EXPECT_FALSE(m_common->GetCurrentState()); // nothing happens before the group is attached
+
+    VisualStateManager::AttachGroups(m_root.get());
+    EXPECT_EQ(m_common->GetAttachedElement(), m_root.get());
+    EXPECT_EQ(m_focus->GetAttachedElement(), m_root.get());
+    EXPECT_EQ(overTrigger->attached, m_root.get());
+    EXPECT_EQ(normalTrigger->attached, m_root.get());
+    // States are scanned in order: Normal comes before PointerOver.
+    EXPECT_EQ(m_common->GetCurrentState(), m_normal);
+    EXPECT_FALSE(m_focus->GetCurrentState()); // a group without triggers enters nothing
+
+    // A trigger that becomes inactive leaves the state in place; the next active one moves it,
+    // with the attached element as the root of the setters.
+    normalTrigger->SetActive(false);
+    EXPECT_EQ(m_common->GetCurrentState(), m_over);
+    EXPECT_DOUBLE_EQ(Number(m_part.get(), "Opacity"), 0.5);
+    overTrigger->SetActive(false);
+    EXPECT_EQ(m_common->GetCurrentState(), m_over);
+    EXPECT_FALSE(m_common->EvaluateStateTriggers());
+
+    // Attaching again to the same element does nothing; another element takes the group over.
+    m_common->Attach(m_root.get());
+    EXPECT_EQ(overTrigger->attaches, 1);
+    Ref<Panel> other(new Panel);
+    m_common->Attach(other.get());
+    EXPECT_EQ(overTrigger->attached, other.get());
+    EXPECT_EQ(m_common->GetAttachedElement(), other.get());
+    normalTrigger->SetActive(true);
+    EXPECT_EQ(m_common->GetCurrentState(), m_normal);
+    EXPECT_TRUE(m_common->EvaluateStateTriggers());
+}
+
+TEST_F(VisualStates, AGroupThatDiesNoLongerListensToATriggerThatLivesOn)
+{
+    Ref<TestStateTrigger> trigger;
+    {
+        Ref<VisualStateGroup> group(new VisualStateGroup(UString("Short")));
+        trigger = AddTrigger(group->AddState(UString("On")));
+        group->Attach(m_root.get());
+    }
+    trigger->SetActive(true); // would reach the dead group
+    EXPECT_TRUE(Property::ToBool(trigger->GetValue(UString("IsActive"))));
+}
+
+TEST_F(VisualStates, TheFirstMeasureAttachesTheGroups)
+{
+    m_root->MeasureCore(nullptr, Size(100, 100), false);
+    EXPECT_EQ(m_common->GetAttachedElement(), m_root.get());
+    EXPECT_EQ(m_focus->GetAttachedElement(), m_root.get());
+}
+
+TEST_F(VisualStates, ATargetPathIsWrittenFromTheRootWithoutBackup)
+{
+    m_part->SetValue(UString("Label"), Ref<Property>(new Property("own")).get());
+    VisualState* pressed = m_common->AddState(UString("Pressed"));
+    // "part.Label" walks from the root to the part by its name; "TargetName" only has to exist.
+    pressed->AddSetter(UString("part"), UString(), Ref<Property>(new Property("pressed")).get());
+    pressed->AddSetter(UString("missing"), UString(), Ref<Property>(new Property("lost")).get());
+    auto* setters = dynamic_cast<N::Collection*>(pressed->GetValue(UString("Setters")));
+    ASSERT_TRUE(setters && setters->GetCount() == 2);
+    const PropertyPath path(UString("part.Label")), rootPath(UString("Tag"));
+    static_cast<N::Element*>(setters->Item(0))->SetValue(UString("Target"), &path);
+    static_cast<N::Element*>(setters->Item(1))->SetValue(UString("Target"), &rootPath);
+
+    ASSERT_TRUE(Go("Pressed"));
+    EXPECT_EQ(Property::ToString(m_part->GetLocalValue(UString("Label"))), UString("pressed"));
+    EXPECT_FALSE(m_root->GetLocalValue(UString("Tag"))); // its TargetName is missing: skipped
+    EXPECT_FALSE(static_cast<N::Element*>(setters->Item(0))->GetLocalValue(UString("BackupVal")));
+    ASSERT_TRUE(Go("Normal"));
+    EXPECT_FALSE(m_part->GetLocalValue(UString("Label"))); // taken back by Null: the own value is gone
 }
