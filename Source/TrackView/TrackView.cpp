@@ -276,6 +276,15 @@ void TrackView::ResetView(bool keepState)
         ResetRegionStyles();
     }
 
+    // The hovered and pressed items may have gone with the session's old regions, or with the
+    // ruler's items cleared here: they are forgotten unread (everything is repainted below).
+    m_hoverZone = -1;
+    m_hoverActive = false;
+    m_pressedRegion = nullptr;
+    m_pressedMarker = nullptr;
+    if (!keepState)
+        m_selectedMarker = nullptr;
+
     TranscriptsChanged() = true;
     m_cuePointsDirty = true;
     m_rulerItems->Clear();
