@@ -190,6 +190,7 @@ void TrackView::Draw(wxGCDC& dc, const wxRect& client, const wxRect& update)
     const Metrics& m = s_metrics;
     const int header = m.headerWidth;
     const int rulerHeight = m.labelStrip + m.markerStrip;
+    m_ellipsisWidth = -1;
     gc->PushState();
     gc->Clip(update.x, update.y, update.width, update.height);
 
@@ -502,9 +503,4 @@ void TrackView::DrawTrackHeader(wxGCDC&, const wxPoint&, const wxRect&, int, boo
 void TrackView::DrawEffectsPanel(wxGCDC&, const wxPoint&, const wxSize&, Track*)
 {
     // The panel's title and effect slots are not drawn yet: the panel shows its box only.
-}
-
-void TrackView::DrawTrackRegions(wxGCDC&, const wxPoint&, const wxSize&, const wxRect&, int)
-{
-    // Regions are not drawn yet: the row shows its lane.
 }
