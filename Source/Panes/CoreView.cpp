@@ -1,7 +1,9 @@
 #include "Panes/CoreView.h"
 
 #include "ObjectModel/Threads/Dispatcher.h"
+#include "ObjectModel/Elements/Collection.h"
 #include "UI/Controls/Bindings/BindingExpression.h"
+#include "UI/Controls/Popups/Popup.h"
 #include "UI/Visuals/Input/DragDrop.h"
 #include "UI/Visuals/Input/FocusManager.h"
 #include "UI/Visuals/Input/HostView.h"
@@ -101,6 +103,10 @@ void CoreView::SetContent(FrameworkElement* root)
     if (m_root) {
         ClearInput();
         m_hover.Reset(); // the old tree keeps its flags
+        ForgetPopups();
+        if (PopupControlService* service = PopupControlService::Find(m_root); service && service->GetHostView() == this)
+            service->SetHostView(nullptr);
+        m_popups.Reset();
         m_root->RemoveListener(FlagsName(), this);
         m_root->Release();
         m_root = nullptr;
@@ -116,6 +122,7 @@ void CoreView::SetContent(FrameworkElement* root)
         auto* frame = dynamic_cast<wxTopLevelWindow*>(m_topLevel);
         FocusManager::SetIsActiveScope(root, !frame || frame->IsActive() || !m_activationSeen);
         root->AddListener(FlagsName(), this);
+        m_popups = N::Ref<N::Collection>::Share(PopupControlService::GetOpenPopups(root, this));
         ApplyZoom();
         UIElement::SetFlags(root, root->GetStateFlags() | UIElement::kFlagMeasureInvalid | UIElement::kFlagArrangeInvalid);
         DragDrop::RegisterDropTarget(root, this);
@@ -171,10 +178,62 @@ void CoreView::OnPaint(wxPaintEvent&)
     if (root->GetStateFlags() & kLayoutFlags)
         FrameworkElement::UpdateLayout(root.get(), gc.get(), client, m_incremental);
     Dispatcher::Get()->ProcessHighPriority();
-    FrameworkElement::RenderRoot(root.get(), gc.get(), HostView::GetUpdateBox(this));
+    const wxRect update = HostView::GetUpdateBox(this);
+    FrameworkElement::RenderRoot(root.get(), gc.get(), update);
+    PaintPopups(gc.get(), client, update);
     m_incremental = true;
     if (root->GetStateFlags() & kRepaintFlags)
         CallAfter([this] { ScheduleRepaint(); });
+}
+
+void CoreView::PaintPopups(wxGraphicsContext* gc, const wxRect& client, const wxRect& update)
+{
+    // Popups that left the list are no longer listened to.
+    for (auto it = m_takenIn.begin(); it != m_takenIn.end();)
+        if (!m_popups || !m_popups->Contains(it->get())) {
+            (*it)->RemoveListener(FlagsName(), this);
+            it = m_takenIn.erase(it);
+        } else {
+            ++it;
+        }
+    if (!m_popups || m_popups->IsEmpty())
+        return;
+    const N::Ref<N::Collection> list = m_popups;
+    std::vector<N::Ref<Popup>> popups;
+    for (size_t i = 0; i < list->GetCount(); ++i)
+        if (auto* popup = dynamic_cast<Popup*>(list->Item(i)))
+            popups.push_back(N::Ref<Popup>::Share(popup));
+    const HRect view(0, 0, client.width, client.height);
+    const HRect clip(update.x, update.y, update.width, update.height);
+    for (const N::Ref<Popup>& popup : popups) {
+        UIElement* child = popup->GetChild();
+        if (!child)
+            continue;
+        bool takenIn = false;
+        if (popup->IsNewToHost()) {
+            if (N::Property* transform = m_root->GetValue(LayoutTransformName()))
+                child->SetValue(LayoutTransformName(), transform);
+            if (std::none_of(m_takenIn.begin(), m_takenIn.end(), [&](const N::Ref<Popup>& p) { return p.get() == popup.get(); })) {
+                popup->AddListener(FlagsName(), this);
+                m_takenIn.push_back(popup);
+            }
+            popup->SetTakenIn();
+            takenIn = true;
+        }
+        if (takenIn || (child->GetStateFlags() & kLayoutFlags)) {
+            const Size desired = child->MeasureCore(gc, Size(client.width, client.height), !takenIn);
+            child->ArrangeCore(Popup::GetPlacementRect(popup.get(), view, desired));
+        }
+        child->Render(gc, clip);
+        UIElement::SetFlags(popup.get(), UIElement::kFlagVisible);
+    }
+}
+
+void CoreView::ForgetPopups()
+{
+    for (const N::Ref<Popup>& popup : m_takenIn)
+        popup->RemoveListener(FlagsName(), this);
+    m_takenIn.clear();
 }
 
 void CoreView::OnSize(wxSizeEvent& event)
@@ -195,10 +254,25 @@ UIElement* CoreView::MouseTarget(double x, double y)
     UIElement* captured = Mouse::GetCaptured();
     if (captured && N::IsSameObject(Mouse::GetCaptureMode(), CaptureMode::Element()))
         return captured;
-    UIElement* hit = UIElement::HitTestPoint(m_root, x, y);
+    UIElement* hit = captured ? UIElement::HitTestPoint(m_root, x, y) : HitTarget(x, y);
     if (captured && N::IsSameObject(Mouse::GetCaptureMode(), CaptureMode::SubTree()))
         return hit && (hit == captured || captured->IsAncestorOf(hit)) ? hit : captured;
     return hit;
+}
+
+UIElement* CoreView::HitTarget(double x, double y)
+{
+    if (m_popups)
+        for (size_t i = m_popups->GetCount(); i-- > 0;) {
+            auto* popup = dynamic_cast<Popup*>(m_popups->Item(i));
+            UIElement* child = popup ? popup->GetChild() : nullptr;
+            if (!child)
+                continue;
+            UIElement* hit = UIElement::HitTestPoint(child, x, y);
+            if (hit != child)
+                return hit;
+        }
+    return UIElement::HitTestPoint(m_root, x, y);
 }
 
 // Without content the window event goes on; otherwise the modifier word and the mouse position
@@ -279,7 +353,8 @@ void CoreView::OnMouseMove(wxMouseEvent& event)
     SetCursor(wxCursor(wxStockCursor(cursor)));
     // The flag follows the pointer also while an element holds the capture, so that a press
     // dragged off an element leaves it without the flag.
-    SetHoverElement(UIElement::HitTestPoint(m_root, event.GetX(), event.GetY()));
+    SetHoverElement(Mouse::GetCaptured() ? UIElement::HitTestPoint(m_root, event.GetX(), event.GetY())
+                                          : HitTarget(event.GetX(), event.GetY()));
     if (!handled)
         event.Skip();
 }

@@ -4,7 +4,8 @@
 // paint while dirty bits remain. Mouse, wheel, trackpad, key and character events become
 // routed events of the tree (the modifier word and the pointer position stored first); a wx
 // event that nothing handled is skipped, so the menus and accelerators above still see it. The
-// element under the pointer and its ancestors carry "IsMouseOver" true.
+// element under the pointer and its ancestors carry "IsMouseOver" true. The open popups of the
+// root are laid out and drawn after it, first to last, and hit-tested before it, last to first.
 #pragma once
 
 #include "ObjectModel/Elements/Element.h"
@@ -12,11 +13,18 @@
 #include <wx/timer.h>
 #include <wx/window.h>
 
+#include <vector>
+
 class CoreWindow;
 class FrameworkElement;
+class Popup;
 class RoutedEvent;
 class UIElement;
 class wxGestureEvent;
+class wxGraphicsContext;
+namespace N {
+class Collection;
+}
 class wxPanGestureEvent;
 class wxZoomGestureEvent;
 
@@ -53,6 +61,13 @@ private:
     bool Owns(const UIElement* element) const;
     // The element mouse events go to at the point: the capture's rules, else the hit element.
     UIElement* MouseTarget(double x, double y);
+    // The element under the point: the open popups' children from the last to the first (a
+    // result other than the child itself, none included, is the answer), then the root.
+    UIElement* HitTarget(double x, double y);
+    // Lays out and draws the open popups after the root.
+    void PaintPopups(wxGraphicsContext* gc, const wxRect& client, const wxRect& update);
+    // Stops listening to the popups taken in.
+    void ForgetPopups();
     void StoreModifiers(int wxModifiers);
 
     void OnPaint(wxPaintEvent& event);
@@ -75,6 +90,9 @@ private:
     void OnActivate(wxActivateEvent& event);
 
     FrameworkElement* m_root = nullptr;
+    // The root's open-popup list, and the popups whose "Flags" the view listens to.
+    N::Ref<N::Collection> m_popups;
+    std::vector<N::Ref<Popup>> m_takenIn;
     N::Ref<UIElement> m_hover;
     CoreWindow* m_coreWindow;
     double m_zoom = 1;

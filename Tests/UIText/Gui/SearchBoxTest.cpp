@@ -1,0 +1,175 @@
+// The text box base's visual states, the least text box and the search box around it: typed
+// characters through the keyboard's event path, the focus handed to the inner box, the delete
+// button, a template without the inner box, and text content in markup.
+#include "UI/Controls/Buttons/ButtonBase.h"
+#include "UI/Controls/States/VisualState.h"
+#include "UI/Controls/States/VisualStateGroup.h"
+#include "UI/Controls/Templates/ControlTemplate.h"
+#include "UI/Controls/TextBoxes/SearchBox.h"
+#include "UI/Text/TextBox.h"
+#include "UI/Visuals/Input/Keyboard.h"
+#include "UI/Visuals/Input/TextCompositionManager.h"
+#include "UI/Visuals/Layout/Grid.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Xml/XmlElementParser.h"
+#include "TextPixels.h"
+
+#include <string>
+
+using N::Property;
+using N::Ref;
+
+namespace {
+
+std::string Text(const N::Element* element, const char* name)
+{
+    return Property::ToString(element->GetValue(UString(name))).c_str();
+}
+
+void SetText(N::Element* element, const char* name, const char* text)
+{
+    element->SetValue(UString(name), Ref<Property>(new Property(text)).get());
+}
+
+class QueryCounter : public SearchBox {
+public:
+    QueryCounter() { AddHandler(&QueryTextChangedEvent, ToRoutedEventHandler(&QueryCounter::OnQuery)); }
+    void OnQuery(N::Element*, RoutedEventArgs*) { seen.push_back(Text(this, "QueryText")); }
+    std::vector<std::string> seen;
+};
+
+void Type(const char* text) { Keyboard::ProcessKeyEvent(new TextCompositionEventArgs(UString(text))); }
+
+std::string Visibility(N::Element* element)
+{
+    return element ? Property::ToString(element->GetValue(UString("Visibility"))).c_str() : "missing";
+}
+
+const char* Current(N::Collection* groups, size_t i)
+{
+    auto* group = dynamic_cast<VisualStateGroup*>(groups->Item(i));
+    VisualState* state = group ? group->GetCurrentState() : nullptr;
+    return state ? Property::ToString(state->GetValue(UString("x:Name"))).c_str() : "none";
+}
+
+struct SearchBoxes : TextPixels::WithIconFont {
+    void TearDown() override { Keyboard::Focus(nullptr); }
+};
+
+} // namespace
+
+TEST_F(SearchBoxes, AReadOnlyEnabledUnfocusedTextBoxGoesToReadOnlyThenNormal)
+{
+    // Three groups: one holding only "ReadOnly", one only "Normal", and one holding both, where
+    // the control's own step is the one that stays.
+    Ref<Grid> root(new Grid);
+    Ref<N::Collection> groups(
+        dynamic_cast<N::Collection*>(N::PropertyType::CreateByName(UString("VisualStateGroups"))));
+    Ref<VisualStateGroup> readOnly(new VisualStateGroup(UString("A"))), normal(new VisualStateGroup(UString("B"))),
+        both(new VisualStateGroup(UString("C")));
+    readOnly->AddState(UString("ReadOnly"));
+    normal->AddState(UString("Normal"));
+    both->AddState(UString("ReadOnly"));
+    both->AddState(UString("Normal"));
+    groups->Add(readOnly.get());
+    groups->Add(normal.get());
+    groups->Add(both.get());
+    root->SetValue(UString("VisualStateGroups"), groups.get());
+    Ref<ControlTemplate> tmpl(new ControlTemplate);
+    tmpl->SetValue(UString("VisualTreeRootNode"), root.get());
+
+    Ref<TextBox> box(new TextBox);
+    box->SetValue(UString("Template"), tmpl.get());
+    box->SetValue(UString("IsReadOnly"), N::GetTrue());
+    TextPixels::Draw(box.get(), 200, 40);
+    auto* copied = dynamic_cast<N::Collection*>(box->GetTemplateRoot()->GetValue(UString("VisualStateGroups")));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_STREQ(Current(copied, 0), "ReadOnly");
+    EXPECT_STREQ(Current(copied, 1), "Normal");
+    EXPECT_STREQ(Current(copied, 2), "Normal");
+    EXPECT_EQ(box->GetRequestedState(), UString("Normal"));
+}
+
+TEST_F(SearchBoxes, TypingIntoAFocusedSearchBoxFollowsEveryKeystroke)
+{
+    Ref<QueryCounter> search(new QueryCounter);
+    TextPixels::Draw(search.get(), 200, 40);
+    UIElement* inner = search->GetSearchTextBox();
+    ASSERT_NE(inner, nullptr);
+    Keyboard::Focus(search.get());
+    EXPECT_EQ(Keyboard::GetFocusedElement(), inner);
+    Type("a");
+    EXPECT_EQ(Text(search.get(), "QueryText"), "a");
+    Type("b");
+    EXPECT_EQ(Text(search.get(), "QueryText"), "ab");
+    EXPECT_EQ(search->seen, (std::vector<std::string> { "a", "ab" }));
+    // Backspace removes the last character.
+    Keyboard::ProcessKeyEvent(new KeyEventArgs(&Keyboard::KeyDownEvent, 8));
+    EXPECT_EQ(Text(search.get(), "QueryText"), "a");
+    EXPECT_EQ(search->seen.size(), 3u);
+}
+
+TEST_F(SearchBoxes, PlaceholderAndQueryTextAreCopiedOnceAndThePlaceholderShowsOnlyWhileEmptyAndUnfocused)
+{
+    Ref<SearchBox> search(new SearchBox);
+    SetText(search.get(), "PlaceholderText", "Search");
+    SetText(search.get(), "QueryText", "old");
+    TextPixels::Draw(search.get(), 200, 40);
+    auto* inner = dynamic_cast<TextBox*>(search->GetSearchTextBox());
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(Text(inner, "PlaceholderText"), "Search");
+    EXPECT_EQ(Text(inner, "Text"), "old");
+    N::Element* placeholder = inner->GetTemplateChild(UString("PlaceholderTextContentPresenter"));
+    EXPECT_EQ(Visibility(placeholder), "Hidden");
+    SetText(search.get(), "QueryText", "later");
+    EXPECT_EQ(Text(inner, "Text"), "old");
+    SetText(inner, "Text", "");
+    EXPECT_EQ(Visibility(placeholder), "Visible");
+    Keyboard::Focus(inner);
+    EXPECT_EQ(Visibility(placeholder), "Hidden");
+}
+
+TEST_F(SearchBoxes, TheDeleteButtonShowsWhileTheInnerBoxHasFocusAndClearsIt)
+{
+    Ref<QueryCounter> search(new QueryCounter);
+    SetText(search.get(), "QueryText", "term");
+    TextPixels::Draw(search.get(), 200, 40);
+    auto* inner = dynamic_cast<TextBox*>(search->GetSearchTextBox());
+    ASSERT_NE(inner, nullptr);
+    N::Element* button = inner->GetTemplateChild(UString("DeleteButton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(Visibility(button), "Collapsed");
+    Keyboard::Focus(search.get());
+    EXPECT_EQ(Visibility(button), "Visible");
+    static_cast<UIElement*>(button)->RaiseEvent(new RoutedEventArgs(&ButtonBase::ClickEvent));
+    EXPECT_EQ(Text(inner, "Text"), "");
+    EXPECT_EQ(Text(search.get(), "QueryText"), "");
+    // The copy into the inner box when the template was applied was a change of its text too.
+    EXPECT_EQ(search->seen, (std::vector<std::string> { "term", "" }));
+    Keyboard::Focus(nullptr);
+    EXPECT_EQ(Visibility(button), "Collapsed");
+}
+
+TEST_F(SearchBoxes, ATemplateWithoutTheInnerBoxKeepsQueryTextAndIgnoresFocus)
+{
+    Ref<ControlTemplate> tmpl(new ControlTemplate);
+    tmpl->SetValue(UString("VisualTreeRootNode"), Ref<Grid>(new Grid).get());
+    Ref<SearchBox> search(new SearchBox);
+    search->SetValue(UString("Template"), tmpl.get());
+    SetText(search.get(), "QueryText", "kept");
+    TextPixels::Draw(search.get(), 200, 40);
+    EXPECT_EQ(search->GetSearchTextBox(), nullptr);
+    Keyboard::Focus(search.get());
+    EXPECT_EQ(Keyboard::GetFocusedElement(), search.get());
+    Type("x");
+    EXPECT_EQ(Text(search.get(), "QueryText"), "kept");
+}
+
+TEST_F(SearchBoxes, TextContentInMarkupSetsQueryText)
+{
+    const char markup[] = "<SearchBox>find me</SearchBox>";
+    XmlElementParser parser;
+    ASSERT_TRUE(parser.ParseBuffer("search.xml", sizeof(markup) - 1, markup));
+    ASSERT_NE(parser.GetRoot(), nullptr);
+    EXPECT_EQ(Text(parser.GetRoot(), "QueryText"), "find me");
+}
