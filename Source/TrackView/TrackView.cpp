@@ -10,6 +10,7 @@
 #include "ObjectModel/Elements/Collection.h"
 #include "TrackView/TrackViewGlobals.h"
 #include "UI/Visuals/Graphics/WaveBrush.h"
+#include "UI/Controls/Widgets/PeakMeter.h"
 #include "UI/Controls/Widgets/ScrollBarEx.h"
 #include "UI/Controls/Widgets/SimpleButton.h"
 #include "UI/Visuals/Graphics/Drawing.h"
@@ -146,6 +147,9 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     Bind(TrackViewRefreshEvent, &TrackView::OnRepaintEvent, this);
     Bind(wxEVT_MENU, &TrackView::OnUndoEvent, this, wxID_UNDO);
     Bind(wxEVT_MENU, &TrackView::OnRedoEvent, this, wxID_REDO);
+    Bind(wxEVT_ENTER_WINDOW, &TrackView::OnEnterWindow, this);
+    Bind(wxEVT_LEAVE_WINDOW, &TrackView::OnLeaveWindow, this);
+    Bind(wxEVT_MOTION, &TrackView::OnMotion, this);
 }
 
 TrackView::~TrackView()
@@ -170,6 +174,7 @@ TrackView::~TrackView()
     }
     if (m_commandCenter && CommandCenter::Get())
         m_commandCenter->ArmTrack(-2, false);
+    DeleteMeters();
     ForgetVideoPlayer();
     for (SimpleButton* button : m_buttons)
         delete button;
@@ -257,6 +262,10 @@ void TrackView::ResetView(bool keepState)
     const Metrics& m = s_metrics;
     Session* session = Session::GetCurrent();
     if (keepState) {
+        // The meter pictures are drawn in the theme's colours: render them again.
+        Resources::ReleaseCached(30, false);
+        for (PeakMeter* meter : m_meters)
+            meter->ReloadFrames(0);
         LoadDialogIcon(this);
         InstallLightThemeColours();
         for (int type : { 36, 33, 46, 47 })
@@ -278,6 +287,7 @@ void TrackView::ResetView(bool keepState)
 
     if (m_tracks->empty())
         m_tracks->push_back(new Track(UString(wxString::Format(_("Track %d"), 1)), 0, 0));
+    CreateMeters();
 
     SyncTrackNumbers();
     Layout();

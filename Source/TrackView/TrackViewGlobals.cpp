@@ -6,3 +6,9 @@ bool& AutoTrackHeight()
     return on;
 }
 
+
+bool& RedrawOnNextTick()
+{
+    static bool on = false;
+    return on;
+}

@@ -6,3 +6,7 @@
 
 // "AutoTrackHeight" of "Interface"/"Defaults": track heights follow the view's height (off).
 bool& AutoTrackHeight();
+
+// Set by whoever needs the view redrawn on the transport's next tick (from the UI thread); the
+// view's tick clears it and repaints.
+bool& RedrawOnNextTick();
