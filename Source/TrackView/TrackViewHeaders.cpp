@@ -87,7 +87,8 @@ void TrackView::DrawTrackHeader(wxGCDC& dc, const wxPoint& position, const wxRec
         const wxString name = EllipsizeToWidth(dc, track->GetName().ToWxString(), nameBox.width - 5);
         const int inset = int(4 * s);
         const wxRect text(nameBox.x + inset, nameBox.y + 1, nameBox.width - 2 * inset, nameBox.height - 2);
-        WrapTextToWidth(dc, name, text, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+        // The box is lower than a line of the font: it holds one line, centred.
+        WrapTextToWidth(dc, name, text, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL | WRAP_SINGLE_LINE);
     }
 
     // 4. Where the controls start; low rows have no sliders and no strip.
