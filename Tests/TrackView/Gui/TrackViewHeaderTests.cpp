@@ -246,6 +246,14 @@ TEST_F(TrackViewHeaders, MetersFollowTheTrackLevelsOnEachTick)
     EXPECT_EQ(view->GetMeter(22)->GetBarLength(0), view->GetMeter(22)->GetEnd());
     EXPECT_EQ(view->GetMeter(22)->GetRect().x, PeakMeter::kParkedX);
 
+    // A theme change renders the meter pictures again in the new colours, at the same size.
+    const wxString unlitDark = At(DrawView(), x, y).GetAsString();
+    SetDarkTheme(false);
+    view->ResetView(true);
+    EXPECT_EQ(meter->GetRect().GetSize(), rect.GetSize());
+    EXPECT_NE(At(DrawView(), x, y).GetAsString(), unlitDark);
+    SetDarkTheme(true);
+
     // The redraw flag is taken by the next tick.
     RedrawOnNextTick() = true;
     view->OnTimer();
