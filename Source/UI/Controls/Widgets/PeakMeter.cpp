@@ -244,6 +244,18 @@ void PeakMeter::ChannelRow(int channel, int& top, int& height) const
     top = stripTop + channel * height;
 }
 
+void PeakMeter::UpdateGraphicsFrames(wxGraphicsContext* gc)
+{
+    if (m_renderer == gc->GetRenderer() && m_cachedFrames[0].IsSameAs(m_frames[0])
+        && m_cachedFrames[1].IsSameAs(m_frames[1]))
+        return;
+    m_renderer = gc->GetRenderer();
+    for (int k = 0; k < 2; ++k) {
+        m_cachedFrames[k] = m_frames[size_t(k)];
+        m_graphicsFrames[k] = gc->CreateBitmap(m_cachedFrames[k]);
+    }
+}
+
 void PeakMeter::Paint(wxDC& dc, const wxRect& update)
 {
     if (!GetRect().Intersects(update) || !m_frames || m_frameCount < 2)
@@ -256,8 +268,9 @@ void PeakMeter::Paint(wxDC& dc, const wxRect& update)
             SimpleControl::Draw(dc, 0, 0);
     } else if (unlit.IsOk() && lit.IsOk() && gc) {
         const wxSize size(m_width, m_height);
-        const wxGraphicsBitmap dark = gc->CreateBitmap(unlit);
-        const wxGraphicsBitmap bright = gc->CreateBitmap(lit);
+        UpdateGraphicsFrames(gc);
+        const wxGraphicsBitmap& dark = m_graphicsFrames[0];
+        const wxGraphicsBitmap& bright = m_graphicsFrames[1];
         if (m_linear) {
             // Left channel in the left half, right channel in the right half, bars growing up;
             // both take their lit pixels from the right half of the lit frame.

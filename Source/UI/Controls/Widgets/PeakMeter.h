@@ -9,6 +9,8 @@
 
 #include "UI/Controls/Widgets/SimpleButton.h"
 
+#include <wx/graphics.h>
+
 #include <memory>
 
 class PeakMeter : public SimpleButton {
@@ -56,6 +58,9 @@ private:
     void ChannelRow(int channel, int& top, int& height) const;
     void BuildLoudnessBar();
     void RefreshLight(int channel);
+    // The frames as graphics bitmaps of the context's renderer, made again only when the
+    // frames or the renderer changed (a meter repaints on every tick).
+    void UpdateGraphicsFrames(wxGraphicsContext* gc);
 
     int m_image;
     int m_channels = 2;
@@ -77,4 +82,7 @@ private:
     int m_loudnessPosition = 0;
     std::unique_ptr<wxBitmap> m_loudnessBar;
     double m_fallStep;
+    wxBitmap m_cachedFrames[2];
+    wxGraphicsBitmap m_graphicsFrames[2];
+    wxGraphicsRenderer* m_renderer = nullptr;
 };

@@ -24,19 +24,22 @@ public:
 };
 
 struct MeterHost {
-    // Pictures at one pixel per point, so that painted pixels compare with the frames'.
+    // Pictures at one pixel per point, so that painted pixels compare with the frames', in the
+    // dark theme (the lights' frames depend on it).
     MeterHost() : frame(new wxFrame(nullptr, wxID_ANY, "meter")), window(new RecordingWindow(frame))
     {
         SetDisplayScale(1.0);
+        SetDarkTheme(true);
     }
     ~MeterHost()
     {
         delete frame;
         ApplyMeterMode(0);
-        SetDarkTheme(true);
+        SetDarkTheme(dark);
         SetDisplayScale(displayScale);
     }
     double displayScale = GetDisplayScale();
+    bool dark = IsDarkTheme();
     wxFrame* frame;
     RecordingWindow* window;
 };
@@ -195,21 +198,27 @@ TEST(PeakMeter, ResizeScalesTheBars)
 
 TEST(PeakMeter, OverloadLightsLatchAboveFullScaleUntilHit)
 {
-    MeterHost host;
-    ApplyMeterMode(0);
-    PeakMeter meter(host.window, 10, 0, 18, 300, 39);
-    ASSERT_NE(meter.GetOverloadLight(0), nullptr);
-    meter.SetLevels(1.0, 1.0, 1.0, 1.0);
-    EXPECT_FALSE(meter.IsOverloadLatched(0)); // exactly full scale is no overload
-    meter.SetLevels(1.2, 0.5, 1.2, 0.5);
-    EXPECT_TRUE(meter.IsOverloadLatched(0));
-    EXPECT_FALSE(meter.IsOverloadLatched(1));
-    EXPECT_EQ(meter.GetOverloadLight(0)->GetFrame(), 1);
-    EXPECT_FALSE(meter.HitTest(wxPoint(10 + 300 + 11, 20), 0));
-    EXPECT_TRUE(meter.IsOverloadLatched(0));
-    EXPECT_TRUE(meter.HitTest(wxPoint(10 + 300 + 5, 20), 0)); // just right of the meter
-    EXPECT_FALSE(meter.IsOverloadLatched(0));
-    EXPECT_EQ(meter.GetOverloadLight(0)->GetFrame(), 0);
+    // Light frames: off and on, 0 and 1 in the dark theme, 2 and 3 in the light one.
+    for (const bool dark : { true, false }) {
+        MeterHost host;
+        SetDarkTheme(dark);
+        ApplyMeterMode(0);
+        const int off = dark ? 0 : 2, on = dark ? 1 : 3;
+        PeakMeter meter(host.window, 10, 0, 18, 300, 39);
+        ASSERT_NE(meter.GetOverloadLight(0), nullptr);
+        EXPECT_EQ(meter.GetOverloadLight(1)->GetFrame(), off);
+        meter.SetLevels(1.0, 1.0, 1.0, 1.0);
+        EXPECT_FALSE(meter.IsOverloadLatched(0)); // exactly full scale is no overload
+        meter.SetLevels(1.2, 0.5, 1.2, 0.5);
+        EXPECT_TRUE(meter.IsOverloadLatched(0));
+        EXPECT_FALSE(meter.IsOverloadLatched(1));
+        EXPECT_EQ(meter.GetOverloadLight(0)->GetFrame(), on);
+        EXPECT_FALSE(meter.HitTest(wxPoint(10 + 300 + 11, 20), 0));
+        EXPECT_TRUE(meter.IsOverloadLatched(0));
+        EXPECT_TRUE(meter.HitTest(wxPoint(10 + 300 + 5, 20), 0)); // just right of the meter
+        EXPECT_FALSE(meter.IsOverloadLatched(0));
+        EXPECT_EQ(meter.GetOverloadLight(0)->GetFrame(), off);
+    }
 }
 
 TEST(PeakMeter, LoudnessModeShowsPeaksAndTheLoudnessBar)
