@@ -85,13 +85,10 @@ public:
 
         // Stored chains find their effects through the plug-in registry.
         PluginManager::InstallHooks();
-        MainFrame::ApplyTransportPreferences();
-        SetDefault24Bit(ReadStoredDefault24Bit());
+        // The frame shows itself, and starts the media keys and the desktop's now-playing
+        // display (MPRIS) with the sleep watch when "RemoteKeys" is on.
         auto* frame = new MainFrame;
         SetTopWindow(frame);
-        frame->Show();
-        // Media keys and the desktop's now-playing display (MPRIS), with the sleep watch.
-        EnableRemoteKeys(ReadRemoteKeysPreference(preferences));
         // The control surfaces the settings name, once the transport exists.
         MIDI::StartControlSurfaces();
         m_quitRequests = std::make_unique<QuitRequests>();
@@ -140,14 +137,6 @@ public:
     }
 
 private:
-    // "RemoteKeys" of the user preferences; on unless the user switched it off.
-    static bool ReadRemoteKeysPreference(wxFileConfig& preferences)
-    {
-        bool on = true;
-        preferences.Read("RemoteKeys", &on, true);
-        return on;
-    }
-
     // Deferred work queued for the UI thread runs whenever the event loop goes idle.
     void OnIdle(wxIdleEvent& event)
     {

@@ -30,6 +30,28 @@ int& UpdateCheckMenuId()
     return id;
 }
 
+bool& MultimediaKeys()
+{
+    static bool on = false;
+    return on;
+}
+
+bool& SynchronizationEnabled()
+{
+    static bool on = false;
+    return on;
+}
+
+wxString& MediaItemFolder()
+{
+    static wxString folder = [] {
+        N::Config* config = N::Config::Get(true);
+        N::Element* defaults = config ? config->FindElement(UString("Audio"), UString("Defaults")) : nullptr;
+        return N::Property::ToString(N::Element::GetValue(defaults, UString("MediaItemFolder"))).ToWxString();
+    }();
+    return folder;
+}
+
 namespace {
 
 // The command ids the table names by number.
@@ -37,7 +59,6 @@ constexpr int kRenameCommand = 6131;
 constexpr int kIgnoreCommand = 6205;
 constexpr int kFirstTransportCommand = 6249;
 constexpr int kLastTransportCommand = 6298;
-constexpr int kUpdateCheckCommand = 6198;
 
 } // namespace
 
@@ -153,59 +174,31 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
 wxEND_EVENT_TABLE()
 // clang-format on
 
-MainFrame::MainFrame()
-    : wxFrame(nullptr, wxID_ANY, "Quillstone", wxDefaultPosition, wxSize(1200, 800))
-{
-    UpdateCheckMenuId() = kUpdateCheckCommand;
-    m_preferences = std::make_unique<wxFileConfig>(
-        "Quillstone", "Quillstone Systems", wxString(), wxString(), wxCONFIG_USE_LOCAL_FILE);
-    m_view = new TrackView(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, m_preferences.get());
-    m_trackView = m_view;
-    m_content = m_view;
-    // Key events do not travel up to the frame: the content window's are taken here as well.
-    m_content->Bind(wxEVT_KEY_DOWN, &MainFrame::OnKey, this);
-    m_content->Bind(wxEVT_KEY_UP, &MainFrame::OnKey, this);
-    // Without udev the device list is still read at every restart; only the notices are missing.
-    m_cardMonitor.Start();
-    m_content->SetFocus();
-}
-
 MainFrame::~MainFrame()
 {
+    m_housekeepingTimer.Stop();
     m_cardMonitor.Stop();
     m_transport.Stop();
     // The panes are listeners of the transport: they go while it still exists.
+    m_statusView = nullptr;
+    m_paneManager.UnInit();
     DestroyChildren();
     m_content = nullptr;
     m_trackView = nullptr;
     m_view = nullptr;
-}
-
-void MainFrame::ApplyTransportPreferences()
-{
-    wxFileConfig preferences("Quillstone", "Quillstone Systems", wxString(), wxString(), wxCONFIG_USE_LOCAL_FILE);
-    long preRoll = 0;
-    if (preferences.Read("PreRoll", &preRoll))
-        PreRollTime() = ValidPreRollTime(preRoll);
-    N::Config* config = N::Config::Get(true);
-    N::Element* defaults = config ? config->FindElement(UString("Audio"), UString("Defaults")) : nullptr;
-    if (!defaults)
-        return;
-    auto readFlag = [defaults](const char* name, auto&& store) {
-        if (N::Property* value = defaults->GetValue(UString(name)))
-            store(N::Property::ToBool(value));
-    };
-    readFlag("LoopPlay", [](bool on) { LoopPlay() = on; });
-    readFlag("RecPreroll", [](bool on) { RecPreroll() = on; });
-    readFlag("RewindOnStop", [](bool on) { RewindOnStop() = on; });
+    m_toolbar = nullptr;
+    m_transportView = nullptr;
+    RemoveTempCopy();
 }
 
 void MainFrame::OnClose(wxCloseEvent&)
 {
     MainFrameClosing() = true;
     if (m_view) {
-        m_view->SaveViewSettings(m_preferences.get());
-        m_preferences->Flush();
+        wxFileConfig preferences("Quillstone", "Quillstone Systems", wxString(), wxString(),
+            wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+        m_view->SaveViewSettings(&preferences);
+        preferences.Flush();
     }
     Destroy();
 }
@@ -271,7 +264,7 @@ void MainFrame::OnUpdateFileCommands(wxUpdateUIEvent& event)
 
 wxWindow* MainFrame::GetActivePane() const
 {
-    return m_panes ? m_panes->GetActivePane() : nullptr;
+    return m_paneManager.GetActivePane();
 }
 
 void MainFrame::AddAccelerators(const std::vector<wxAcceleratorEntry>& entries)

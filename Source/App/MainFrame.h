@@ -1,23 +1,33 @@
-// MainFrame: the program's main window. It holds the transport hub (made before any pane or
-// other listener, destroyed after the transport has stopped and the panes are gone), hands every
-// key press and release to the transport and the control-surface and audio-device events to it.
-// Its static event table (MainFrame.cpp) routes the editing commands to the focused window or
-// the active pane.
+// MainFrame: the program's main window. Its constructor (MainFrameStart.cpp) turns the bare
+// frame into the editor in one fixed order: the pane manager and the transport hub (made before
+// any pane or other listener, destroyed after the transport has stopped and the panes are gone),
+// the icon font, the preference-driven settings, the starting session, the menu bar and its
+// accelerators (MainFrameMenus.cpp), the docked panes and the toolbar (MainFramePanes.cpp), the
+// stored layout and frame position. It hands every key press and release to the transport and
+// the control-surface and audio-device events to it; its static event table (MainFrame.cpp)
+// routes the editing commands to the focused window or the active pane.
 #pragma once
 
+#include "Docking/Manager/PaneManager.h"
 #include "Engine/Transport/CommandCenter.h"
+#include "Foundation/Text/UString.h"
 #include "Platform/SoundCardMonitor.h"
 
 #include <wx/accel.h>
+#include <wx/docview.h>
 #include <wx/frame.h>
+#include <wx/timer.h>
 
-#include <memory>
+#include <cstdint>
 #include <vector>
 
 class MainFrame;
-class PaneManager;
+class PaneToolBar;
+class StatusView;
+class ToolBar;
+class ToolView;
 class TrackView;
-class wxFileConfig;
+class wxConfigBase;
 class wxMenuBar;
 
 // Set once the main window is going away (its close handler); from then on idle time runs no
@@ -28,6 +38,15 @@ bool& MainFrameClosing();
 // menu bar is built.
 int& UpdateCheckMenuId();
 
+// "RemoteKeys": the system media keys drive the transport (off).
+bool& MultimediaKeys();
+// "Synchronization": the synchronisation with the recorder apps starts with the audio (off).
+bool& SynchronizationEnabled();
+// The folder in which the media-item import looks for a media id's file ("MediaItemFolder" of
+// "Audio"/"Defaults", read on the first call); empty when none is set, and then the File menu
+// has no "Import &Media Item..." item.
+wxString& MediaItemFolder();
+
 // Completes a built menu bar for this platform: the Help menu gains "Check for &Update..."
 // between "&Contents" and "&About...", each set apart by a separator, and the frame's accelerators
 // gain Ctrl+Q for Exit (the File item keeps its Alt+F4).
@@ -35,22 +54,34 @@ void CreateAppleMenu(wxMenuBar* bar, MainFrame* frame);
 
 class MainFrame : public wxFrame {
 public:
+    // Ids the constructor gives its timers and menus.
+    static constexpr int kHousekeepingTimerId = 5000;
+    static constexpr int kFirstTemplateId = 6024;
+    static constexpr int kUpdateCheckId = 6198;
+
     MainFrame();
     ~MainFrame() override;
 
     CommandCenter& GetTransport() { return m_transport; }
-    // The window that has the keyboard focus while no pane does: the track view, shown as the
-    // frame's content until the panes are docked.
+    // The window that has the keyboard focus while no pane does: the track view.
     wxWindow* GetContent() const { return m_content; }
     TrackView* GetTrackView() const { return m_view; }
+    ToolView* GetTransportView() const { return m_transportView; }
+    ToolBar* GetMainToolBar() const { return m_toolbar; }
+    StatusView* GetStatusView() const { return m_statusView; }
+    wxMenu* GetRecentMenu() const { return m_recentMenu; }
+    wxFileHistory& GetFileHistory() { return m_fileHistory; }
+    const wxString& GetDocumentPath() const { return m_documentPath; }
+    const UString& GetBackupPath() const { return m_backupPath; }
+    const UString& GetBackupOwner() const { return m_backupOwner; }
+    const wxString& GetDefaultLayout() const { return m_defaultLayout; }
+    bool IsRecovered() const { return m_recovered; }
+    bool IsCleanStart() const { return m_cleanStart; }
+    wxTimer& GetHousekeepingTimer() { return m_housekeepingTimer; }
 
-    // Copies the stored transport preferences into the process-wide values, at start-up.
-    static void ApplyTransportPreferences();
-
-    // The pane manager whose active pane receives the forwarded commands (the main window's
-    // construction attaches it), and the track view while it exists.
-    void SetPaneManager(PaneManager* manager) { m_panes = manager; }
-    PaneManager* GetPaneManager() const { return m_panes; }
+    // The pane manager whose active pane receives the forwarded commands, and where the
+    // track-view commands go (the frame's own view; tests set another window).
+    PaneManager* GetPaneManager() { return &m_paneManager; }
     void SetTrackView(wxWindow* trackView) { m_trackView = trackView; }
     // The active pane (the centre pane when none is active), null without a pane manager.
     wxWindow* GetActivePane() const;
@@ -65,7 +96,46 @@ public:
     void ForwardUpdateUI(wxUpdateUIEvent& event);
     void ForwardToTrackView(wxCommandEvent& event);
 
+    // The title: the session file's name (or, for "ncc", an old field recorder's "Version" or no
+    // file, the session's name, else its "Title"), else "Untitled"; " (Recovered)" after a
+    // recovery; then " - Quillstone PRO".
+    void SetTitleFromSession();
+    // Adds a tool whose label is the menu label without its menu codes, "Zoom " and "zoomen",
+    // in upper case, and whose short help is the help text or that plain label. False, and no
+    // tool, when the package has no icon of that number.
+    bool AddToolbarTool(PaneToolBar* toolbar, int id, int icon, const wxString& label, const wxString& help);
+    // Replaces the File menu's first item: a New submenu with "Default" and the session
+    // templates from 6024 on when there are templates, else the plain "&New" item.
+    void BuildNewMenu();
+    // sscanf of the text with the format into the five values; the count of values read. The
+    // values the text does not supply stay as they were.
+    static int ScanFramePosition(const wxString& text, const char* format, int* x, int* y, int* width,
+        int* height, int* maximised);
+    // Deletes the backup file when this run owns one (owner not "-"); the owner becomes "-".
+    void RemoveTempCopy();
+
+    // The remembered session, export and import folders ("SessionPath", "ExportPath",
+    // "ImportPath").
+    static wxString& GetSessionPath();
+    static wxString& GetExportPath();
+    static wxString& GetImportPath();
+
 private:
+    // The construction's steps (MainFrameStart.cpp).
+    void ReadPreferences(wxConfigBase& preferences);
+    void ChooseStartingSession(wxConfigBase& preferences, wxString& argument);
+    // A backup that did not load is kept under a name of its own and no longer counts as this
+    // run's backup.
+    void SetAsideFailedBackup();
+    void RestoreWindowState(wxConfigBase& preferences);
+    void RestoreFramePosition(const wxString& text);
+    // The menu bar and the accelerators (MainFrameMenus.cpp).
+    wxMenuBar* BuildMenuBar();
+    void InstallAccelerators();
+    // The six panes and the toolbar (MainFramePanes.cpp).
+    void CreatePanes(wxConfigBase* preferences);
+    void FillToolBar();
+
     // The close of the main window (never refused yet: nothing asks to save so far).
     void OnClose(wxCloseEvent& event);
     // About: the about box over the frame.
@@ -86,15 +156,38 @@ private:
     // New, Open..., Export... and Publish... are disabled while the transport records.
     void OnUpdateFileCommands(wxUpdateUIEvent& event);
 
+    PaneManager m_paneManager;
     CommandCenter m_transport;
+    ToolBar* m_toolbar = nullptr;
+    wxMenu* m_recentMenu = nullptr;
+    TrackView* m_view = nullptr;
+    ToolView* m_transportView = nullptr;
+    StatusView* m_statusView = nullptr;
+    wxFileHistory m_fileHistory;
+    wxString m_documentPath;
+    bool m_opened = true;
+    wxString m_storedLayout;
+    wxString m_defaultLayout;
+    UString m_backupPath;
+    // The session path the backup file stands for; "-" while this run has no backup of its own.
+    UString m_backupOwner;
+    UString m_defaultsPath;
+    bool m_recovered = false;
+    int64_t m_backupRevision = 0;
+    wxTimer m_housekeepingTimer;
+    wxTimer m_secondTimer;
+    // 32767 until audio is set up; see the housekeeping timer.
+    int32_t m_audioState = 32767;
+    int32_t m_midiChanged = 32767;
+    uint32_t m_pluginsToLoad = 1;
+    uint8_t m_active = 1;
+    // Shift was held at start and there was no backup: no stored window state this time.
+    bool m_cleanStart = false;
+
     // Sound cards coming and going reach OnAudioDeviceChange through it; it stops before the hub
     // goes.
     SoundCardMonitor m_cardMonitor;
-    // The user preferences the track view reads and writes its view settings in.
-    std::unique_ptr<wxFileConfig> m_preferences;
     wxWindow* m_content = nullptr;
-    TrackView* m_view = nullptr;
-    PaneManager* m_panes = nullptr;
     // Where track-view commands go: the frame's own view, or another window a test sets.
     wxWindow* m_trackView = nullptr;
     std::vector<wxAcceleratorEntry> m_accelerators;

@@ -7,6 +7,17 @@
 // "AutoTrackHeight" of "Interface"/"Defaults": track heights follow the view's height (off).
 bool& AutoTrackHeight();
 
+// "ClipGain": regions show their clip-gain labels (off).
+bool& ShowClipGain();
+// "OneKeyEdit": single keys act as edit commands (on).
+bool& OneKeyEdit();
+// "AutoLevel" of "Audio"/"Defaults", else "AutomaticLeveling": regions are levelled after import
+// and record (on).
+bool& AutomaticLeveling();
+// The View menu's "Display Transcription": regions show their transcripts in place of their
+// names (on).
+bool& DisplayTranscription();
+
 // Set by whoever needs the view redrawn on the transport's next tick (from the UI thread); the
 // view's tick clears it and repaints.
 bool& RedrawOnNextTick();

@@ -32,6 +32,9 @@
 
 class ProgramRun {
 public:
+    // The main window's title with an untitled session.
+    static constexpr const char* kUntitledTitle = "Untitled - Quillstone PRO";
+
     ProgramRun()
     {
         for (const char* sub : { "config", "data", "cache", "share", "tmp", "resources", "runtime" })
@@ -101,6 +104,33 @@ public:
             env.push_back("DISPLAY=" + m_display);
         m_pid = Spawn(argv, env, m_folder.File("output.txt"), -1);
         return m_pid > 0;
+    }
+
+    // Starts the run's display ahead of the program, for tools that set its state first (a key
+    // held at start); Start uses it then.
+    bool PrepareDisplay() { return StartUsableDisplay(); }
+
+    // The position and size xdotool reports for the first visible window whose name matches the
+    // pattern (a regular expression); false when there is none.
+    bool WindowGeometry(const std::string& pattern, int& x, int& y, int& width, int& height)
+    {
+        const std::string id = Tool("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null | head -1");
+        if (id.empty())
+            return false;
+        const std::string text = Tool("xdotool getwindowgeometry --shell " + id);
+        std::map<std::string, int> values;
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            const size_t equals = line.find('=');
+            if (equals != std::string::npos)
+                values[line.substr(0, equals)] = atoi(line.c_str() + equals + 1);
+        }
+        x = values["X"];
+        y = values["Y"];
+        width = values["WIDTH"];
+        height = values["HEIGHT"];
+        return values.count("WIDTH") > 0;
     }
 
     // The display's name (":N") while it runs.

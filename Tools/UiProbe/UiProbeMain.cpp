@@ -3,6 +3,8 @@
 // error (an unknown command, id or type, a bad argument); 2 when no display could be opened.
 #include "Probe.h"
 
+#include "UI/Visuals/Graphics/FontCache.h"
+
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -62,6 +64,9 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     wxSetAssertHandler(ReportAssert);
     wxInitAllImageHandlers();
+    // The icons ask for the program's icon font, which the main window registers at start-up.
+    FontCache::RegisterResourceFont(UString("\"Quilly-Icons-10\""), UString("Quilly-Icons-10.ttf"),
+        UString("normal"), UString("normal"));
     delete wxLog::SetActiveTarget(new wxLogStderr);
     int status;
     {

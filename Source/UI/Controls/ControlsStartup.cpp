@@ -1,5 +1,5 @@
-// Fills the visual tree's hooks with this library's styles, resources, templates, animations and
-// flyouts when the library's static initialisers run.
+// Fills the visual tree's hooks with this library's styles, resources, templates, animations,
+// scroll viewers and flyouts when the library's static initialisers run.
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
 #include "UI/Controls/Animation/DoubleAnimation.h"
@@ -9,6 +9,7 @@
 #include "UI/Controls/Bindings/Binding.h"
 #include "UI/Controls/Bindings/BindingExpression.h"
 #include "UI/Controls/Buttons/FlyoutBase.h"
+#include "UI/Controls/Presenters/ScrollViewer.h"
 #include "UI/Controls/Resources/ResourceDictionary.h"
 #include "UI/Controls/States/VisualStateGroup.h"
 #include "UI/Controls/Styles/Style.h"
@@ -80,6 +81,10 @@ bool InstallControlHooks()
     };
     hooks.BeginStoryboard = [](N::Element* storyboard, N::Element* root) {
         Storyboard::Begin(dynamic_cast<Storyboard*>(storyboard), root);
+    };
+    hooks.MakeVisible = [](N::Element* viewer, UIElement* element, const HRect& rect) {
+        if (auto* own = dynamic_cast<ScrollViewer*>(viewer))
+            own->MakeVisible(element, rect);
     };
     hooks.ShowFlyout = [](N::Element* flyout, UIElement* element) {
         if (auto* own = dynamic_cast<FlyoutBase*>(flyout))

@@ -59,12 +59,23 @@ void AppendText(const Property* value, UString& out)
             AppendText(children->Item(i), out);
 }
 
-wxColour TextColour(const N::Element* element)
+// A "Foreground" that gives a colour: present, not the shared transparent brush.
+const Color* ForegroundColor(const N::Element* element)
 {
     auto* brush = dynamic_cast<SolidColorBrush*>(element->GetValue(ForegroundName()));
-    if (!brush || SolidColorBrush::IsSharedTransparent(brush) || !brush->GetColor())
-        return *wxBLACK;
-    return brush->GetColor()->ToWxColour();
+    if (!brush || SolidColorBrush::IsSharedTransparent(brush))
+        return nullptr;
+    return brush->GetColor();
+}
+
+// The block's own colour, else the first one up its visual parents (the icon or the control
+// around it), else black.
+wxColour TextColour(const TextBlock* block)
+{
+    for (const Visual* visual = block; visual; visual = visual->GetVisualParent())
+        if (const Color* color = ForegroundColor(visual))
+            return color->ToWxColour();
+    return *wxBLACK;
 }
 
 double FontSize(const N::Element* element)

@@ -1,7 +1,9 @@
 // TextBlock: a framework element that shows a line of text: its "Text", or, when "Inlines" holds
 // text elements, the text of those (runs and the runs inside spans, in order). It measures the
-// line through the font cache in "FontFamily" at "FontSize" pixels and draws it in "Foreground"
-// (black while that is unset or transparent) at its top left. It does not wrap or trim yet.
+// line through the font cache in "FontFamily" at "FontSize" pixels and draws it at its top left
+// in its "Foreground", or while that is unset or transparent in the first one up its visual
+// parents (so an icon's or a control's colour reaches its text), else black. It does not wrap
+// or trim yet.
 #pragma once
 
 #include "UI/Visuals/Tree/FrameworkElement.h"

@@ -69,23 +69,24 @@ protected:
         AudioEngine::SetStreamFactory(&TestAudioStream::Make);
         frame = new TestFrame;
         wxTheApp->SetTopWindow(frame);
-        manager = std::make_unique<PaneManager>(frame);
+        // The spy takes the track view's place as the centre pane.
+        PaneManager* manager = frame->GetPaneManager();
+        wxWindow* trackView = frame->GetContent();
+        manager->DetachPane(trackView);
+        trackView->Hide();
         centre = new SpyPane(frame);
         PaneInfo info;
         info.name = "Centre";
         info.direction = PaneDirectionCentre;
         manager->AddPane(centre, info);
-        frame->SetPaneManager(manager.get());
+        manager->Update();
         frame->Show();
         ASSERT_TRUE(AppTest::WaitFor([this] { return frame->IsShownOnScreen(); }));
     }
     void TearDown() override
     {
         wxTheApp->SetTopWindow(nullptr);
-        frame->SetPaneManager(nullptr);
-        manager->UnInit();
         delete frame;
-        manager.reset();
         AudioEngine::SetStreamFactory(nullptr);
     }
     void Focus(wxWindow* window)
@@ -109,7 +110,6 @@ protected:
     }
 
     TestFrame* frame = nullptr;
-    std::unique_ptr<PaneManager> manager;
     SpyPane* centre = nullptr;
 };
 

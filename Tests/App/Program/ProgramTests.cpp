@@ -17,7 +17,7 @@ namespace {
 void ShowAndQuit(ProgramRun& run, const std::vector<std::string>& args)
 {
     ASSERT_TRUE(run.Start(args));
-    EXPECT_TRUE(run.WaitForWindow("Quillstone")) << run.Output();
+    EXPECT_TRUE(run.WaitForWindow(ProgramRun::kUntitledTitle)) << run.Output();
     EXPECT_TRUE(run.Signal(SIGTERM));
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
@@ -78,10 +78,10 @@ TEST(Program, LanguagesOutsideTheTranslationsShowNoDialog)
         SCOPED_TRACE(language);
         std::ofstream(run.PreferencesFile()) << "Language=" << language << "\n";
         ASSERT_TRUE(run.Start({}));
-        ASSERT_TRUE(run.WaitForWindow("Quillstone")) << run.Output();
+        ASSERT_TRUE(run.WaitForWindow(ProgramRun::kUntitledTitle)) << run.Output();
         // Give a warning box the moment it would take to appear.
         ProgramRun::WaitUntil([&] { return run.VisibleWindowNames().size() > 1; }, 1000);
-        EXPECT_EQ(run.VisibleWindowNames(), std::vector<std::string> { "Quillstone" });
+        EXPECT_EQ(run.VisibleWindowNames(), std::vector<std::string> { ProgramRun::kUntitledTitle });
         EXPECT_TRUE(run.Signal(SIGTERM));
         EXPECT_EQ(run.Wait(), 0) << run.Output();
     }
@@ -91,7 +91,7 @@ TEST(Program, HangUpEndsTheProgram)
 {
     ProgramRun run;
     ASSERT_TRUE(run.Start({}));
-    ASSERT_TRUE(run.WaitForWindow("Quillstone")) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(ProgramRun::kUntitledTitle)) << run.Output();
     EXPECT_TRUE(run.Signal(SIGHUP));
     EXPECT_EQ(run.Wait(), 0) << run.Output();
 }
@@ -122,7 +122,7 @@ TEST(Program, TheShutdownNoticeClosesTheProgramBeforeTheLockGoes)
     ProgramRun run;
     run.SetEnv("DBUS_SYSTEM_BUS_ADDRESS", bus.GetAddress().c_str());
     ASSERT_TRUE(run.Start({}));
-    ASSERT_TRUE(run.WaitForWindow("Quillstone")) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(ProgramRun::kUntitledTitle)) << run.Output();
     ASSERT_TRUE(ProgramRun::WaitUntil([&] { return inhibitors().find("'Quillstone'") != std::string::npos; }, 10000))
         << inhibitors();
     EXPECT_NE(inhibitors().find("'shutdown', 'Quillstone'"), std::string::npos) << inhibitors();

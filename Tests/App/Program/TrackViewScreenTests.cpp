@@ -64,7 +64,7 @@ TEST(ProgramTrackView, TheFourTrackRowsShowInTheColoursOfTheTheme)
 {
     ProgramRun run;
     ASSERT_TRUE(run.Start({}));
-    ASSERT_TRUE(run.WaitForWindow("Quillstone")) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(ProgramRun::kUntitledTitle)) << run.Output();
     bool found = false;
     std::string seen;
     for (int attempt = 0; attempt < 40 && !found; ++attempt) {

@@ -2,6 +2,7 @@
 // it clicks on a left press and release, the hover element carries "IsMouseOver" up its chain,
 // and its drawn centre shows the theme's background of each common state, light and dark.
 #include "Panes/CoreView.h"
+#include "ViewTestSupport.h"
 
 #include "UI/Controls/Buttons/Button.h"
 #include "UI/Controls/Resources/SystemColors.h"
@@ -13,33 +14,15 @@
 #include "UI/Visuals/Layout/Canvas.h"
 
 #include <gtest/gtest.h>
-#include <wx/app.h>
-#include <wx/dcmemory.h>
 #include <wx/frame.h>
-#include <wx/graphics.h>
-#include <wx/stopwatch.h>
 #include <wx/uiaction.h>
-#include <wx/utils.h>
 
 #include <cmath>
-#include <functional>
 
 using N::Property;
 using N::Ref;
 
 namespace {
-
-bool PumpUntil(const std::function<bool()>& done, int ms = 3000)
-{
-    wxStopWatch watch;
-    while (watch.Time() < ms) {
-        wxTheApp->Yield(true);
-        if (done())
-            return true;
-        wxMilliSleep(10);
-    }
-    return done();
-}
 
 class ClickCounter : public Canvas {
 public:
@@ -107,18 +90,8 @@ struct ButtonView : testing::Test {
     // The button's centre as the view's tree draws it on white.
     wxColour CentrePixel()
     {
-        const wxSize size = view->GetClientSize();
-        wxBitmap bitmap(size.x, size.y, 24);
-        {
-            wxMemoryDC dc(bitmap);
-            dc.SetBackground(*wxWHITE_BRUSH);
-            dc.Clear();
-            std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
-            FrameworkElement::RenderRoot(root.get(), gc.get(), wxRect(size));
-        }
-        const wxImage image = bitmap.ConvertToImage();
         const wxPoint c = Centre();
-        return wxColour(image.GetRed(c.x, c.y), image.GetGreen(c.x, c.y), image.GetBlue(c.x, c.y));
+        return PixelAt(DrawTree(root.get(), view->GetClientSize()), c.x, c.y);
     }
 
     wxUIActionSimulator simulator;

@@ -1,4 +1,5 @@
 #include "Panes/CoreView.h"
+#include "ViewTestSupport.h"
 
 #include "UI/Visuals/Input/Command.h"
 #include "UI/Visuals/Input/Keyboard.h"
@@ -59,18 +60,6 @@ Ref<Pad> MakePad(const char* name, double left)
     for (const RoutedEvent* event : { &Mouse::MouseDownEvent, &Keyboard::KeyDownEvent, &TextCompositionManager::TextInputEvent })
         pad->AddHandler(event, ToRoutedEventHandler(&Pad::OnEvent));
     return pad;
-}
-
-bool PumpUntil(const std::function<bool()>& done, int ms = 3000)
-{
-    wxStopWatch watch;
-    while (watch.Time() < ms) {
-        wxTheApp->Yield(true);
-        if (done())
-            return true;
-        wxMilliSleep(10);
-    }
-    return done();
 }
 
 int g_undos = 0;

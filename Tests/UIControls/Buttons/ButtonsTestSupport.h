@@ -97,6 +97,12 @@ inline bool Key(UIElement* element, uint32_t code)
     return element->RaiseEvent(new KeyEventArgs(&Keyboard::KeyDownEvent, code));
 }
 
+// A property's text form.
+inline std::string Text(const N::Element* element, const char* name)
+{
+    return N::Property::ToString(element->GetValue(UString(name))).c_str();
+}
+
 // The current state of the named group of a control's template root, or "".
 inline std::string CurrentState(Control* control, const char* groupName)
 {

@@ -81,8 +81,20 @@ Size ScrollContentPresenter::ArrangeOverride(const HRect& rect)
     SetNumber(this, ViewportHeightName(), rect.height);
     if (Number(this, VerticalOffsetName()) > scrollableHeight)
         SetNumber(this, VerticalOffsetName(), scrollableHeight);
-    ContentPresenter::ArrangeOverride(
-        HRect(rect.x, rect.y, std::max(rect.width, extentWidth), std::max(rect.height, extentHeight)));
+    // A scroll moves only the offsets: content that is laid out already at the same extent is
+    // not arranged again, so a step over a long list does not walk every row.
+    const HRect content(rect.x, rect.y, std::max(rect.width, extentWidth), std::max(rect.height, extentHeight));
+    UIElement* child = GetPresentedElement();
+    constexpr uint32_t kLayoutBits = kMeasureFlags | kFlagArrangeInvalid;
+    const bool unchanged = child && child == m_arrangedChild && !(child->GetStateFlags() & kLayoutBits)
+        && content.x == m_arranged[0] && content.y == m_arranged[1] && content.width == m_arranged[2]
+        && content.height == m_arranged[3];
+    if (!unchanged) {
+        ContentPresenter::ArrangeOverride(content);
+        m_arrangedChild = child;
+        m_arranged[0] = content.x, m_arranged[1] = content.y, m_arranged[2] = content.width;
+        m_arranged[3] = content.height;
+    }
     return Size(rect.width, rect.height);
 }
 

@@ -15,7 +15,8 @@ public:
     // The content's desired size as the extent, limited to the available size.
     Size MeasureOverride(wxGraphicsContext* gc, const Size& available, bool incremental) override;
     // Publishes the viewport and scrollable sizes, takes "VerticalOffset" back to the scrollable
-    // height when it lies beyond, and arranges the content at its full extent.
+    // height when it lies beyond, and arranges the content at its full extent (unless it is laid
+    // out already at that extent).
     Size ArrangeOverride(const HRect& rect) override;
     // The content, clipped to the presenter and shifted by the offsets; nothing of its own.
     void OnRender(wxGraphicsContext* gc, const HRect& clip) override;
@@ -25,6 +26,9 @@ public:
 
 private:
     bool m_offsetsChanged = false;
+    // The content last arranged (not counted; compared only) and its rectangle.
+    const UIElement* m_arrangedChild = nullptr;
+    double m_arranged[4] = { 0, 0, -1, -1 };
 };
 
 N::PropertyType* GetScrollContentPresenterType(); // "ScrollContentPresenter"

@@ -93,20 +93,21 @@ wxGraphicsFont* FontCache::GetFont(
     if (!font) {
         UString face = family.BeforeFirst(',');
         const Registered* registered = nullptr;
-        bool resolved = false;
         UStringTokenizer pieces(family, ',');
         while (pieces.HasMoreTokens()) {
             const UString piece = pieces.GetNextToken().Trimmed(3);
             if (piece.IsEmpty())
                 break;
             const UString lower = piece.Lower();
-            if (lower.StartsWith("\"")) {
-                const auto found = state.registered.find(KeyOf(lower, flags));
-                if (found != state.registered.end()) {
-                    registered = &found->second;
-                    face = registered->face;
-                    break;
-                }
+            // A name reaches the font registered under it with quotes, before an installed face
+            // of the name: the toolkit lists registered faces among the installed ones, but
+            // only its own font map holds them, so they are made through their registration.
+            const UString quoted = lower.StartsWith("\"") ? lower : "\"" + lower + "\"";
+            const auto found = state.registered.find(KeyOf(quoted, flags));
+            if (found != state.registered.end()) {
+                registered = &found->second;
+                face = registered->face;
+                break;
             }
             if (piece == "XamlAutoFontFamily" || lower == "sans-serif") {
                 face = "Arial";
@@ -119,16 +120,7 @@ wxGraphicsFont* FontCache::GetFont(
             } else {
                 continue;
             }
-            resolved = true;
             break;
-        }
-        // An unquoted family name reaches a font registered under its quoted name.
-        if (!resolved && !registered) {
-            const auto found = state.registered.find(KeyOf("\"" + face.Lower() + "\"", flags));
-            if (found != state.registered.end()) {
-                registered = &found->second;
-                face = registered->face;
-            }
         }
         wxGraphicsFont made = registered
             ? PrivateFonts::CreateRegisteredFont(gc, face.ToWxString(), pixels, registered->flags, colour)

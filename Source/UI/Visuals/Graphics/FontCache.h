@@ -1,7 +1,7 @@
 // FontCache: turns a font request of the markup UI (a family text as written in markup, flags,
 // a colour and a size in pixels) into a graphics font, and keeps every font it made until it
-// is cleared. A family text is a comma-separated list tried in order: quoted names of fonts the
-// program registered, the generic names ("sans-serif", "serif", "monospace", "courier",
+// is cleared. A family text is a comma-separated list tried in order: names of fonts the
+// program registered (written with their quotes or without), the generic names ("sans-serif", "serif", "monospace", "courier",
 // "times" and "XamlAutoFontFamily") mapped to Arial, Times New Roman and Courier New, and the
 // installed faces (compared without regard to case). A family that resolves to nothing falls
 // back to Times New Roman (names containing "times") or Arial. UI thread only.

@@ -88,10 +88,29 @@ void Panel::OnRender(wxGraphicsContext* gc, const HRect& clip)
         return;
     // Held while drawing: a child's drawing may change the collection.
     Ref<N::Collection> keep = Ref<N::Collection>::Share(list);
-    for (size_t i = 0; i < keep->GetCount(); ++i)
-        if (auto* child = dynamic_cast<UIElement*>(keep->Item(i)))
+    const bool stacked = m_stackedDown && list == GetChildren(false);
+    size_t first = 0;
+    if (stacked) {
+        // The first child whose bottom reaches the clip's top.
+        size_t low = 0, high = keep->GetCount();
+        while (low < high) {
+            const size_t middle = low + (high - low) / 2;
+            auto* child = dynamic_cast<UIElement*>(keep->Item(middle));
+            if (child && child->GetOffsetY() + child->GetRenderSize().height < clip.y)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        first = low;
+    }
+    const double bottom = clip.y + clip.height;
+    for (size_t i = first; i < keep->GetCount(); ++i)
+        if (auto* child = dynamic_cast<UIElement*>(keep->Item(i))) {
+            if (stacked && child->GetOffsetY() > bottom)
+                break;
             if (child->GetVisualParent() == this)
                 child->Render(gc, clip);
+        }
 }
 
 N::Collection* Panel::GetRenderChildren() const

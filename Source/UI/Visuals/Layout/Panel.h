@@ -34,11 +34,18 @@ public:
     // The pair of child indexes between which an item dropped at the point belongs.
     static void GetInsertionIndexAt(const Panel* panel, const Point& point, int& before, int& after);
 
+protected:
+    // Told by a panel whose last arrange placed every child one below the other in list order
+    // (none collapsed or scaled): drawing then starts at the first child that reaches the clip
+    // and stops below it, so a long list costs what its visible part costs.
+    void SetStackedDown(bool stacked) { m_stackedDown = stacked; }
+
 private:
     enum { kZOrderDirty = 0x1, kZOrderSorted = 0x2 };
 
     int m_zState = 0;
     N::Collection* m_zSorted = nullptr;
+    bool m_stackedDown = false;
 };
 
 N::PropertyType* GetPanelType(); // "Panel"

@@ -134,12 +134,15 @@ Size StackPanel::ArrangeOverride(const HRect& rect)
     const bool vertical = IsVertical();
     double cursor = vertical ? rect.y : rect.x;
     double extentRight = rect.x, extentBottom = rect.y;
+    bool stacked = vertical;
     Collection* children = GetChildren(false);
     for (size_t i = 0; children && i < children->GetCount(); ++i) {
         auto* child = dynamic_cast<UIElement*>(children->Item(i));
         auto* desired = child
             ? dynamic_cast<const Size*>(child->GetLocalValue(GetSizeType(), DesiredSizeName()))
             : nullptr;
+        if (!desired || child->IsCollapsed() || child->GetLayoutScale() != 1)
+            stacked = false;
         if (!desired)
             continue;
         const double dw = desired->width, dh = desired->height;
@@ -150,6 +153,7 @@ Size StackPanel::ArrangeOverride(const HRect& rect)
             if (!hasLeft)
                 cursor += dw;
         } else if (LocalNumber(child, TopName(), top)) {
+            stacked = false;
             const HRect placed = hasLeft ? HRect(rect.x + left, rect.y + top, dw, dh)
                                          : HRect(rect.x, rect.y + top, rect.width, dh);
             child->ArrangeCore(placed);
@@ -166,6 +170,7 @@ Size StackPanel::ArrangeOverride(const HRect& rect)
             cursor += dh;
         }
     }
+    SetStackedDown(stacked);
     if (!vertical)
         return Size(rect.width, rect.height);
     return Size(std::max(rect.width, extentRight - rect.x), std::max(rect.height, extentBottom - rect.y));

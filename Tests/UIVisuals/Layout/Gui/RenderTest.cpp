@@ -6,6 +6,7 @@
 #include "UI/Visuals/Graphics/RectangleGeometry.h"
 #include "UI/Visuals/Layout/Border.h"
 #include "UI/Visuals/Layout/Canvas.h"
+#include "UI/Visuals/Layout/StackPanel.h"
 
 #include "TestCanvas.h"
 
@@ -15,6 +16,7 @@
 #include <wx/graphics.h>
 
 #include <memory>
+#include <vector>
 
 using N::Property;
 using N::Ref;
@@ -228,4 +230,52 @@ TEST(FrameworkElementRender, TheAdornerIsDrawnOverTheElementAndATemplatedElement
     EXPECT_EQ(canvas.Pixel(12, 12), "ff0000");
     EXPECT_EQ(canvas.Pixel(20, 20), "0000ff");
     EXPECT_EQ(canvas.Pixel(45, 45), "ffffff");
+}
+
+namespace {
+
+// A row that counts how often it is drawn.
+struct CountingRow : Border {
+    void OnRender(wxGraphicsContext* gc, const HRect& clip) override
+    {
+        ++draws;
+        Border::OnRender(gc, clip);
+    }
+    int draws = 0;
+};
+
+} // namespace
+
+TEST(PanelRender, AStackDrawsOnlyTheRowsThatMeetTheClipUnlessARowIsPlacedApart)
+{
+    for (bool apart : { false, true }) {
+        Canvas64 canvas;
+        Ref<StackPanel> stack(new StackPanel(nullptr));
+        std::vector<Ref<CountingRow>> rows;
+        for (int i = 0; i < 100; ++i) {
+            Ref<CountingRow> row(new CountingRow);
+            Set(row.get(), "Height", 10);
+            Set(row.get(), "Background", i % 2 ? "#FF0000" : "#00FF00");
+            stack->GetChildren(true)->Add(row.get());
+            rows.push_back(row);
+        }
+        if (apart)
+            Set(rows[50].get(), "Canvas.Top", 30); // placed by its own top: drawn by the full walk
+        Draw(canvas, stack.get());
+        int drawn = 0;
+        for (const auto& row : rows)
+            drawn += row->draws;
+        if (apart) {
+            EXPECT_GE(drawn, 7);
+            EXPECT_EQ(rows[50]->draws, 1); // lies at 30..40, inside the picture
+        } else {
+            EXPECT_EQ(drawn, 7); // rows 0..6 reach the 64 high picture
+            EXPECT_EQ(rows[6]->draws, 1);
+            EXPECT_EQ(rows[7]->draws, 0);
+        }
+        EXPECT_EQ(canvas.Pixel(5, 5), "00ff00");
+        EXPECT_EQ(canvas.Pixel(5, 15), "ff0000");
+        EXPECT_EQ(canvas.Pixel(5, 62), "00ff00");
+        EXPECT_EQ(canvas.Pixel(5, 35), apart ? "00ff00" : "ff0000"); // row 50 over row 3
+    }
 }
