@@ -70,6 +70,9 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_CLOSE(MainFrame::OnClose)
     // Commands with their own handlers.
     EVT_UPDATE_UI(wxID_SAVE, MainFrame::OnUpdateSave)
+    EVT_MENU(wxID_SAVE, MainFrame::OnFileSave)
+    EVT_MENU(wxID_SAVEAS, MainFrame::OnSaveAs)
+    EVT_MENU(6004, MainFrame::OnSaveAs)                // Save As Template...
     EVT_MENU(wxID_EXIT, MainFrame::OnExit)
     EVT_UPDATE_UI(wxID_NEW, MainFrame::OnUpdateFileCommands)
     EVT_UPDATE_UI(wxID_OPEN, MainFrame::OnUpdateFileCommands)
@@ -191,8 +194,12 @@ MainFrame::~MainFrame()
     RemoveTempCopy();
 }
 
-void MainFrame::OnClose(wxCloseEvent&)
+void MainFrame::OnClose(wxCloseEvent& event)
 {
+    if (event.CanVeto() && !AskSaveChanges()) {
+        event.Veto();
+        return;
+    }
     MainFrameClosing() = true;
     if (m_view) {
         wxFileConfig preferences("Quillstone", "Quillstone Systems", wxString(), wxString(),

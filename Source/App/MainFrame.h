@@ -72,6 +72,8 @@ public:
     wxMenu* GetRecentMenu() const { return m_recentMenu; }
     wxFileHistory& GetFileHistory() { return m_fileHistory; }
     const wxString& GetDocumentPath() const { return m_documentPath; }
+    // The session file the session now stands for (an open, a save as).
+    void SetDocumentPath(const wxString& path) { m_documentPath = path; }
     const UString& GetBackupPath() const { return m_backupPath; }
     const UString& GetBackupOwner() const { return m_backupOwner; }
     const wxString& GetDefaultLayout() const { return m_defaultLayout; }
@@ -114,8 +116,35 @@ public:
     // Deletes the backup file when this run owns one (owner not "-"); the owner becomes "-".
     void RemoveTempCopy();
 
+    // The save-changes question: true when the caller may go on (nothing to save, saved, or
+    // not to be saved), false when the user cancelled or the save failed.
+    bool AskSaveChanges();
+    // Save: in place when the session has a writable "qstx" file of an absolute path, else Save
+    // As. True when the session was written.
+    bool SaveSession();
+    // Save As, as a session or a template; true when the file was written.
+    bool SaveAs(bool asTemplate);
+    // The file name (without extension) Save As offers: the session file's, else for none,
+    // "ncc" or "container" the "Title" of the metadata made a valid file name.
+    wxString GetDefaultSaveName() const;
+    // The session is saved: the track view's history, the flags and the window's mark.
+    void MarkSaved();
+    // Whether Save writes the file in place: an absolute path ending exactly in ".qstx" that
+    // is not locked.
+    static bool CanSaveInPlace(const wxString& path);
+    // Marker, clip-library and pool changes mark the top window's session as changed.
+    static void InstallModifiedHooks();
+    bool IsModifiedFlag() const { return m_modified; }
+    void SetModifiedFlag() { m_modified = true; }
+    bool IsBackupNeeded() const { return m_backupNeeded; }
+    bool IsHistoryChanged() const { return m_historyChanged; }
+
+    // A folder that no longer exists becomes its nearest existing parent; an empty or
+    // one-character folder, and one that climbed up to a mount root of removable disks, the
+    // Documents folder.
+    static void ValidateFolder(wxString& folder);
     // The remembered session, export and import folders ("SessionPath", "ExportPath",
-    // "ImportPath").
+    // "ImportPath"), validated on every call.
     static wxString& GetSessionPath();
     static wxString& GetExportPath();
     static wxString& GetImportPath();
@@ -136,8 +165,12 @@ private:
     void CreatePanes(wxConfigBase* preferences);
     void FillToolBar();
 
-    // The close of the main window (never refused yet: nothing asks to save so far).
+    // The close of the main window; refused when the save-changes question is cancelled or the
+    // save fails.
     void OnClose(wxCloseEvent& event);
+    void OnFileSave(wxCommandEvent& event);
+    // Save As... and Save As Template...
+    void OnSaveAs(wxCommandEvent& event);
     // About: the about box over the frame.
     void OnAbout(wxCommandEvent& event);
     // Exit: closes the frame (which may still refuse).
@@ -173,6 +206,12 @@ private:
     UString m_backupOwner;
     UString m_defaultsPath;
     bool m_recovered = false;
+    // Changes the undo history does not show (properties, markers, the clip library).
+    bool m_modified = false;
+    // A session adopted from outside; the next question counts it as modified.
+    bool m_newSession = false;
+    bool m_backupNeeded = false;
+    bool m_historyChanged = false;
     int64_t m_backupRevision = 0;
     wxTimer m_housekeepingTimer;
     wxTimer m_secondTimer;

@@ -89,6 +89,7 @@ MainFrame::MainFrame()
     }
     ChooseStartingSession(preferences, argument);
 
+    InstallModifiedHooks();
     UpdateCheckMenuId() = kUpdateCheckId;
     SetMenuBar(BuildMenuBar());
     InstallAccelerators();
@@ -294,24 +295,6 @@ void MainFrame::RemoveTempCopy()
     if (m_backupOwner != UString("-") && wxFileExists(m_backupPath.ToWxString()))
         wxRemoveFile(m_backupPath.ToWxString());
     m_backupOwner = UString("-");
-}
-
-wxString& MainFrame::GetSessionPath()
-{
-    static wxString folder;
-    return folder;
-}
-
-wxString& MainFrame::GetExportPath()
-{
-    static wxString folder;
-    return folder;
-}
-
-wxString& MainFrame::GetImportPath()
-{
-    static wxString folder;
-    return folder;
 }
 
 void MainFrame::SetTitleFromSession()

@@ -105,6 +105,8 @@ struct PromptHooks {
     void (*CreateProgressHandler)(const wxString& finalMessage) = nullptr;
     // Shows a message box with a caption (ProgressError's "Message").
     void (*ShowMessage)(const wxString& text, const wxString& caption) = nullptr;
+    // Answers AskQuestion: wxYES, wxNO or wxCANCEL.
+    int (*AskQuestion)(const wxString& text, const wxString& caption, long style) = nullptr;
 };
 PromptHooks& GetPromptHooks();
 

@@ -39,6 +39,15 @@ class Document;
 class Element;
 }
 
+class Session;
+
+// The AAF writer of the session, installed by the library that writes AAF; null while there is
+// none, and then no AAF export is offered.
+struct AafExportHooks {
+    bool (*StartExport)(Session* session, const UString& path) = nullptr;
+};
+AafExportHooks& GetAafExportHooks();
+
 class Session : public Object {
 public:
     using TrackArray = std::vector<Track*>;
@@ -155,6 +164,10 @@ public:
     static bool AbortSave();
     // Waits until a running background save has finished its write.
     static bool WaitForSave();
+
+    // Starts the AAF export of the session into the path through the writer the interchange
+    // library installs (GetAafExportHooks); false when none is installed or it did not start.
+    bool StartAAFExport(const UString& path);
 
 private:
     // "Info" of the session file.

@@ -797,3 +797,14 @@ bool Session::WaitForSave()
     JoinSaveThread();
     return true;
 }
+
+AafExportHooks& GetAafExportHooks()
+{
+    static AafExportHooks hooks;
+    return hooks;
+}
+
+bool Session::StartAAFExport(const UString& path)
+{
+    return GetAafExportHooks().StartExport && GetAafExportHooks().StartExport(this, path);
+}

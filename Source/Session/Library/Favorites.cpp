@@ -58,3 +58,8 @@ int32_t Favorites::AddFile(Clipboard* library, const UString& path, const UStrin
     Dispatcher::Get()->Enqueue(new InsertFileOperation(library, path, name));
     return kQueued;
 }
+
+bool Favorites::SaveIfModified()
+{
+    return false;
+}

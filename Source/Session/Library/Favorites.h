@@ -20,4 +20,8 @@ public:
     // the work is handed to the UI thread and the result is kQueued.
     static constexpr int32_t kQueued = 0;
     static int32_t AddFile(Clipboard* library, const UString& path, const UString& name);
+
+    // Writes the favourites file when the library changed; true when it was written. Until the
+    // favourites pane loads a library there is none to write, and nothing is written.
+    static bool SaveIfModified();
 };

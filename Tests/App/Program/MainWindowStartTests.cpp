@@ -41,21 +41,31 @@ void WriteBackup(ProgramRun& run, const std::string& text, const std::string& re
     std::ofstream(run.PreferencesFile(), std::ios::app) << "Backup=" << recordedPath << "\n";
 }
 
-// Starts the program and waits for the main window; its title.
+// Starts the program and waits for the main window; its title. A start whose toolkit could not
+// reach the run's display (seen beside full parallel runs) is made once more.
 std::string StartAndTitle(ProgramRun& run, const std::vector<std::string>& args = {})
 {
-    if (!run.Start(args))
-        return std::string();
-    std::string title;
-    ProgramRun::WaitUntil(
-        [&] {
-            for (const std::string& name : run.VisibleWindowNames())
-                if (name.find("Quillstone PRO") != std::string::npos)
-                    title = name;
-            return !title.empty();
-        },
-        30000);
-    return title;
+    const char* const unreachable = "Unable to initialize GTK+";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const size_t before = run.Output().find(unreachable);
+        if (!run.Start(args))
+            return std::string();
+        std::string title;
+        bool failed = false;
+        ProgramRun::WaitUntil(
+            [&] {
+                for (const std::string& name : run.VisibleWindowNames())
+                    if (name.find("Quillstone PRO") != std::string::npos)
+                        title = name;
+                failed = before == std::string::npos && run.Output().find(unreachable) != std::string::npos;
+                return !title.empty() || failed;
+            },
+            30000);
+        if (!failed)
+            return title;
+        run.Wait(5000);
+    }
+    return std::string();
 }
 
 void Quit(ProgramRun& run)

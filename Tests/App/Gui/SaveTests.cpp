@@ -1,0 +1,373 @@
+// Saving from the main window: the title, the save-changes question with every answer in each
+// state of the session, Save and Save As by file type, and the remembered folders. The question
+// and the file chooser are answered through the prompt hooks.
+#include "App/MainFrame.h"
+#include "GuiSupport.h"
+
+#include "Engine/Core/AudioEngine.h"
+#include "Engine/EngineTestSupport.h"
+#include "Foundation/Files/FileHelpers.h"
+#include "Foundation/Prompts/InfoDialog.h"
+#include "Session/Document/Session.h"
+#include "Session/Document/SessionTemplates.h"
+#include "Support/TempDir.h"
+#include "TrackView/TrackView.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/menu.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+const char* const kSession
+    = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Session Version=\"Quillstone 1.00.1\" Samplerate=\"44100\">"
+      "</Session>\n";
+
+// What the hooks answer and what they were asked.
+struct Answers {
+    int question = wxCANCEL;
+    std::vector<std::string> questions;
+    int chooser = wxID_CANCEL;
+    std::string chosenPath;
+    std::vector<FileRequest> requests;
+};
+Answers* g_answers = nullptr;
+
+int AnswerQuestion(const wxString& text, const wxString& caption, long style)
+{
+    g_answers->questions.push_back(caption.utf8_string() + ": " + text.utf8_string());
+    EXPECT_TRUE(style & wxICON_QUESTION);
+    return g_answers->question;
+}
+
+int AnswerChooser(const FileRequest& request, wxString& path)
+{
+    g_answers->requests.push_back(request);
+    path = wxString::FromUTF8(g_answers->chosenPath);
+    return g_answers->chooser;
+}
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::string ProgramText(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class SaveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestAudioStream::Next() = {};
+        AudioEngine::SetStreamFactory(&TestAudioStream::Make);
+        std::filesystem::remove(PreferencesFile());
+        g_answers = &answers;
+        GetPromptHooks().AskQuestion = &AnswerQuestion;
+        GetPromptHooks().RunFileDialog = &AnswerChooser;
+        Session::GetCurrent()->SetModified(false);
+        Session::GetCurrent()->SetName(UString());
+    }
+    void TearDown() override
+    {
+        delete frame;
+        frame = nullptr;
+        GetPromptHooks().AskQuestion = nullptr;
+        GetPromptHooks().RunFileDialog = nullptr;
+        g_answers = nullptr;
+        std::filesystem::remove(BackupPath());
+        Session::GetCurrent()->SetModified(false);
+        AudioEngine::SetStreamFactory(nullptr);
+    }
+    static std::string PreferencesFile() { return TestSupport::GetTestHome() + "/config/Quillstone.conf"; }
+    static std::string BackupPath() { return std::string(GetUserDataFolder().c_str()) + "/Quillstone.backup"; }
+    // A frame recovered from a backup that stands for the path.
+    void MakeRecovered(const std::string& recordedPath)
+    {
+        std::ofstream(BackupPath()) << kSession;
+        std::ofstream(PreferencesFile()) << "Backup=" << recordedPath << "\n";
+        frame = new MainFrame;
+        ASSERT_TRUE(frame->IsRecovered());
+    }
+
+    Answers answers;
+    TempDir dir;
+    MainFrame* frame = nullptr;
+};
+
+} // namespace
+
+TEST_F(SaveTest, TheTitleNamesTheFileTheSessionOrItsTitle)
+{
+    frame = new MainFrame;
+    Session* session = Session::GetCurrent();
+    const std::string field = dir.File("Take.qstx");
+    std::ofstream(field) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Session Version=\"XField 2.1\"></Session>\n";
+    const struct {
+        const char* path;
+        const char* sessionName;
+        const char* title;
+    } cases[] = {
+        { "", "", "Untitled - Quillstone PRO" },
+        { "/home/a/Morning Show.qstx", "Other", "Morning Show - Quillstone PRO" },
+        { "/home/a/ncc.qstx", "Interview", "Interview - Quillstone PRO" },
+        { "", "Interview", "Interview - Quillstone PRO" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        frame->SetDocumentPath(c.path);
+        session->SetName(UString(c.sessionName));
+        frame->SetTitleFromSession();
+        EXPECT_EQ(frame->GetTitle(), c.title);
+    }
+    // A session an old field recorder wrote is titled by its name.
+    ASSERT_TRUE(session->Open(UString(field), UString(dir.Path()), false));
+    session->SetName(UString("Field Take"));
+    frame->SetDocumentPath(field);
+    frame->SetTitleFromSession();
+    EXPECT_EQ(frame->GetTitle(), "Field Take - Quillstone PRO");
+    session->SetName(UString());
+    delete frame;
+    // Recovered and untitled.
+    MakeRecovered("");
+    EXPECT_EQ(frame->GetTitle(), "Untitled (Recovered) - Quillstone PRO");
+}
+
+TEST_F(SaveTest, TheQuestionAnswersInEveryStateOfTheSession)
+{
+    const std::string saved = dir.File("Saved.qstx");
+    const std::string readOnly = dir.File("Locked.qstx");
+    const std::string chosen = dir.File("Chosen.qstx");
+    const struct {
+        const char* state; // untitled, saved, read-only, recovered
+        int answer;
+        bool result;
+        bool choosers; // Save As was shown
+        const char* written; // the file written, or ""
+    } cases[] = {
+        { "untitled", wxCANCEL, false, false, "" },
+        { "untitled", wxNO, true, false, "" },
+        { "untitled", wxYES, true, true, "Chosen" },
+        { "saved", wxYES, true, false, "Saved" },
+        { "saved", wxNO, true, false, "" },
+        { "read-only", wxYES, true, true, "Chosen" },
+        { "recovered", wxCANCEL, false, false, "" },
+        { "recovered", wxNO, true, false, "" },
+        { "recovered", wxYES, true, false, "Saved" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.state) + " " + std::to_string(c.answer));
+        for (const std::string& file : { saved, readOnly, chosen, BackupPath() }) {
+            chmod(file.c_str(), 0644);
+            std::filesystem::remove(file);
+        }
+        std::ofstream(saved) << kSession;
+        std::ofstream(readOnly) << kSession;
+        chmod(readOnly.c_str(), 0444);
+        const std::string state = c.state;
+        if (state == "recovered") {
+            MakeRecovered(saved);
+        } else {
+            std::filesystem::remove(PreferencesFile());
+            frame = new MainFrame;
+            if (state == "saved")
+                frame->SetDocumentPath(saved);
+            if (state == "read-only")
+                frame->SetDocumentPath(readOnly);
+            frame->SetModifiedFlag();
+        }
+        const auto savedTime = std::filesystem::last_write_time(saved);
+        answers = Answers();
+        answers.question = c.answer;
+        answers.chooser = wxID_OK;
+        answers.chosenPath = chosen;
+        EXPECT_EQ(frame->AskSaveChanges(), c.result);
+        ASSERT_EQ(answers.questions.size(), 1u);
+        const std::string name = state == "untitled" ? "Untitled" : state == "read-only" ? "Locked" : "Saved";
+        EXPECT_EQ(answers.questions[0], "Quillstone: Do you want to save changes to the '" + name + "' session?");
+        EXPECT_EQ(answers.requests.size(), c.choosers ? 1u : 0u);
+        const std::string written = c.written;
+        EXPECT_EQ(Exists(chosen), written == "Chosen");
+        EXPECT_EQ(std::filesystem::last_write_time(saved) != savedTime, written == "Saved");
+        if (c.answer == wxCANCEL) {
+            EXPECT_TRUE(frame->IsModifiedFlag() || frame->IsRecovered());
+            EXPECT_EQ(Exists(BackupPath()), state == "recovered");
+        } else {
+            EXPECT_FALSE(frame->IsModifiedFlag());
+            EXPECT_FALSE(frame->IsRecovered());
+            EXPECT_FALSE(Exists(BackupPath()));
+            EXPECT_EQ(frame->GetBackupOwner(), UString("-"));
+            // Nothing is asked again once answered.
+            answers.questions.clear();
+            EXPECT_TRUE(frame->AskSaveChanges());
+            EXPECT_TRUE(answers.questions.empty());
+        }
+        delete frame;
+        frame = nullptr;
+    }
+    chmod(readOnly.c_str(), 0644);
+}
+
+TEST_F(SaveTest, AFailedSaveKeepsTheSessionChangedAndTheWindowOpen)
+{
+    const std::string path = dir.File("Big.qstx");
+    frame = new MainFrame;
+    frame->SetDocumentPath(path);
+    frame->SetModifiedFlag();
+    answers.question = wxYES;
+    // A full disk: no file may grow past a few bytes.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &tiny);
+    const bool result = frame->AskSaveChanges();
+    wxCloseEvent close(wxEVT_CLOSE_WINDOW);
+    close.SetCanVeto(true);
+    close.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(close);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(close.GetVeto());
+    EXPECT_TRUE(frame->IsModifiedFlag());
+    EXPECT_FALSE(Exists(path));
+}
+
+TEST_F(SaveTest, SaveAsWritesEachTypeAndATemplateRebuildsTheNewMenu)
+{
+    frame = new MainFrame;
+    answers.chooser = wxID_OK;
+    // A name without extension becomes a session file; the folder is remembered.
+    answers.chosenPath = "  " + dir.File("Interview") + " ";
+    // An untitled session without a "Title" offers no name, in the remembered session folder.
+    const wxString start = MainFrame::GetSessionPath();
+    ASSERT_TRUE(frame->SaveAs(false));
+    EXPECT_TRUE(Exists(dir.File("Interview.qstx")));
+    EXPECT_EQ(std::system(("xmllint --noout '" + dir.File("Interview.qstx") + "'").c_str()), 0);
+    EXPECT_EQ(frame->GetDocumentPath(), dir.File("Interview.qstx"));
+    EXPECT_EQ(frame->GetTitle(), "Interview - Quillstone PRO");
+    EXPECT_EQ(std::string(Session::GetCurrent()->GetName().c_str()), "Interview");
+    EXPECT_EQ(frame->GetFileHistory().GetHistoryFile(0), dir.File("Interview.qstx"));
+    EXPECT_TRUE(frame->IsHistoryChanged());
+    EXPECT_EQ(MainFrame::GetSessionPath(), dir.Path());
+    // The desktop's recent documents list it once its list is written.
+    const std::string recent = TestSupport::GetTestHome() + "/data/recently-used.xbel";
+    EXPECT_TRUE(AppTest::WaitFor([&] {
+        return ProgramText(recent).find("Interview.qstx") != std::string::npos;
+    }, 5000));
+    ASSERT_EQ(answers.requests.size(), 1u);
+    EXPECT_EQ(answers.requests[0].title, "Save Session As");
+    EXPECT_EQ(answers.requests[0].name, "filedlg");
+    EXPECT_EQ(answers.requests[0].fileName, "");
+    EXPECT_EQ(answers.requests[0].folder, start);
+    EXPECT_EQ(answers.requests[0].style, long(wxFD_SAVE | wxFD_OVERWRITE_PROMPT));
+    EXPECT_EQ(answers.requests[0].wildcard, "Quillstone Files (*.qstx)|*.qstx");
+
+    // The same name again: the extended file exists, so it is asked for; No keeps it.
+    const auto before = std::filesystem::last_write_time(dir.File("Interview.qstx"));
+    answers.question = wxNO;
+    EXPECT_FALSE(frame->SaveAs(false));
+    EXPECT_EQ(answers.questions.size(), 1u);
+    EXPECT_EQ(std::filesystem::last_write_time(dir.File("Interview.qstx")), before);
+
+    // An unknown type writes nothing.
+    answers.chosenPath = dir.File("Interview.mp3");
+    EXPECT_FALSE(frame->SaveAs(false));
+    EXPECT_FALSE(Exists(dir.File("Interview.mp3")));
+
+    // A template goes to the templates folder and into the New menu.
+    SessionTemplates* templates = SessionTemplates::Get();
+    const std::string folder = templates->GetPath(true).c_str();
+    answers.chosenPath = folder + "Weekly";
+    answers.requests.clear();
+    ASSERT_TRUE(frame->SaveAs(true));
+    EXPECT_TRUE(Exists(folder + "Weekly.qttx"));
+    EXPECT_EQ(answers.requests[0].wildcard, "Quillstone Templates (*.qttx)|*.qttx");
+    EXPECT_EQ(answers.requests[0].folder, folder);
+    wxMenuItem* first = frame->GetMenuBar()->GetMenu(0)->FindItemByPosition(0);
+    ASSERT_TRUE(first->IsSubMenu());
+    EXPECT_EQ(first->GetSubMenu()->GetMenuItemCount(), 2u);
+    std::filesystem::remove(folder + "Weekly.qttx");
+    templates->Scan();
+
+    // Save in place: Show.QSTX is not exactly "qstx", so Save As is asked.
+    std::ofstream(dir.File("Show.QSTX")) << kSession;
+    frame->SetDocumentPath(dir.File("Show.QSTX"));
+    answers.requests.clear();
+    answers.chooser = wxID_CANCEL;
+    EXPECT_FALSE(frame->SaveSession());
+    EXPECT_EQ(answers.requests.size(), 1u);
+    frame->SetDocumentPath(dir.File("Interview.qstx"));
+    answers.requests.clear();
+    EXPECT_TRUE(frame->SaveSession());
+    EXPECT_TRUE(answers.requests.empty());
+    // A saved session offers its own name and folder.
+    answers.chooser = wxID_CANCEL;
+    EXPECT_FALSE(frame->SaveAs(false));
+    ASSERT_EQ(answers.requests.size(), 1u);
+    EXPECT_EQ(answers.requests[0].fileName, "Interview");
+    EXPECT_EQ(answers.requests[0].folder, dir.Path());
+}
+
+TEST(RememberedFolders, AFolderThatIsGoneBecomesItsParentOrDocuments)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("Shows"));
+    const std::string documents = wxStandardPaths::Get().GetDocumentsDir().utf8_string();
+    const std::string user = wxGetUserId().utf8_string();
+    const struct {
+        std::string folder, expected;
+    } cases[] = {
+        { dir.File("Shows"), dir.File("Shows") },
+        { dir.File("Shows/Gone/Deeper"), dir.File("Shows") },
+        { "", documents },
+        { "/", documents },
+        { "/media/" + user + "/Disk/Shows", documents },
+        { "/mnt/Disk", documents },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        wxString folder = wxString::FromUTF8(c.folder);
+        MainFrame::ValidateFolder(folder);
+        EXPECT_EQ(folder.utf8_string(), c.expected);
+    }
+}
+
+TEST_F(SaveTest, AafIsOfferedWhileAWriterIsInstalledAndExportsWithoutSaving)
+{
+    frame = new MainFrame;
+    frame->SetModifiedFlag();
+    answers.chooser = wxID_CANCEL;
+    frame->SaveAs(false);
+    ASSERT_EQ(answers.requests.size(), 1u);
+    EXPECT_EQ(answers.requests[0].wildcard, "Quillstone Files (*.qstx)|*.qstx");
+
+    static std::vector<std::string> exported;
+    exported.clear();
+    GetAafExportHooks().StartExport = [](Session*, const UString& path) {
+        exported.push_back(path.c_str());
+        return true;
+    };
+    answers = Answers();
+    answers.chooser = wxID_OK;
+    answers.chosenPath = dir.File("Show.AAF");
+    EXPECT_TRUE(frame->SaveAs(false));
+    GetAafExportHooks().StartExport = nullptr;
+    ASSERT_EQ(answers.requests.size(), 1u);
+    EXPECT_EQ(answers.requests[0].wildcard, "Quillstone Files (*.qstx)|*.qstx|AAF Files (*.aaf)|*.aaf");
+    EXPECT_EQ(exported, std::vector<std::string> { dir.File("Show.AAF") });
+    // An export leaves the session's file and its changed state alone.
+    EXPECT_TRUE(frame->GetDocumentPath().empty());
+    EXPECT_TRUE(frame->IsModifiedFlag());
+}
