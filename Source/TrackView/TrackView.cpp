@@ -182,6 +182,7 @@ TrackView::~TrackView()
     delete m_markerIcons;
     m_markerIcons = nullptr;
     m_trackFlags.clear();
+    ResetRegionStyles();
     m_selection.clear();
     if (m_selectionCollection)
         m_selectionCollection->Release();
@@ -276,6 +277,7 @@ void TrackView::ResetView(bool keepState)
             GetTemplateButton(buttons[i])->ReloadFrames(widths[i]);
         SetThemeBackground();
         RemoveLightThemeColours();
+        ResetRegionStyles();
     }
 
     TranscriptsChanged() = true;
@@ -815,7 +817,6 @@ void TrackView::OnMarkerChanged(int time, Marker* marker)
     }
 }
 
-// The view draws no waveforms and levels no regions yet: there is nothing to repaint or apply.
-void TrackView::OnPeaksReady(int32_t, int32_t, N::Element*) { }
+// The view levels no regions yet: there is nothing to apply.
 void TrackView::OnLoudness(Object*, int64_t, float, float) { }
 void TrackView::OnAnalyzeStatus(Track*, Plugin*, int) { }

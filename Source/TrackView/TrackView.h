@@ -17,6 +17,7 @@
 #include "Session/Document/Session.h"
 #include "Session/Tracks/Region.h"
 #include "Session/Tracks/Track.h"
+#include "UI/Visuals/Graphics/WaveBrush.h"
 
 #include <wx/cursor.h>
 #include <wx/timer.h>
@@ -34,6 +35,10 @@ class SimpleButton;
 class wxGCDC;
 class wxConfigBase;
 class wxGraphicsContext;
+class wxGraphicsFont;
+class wxGraphicsPath;
+class wxGraphicsPen;
+class WaveTransform;
 class wxScrollBar;
 class wxToolTip;
 namespace N {
@@ -41,6 +46,7 @@ class Collection;
 }
 
 class TrackView : public PaneView,
+                  public WaveBrushView,
                   public CommandCenter::Listener,
                   public Markers::Listener,
                   public WaveCache::Listener,
@@ -179,6 +185,28 @@ public:
     static void FillRect(wxDC& dc, const wxPen& pen, const wxColour& colour, int x, int y, int width, int height);
     // The ruler's label of a relative time at a minor grid step.
     static wxString RulerLabel(int64_t timeMs, int minorStep);
+    // One region at the position and size; flags: the track's master bit, and 2.
+    void DrawRegion(double volume, wxGCDC& dc, const wxPoint& position, const wxSize& size, Region* region,
+        Region* previous, Region* next, const wxRect& clip, int flags, WaveTransform* transform);
+    void DrawRegionTitle(wxGraphicsContext* gc, Region* region, const wxRect& clip, int left, int right, int top);
+    // Fades, envelope and, for selected states, the handles, stroked with the context's pen.
+    void DrawGainLine(wxGraphicsContext* gc, const wxRect& rect, Region* region, int hue, int state);
+    // The text, or its longest start that fits the width followed by U+2026; the ellipsis
+    // alone below a width of 1.
+    static wxString EllipsizeText(wxGraphicsContext* gc, const wxString& text, double width);
+    // Region styles: the colour of a hue (380 grey, 400 red, others mod 360) at a style 0..15
+    // in the theme in force, and the process-wide cached pens, brushes and title fonts.
+    static wxColour RegionColour(int hue, int style);
+    static const wxGraphicsPen& RegionPen(double width, int hue, int style);
+    static const wxGraphicsBrush& RegionBrush(int hue, int style);
+    const wxGraphicsFont& RegionFont(int hue, int style);
+    // Empties the style caches (after a theme change).
+    static void ResetRegionStyles();
+    // The waveform brush's view.
+    const wxGraphicsBrush& GetRegionBrush(wxGraphicsContext* gc, int32_t colourCode, int32_t shade) override;
+    // A peaks or file notice of the waveform cache, on the UI thread.
+    void ApplyPeaksReady(int32_t start, int32_t length, N::Element* cookie);
+    void ApplyFileChanged(AudioFile* file);
     // The ruler's marker strip items: the session's markers and, while cue points are dirty,
     // the regions' cue points, by time.
     N::Collection* GetRulerItems() const { return m_rulerItems; }
@@ -198,11 +226,12 @@ public:
     void OnMarkerChanging(int time, Marker* marker) override;
     void OnMarkerChanged(int time, Marker* marker) override;
     void OnPeaksReady(int32_t start, int32_t length, N::Element* cookie) override;
+    void OnFileChanged(AudioFile* replacement) override;
     void OnLoudness(Object* object, int64_t context, float loudness, float dynamics) override;
     void OnAnalyzeStatus(Track* track, Plugin* profiler, int mode) override;
 
     // State that the other parts of the view and the tests read.
-    double GetZoom() const { return m_zoom; }
+    double GetZoom() const override { return m_zoom; }
     double GetMinZoom() const { return m_minZoom; }
     double GetMaxZoom() const { return m_maxZoom; }
     double GetSavedZoom() const { return m_savedZoom; }
@@ -312,6 +341,16 @@ private:
     void RebuildRulerItems();
     // Drops the video player's thumbnails and its target (the view no longer shows them).
     void ForgetVideoPlayer();
+    int ClampInt64ToX(int64_t ms) const;
+    // The region's waveform brush, made when missing and create is set.
+    WaveBrush* RegionWaveBrush(Region* region, bool create);
+    void DrawWaveform(wxGraphicsContext* gc, Region* region, int regionX, int areaTop, int left, int right, int height,
+        int hue, bool selected, WaveTransform* transform, double volume);
+    // The region's cached title runs of its transcript, laid out again when their keys changed.
+    N::Collection* TitleRuns(wxGraphicsContext* gc, Region* region, N::Collection* items, int left, int right);
+    bool m_labelFontDark = true;
+    // The width of the title font's ellipsis, measured on first use in a paint (-1 before).
+    double m_ellipsisWidth = -1;
     void DrawMarkerLines(wxGraphicsContext* gc, const wxRect& area);
     void OnGestureZoomEvent(wxZoomGestureEvent& event);
     void OnGesturePanEvent(wxPanGestureEvent& event);

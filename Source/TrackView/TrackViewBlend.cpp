@@ -41,6 +41,19 @@ void FillBlended(wxGraphicsContext* gc, double x, double y, double width, double
     cairo_restore(cr);
 }
 
+void ClipToPath(wxGraphicsContext* gc, const wxGraphicsPath& path)
+{
+    cairo_t* cr = CairoOf(gc);
+    if (!cr || path.IsNull())
+        return;
+    auto* native = static_cast<cairo_path_t*>(path.GetNativePath());
+    cairo_new_path(cr);
+    if (native)
+        cairo_append_path(cr, native);
+    path.UnGetNativePath(native);
+    cairo_clip(cr);
+}
+
 BlendScope::BlendScope(wxGraphicsContext* gc, BlendMode mode)
     : m_cairo(CairoOf(gc))
 {

@@ -1,10 +1,11 @@
-// Blend modes for the track view's graphics context. Its context is Cairo's (on GTK, over a
+// Blend modes and path clipping for the track view's graphics context. Its context is Cairo's (on GTK, over a
 // window and over a memory DC alike): the mode is set as the operator of the native Cairo
 // context for one draw and set back to "over" afterwards.
 #pragma once
 
 class wxColour;
 class wxGraphicsContext;
+class wxGraphicsPath;
 
 enum class BlendMode { Normal, Overlay, SoftLight };
 
@@ -12,6 +13,9 @@ enum class BlendMode { Normal, Overlay, SoftLight };
 // drawing a solid bitmap of that colour and size with the mode gives.
 void FillBlended(wxGraphicsContext* gc, double x, double y, double width, double height, const wxColour& colour,
     BlendMode mode);
+
+// Intersects the context's clip with the path's area.
+void ClipToPath(wxGraphicsContext* gc, const wxGraphicsPath& path);
 
 // Sets the mode for the draws of the context until it is destroyed, then "over" again.
 class BlendScope {

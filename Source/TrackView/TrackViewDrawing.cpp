@@ -190,6 +190,7 @@ void TrackView::Draw(wxGCDC& dc, const wxRect& client, const wxRect& update)
     const Metrics& m = s_metrics;
     const int header = m.headerWidth;
     const int rulerHeight = m.labelStrip + m.markerStrip;
+    m_ellipsisWidth = -1;
     gc->PushState();
     gc->Clip(update.x, update.y, update.width, update.height);
 
@@ -491,9 +492,4 @@ void TrackView::OnSize(wxSizeEvent& event)
     const int top = GetRulerBottom();
     m_trackArea = wxRect(m.headerWidth, top, size.x - m.headerWidth, size.y - top);
     m_timeline = wxRect(m.headerWidth - 1, 0, size.x - m.headerWidth + 1, size.y);
-}
-
-void TrackView::DrawTrackRegions(wxGCDC&, const wxPoint&, const wxSize&, const wxRect&, int)
-{
-    // Regions are not drawn yet: the row shows its lane.
 }

@@ -327,15 +327,15 @@ TEST_F(TrackViewCore, DrawFillsTheThemeColoursAndThePlayCursor)
     wxImage image = DrawView();
     const int y = view->GetTrackY(0) + 10;
     EXPECT_EQ(At(image, x, y).GetRGB(), wxColour(255, 255, 255).GetRGB());
-    // The current track's band (the view has no focus) and the ruler's label strip.
-    EXPECT_EQ(At(image, x + 5, y).GetRGB(), wxColour(40, 40, 40).GetRGB());
+    // The region's title bar and the ruler's marker strip.
+    EXPECT_EQ(At(image, x + 5, y).GetRGB(), TrackView::RegionColour(220, 4).GetRGB());
     EXPECT_EQ(At(image, x, 17).GetRGB(), wxColour(15, 15, 15).GetRGB());
 
     SetDarkTheme(false);
     view->ResetView(true);
     image = DrawView();
     EXPECT_EQ(At(image, x, y).GetRGB(), wxColour(0, 0, 0).GetRGB());
-    EXPECT_EQ(At(image, x + 5, y).GetRGB(), wxColour(217, 217, 217).GetRGB());
+    EXPECT_EQ(At(image, x + 5, y).GetRGB(), TrackView::RegionColour(220, 4).GetRGB());
     SetDarkTheme(true);
 }
 

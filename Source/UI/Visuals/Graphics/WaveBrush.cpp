@@ -200,7 +200,9 @@ bool WaveBrush::Draw(wxGraphicsContext* gc, const Rect& rect, int32_t colourCode
     const int64_t p = int64_t(shape.offset) + skip;
     const int64_t rightMs = Trunc((double(rect.x) + rect.width) / s);
     const int64_t leftMs = int64_t(shape.start) + skip;
-    const int64_t span = leftMs + shape.length <= rightMs ? int64_t(shape.length) : rightMs - leftMs;
+    // The visible part runs from the rectangle's left edge to the region's end or the
+    // rectangle's right edge, whichever comes first.
+    const int64_t span = std::min<int64_t>(int64_t(shape.length) - skip, rightMs - leftMs);
     if (double(span) * s < 0.9)
         return false;
 
