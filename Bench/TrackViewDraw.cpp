@@ -3,8 +3,9 @@
 // crossfades; at whole-session zoom and at a close zoom of a few seconds across, in the steady
 // state and as the first draw after ResetRegionStyles. Budget: 8 ms per full redraw (half a
 // 60 Hz frame). Also: opening a 1,000-region session file, the view's reset and its first full
-// draw. Needs a display (run it under xvfb-run; ASAN_OPTIONS=detect_leaks=0 in a sanitizer
-// build, where the toolkit's font caches stay).
+// draw; hit testing over the whole view and the edit-point search over all tracks. Needs a
+// display (run it under xvfb-run; ASAN_OPTIONS=detect_leaks=0 in a sanitizer build, where the
+// toolkit's font caches stay).
 #include "AudioFiles/Markers/Markers.h"
 #include "AudioFiles/PeakCache/WaveCache.h"
 #include "AudioFiles/Wave/AudioFile.h"
@@ -244,6 +245,77 @@ void BM_OpenSessionResetAndFirstDraw(benchmark::State& state)
     state.counters["regions"] = double(regions);
 }
 
+// Hit testing over a grid of points covering the whole view (every 3 pixels across and 2 down)
+// and FindNextEdge over all tracks from 500 times spread over the session, both ways. Goals:
+// under 0.1 ms for the slowest HitTest and under 1 ms for a FindNextEdge over all tracks, so that
+// pointer motion and key repeat never wait on them. No other program does this job.
+// Times each call in microseconds. On a loaded machine the slowest call also holds the time the
+// thread was not running, so the 99.9th percentile is reported beside it.
+struct CallTimes {
+    std::vector<double> times;
+
+    template <class Call>
+    void Time(Call&& call)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+
+    void Report(benchmark::State& state)
+    {
+        if (times.empty())
+            return;
+        double total = 0;
+        for (double t : times)
+            total += t;
+        std::sort(times.begin(), times.end());
+        state.counters["slowest_us"] = times.back();
+        state.counters["p999_us"] = times[size_t(double(times.size() - 1) * 0.999)];
+        state.counters["mean_us"] = total / double(times.size());
+        state.counters["calls"] = double(times.size());
+    }
+};
+
+void RunHitTest(benchmark::State& state, bool close)
+{
+    Scene& scene = *s_scene;
+    if (close)
+        scene.ZoomClose();
+    else
+        scene.ZoomToSession();
+    scene.Draw();
+    TrackView* view = scene.view;
+    CallTimes times;
+    for (auto _ : state)
+        for (int y = 0; y < 1000; y += 2)
+            for (int x = 0; x < 1920; x += 3)
+                times.Time([&] {
+                    N::Element* object = nullptr;
+                    benchmark::DoNotOptimize(view->HitTest(x, y, false, &object));
+                });
+    state.counters["visible_ms"] = view->GetVisibleLength();
+    times.Report(state);
+}
+
+void BM_HitTestGridWholeSession(benchmark::State& state) { RunHitTest(state, false); }
+void BM_HitTestGridCloseZoom(benchmark::State& state) { RunHitTest(state, true); }
+
+void BM_FindNextEdgeAllTracks(benchmark::State& state)
+{
+    Scene& scene = *s_scene;
+    scene.ZoomToSession();
+    scene.Draw();
+    TrackView* view = scene.view;
+    const int length = Session::GetCurrent()->GetLength();
+    CallTimes times;
+    for (auto _ : state)
+        for (int i = 0; i < 500; ++i)
+            for (bool backwards : { false, true })
+                times.Time([&] { benchmark::DoNotOptimize(view->FindNextEdge(-1, int(int64_t(length) * i / 500), backwards)); });
+    times.Report(state);
+}
+
 void BM_FullDrawWholeSession(benchmark::State& state) { Run(state, false, false); }
 void BM_FullDrawWholeSessionAfterStyleReset(benchmark::State& state) { Run(state, false, true); }
 void BM_FullDrawCloseZoom(benchmark::State& state) { Run(state, true, false); }
@@ -256,6 +328,9 @@ BENCHMARK(BM_FullDrawWholeSessionAfterStyleReset)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_FullDrawCloseZoom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullDrawCloseZoomAfterStyleReset)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSessionResetAndFirstDraw)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HitTestGridWholeSession)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HitTestGridCloseZoom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindNextEdgeAllTracks)->Unit(benchmark::kMillisecond);
 
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 

@@ -1,6 +1,7 @@
 // Reads the fuzzer's bytes as a session file through the session reader and draws the result
 // in a track view, at the whole session's zoom and at a close zoom, into a memory bitmap: stored
-// colours, fades, envelopes and lengths of any value must draw without a sanitizer report.
+// colours, fades, envelopes and lengths of any value must draw without a sanitizer report, and
+// hit tests and edit-point searches over the same view must answer without one.
 // Needs a display (scripts/test runs the targets under xvfb-run).
 #include "AudioFiles/Markers/Markers.h"
 #include "Engine/Transport/CommandCenter.h"
@@ -13,6 +14,7 @@
 #include <wx/frame.h>
 #include <wx/log.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +41,23 @@ void DrawOnce(TrackView* view)
     wxMemoryDC memory(bitmap);
     wxGCDC dc(memory);
     view->Draw(dc, wxRect(0, 0, 640, 360));
+}
+
+// Asks the view what lies under a grid of its points, with and without Shift, and for the edit
+// points both ways from a few times: every stored value must give a zone without a report.
+void ProbeOnce(TrackView* view)
+{
+    for (int y = 0; y < 360; y += 3)
+        for (int x = 0; x < 640; x += 3) {
+            N::Element* object = nullptr;
+            view->HitTest(x, y, (x / 3 + y / 3) % 2 == 0, &object);
+        }
+    const int length = Session::GetCurrent()->GetLength();
+    for (int time : { INT_MIN, -1, 0, length / 3, length / 2, length, INT_MAX }) {
+        view->FindNextEdge(-1, time, false);
+        view->FindNextEdge(-1, time, true);
+        view->FindNextEdge(0, time, false);
+    }
 }
 
 } // namespace
@@ -78,8 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     view->ResetView(false);
     view->Zoom(false, true, false, 0);
     DrawOnce(view);
+    ProbeOnce(view);
     for (int i = 0; i < 12; ++i)
         view->Zoom(true, false, false, 200);
     DrawOnce(view);
+    ProbeOnce(view);
     return 0;
 }

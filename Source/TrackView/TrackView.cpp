@@ -8,6 +8,7 @@
 #include "Foundation/Events/ProgramEvents.h"
 #include "Foundation/Files/Resources.h"
 #include "ObjectModel/Elements/Collection.h"
+#include "TrackView/TrackCommand.h"
 #include "TrackView/TrackViewGlobals.h"
 #include "UI/Visuals/Graphics/WaveBrush.h"
 #include "UI/Controls/Widgets/PeakMeter.h"
@@ -158,6 +159,10 @@ TrackView::~TrackView()
     m_timer1.Stop();
     m_timer2.Stop();
     m_timer3.Stop();
+    // A drag step never stored is the view's; the record step belongs to the history.
+    delete m_dragStep;
+    m_dragStep = nullptr;
+    m_recordStep = nullptr;
     // The plug-ins of an open effects panel keep no listener that outlives the view.
     if (m_effectsTrack >= 0 && m_effectsTrack < int(m_tracks->size()))
         if (PluginCollection* chain = (*m_tracks)[size_t(m_effectsTrack)]->GetEffects())
@@ -279,6 +284,15 @@ void TrackView::ResetView(bool keepState)
         RemoveLightThemeColours();
         ResetRegionStyles();
     }
+
+    // The hovered and pressed items may have gone with the session's old regions, or with the
+    // ruler's items cleared here: they are forgotten unread (everything is repainted below).
+    m_hoverZone = -1;
+    m_hoverActive = false;
+    m_pressedRegion = nullptr;
+    m_pressedMarker = nullptr;
+    if (!keepState)
+        m_selectedMarker = nullptr;
 
     TranscriptsChanged() = true;
     m_cuePointsDirty = true;
@@ -776,6 +790,8 @@ void TrackView::OnTimerEvent(wxTimerEvent& event)
 {
     if (event.GetId() == kVerticalScrollTimer)
         OnVerticalScrollTick();
+    else if (event.GetId() == kMarkerStripTimer)
+        OnMarkerTimer();
     else
         event.Skip();
 }

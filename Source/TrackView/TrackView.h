@@ -17,6 +17,7 @@
 #include "Session/Document/Session.h"
 #include "Session/Tracks/Region.h"
 #include "Session/Tracks/Track.h"
+#include "TrackView/TrackViewHitZones.h"
 #include "UI/Visuals/Graphics/WaveBrush.h"
 
 #include <wx/cursor.h>
@@ -102,6 +103,34 @@ public:
     // Rebuilds the view for the current session; without keep the history, the selections and
     // the marks start empty and the transport goes to the session's stored position.
     void ResetView(bool keepState);
+
+    // Undo steps (TrackCommand.h).
+    class TrackCommand;
+    class TrackModifyCommand;
+    class TrackGroupCommand;
+
+    // The pending drag step: opened at a drag's first change, stored by EndEdit when the
+    // gesture ends.
+    TrackCommand* BeginCommand(const wxString& name);
+    void EndEdit();
+    TrackCommand* GetPendingCommand() const { return m_dragStep; }
+    // The "Record" step being filled while recording, or null.
+    TrackCommand* GetRecordCommand() const { return m_recordStep; }
+    void SetRecordCommand(TrackCommand* step) { m_recordStep = step; }
+
+    // Region edit helpers (TrackViewEditing.cpp).
+    void RegionChanged(Region* region);
+    bool SelectRegion(Region* region, bool group, bool link, bool marks);
+    bool SelectRegionsInRange(int track, int from, int to, bool includeEarlier);
+    bool ChangeTrack(bool up);
+    void ResetSnap();
+    // Set until the ruler next rebuilds its items with the regions' cue points.
+    bool GetCuePointsDirty() const { return m_cuePointsDirty; }
+    void SetCuePointsDirty(bool dirty) { m_cuePointsDirty = dirty; }
+    int GetPlayPosition() const { return m_playPosition; }
+    Marker* GetSelectedMarker() const { return m_selectedMarker; }
+    void SetSelectedMarker(Marker* marker) { m_selectedMarker = marker; }
+    wxTimer& GetMarkerStripTimer() { return m_timer3; }
 
     // Selection and marks.
     void SelectTrack(int index, int modifiers, bool keep, bool defer, bool marksValid, bool scroll);
@@ -210,6 +239,33 @@ public:
     // The ruler's marker strip items: the session's markers and, while cue points are dirty,
     // the regions' cue points, by time.
     N::Collection* GetRulerItems() const { return m_rulerItems; }
+
+    // Hit testing (the zone code under a point; hitObject, when given, receives the marker or
+    // region there) and the record of the envelope point it leaves for the drag edits.
+    int HitTest(int x, int y, bool shiftDown, N::Element** hitObject);
+    Fade* GetCurrentRamp() const { return m_currentRamp; }
+    Fade* GetPreviousRamp() const { return m_previousRamp; }
+    int GetRampLowerBound() const { return m_rampLowerBound; }
+    int GetRampUpperBound() const { return m_rampUpperBound; }
+    // Shift held without Command; kept by the key handlers.
+    bool GetShiftFlag() const { return m_shiftFlag; }
+    void SetShiftFlag(bool on) { m_shiftFlag = on; }
+
+    // Edit points and lookups. Times are session milliseconds; INT_MAX forwards and -1
+    // backwards stand for none.
+    Region* FindRegionAt(int track, int ms, int tolerance, const Region* skip) const;
+    // The nearest region edge or ruler item beyond the time on the track (-1: every track),
+    // which also becomes the keyboard hover.
+    int FindNextEdge(int track, int ms, bool backwards);
+    int FindNextMarkerTime(int ms, bool backwards);
+    // Locates the transport to the next edit point, bounded by the limit; true when it moved.
+    bool LocateToEdge(int ms, bool backwards, int limit);
+    // Sets the element's name without trailing blanks; true when "Name" changed.
+    bool SetObjectName(N::Element* element, const UString& name);
+    int GetHoverTime() const { return m_hoverTime; }
+    bool IsHoverActive() const { return m_hoverActive; }
+    Region* GetHoveredRegion() const { return m_pressedRegion; }
+    Marker* GetHoveredMarker() const { return m_pressedMarker; }
 
     // Trackpad gestures.
     bool OnGestureBegin(const wxPoint& position) override;
@@ -339,6 +395,8 @@ private:
     void OnRepaintEvent(wxCommandEvent& event);
     void OnThumbnailTime(int timeMs);
     void RebuildRulerItems();
+    // Rebuilds the ruler items when markers were added or cue points changed since.
+    void UpdateRulerItems();
     // Drops the video player's thumbnails and its target (the view no longer shows them).
     void ForgetVideoPlayer();
     int ClampInt64ToX(int64_t ms) const;
@@ -357,6 +415,8 @@ private:
     void OnUndoEvent(wxCommandEvent& event);
     void OnRedoEvent(wxCommandEvent& event);
     void OnVerticalScrollTick();
+    void OnMarkerTimer();
+    void AppendToSelection(Region* region);
     void SetTrackFlag(int track, bool on);
     void DropTrackFlags();
     void RefreshHeaderStrip();
@@ -395,6 +455,10 @@ private:
     int m_scrollY = -1;
     wxColour m_background;
     wxFont m_fonts[5];
+
+    // Undo steps being filled.
+    TrackCommand* m_dragStep = nullptr;
+    TrackCommand* m_recordStep = nullptr;
 
     // Selection.
     Region::List m_selection;
@@ -507,6 +571,13 @@ private:
 
     // The ruler's marker strip items.
     N::Collection* m_rulerItems = nullptr;
+
+    // The hit record of the last HitTest.
+    Fade* m_currentRamp = nullptr;
+    Fade* m_previousRamp = nullptr;
+    int m_rampLowerBound = 0;
+    int m_rampUpperBound = 2147483647;
+    bool m_shiftFlag = false;
 
     wxDECLARE_EVENT_TABLE();
 };

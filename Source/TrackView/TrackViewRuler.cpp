@@ -64,21 +64,38 @@ wxString TrackView::RulerLabel(int64_t t, int minorStep)
 
 void TrackView::RebuildRulerItems()
 {
-    m_rulerItems->Clear();
+    auto* items = new N::Collection();
     if (m_markers)
         for (Marker* marker : m_markers->GetList())
-            m_rulerItems->Add(marker);
+            items->Add(marker);
     if (m_cuePointsDirty) {
         for (Track* track : *m_tracks)
             for (Region* region : *track)
                 if (CuePoints* cues = region->GetCuePoints())
                     for (Marker* cue : cues->GetList())
-                        m_rulerItems->Add(cue);
+                        items->Add(cue);
         m_cuePointsDirty = false;
     }
-    m_rulerItems->Sort([](const N::Property* a, const N::Property* b) {
+    items->Sort([](const N::Property* a, const N::Property* b) {
         return static_cast<const Marker*>(a)->GetTime() < static_cast<const Marker*>(b)->GetTime();
     });
+    // The old list may hold the last reference to a removed marker: the view forgets it as its
+    // hovered, pressed or selected marker while it still exists.
+    if (m_pressedMarker && !items->Contains(m_pressedMarker)) {
+        if (m_hoverZone == 1)
+            ClearHover(true);
+        m_pressedMarker = nullptr;
+    }
+    if (m_selectedMarker && !items->Contains(m_selectedMarker))
+        m_selectedMarker = nullptr;
+    m_rulerItems->Release();
+    m_rulerItems = items;
+}
+
+void TrackView::UpdateRulerItems()
+{
+    if (m_rulerItems->GetCount() < (m_markers ? m_markers->GetCount() : 0) || m_cuePointsDirty)
+        RebuildRulerItems();
 }
 
 void TrackView::DrawRuler(wxGCDC& dc, const wxPoint&, const wxSize& size, const wxRect& update)
@@ -140,8 +157,7 @@ void TrackView::DrawRuler(wxGCDC& dc, const wxPoint&, const wxSize& size, const 
         }
     }
 
-    if (m_rulerItems->GetCount() < (m_markers ? m_markers->GetCount() : 0) || m_cuePointsDirty)
-        RebuildRulerItems();
+    UpdateRulerItems();
 
     SimpleButton* icons = m_markerIcons;
     auto drawIcon = [&](int frame, int x) {
