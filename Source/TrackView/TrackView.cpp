@@ -151,6 +151,7 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     Bind(wxEVT_ENTER_WINDOW, &TrackView::OnEnterWindow, this);
     Bind(wxEVT_LEAVE_WINDOW, &TrackView::OnLeaveWindow, this);
     Bind(wxEVT_MOTION, &TrackView::OnMotion, this);
+    Bind(wxEVT_SET_CURSOR, &TrackView::OnSetCursor, this);
 }
 
 TrackView::~TrackView()

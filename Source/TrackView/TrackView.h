@@ -388,6 +388,8 @@ private:
     void OnEnterWindow(wxMouseEvent& event);
     void OnLeaveWindow(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);
+    // The pointer's shape from the running gesture or the zone under it.
+    void OnSetCursor(wxSetCursorEvent& event);
     void OnPaint(wxPaintEvent& event);
     void OnEraseBackground(wxEraseEvent& event);
     void OnSize(wxSizeEvent& event);
