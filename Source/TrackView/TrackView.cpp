@@ -11,6 +11,7 @@
 #include "TrackView/TrackCommand.h"
 #include "TrackView/TrackViewGlobals.h"
 #include "UI/Visuals/Graphics/WaveBrush.h"
+#include "UI/Controls/Widgets/PeakMeter.h"
 #include "UI/Controls/Widgets/ScrollBarEx.h"
 #include "UI/Controls/Widgets/SimpleButton.h"
 #include "UI/Visuals/Graphics/Drawing.h"
@@ -147,6 +148,10 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     Bind(TrackViewRefreshEvent, &TrackView::OnRepaintEvent, this);
     Bind(wxEVT_MENU, &TrackView::OnUndoEvent, this, wxID_UNDO);
     Bind(wxEVT_MENU, &TrackView::OnRedoEvent, this, wxID_REDO);
+    Bind(wxEVT_ENTER_WINDOW, &TrackView::OnEnterWindow, this);
+    Bind(wxEVT_LEAVE_WINDOW, &TrackView::OnLeaveWindow, this);
+    Bind(wxEVT_MOTION, &TrackView::OnMotion, this);
+    Bind(wxEVT_SET_CURSOR, &TrackView::OnSetCursor, this);
 }
 
 TrackView::~TrackView()
@@ -175,6 +180,7 @@ TrackView::~TrackView()
     }
     if (m_commandCenter && CommandCenter::Get())
         m_commandCenter->ArmTrack(-2, false);
+    DeleteMeters();
     ForgetVideoPlayer();
     for (SimpleButton* button : m_buttons)
         delete button;
@@ -263,6 +269,10 @@ void TrackView::ResetView(bool keepState)
     const Metrics& m = s_metrics;
     Session* session = Session::GetCurrent();
     if (keepState) {
+        // The meter pictures are drawn in the theme's colours: render them again.
+        Resources::ReleaseCached(30, false);
+        for (PeakMeter* meter : m_meters)
+            meter->ReloadFrames(0);
         LoadDialogIcon(this);
         InstallLightThemeColours();
         for (int type : { 36, 33, 46, 47 })
@@ -294,6 +304,7 @@ void TrackView::ResetView(bool keepState)
 
     if (m_tracks->empty())
         m_tracks->push_back(new Track(UString(wxString::Format(_("Track %d"), 1)), 0, 0));
+    CreateMeters();
 
     SyncTrackNumbers();
     Layout();

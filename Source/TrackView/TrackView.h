@@ -30,6 +30,7 @@
 #include <vector>
 
 class Clip;
+class PeakMeter;
 class PluginCollection;
 class SimpleButton;
 class wxGCDC;
@@ -186,6 +187,8 @@ public:
     int GainToY(int height, double gain);
     double XToPan(int x) const;
     void ShowEffects(int track);
+    // Places the meters of the visible tracks at their headers and parks the others.
+    void LayoutMeters();
     void DrawPlayCursor(wxGraphicsContext* gc, const wxRect& band, const wxRect& clip);
     bool SetTrackHeight(int height, bool force);
     int AutoTrackHeight(bool apply, bool force);
@@ -273,6 +276,8 @@ public:
     static double& PinchFactor();
 
     // Listener slots.
+    // Each transport tick: the tracks' levels into their meters, offline files and the redraw flag.
+    void OnTimer() override;
     void OnPropertyChanged(N::Element* element, const UString& name, N::Property* value) override;
     void OnMarkerChanging(int time, Marker* marker) override;
     void OnMarkerChanged(int time, Marker* marker) override;
@@ -322,6 +327,17 @@ public:
     float GetVideoFrameDuration() const { return m_videoFrameDuration; }
     int GetVideoStripHeight() const { return m_videoHeight; }
     const wxColour& GetBackground() const { return m_background; }
+    // The level meter of a track, or null.
+    PeakMeter* GetMeter(int track) const
+    {
+        return track >= 0 && size_t(track) < m_meters.size() ? m_meters[size_t(track)] : nullptr;
+    }
+    size_t GetMeterCount() const { return m_meters.size(); }
+    // The track whose header menu is open (its drop-down is highlighted), or -1.
+    void SetMenuTrack(int track) { m_menuTrack = track; }
+    bool IsPointerInside() const { return m_pointerInside; }
+    const wxPoint& GetLastPointer() const { return m_lastPointer; }
+    int GetModifiers() const { return m_modifiers; }
     SimpleButton* GetTemplateButton(int n) const { return m_buttons[size_t(n - 1)]; }
     SimpleButton* GetMarkerIcons() const { return m_markerIcons; }
     wxScrollBar* GetHorizontalBar() const { return m_hBar; }
@@ -365,6 +381,15 @@ private:
     static void ComputeMetrics(double scale);
     void CreateTemplateButtons();
     void SetThemeBackground();
+    // Adds meters until there is one per track.
+    void CreateMeters();
+    void DeleteMeters();
+    // Pointer bookkeeping of the set-cursor handler: inside flag, last point and modifiers.
+    void OnEnterWindow(wxMouseEvent& event);
+    void OnLeaveWindow(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    // The pointer's shape from the running gesture or the zone under it.
+    void OnSetCursor(wxSetCursorEvent& event);
     void OnPaint(wxPaintEvent& event);
     void OnEraseBackground(wxEraseEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -533,6 +558,18 @@ private:
     wxRect m_effectsRect;
     int m_effectsTrack = -1;
     PluginCollection* m_effectsChain = nullptr;
+    // The effect slot being dragged and the slot under the drag (-1 = none).
+    int m_dragSlot = -1;
+    int m_dropSlot = -1;
+    int m_menuTrack = -1;
+
+    // The per-track level meters, one per track.
+    std::vector<PeakMeter*> m_meters;
+
+    // Pointer: inside the view, its own drag-out running, the modifiers of the last motion.
+    bool m_pointerInside = false;
+    bool m_dragOut = false;
+    int m_modifiers = 0;
 
     // The ruler's marker strip items.
     N::Collection* m_rulerItems = nullptr;

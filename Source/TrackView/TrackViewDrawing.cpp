@@ -493,14 +493,3 @@ void TrackView::OnSize(wxSizeEvent& event)
     m_trackArea = wxRect(m.headerWidth, top, size.x - m.headerWidth, size.y - top);
     m_timeline = wxRect(m.headerWidth - 1, 0, size.x - m.headerWidth + 1, size.y);
 }
-
-void TrackView::DrawTrackHeader(wxGCDC&, const wxPoint&, const wxRect&, int, bool)
-{
-    // The header's name box, sliders, buttons and meter are not drawn yet: the row shows the
-    // column's background and separators.
-}
-
-void TrackView::DrawEffectsPanel(wxGCDC&, const wxPoint&, const wxSize&, Track*)
-{
-    // The panel's title and effect slots are not drawn yet: the panel shows its box only.
-}

@@ -219,6 +219,7 @@ int TrackView::SetScrollY(int y, bool update)
     m_totalHeight = ClampInt(double(total));
     m_tracksBottom = ClampInt(double(rulerBottom + total - y));
 
+    LayoutMeters();
     if (m_effectsTrack >= 0)
         ShowEffects(m_effectsTrack);
     RefreshRect(0, rulerBottom, m_lastClientSize.x, m_lastClientSize.y - rulerBottom);

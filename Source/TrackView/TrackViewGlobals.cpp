@@ -30,3 +30,9 @@ bool& DisplayTranscription()
     static bool on = true;
     return on;
 }
+
+bool& RedrawOnNextTick()
+{
+    static bool on = false;
+    return on;
+}

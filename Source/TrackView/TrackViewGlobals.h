@@ -17,3 +17,7 @@ bool& AutomaticLeveling();
 // The View menu's "Display Transcription": regions show their transcripts in place of their
 // names (on).
 bool& DisplayTranscription();
+
+// Set by whoever needs the view redrawn on the transport's next tick (from the UI thread); the
+// view's tick clears it and repaints.
+bool& RedrawOnNextTick();

@@ -340,11 +340,13 @@ TEST_F(TrackViewDrawing, AnUpdateInsideTheEffectsPanelDrawsThePanelOnly)
     const wxImage alone = DrawView(panel);
     const wxColour corner = At(alone, panel.x, panel.y);
     EXPECT_GT(corner.Red() - corner.Green(), 20) << Text(corner);
-    EXPECT_EQ(Text(At(alone, panel.x + 20, panel.y + 20)), Text(Colours::Get(Colours::HeaderBack, true)));
+    // Right of the slots' name boxes the panel shows its own background.
+    const wxPoint inside(panel.x + panel.width - 3, panel.y + 40);
+    EXPECT_EQ(Text(At(alone, inside.x, inside.y)), Text(Colours::Get(Colours::HeaderBack, true)));
     const wxImage all = DrawView();
     const wxColour under = At(all, panel.x, panel.y);
     EXPECT_LT(std::abs(under.Red() - under.Green()), 3) << Text(under);
-    EXPECT_EQ(Text(At(all, panel.x + 20, panel.y + 20)), Text(Colours::Get(Colours::HeaderBack, true)));
+    EXPECT_EQ(Text(At(all, inside.x, inside.y)), Text(Colours::Get(Colours::HeaderBack, true)));
 }
 
 TEST_F(TrackViewDrawing, TheHoverAndTheRubberBandAreDotted)
@@ -512,7 +514,8 @@ TEST_F(TrackViewVideo, WithoutVideoTheResetDeletesThePlayerAndNoBoxIsDrawn)
     EXPECT_EQ(view->GetVideoStripHeight(), 0);
     EXPECT_EQ(player.Get(), nullptr);
     EXPECT_EQ(VideoPlayer::Get(false), nullptr);
-    // Where the "Video" box would be, the first header row.
+    // Where the "Video" box would be lies the first row's name box, in the current track's colours.
     const wxRect box = view->GetTemplateButton(1)->GetRect();
-    EXPECT_EQ(Text(At(DrawView(), box.x + 10, kRuler + 4 + 5)), Text(Colours::Get(Colours::HeaderBack, true)));
+    EXPECT_EQ(Text(At(DrawView(), box.x + box.width - 2, kRuler + 4 + 5)),
+        Text(Colours::Get(Colours::SelectedNameBoxBack, true)));
 }

@@ -34,6 +34,8 @@ public:
     // but the picture stays.
     bool SetFrame(int n);
     void SetFont(const wxFont& font);
+    // Replaces the label (hosts that share one button between rows relabel it per row).
+    void SetLabel(const UString& label) { m_label = label; }
     // An invalid colour removes the fill.
     void SetBackground(const wxColour& colour);
 
