@@ -8,6 +8,7 @@
 #include "Foundation/Events/ProgramEvents.h"
 #include "Foundation/Files/Resources.h"
 #include "ObjectModel/Elements/Collection.h"
+#include "TrackView/TrackCommand.h"
 #include "TrackView/TrackViewGlobals.h"
 #include "UI/Visuals/Graphics/WaveBrush.h"
 #include "UI/Controls/Widgets/ScrollBarEx.h"
@@ -154,6 +155,10 @@ TrackView::~TrackView()
     m_timer1.Stop();
     m_timer2.Stop();
     m_timer3.Stop();
+    // A drag step never stored is the view's; the record step belongs to the history.
+    delete m_dragStep;
+    m_dragStep = nullptr;
+    m_recordStep = nullptr;
     // The plug-ins of an open effects panel keep no listener that outlives the view.
     if (m_effectsTrack >= 0 && m_effectsTrack < int(m_tracks->size()))
         if (PluginCollection* chain = (*m_tracks)[size_t(m_effectsTrack)]->GetEffects())
@@ -766,6 +771,8 @@ void TrackView::OnTimerEvent(wxTimerEvent& event)
 {
     if (event.GetId() == kVerticalScrollTimer)
         OnVerticalScrollTick();
+    else if (event.GetId() == kMarkerStripTimer)
+        OnMarkerTimer();
     else
         event.Skip();
 }

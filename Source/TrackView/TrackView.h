@@ -102,6 +102,34 @@ public:
     // the marks start empty and the transport goes to the session's stored position.
     void ResetView(bool keepState);
 
+    // Undo steps (TrackCommand.h).
+    class TrackCommand;
+    class TrackModifyCommand;
+    class TrackGroupCommand;
+
+    // The pending drag step: opened at a drag's first change, stored by EndEdit when the
+    // gesture ends.
+    TrackCommand* BeginCommand(const wxString& name);
+    void EndEdit();
+    TrackCommand* GetPendingCommand() const { return m_dragStep; }
+    // The "Record" step being filled while recording, or null.
+    TrackCommand* GetRecordCommand() const { return m_recordStep; }
+    void SetRecordCommand(TrackCommand* step) { m_recordStep = step; }
+
+    // Region edit helpers (TrackViewEditing.cpp).
+    void RegionChanged(Region* region);
+    bool SelectRegion(Region* region, bool group, bool link, bool marks);
+    bool SelectRegionsInRange(int track, int from, int to, bool includeEarlier);
+    bool ChangeTrack(bool up);
+    void ResetSnap();
+    // Set until the ruler next rebuilds its items with the regions' cue points.
+    bool GetCuePointsDirty() const { return m_cuePointsDirty; }
+    void SetCuePointsDirty(bool dirty) { m_cuePointsDirty = dirty; }
+    int GetPlayPosition() const { return m_playPosition; }
+    Marker* GetSelectedMarker() const { return m_selectedMarker; }
+    void SetSelectedMarker(Marker* marker) { m_selectedMarker = marker; }
+    wxTimer& GetMarkerStripTimer() { return m_timer3; }
+
     // Selection and marks.
     void SelectTrack(int index, int modifiers, bool keep, bool defer, bool marksValid, bool scroll);
     void SetMarkIn(int ms);
@@ -334,6 +362,8 @@ private:
     void OnUndoEvent(wxCommandEvent& event);
     void OnRedoEvent(wxCommandEvent& event);
     void OnVerticalScrollTick();
+    void OnMarkerTimer();
+    void AppendToSelection(Region* region);
     void SetTrackFlag(int track, bool on);
     void DropTrackFlags();
     void RefreshHeaderStrip();
@@ -372,6 +402,10 @@ private:
     int m_scrollY = -1;
     wxColour m_background;
     wxFont m_fonts[5];
+
+    // Undo steps being filled.
+    TrackCommand* m_dragStep = nullptr;
+    TrackCommand* m_recordStep = nullptr;
 
     // Selection.
     Region::List m_selection;

@@ -191,6 +191,8 @@ public:
     bool IsReadable() const { return !m_notReadable.load(std::memory_order_acquire); }
     void SetReadable(bool readable) { m_notReadable.store(!readable, std::memory_order_release); }
     bool IsTemporary() const { return m_temporary; }
+    // The program made the file (it did not exist before this object created it).
+    bool IsCreated() const { return m_created; }
     void SetTemporary(bool temporary) { m_temporary = temporary; }
     bool IsOpen() const { return m_descriptor >= 0; }
     uint16_t GetChunkFlags() const { return m_chunkFlags; }

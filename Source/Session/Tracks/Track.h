@@ -72,6 +72,8 @@ public:
     bool IsMuted() const { return HasFlag(kMute); }
     bool IsSoloed() const { return HasFlag(kSolo); }
     bool IsRecording() const { return HasFlag(kRecord); }
+    // Sets or clears the record-armed flag; arming through the transport is the caller's.
+    void SetArmed(bool armed) { m_flags = armed ? (m_flags | kRecord) : (m_flags & ~uint32_t(kRecord)); }
     void SetMute(bool mute);
     void SetSolo(bool solo);
     // Gain in dB.

@@ -150,6 +150,11 @@ TEST(Track, ReadsItsOwnerAndKeepsTheThumbInsideForAnEmptyRange)
     track->ArrangeCore(HRect(0, 0, 8, 100));
     EXPECT_DOUBLE_EQ(thumb->GetRenderSize().height, 25);
     EXPECT_DOUBLE_EQ(thumb->GetOffsetY(), 37.5);
+    // A viewport of 0: twice the thickness, as the scroll bar's.
+    SetNumber(owner.get(), "ViewportSize", 0);
+    track->ArrangeCore(HRect(0, 0, 8, 100));
+    EXPECT_DOUBLE_EQ(thumb->GetRenderSize().height, 16);
+    EXPECT_DOUBLE_EQ(thumb->GetOffsetY(), 42);
     Visual::SetVisualParent(track.get(), nullptr);
 }
 

@@ -107,9 +107,12 @@ Size N::Track::ArrangeOverride(const HRect& rect)
     const double value = Number(owner, ValueName(), 0);
     const double viewport = Number(owner, ViewportSizeName(), -1);
     const double range = maximum - minimum;
-    // With a viewport the thumb shows its share of the whole, as a scroll bar's does.
-    if (viewport > 0 && range + viewport > 0)
-        thumbLength = std::max(thumbLength, viewport / (range + viewport) * length);
+    // With a viewport the thumb is sized as a scroll bar's: its share of the whole, at least
+    // twice the track's thickness.
+    if (viewport >= 0) {
+        const double share = viewport > 0 && range + viewport > 0 ? viewport / (range + viewport) * length : 0;
+        thumbLength = std::max(2 * (vertical ? rect.width : rect.height), share);
+    }
     thumbLength = std::min(std::max(thumbLength, 0.0), std::max(length, 0.0));
     const double space = length - thumbLength;
     // An empty range or no free length puts the thumb at the start; a value outside the range

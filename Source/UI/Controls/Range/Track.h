@@ -3,7 +3,8 @@
 // children, made on the first measure, and places them along one axis by the value of the
 // RangeBase that contains it (its "Orientation", "Value", "Minimum", "Maximum" and
 // "ViewportSize"; the Track's own values count only without such an owner). The decrease button
-// always comes first: "IsDirectionReversed" is stored only.
+// always comes first: "IsDirectionReversed" is stored only. With an owner's "ViewportSize" the
+// thumb is sized as a scroll bar's; without one it keeps its desired length.
 #pragma once
 
 #include "UI/Visuals/Tree/FrameworkElement.h"

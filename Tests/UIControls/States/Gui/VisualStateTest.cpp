@@ -148,8 +148,9 @@ TEST_F(VisualStates, AStateStoryboardRunsToItsValueOnTheClock)
     for (uint32_t ms = 15; ms <= 330; ms += 15) {
         g_now = begun + ms;
         AnimationClock::TickAll();
-        if (ms == 15) // the zero-length animation sets its value as the storyboard's children begin
+        if (ms == 15) { // the zero-length animation sets its value as the storyboard's children begin
             EXPECT_DOUBLE_EQ(Property::ToDouble(m_part->GetValue(UString("MinHeight"))), 4.0);
+        }
     }
     EXPECT_DOUBLE_EQ(Property::ToDouble(m_part->GetValue(UString("MinWidth"))), 30.0);
     // The storyboard's end stops its children: the key-frame value gives way to the earlier one.
