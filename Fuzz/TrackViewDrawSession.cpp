@@ -65,11 +65,11 @@ void ProbeOnce(TrackView* view)
 wxIMPLEMENT_APP_NO_MAIN(FuzzApp);
 
 // Fontconfig keeps the fonts the toolkit looked up for the life of the process; those caches
-// are not this target's leaks. The pool reader leaks a file it makes for some malformed pool
-// entries; that is the session reader's to mend and is kept out of this target's reports.
+// are not this target's leaks. The files the last input read stay in the process's pool, which
+// is never destroyed, so they are still held at exit and need no suppression.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\nleak:AudioPool::ReadElement\n";
+    return "leak:libfontconfig.so\n";
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)

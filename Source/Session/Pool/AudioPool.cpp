@@ -36,8 +36,14 @@ namespace {
 
 AudioPool* g_current = nullptr;
 bool g_sessionFromWindows = false;
-// Constructed by this file's static initialiser, after the default folder above.
-AudioPool g_defaultPool;
+// Made once and never destroyed, like the process it lives for: the files it still holds at exit
+// keep its references (a destroyed pool would drop them unreleased), and no release runs against
+// statics already torn down.
+AudioPool& DefaultPool()
+{
+    static AudioPool* pool = new AudioPool;
+    return *pool;
+}
 
 // Numbers that the scan and the discard read after a base name stay below this, so that
 // counting on from the largest one never overflows.
@@ -111,13 +117,13 @@ AudioPool::~AudioPool()
 AudioPool* AudioPool::Get()
 {
     if (!g_current)
-        g_current = &g_defaultPool;
+        g_current = &DefaultPool();
     return g_current;
 }
 
 void AudioPool::SetCurrent(AudioPool* pool) { g_current = pool; }
 
-AudioPool* AudioPool::GetDefault() { return &g_defaultPool; }
+AudioPool* AudioPool::GetDefault() { return &DefaultPool(); }
 
 void AudioPool::DropFile(size_t index)
 {

@@ -42,7 +42,7 @@ public:
     // The current pool; the default pool becomes current when none is.
     static AudioPool* Get();
     static void SetCurrent(AudioPool* pool);
-    // The pool that lives for the whole process.
+    // The pool that lives for the whole process (never destroyed: its files stay held at exit).
     static AudioPool* GetDefault();
 
     // Releases the pool's reference of every file and empties the list (and the offline list).

@@ -12,6 +12,7 @@
 #include <wx/sstream.h>
 #include <wx/xml/xml.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -446,4 +447,28 @@ TEST_F(AudioPoolElementTest, AiffFilesAreReadAsAiff)
     EXPECT_NE(dynamic_cast<AudioFileAIFF*>(other.FindById(2)), nullptr);
     // The header is read when the rate is asked for.
     EXPECT_EQ(other.FindFile(UString(Audio("Song.aif").c_str()), true), other.FindById(1));
+}
+
+// The process's pool is never destroyed: files read into it that nothing else holds (entries
+// with ids beyond the list, a missing file, an AIFF name) are still held when the process ends,
+// so the leak check at exit finds none of them. The read runs in a child that ends by exit(),
+// whose exit code is the leak checker's verdict.
+TEST(AudioPoolDefaultDeathTest, FilesReadIntoTheDefaultPoolAreHeldAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    MakeWav(dir.File("Show Files/a.wav"), 100);
+    EXPECT_EXIT(
+        {
+            std::unique_ptr<wxXmlNode> element
+                = Parse("<AudioPool Path=\"Show Files\">"
+                        "<File Id=\"2000000000\" Name=\"a.wav\" Channels=\"-4\" Duration=\"-5\"/>"
+                        "<File Id=\"-3\" Name=\"Gone.wav\" Duration=\"01.000\"/>"
+                        "<File Id=\"1\" Name=\"b^^.aif\" Leq=\"-\"/>"
+                        "</AudioPool>");
+            AudioPool* pool = AudioPool::GetDefault();
+            pool->ReadElement(element.get(), Wx(dir.Path()), "Show");
+            std::exit(pool->GetFiles().size() == 3 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
