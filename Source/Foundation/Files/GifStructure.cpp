@@ -24,6 +24,8 @@ bool SkipSubBlocks(const uint8_t* p, size_t n, size_t& at)
     return false;
 }
 
+bool IsIntroducer(uint8_t byte) { return byte == 0x21 || byte == 0x2C || byte == 0x3B; }
+
 // Reads LZW codes, least significant bit first, from the data sub-blocks that start at at.
 class CodeReader {
 public:
@@ -63,7 +65,11 @@ public:
         return true;
     }
 
-    // Moves past the rest of the data sub-blocks; false when they run past the end.
+    // Moves past the rest of the data sub-blocks once decoding stopped; false when they run past
+    // the end. The toolkit's decoder stops reading after the sub-block it is in and then takes
+    // every later byte as a block type, passing over those it does not know until it meets one
+    // it does: a block introducer among the sizes and data still to come would start a block
+    // this check never saw, so it makes the frame unsound.
     bool Finish(size_t& at)
     {
         if (m_cut)
@@ -75,7 +81,20 @@ public:
         if (m_blockLeft > m_n - m_at)
             return false;
         at = m_at + m_blockLeft;
-        return SkipSubBlocks(m_p, m_n, at);
+        while (at < m_n) {
+            const size_t size = m_p[at++];
+            if (IsIntroducer(uint8_t(size)))
+                return false;
+            if (size == 0)
+                return true;
+            if (size > m_n - at)
+                return false;
+            for (size_t i = at; i < at + size; ++i)
+                if (IsIntroducer(m_p[i]))
+                    return false;
+            at += size;
+        }
+        return false;
     }
 
 private:
@@ -142,6 +161,8 @@ bool CheckLzw(const uint8_t* p, size_t n, size_t& at, uint64_t pixels)
         written += length;
         if (written > pixels)
             return false;
+        if (written == pixels)
+            break; // the decoder stops at the frame's last pixel, before any end code
         previous = code;
         havePrevious = true;
     }
