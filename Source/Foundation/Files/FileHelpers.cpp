@@ -352,9 +352,16 @@ bool LoadImageFromBytes(const void* bytes, size_t length, wxImage& image, wxBitm
         return false;
     if (width > kMaxSide || height > kMaxSide || uint64_t(width) * height > kMaxPixels)
         return false;
-    // The toolkit's GIF decoder leaks and asserts on damaged pictures: it sees only sound ones.
-    if ((IsGifSignature(p, length) || type == wxBITMAP_TYPE_GIF) && !IsSoundGif(p, length))
-        return false;
+    // The toolkit's GIF decoder leaks and asserts on damaged pictures: it sees only sound ones,
+    // and it holds every frame at once, each of its own declared size.
+    if (IsGifSignature(p, length) || type == wxBITMAP_TYPE_GIF) {
+        GifExtent extent;
+        if (!IsSoundGif(p, length, &extent))
+            return false;
+        if (extent.width > kMaxSide || extent.height > kMaxSide || uint64_t(extent.width) * extent.height > kMaxPixels
+            || extent.framePixels > kMaxPixels)
+            return false;
+    }
     EnsureImageHandlers();
     wxLogNull quiet;
     wxMemoryInputStream stream(bytes, length);

@@ -1,5 +1,6 @@
 #include "Foundation/Files/GifStructure.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -175,12 +176,13 @@ bool CheckLzw(const uint8_t* p, size_t n, size_t& at, uint64_t pixels)
 
 bool IsGifSignature(const uint8_t* p, size_t n) { return p && n >= 3 && std::memcmp(p, "GIF", 3) == 0; }
 
-bool IsSoundGif(const uint8_t* p, size_t n)
+bool IsSoundGif(const uint8_t* p, size_t n, GifExtent* extent)
 {
     if (!p || n < 13 || (std::memcmp(p, "GIF87a", 6) != 0 && std::memcmp(p, "GIF89a", 6) != 0))
         return false;
     if (Le16(p + 6) == 0 || Le16(p + 8) == 0)
         return false;
+    GifExtent found { Le16(p + 6), Le16(p + 8), 0 };
     size_t at = 13;
     if (p[10] & 0x80) {
         const size_t table = size_t(3) << ((p[10] & 7) + 1);
@@ -191,8 +193,11 @@ bool IsSoundGif(const uint8_t* p, size_t n)
     int frames = 0;
     while (at < n) {
         const uint8_t block = p[at++];
-        if (block == 0x3B)
+        if (block == 0x3B) {
+            if (frames > 0 && extent)
+                *extent = found;
             return frames > 0;
+        }
         if (block == 0x21) {
             if (at >= n)
                 return false;
@@ -212,6 +217,11 @@ bool IsSoundGif(const uint8_t* p, size_t n)
         at += 9;
         if (width == 0 || height == 0)
             return false;
+        if (frames == 0) {
+            found.width = std::max<uint32_t>(found.width, width);
+            found.height = std::max<uint32_t>(found.height, height);
+        }
+        found.framePixels += uint64_t(width) * height;
         if (flags & 0x80) {
             const size_t table = size_t(3) << ((flags & 7) + 1);
             if (table > n - at)

@@ -116,6 +116,21 @@ TEST(GifStructure, DamagedGifsAreRefusedBeforeTheToolkitSeesThem)
     EXPECT_EQ(image.GetSize(), wxSize(2, 2));
     EXPECT_EQ(image.GetRed(0, 0), 0);
     EXPECT_EQ(image.GetRed(1, 0), 255);
+    GifExtent extent;
+    ASSERT_TRUE(IsSoundGif(sound.data(), sound.size(), &extent));
+    EXPECT_EQ(extent.width, 2u);
+    EXPECT_EQ(extent.height, 2u);
+    EXPECT_EQ(extent.framePixels, 4u);
+    // A frame that declares 65535 x 65535 pixels and ends its data early is sound in structure,
+    // but the decoder would take four gigabytes for it: the picture is refused.
+    Bytes huge = sound;
+    for (size_t at = 32; at < 36; ++at)
+        huge[at] = 0xFF;
+    ASSERT_TRUE(IsSoundGif(huge.data(), huge.size(), &extent));
+    EXPECT_EQ(extent.width, 65535u);
+    EXPECT_EQ(extent.framePixels, 65535ull * 65535ull);
+    wxImage tooLarge;
+    EXPECT_FALSE(LoadImageFromBytes(huge.data(), huge.size(), tooLarge));
     // Data after the last pixel that the decoder passes over harmlessly keeps the picture sound.
     Bytes trailing(sound.begin(), sound.end() - 2);
     trailing.insert(trailing.end(), { 2, 0x10, 0x11, 0, 0x3B });
