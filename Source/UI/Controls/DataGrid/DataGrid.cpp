@@ -21,6 +21,7 @@
 #include "UI/Visuals/Layout/Grid.h"
 #include "UI/Visuals/Layout/GridLength.h"
 
+#include <unordered_set>
 #include <vector>
 
 using N::Property;
@@ -352,12 +353,18 @@ void DataGrid::SynchronizeTwins()
         same = twins->Item(i) == wanted[i].get();
     if (same)
         return;
+    std::unordered_set<const Property*> kept;
+    for (const Ref<DataGridRow>& twin : wanted)
+        kept.insert(twin.get());
     for (size_t i = 0; i < twins->GetCount(); ++i)
-        if (auto* twin = dynamic_cast<Visual*>(twins->Item(i)); twin && twin->GetVisualParent() == m_twinRows)
+        if (auto* twin = dynamic_cast<Visual*>(twins->Item(i));
+            twin && !kept.count(twin) && twin->GetVisualParent() == m_twinRows)
             Visual::SetVisualParent(twin, nullptr);
     twins->Clear();
-    for (const Ref<DataGridRow>& twin : wanted)
+    for (const Ref<DataGridRow>& twin : wanted) {
         twins->Add(twin.get());
+        Visual::SetVisualParent(twin.get(), m_twinRows);
+    }
     SetFlag(m_twinRows, kFlagMeasureInvalid, true);
 }
 
