@@ -208,3 +208,20 @@ TEST_F(DataGridView, ARowAddedLaterKeepsItsFirstCellsUnderTheFrozenHeaders)
     EXPECT_EQ(grid->GetTwinRowsPanel()->GetChildren()->GetCount(), 20u);
     EXPECT_EQ(Bounds(Row(1)).y, Bounds(Row(1)->GetFrozenTwin()).y);
 }
+
+TEST_F(DataGridView, AShiftClickOnTheScrollingHalfExtendsTheRangeFromTheRowClickedBefore)
+{
+    grid->SetValue(UString("SelectionMode"), SelectionMode::GetType()->Find("Extended"));
+    Click(Cell(4, 2));
+    simulator.KeyDown(WXK_SHIFT);
+    Pump(60);
+    Click(Cell(6, 2));
+    simulator.KeyUp(WXK_SHIFT);
+    Pump(60);
+    for (size_t i = 2; i < 9; ++i) {
+        const bool inRange = i >= 4 && i <= 6;
+        EXPECT_EQ(Selected(Row(i)), inRange) << i;
+        EXPECT_EQ(Selected(Row(i)->GetFrozenTwin()), inRange) << i;
+    }
+    EXPECT_EQ(grid->GetSelectedItems()->GetCount(), 3u);
+}

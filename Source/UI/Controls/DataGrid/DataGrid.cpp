@@ -334,6 +334,14 @@ void DataGrid::OnContainerAdded(UIElement* container, Property* item)
     SynchronizeTwins();
 }
 
+void DataGrid::OnItemClicked(UIElement* container)
+{
+    if (m_twinRows && container && container->GetVisualParent() == m_twinRows)
+        if (UIElement* row = ContainerFromItem(ItemFromContainer(container)))
+            container = row;
+    Selector::OnItemClicked(container);
+}
+
 void DataGrid::OnItemsChanged(N::Element*, Property*) { SynchronizeTwins(); }
 
 void DataGrid::SynchronizeTwins()

@@ -48,6 +48,9 @@ public:
     bool IsItemItsOwnContainer(N::Property* item) override;
     // A new DataGridRow.
     UIElement* GetContainerForItem() override;
+    // A click on a twin counts as a click on its row, so that ranges and the anchor are rows of
+    // the rows panel.
+    void OnItemClicked(UIElement* container) override;
     // The selector's, then a row made after the tree was built gets its frozen twin.
     void OnContainerAdded(UIElement* container, N::Property* item) override;
 
