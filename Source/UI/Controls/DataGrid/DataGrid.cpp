@@ -42,6 +42,7 @@ QS_NAME(IsSelectedName, "IsSelected")
 QS_NAME(VisibilityName, "Visibility")
 QS_NAME(ContentName, "Content")
 QS_NAME(MarginName, "Margin")
+QS_NAME(ItemsPanelName, "ItemsPanel")
 QS_NAME(BrushName, "Brush")
 QS_NAME(ThicknessName, "Thickness")
 
@@ -214,9 +215,11 @@ bool DataGrid::ShowsVerticalGridLines() const
 
 Size DataGrid::MeasureOverride(wxGraphicsContext* gc, const Size& available, bool incremental)
 {
-    if (!GetTemplateRoot())
-        BuildTree(gc, available, incremental);
-    return ItemsControl::MeasureOverride(gc, available, incremental);
+    if (GetTemplateRoot())
+        return ItemsControl::MeasureOverride(gc, available, incremental);
+    BuildTree(gc, available, incremental);
+    // The tree was measured with these arguments just now: what is still valid is taken as it is.
+    return ItemsControl::MeasureOverride(gc, available, true);
 }
 
 void DataGrid::BuildTree(wxGraphicsContext* gc, const Size& available, bool incremental)
@@ -237,12 +240,19 @@ void DataGrid::BuildTree(wxGraphicsContext* gc, const Size& available, bool incr
     if (N::IsSameObject(shown, visibility->Find("None")) || N::IsSameObject(shown, visibility->Find("Row")))
         headers->SetValue(VisibilityName(), GetVisibilityType()->Find("Collapsed"));
 
-    // The items control makes the rows panel, one row per item and the scroll viewer around them.
-    ItemsControl::MeasureOverride(gc, available, incremental);
-    Ref<ScrollViewer> viewer = Ref<ScrollViewer>::Share(dynamic_cast<ScrollViewer*>(GetTemplateRoot()));
-    Panel* rows = GetItemsPanel();
-    if (!viewer || !rows)
+    // The items control's own tree: the rows panel from "ItemsPanel" with one row per item, inside
+    // a scroll viewer. It is measured once, below, when the whole tree stands.
+    if (ApplyTemplate())
         return;
+    Ref<Panel> rows;
+    if (auto* panel = dynamic_cast<ItemsPanelTemplate*>(GetValue(ItemsPanelName())))
+        rows.Reset(N::TakeAs<Panel>(panel->LoadContent(nullptr)));
+    if (!rows)
+        rows.Reset(new DataGridRowsPresenter);
+    SetItemsPanel(rows.get());
+    Ref<ScrollViewer> viewer(new ScrollViewer);
+    viewer->SetValue(ContentName(), rows.get());
+    SetTemplateRoot(Ref<ScrollViewer>::Share(viewer.get()).Detach());
 
     Ref<Grid> layout(new Grid);
     Visual::SetVisualParent(layout.get(), this);
@@ -275,7 +285,7 @@ void DataGrid::BuildTree(wxGraphicsContext* gc, const Size& available, bool incr
 
         Ref<ScrollContentPresenter> frozenRows(new ScrollContentPresenter);
         layout->AddChild(frozenRows.get(), 0, 1);
-        frozenRows->SetValue(ContentName(), rows);
+        frozenRows->SetValue(ContentName(), rows.get());
         frozenRows->SetBinding(VerticalOffsetName(), TwoWayBinding("VerticalOffset", viewer.get()).get());
         viewer->SetValue(ContentName(), m_twinRows);
 
