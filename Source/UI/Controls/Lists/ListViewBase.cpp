@@ -145,18 +145,20 @@ void ListViewBase::BringItemIntoView(Property* item)
         return;
     for (Visual* found = parent->FindAncestor(GetScrollViewerType()); found;) {
         auto* viewer = static_cast<ScrollViewer*>(found);
-        // The viewer's own extent, in the same space as the container's bounds.
+        // The container's rectangle as the viewer shows it: the content is laid out unscrolled
+        // and moved by the offset only as it is drawn. It is compared with the viewer's own
+        // extent, in the same space.
+        const double offset = Property::ToDouble(viewer->GetValue(VerticalOffsetName()));
         const HRect layout = viewer->GetLayoutBounds();
         const HRect bounds = container->GetBoundsInAncestor(viewer);
+        const double top = bounds.y - offset, bottom = top + bounds.height;
         double correction = 0;
-        if (bounds.y < 0)
-            correction = bounds.y;
-        else if (bounds.y + bounds.height > layout.height)
-            correction = bounds.y + bounds.height - layout.height;
-        if (correction != 0) {
-            const double offset = Property::ToDouble(viewer->GetValue(VerticalOffsetName()));
+        if (top < 0)
+            correction = top;
+        else if (bottom > layout.height)
+            correction = bottom - layout.height;
+        if (correction != 0)
             viewer->SetValue(VerticalOffsetName(), Ref<Property>(new Property(offset + correction)).get());
-        }
         found = viewer->FindAncestor(GetScrollViewerType());
     }
 }
