@@ -9,6 +9,8 @@
 #include "UI/Visuals/Layout/Panel.h"
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -63,6 +65,12 @@ void BM_ListView_DownStep(benchmark::State& state)
     FrameworkElement::RenderRoot(list.get(), gc.get(), frame);
     Keyboard::Focus(Container(list.get(), 0));
     size_t at = 0;
+    // Where a step's time goes, reported as counters (milliseconds per step).
+    double keyMs = 0, layoutMs = 0, renderMs = 0;
+    using Clock = std::chrono::steady_clock;
+    auto since = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
     for (auto _ : state) {
         if (at + 1 >= count) {
             state.PauseTiming();
@@ -70,11 +78,21 @@ void BM_ListView_DownStep(benchmark::State& state)
             at = 0;
             state.ResumeTiming();
         }
+        Clock::time_point start = Clock::now();
         Keyboard::ProcessKeyEvent(new KeyEventArgs(&Keyboard::KeyDownEvent, kDown));
+        keyMs += since(start);
+        start = Clock::now();
         FrameworkElement::UpdateLayout(list.get(), gc.get(), frame, true);
+        layoutMs += since(start);
+        start = Clock::now();
         FrameworkElement::RenderRoot(list.get(), gc.get(), frame);
+        renderMs += since(start);
         ++at;
     }
+    const double steps = double(std::max<size_t>(state.iterations(), 1));
+    state.counters["key_ms"] = keyMs / steps;
+    state.counters["layout_ms"] = layoutMs / steps;
+    state.counters["render_ms"] = renderMs / steps;
     if (Property::ToInt(list->GetValue(UString("SelectedIndex"))) != int(at))
         state.SkipWithError("the Down key did not select the next item");
     Keyboard::Focus(nullptr);
