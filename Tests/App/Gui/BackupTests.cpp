@@ -78,6 +78,8 @@ protected:
         std::filesystem::remove(BackupPath());
         Session::GetCurrent()->SetModified(false);
         frame = new MainFrame;
+        // The tests call Autosave themselves; the housekeeping tick would take outcomes first.
+        frame->GetHousekeepingTimer().Stop();
         wxTheApp->SetTopWindow(frame);
         history = frame->GetTrackView()->GetCommandProcessor(true);
         history->ClearCommands();
