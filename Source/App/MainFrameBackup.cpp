@@ -79,7 +79,8 @@ void MainFrame::SetBackupNeeded()
 
 void MainFrame::OnTimer(wxTimerEvent&)
 {
-    if (!m_view)
+    // A frame that is closing writes no more backups: its session was saved or discarded.
+    if (!m_view || MainFrameClosing())
         return;
     Autosave();
     // The outcome of a backup being written is taken at the next tick, soon.
