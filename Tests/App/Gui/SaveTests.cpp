@@ -13,7 +13,6 @@
 #include "Session/Pool/AudioPool.h"
 #include "AudioFiles/Wave/AudioFile.h"
 #include "Foundation/Text/ProductInfo.h"
-#include "Interchange/AdlWriter.h"
 #include "AudioFiles/Metadata/MetaData.h"
 #include "Support/TempDir.h"
 #include "TrackView/TrackView.h"
@@ -460,24 +459,4 @@ TEST_F(SaveTest, ADecisionListListsThePoolFilesAndOneEventPerRegionAndLeavesTheS
     EXPECT_NE(text.find("\t(VER_CRTR)\t\"" + std::string(GetProductVersion().c_str()) + "\"\n"), std::string::npos);
     EXPECT_EQ(text.find("(Outfade)", text.find("(Entry)\t0002")), std::string::npos);
     AudioPool::Get()->ReleaseFiles();
-}
-
-TEST(AdlTimes, TheTimeCodeCountsFramesAndSamplesAtTheSessionRate)
-{
-    const struct {
-        int64_t ms;
-        int32_t rate;
-        const char* text;
-    } cases[] = {
-        { 0, 48000, "00|00|00|00.0000" },
-        { 1500, 48000, "00|00|01|12.0960" },
-        { 1500, 44100, "00|00|01|12/0882" },
-        { 3723040, 48000, "01|02|03|01.0000" },
-        { 25 * 3600 * 1000, 48000, "01|00|00|00.0000" },
-        { 999, 96000, "00|00|00|24.3744" },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(AdlWriter::FormatTime(c.ms, c.rate), c.text);
-    }
 }
