@@ -79,8 +79,9 @@ ImageCacheHooks& GetImageCacheHooks();
 // program's HTTP client; true with the body of a 200 reply.
 bool FetchUrlOverHttp(const UString& url, wxMemoryBuffer& content);
 
-// Registers the PNG and JPEG image handlers once (pictures are read and written without the
-// application's start-up, in tools and tests too).
+// Registers the program's image handlers, PNG, JPEG and GIF, once (pictures are read and
+// written without the application's start-up, in tools and tests too). No other picture kind is
+// decoded.
 void EnsureImageHandlers();
 
 // Decodes a picture carried in outside data (a cover or chapter image in a tag, a fetched
