@@ -1,13 +1,11 @@
 #include "Interchange/AdlWriter.h"
 
 #include "Session/Document/Session.h"
+#include "Support/FullDisk.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,16 +48,11 @@ TEST(AdlWriterFile, AFailedWriteLeavesTheFileThatWasThere)
     const std::string path = dir.File("Show.adl");
     std::ofstream(path) << "the list written before";
     AdlWriter writer(Session::GetCurrent());
-    // A full disk: no file may grow past a few bytes.
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit tiny = saved;
-    tiny.rlim_cur = 16;
-    setrlimit(RLIMIT_FSIZE, &tiny);
-    const bool written = writer.Write(UString(path.c_str()));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, SIG_DFL);
+    bool written = true;
+    {
+        FullDisk full;
+        written = writer.Write(UString(path.c_str()));
+    }
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadFile(path), "the list written before");
     size_t files = 0;

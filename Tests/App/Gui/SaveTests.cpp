@@ -14,6 +14,7 @@
 #include "AudioFiles/Wave/AudioFile.h"
 #include "Foundation/Text/ProductInfo.h"
 #include "AudioFiles/Metadata/MetaData.h"
+#include "Support/FullDisk.h"
 #include "Support/TempDir.h"
 #include "TrackView/TrackView.h"
 
@@ -23,10 +24,8 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -228,20 +227,15 @@ TEST_F(SaveTest, AFailedSaveKeepsTheSessionChangedAndTheWindowOpen)
     frame->SetDocumentPath(path);
     frame->SetModifiedFlag();
     answers.question = wxYES;
-    // A full disk: no file may grow past a few bytes.
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit tiny = saved;
-    tiny.rlim_cur = 16;
-    setrlimit(RLIMIT_FSIZE, &tiny);
-    const bool result = frame->AskSaveChanges();
     wxCloseEvent close(wxEVT_CLOSE_WINDOW);
-    close.SetCanVeto(true);
-    close.SetEventObject(frame);
-    frame->GetEventHandler()->ProcessEvent(close);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, SIG_DFL);
+    bool result = true;
+    {
+        FullDisk full;
+        result = frame->AskSaveChanges();
+        close.SetCanVeto(true);
+        close.SetEventObject(frame);
+        frame->GetEventHandler()->ProcessEvent(close);
+    }
     EXPECT_FALSE(result);
     EXPECT_TRUE(close.GetVeto());
     EXPECT_TRUE(frame->IsModifiedFlag());
