@@ -228,7 +228,8 @@ bool TrackView::TrackCommand::HasChanged() const
 {
     const auto modifiedDiffers = [this] {
         for (size_t i = 0; i < m_modified.size(); ++i)
-            if (!m_modified[i]->IsEqual(*m_snapshots[i]))
+            if (!m_modified[i]->IsEqual(*m_snapshots[i]) || m_modified[i]->GetClipGain() != m_snapshots[i]->GetClipGain()
+                || m_modified[i]->GetRatio() != m_snapshots[i]->GetRatio())
                 return true;
         return false;
     };

@@ -151,6 +151,12 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     Bind(wxEVT_ENTER_WINDOW, &TrackView::OnEnterWindow, this);
     Bind(wxEVT_LEAVE_WINDOW, &TrackView::OnLeaveWindow, this);
     Bind(wxEVT_MOTION, &TrackView::OnMotion, this);
+    Bind(wxEVT_LEFT_DOWN, &TrackView::OnLeftDown, this);
+    Bind(wxEVT_LEFT_DCLICK, &TrackView::OnLeftDClick, this);
+    Bind(wxEVT_LEFT_UP, &TrackView::OnLeftUp, this);
+    Bind(wxEVT_RIGHT_DOWN, &TrackView::OnRightDown, this);
+    Bind(wxEVT_RIGHT_UP, &TrackView::OnRightUp, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &TrackView::OnCaptureLost, this);
     Bind(wxEVT_SET_CURSOR, &TrackView::OnSetCursor, this);
 }
 
@@ -160,6 +166,8 @@ TrackView::~TrackView()
     m_timer1.Stop();
     m_timer2.Stop();
     m_timer3.Stop();
+    // A shown gain tip is a child of the view: it goes with it.
+    m_gainTip = nullptr;
     // A drag step never stored is the view's; the record step belongs to the history.
     delete m_dragStep;
     m_dragStep = nullptr;
@@ -627,6 +635,12 @@ wxRect TrackView::GetDirtyRect() const
     return m_dirty;
 }
 
+wxRect TrackView::TakeDirtyRect()
+{
+    std::lock_guard<std::mutex> lock(m_dirtyMutex);
+    return std::exchange(m_dirty, wxRect());
+}
+
 void TrackView::RefreshRect(int x, int y, int width, int height)
 {
     if (width <= 0 || height <= 0)
@@ -789,7 +803,11 @@ void TrackView::OnRedoEvent(wxCommandEvent& event)
 
 void TrackView::OnTimerEvent(wxTimerEvent& event)
 {
-    if (event.GetId() == kVerticalScrollTimer)
+    if (event.GetId() == kLongPressTimer)
+        OnLongPressTick();
+    else if (event.GetId() == kHorizontalAutoScrollTimer)
+        OnHorizontalAutoScrollTick();
+    else if (event.GetId() == kVerticalScrollTimer)
         OnVerticalScrollTick();
     else if (event.GetId() == kMarkerStripTimer)
         OnMarkerTimer();

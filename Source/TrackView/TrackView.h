@@ -104,6 +104,9 @@ public:
     // the marks start empty and the transport goes to the session's stored position.
     void ResetView(bool keepState);
 
+    // The floating value label of value drags (TrackViewGainTip.h).
+    class GainTip;
+
     // Undo steps (TrackCommand.h).
     class TrackCommand;
     class TrackModifyCommand;
@@ -162,8 +165,9 @@ public:
     void ClearHover(bool clearState);
     wxRect GetHoverRect() const;
     void SyncTrackNumbers();
-    // The dirty rectangle merged since the last paint.
+    // The dirty rectangle merged since the last paint; Take also empties it, as a paint does.
     wxRect GetDirtyRect() const;
+    wxRect TakeDirtyRect();
 
     // Geometry.
     int TimeToX(int ms) const;
@@ -239,6 +243,57 @@ public:
     // The ruler's marker strip items: the session's markers and, while cue points are dirty,
     // the regions' cue points, by time.
     N::Collection* GetRulerItems() const { return m_rulerItems; }
+
+    // Pointer gestures (TrackViewGestures.cpp): the mouse handlers of the event table, the
+    // gesture timer ticks and the operations they feed.
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftDClick(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnRightDown(wxMouseEvent& event);
+    void OnRightUp(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnLongPressTick();
+    void OnHorizontalAutoScrollTick();
+    // A horizontal drag step of an edit operation: narrows the change in ms to what could be
+    // applied and applies it; false when nothing changed.
+    bool DragEdit(int operation, int& delta);
+    // A vertical gain step in dB at a time; false when nothing changed.
+    bool DragGain(int ms, double step);
+    // Stretches an envelope ramp back or forward to its neighbour (code 22 or 23).
+    bool RemoveFade(Region* region, Fade* ramp, int code);
+    // The regions of linked tracks whose edges line up with the drag set's, and the neighbours
+    // that an edge drag with Command moves along.
+    void CollectAlignedEdges();
+    void CollectNeighbours();
+    // Fits the other regions of the region's track around it: covered ones go, overlapped
+    // ones are cut and crossfaded.
+    void ResolveOverlaps(TrackCommand* step, Region* region, bool spareSelected);
+    // A press in the header column; true when a control took it.
+    bool OnHeaderClick(int x, int y, int modifiers, bool doubleClick);
+    // A drag-and-drop of the selection out of the view; true when one ran.
+    bool StartDrag();
+    // A press in the open effects panel; true when it hit something there.
+    bool EffectsPanelClick(const wxPoint& point);
+    int GetDragMode() const { return m_dragMode; }
+    int GetLastDragMode() const { return m_lastDragMode; }
+    const wxPoint& GetPressPoint() const { return m_pressPoint; }
+    Region* GetPressedRegion() const { return m_pressedRegion; }
+    Region* GetLastPressedRegion() const { return m_lastPressedRegion; }
+    Marker* GetPressedMarker() const { return m_pressedMarker; }
+    int GetSelectionAnchor() const { return m_selectionAnchor; }
+    bool IsRippleMode() const { return m_rippleMode; }
+    bool IsClickedOnly() const { return m_clickedOnly; }
+    bool IsScrubbing() const { return m_scrubbing; }
+    int GetAutoScrollStep() const { return m_autoScrollStep; }
+    int GetClickCount() const { return m_clickCount; }
+    GainTip* GetGainTip() const { return m_gainTip; }
+    // Replaces a shown tip (asked to close) by a new one at the view point; FadeOutGainTip asks
+    // the shown tip to close and forgets it.
+    GainTip* OpenGainTip(int x, int y);
+    void FadeOutGainTip();
+    double GetGainReference() const { return m_gainReference; }
+    double GetStartGain() const { return m_startGain; }
 
     // Hit testing (the zone code under a point; hitObject, when given, receives the marker or
     // region there) and the record of the envelope point it leaves for the drag edits.
@@ -387,7 +442,17 @@ private:
     // Pointer bookkeeping of the set-cursor handler: inside flag, last point and modifiers.
     void OnEnterWindow(wxMouseEvent& event);
     void OnLeaveWindow(wxMouseEvent& event);
-    void OnMotion(wxMouseEvent& event);
+    // The gesture steps of OnMotion.
+    void FollowTrackSelection(int lastRow, int row);
+    void StepClipGain(int dy);
+    void StartAutoScroll(int x, int y);
+    void MoveDraggedMarker(int dt);
+    void SelectTimeFromDrag(int x, int dx);
+    // The press count of a press at the point and time (ms), counted as the toolkit counts a
+    // double click; capped at 3.
+    int CountClick(const wxPoint& point, long time);
+    // The double click's edit on the drag mode that its press left.
+    void DoubleClickEdit(int mode);
     // The pointer's shape from the running gesture or the zone under it.
     void OnSetCursor(wxSetCursorEvent& event);
     void OnPaint(wxPaintEvent& event);
@@ -580,6 +645,34 @@ private:
     int m_rampLowerBound = 0;
     int m_rampUpperBound = 2147483647;
     bool m_shiftFlag = false;
+
+    // Gesture state (TrackViewGestures.cpp).
+    int m_lastDragMode = 0;
+    int64_t m_pressTime = 0;     // wall clock of an Option-press on a selected region, 0 = none
+    int m_selectionAnchor = -1;  // the time a time-selection drag started from
+    bool m_firstGainStep = false;
+    bool m_scrubbing = false;
+    bool m_rippleMode = false;
+    bool m_clickedOnly = false;
+    bool m_gainStop = false;
+    int m_stepDirection = 0;     // the last horizontal step in ms
+    int m_pointerSpeed = 0;      // the largest horizontal pointer step since the snap reset, <= 30
+    int m_autoScrollStep = 0;    // ms per tick of the horizontal automatic scrolling
+    double m_startGain = 0.0;
+    double m_gainReference = 0.0;
+    GainTip* m_gainTip = nullptr;
+    // The drag set (empty: the selection is the drag set) and the neighbours of an edge drag.
+    Region::List m_dragSet;
+    Region::List m_neighbours;
+    // The stretch of a stretch drag: origin, end before the drag and moving end (-1: set up by
+    // its first step).
+    int m_stretchOrigin = -1;
+    int m_stretchEnd = -1;
+    int m_stretchMovingEnd = -1;
+    // Press counting.
+    int m_clickCount = 0;
+    long m_lastClickTime = 0;
+    wxPoint m_lastClickPoint;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,5 +1,5 @@
 // The pointer's bookkeeping for the set-cursor handler: the inside flag from enter and leave,
-// and the last point and modifiers of a motion without a button.
+// and the last point and modifiers of a motion.
 #include "TrackViewFixture.h"
 
 #include "TrackView/TrackViewHitZones.h"
@@ -37,9 +37,11 @@ TEST_F(TrackViewCursor, EnterLeaveAndMotionKeepThePointerState)
     Hover(300, 60, wxMOD_ALT | wxMOD_CONTROL);
     EXPECT_EQ(view->GetLastPointer(), wxPoint(300, 60));
     EXPECT_EQ(view->GetModifiers(), 3);
-    // A motion with the left button belongs to the gesture: the hover state stays.
+    // A motion with the left button belongs to the gesture: the modifiers stay those of the
+    // gesture's start.
     SendMouse(wxEVT_MOTION, 310, 70);
-    EXPECT_EQ(view->GetLastPointer(), wxPoint(300, 60));
+    EXPECT_EQ(view->GetLastPointer(), wxPoint(310, 70));
+    EXPECT_EQ(view->GetModifiers(), 3);
     wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
     Send(leave);
     EXPECT_FALSE(view->IsPointerInside());

@@ -1,0 +1,286 @@
+// Pointer gestures of the track view through its own mouse handlers, each step followed by the
+// redraw of what it invalidated into a memory bitmap (1920 x 1000, 24 tracks, 2,000 regions on a
+// WAV file whose peaks are cached first): a rubber band released across all 24 tracks, and
+// motion steps of a time-selection drag. Goal: under 8 ms per step with its redraw (half a
+// 60 Hz frame). No other program does this job. Needs a display (run it under xvfb-run;
+// ASAN_OPTIONS=detect_leaks=0 in a sanitizer build).
+#include "AudioFiles/PeakCache/WaveCache.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "Engine/Transport/CommandCenter.h"
+#include "Session/Document/Session.h"
+#include "Session/Tracks/Region.h"
+#include "Session/Tracks/Track.h"
+#include "TrackView/TrackView.h"
+#include "UI/Visuals/Graphics/WaveBrush.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+#include <wx/dcgraph.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/wx.h>
+
+namespace {
+
+constexpr int kRate = 8000;
+constexpr int kFileMs = 10 * 60 * 1000;
+constexpr int kTracks = 24;
+constexpr int kRegions = 2000;
+
+class BenchApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+std::string& Folder()
+{
+    static std::string folder;
+    return folder;
+}
+
+std::string WriteFile()
+{
+    const char* base = getenv("TMPDIR");
+    Folder() = std::string(base && *base ? base : "/tmp") + "/qs-bench.XXXXXX";
+    if (!mkdtemp(Folder().data()))
+        std::abort();
+    const std::string path = Folder() + "/speech.wav";
+    const uint64_t frames = uint64_t(kFileMs) * kRate / 1000;
+    auto* writer = new AudioFile(UString(path.c_str()), frames, false, 1, kRate, 2);
+    std::vector<int16_t> block(static_cast<size_t>(kRate));
+    for (uint64_t done = 0; done < frames; done += block.size()) {
+        for (size_t i = 0; i < block.size(); ++i) {
+            const double t = double(done + i) / kRate;
+            const double level = 0.05 + 0.9 * std::fabs(std::sin(t * 0.9) * std::sin(t * 0.07));
+            block[i] = int16_t(32767 * level * std::sin(double(done + i) * 0.3));
+        }
+        writer->Write(block.data(), std::min<uint64_t>(block.size(), frames - done), 0);
+    }
+    writer->EndWrite(UString());
+    writer->Release();
+    return path;
+}
+
+// The redraw session: regions of 12 to 21 s every 24 s on each track, fades and two envelope
+// points each, every tenth overlapping the next by a second.
+struct Scene {
+    std::unique_ptr<CommandCenter> hub;
+    N::Ref<AudioFile> file;
+    wxFrame* frame = nullptr;
+    TrackView* view = nullptr;
+    wxBitmap bitmap { 1920, 1000, 24 };
+    std::vector<Region*> regions;
+    long clock = 1000000;
+
+    Scene()
+    {
+        hub = std::make_unique<CommandCenter>();
+        file = N::Ref<AudioFile>(new AudioFile(UString(WriteFile().c_str()), 0, 1));
+        Session::TrackArray& tracks = Session::GetCurrent()->GetTracks();
+        for (int t = 0; t < kTracks; ++t)
+            tracks.push_back(new Track(UString(wxString::Format("Track %d", t + 1)), t, 0));
+        for (int i = 0; i < kRegions; ++i) {
+            const int t = i % kTracks;
+            const int n = i / kTracks;
+            auto* region = new Region(t, file.get(), 0);
+            const int length = 12000 + (i * 7919) % 9000;
+            region->SetOffset((i * 104729) % (kFileMs - 30000), false);
+            region->SetLength(length);
+            region->SetStart(n * 24000 + (t * 997) % 2000 - (n % 10 == 9 ? 1000 : 0));
+            region->SetName(UString(wxString::Format("Take %d of the morning interview", i)));
+            region->SetFadeIn(300);
+            region->SetFadeOut(500);
+            region->AddEnvelopePointWithGain(length / 3, 400, -6.0);
+            region->AddEnvelopePointWithGain(2 * length / 3, 400, 0.0);
+            region->SetColour(i % 5 == 0 ? 0 : (i * 37) % 360 + 1);
+            tracks[size_t(t)]->push_back(region);
+            regions.push_back(region);
+        }
+        frame = new wxFrame(nullptr, wxID_ANY, "Bench");
+        view = new TrackView(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr);
+        frame->SetClientSize(1920, 1000);
+        frame->Show();
+        view->SetSize(1920, 1000);
+        for (int i = 0; i < 50; ++i)
+            wxYield();
+        wxSizeEvent size(wxSize(1920, 1000), view->GetId());
+        size.SetEventObject(view);
+        view->ProcessWindowEvent(size);
+        view->SetTrackHeight(38, true);
+        // About five minutes across: regions some 60 pixels wide, gaps of a few pixels.
+        for (int i = 0; i < 60 && view->GetVisibleLength() > 300000; ++i)
+            view->Zoom(true, false, false, 134);
+        CachePeaks();
+    }
+
+    ~Scene()
+    {
+        delete frame;
+        Session::TrackArray& tracks = Session::GetCurrent()->GetTracks();
+        for (Track* track : tracks)
+            track->Release();
+        tracks.clear();
+        std::filesystem::remove_all(Folder());
+    }
+
+    void Draw(const wxRect& clip)
+    {
+        if (clip.IsEmpty())
+            return;
+        wxMemoryDC memory(bitmap);
+        wxGCDC dc(memory);
+        view->Draw(dc, clip);
+    }
+
+    // Draws until the brushes of the shown regions have their outlines.
+    void CachePeaks()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        size_t last = 0;
+        auto steady = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < until) {
+            Draw(wxRect(0, 0, 1920, 1000));
+            for (int i = 0; i < 20; ++i)
+                wxYield();
+            size_t ready = 0;
+            for (Region* region : regions)
+                if (auto* brush = dynamic_cast<WaveBrush*>(region->GetLocalValue(UString("WaveBrush"))))
+                    ready += brush->HasOutlines();
+            if (ready != last) {
+                last = ready;
+                steady = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - steady > std::chrono::seconds(2)) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    // An empty-lane point of the track's row (the hit test's zone 0) at or right of x.
+    wxPoint EmptyLane(int track, int x)
+    {
+        const int top = view->GetTrackY(track), bottom = view->GetTrackY(track + 1);
+        for (; x < view->GetUsableWidth() - 60; ++x)
+            for (int y = top + 4; y < bottom - 4; ++y)
+                if (view->HitTest(x, y, false, nullptr) == 0)
+                    return wxPoint(x, y);
+        std::fprintf(stderr, "no empty lane on track %d\n", track);
+        std::abort();
+    }
+
+    // One mouse event through the view's handlers, then the redraw of what it invalidated.
+    void Mouse(wxEventType type, int x, int y, int modifiers)
+    {
+        wxMouseEvent event(type);
+        event.m_x = x;
+        event.m_y = y;
+        event.SetShiftDown((modifiers & wxMOD_SHIFT) != 0);
+        event.SetControlDown((modifiers & wxMOD_CONTROL) != 0);
+        event.m_leftDown = type != wxEVT_LEFT_UP;
+        event.SetTimestamp(clock += 1000);
+        event.SetEventObject(view);
+        const auto start = std::chrono::steady_clock::now();
+        view->ProcessWindowEvent(event);
+        const auto handled = std::chrono::steady_clock::now();
+        Draw(view->TakeDirtyRect());
+        handlerMs = std::chrono::duration<double, std::milli>(handled - start).count();
+        redrawMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - handled).count();
+    }
+
+    // The handler's and the redraw's share of the last event, in ms.
+    double handlerMs = 0, redrawMs = 0;
+};
+
+Scene* s_scene = nullptr;
+
+// A Shift-drag from the empty lane of the first track to the last one, released there: the
+// release selects every region the band covers. Timed: the release with its redraw.
+void BM_RubberBandReleasedAcrossAllTracks(benchmark::State& state)
+{
+    Scene& scene = *s_scene;
+    TrackView* view = scene.view;
+    const wxPoint from = scene.EmptyLane(0, 200);
+    const int x1 = from.x, top = from.y;
+    const int x2 = 1700, bottom = view->GetTrackY(kTracks - 1) + 20;
+    size_t selected = 0;
+    double handler = 0, redraw = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view->ClearRegionSelection(false);
+        scene.Mouse(wxEVT_LEFT_DOWN, x1, top, wxMOD_SHIFT);
+        scene.Mouse(wxEVT_MOTION, x1 + 4, top, wxMOD_SHIFT);
+        scene.Mouse(wxEVT_MOTION, x2, bottom, wxMOD_SHIFT);
+        state.ResumeTiming();
+        scene.Mouse(wxEVT_LEFT_UP, x2, bottom, wxMOD_SHIFT);
+        selected = view->GetSelectedRegions().size();
+        handler += scene.handlerMs;
+        redraw += scene.redrawMs;
+    }
+    state.counters["selected"] = double(selected);
+    state.counters["handler_ms"] = handler / double(state.iterations());
+    state.counters["redraw_ms"] = redraw / double(state.iterations());
+}
+
+// Motion steps of a time-selection drag in an empty lane, 3 pixels a step, back and forth.
+void BM_TimeSelectionDragStep(benchmark::State& state)
+{
+    Scene& scene = *s_scene;
+    TrackView* view = scene.view;
+    view->ClearRegionSelection(false);
+    const wxPoint from = scene.EmptyLane(3, 400);
+    const int x0 = from.x, y = from.y;
+    scene.Mouse(wxEVT_LEFT_DOWN, x0, y, 0);
+    int step = 0;
+    double handler = 0, redraw = 0;
+    for (auto _ : state) {
+        const int x = x0 + 10 + 3 * (step % 200 < 100 ? step % 100 : 100 - step % 100);
+        scene.Mouse(wxEVT_MOTION, x, y, 0);
+        handler += scene.handlerMs;
+        redraw += scene.redrawMs;
+        ++step;
+    }
+    state.counters["handler_ms"] = handler / double(state.iterations());
+    state.counters["redraw_ms"] = redraw / double(state.iterations());
+    const int marked = view->GetMarkOut() - view->GetMarkIn();
+    scene.Mouse(wxEVT_LEFT_UP, x0, y, 0);
+    state.counters["marked_ms"] = marked;
+}
+
+} // namespace
+
+BENCHMARK(BM_RubberBandReleasedAcrossAllTracks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimeSelectionDragStep)->Unit(benchmark::kMillisecond);
+
+wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+
+int main(int argc, char** argv)
+{
+    setenv("GDK_BACKEND", "x11", 0);
+    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "bench_TrackViewGestures needs a display (run it under xvfb-run)\n");
+        return 0;
+    }
+    // Messages go to the terminal, never to a dialog that waits for a click.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    GetAudioFileHooks().GetCurrentSampleRate = [] { return uint64_t(kRate); };
+    benchmark::Initialize(&argc, argv);
+    s_scene = new Scene;
+    std::printf("budget: 8 ms per step with its redraw\n");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    WaveCache::Get()->RemoveFile(s_scene->file.get(), true);
+    delete s_scene;
+    WaveCache::Destroy();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return 0;
+}
