@@ -3,21 +3,16 @@
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Values/InterfaceEnums.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
-#include "UI/Controls/Items/ItemsPresenter.h"
 #include "UI/Controls/Lists/ListTemplates.h"
 #include "UI/Controls/Lists/TreeViewItem.h"
 #include "UI/Controls/Presenters/ScrollViewer.h"
-#include "UI/Controls/Range/ScrollBar.h"
 #include "UI/Controls/Styles/Style.h"
-#include "UI/Controls/Templates/ControlTemplate.h"
 #include "UI/Controls/Templates/ItemsPanelTemplate.h"
-#include "UI/Controls/Templates/TemplateValues.h"
 #include "UI/Visuals/Input/DataObject.h"
 #include "UI/Visuals/Input/DragDrop.h"
 #include "UI/Visuals/Input/Keyboard.h"
 #include "UI/Visuals/Input/KeyboardNavigation.h"
 #include "UI/Visuals/Input/Mouse.h"
-#include "UI/Visuals/Layout/Border.h"
 #include "UI/Visuals/Layout/Panel.h"
 
 #include <algorithm>
@@ -25,7 +20,6 @@
 
 using N::Property;
 using N::Ref;
-using TemplateValues::Set;
 
 namespace {
 
@@ -35,8 +29,6 @@ QS_NAME(IsExpandedName, "IsExpanded")
 QS_NAME(CanDragItemsName, "CanDragItems")
 QS_NAME(CanReorderItemsName, "CanReorderItems")
 QS_NAME(AllowDropName, "AllowDrop")
-QS_NAME(TargetTypeName, "TargetType")
-QS_NAME(VisualTreeRootNodeName, "VisualTreeRootNode")
 
 constexpr uint32_t kLeft = 314, kUp = 315, kRight = 316, kDown = 317;
 // A press starts a drag once the pointer moved further than this across or down.
@@ -86,41 +78,6 @@ bool RegisterClassHandlers()
     return true;
 }
 
-Ref<ControlTemplate> BuildTemplate()
-{
-    Ref<ControlTemplate> tmpl(new ControlTemplate);
-    tmpl->SetValue(TargetTypeName(), GetTreeViewType());
-    Ref<Border> root(new Border);
-    for (const char* name : { "Background", "BorderThickness", "BorderBrush" })
-        root->SetTemplateBinding(UString(name), UString(name));
-    Ref<ScrollViewer> viewer(new ScrollViewer);
-    Set(viewer.get(), "x:Name", "ScrollViewer");
-    Set(viewer.get(), "CanContentScroll", N::GetTrue());
-    for (const char* name : { "HorizontalScrollMode", "VerticalScrollMode" })
-        viewer->SetTemplateBinding(UString(name), UString(name));
-    Ref<ItemsPresenter> presenter(new ItemsPresenter);
-    presenter->SetTemplateBinding(UString("Padding"), UString("Padding"));
-    viewer->SetValue(UString("Content"), presenter.get());
-    root->SetValue(UString("Child"), viewer.get());
-    tmpl->SetValue(VisualTreeRootNodeName(), root.get());
-    return tmpl;
-}
-
-Style* BuildDefaultStyle()
-{
-    auto* style = new Style;
-    style->AddSetter(UString("HorizontalScrollBarVisibility"), ScrollBarVisibility::Get("Disabled"));
-    style->AddSetter(UString("VerticalScrollBarVisibility"), ScrollBarVisibility::Get("Hidden"));
-    style->AddSetter(UString("HorizontalScrollMode"), ScrollMode::GetType()->Find("Disabled"));
-    style->AddSetter(UString("VerticalScrollMode"), ScrollMode::GetType()->Find("Enabled"));
-    style->AddSetter(UString("ZoomMode"), ZoomMode::GetType()->Find("Disabled"));
-    style->AddSetter(UString("BringIntoViewOnFocusChange"), N::GetTrue());
-    style->AddSetter(UString("HorizontalContentAlignment"), GetHorizontalAlignmentType()->Find("Left"));
-    style->AddSetter(UString("VerticalContentAlignment"), GetVerticalAlignmentType()->Find("Center"));
-    style->AddSetter(UString("ItemsPanel"), ListTemplates::ItemsStackPanelTemplate());
-    style->AddSetter(UString("Template"), BuildTemplate().get());
-    return style;
-}
 
 bool Bool(const N::Element* element, const UString& name) { return Property::ToBool(element->GetValue(name)); }
 
@@ -361,7 +318,7 @@ void TreeView::OnClassNothing(N::Element*, RoutedEventArgs*) { }
 
 Style* TreeView::GetDefaultStyle()
 {
-    static Style* style = BuildDefaultStyle();
+    static Style* style = ListTemplates::ScrollingListStyle(GetTreeViewType(), { false, true });
     return style;
 }
 
