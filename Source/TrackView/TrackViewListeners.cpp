@@ -10,6 +10,7 @@
 #include "AudioFiles/Wave/AudioFile.h"
 #include "Effects/EffectGlobals.h"
 #include "Effects/Plugins/PluginCollection.h"
+#include "Effects/Plugins/Plugin.h"
 #include "Engine/Devices/AudioDevices.h"
 #include "Foundation/Events/ProgramEvents.h"
 #include "Platform/DesktopServices.h"
@@ -364,16 +365,21 @@ void TrackView::AppendAnimation(Region* region, double target, bool outOfRange)
 
 void TrackView::OnAnalyzeStatus(Track* track, Plugin* profiler, int mode)
 {
-    auto* event = new wxCommandEvent(mode == 1 ? TrackViewAnalysisEvent : TrackViewVoiceProfileEvent, 0);
-    if (track) {
-        event->SetString(track->GetName().ToWxString());
-        event->SetInt(track->GetNumber());
-    } else {
-        event->SetInt(-1);
-    }
-    if (mode == 1)
-        event->SetClientData(profiler);
-    QueueEvent(event);
+    // The track's name and number are read on the UI thread, where they change.
+    auto heldTrack = std::make_shared<HeldElement>(track);
+    auto heldProfiler = std::make_shared<HeldElement>(profiler);
+    CallAfter([this, heldTrack, heldProfiler, mode] {
+        wxCommandEvent event(mode == 1 ? TrackViewAnalysisEvent : TrackViewVoiceProfileEvent, 0);
+        event.SetEventObject(this);
+        event.SetInt(-1);
+        if (auto* analysed = static_cast<Track*>(heldTrack->element)) {
+            event.SetString(analysed->GetName().ToWxString());
+            event.SetInt(analysed->GetNumber());
+        }
+        if (mode == 1)
+            event.SetClientData(heldProfiler->element);
+        ProcessWindowEvent(event);
+    });
 }
 
 void TrackView::OnAnalyzeDone(wxCommandEvent& event)

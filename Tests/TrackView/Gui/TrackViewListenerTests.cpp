@@ -13,9 +13,11 @@
 #include "Engine/Devices/AudioDevices.h"
 #include "Engine/EngineTestSupport.h"
 #include "Engine/Transport/EngineRecordCalls.h"
+#include "Foundation/Events/ProgramEvents.h"
 #include "ObjectModel/Elements/Element.h"
 #include "ObjectModel/Values/MarkupValues.h"
 #include "Session/Pool/AudioPool.h"
+#include "Session/Tracks/Clip.h"
 #include "TrackView/TrackCommand.h"
 #include "TrackView/TrackViewGainTip.h"
 
@@ -530,4 +532,69 @@ TEST_F(TrackViewListeners, OnlyJumpsOf101MsReachTheChainsAutomation)
     EXPECT_FALSE(plugin->IsBypassed());
     view->OnTime(201);
     EXPECT_TRUE(plugin->IsBypassed());
+}
+
+TEST_F(TrackViewListeners, LoudnessRulesOfClipsAndOfQuietRegionsAfterANeighbour)
+{
+    AddTrack("A");
+    Region* before = AddRegion(0, 1000, 4000);
+    Region* quiet = AddRegion(0, 6000, 2000);
+    Region* alone = AddRegion(0, 20000, 2000);
+    CreateView(wxSize(900, 400));
+
+    // A clip within 0.1 dB of the target: nothing; 2 dB away: one item per region.
+    N::Ref<Clip> clip(new Clip);
+    auto* first = new Region(0, UString("one"), 1000, 0);
+    first->SetClipGain(1.0);
+    clip->AddRegion(first);
+    clip->AddRegion(new Region(0, UString("two"), 1000, 1000));
+    view->OnLoudness(clip.get(), 0, -16.05f, 0.0f);
+    EXPECT_TRUE(view->GetAnimations().empty());
+    view->OnLoudness(clip.get(), 0, -18.0f, 0.0f);
+    ASSERT_EQ(view->GetAnimations().size(), 2u);
+    EXPECT_DOUBLE_EQ(view->GetAnimations()[0]->target, 3.0);
+    EXPECT_DOUBLE_EQ(view->GetAnimations()[1]->target, 2.0);
+    for (int i = 0; i < 2; ++i) {
+        Analyzer::Aborted() = true;
+        Tick();
+    }
+    Analyzer::Aborted() = false;
+    ASSERT_TRUE(view->GetAnimations().empty());
+
+    // Too quiet to reach the target: a predecessor ending within 2 s gives its gain (or its
+    // pending target); a region without one is flagged.
+    before->SetClipGain(2.0);
+    view->OnLoudness(quiet, 0, -40.0f, 0.0f);
+    ASSERT_EQ(view->GetAnimations().size(), 1u);
+    EXPECT_DOUBLE_EQ(view->GetAnimations()[0]->target, 2.0);
+    EXPECT_FALSE(view->GetAnimations()[0]->outOfRange);
+    view->OnLoudness(alone, 0, -40.0f, 0.0f);
+    ASSERT_EQ(view->GetAnimations().size(), 2u);
+    EXPECT_DOUBLE_EQ(view->GetAnimations()[1]->target, 24.0);
+    EXPECT_TRUE(view->GetAnimations()[1]->outOfRange);
+}
+
+TEST_F(TrackViewListeners, AnalysisStatusReachesTheUiThreadAsItsEvents)
+{
+    AddTrack("A");
+    AddTrack("Voice");
+    CreateView(wxSize(900, 400));
+    std::vector<std::pair<int, std::string>> seen;
+    auto record = [&](wxCommandEvent& event) {
+        seen.emplace_back(event.GetEventType() == TrackViewAnalysisEvent ? event.GetInt() : -10 - event.GetInt(),
+            event.GetString().ToStdString());
+        event.Skip();
+    };
+    view->Bind(TrackViewAnalysisEvent, record);
+    view->Bind(TrackViewVoiceProfileEvent, record);
+    Track* voice = Session::GetCurrent()->GetTracks()[1];
+    std::thread worker([&] {
+        view->OnAnalyzeStatus(voice, nullptr, 1);
+        view->OnAnalyzeStatus(voice, nullptr, 2);
+    });
+    worker.join();
+    EXPECT_TRUE(seen.empty());
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[0], std::make_pair(1, std::string("Voice")));
+    EXPECT_EQ(seen[1], std::make_pair(-11, std::string("Voice")));
 }
