@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     static wxInitializer wx;
-    wxInitAllImageHandlers();
+    EnsureImageHandlers(); // the program's picture kinds
     return 0;
 }
 

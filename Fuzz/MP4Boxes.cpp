@@ -5,6 +5,7 @@
 #include "AudioFiles/Codecs/Mp4/MP4Import.h"
 #include "AudioFiles/Markers/Markers.h"
 #include "AudioFiles/Metadata/WavMetadata.h"
+#include "Foundation/Files/FileHelpers.h"
 #include "FuzzFiles.h"
 #include "ObjectModel/Elements/Element.h"
 
@@ -35,8 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool handlers = (wxInitAllImageHandlers(), true);
-    (void)handlers;
+    EnsureImageHandlers(); // the program's picture kinds, as a tag's cover meets them
     if (size < 1)
         return 0;
     const std::string& path = ScratchFile();

@@ -49,9 +49,7 @@ public:
         wxFileConfig preferences("Quillstone", "Quillstone Systems", wxString(), wxString(),
             wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
         // Artwork, chapter images and icons.
-        wxImage::AddHandler(new wxPNGHandler);
-        wxImage::AddHandler(new wxJPEGHandler);
-        wxImage::AddHandler(new wxGIFHandler);
+        EnsureImageHandlers();
 
         const CommandLineRequest request = ReadCommandLine(argc, argv);
         switch (request.kind) {

@@ -68,6 +68,7 @@ constexpr int kLastTransportCommand = 6298;
 wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     // Window and system events.
     EVT_CLOSE(MainFrame::OnClose)
+    EVT_TIMER(MainFrame::kHousekeepingTimerId, MainFrame::OnTimer)
     // Commands with their own handlers.
     EVT_UPDATE_UI(wxID_SAVE, MainFrame::OnUpdateSave)
     EVT_MENU(wxID_SAVE, MainFrame::OnFileSave)

@@ -58,6 +58,10 @@ public:
     static constexpr int kHousekeepingTimerId = 5000;
     static constexpr int kFirstTemplateId = 6024;
     static constexpr int kUpdateCheckId = 6198;
+    // The housekeeping timer's intervals: the regular tick, and the tick that soon takes the
+    // outcome of a backup being written.
+    static constexpr int kNormalTickInterval = 60000;
+    static constexpr int kBackupCheckInterval = 1000;
 
     MainFrame();
     ~MainFrame() override;
@@ -113,8 +117,22 @@ public:
     // values the text does not supply stay as they were.
     static int ScanFramePosition(const wxString& text, const char* format, int* x, int* y, int* width,
         int* height, int* maximised);
-    // Deletes the backup file when this run owns one (owner not "-"); the owner becomes "-".
+    // Deletes the backup file when this run owns one (owner not "-"), after stopping a backup
+    // still being written; the owner becomes "-".
     void RemoveTempCopy();
+    // Writes the crash backup in the background when the session changed since the last save
+    // or backup (the backup-needed flag, or another current undo step); records the session
+    // path it stands for in "Backup" when that changed. Takes the outcome of the previous
+    // write first: only a written backup moves the saved undo position, a failed one is
+    // written again.
+    void Autosave();
+    // The application's main frame writes a backup at its next Autosave although the undo
+    // history did not change.
+    static void SetBackupNeeded();
+    // The serial of the undo step current at the last save or written backup; 0 for none.
+    uint64_t GetSavedUndoSerial() const { return m_savedUndoSerial; }
+    // A backup is being written in the background; its outcome is taken by the next Autosave.
+    bool IsBackupWriting() const { return m_backupWriting; }
 
     // The save-changes question: true when the caller may go on (nothing to save, saved, or
     // not to be saved), false when the user cancelled or the save failed.
@@ -168,6 +186,8 @@ private:
     // The close of the main window; refused when the save-changes question is cancelled or the
     // save fails.
     void OnClose(wxCloseEvent& event);
+    // The housekeeping timer's tick: so far the crash backup.
+    void OnTimer(wxTimerEvent& event);
     void OnFileSave(wxCommandEvent& event);
     // Save As... and Save As Template...
     void OnSaveAs(wxCommandEvent& event);
@@ -212,7 +232,13 @@ private:
     bool m_newSession = false;
     bool m_backupNeeded = false;
     bool m_historyChanged = false;
-    int64_t m_backupRevision = 0;
+    // The saved undo position (an UndoHistory serial), and the one a backup being written will
+    // make it.
+    uint64_t m_savedUndoSerial = 0;
+    uint64_t m_writingSerial = 0;
+    bool m_backupWriting = false;
+    // The last backup failed; warned once until one is written.
+    bool m_backupFailed = false;
     wxTimer m_housekeepingTimer;
     wxTimer m_secondTimer;
     // 32767 until audio is set up; see the housekeeping timer.

@@ -8,6 +8,7 @@
 #include "Foundation/Prompts/FileDialog.h"
 #include "Foundation/Prompts/Question.h"
 #include "Foundation/Text/TextUtils.h"
+#include "Interchange/AdlWriter.h"
 #include "AudioFiles/Markers/Markers.h"
 #include "Session/Library/Clipboard.h"
 #include "Session/Library/Favorites.h"
@@ -132,6 +133,7 @@ bool MainFrame::AskSaveChanges()
     m_backupNeeded = false;
     m_modified = false;
     m_view->ClearCommands();
+    m_savedUndoSerial = 0;
     session->SetModified(false);
     RemoveTempCopy();
     return true;
@@ -156,6 +158,8 @@ bool MainFrame::SaveAs(bool asTemplate)
     if (folder.empty())
         folder = GetSessionPath();
     wxString filter = asTemplate ? _("Quillstone Templates (*.qttx)|*.qttx") : _("Quillstone Files (*.qstx)|*.qstx");
+    if (!asTemplate)
+        filter += _("|AES31 Files (*.adl)|*.adl");
     // AAF is offered while a writer of it is installed.
     if (!asTemplate && GetAafExportHooks().StartExport)
         filter += _("|AAF Files (*.aaf)|*.aaf");
@@ -181,6 +185,13 @@ bool MainFrame::SaveAs(bool asTemplate)
                    "Quillstone", wxYES_NO | wxICON_QUESTION, this)
                 != wxYES)
             return false;
+    }
+    // The exports leave the session's file, its changed state and its backup alone.
+    if (extension == "adl") {
+        if (AdlWriter(Session::GetCurrent()).Write(UString(path)))
+            return true;
+        wxLogError(_("Failed to write \"%s\"."), path);
+        return false;
     }
     if (extension == "aaf" && GetAafExportHooks().StartExport) {
         // An export: the session keeps its file and its changed state.
@@ -224,6 +235,9 @@ void MainFrame::MarkSaved()
     if (!m_view)
         return;
     m_view->MarkAsSaved();
+    m_savedUndoSerial = m_view->GetUndoSerial();
+    // A backup still being written stands for the saved state too.
+    m_writingSerial = m_savedUndoSerial;
     m_backupNeeded = false;
     m_newSession = false;
     m_modified = false;

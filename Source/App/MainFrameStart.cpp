@@ -290,13 +290,6 @@ int MainFrame::ScanFramePosition(
     return count < 0 ? 0 : count;
 }
 
-void MainFrame::RemoveTempCopy()
-{
-    if (m_backupOwner != UString("-") && wxFileExists(m_backupPath.ToWxString()))
-        wxRemoveFile(m_backupPath.ToWxString());
-    m_backupOwner = UString("-");
-}
-
 void MainFrame::SetTitleFromSession()
 {
     Session* session = Session::GetCurrent();

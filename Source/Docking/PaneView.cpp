@@ -9,7 +9,7 @@
 #include <algorithm>
 
 int PaneView::s_nModifiedPanes = 0;
-wxCommandProcessor* PaneView::s_pSharedProcessor = nullptr;
+UndoHistory* PaneView::s_pSharedProcessor = nullptr;
 
 wxBEGIN_EVENT_TABLE(PaneView, wxControl)
     EVT_UPDATE_UI(wxID_UNDO, PaneView::OnUpdateUndo)
@@ -21,9 +21,9 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-wxCommandProcessor* NewHistory()
+UndoHistory* NewHistory()
 {
-    return new wxCommandProcessor(-1);
+    return new UndoHistory(-1);
 }
 
 // The unit of one of the program's own commands; null for any other command.
@@ -81,7 +81,8 @@ wxCommandProcessor* PaneView::GetCommandProcessor(bool create)
 
 void PaneView::ShareCommandProcessor()
 {
-    s_pSharedProcessor = GetCommandProcessor(true);
+    GetCommandProcessor(true);
+    s_pSharedProcessor = m_pCommandProcessor;
 }
 
 wxCommandProcessor* PaneView::GetSharedCommandProcessor()

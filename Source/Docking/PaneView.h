@@ -5,6 +5,8 @@
 // several units is undone and redone as one.
 #pragma once
 
+#include "Docking/UndoHistory.h"
+
 #include <wx/cmdproc.h>
 #include <wx/control.h>
 
@@ -29,6 +31,8 @@ public:
     bool IsModified();
     void ClearCommands();
     void MarkAsSaved();
+    // The serial of the history's current step (UndoHistory); 0 without a history or a step.
+    uint64_t GetUndoSerial() const { return m_pCommandProcessor ? m_pCommandProcessor->GetCurrentSerial() : 0; }
 
     // The number of counted panes last found modified.
     static int GetModifiedPaneCount();
@@ -52,11 +56,11 @@ protected:
     bool m_bCountModified = true;  // takes part in the count
     bool m_bSessionBound = false;  // an undo or redo here changes the session
     bool m_bOwnProcessor = true;
-    wxCommandProcessor* m_pCommandProcessor;
+    UndoHistory* m_pCommandProcessor;
 
 private:
     static int s_nModifiedPanes;
-    static wxCommandProcessor* s_pSharedProcessor;
+    static UndoHistory* s_pSharedProcessor;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -22,12 +22,15 @@
 #include "UI/Visuals/Graphics/WaveBrush.h"
 #include "Effects/Plugins/WaveTransform.h"
 
+#include <cairo.h>
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 namespace Colours = TrackViewColours;
 
@@ -67,6 +70,28 @@ struct Bucket {
 Bucket* g_buckets = nullptr;
 wxGraphicsFont g_labelFont;
 
+// Region names as shortened for a title width, so that a name is laid out and measured only
+// when its text, its width or the title font changes. Emptied when it grows past its bound.
+struct ShortNames {
+    static constexpr size_t kBound = 8192;
+    wxString font; // the title font's description
+    std::unordered_map<std::wstring, wxString> names;
+
+    const wxString& Get(wxGraphicsContext* gc, const wxString& name, int width)
+    {
+        std::wstring key = name.ToStdWstring();
+        key += L'\n';
+        key += std::to_wstring(width);
+        auto found = names.find(key);
+        if (found != names.end())
+            return found->second;
+        if (names.size() >= kBound)
+            names.clear();
+        return names.emplace(std::move(key), TrackView::EllipsizeText(gc, name, width)).first->second;
+    }
+};
+ShortNames g_shortNames;
+
 Bucket& BucketOf(int hue)
 {
     if (!g_buckets)
@@ -81,6 +106,36 @@ int Round(double v) { return int(std::clamp(std::trunc(v + (v > 0 ? 0.5 : -0.5))
 bool IsInSelection(const Region::List& selection, const Region* region)
 {
     return std::find(selection.begin(), selection.end(), region) != selection.end();
+}
+
+// The outline of a region's body or a crossfade zone: x1..x2 from the bottom up, the top corners
+// rounded with radius r.
+wxGraphicsPath RoundedTopPath(wxGraphicsContext* gc, double x1, double x2, double top, double bottom, double r)
+{
+    wxGraphicsPath path = gc->CreatePath();
+    path.MoveToPoint(x1, bottom);
+    path.AddLineToPoint(x1, top + r);
+    path.AddArcToPoint(x1, top, x2 - r, top, r);
+    path.AddArcToPoint(x2, top, x2, bottom, r);
+    path.AddLineToPoint(x2, bottom);
+    path.CloseSubpath();
+    return path;
+}
+
+// Clips to the columns left..right and the rows of both spans top..bottom; an empty box clips
+// everything away. Set on the Cairo context itself, as the graphics context's Clip does but
+// without making a path object for it.
+void ClipToBox(wxGraphicsContext* gc, double left, double top1, double right, double bottom1, double top2, double bottom2)
+{
+    const double top = std::max(top1, top2), bottom = std::min(bottom1, bottom2);
+    auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
+    if (!cr) {
+        gc->Clip(left, top, std::max(0.0, right - left), std::max(0.0, bottom - top));
+        return;
+    }
+    cairo_new_path(cr);
+    cairo_rectangle(cr, left, top, std::max(0.0, right - left), std::max(0.0, bottom - top));
+    cairo_clip(cr);
 }
 
 } // namespace
@@ -142,6 +197,7 @@ void TrackView::ResetRegionStyles()
     delete[] g_buckets;
     g_buckets = nullptr;
     g_labelFont = wxGraphicsFont();
+    g_shortNames.names.clear();
 }
 
 const wxGraphicsBrush& TrackView::GetRegionBrush(wxGraphicsContext*, int32_t colourCode, int32_t shade)
@@ -343,13 +399,7 @@ void TrackView::DrawRegion(double volume, wxGCDC& dc, const wxPoint& position, c
         x2 += 0.2;
     }
     const double r = std::max(0.0, std::min((x2 - x1) * 0.5, 5 * s));
-    wxGraphicsPath body = gc->CreatePath();
-    body.MoveToPoint(x1, bottom);
-    body.AddLineToPoint(x1, top + r);
-    body.AddArcToPoint(x1, top, x2 - r, top, r);
-    body.AddArcToPoint(x2, top, x2, bottom, r);
-    body.AddLineToPoint(x2, bottom);
-    body.CloseSubpath();
+    const wxGraphicsPath body = RoundedTopPath(gc, x1, x2, top, bottom, r);
 
     // 7. Fill and clip to the body.
     gc->SetPen(wxNullGraphicsPen);
@@ -362,9 +412,12 @@ void TrackView::DrawRegion(double volume, wxGCDC& dc, const wxPoint& position, c
         }
         gc->FillPath(body);
     }
+    // Below its rounded corners the body is the rectangle x1..x2, and all that is drawn inside
+    // it except the title bar lies there: a rectangular clip gives the pixels of a clip to the
+    // body at a fraction of the cost, and the title bar is filled as the body's upper part.
     gc->PushState();
-    gc->Clip(clipLeft, clipIn.y, clipRight - clipLeft, clipIn.height);
-    ClipToPath(gc, body);
+    ClipToBox(gc, std::max(double(clipLeft), x1), clipIn.y, std::min(double(clipRight), x2), clipIn.y + clipIn.height,
+        top, bottom);
 
     // 8. Title bar and title.
     if (x1 + 2 < x2) {
@@ -372,7 +425,7 @@ void TrackView::DrawRegion(double volume, wxGCDC& dc, const wxPoint& position, c
         if (isVirtual)
             style = (IsDarkTheme() ? 2 : 10) + (selected ? 1 : 0);
         gc->SetBrush(RegionBrush(hue, style));
-        gc->DrawRectangle(x1, top, x2 - x1, titleHeight);
+        gc->FillPath(RoundedTopPath(gc, x1, x2, top, std::min(bottom, top + titleHeight), r));
         gc->SetFont(RegionFont(hue, selected ? 9 : 8));
         DrawRegionTitle(gc, region, wxRect(clipLeft, clipIn.y, clipRight - clipLeft, clipIn.height), int(x1) + 2,
             int(x2) - 4, top + 2);
@@ -437,22 +490,17 @@ void TrackView::DrawRegion(double volume, wxGCDC& dc, const wxPoint& position, c
     if (rightZone != 0 && next) {
         const double zx = x2, zw = rightZone;
         const double zr = std::max(0.0, std::min(zw / 2, 5 * s));
-        wxGraphicsPath zone = gc->CreatePath();
-        zone.MoveToPoint(zx, bottom);
-        zone.AddLineToPoint(zx, top + zr);
-        zone.AddArcToPoint(zx, top, zx + zw - zr, top, zr);
-        zone.AddArcToPoint(zx + zw, top, zx + zw, bottom, zr);
-        zone.AddLineToPoint(zx + zw, bottom);
-        zone.CloseSubpath();
+        const wxGraphicsPath zone = RoundedTopPath(gc, zx, zx + zw, top, bottom, zr);
         gc->SetPen(wxNullGraphicsPen);
         gc->SetBrush(Colours::Brush(Colours::RegionShadow));
         gc->FillPath(zone);
+        // Clipped as the body is: a rectangle, with the title strip as the zone's upper part.
         gc->PushState();
-        gc->Clip(clipLeft, clipIn.y, std::max(0, int(clipIn.x + clipIn.width) - clipLeft), clipIn.height);
-        ClipToPath(gc, zone);
+        ClipToBox(gc, std::max(double(clipLeft), std::min(zx, zx + zw)), clipIn.y,
+            std::min(double(clipIn.x + clipIn.width), std::max(zx, zx + zw)), clipIn.y + clipIn.height, top, bottom);
         const int grey = IsDarkTheme() ? 64 : 191;
         gc->SetBrush(wxBrush(wxColour(grey, grey, grey)));
-        gc->DrawRectangle(zx, top, zw, titleHeight);
+        gc->FillPath(RoundedTopPath(gc, zx, zx + zw, top, std::min(bottom, top + titleHeight), zr));
         const int left = std::max(int(zx), clipLeft);
         const int right = std::min(int(clipIn.x + clipIn.width) - 1, int(zx + zw));
         if (m_waveforms && right > left) {
@@ -486,14 +534,19 @@ void TrackView::DrawRegionTitle(wxGraphicsContext* gc, Region* region, const wxR
     if (m_ellipsisWidth < 0) {
         double h = 0;
         gc->GetTextExtent(wxString(kEllipsis), &m_ellipsisWidth, &h);
+        const wxString font = m_fonts[1].GetNativeFontInfoDesc();
+        if (font != g_shortNames.font) {
+            g_shortNames.names.clear();
+            g_shortNames.font = font;
+        }
     }
     if (right - (left + margin) < m_ellipsisWidth)
         return;
     Transcription* transcript = DisplayTranscription() && region->HasTranscription() ? region->GetTranscription() : nullptr;
     N::Collection* items = transcript ? Transcription::GetItems(transcript) : nullptr;
     if (!items || items->IsEmpty()) {
-        const wxString shown = EllipsizeText(gc, region->GetName().ToWxString(), right - (left + margin));
-        if (shown != wxString(kEllipsis))
+        const wxString& shown = g_shortNames.Get(gc, region->GetName().ToWxString(), right - (left + margin));
+        if (shown != kEllipsis)
             gc->DrawText(shown, left + margin / 2, top);
         return;
     }

@@ -95,9 +95,14 @@ public:
     // the program could not be started.
     bool Start(const std::vector<std::string>& args, bool display = true)
     {
+        return StartProgram(QS_PROGRAM, args, display);
+    }
+    // The same for another program of the build (a test program in a child's part).
+    bool StartProgram(const std::string& program, const std::vector<std::string>& args, bool display = true)
+    {
         if (display && !StartUsableDisplay())
             return false;
-        std::vector<std::string> argv { QS_PROGRAM };
+        std::vector<std::string> argv { program };
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<std::string> env = Environment();
         if (display)

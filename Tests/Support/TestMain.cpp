@@ -22,11 +22,18 @@ void PrepareProcess()
     std::string& home = const_cast<std::string&>(GetTestHome());
     if (!home.empty())
         return;
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/qs-test.XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    home = pattern;
+    // A test that starts this program as a child for a run of its own gives it that run's home,
+    // which the child then neither makes nor removes.
+    if (const char* given = getenv("QS_TEST_HOME"); given && *given) {
+        home = given;
+        setenv("QS_KEEP_TEST_HOME", "1", 1);
+    } else {
+        const char* base = getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/qs-test.XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        home = pattern;
+    }
     for (const char* sub : {"data", "config", "cache", "tmp"})
         std::filesystem::create_directories(home + "/" + sub);
     setenv("HOME", home.c_str(), 1);

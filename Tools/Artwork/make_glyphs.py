@@ -415,6 +415,7 @@ def glyphs():
                  frame(290, 110, 300, 210, 20, 70) +
                  seg(740, 560, 740, 900, 90, False) + seg(570, 730, 910, 730, 90, False))
     g[0xE001] = polyline([(170, 540), (400, 770), (840, 250)], 120)                  # check mark
+    g[0xE62B] = ring(410, 410, 290) + seg(640, 640, 860, 860, 110)                   # search lens
     return g
 
 

@@ -346,15 +346,22 @@ bool LoadImageFromBytes(const void* bytes, size_t length, wxImage& image, wxBitm
     uint32_t width = 0;
     uint32_t height = 0;
     const auto* p = static_cast<const uint8_t*>(bytes);
-    if (PeekImageSize(p, length, width, height)) {
-        if (width > kMaxSide || height > kMaxSide || uint64_t(width) * height > kMaxPixels)
-            return false;
-    } else if (length >= 2 && p[0] == 0xFF && p[1] == 0xD8) {
-        return false; // a JPEG without a frame header decodes to nothing
-    }
-    // The toolkit's GIF decoder leaks and asserts on damaged pictures: it sees only sound ones.
-    if ((IsGifSignature(p, length) || type == wxBITMAP_TYPE_GIF) && !IsSoundGif(p, length))
+    // Only pictures whose header gives their size are decoded: other handlers (TGA, ICO, PCX
+    // and the like) would take whatever memory their header claims before reading a pixel.
+    if (!PeekImageSize(p, length, width, height))
         return false;
+    if (width > kMaxSide || height > kMaxSide || uint64_t(width) * height > kMaxPixels)
+        return false;
+    // The toolkit's GIF decoder leaks and asserts on damaged pictures: it sees only sound ones,
+    // and it holds every frame at once, each of its own declared size.
+    if (IsGifSignature(p, length) || type == wxBITMAP_TYPE_GIF) {
+        GifExtent extent;
+        if (!IsSoundGif(p, length, &extent))
+            return false;
+        if (extent.width > kMaxSide || extent.height > kMaxSide || uint64_t(extent.width) * extent.height > kMaxPixels
+            || extent.framePixels > kMaxPixels)
+            return false;
+    }
     EnsureImageHandlers();
     wxLogNull quiet;
     wxMemoryInputStream stream(bytes, length);
@@ -372,6 +379,8 @@ void EnsureImageHandlers()
             wxImage::AddHandler(new wxPNGHandler);
         if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
             wxImage::AddHandler(new wxJPEGHandler);
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF))
+            wxImage::AddHandler(new wxGIFHandler);
         return true;
     }();
     (void)added;

@@ -79,16 +79,18 @@ ImageCacheHooks& GetImageCacheHooks();
 // program's HTTP client; true with the body of a 200 reply.
 bool FetchUrlOverHttp(const UString& url, wxMemoryBuffer& content);
 
-// Registers the PNG and JPEG image handlers once (pictures are read and written without the
-// application's start-up, in tools and tests too).
+// Registers the program's image handlers, PNG, JPEG and GIF, once (pictures are read and
+// written without the application's start-up, in tools and tests too). No other picture kind is
+// decoded.
 void EnsureImageHandlers();
 
 // Decodes a picture carried in outside data (a cover or chapter image in a tag, a fetched
 // picture) with the given handler type, after reading the size its PNG, JPEG, GIF or BMP header
 // declares: larger than 16384 pixels a side or 64 megapixels is refused before any pixel memory
-// is taken, so a damaged or crafted header cannot claim gigabytes (a JPEG whose frame header
-// is not found is refused too, and a GIF whose structure does not check out, IsSoundGif). False
-// when refused or when the bytes do not decode.
+// is taken, so a damaged or crafted header cannot claim gigabytes. Bytes of any other kind, a
+// JPEG whose frame header is not found and a GIF whose structure does not check out
+// (IsSoundGif) are refused too, as is a GIF whose frames are larger than those limits, each or
+// together. False when refused or when the bytes do not decode.
 bool LoadImageFromBytes(const void* bytes, size_t length, wxImage& image, wxBitmapType type = wxBITMAP_TYPE_ANY);
 
 // The width and height a PNG, JPEG, GIF or BMP header declares; false for other data or a header

@@ -1,5 +1,6 @@
 #include "Foundation/Files/GifStructure.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -23,6 +24,8 @@ bool SkipSubBlocks(const uint8_t* p, size_t n, size_t& at)
     }
     return false;
 }
+
+bool IsIntroducer(uint8_t byte) { return byte == 0x21 || byte == 0x2C || byte == 0x3B; }
 
 // Reads LZW codes, least significant bit first, from the data sub-blocks that start at at.
 class CodeReader {
@@ -63,7 +66,11 @@ public:
         return true;
     }
 
-    // Moves past the rest of the data sub-blocks; false when they run past the end.
+    // Moves past the rest of the data sub-blocks once decoding stopped; false when they run past
+    // the end. The toolkit's decoder stops reading after the sub-block it is in and then takes
+    // every later byte as a block type, passing over those it does not know until it meets one
+    // it does: a block introducer among the sizes and data still to come would start a block
+    // this check never saw, so it makes the frame unsound.
     bool Finish(size_t& at)
     {
         if (m_cut)
@@ -75,7 +82,20 @@ public:
         if (m_blockLeft > m_n - m_at)
             return false;
         at = m_at + m_blockLeft;
-        return SkipSubBlocks(m_p, m_n, at);
+        while (at < m_n) {
+            const size_t size = m_p[at++];
+            if (IsIntroducer(uint8_t(size)))
+                return false;
+            if (size == 0)
+                return true;
+            if (size > m_n - at)
+                return false;
+            for (size_t i = at; i < at + size; ++i)
+                if (IsIntroducer(m_p[i]))
+                    return false;
+            at += size;
+        }
+        return false;
     }
 
 private:
@@ -142,6 +162,8 @@ bool CheckLzw(const uint8_t* p, size_t n, size_t& at, uint64_t pixels)
         written += length;
         if (written > pixels)
             return false;
+        if (written == pixels)
+            break; // the decoder stops at the frame's last pixel, before any end code
         previous = code;
         havePrevious = true;
     }
@@ -154,12 +176,13 @@ bool CheckLzw(const uint8_t* p, size_t n, size_t& at, uint64_t pixels)
 
 bool IsGifSignature(const uint8_t* p, size_t n) { return p && n >= 3 && std::memcmp(p, "GIF", 3) == 0; }
 
-bool IsSoundGif(const uint8_t* p, size_t n)
+bool IsSoundGif(const uint8_t* p, size_t n, GifExtent* extent)
 {
     if (!p || n < 13 || (std::memcmp(p, "GIF87a", 6) != 0 && std::memcmp(p, "GIF89a", 6) != 0))
         return false;
     if (Le16(p + 6) == 0 || Le16(p + 8) == 0)
         return false;
+    GifExtent found { Le16(p + 6), Le16(p + 8), 0 };
     size_t at = 13;
     if (p[10] & 0x80) {
         const size_t table = size_t(3) << ((p[10] & 7) + 1);
@@ -170,8 +193,11 @@ bool IsSoundGif(const uint8_t* p, size_t n)
     int frames = 0;
     while (at < n) {
         const uint8_t block = p[at++];
-        if (block == 0x3B)
+        if (block == 0x3B) {
+            if (frames > 0 && extent)
+                *extent = found;
             return frames > 0;
+        }
         if (block == 0x21) {
             if (at >= n)
                 return false;
@@ -191,6 +217,11 @@ bool IsSoundGif(const uint8_t* p, size_t n)
         at += 9;
         if (width == 0 || height == 0)
             return false;
+        if (frames == 0) {
+            found.width = std::max<uint32_t>(found.width, width);
+            found.height = std::max<uint32_t>(found.height, height);
+        }
+        found.framePixels += uint64_t(width) * height;
         if (flags & 0x80) {
             const size_t table = size_t(3) << ((flags & 7) + 1);
             if (table > n - at)

@@ -14,4 +14,11 @@ bool IsGifSignature(const uint8_t* bytes, size_t length);
 // tables and extension blocks inside the bytes (a graphic control block of its fixed size), at
 // least one frame, LZW data whose codes are all defined and that ends with its end code (or
 // exactly at the frame's last pixel) without running past it, and the trailer byte at the end.
-bool IsSoundGif(const uint8_t* bytes, size_t length);
+// The extent gets the size the decoder gives the picture (the logical screen, grown to the
+// first frame) and the pixels of all frames together, which it holds at once.
+struct GifExtent {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint64_t framePixels = 0;
+};
+bool IsSoundGif(const uint8_t* bytes, size_t length, GifExtent* extent = nullptr);

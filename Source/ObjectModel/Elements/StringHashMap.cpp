@@ -1,5 +1,7 @@
 #include "ObjectModel/Elements/StringHashMap.h"
 
+#include <cstring>
+
 namespace N::HashTable {
 
 const uint64_t kPrimes[] = {
@@ -57,6 +59,39 @@ uint64_t Hash(const char* bytes, size_t length)
     hash ^= hash >> 11;
     hash += hash << 15;
     return hash;
+}
+
+namespace {
+
+// A remembered hash: the record's address, a copy of its text to check it by, and the hash.
+// Plain data, so the per-thread table needs no destructor and holds no references.
+struct RecentHash {
+    const UString::Data* data = nullptr;
+    uint32_t length = 0;
+    char text[40];
+    uint64_t hash = 0;
+};
+
+constexpr size_t kRecentHashes = 256;
+
+} // namespace
+
+uint64_t Hash(const UString& key)
+{
+    const UString::Data* data = key.GetData();
+    // Short texts hash about as fast as they are checked; long ones are not remembered.
+    if (!data || data->length < 8 || data->length > sizeof(RecentHash::text))
+        return Hash(key.c_str(), key.Length());
+    static thread_local RecentHash recent[kRecentHashes];
+    RecentHash& slot = recent[(reinterpret_cast<uintptr_t>(data) >> 4) & (kRecentHashes - 1)];
+    const auto length = uint32_t(data->length);
+    if (slot.data != data || slot.length != length || memcmp(slot.text, data->text, length) != 0) {
+        slot.hash = Hash(data->text, length);
+        slot.data = data;
+        slot.length = length;
+        memcpy(slot.text, data->text, length);
+    }
+    return slot.hash;
 }
 
 } // namespace N::HashTable

@@ -25,7 +25,9 @@ extern const size_t kPrimeCount;
 // The first size above n (the largest size when n is beyond the list).
 size_t GetNextPrime(size_t n);
 uint64_t Hash(const char* bytes, size_t length);
-inline uint64_t Hash(const UString& key) { return Hash(key.c_str(), key.Length()); }
+// The same hash of a string's bytes; remembered for the shared records met most recently, since
+// property names are mostly the same named constants time after time.
+uint64_t Hash(const UString& key);
 } // namespace HashTable
 
 template <typename V> class StringHashMap {

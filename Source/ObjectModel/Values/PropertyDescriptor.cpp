@@ -40,6 +40,8 @@ void PropertyDescriptor::Append(PropertyType* owner)
     else
         owner->m_descriptors = this;
     owner->m_lastDescriptor = this;
+    // After the link, so that no lookup remembers a miss for it.
+    PropertyType::DescriptorsChanged();
 }
 
 Property* PropertyDescriptor::GetDefaultValue() const

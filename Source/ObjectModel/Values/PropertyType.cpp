@@ -3,8 +3,13 @@
 #include "ObjectModel/Values/BuiltInTypes.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
 
+#include <atomic>
 #include <cinttypes>
+#include <deque>
+#include <string_view>
 #include <strings.h>
+#include <thread>
+#include <unordered_map>
 
 namespace N {
 
@@ -26,6 +31,112 @@ std::vector<PropertyType*>& Registry()
 {
     static auto* types = new std::vector<PropertyType*>();
     return *types;
+}
+
+// Descriptor lookups by name are answered from a cache of earlier answers (misses included).
+// It serves the first thread that looks a descriptor up (the UI thread), so that no lock is
+// needed; other threads walk the chains. Any new descriptor or type object gone moves the
+// generation on, which empties the cache at its next use.
+std::atomic<uint64_t> g_descriptorGeneration { 0 };
+
+struct DescriptorKey {
+    const PropertyType* type;
+    std::string_view name; // the key's own copy of the name in a stored entry
+};
+
+struct DescriptorKeyHash {
+    size_t operator()(const DescriptorKey& key) const
+    {
+        return std::hash<std::string_view>()(key.name) ^ (std::hash<const void*>()(key.type) * 0x9E3779B97F4A7C15ull);
+    }
+};
+
+struct DescriptorKeyEqual {
+    bool operator()(const DescriptorKey& a, const DescriptorKey& b) const { return a.type == b.type && a.name == b.name; }
+};
+
+class DescriptorCache {
+public:
+    // The cached answer, or false when the pair was never looked up since the last change.
+    bool Find(const PropertyType* type, const UString& name, const PropertyDescriptor*& found)
+    {
+        const uint64_t generation = g_descriptorGeneration.load(std::memory_order_acquire);
+        if (generation != m_generation) {
+            Clear();
+            m_generation = generation;
+        }
+        // Most names are the same shared records every time (the named constants), so a slot
+        // found by the record's address answers without reading the text. The slot holds a
+        // reference to its record, so the address cannot come back for another text meanwhile.
+        Recent& recent = m_recent[RecentSlot(type, name)];
+        if (recent.type == type && recent.name.GetData() == name.GetData() && name.GetData()) {
+            found = recent.found;
+            return true;
+        }
+        const auto it = m_entries.find(DescriptorKey { type, std::string_view(name.c_str(), name.Length()) });
+        if (it == m_entries.end())
+            return false;
+        found = it->second;
+        Remember(recent, type, name, found);
+        return true;
+    }
+
+    void Store(const PropertyType* type, const UString& name, const PropertyDescriptor* found)
+    {
+        // Names come from markup too; a cache grown past any real set of lookups starts again.
+        if (m_entries.size() >= kMaxEntries)
+            Clear();
+        const UString& key = m_names.emplace_back(name);
+        m_entries.emplace(DescriptorKey { type, std::string_view(key.c_str(), key.Length()) }, found);
+        Remember(m_recent[RecentSlot(type, name)], type, name, found);
+    }
+
+private:
+    static constexpr size_t kMaxEntries = 8192;
+    static constexpr size_t kRecentSlots = 1024;
+
+    struct Recent {
+        const PropertyType* type = nullptr;
+        UString name;
+        const PropertyDescriptor* found = nullptr;
+    };
+
+    static size_t RecentSlot(const PropertyType* type, const UString& name)
+    {
+        const auto t = reinterpret_cast<uintptr_t>(type), n = reinterpret_cast<uintptr_t>(name.GetData());
+        return ((t >> 4) * 31 + (n >> 4)) & (kRecentSlots - 1);
+    }
+
+    static void Remember(Recent& recent, const PropertyType* type, const UString& name, const PropertyDescriptor* found)
+    {
+        recent.type = type;
+        recent.name = name;
+        recent.found = found;
+    }
+
+    void Clear()
+    {
+        m_entries.clear();
+        m_names.clear();
+        for (Recent& recent : m_recent)
+            recent = Recent();
+    }
+
+    uint64_t m_generation = 0;
+    std::unordered_map<DescriptorKey, const PropertyDescriptor*, DescriptorKeyHash, DescriptorKeyEqual> m_entries;
+    // The keys' names, held so that the views in the keys stay valid (a deque keeps its
+    // elements in place as it grows).
+    std::deque<UString> m_names;
+    Recent m_recent[kRecentSlots];
+};
+
+// The cache when the calling thread owns it, else null. Made once and never destroyed, so that
+// lookups from destructors at exit still find it.
+DescriptorCache* OwnDescriptorCache()
+{
+    static const std::thread::id owner = std::this_thread::get_id();
+    static auto* cache = new DescriptorCache;
+    return std::this_thread::get_id() == owner ? cache : nullptr;
 }
 
 bool StartsAsNumber(const UString& trimmed, bool allowDot)
@@ -229,7 +340,9 @@ PropertyType::PropertyType(const UString& name, const PropertyType* base)
     Register();
 }
 
-PropertyType::~PropertyType() = default;
+PropertyType::~PropertyType() { PropertyType::DescriptorsChanged(); }
+
+void PropertyType::DescriptorsChanged() { g_descriptorGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
 void PropertyType::Register() { Registry().push_back(this); }
 
@@ -324,10 +437,17 @@ Property* PropertyType::CreateByName(const UString& name)
 
 const PropertyDescriptor* PropertyType::FindPropertyDescriptor(const PropertyType* type, const UString& name)
 {
-    for (; type; type = type->m_base)
-        if (const PropertyDescriptor* descriptor = PropertyDescriptor::Find(type->m_descriptors, name))
-            return descriptor;
-    return nullptr;
+    if (!type)
+        return nullptr;
+    DescriptorCache* cache = OwnDescriptorCache();
+    const PropertyDescriptor* found = nullptr;
+    if (cache && cache->Find(type, name, found))
+        return found;
+    for (const PropertyType* t = type; t && !found; t = t->m_base)
+        found = PropertyDescriptor::Find(t->m_descriptors, name);
+    if (cache)
+        cache->Store(type, name, found);
+    return found;
 }
 
 } // namespace N

@@ -101,6 +101,8 @@ public:
     static const PropertyDescriptor* FindPropertyDescriptor(const PropertyType* type, const UString& name);
     // Every registered type, in registration order.
     static const std::vector<PropertyType*>& GetList();
+    // Forgets every remembered descriptor lookup; a new descriptor calls it.
+    static void DescriptorsChanged();
 
 private:
     friend class PropertyDescriptor;

@@ -160,6 +160,11 @@ public:
     static bool WriteDocument(const wxString& path, wxXmlDocument* document, const bool* cancel = nullptr);
     // While a background save runs.
     static bool IsSaving();
+    // How the last background save ended, once its thread is done: kWritten when the file was
+    // written whole, kFailed when it was not (a write error, or the save was stopped). Taking it
+    // resets it to kNone, which is also the answer while a save runs or after none.
+    enum class BackgroundSave { kNone, kWritten, kFailed };
+    static BackgroundSave TakeBackgroundSaveResult();
     // Stops a running background save and waits for its thread; the target stays as it was.
     static bool AbortSave();
     // Waits until a running background save has finished its write.

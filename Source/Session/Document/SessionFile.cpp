@@ -243,6 +243,8 @@ struct SaveThreadState {
     std::thread thread;
     std::atomic<bool> running { false };
     bool cancel = false; // read by the writer with atomic loads
+    // Set by the thread before it clears running; taken by TakeBackgroundSaveResult.
+    std::atomic<Session::BackgroundSave> result { Session::BackgroundSave::kNone };
 };
 
 SaveThreadState& SaveState()
@@ -743,6 +745,7 @@ bool Session::Save(const UString& path, bool saveAs, bool background, bool alway
         {
             std::lock_guard<std::mutex> lock(state.mutex);
             state.cancel = false;
+            state.result = BackgroundSave::kNone;
             state.running = true;
             const wxString target = path.ToWxString();
             wxXmlDocument* handed = document.release();
@@ -753,10 +756,12 @@ bool Session::Save(const UString& path, bool saveAs, bool background, bool alway
                         break;
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
+                bool written = false;
                 if (__atomic_load_n(&shared.cancel, __ATOMIC_RELAXED))
                     delete handed;
                 else
-                    WriteDocument(target, handed, &shared.cancel);
+                    written = WriteDocument(target, handed, &shared.cancel);
+                shared.result = written ? BackgroundSave::kWritten : BackgroundSave::kFailed;
                 shared.running = false;
             });
         }
@@ -782,6 +787,14 @@ bool Session::WriteDocument(const wxString& path, wxXmlDocument* document, const
 bool Session::IsSaving()
 {
     return SaveState().running.load();
+}
+
+Session::BackgroundSave Session::TakeBackgroundSaveResult()
+{
+    SaveThreadState& state = SaveState();
+    if (state.running.load())
+        return BackgroundSave::kNone;
+    return state.result.exchange(BackgroundSave::kNone);
 }
 
 bool Session::AbortSave()

@@ -52,8 +52,9 @@ void AppendText(const Property* value, UString& out)
     auto* element = dynamic_cast<const N::Element*>(value);
     if (!element || !N::PropertyType::IsKindOf(element->GetType(), GetTextElementType()))
         return;
-    if (Property* text = element->GetLocalValue(nullptr, TextName()))
-        out += Property::ToString(text);
+    // Read through GetValue, so a bound "Text" gives what its binding yields.
+    if (element->GetLocalValue(nullptr, TextName()))
+        out += Property::ToString(element->GetValue(TextName()));
     if (N::Collection* children = element->GetChildren())
         for (size_t i = 0; i < children->GetCount(); ++i)
             AppendText(children->Item(i), out);

@@ -10,6 +10,11 @@
 #include "Foundation/Prompts/InfoDialog.h"
 #include "Session/Document/Session.h"
 #include "Session/Document/SessionTemplates.h"
+#include "Session/Pool/AudioPool.h"
+#include "AudioFiles/Wave/AudioFile.h"
+#include "Foundation/Text/ProductInfo.h"
+#include "AudioFiles/Metadata/MetaData.h"
+#include "Support/FullDisk.h"
 #include "Support/TempDir.h"
 #include "TrackView/TrackView.h"
 
@@ -19,10 +24,8 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -224,20 +227,15 @@ TEST_F(SaveTest, AFailedSaveKeepsTheSessionChangedAndTheWindowOpen)
     frame->SetDocumentPath(path);
     frame->SetModifiedFlag();
     answers.question = wxYES;
-    // A full disk: no file may grow past a few bytes.
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit tiny = saved;
-    tiny.rlim_cur = 16;
-    setrlimit(RLIMIT_FSIZE, &tiny);
-    const bool result = frame->AskSaveChanges();
     wxCloseEvent close(wxEVT_CLOSE_WINDOW);
-    close.SetCanVeto(true);
-    close.SetEventObject(frame);
-    frame->GetEventHandler()->ProcessEvent(close);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, SIG_DFL);
+    bool result = true;
+    {
+        FullDisk full;
+        result = frame->AskSaveChanges();
+        close.SetCanVeto(true);
+        close.SetEventObject(frame);
+        frame->GetEventHandler()->ProcessEvent(close);
+    }
     EXPECT_FALSE(result);
     EXPECT_TRUE(close.GetVeto());
     EXPECT_TRUE(frame->IsModifiedFlag());
@@ -272,7 +270,7 @@ TEST_F(SaveTest, SaveAsWritesEachTypeAndATemplateRebuildsTheNewMenu)
     EXPECT_EQ(answers.requests[0].fileName, "");
     EXPECT_EQ(answers.requests[0].folder, start);
     EXPECT_EQ(answers.requests[0].style, long(wxFD_SAVE | wxFD_OVERWRITE_PROMPT));
-    EXPECT_EQ(answers.requests[0].wildcard, "Quillstone Files (*.qstx)|*.qstx");
+    EXPECT_EQ(answers.requests[0].wildcard, "Quillstone Files (*.qstx)|*.qstx|AES31 Files (*.adl)|*.adl");
 
     // The same name again: the extended file exists, so it is asked for; No keeps it.
     const auto before = std::filesystem::last_write_time(dir.File("Interview.qstx"));
@@ -351,7 +349,7 @@ TEST_F(SaveTest, AafIsOfferedWhileAWriterIsInstalledAndExportsWithoutSaving)
     answers.chooser = wxID_CANCEL;
     frame->SaveAs(false);
     ASSERT_EQ(answers.requests.size(), 1u);
-    EXPECT_EQ(answers.requests[0].wildcard, "Quillstone Files (*.qstx)|*.qstx");
+    EXPECT_EQ(answers.requests[0].wildcard, "Quillstone Files (*.qstx)|*.qstx|AES31 Files (*.adl)|*.adl");
 
     static std::vector<std::string> exported;
     exported.clear();
@@ -365,9 +363,94 @@ TEST_F(SaveTest, AafIsOfferedWhileAWriterIsInstalledAndExportsWithoutSaving)
     EXPECT_TRUE(frame->SaveAs(false));
     GetAafExportHooks().StartExport = nullptr;
     ASSERT_EQ(answers.requests.size(), 1u);
-    EXPECT_EQ(answers.requests[0].wildcard, "Quillstone Files (*.qstx)|*.qstx|AAF Files (*.aaf)|*.aaf");
+    EXPECT_EQ(answers.requests[0].wildcard, "Quillstone Files (*.qstx)|*.qstx|AES31 Files (*.adl)|*.adl|AAF Files (*.aaf)|*.aaf");
     EXPECT_EQ(exported, std::vector<std::string> { dir.File("Show.AAF") });
     // An export leaves the session's file and its changed state alone.
     EXPECT_TRUE(frame->GetDocumentPath().empty());
     EXPECT_TRUE(frame->IsModifiedFlag());
+}
+
+TEST_F(SaveTest, ADecisionListListsThePoolFilesAndOneEventPerRegionAndLeavesTheSessionAlone)
+{
+    frame = new MainFrame;
+    Session* session = Session::GetCurrent();
+    session->Reset(false);
+    session->SetSampleRate(48000);
+    auto* speech = new AudioFile(UString(dir.File("My Speech.wav")), 60000, 1);
+    speech->SetId(1);
+    AudioPool::Get()->AppendFile(speech);
+    auto* music = new AudioFile(UString(dir.File("music.wav")), 90000, 2);
+    music->SetId(2);
+    AudioPool::Get()->AppendFile(music);
+    // Track 2 plays music from 10 s, then speech; track 1 speech from 1.5 s with its fades.
+    struct Placed {
+        int track;
+        AudioFile* file;
+        int start, offset, length, fadeIn, fadeOut;
+    } placed[] = {
+        { 1, speech, 20000, 0, 5000, 0, 0 },
+        { 1, music, 10000, 2000, 8000, 0, 0 },
+        { 0, speech, 1500, 250, 4000, 40, 1000 },
+    };
+    for (const Placed& p : placed) {
+        auto* region = new Region(p.track, p.file, p.start);
+        region->SetOffset(p.offset, false);
+        region->SetLength(p.length);
+        region->SetFadeIn(p.fadeIn);
+        region->SetFadeOut(p.fadeOut);
+        session->GetTracks()[size_t(p.track)]->push_back(region);
+    }
+    N::Property title("Morning \"Show\"");
+    session->GetMetaData()->SetValue(UString("Title"), &title);
+    frame->SetDocumentPath(dir.File("Show.qstx"));
+    frame->SetModifiedFlag();
+    std::ofstream(BackupPath()) << kSession;
+
+    answers.chooser = wxID_OK;
+    answers.chosenPath = dir.File("Interview.ADL");
+    const bool written = frame->SaveAs(false);
+    for (Track* track : session->GetTracks()) {
+        for (Region* region : *track)
+            region->Release();
+        track->clear();
+    }
+    ASSERT_TRUE(written);
+    const std::string text = ProgramText(dir.File("Interview.ADL"));
+    // An export: the session keeps its file, its changed state and its backup.
+    EXPECT_EQ(frame->GetDocumentPath(), dir.File("Show.qstx"));
+    EXPECT_TRUE(frame->IsModifiedFlag());
+    EXPECT_TRUE(Exists(BackupPath()));
+    EXPECT_FALSE(Exists(dir.File("Interview.qstx")));
+
+    // The sections in their order, then each line that matters in its order.
+    const char* const ordered[] = {
+        "<ADL>\n<VERSION>\n",
+        "\t(VER_CREATOR)\t\"Quillstone PRO\"\n",
+        "</VERSION>\n<PROJECT>\n\t(PROJ_TITLE)\t\"Morning 'Show'\"\n",
+        "<SEQUENCE>\n\t(SEQ_SAMPLE_RATE)\tS48000\n\t(SEQ_FRAME_RATE)\t25\n",
+        "<TRACKLIST>\n\t(Track)\t1\t\"Track 1\"\n\t(Track)\t2\t\"Track 2\"\n",
+        "<SOURCE_INDEX>\n",
+        "\t(Index)\t0001\t(F)\t\"URL:file://localhost",
+        "/My%20Speech.wav\"\t_\t00|00|00|00.0000\t_\t\"My Speech.wav\"\tN\n",
+        "\t(Index)\t0002\t(F)\t\"URL:file://localhost",
+        "/music.wav\"",
+        "</SOURCE_INDEX>\n<EVENT_LIST>\n",
+        // 1.5 s is 37 frames and 960 samples at 48 kHz; 250 ms is 6 frames and 480 samples.
+        "\t(Entry)\t0001\t(Cut)\tI\t1\t1\t1\t00|00|00|06.0480\t00|00|01|12.0960\t00|00|05|12.0960\t_\n",
+        "\t(Infade)\t_\tLIN\t_\t00|00|00|01.0000\n",
+        "\t(Outfade)\t_\tLIN\t_\t00|00|01|00.0000\n",
+        "\t(Entry)\t0002\t(Cut)\tI\t2\t1~2\t2\t00|00|02|00.0000\t00|00|10|00.0000\t00|00|18|00.0000\t_\n",
+        "\t(Entry)\t0003\t(Cut)\tI\t1\t1\t2\t00|00|00|00.0000\t00|00|20|00.0000\t00|00|25|00.0000\t_\n",
+        "</EVENT_LIST>\n</ADL>\n",
+    };
+    size_t at = 0;
+    for (const char* line : ordered) {
+        SCOPED_TRACE(line);
+        const size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << text;
+        at = found + strlen(line);
+    }
+    EXPECT_NE(text.find("\t(VER_CRTR)\t\"" + std::string(GetProductVersion().c_str()) + "\"\n"), std::string::npos);
+    EXPECT_EQ(text.find("(Outfade)", text.find("(Entry)\t0002")), std::string::npos);
+    AudioPool::Get()->ReleaseFiles();
 }

@@ -452,6 +452,14 @@ TEST(FileHelpers, OutsidePicturesAreSizedBeforeDecoding)
     EXPECT_FALSE(PeekImageSize(text, sizeof text, width, height));
     wxImage none;
     EXPECT_FALSE(LoadImageFromBytes(text, sizeof text, none));
+    // A picture kind that does not give its size up front is not decoded, even with its handler
+    // installed: these 41 bytes read as a TGA claim about two gigabytes of pixels.
+    wxInitAllImageHandlers();
+    const uint8_t claims[41] = { 0x03, 0x00, 0x46, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x23, 0x52,
+        0xf5, 0x3e, 0x40, 0x20, 0x60, 0x00, 0x00, 0x00, 0x40 };
+    EXPECT_FALSE(PeekImageSize(claims, sizeof claims, width, height));
+    EXPECT_FALSE(LoadImageFromBytes(claims, sizeof claims, none));
+    EXPECT_FALSE(none.IsOk());
     EXPECT_FALSE(LoadImageFromBytes(nullptr, 0, none));
 }
 

@@ -42,12 +42,12 @@ Bytes Ffmpeg(const std::string& arguments)
 }
 
 // The GIF that a fuzz input found, from its first "GIF8" on.
-Bytes FoundGif(const char* name)
+Bytes FoundGif(const char* name, const char* corpus = "MP4Boxes")
 {
     const char* source = getenv("QS_SOURCE_DIR");
     if (!source)
         return {};
-    std::ifstream in(std::string(source) + "/Fuzz/Corpus/MP4Boxes/" + name, std::ios::binary);
+    std::ifstream in(std::string(source) + "/Fuzz/Corpus/" + corpus + "/" + name, std::ios::binary);
     const Bytes all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (size_t i = 0; i + 4 <= all.size(); ++i)
         if (all[i] == 'G' && all[i + 1] == 'I' && all[i + 2] == 'F' && all[i + 3] == '8')
@@ -116,6 +116,27 @@ TEST(GifStructure, DamagedGifsAreRefusedBeforeTheToolkitSeesThem)
     EXPECT_EQ(image.GetSize(), wxSize(2, 2));
     EXPECT_EQ(image.GetRed(0, 0), 0);
     EXPECT_EQ(image.GetRed(1, 0), 255);
+    GifExtent extent;
+    ASSERT_TRUE(IsSoundGif(sound.data(), sound.size(), &extent));
+    EXPECT_EQ(extent.width, 2u);
+    EXPECT_EQ(extent.height, 2u);
+    EXPECT_EQ(extent.framePixels, 4u);
+    // A frame that declares 65535 x 65535 pixels and ends its data early is sound in structure,
+    // but the decoder would take four gigabytes for it: the picture is refused.
+    Bytes huge = sound;
+    for (size_t at = 32; at < 36; ++at)
+        huge[at] = 0xFF;
+    ASSERT_TRUE(IsSoundGif(huge.data(), huge.size(), &extent));
+    EXPECT_EQ(extent.width, 65535u);
+    EXPECT_EQ(extent.framePixels, 65535ull * 65535ull);
+    wxImage tooLarge;
+    EXPECT_FALSE(LoadImageFromBytes(huge.data(), huge.size(), tooLarge));
+    // Data after the last pixel that the decoder passes over harmlessly keeps the picture sound.
+    Bytes trailing(sound.begin(), sound.end() - 2);
+    trailing.insert(trailing.end(), { 2, 0x10, 0x11, 0, 0x3B });
+    EXPECT_TRUE(IsSoundGif(trailing.data(), trailing.size()));
+    wxImage decoded;
+    EXPECT_TRUE(LoadImageFromBytes(trailing.data(), trailing.size(), decoded));
 
     auto changed = [&](size_t at, uint8_t value) {
         Bytes b = sound;
@@ -140,6 +161,16 @@ TEST(GifStructure, DamagedGifsAreRefusedBeforeTheToolkitSeesThem)
         { "another version", changed(4, '8') },
         { "found by the fuzzer: a cover", FoundGif("damaged-gif-cover.m4a") },
         { "found by the fuzzer: a chapter picture", FoundGif("damaged-gif-chapter.m4a") },
+        // The decoder stops at the last pixel and reads on from the next sub-block as blocks: a
+        // frame introducer there is a frame this check would not have seen.
+        { "a frame introducer after the last pixel",
+            [&] {
+                Bytes b(sound.begin(), sound.end() - 2);
+                b.insert(b.end(), { 2, 0x2C, 0x0C, 0, 0x3B });
+                return b;
+            }() },
+        { "found by the fuzzer: a frame with a code size of 12 in the data after the last pixel",
+            FoundGif("frame-hidden-after-last-pixel.gif", "GifPicture") },
     };
     for (const auto& d : damaged) {
         if (d.bytes.empty())

@@ -478,6 +478,27 @@ TEST(PropertyDescriptor, DefaultsAndDeclaredTypes)
     EXPECT_EQ(N::PropertyDescriptor::Find(derived->GetDescriptors(), "Kind"), nullptr);
 }
 
+// Lookups are remembered: a declaration made after a name was looked up and missed, on the type
+// or on a base, is found at once, and names of equal text in different records find the same.
+TEST(PropertyDescriptor, LateDeclarationsAreFoundAfterEarlierMisses)
+{
+    static PropertyType* base = new PropertyType("TestLateBase", nullptr);
+    static PropertyType* derived = new PropertyType("TestLateDerived", base);
+    const UString name("LateDeclared");
+    EXPECT_EQ(PropertyType::FindPropertyDescriptor(derived, name), nullptr);
+    EXPECT_EQ(PropertyType::FindPropertyDescriptor(base, name), nullptr);
+    auto* onBase = new N::PropertyDescriptor(base, "LateDeclared", std::make_unique<Property>(1).get());
+    EXPECT_EQ(PropertyType::FindPropertyDescriptor(derived, name), onBase);
+    EXPECT_EQ(PropertyType::FindPropertyDescriptor(base, UString("Late") + "Declared"), onBase);
+    auto* onDerived = new N::PropertyDescriptor(derived, "LateDeclared", std::make_unique<Property>(2).get());
+    EXPECT_EQ(PropertyType::FindPropertyDescriptor(derived, name), onDerived);
+    EXPECT_EQ(PropertyType::FindPropertyDescriptor(base, name), onBase);
+    // Another thread walks the chains and gets the same answers.
+    const N::PropertyDescriptor* seen = nullptr;
+    std::thread([&] { seen = PropertyType::FindPropertyDescriptor(derived, name); }).join();
+    EXPECT_EQ(seen, onDerived);
+}
+
 TEST(PropertyAcquire, CopiesSimpleValuesAndStackTemporaries)
 {
     // A simple value is copied wherever it lives.

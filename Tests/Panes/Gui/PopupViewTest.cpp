@@ -1,6 +1,7 @@
 // Popups in a real CoreView window: an open popup is drawn above the root at its placed
-// rectangle, takes the clicks there before the elements below it, goes away when "IsOpen"
-// becomes false, and follows the view's zoom.
+// rectangle, takes the clicks there before the elements below it (a click outside it reaches
+// nothing), hands its content pointer positions in the content's own space wherever the popup
+// element sits in the tree, goes away when "IsOpen" becomes false, and follows the view's zoom.
 #include "Panes/CoreView.h"
 #include "ViewTestSupport.h"
 
@@ -23,8 +24,14 @@ namespace {
 class PressCounter : public Canvas {
 public:
     PressCounter() { AddHandler(&Mouse::MouseDownEvent, ToRoutedEventHandler(&PressCounter::OnDown)); }
-    void OnDown(N::Element*, RoutedEventArgs*) { ++presses; }
+    void OnDown(N::Element*, RoutedEventArgs*)
+    {
+        ++presses;
+        const Point at = Mouse::GetPosition(this);
+        x = at.x, y = at.y;
+    }
     int presses = 0;
+    double x = -1, y = -1;
 };
 
 void Set(N::Element* element, const char* name, double value)
@@ -159,4 +166,41 @@ TEST_F(PopupView, APopupOpenedUnderAZoomedViewIsDrawnAtThatZoom)
     // 60 x 30 at twice the size from (50, 40): its lower right part lies near (165, 95).
     EXPECT_TRUE(Near(At(165, 95), kFrame));
     EXPECT_TRUE(Near(At(52, 42), kFrame));
+}
+
+TEST_F(PopupView, APointerOutsideAnOpenPopupReachesNoElement)
+{
+    Open();
+    // Over the element below, right of the popup, then over the root's own background.
+    for (const wxPoint at : {wxPoint(140, 80), wxPoint(20, 150)}) {
+        simulator.MouseMove(view->ClientToScreen(at));
+        PumpUntil([] { return false; }, 150);
+        simulator.MouseClick();
+        PumpUntil([] { return false; }, 200);
+    }
+    EXPECT_EQ(below->presses, 0);
+    EXPECT_EQ(inner->presses, 0);
+}
+
+// The popup element sits inside the element below, at (40, 30) in the root; its child is
+// placed in window coordinates all the same, and pointer positions inside it follow that.
+TEST_F(PopupView, PointerPositionsInsideThePopupIgnoreWhereThePopupElementSits)
+{
+    root->GetChildren()->Remove(popup.get());
+    below->GetChildren(true)->Add(popup.get());
+    UIElement::SetFlags(below.get(), below->GetStateFlags() | UIElement::kFlagMeasureInvalid | UIElement::kFlagArrangeInvalid);
+    view->Refresh(false);
+    ASSERT_TRUE(PumpUntil([&] { return popup->GetVisualParent() == below.get() && !view->IsRepaintPending(); }));
+    Open();
+    ASSERT_DOUBLE_EQ(child->GetOffsetX(), 50);
+    ASSERT_DOUBLE_EQ(child->GetOffsetY(), 40);
+    simulator.MouseMove(view->ClientToScreen(wxPoint(80, 55)));
+    PumpUntil([] { return false; }, 150);
+    simulator.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return inner->presses > 0; }));
+    EXPECT_DOUBLE_EQ(inner->x, 80 - 50 - inner->GetOffsetX());
+    EXPECT_DOUBLE_EQ(inner->y, 55 - 40 - inner->GetOffsetY());
+    const HRect bounds = inner->GetRootBounds();
+    EXPECT_DOUBLE_EQ(bounds.x, 50 + inner->GetOffsetX());
+    EXPECT_DOUBLE_EQ(bounds.y, 40 + inner->GetOffsetY());
 }

@@ -319,6 +319,9 @@ TEST_F(SessionFile, BackgroundSaveReturnsAtOnceAndAbortLeavesNoFile)
     EXPECT_FALSE(Session::IsSaving());
     EXPECT_EQ(RootChildren(path), "AudioPool Tracks Clipboard Markers");
     EXPECT_TRUE(session->IsModified()) << "a background save leaves the saved state alone";
+    // The outcome waits to be taken, once.
+    EXPECT_EQ(Session::TakeBackgroundSaveResult(), Session::BackgroundSave::kWritten);
+    EXPECT_EQ(Session::TakeBackgroundSaveResult(), Session::BackgroundSave::kNone);
 
     const std::string second = dir.File("Second.backup");
     ASSERT_TRUE(session->Save(UString(second.c_str()), false, true, false));
@@ -326,13 +329,17 @@ TEST_F(SessionFile, BackgroundSaveReturnsAtOnceAndAbortLeavesNoFile)
     EXPECT_FALSE(Session::IsSaving());
     EXPECT_FALSE(Exists(second));
     EXPECT_FALSE(Exists(second + "~"));
+    EXPECT_EQ(Session::TakeBackgroundSaveResult(), Session::BackgroundSave::kFailed);
 
-    // A background save reports success even when the file can later not be written.
+    // A background save reports success at once even when the file can later not be written;
+    // the thread's outcome says so.
     const std::string blocked = dir.File("Blocked.backup");
     std::filesystem::create_directory(blocked + "~");
     EXPECT_TRUE(session->Save(UString(blocked.c_str()), false, true, false));
+    EXPECT_EQ(Session::TakeBackgroundSaveResult(), Session::BackgroundSave::kNone);
     Session::WaitForSave();
     EXPECT_FALSE(Exists(blocked));
+    EXPECT_EQ(Session::TakeBackgroundSaveResult(), Session::BackgroundSave::kFailed);
 }
 
 TEST_F(SessionFile, TheCoverIsWrittenThroughATemporaryName)

@@ -179,6 +179,41 @@ TEST_F(TrackViewRegions, NarrowRegionsHaveNoWaveformAndStillABody)
     EXPECT_EQ(Text(At(image, p.x + 2, p.y)), Text(lane));
 }
 
+TEST_F(TrackViewRegions, AOnePixelRegionHasAQuarterPixelOutline)
+{
+    AddTrack("A");
+    AddTrack("B");
+    Region* narrow = AddRegion(1, 20000, 200);
+    CreateView(wxSize(1000, 400));
+    NoGrid();
+    const wxImage image = DrawView();
+    const int x1 = view->TimeToX(narrow->GetStart());
+    ASSERT_EQ(view->TimeToX(int(narrow->GetEnd())) - x1, 1);
+    const int y = view->GetTrackY(1) + 4 + 20;
+    const wxColour lane = Colours::Get(Colours::TrackAreaBack, true);
+    const wxColour body = TrackView::RegionColour(220, 6);
+    const wxColour pen = TrackView::RegionColour(220, 0);
+    // The outline's edges at x1 and x1 + 1 are 0.25 wide, centred on the pixel boundaries: an
+    // eighth of the pen on each pixel beside them and a quarter on the body's own pixel, which
+    // both edges reach (a 1-pixel pen would cover half or all).
+    auto part = [&](const wxColour& under, int eighths) {
+        auto mix = [&](int a, int b) { return ((8 - eighths) * a + eighths * b + 4) / 8; };
+        return wxColour(mix(under.Red(), pen.Red()), mix(under.Green(), pen.Green()), mix(under.Blue(), pen.Blue()));
+    };
+    auto eighth = [&](const wxColour& under) { return part(under, 1); };
+    auto near = [](const wxColour& a, const wxColour& b) {
+        return std::abs(a.Red() - b.Red()) <= 3 && std::abs(a.Green() - b.Green()) <= 3
+            && std::abs(a.Blue() - b.Blue()) <= 3;
+    };
+    ASSERT_NE(Text(eighth(lane)), Text(lane));
+    const struct { int dx; wxColour expected; } cases[] = {
+        { -2, lane }, { -1, eighth(lane) }, { 0, part(body, 2) }, { 1, eighth(lane) }, { 2, lane },
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(near(At(image, x1 + c.dx, y), c.expected))
+            << "x1 " << c.dx << ": " << Text(At(image, x1 + c.dx, y)) << " not " << Text(c.expected);
+}
+
 TEST_F(TrackViewRegions, TheClipGainLabelNeedsTheFlagRoomAndAGain)
 {
     AddTrack("A");

@@ -187,6 +187,30 @@ TEST_F(DragFixture, MovingBetweenTargetsLeavesTheFirstBeforeEnteringTheNext)
     EXPECT_EQ(g_events.back(), "right:DragLeave");
 }
 
+// GTK reports a leave just before each drop: the drop enters the element under the pointer again
+// and reaches it; a drop after the pointer really went elsewhere (no element there) is refused.
+TEST_F(DragFixture, ADropRightAfterTheLeaveGtkSendsReachesTheElementUnderThePointer)
+{
+    Ref<DataObject> data(new DataObject(N::Ref<N::Element>(new N::Element(UString("Item"))).get()));
+    DragDrop::SetDragPosition(0, 0);
+    DropTargetImpl target(nullptr, root.get());
+    target.OnEnter(50, 50, wxDragCopy);
+    EXPECT_EQ(target.OnDragOver(50, 50, wxDragCopy), wxDragCopy);
+    target.OnLeave();
+    ASSERT_TRUE(target.OnDrop(50, 50));
+    EXPECT_EQ(target.OnData(50, 50, wxDragCopy), wxDragCopy);
+    EXPECT_EQ(g_events,
+        (std::vector<std::string> {
+            "left:DragEnter", "left:DragOver", "left:DragLeave", "left:DragEnter", "left:DragOver", "left:Drop" }));
+
+    g_events.clear();
+    EXPECT_EQ(target.OnDragOver(50, 50, wxDragCopy), wxDragCopy);
+    EXPECT_EQ(target.OnDragOver(250, 50, wxDragCopy), wxDragNone);
+    target.OnLeave();
+    EXPECT_FALSE(target.OnDrop(250, 50));
+    EXPECT_EQ(g_events, (std::vector<std::string> { "left:DragEnter", "left:DragOver", "left:DragLeave" }));
+}
+
 TEST_F(DragFixture, ADropReportsTheEffectOfTheHandlerThatTookIt)
 {
     Ref<DataObject> data(new DataObject(N::Ref<N::Element>(new N::Element(UString("Item"))).get()));

@@ -40,6 +40,8 @@ public:
     // The "Child" value when it is a UI element, else null.
     UIElement* GetChild() const;
     UIElement* GetSingleVisualChild() const override { return GetChild(); }
+    // The host view places the child in window coordinates, wherever the popup itself sits.
+    bool PlacesChildInWindow() const override { return true; }
 
     // Where the child of the desired size goes, in root coordinates, for the view rectangle.
     static HRect GetPlacementRect(Popup* popup, const HRect& view, const Size& desired);

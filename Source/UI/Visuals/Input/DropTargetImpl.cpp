@@ -70,6 +70,8 @@ wxDragResult DropTargetImpl::OnEnter(wxCoord, wxCoord, wxDragResult def)
 
 wxDragResult DropTargetImpl::OnDragOver(wxCoord x, wxCoord y, wxDragResult def)
 {
+    m_leftBeforeDrop = false;
+    m_lastProposal = def;
     DataObject::SetDragPasteboard(this);
     if (!m_data)
         GetData();
@@ -114,6 +116,7 @@ wxDragResult DropTargetImpl::OnDragOver(wxCoord x, wxCoord y, wxDragResult def)
 
 void DropTargetImpl::OnLeave()
 {
+    m_leftBeforeDrop = m_current != nullptr;
     if (m_current) {
         N::Ref<UIElement> previous = N::Ref<UIElement>::Share(m_current);
         SetCurrent(nullptr);
@@ -125,8 +128,13 @@ void DropTargetImpl::OnLeave()
 
 // The data of a drag from another program arrives only after the drop was accepted; "Drop"
 // runs in OnData, once it is there.
-bool DropTargetImpl::OnDrop(wxCoord, wxCoord)
+bool DropTargetImpl::OnDrop(wxCoord x, wxCoord y)
 {
+    // GTK reports a leave just before every drop: the element under the pointer is entered
+    // again, so that the drop reaches it.
+    if (m_leftBeforeDrop && !m_current)
+        OnDragOver(x, y, m_lastProposal);
+    m_leftBeforeDrop = false;
     if (m_current && m_accepting)
         return true;
     SetCurrent(nullptr);

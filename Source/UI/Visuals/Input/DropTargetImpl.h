@@ -3,7 +3,8 @@
 // allows drops; the offered formats are known while hovering, the data of a drag from another
 // program only once it is dropped. "Drop" runs when the data is there, and the drop reports
 // the effect of the "Drop" handler that handled it, or none, so that a source never deletes
-// what nobody took.
+// what nobody took. GTK reports a leave before each drop; the drop enters the element under the
+// pointer again.
 #pragma once
 
 #include "ObjectModel/Values/Property.h"
@@ -48,6 +49,8 @@ private:
     UIElement* m_current = nullptr; // counted
     bool m_accepting = true;
     bool m_received = false;
+    bool m_leftBeforeDrop = false; // a leave came while over an element; a drop may follow
+    wxDragResult m_lastProposal = wxDragCopy;
     DataObject* m_data = nullptr; // counted
     DataObjectEx* m_formats; // owned by the base class
 };

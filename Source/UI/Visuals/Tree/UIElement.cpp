@@ -266,7 +266,7 @@ Point UIElement::TranslatePointFromAncestor(const Point& point, const Visual* an
     if (!element)
         return Point(x, y);
     std::vector<const Visual*> chain;
-    for (const Visual* v = element; v; v = v->GetVisualParent()) {
+    for (const Visual* v = element; v; v = v->GetCoordinateParent()) {
         chain.push_back(v);
         if (v == ancestor)
             break;

@@ -58,6 +58,11 @@ void Visual::SetVisualParent(Visual* visual, Visual* parent)
         visual->m_visualParent = parent;
 }
 
+Visual* Visual::GetCoordinateParent() const
+{
+    return m_visualParent && !m_visualParent->PlacesChildInWindow() ? m_visualParent : nullptr;
+}
+
 void Visual::SetVisualTransform(Transform* transform)
 {
     if (transform)
@@ -114,7 +119,7 @@ HRect Visual::GetLayoutBounds() const
 HRect Visual::TransformToAncestor(const HRect& rect, const Visual* ancestor) const
 {
     double x = rect.x + m_offsetX, y = rect.y + m_offsetY, width = rect.width, height = rect.height;
-    for (const Visual* p = m_visualParent; p && p != ancestor; p = p->m_visualParent) {
+    for (const Visual* p = GetCoordinateParent(); p && p != ancestor; p = p->GetCoordinateParent()) {
         if (auto* scale = dynamic_cast<const ScaleTransform*>(p->GetValue(LayoutTransformName()))) {
             const double s = scale->GetScaleX();
             x *= s;
@@ -173,7 +178,7 @@ N::Ref<Point> Visual::PointFromRoot(const Point& point, const Visual* visual)
     if (!visual)
         return N::Ref<Point>(new Point(point.x, point.y));
     N::TCollection<Visual> chain;
-    for (const Visual* v = visual; v; v = v->m_visualParent)
+    for (const Visual* v = visual; v; v = v->GetCoordinateParent())
         chain.Add(const_cast<Visual*>(v));
     double x = point.x, y = point.y;
     for (size_t i = chain.GetCount(); i-- > 0;) {

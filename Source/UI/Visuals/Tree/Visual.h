@@ -23,6 +23,12 @@ public:
     // The parent is not counted: a parent owns its children, not the other way round.
     Visual* GetVisualParent() const { return m_visualParent; }
     static void SetVisualParent(Visual* visual, Visual* parent);
+    // The parent whose content space the visual's offset lies in: the visual parent, except
+    // for a child that its parent places in window coordinates, which has none.
+    Visual* GetCoordinateParent() const;
+    // True when this visual's child is laid out in window coordinates rather than in this
+    // visual's space (a popup's child, which the host view places over the whole window).
+    virtual bool PlacesChildInWindow() const { return false; }
     Transform* GetVisualTransform() const { return m_visualTransform; }
     void SetVisualTransform(Transform* transform); // counted; null removes it
 
@@ -38,6 +44,8 @@ public:
 
     // (offset, render size) in the parent's content space.
     HRect GetLayoutBounds() const;
+    // The mappings below walk coordinate parents, so a child placed in window coordinates ends
+    // them as a root does.
     // A rectangle in this visual's space mapped into the content space of the ancestor, or into
     // window coordinates for a null ancestor. Each parent on the way scales it by the ScaleX of
     // a ScaleTransform layout scale (both axes), moves it by its offset and passes it through its
