@@ -57,6 +57,15 @@ protected:
         view->ProcessWindowEvent(event);
     }
 
+    // Drops the pending animations as an undone levelling does, one per tick.
+    void DropPending()
+    {
+        Analyzer::Aborted() = true;
+        while (!view->GetAnimations().empty())
+            Tick();
+        Analyzer::Aborted() = false;
+    }
+
     wxCommandProcessor* History() { return view->GetCommandProcessor(); }
     size_t StepCount() { return History()->GetCommands().GetCount(); }
 };
@@ -213,10 +222,7 @@ TEST_F(TrackViewListeners, LoudnessRulesOfRegionsAndFiles)
             EXPECT_EQ(view->GetAnimations().front()->outOfRange, c.outOfRange);
             EXPECT_DOUBLE_EQ(view->GetAnimations().front()->target, -16.0 - c.loudness);
         }
-        // Drop the item as an undone levelling does.
-        Analyzer::Aborted() = true;
-        Tick();
-        Analyzer::Aborted() = false;
+        DropPending();
     }
     // A region with a clip gain of its own is left alone.
     region->SetClipGain(1.0);
@@ -554,12 +560,7 @@ TEST_F(TrackViewListeners, LoudnessRulesOfClipsAndOfQuietRegionsAfterANeighbour)
     ASSERT_EQ(view->GetAnimations().size(), 2u);
     EXPECT_DOUBLE_EQ(view->GetAnimations()[0]->target, 3.0);
     EXPECT_DOUBLE_EQ(view->GetAnimations()[1]->target, 2.0);
-    for (int i = 0; i < 2; ++i) {
-        Analyzer::Aborted() = true;
-        Tick();
-    }
-    Analyzer::Aborted() = false;
-    ASSERT_TRUE(view->GetAnimations().empty());
+    DropPending();
 
     // Too quiet to reach the target: a predecessor ending within 2 s gives its gain (or its
     // pending target); a region without one is flagged.
