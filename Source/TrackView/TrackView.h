@@ -269,6 +269,21 @@ public:
     // Fits the other regions of the region's track around it: covered ones go, overlapped
     // ones are cut and crossfaded.
     void ResolveOverlaps(TrackCommand* step, Region* region, bool spareSelected);
+    // On one track: clears [time, time + length) (openGap false) or opens a gap there that
+    // moves the later material by delta. spareSelected leaves the drag set alone.
+    void EditSpan(TrackCommand* step, int track, int time, int length, int delta, bool openGap, bool spareSelected);
+    // The snap targets of the region's left or right edge on its track.
+    void FindSnapTargets(Region* region, bool right);
+    // The ratio rule of a stretch: between 1.8 and 3.0 it falls back to 1.8, above 20 to 20,
+    // below 0.56 to 0.56.
+    static double LimitStretchRatio(double ratio);
+    // After a rescale that rounded each time on its own: the fades fit the region again.
+    static void FitFades(Region* region);
+    // The regions a drag edits: the drag set, or the selection when the drag set is empty.
+    const Region::List& GetDragSet() const;
+    const Region::List& GetNeighbours() const { return m_neighbours; }
+    int GetSnapLeft() const { return m_snapLeft; }
+    int GetSnapRight() const { return m_snapRight; }
     // A press in the header column; true when a control took it.
     bool OnHeaderClick(int x, int y, int modifiers, bool doubleClick);
     // A drag-and-drop of the selection out of the view; true when one ran.
@@ -417,6 +432,9 @@ public:
     // The gesture in progress (29: rubber band between the press point and the pointer).
     void SetDragMode(int mode, const wxPoint& press, const wxPoint& pointer)
     {
+        // A stretch starts with its state unset, as a press makes it.
+        if (mode == 14)
+            m_stretchOrigin = m_stretchEnd = m_stretchMovingEnd = -1;
         m_dragMode = mode;
         m_pressPoint = press;
         m_lastPointer = pointer;
@@ -442,6 +460,12 @@ private:
     // Pointer bookkeeping of the set-cursor handler: inside flag, last point and modifiers.
     void OnEnterWindow(wxMouseEvent& event);
     void OnLeaveWindow(wxMouseEvent& event);
+    // Span edits: a region taken off its track (recorded, forgotten, released) and a copy of
+    // a region appended to the track as new.
+    void TakeRegionOff(TrackCommand* step, Track* track, Region* region);
+    Region* AppendCopy(TrackCommand* step, Track* track, Region* region);
+    // The exact stretch of every recorded region from its snapshot at the end of a stretch drag.
+    void FinishStretch(TrackCommand* step);
     // The gesture steps of OnMotion.
     void FollowTrackSelection(int lastRow, int row);
     void StepClipGain(int dy);
@@ -669,6 +693,16 @@ private:
     int m_stretchOrigin = -1;
     int m_stretchEnd = -1;
     int m_stretchMovingEnd = -1;
+    // The bounds of the moving end that the stretch's ratio limits give.
+    int m_stretchLower = 0;
+    int m_stretchUpper = 2147483647;
+    // The snap state of a drag edit: the targets, the region owning each and whether the
+    // alignment pattern played since the last reset.
+    int m_snapLeft = 0;
+    int m_snapRight = 2147483647;
+    Region* m_snapLeftOwner = nullptr;
+    Region* m_snapRightOwner = nullptr;
+    bool m_snapHaptic = false;
     // Press counting.
     int m_clickCount = 0;
     long m_lastClickTime = 0;
