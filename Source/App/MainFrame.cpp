@@ -185,6 +185,7 @@ MainFrame::~MainFrame()
     m_transport.Stop();
     // The panes are listeners of the transport: they go while it still exists.
     m_statusView = nullptr;
+    TrackView::AutosaveHook() = nullptr;
     m_paneManager.UnInit();
     DestroyChildren();
     m_content = nullptr;

@@ -42,6 +42,8 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
     m_view = new TrackView(this, wxID_ANY, kOffScreen, wxSize(200, 150), wxBORDER_NONE | wxCLIP_CHILDREN, preferences);
     m_trackView = m_view;
     m_content = m_view;
+    // A recording's new files are in the backup at once.
+    TrackView::AutosaveHook() = [this] { Autosave(); };
     m_paneManager.AddPane(m_view, Describe("EditView", wxString(), PaneDirectionCentre, 0, 0, 0, 0x300));
 
     auto* manuscript = new Manuscript(this, wxSize(int(600 * s), int(300 * s)));

@@ -48,12 +48,6 @@ bool& ClockDisplayMode()
     return on;
 }
 
-bool& Default32Bit()
-{
-    static bool on = false;
-    return on;
-}
-
 void ApplyStationProfile(const UString& name)
 {
     for (const StationProfile& profile : kProfiles) {

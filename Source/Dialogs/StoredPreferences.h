@@ -27,8 +27,7 @@ float& MeterOffset();
 bool& USLoudnessScale();
 // The clock pane's display-mode switch at its start ("UK Mode" sets it; off).
 bool& ClockDisplayMode();
-// "Default32bit" of "Audio"/"Defaults": 32-bit files by default (with the 24-bit default on).
-bool& Default32Bit();
+// "Default32bit" of "Audio"/"Defaults" is Default32Bit of AudioFiles/Export/ExportFormats.h.
 
 // Applies the profile of that exact name: its loudness target and correction, its meter offset,
 // its name, the clock's display mode for "UK Mode" and the US flag exactly for "US Mode". An

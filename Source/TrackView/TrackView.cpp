@@ -146,6 +146,7 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     Bind(wxEVT_GESTURE_PAN, &TrackView::OnGesturePanEvent, this);
     Bind(wxEVT_TIMER, &TrackView::OnTimerEvent, this);
     Bind(TrackViewRefreshEvent, &TrackView::OnRepaintEvent, this);
+    BindListenerEvents();
     Bind(wxEVT_MENU, &TrackView::OnUndoEvent, this, wxID_UNDO);
     Bind(wxEVT_MENU, &TrackView::OnRedoEvent, this, wxID_REDO);
     Bind(wxEVT_ENTER_WINDOW, &TrackView::OnEnterWindow, this);
@@ -811,14 +812,18 @@ void TrackView::OnTimerEvent(wxTimerEvent& event)
         OnVerticalScrollTick();
     else if (event.GetId() == kMarkerStripTimer)
         OnMarkerTimer();
+    else if (event.GetId() == kClipGainTimer)
+        OnClipGainTick();
     else
         event.Skip();
 }
 
-void TrackView::OnPropertyChanged(N::Element*, const UString& name, N::Property*)
+void TrackView::OnPropertyChanged(N::Element* element, const UString& name, N::Property*)
 {
     if (m_effectsTrack >= 0 && name == UString("Bypass"))
         RefreshRect(m_effectsRect.x, m_effectsRect.y, m_effectsRect.width, m_effectsRect.height);
+    else if (name == UString("Title"))
+        NameRegionsFromTitle(element);
 }
 
 void TrackView::OnMarkerChanging(int time, Marker*)
@@ -851,7 +856,3 @@ void TrackView::OnMarkerChanged(int time, Marker* marker)
         m_cuePointsDirty = true;
     }
 }
-
-// The view levels no regions yet: there is nothing to apply.
-void TrackView::OnLoudness(Object*, int64_t, float, float) { }
-void TrackView::OnAnalyzeStatus(Track*, Plugin*, int) { }

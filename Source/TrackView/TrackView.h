@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -364,6 +365,52 @@ public:
     void OnLoudness(Object* object, int64_t context, float loudness, float dynamics) override;
     void OnAnalyzeStatus(Track* track, Plugin* profiler, int mode) override;
 
+    // Transport and arming listeners (TrackViewListeners.cpp).
+    void OnCommand(int code, int key, bool flag) override;
+    void OnTime(int ms) override;
+    void OnTimeOrigin(int originMs, int endMs) override;
+    void OnMarkPoint(int ms, bool isOut, bool flag, int extra) override;
+    // Punch recording armed or disarmed: the selected tracks are soloed meanwhile.
+    void OnSoloPlay(bool on) override;
+    // The record mode or an armed input changed: the record blocks of armed tracks repaint.
+    void OnInputArmed() override;
+    // Entering record: a record file and region per armed track, stored as the pending "Record"
+    // step; false when no file was made (TrackViewRecording.cpp).
+    bool OnRecordPrepare(int ms, int channels, int track, UString* takeName) override;
+    // After the take: the tracks are cleared under the new regions into the same step.
+    void OnRecordDone(int ms) override;
+    // Writes the main window's backup session; the application fills it.
+    static std::function<void()>& AutosaveHook();
+
+    // Record arming (TrackViewListeners.cpp): true when the track's armed state changed.
+    bool RecEnable(int track);
+    // Disarms every armed track whose input overlaps the input; true when one was.
+    bool DisarmTracksOnInput(const UString& input);
+    // Arms again every track whose record flag is set, in track order.
+    void RearmRecordTracks();
+
+    // One pending clip-gain animation of automatic levelling: the region (a counted reference
+    // the item holds), its target clip gain in dB, whether the target lies outside the limits
+    // (the tip warns and the gain stays) and the step counter (5000 and above: the next step
+    // sets the target at once).
+    struct GainAnimation {
+        GainAnimation(Region* region, double target, bool outOfRange);
+        ~GainAnimation();
+        GainAnimation(const GainAnimation&) = delete;
+        GainAnimation& operator=(const GainAnimation&) = delete;
+        Region* region;
+        double target;
+        bool outOfRange;
+        int counter = 0;
+    };
+    using AnimationList = std::vector<std::unique_ptr<GainAnimation>>;
+    const AnimationList& GetAnimations() const { return m_animations; }
+    // One step of the item's animation; true while it goes on.
+    bool StepAutoLevel(GainAnimation& item);
+    GainTip* GetAnimationTip() const { return m_animationTip; }
+    // The undo step of the running animation, or null.
+    TrackCommand* GetAutoLevelCommand() const { return m_autoLevelStep; }
+
     // State that the other parts of the view and the tests read.
     double GetZoom() const override { return m_zoom; }
     double GetMinZoom() const { return m_minZoom; }
@@ -532,6 +579,21 @@ private:
     wxRect GetTimelineRect() const;
     void RefreshTimeline();
     double m_lastZoomFactor = 1.0;
+    // Listener work on the UI thread (TrackViewListeners.cpp).
+    void ApplyLoudness(Object* object, Region* filter, float loudness, float dynamics);
+    void AppendAnimation(Region* region, double target, bool outOfRange);
+    void OnStartAnimation(wxCommandEvent& event);
+    void OnAnalyzeDone(wxCommandEvent& event);
+    void OnClipGainTick();
+    // Names the regions of the pool file whose metadata is the element after its title.
+    void NameRegionsFromTitle(N::Element* metadata);
+    void BindListenerEvents();
+    // The clip-gain animation: pending items (first stepped first), its tip and its step.
+    AnimationList m_animations;
+    GainTip* m_animationTip = nullptr;
+    TrackCommand* m_autoLevelStep = nullptr;
+    // The tracks that punch recording soloed (one byte per track), empty when none.
+    std::vector<uint8_t> m_soloedForRecord;
 
     static Metrics s_metrics;
     static bool s_metricsReady;

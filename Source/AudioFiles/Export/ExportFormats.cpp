@@ -89,6 +89,12 @@ bool IsDefault24Bit()
 
 void SetDefault24Bit(bool on) { g_default24Bit = on ? 1 : 0; }
 
+bool& Default32Bit()
+{
+    static bool on = false;
+    return on;
+}
+
 ExportFormats* ExportFormats::Get()
 {
     ExportFormats*& formats = Instance();

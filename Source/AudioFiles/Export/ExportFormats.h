@@ -40,6 +40,9 @@ bool IsDefault24Bit();
 void SetDefault24Bit(bool on);
 // The stored setting itself, for the start-up and the preferences to set the value from.
 bool ReadStoredDefault24Bit();
+// "Default32bit" of "Audio"/"Defaults": new recordings store 32-bit samples, above the 24-bit
+// default (off). Set by the start-up and the preferences; read on the UI thread.
+bool& Default32Bit();
 
 class ExportFormats {
 public:
