@@ -45,6 +45,19 @@ protected:
                 out << " " << point->GetStart() << "+" << point->GetLength() << "@" << point->GetGain() + 0.0;
         return out.str();
     }
+
+    // Saves and reopens the session, then every region of the first track reads back as stored.
+    void ExpectTrackReadsBack()
+    {
+        std::vector<std::string> stored;
+        for (const Region* region : *Session::GetCurrent()->GetTracks()[0])
+            stored.push_back(Stored(region));
+        ASSERT_TRUE(SaveAndOpen());
+        std::vector<std::string> read;
+        for (const Region* region : *Session::GetCurrent()->GetTracks()[0])
+            read.push_back(Stored(region));
+        EXPECT_EQ(read, stored);
+    }
 };
 
 } // namespace
@@ -216,8 +229,7 @@ TEST_F(TrackViewGainEdits, AMarkedRangeInsideARegionRisesAndReturnsAndARangeOver
     EXPECT_EQ(Levels(region), before);
     EXPECT_TRUE(SendMenu(wxID_REDO));
     EXPECT_EQ(Levels(region), raised);
-    ASSERT_TRUE(SaveAndOpen());
-    EXPECT_EQ(Stored(Session::GetCurrent()->GetTracks()[0]->front()), Stored(region));
+    ExpectTrackReadsBack();
 
     // A range over the boundary of two regions: "Gain *"; the one that starts before the range
     // keeps its gain while its ramp ending inside the range moves, the other one's gain moves.
@@ -254,12 +266,7 @@ TEST_F(TrackViewGainEdits, AMarkedRangeInsideARegionRisesAndReturnsAndARangeOver
     EXPECT_TRUE(SendMenu(wxID_REDO));
     EXPECT_EQ(Levels(left), leftAfter);
     EXPECT_EQ(Levels(right), rightAfter);
-    const std::string storedLeft = Stored(left), storedRight = Stored(right);
-    ASSERT_TRUE(SaveAndOpen());
-    const Track* track = Session::GetCurrent()->GetTracks()[0];
-    ASSERT_EQ(track->size(), 2u);
-    EXPECT_EQ(Stored((*track)[0]), storedLeft);
-    EXPECT_EQ(Stored((*track)[1]), storedRight);
+    ExpectTrackReadsBack();
 }
 
 TEST_F(TrackViewGainEdits, TwoSelectedRegionsMoveTheirEnvelopeLevelsWithTheGainAndOneSelectedKeepsThem)
@@ -300,12 +307,7 @@ TEST_F(TrackViewGainEdits, TwoSelectedRegionsMoveTheirEnvelopeLevelsWithTheGainA
             EXPECT_DOUBLE_EQ(level(a, 1), 3.0);
             EXPECT_EQ(Levels(b), bBefore);
         }
-        const std::string storedA = Stored(a), storedB = Stored(b);
-        ASSERT_TRUE(SaveAndOpen());
-        const Track* track = Session::GetCurrent()->GetTracks()[0];
-        ASSERT_EQ(track->size(), 2u);
-        EXPECT_EQ(Stored((*track)[0]), storedA);
-        EXPECT_EQ(Stored((*track)[1]), storedB);
+        ExpectTrackReadsBack();
         DestroyView();
         ClearSessionTracks();
     }
