@@ -324,32 +324,30 @@ void TrackView::GainCreationStep(Region* r, int t)
             std::stable_sort(track->begin(), track->end(),
                 [](const Region* a, const Region* b) { return a->GetStart() < b->GetStart(); });
         }
-        Region* first = nullptr;
+        // Two regions in the range name the step "Gain *", whatever the first one's envelope.
+        Region::List inRange;
+        bool reaches = false;
         for (Region* x : *track) {
             if (x->GetEnd() <= m_markIn)
                 continue;
             if (x->GetStart() >= m_markOut)
                 break;
-            if (!first) {
-                first = m_rangeFirst = x;
-            } else {
-                if (m_dragMode != kRangeGain) {
-                    m_dragMode = kRangeGain;
-                    BeginCommand(_("Gain *"))->AddRegion(first, false);
-                }
-                m_dragStep->AddRegion(x, false);
-                continue;
-            }
+            inRange.push_back(x);
             const Region::FadeList* envelope = x->GetEnvelope();
-            if (m_dragMode == kRangeGain || !envelope)
+            if (inRange.size() > 1 || !envelope)
                 continue;
             for (const auto& point : *envelope)
                 if (int64_t(x->GetStart()) + point->GetEnd() >= m_markIn
-                    && int64_t(x->GetStart()) + point->GetStart() <= m_markOut) {
-                    m_dragMode = kRangeGain;
-                    BeginCommand(_("Gain"))->AddRegion(first, false);
-                    break;
-                }
+                    && int64_t(x->GetStart()) + point->GetStart() <= m_markOut)
+                    reaches = true;
+        }
+        if (!inRange.empty())
+            m_rangeFirst = inRange.front();
+        if (inRange.size() > 1 || reaches) {
+            m_dragMode = kRangeGain;
+            TrackCommand* step = BeginCommand(inRange.size() > 1 ? _("Gain *") : _("Gain"));
+            for (Region* x : inRange)
+                step->AddRegion(x, false);
         }
     }
     // 3. By code: the slopes next to the fades.
