@@ -483,14 +483,16 @@ private:
     // a region appended to the track as new.
     void TakeRegionOff(TrackCommand* step, Track* track, Region* region);
     Region* AppendCopy(TrackCommand* step, Track* track, Region* region);
-    // Clip placement: a copy of a region to place (deep for a virtual region of another pool),
-    // the copy put at the front of its track as the step's new, selected and levelled region,
-    // a gap opened on the track and its linked tracks, and the end of an operation's step.
+    // Clip placement: the refusal (the step deleted unless pending), a copy of a region to place
+    // (deep for a virtual region of another pool), the new group of a grouped clip, the copy put
+    // at the front of its track as the step's new, selected and levelled region, a gap opened
+    // on the track and its linked tracks, and the end of an operation's step.
+    bool RefusePlacement(TrackCommand* step, int track, const Region* clip);
     Region* CopyToPlace(const Region* source);
-    void PutPlacedCopy(TrackCommand* step, Region* copy, bool level);
+    RegionGroup* OpenPlacementGroup(TrackCommand* step, const Clip* source, size_t regions);
+    void PutPlacedCopy(TrackCommand* step, Region* copy, bool level, RegionGroup* group = nullptr);
     void OpenGapWithLink(TrackCommand* step, int track, int time, int length);
     void FinishPlacement(TrackCommand* step);
-    void DropStep(TrackCommand* step);
     // The exact stretch of every recorded region from its snapshot at the end of a stretch drag.
     void FinishStretch(TrackCommand* step);
     // The gesture steps of OnMotion.

@@ -111,12 +111,14 @@ Region* TrackView::CopyToPlace(const Region* source)
     return copy;
 }
 
-void TrackView::PutPlacedCopy(TrackCommand* step, Region* copy, bool level)
+void TrackView::PutPlacedCopy(TrackCommand* step, Region* copy, bool level, RegionGroup* group)
 {
     Track* track = (*m_tracks)[size_t(copy->GetTrack())];
     {
         EngineLockScope lock;
         track->insert(track->begin(), copy);
+        if (group)
+            group->GetRegions().push_back(copy);
     }
     step->AddNew(copy);
     SelectRegion(copy, false, false, false);
@@ -138,10 +140,25 @@ void TrackView::OpenGapWithLink(TrackCommand* step, int track, int time, int len
             EditSpan(step, t, time, length, length, true, false);
 }
 
-void TrackView::DropStep(TrackCommand* step)
+bool TrackView::RefusePlacement(TrackCommand* step, int track, const Region* clip)
 {
+    if (clip && clip->GetLength() != 0 && track >= 0 && track < int(m_tracks->size())
+        && !(*m_tracks)[size_t(track)]->IsMaster())
+        return false;
     if (step != m_dragStep)
         delete step;
+    return true;
+}
+
+RegionGroup* TrackView::OpenPlacementGroup(TrackCommand* step, const Clip* source, size_t regions)
+{
+    if (!source->IsGrouped() || regions < 2)
+        return nullptr;
+    N::Ref<RegionGroup> group(new RegionGroup);
+    EngineLockScope lock;
+    m_regionGroups->push_back(group);
+    step->AddGroup(group.get());
+    return group.get();
 }
 
 void TrackView::FinishPlacement(TrackCommand* step)
@@ -167,13 +184,9 @@ void TrackView::RippleMarkers(TrackCommand* step, int track, int time, int lengt
 
 Region* TrackView::PlaceClip(TrackCommand* step, int track, int time, Region* clip, bool level, bool replace)
 {
-    if (!step)
+    if (!step || RefusePlacement(step, track, clip))
         return nullptr;
     const int count = int(m_tracks->size());
-    if (!clip || clip->GetLength() == 0 || track < 0 || track >= count || (*m_tracks)[size_t(track)]->IsMaster()) {
-        DropStep(step);
-        return nullptr;
-    }
     const int64_t length = clip->GetLength();
     int64_t T = time, E = time;
     bool span = false;
@@ -261,13 +274,7 @@ Region* TrackView::PlaceClip(TrackCommand* step, int track, int time, Region* cl
         const int64_t origin = source->IsBlock() && source->GetStart() >= 0 ? source->GetStart()
             : regions.empty()                                              ? 0
                                                                            : regions.front()->GetStart();
-        N::Ref<RegionGroup> group;
-        if (source->IsGrouped() && regions.size() >= 2) {
-            group = N::Ref<RegionGroup>(new RegionGroup);
-            EngineLockScope lock;
-            m_regionGroups->push_back(group);
-            step->AddGroup(group.get());
-        }
+        RegionGroup* group = OpenPlacementGroup(step, source, regions.size());
         for (const Region* r : regions) {
             const int64_t to = allTracks ? r->GetTrack() : int64_t(r->GetTrack()) + track - home;
             const int64_t start = T - origin + r->GetStart();
@@ -281,11 +288,7 @@ Region* TrackView::PlaceClip(TrackCommand* step, int track, int time, Region* cl
                 copy->SetLength(ClampInt(limit - start));
             if (!source->IsBlock())
                 EditSpan(step, int(to), copy->GetStart(), copy->GetLength(), 0, false, true);
-            if (group) {
-                EngineLockScope lock;
-                group->GetRegions().push_back(copy);
-            }
-            PutPlacedCopy(step, copy, level);
+            PutPlacedCopy(step, copy, level, group);
         }
     }
 
@@ -302,13 +305,9 @@ Region* TrackView::PlaceClip(TrackCommand* step, int track, int time, Region* cl
 
 bool TrackView::InsertClip(TrackCommand* step, int track, int time, Region* clip, bool level)
 {
-    if (!step)
+    if (!step || RefusePlacement(step, track, clip))
         return false;
     const int count = int(m_tracks->size());
-    if (!clip || clip->GetLength() == 0 || track < 0 || track >= count || (*m_tracks)[size_t(track)]->IsMaster()) {
-        DropStep(step);
-        return false;
-    }
     ClearRegionSelection(true);
     SetMarkIn(-1);
     SetMarkOut(-1);
@@ -367,13 +366,7 @@ bool TrackView::InsertClip(TrackCommand* step, int track, int time, Region* clip
         }
     }
 
-    N::Ref<RegionGroup> group;
-    if (source->IsGrouped() && regions.size() >= 2) {
-        group = N::Ref<RegionGroup>(new RegionGroup);
-        EngineLockScope lock;
-        m_regionGroups->push_back(group);
-        step->AddGroup(group.get());
-    }
+    RegionGroup* group = OpenPlacementGroup(step, source, regions.size());
     ScrollToTime(time, false, false);
 
     for (const Region* r : regions) {
@@ -394,11 +387,7 @@ bool TrackView::InsertClip(TrackCommand* step, int track, int time, Region* clip
         Region* copy = CopyToPlace(r);
         copy->SetTrack(int(to));
         copy->SetStart(ClampInt(int64_t(time) - origin + r->GetStart()));
-        if (group) {
-            EngineLockScope lock;
-            group->GetRegions().push_back(copy);
-        }
-        PutPlacedCopy(step, copy, level);
+        PutPlacedCopy(step, copy, level, group);
     }
 
     if (allTracks && extent > 0) {

@@ -24,16 +24,6 @@ protected:
         TrackViewGestureFixture::TearDown();
     }
 
-    // A region on a WAV file of fileMs, cut to length ms from its start.
-    Region* Cut(int track, int start, int fileMs, int length, int fadeIn = 0, int fadeOut = 0)
-    {
-        Region* region = Add(track, start, fileMs);
-        region->SetLength(length);
-        region->SetFadeIn(fadeIn);
-        region->SetFadeOut(fadeOut);
-        return region;
-    }
-
     // A region that lies on no track (as the view clip holds one), on a pool file of the length.
     Region* Loose(int length, int fadeIn = 0, int fadeOut = 0)
     {
@@ -242,6 +232,19 @@ TEST_F(TrackViewPlacement, ReplaceTakesTheSelectedRegionsSpanAndMovesLaterMateri
         EXPECT_TRUE(SendMenu(wxID_UNDO));
         EXPECT_EQ(MarkerTimes(), "7000 11000");
     }
+}
+
+TEST_F(TrackViewPlacement, ReplaceWithoutARangeOrASelectedRegionNearByPlacesTheClipAsPasteDoes)
+{
+    AddTrack("A");
+    Cut(0, 0, 30000, 4000);
+    Region* far = Cut(0, 5000, 30000, 3000);
+    Cut(0, 10000, 30000, 2000);
+    CreateView(wxSize(1000, 400));
+    // The selected region lies more than 100 ms away from the time.
+    view->SelectRegion(far, false, false, false);
+    ASSERT_TRUE(view->PlaceClip(Step("Replace"), 0, 2000, Loose(1000), false, true));
+    EXPECT_EQ(Row(0), "0+2000/0/0 2000+1000/0/0 3000+1000/0/0 5000+3000/0/0 10000+2000/0/0");
 }
 
 TEST_F(TrackViewPlacement, InsertMovesTheMarkersOnlyFromTrackZeroAndOpensTheGapOnLinkedTracks)
