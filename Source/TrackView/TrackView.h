@@ -258,8 +258,16 @@ public:
     // A horizontal drag step of an edit operation: narrows the change in ms to what could be
     // applied and applies it; false when nothing changed.
     bool DragEdit(int operation, int& delta);
-    // A vertical gain step in dB at a time; false when nothing changed.
+    // A vertical gain step in dB at a time; with no gesture running, the gain keys' set-up.
+    // False only when the set-up finds no region.
     bool DragGain(int ms, double step);
+    // Narrows a gain step against a gain: the -60 and +15 dB limits, and while the gain stop is
+    // set the sticky 0 dB and +6 dB (from below) that only a step of 3 dB or more passes.
+    void ClampGainStep(double& step, double gain);
+    // Set by a gain drag that went more than 3 dB from its start or crossed +6 dB upwards;
+    // cleared when the button or the gain key is released.
+    bool GetGainStop() const { return m_gainStop; }
+    void SetGainStop(bool on) { m_gainStop = on; }
     // Stretches an envelope ramp back or forward to its neighbour (code 22 or 23).
     bool RemoveFade(Region* region, Fade* ramp, int code);
     // The regions of linked tracks whose edges line up with the drag set's, and the neighbours
@@ -495,6 +503,11 @@ private:
     void FinishPlacement(TrackCommand* step);
     // The exact stretch of every recorded region from its snapshot at the end of a stretch drag.
     void FinishStretch(TrackCommand* step);
+    // Gain edits: a tip opened once per drag, the bookkeeping after each step and the ramps a
+    // drag's first step creates.
+    GainTip* ShowGainTipAt(int x, int y, double value);
+    void AfterGainStep(double value, double step);
+    void GainCreationStep(Region* region, int ms);
     // The gesture steps of OnMotion.
     void FollowTrackSelection(int lastRow, int row);
     void StepClipGain(int dy);
@@ -708,6 +721,8 @@ private:
     bool m_rippleMode = false;
     bool m_clickedOnly = false;
     bool m_gainStop = false;
+    // The first region of the marked range, where a range-gain step starts.
+    Region* m_rangeFirst = nullptr;
     int m_stepDirection = 0;     // the last horizontal step in ms
     int m_pointerSpeed = 0;      // the largest horizontal pointer step since the snap reset, <= 30
     int m_autoScrollStep = 0;    // ms per tick of the horizontal automatic scrolling

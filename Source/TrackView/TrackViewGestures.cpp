@@ -1036,12 +1036,8 @@ void TrackView::FadeOutGainTip()
         tip->FadeOut();
 }
 
-// Stand-ins of the operations that the gain envelope edits, the header controls, the header
-// menus and the drag out fill: the gestures call them where they belong.
-bool TrackView::DragGain(int, double) { return false; }
-
-bool TrackView::RemoveFade(Region*, Fade*, int) { return false; }
-
+// Stand-ins of the operations that the header controls, the header menus and the drag out
+// fill: the gestures call them where they belong.
 bool TrackView::OnHeaderClick(int, int, int, bool) { return false; }
 
 bool TrackView::StartDrag() { return false; }

@@ -122,7 +122,31 @@ protected:
         return region;
     }
 
+    // Saves the session to a new file of the test's folder and opens it again into the current
+    // session; the view starts over on it, keeping its state. False when either step failed.
+    bool SaveAndOpen()
+    {
+        const std::string path = dir.File("Show " + std::to_string(++saves) + ".qstx");
+        Session* session = Session::GetCurrent();
+        if (!session->Save(UString(path.c_str()), true, false, false))
+            return false;
+        view->ClearRegionSelection(false);
+        if (!session->Open(UString(path.c_str()), UString(dir.Path().c_str()), false))
+            return false;
+        view->ResetView(true);
+        return true;
+    }
+
+    // An empty session of one track "A" that the open view shows from scratch.
+    void StartOver()
+    {
+        ClearSessionTracks();
+        AddTrack("A");
+        view->ResetView(false);
+    }
+
     long clock = 100000;
+    int saves = 0;
 };
 
 

@@ -37,19 +37,8 @@ protected:
         return text;
     }
 
-    // Saves the session and reads it back into the current session; the rows it holds.
-    std::string SaveAndReopen()
-    {
-        const std::string path = dir.File("Show " + std::to_string(++saves) + ".qstx");
-        Session* session = Session::GetCurrent();
-        if (!session->Save(UString(path.c_str()), true, false, false))
-            return "<not saved>";
-        view->ClearRegionSelection(false);
-        if (!session->Open(UString(path.c_str()), UString(dir.Path().c_str()), false))
-            return "<not opened>";
-        view->ResetView(true);
-        return Rows();
-    }
+    // The rows the session holds after saving it and reading it back.
+    std::string SaveAndReopen() { return SaveAndOpen() ? Rows() : "<not saved or opened>"; }
 
     // A press on the zone of the region, one DragEdit step as the motion handler makes it, and
     // the end of the edit; the applied change.
@@ -64,8 +53,6 @@ protected:
             view->EndEdit();
         return delta;
     }
-
-    int saves = 0;
 };
 
 } // namespace
@@ -280,9 +267,7 @@ TEST_F(TrackViewDragEdits, EditSpanClearsAndOpensSpansOfOneTrack)
     CreateView(wxSize(1000, 400));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ClearSessionTracks();
-        AddTrack("A");
-        view->ResetView(false);
+        StartOver();
         Cut(0, 0, 30000, 4000, 500, 500);
         Cut(0, 5000, 30000, 2000);
         Cut(0, 8000, 30000, 4000, 1000, 0);
@@ -324,9 +309,7 @@ TEST_F(TrackViewDragEdits, ResolveOverlapsFitsTheTrackAroundARegionWithCrossfade
     CreateView(wxSize(1000, 400));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ClearSessionTracks();
-        AddTrack("A");
-        view->ResetView(false);
+        StartOver();
         Region* placed = Cut(0, c.start, 30000, c.length, c.fadeIn, c.fadeOut);
         Cut(0, c.otherStart, 30000, c.otherLength, c.otherIn, c.otherOut);
         const std::string before = Rows();

@@ -288,14 +288,9 @@ TEST_F(TrackViewGestures, ADoubleClickOnTheGainLineResetsItAsOneStepThatSavesAsT
     EXPECT_EQ(step->GetStepName(), "Change gain");
     EXPECT_FALSE(view->GetGainTip()) << "the release closes the tip";
 
-    const std::string path = dir.File("Show.qstx");
     const auto reopenedGain = [&] {
-        Session* session = Session::GetCurrent();
-        EXPECT_TRUE(session->Save(UString(path.c_str()), true, false, false));
-        view->ClearRegionSelection(false);
-        EXPECT_TRUE(session->Open(UString(path.c_str()), UString(dir.Path().c_str()), false));
-        view->ResetView(true);
-        const Track* track = session->GetTracks()[0];
+        EXPECT_TRUE(SaveAndOpen());
+        const Track* track = Session::GetCurrent()->GetTracks()[0];
         return track->empty() ? 99.0 : track->front()->GetGain();
     };
     EXPECT_TRUE(SendMenu(wxID_UNDO));

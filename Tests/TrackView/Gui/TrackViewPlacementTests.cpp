@@ -125,7 +125,6 @@ protected:
     TrackView::TrackCommand* Step(const char* name) { return new TrackView::TrackCommand(view, name); }
 
     std::vector<N::Ref<Region>> clips;
-    int saves = 0;
 };
 
 TEST_F(TrackViewPlacement, APastedRegionCutsItsNeighboursAndCrossfadesWithTheOneItsFadeOverlaps)
@@ -521,13 +520,12 @@ TEST_F(TrackViewPlacement, AClipOfAnotherPoolIsPlacedWithFilesOfTheCurrentPoolAn
     EXPECT_EQ(clip->GetFirstRegion()->GetFile(), guest) << "the other session's clip stays as it was";
 
     // Saving gathers the current pool's file into the session's folder, under its own name.
-    const std::string path = dir.File("Adopted.qstx");
-    ASSERT_TRUE(Session::GetCurrent()->Save(UString(path.c_str()), true, false, false));
-    const std::string name = placed->GetFile()->GetName().c_str();
+    AudioFile* adopted = placed->GetFile();
+    adopted->AddRef();
+    ASSERT_TRUE(SaveAndOpen());
+    const std::string name = adopted->GetName().c_str();
+    adopted->Release();
     EXPECT_EQ(wxFileName(wxString::FromUTF8(name.c_str())).GetFullName(), "guest.wav");
-    view->ClearRegionSelection(false);
-    ASSERT_TRUE(Session::GetCurrent()->Open(UString(path.c_str()), UString(dir.Path().c_str()), false));
-    view->ResetView(true);
     ASSERT_EQ(Session::GetCurrent()->GetTracks().size(), 1u);
     ASSERT_EQ(Session::GetCurrent()->GetTracks()[0]->size(), 1u);
     Region* reopened = Session::GetCurrent()->GetTracks()[0]->front();
