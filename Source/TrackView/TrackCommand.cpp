@@ -207,6 +207,12 @@ void TrackView::TrackCommand::SetRange(int markIn, int markOut, int currentTrack
         m_savedTrackFlags.assign(trackFlags, trackFlags + m_view->m_tracks->size());
 }
 
+void TrackView::TrackCommand::AddGroup(RegionGroup* group)
+{
+    if (group && !GroupListHas(m_addedGroups, group))
+        m_addedGroups.push_back(N::Ref<RegionGroup>::Share(group));
+}
+
 Markers* TrackView::TrackCommand::GetRemovedMarkers()
 {
     if (!m_removedMarkers) {
@@ -348,6 +354,12 @@ bool TrackView::TrackCommand::UndoOnUiThread(bool uiThread)
         view->RegionChanged(region);
     }
 
+    if (!m_addedGroups.empty()) {
+        EngineLockScope lock;
+        for (const auto& group : m_addedGroups)
+            DropGroup(groups, group.get());
+    }
+
     if (m_clipGroup >= 0 && m_clip)
         Clipboard::Get()->Paste(m_clip.get(), m_clipGroup, -1, false);
 
@@ -436,6 +448,13 @@ bool TrackView::TrackCommand::DoOnUiThread()
         extent.Add(region);
     }
 
+    if (!m_addedGroups.empty()) {
+        EngineLockScope lock;
+        for (const auto& group : m_addedGroups)
+            if (!GroupListHas(groups, group.get()))
+                groups.push_back(group);
+    }
+
     if (m_clipGroup >= 0 && m_clip) {
         Clipboard* library = Clipboard::Get();
         int32_t index = -1;
@@ -475,7 +494,10 @@ bool TrackView::TrackCommand::DoOnUiThread()
 
     ReplayRipple(false);
 
-    if (m_savedMarkIn >= 0) {
+    if (m_savedMarkIn >= 0 && m_afterMarkIn >= 0) {
+        view->SetMarkOut(m_afterMarkOut);
+        view->SetMarkIn(m_afterMarkIn);
+    } else if (m_savedMarkIn >= 0) {
         view->SetMarkIn(-1);
         view->SetMarkOut(-1);
         view->m_allSelected = view->m_allSelected2 = false;

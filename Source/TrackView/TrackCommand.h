@@ -44,6 +44,15 @@ public:
     bool RemoveRegion(Region* region);
     // The selection that undo returns to; flags, one per track, may be null.
     void SetRange(int markIn, int markOut, int currentTrack, const uint8_t* trackFlags);
+    // The marks that redo sets again, for an edit that moved the range rather than clearing it.
+    void SetRangeAfter(int markIn, int markOut)
+    {
+        m_afterMarkIn = markIn;
+        m_afterMarkOut = markOut;
+    }
+    // A region group the edit made and put into the session's list: undo takes it out again,
+    // redo puts it back.
+    void AddGroup(RegionGroup* group);
     // Whether storing the step is worth it.
     bool HasChanged() const;
 
@@ -104,6 +113,9 @@ private:
     int32_t m_rippleEnd = -1;
     std::vector<uint8_t> m_savedTrackFlags; // empty: none saved
     int32_t m_clipGroup = -1;
+    int32_t m_afterMarkIn = -1;
+    int32_t m_afterMarkOut = -1;
+    std::vector<N::Ref<RegionGroup>> m_addedGroups;
     N::Ref<Region> m_clip;
 };
 

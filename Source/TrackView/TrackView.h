@@ -281,6 +281,25 @@ public:
     // On one track: clears [time, time + length) (openGap false) or opens a gap there that
     // moves the later material by delta. spareSelected leaves the drag set alone.
     void EditSpan(TrackCommand* step, int track, int time, int length, int delta, bool openGap, bool spareSelected);
+    // Clip placement, split, duplicate and mute (TrackViewPlacement.cpp). A step handed to
+    // PlaceClip or InsertClip is stored by them, or deleted when nothing is placed, unless it is
+    // the pending drag step. PlaceClip returns the placed copy of a single or virtual region.
+    Region* PlaceClip(TrackCommand* step, int track, int time, Region* clip, bool level, bool replace);
+    bool InsertClip(TrackCommand* step, int track, int time, Region* clip, bool level);
+    // For track 0 or below: the markers at or after the time move by the length (undone with
+    // the step).
+    void RippleMarkers(TrackCommand* step, int track, int time, int length);
+    // Splits at the play position, or at both marks; a given step that changed something is
+    // stored here; without one, "&Split" is made at the first split. True when anything split.
+    bool Split(bool allTracks, bool selectRight, TrackCommand* step);
+    void Duplicate();
+    void ToggleMute();
+    // Makes every region of the region, virtual region or clip refer to the current pool's
+    // files.
+    void AdoptPoolFiles(Region* region);
+    // The destination becomes a copy of the source with one byte per track of the session;
+    // the number of flagged tracks.
+    int CopyTrackFlags(std::vector<uint8_t>& destination, const std::vector<uint8_t>& source) const;
     // The snap targets of the region's left or right edge on its track.
     void FindSnapTargets(Region* region, bool right);
     // The ratio rule of a stretch: between 1.8 and 3.0 it falls back to 1.8, above 20 to 20,
@@ -519,6 +538,16 @@ private:
     // a region appended to the track as new.
     void TakeRegionOff(TrackCommand* step, Track* track, Region* region);
     Region* AppendCopy(TrackCommand* step, Track* track, Region* region);
+    // Clip placement: the refusal (the step deleted unless pending), a copy of a region to place
+    // (deep for a virtual region of another pool), the new group of a grouped clip, the copy put
+    // at the front of its track as the step's new, selected and levelled region, a gap opened
+    // on the track and its linked tracks, and the end of an operation's step.
+    bool RefusePlacement(TrackCommand* step, int track, const Region* clip);
+    Region* CopyToPlace(const Region* source);
+    RegionGroup* OpenPlacementGroup(TrackCommand* step, const Clip* source, size_t regions);
+    void PutPlacedCopy(TrackCommand* step, Region* copy, bool level, RegionGroup* group = nullptr);
+    void OpenGapWithLink(TrackCommand* step, int track, int time, int length);
+    void FinishPlacement(TrackCommand* step);
     // The exact stretch of every recorded region from its snapshot at the end of a stretch drag.
     void FinishStretch(TrackCommand* step);
     // Gain edits: a tip opened once per drag, the bookkeeping after each step and the ramps a

@@ -112,6 +112,16 @@ protected:
         return region;
     }
 
+    // A region on a WAV file of fileMs, cut to length ms from its start.
+    Region* Cut(int track, int start, int fileMs, int length, int fadeIn = 0, int fadeOut = 0)
+    {
+        Region* region = Add(track, start, fileMs);
+        region->SetLength(length);
+        region->SetFadeIn(fadeIn);
+        region->SetFadeOut(fadeOut);
+        return region;
+    }
+
     // Saves the session to a new file of the test's folder and opens it again into the current
     // session; the view starts over on it, keeping its state. False when either step failed.
     bool SaveAndOpen()

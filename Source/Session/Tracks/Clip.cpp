@@ -86,6 +86,7 @@ void Clip::CopyFrom(const Clip& other)
     m_mode = other.m_mode;
     m_block = other.m_block;
     m_grouped = other.m_grouped;
+    m_trackFlags = other.m_trackFlags;
     SetStart(other.GetStart());
     StoreLength(other.GetLength());
     SetSourceLength(other.StretchSourceLength());
@@ -152,6 +153,7 @@ bool Clip::Clear()
         ChangeFlags(kRegionGrouped, false);
     }
     m_block = false;
+    m_trackFlags.clear();
     return held;
 }
 

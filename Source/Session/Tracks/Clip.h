@@ -39,6 +39,11 @@ public:
     // Makes the clip a block over [start, end) anchored at the track.
     void SetSpan(int start, int end, int track, uint8_t mode);
 
+    // One flag byte per track for the tracks a cut or copy took the clip from (empty: none);
+    // placing the clip maps them from its home track.
+    const std::vector<uint8_t>& GetTrackFlags() const { return m_trackFlags; }
+    std::vector<uint8_t>& GetTrackFlags() { return m_trackFlags; }
+
     Region* GetFirstRegion() const { return m_regions.empty() ? nullptr : m_regions.front(); }
     Region* GetLastRegion() const { return m_regions.empty() ? nullptr : m_regions.back(); }
     // The number of tracks the regions span (0 without regions); low and high receive the
@@ -66,6 +71,7 @@ private:
     bool m_grouped = false;
     Region::List m_regions;
     RegionGroup::List m_groups;
+    std::vector<uint8_t> m_trackFlags;
 };
 
 N::PropertyType* GetClipType(); // "Clip", base "Region"

@@ -358,8 +358,9 @@ Region& Region::operator=(const Region& other)
     else
         DeriveCuePoints(m_file ? dynamic_cast<CuePoints*>(m_file->GetCuePoints()) : nullptr);
     for (const UString* name : { &RegionNames::IsMusic(), &RegionNames::UseTranscription() }) {
-        const N::Property* value = other.GetValue(*name);
-        // A declared property without a default shows its type object: there is no value.
+        // Only the other's own value: a default read back would be stored as the region's own
+        // and written to the session file.
+        const N::Property* value = other.GetLocalValue(*name);
         if (!value || value->GetType() == N::GetTypeType())
             SetValue(*name, N::GetNull());
         else

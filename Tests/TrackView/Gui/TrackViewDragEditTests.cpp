@@ -14,16 +14,6 @@ namespace {
 
 class TrackViewDragEdits : public TrackViewGestureFixture {
 protected:
-    // A region on a WAV file of fileMs, cut to length ms from its start.
-    Region* Cut(int track, int start, int fileMs, int length, int fadeIn = 0, int fadeOut = 0)
-    {
-        Region* region = Add(track, start, fileMs);
-        region->SetLength(length);
-        region->SetFadeIn(fadeIn);
-        region->SetFadeOut(fadeOut);
-        return region;
-    }
-
     // The regions of a track by start: "start+length/fadeIn/fadeOut".
     static std::string Row(int track)
     {
