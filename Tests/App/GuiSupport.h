@@ -1,9 +1,10 @@
-// Helpers of the application's in-process window tests: waiting on the event loop, keys handed
-// to GTK as the display would deliver them, and screenshots of a window (ImageMagick's import,
-// on the test's own display).
+// Helpers of the application's in-process window tests: waiting on the event loop and
+// screenshots of a window (ImageMagick's import, on the test's own display). Keys are typed with
+// SyntheticKeys.
 #pragma once
 
 #include "Support/TestMain.h"
+#include "SyntheticInput/SyntheticKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -47,33 +48,6 @@ inline void Pump(int ms)
 inline unsigned long GetXWindow(wxWindow* window)
 {
     return gdk_x11_window_get_xid(gtk_widget_get_window(static_cast<GtkWidget*>(window->GetHandle())));
-}
-
-// A key press and release handed to GTK for the window's toplevel, so that it takes GTK's and
-// wx's own way to the focused window.
-inline void TapKey(wxWindow* window, guint keyval, GdkModifierType state = GdkModifierType(0))
-{
-    GdkWindow* gdkWindow = gtk_widget_get_window(static_cast<GtkWidget*>(window->GetHandle()));
-    GdkDisplay* display = gdk_window_get_display(gdkWindow);
-    for (bool down : { true, false }) {
-        GdkEvent* event = gdk_event_new(down ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
-        event->key.window = GDK_WINDOW(g_object_ref(gdkWindow));
-        event->key.send_event = TRUE;
-        event->key.time = GDK_CURRENT_TIME;
-        event->key.keyval = keyval;
-        event->key.state = state;
-        GdkKeymapKey* keys = nullptr;
-        gint count = 0;
-        if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count)
-            && count > 0) {
-            event->key.hardware_keycode = guint16(keys[0].keycode);
-            event->key.group = guint8(keys[0].group);
-        }
-        g_free(keys);
-        gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-        gtk_main_do_event(event);
-        gdk_event_free(event);
-    }
 }
 
 // Runs a command line of outside tools (xdotool, import) on the test's display; its status.

@@ -19,7 +19,7 @@ std::string Row(Probe& probe, N::Element* row)
     return out;
 }
 
-// rows <tree>: each drawn row indented by its level, with "IsSelected", "IsExpanded", "HasItems"
+// treerows <tree>: each drawn row indented by its level, with "IsSelected", "IsExpanded", "HasItems"
 // and whether it has the keyboard focus; then "SelectedItems".
 bool Rows(Probe& probe, const Probe::Line& line)
 {
@@ -47,7 +47,7 @@ bool Rows(Probe& probe, const Probe::Line& line)
 }
 
 const ProbeCommands s_commands {
-    { "rows", "<tree>", &Rows, 1 },
+    { "treerows", "<tree>", &Rows, 1 },
 };
 
 } // namespace

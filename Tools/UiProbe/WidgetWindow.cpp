@@ -1,6 +1,7 @@
 #include "WidgetWindow.h"
 
 #include "Engine/Transport/CommandCenter.h"
+#include "SyntheticInput/SyntheticKeys.h"
 #include "UI/Controls/Widgets/ImageControl.h"
 #include "UI/Controls/Widgets/InlineEdit.h"
 #include "UI/Controls/Widgets/TimeCounter.h"
@@ -286,29 +287,6 @@ void WidgetWindow::Settle()
 
 namespace {
 
-// Hands a key press or release to GTK as the display would deliver it to the frame.
-void SendGdkKey(wxWindow* frame, guint keyval, bool down, guint state)
-{
-    GdkWindow* window = gtk_widget_get_window(static_cast<GtkWidget*>(frame->GetHandle()));
-    GdkDisplay* display = gdk_window_get_display(window);
-    GdkEvent* event = gdk_event_new(down ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
-    event->key.window = GDK_WINDOW(g_object_ref(window));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.state = state;
-    event->key.keyval = keyval;
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {
-        event->key.hardware_keycode = guint16(keys[0].keycode);
-        event->key.group = guint8(keys[0].group);
-    }
-    g_free(keys);
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-}
-
 guint KeyvalOf(int code)
 {
     switch (code) {
@@ -343,18 +321,13 @@ bool WidgetWindow::KeyToText(int code, uint32_t modifiers)
         state |= GDK_CONTROL_MASK;
     if (modifiers & 4)
         state |= GDK_SHIFT_MASK;
-    SendGdkKey(m_frame, keyval, true, state);
-    SendGdkKey(m_frame, keyval, false, state);
+    SyntheticKeys::Tap(m_frame, keyval, state);
     return true;
 }
 
 void WidgetWindow::Type(const wxString& text)
 {
-    for (wxUniChar c : text) {
-        const guint keyval = gdk_unicode_to_keyval(guint32(c.GetValue()));
-        SendGdkKey(m_frame, keyval, true, 0);
-        SendGdkKey(m_frame, keyval, false, 0);
-    }
+    SyntheticKeys::Type(m_frame, text);
     Settle();
 }
 

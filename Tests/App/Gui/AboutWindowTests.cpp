@@ -177,7 +177,7 @@ TEST_F(AboutWindowTest, MotionLeavesItOpenARightClickOrAKeyClosesIt)
 
     about = Open();
     wxWeakRef<AboutWindow> second(about);
-    AppTest::TapKey(about, GDK_KEY_x);
+    SyntheticKeys::Tap(about, GDK_KEY_x);
     EXPECT_TRUE(AppTest::WaitFor([&] { return !second; })) << "a key closes it";
 }
 

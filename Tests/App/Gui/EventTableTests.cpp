@@ -271,7 +271,7 @@ TEST_F(EventTableTest, KeysOfAFocusedTextControlStayItsOwnAndAPaneGetsCtrlC)
     Focus(text);
 
     text->SetSelection(0, 5);
-    AppTest::TapKey(frame, GDK_KEY_c, GDK_CONTROL_MASK);
+    SyntheticKeys::Tap(frame, GDK_KEY_c, GDK_CONTROL_MASK);
     AppTest::Pump(50);
     wxString copied;
     if (wxTheClipboard->Open()) {
@@ -282,15 +282,15 @@ TEST_F(EventTableTest, KeysOfAFocusedTextControlStayItsOwnAndAPaneGetsCtrlC)
     }
     EXPECT_EQ(copied, "hello");
     text->SetSelection(0, 6);
-    AppTest::TapKey(frame, GDK_KEY_Delete);
+    SyntheticKeys::Tap(frame, GDK_KEY_Delete);
     ASSERT_TRUE(AppTest::WaitFor([text] { return text->GetValue() == "world"; })) << text->GetValue();
     text->SetInsertionPointEnd();
-    AppTest::TapKey(frame, GDK_KEY_Return);
+    SyntheticKeys::Tap(frame, GDK_KEY_Return);
     ASSERT_TRUE(AppTest::WaitFor([text] { return text->GetValue() == "world\n"; })) << text->GetValue();
     EXPECT_TRUE(centre->commands.empty()) << "the active pane saw " << centre->commands.front();
 
     Focus(centre);
-    AppTest::TapKey(frame, GDK_KEY_c, GDK_CONTROL_MASK);
+    SyntheticKeys::Tap(frame, GDK_KEY_c, GDK_CONTROL_MASK);
     ASSERT_TRUE(AppTest::WaitFor([this] { return !centre->commands.empty(); }));
     EXPECT_EQ(centre->commands, std::vector<int>{ wxID_COPY });
 }
@@ -323,7 +323,7 @@ TEST_F(EventTableTest, TheHelpMenuGainsTheUpdateItemAndCtrlQCloses)
     int preferences = 0;
     frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++preferences; }, wxID_PREFERENCES);
     Focus(centre);
-    AppTest::TapKey(frame, GDK_KEY_comma, GDK_CONTROL_MASK);
+    SyntheticKeys::Tap(frame, GDK_KEY_comma, GDK_CONTROL_MASK);
     ASSERT_TRUE(AppTest::WaitFor([&] { return preferences == 1; }));
 
     bool closed = false;
@@ -331,7 +331,7 @@ TEST_F(EventTableTest, TheHelpMenuGainsTheUpdateItemAndCtrlQCloses)
         closed = true;
         event.Veto();
     });
-    AppTest::TapKey(frame, GDK_KEY_q, GDK_CONTROL_MASK);
+    SyntheticKeys::Tap(frame, GDK_KEY_q, GDK_CONTROL_MASK);
     ASSERT_TRUE(AppTest::WaitFor([&] { return closed; }));
 }
 

@@ -5,6 +5,7 @@
 #include "Engine/Core/AudioEngine.h"
 #include "Foundation/Events/ProgramEvents.h"
 #include "Platform/SoundCardMonitor.h"
+#include "SyntheticInput/SyntheticKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -30,38 +31,6 @@ public:
     }
     std::vector<std::string> commands;
 };
-
-// Hands a key press or release to GTK as the display would deliver it to the frame, so that it
-// takes GTK's and wx's own way to the focused window. Synthesised here rather than through the
-// display's test extension: the display is shared by tests running side by side, and its
-// keyboard focus may be another program's window.
-void SendKey(wxWindow* frame, guint keyval, bool down, GdkModifierType state = GdkModifierType(0))
-{
-    GdkWindow* window = gtk_widget_get_window(static_cast<GtkWidget*>(frame->GetHandle()));
-    GdkDisplay* display = gdk_window_get_display(window);
-    GdkEvent* event = gdk_event_new(down ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
-    event->key.window = GDK_WINDOW(g_object_ref(window));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.state = state;
-    event->key.keyval = keyval;
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {
-        event->key.hardware_keycode = guint16(keys[0].keycode);
-        event->key.group = guint8(keys[0].group);
-    }
-    g_free(keys);
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-}
-
-void Tap(wxWindow* frame, guint keyval, GdkModifierType state = GdkModifierType(0))
-{
-    SendKey(frame, keyval, true, state);
-    SendKey(frame, keyval, false, state);
-}
 
 // Runs the event loop until the condition holds or two seconds have passed.
 bool WaitFor(const std::function<bool()>& condition)
@@ -111,28 +80,28 @@ TEST_F(MainFrameTest, KeysReachTheTransportAndUnhandledKeysArePassedOn)
     ASSERT_EQ(wxWindow::FindFocus(), frame->GetContent());
     CommandCenter& transport = frame->GetTransport();
     // The go-to-start key: handled on press and release, so no character event follows.
-    Tap(frame, GDK_KEY_BackSpace);
+    SyntheticKeys::Tap(frame, GDK_KEY_BackSpace);
     ASSERT_TRUE(WaitFor([&] { return listener->commands.size() >= 2; }));
     EXPECT_EQ(listener->commands[0], "16 8 1");
     EXPECT_EQ(listener->commands[1], "16 8 0");
     EXPECT_NE(transport.GetEngine(), nullptr) << "the key opened the audio";
 
     // Space starts play; its release is not the transport's and is passed on.
-    SendKey(frame, GDK_KEY_space, true);
+    SyntheticKeys::Send(frame, GDK_KEY_space, true);
     ASSERT_TRUE(WaitFor([&] { return transport.GetState() == CommandCenter::kPlaying; }));
-    SendKey(frame, GDK_KEY_space, false);
+    SyntheticKeys::Send(frame, GDK_KEY_space, false);
     // Shift+Space stops and returns to the play start.
-    SendKey(frame, GDK_KEY_space, true, GDK_SHIFT_MASK);
+    SyntheticKeys::Send(frame, GDK_KEY_space, true, GDK_SHIFT_MASK);
     ASSERT_TRUE(WaitFor([&] { return transport.GetState() == CommandCenter::kStopCommand; }));
-    SendKey(frame, GDK_KEY_space, false, GDK_SHIFT_MASK);
+    SyntheticKeys::Send(frame, GDK_KEY_space, false, GDK_SHIFT_MASK);
     EXPECT_EQ(listener->commands.back(), "2 388 0") << "the release in state 2 is announced";
     // Control+R is the record key; with no track armed nothing starts, and the key is still taken.
-    Tap(frame, GDK_KEY_r, GDK_CONTROL_MASK);
+    SyntheticKeys::Tap(frame, GDK_KEY_r, GDK_CONTROL_MASK);
     EXPECT_EQ(transport.GetState(), CommandCenter::kStopCommand);
     EXPECT_TRUE(chars.empty()) << "handled keys produce no characters";
 
     // "Q" is no transport key: it goes on to the character event.
-    Tap(frame, GDK_KEY_q);
+    SyntheticKeys::Tap(frame, GDK_KEY_q);
     ASSERT_TRUE(WaitFor([&] { return !chars.empty(); }));
     EXPECT_EQ(chars.front(), 'q');
 }

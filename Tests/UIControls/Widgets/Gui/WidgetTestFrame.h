@@ -3,6 +3,8 @@
 // would deliver them, so they take GTK's and wx's own way to the focused window.
 #pragma once
 
+#include "SyntheticInput/SyntheticKeys.h"
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -42,39 +44,9 @@ inline void Settle()
     }
 }
 
-inline void SendKey(wxWindow* frame, guint keyval, bool down, guint state = 0)
-{
-    GdkWindow* window = gtk_widget_get_window(static_cast<GtkWidget*>(frame->GetHandle()));
-    GdkDisplay* display = gdk_window_get_display(window);
-    GdkEvent* event = gdk_event_new(down ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
-    event->key.window = GDK_WINDOW(g_object_ref(window));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.state = state;
-    event->key.keyval = keyval;
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {
-        event->key.hardware_keycode = guint16(keys[0].keycode);
-        event->key.group = guint8(keys[0].group);
-    }
-    g_free(keys);
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-}
-
-inline void Tap(wxWindow* frame, guint keyval, guint state = 0)
-{
-    SendKey(frame, keyval, true, state);
-    SendKey(frame, keyval, false, state);
-}
-
-inline void Type(wxWindow* frame, const wxString& text)
-{
-    for (wxUniChar c : text)
-        Tap(frame, gdk_unicode_to_keyval(guint32(c.GetValue())));
-}
+// Keys typed into the frame, as SyntheticKeys hands them to GTK.
+using SyntheticKeys::Tap;
+using SyntheticKeys::Type;
 
 // What the screen shows of a window (its client area).
 inline wxImage Capture(wxWindow* window)
