@@ -22,7 +22,8 @@ void PrintElement(Probe& probe, N::Element* element, int level)
         const Size& desired = ui->GetDesiredSize();
         const HRect bounds = ui->GetLayoutBounds();
         char flags[16];
-        std::snprintf(flags, sizeof flags, "0x%x", unsigned(ui->GetStateFlags()));
+        // The layout core's private bookkeeping bit is no state of the element.
+        std::snprintf(flags, sizeof flags, "0x%x", unsigned(ui->GetStateFlags() & ~UIElement::kFlagOwnLayoutPending));
         out << " desired=" << Probe::FormatNumber(desired.width) << 'x' << Probe::FormatNumber(desired.height)
             << " bounds=(" << Probe::FormatNumber(bounds.x) << ',' << Probe::FormatNumber(bounds.y) << ','
             << Probe::FormatNumber(bounds.width) << ',' << Probe::FormatNumber(bounds.height) << ')'

@@ -34,6 +34,8 @@ void FrameworkPropertyMetadata::OnPropertyChanged(
                 gathered |= FrameworkHooks::kFlagMeasureRequested;
             if (gathered && hooks.SetFlags)
                 hooks.SetFlags(element, current | gathered);
+            if ((gathered & FrameworkHooks::kFlagMeasureRequested) && hooks.MarkOwnMeasureRequest)
+                hooks.MarkOwnMeasureRequest(element);
         }
     }
 

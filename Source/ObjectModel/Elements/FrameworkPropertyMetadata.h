@@ -28,6 +28,9 @@ struct FrameworkHooks {
     // Stores the state flags and passes the dirty bits up to the root (UIElement::SetFlags);
     // elements that are not UI elements are left alone.
     void (*SetFlags)(Element* element, uint32_t flags) = nullptr;
+    // Told after SetFlags when the change requested kFlagMeasureRequested on the element itself
+    // (not passed up from a descendant); may be null.
+    void (*MarkOwnMeasureRequest)(Element* element) = nullptr;
     // Asks the root to repaint the element (UIElement::InvalidateVisual).
     void (*InvalidateVisual)(Element* element) = nullptr;
     // The style given to the element explicitly, and its default style; not counted, null when

@@ -3,6 +3,7 @@
 #include "UI/Visuals/Input/FocusManager.h"
 #include "UI/Visuals/Input/FocusVisualAdorner.h"
 #include "UI/Visuals/Input/KeyboardNavigation.h"
+#include "UI/Visuals/Layout/StackPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,52 @@ TEST_F(NavigationFixture, ArrowsPickTheNearestStopWhollyInTheirDirection)
         EXPECT_TRUE(lastHandled);
     }
     EXPECT_EQ(KeyboardNavigation::DirectionForKey(9), FocusNavigationDirection::kFirst);
+}
+
+TEST_F(NavigationFixture, ArrowsInALongStackStepToTheNeighbouringStop)
+{
+    Ref<StackPanel> stack(new StackPanel);
+    AddChild(root.get(), stack.get());
+    constexpr int kRows = 3000;
+    for (int i = 0; i < kRows; ++i) {
+        Ref<InputLeaf> row(new InputLeaf(std::to_string(i)));
+        row->contentWidth = 100;
+        row->contentHeight = 20;
+        SetFocusable(row.get());
+        stack->GetChildren(true)->Add(row.get());
+        leaves[row->name] = row;
+    }
+    leaves["1501"]->SetValue(UString("IsTabStop"), N::GetFalse());
+    // A stop beside the stack, level with row 2400.
+    Ref<InputLeaf> beside(new InputLeaf("beside"));
+    SetFocusable(beside.get());
+    AddChild(root.get(), beside.get());
+    leaves["beside"] = beside;
+    Place(beside.get(), 200, 2400 * 20, 50, 20);
+    FrameworkElement::UpdateLayout(stack.get(), nullptr, wxRect(0, 0, 100, 400), false);
+    const struct {
+        const char* from;
+        uint32_t key;
+        const char* focused;
+        bool handled;
+    } cases[] = {
+        { "0", 317, "1", true },
+        { "1", 315, "0", true },
+        { "0", 315, "0", false },
+        { "1500", 317, "1502", true }, // row 1501 is no stop
+        { "1502", 315, "1500", true },
+        { "2398", 317, "2399", true },
+        { "2400", 315, "2399", true },
+        { "2999", 317, "2999", false },
+        { "2999", 315, "2998", true },
+        { "beside", 315, "2399", true }, // the row whose top-left is nearest
+        { "beside", 317, "2401", true },
+    };
+    for (const auto& c : cases) {
+        leaves[c.from]->Focus();
+        EXPECT_EQ(Press(c.key), c.focused) << c.from << " " << c.key;
+        EXPECT_EQ(lastHandled, c.handled) << c.from << " " << c.key;
+    }
 }
 
 TEST_F(NavigationFixture, KeyboardNavigationShowsTheFocusVisualUntilTheNextFocusChange)

@@ -203,6 +203,87 @@ void TreeView::CollectVisibleRows(std::vector<TreeViewItem*>& rows) const
     }
 }
 
+namespace {
+
+// The first or last row among the children from the index on, stepping by step; null for none.
+TreeViewItem* RowFrom(N::Collection* children, long at, int step)
+{
+    for (long i = at; children && i >= 0 && i < long(children->GetCount()); i += step)
+        if (auto* row = dynamic_cast<TreeViewItem*>(children->Item(size_t(i))))
+            return row;
+    return nullptr;
+}
+
+N::Collection* ChildRowsOf(const ItemsControl* owner)
+{
+    Panel* panel = owner->GetItemsPanel();
+    return panel ? panel->GetChildren() : nullptr;
+}
+
+// The last visible row at or below the row: its last child row while it is expanded.
+TreeViewItem* LastVisibleBelow(TreeViewItem* row)
+{
+    while (row->IsExpanded()) {
+        N::Collection* children = ChildRowsOf(row);
+        TreeViewItem* last = children ? RowFrom(children, long(children->GetCount()) - 1, -1) : nullptr;
+        if (!last)
+            break;
+        row = last;
+    }
+    return row;
+}
+
+} // namespace
+
+bool TreeView::NeighbourRow(TreeViewItem* row, bool down, TreeViewItem*& target) const
+{
+    target = nullptr;
+    // Where the row and each row above it sit; the row counts only when every row above it is
+    // expanded and the top one is a row of this tree.
+    struct Place {
+        TreeViewItem* row;
+        N::Collection* siblings;
+        long at;
+        TreeViewItem* parent;
+    };
+    std::vector<Place> path;
+    for (TreeViewItem* at = row;;) {
+        TreeViewItem* parent = ParentRow(at);
+        N::Collection* siblings = ChildRowsOf(parent ? static_cast<const ItemsControl*>(parent) : this);
+        const long index = siblings ? siblings->IndexOf(at) : -1;
+        if (index < 0) {
+            // A top row of a tree that itself sits in another tree's row.
+            siblings = parent ? ChildRowsOf(this) : nullptr;
+            if (!siblings || siblings->IndexOf(at) < 0)
+                return false;
+            path.push_back({ at, siblings, siblings->IndexOf(at), nullptr });
+            break;
+        }
+        if (parent && !parent->IsExpanded())
+            return false;
+        path.push_back({ at, siblings, index, parent });
+        if (!parent)
+            break;
+        at = parent;
+    }
+    const Place& here = path.front();
+    if (!down) {
+        if (TreeViewItem* previous = RowFrom(here.siblings, here.at - 1, -1))
+            target = LastVisibleBelow(previous);
+        else
+            target = here.parent;
+        return true;
+    }
+    if (row->IsExpanded())
+        if (N::Collection* children = ChildRowsOf(row))
+            if ((target = RowFrom(children, 0, 1)))
+                return true;
+    for (const Place& up : path)
+        if ((target = RowFrom(up.siblings, up.at + 1, 1)))
+            return true;
+    return true;
+}
+
 void TreeView::OnClassKeyDown(N::Element*, RoutedEventArgs* args)
 {
     auto* key = dynamic_cast<KeyEventArgs*>(args);
@@ -243,17 +324,8 @@ void TreeView::OnClassKeyDown(N::Element*, RoutedEventArgs* args)
     }
     if (code != kUp && code != kDown)
         return;
-    std::vector<TreeViewItem*> rows;
-    CollectVisibleRows(rows);
-    const auto at = std::find(rows.begin(), rows.end(), row.get());
-    if (at == rows.end())
-        return;
     TreeViewItem* target = nullptr;
-    if (code == kUp && at != rows.begin())
-        target = *(at - 1);
-    else if (code == kDown && at + 1 != rows.end())
-        target = *(at + 1);
-    if (!target)
+    if (!NeighbourRow(row.get(), code == kDown, target) || !target)
         return;
     target->Focus();
     target->BringIntoViewAsync();

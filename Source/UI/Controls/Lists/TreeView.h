@@ -45,6 +45,9 @@ public:
 
     // The rows in the order they are drawn: each row, then the rows of its expanded children.
     void CollectVisibleRows(std::vector<TreeViewItem*>& rows) const;
+    // The visible row drawn just below or above the row (null at either end); false when the
+    // row is not one of the visible rows. Looks only at the rows around it.
+    bool NeighbourRow(TreeViewItem* row, bool down, TreeViewItem*& target) const;
 
     bool IsDragArmed() const { return m_armed; }
 

@@ -222,7 +222,9 @@ Size ContentPresenter::MeasureOverride(wxGraphicsContext* gc, const Size& availa
         return Size(4, 4);
     Ref<UIElement> keep = Ref<UIElement>::Share(child);
     Visual::SetVisualParent(child, this);
-    const bool reuse = incremental && !m_textChild && !(GetStateFlags() & kFlagLayoutPending);
+    // An inherited value that changed here reaches the whole subtree; a request that only
+    // climbed from a descendant leaves the unchanged children their stored sizes.
+    const bool reuse = incremental && !m_textChild && !(GetStateFlags() & kFlagOwnLayoutPending);
     return child->MeasureCore(gc, available, reuse);
 }
 

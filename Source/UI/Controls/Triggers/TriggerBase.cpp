@@ -54,9 +54,10 @@ TriggerBase::~TriggerBase() = default;
 
 PropertyValue* TriggerBase::FindBackup(N::Element* element, const UString& name, bool create)
 {
-    if (m_backups)
-        for (const auto& record : *m_backups)
-            if (record->element == element && record->name == name) {
+    const auto found = m_backups.find(element);
+    if (found != m_backups.end())
+        for (const auto& record : found->second)
+            if (record->name == name) {
                 if (record->IsFor(element))
                     return record.get();
                 // The element the record was made for is gone: its values mean nothing here.
@@ -67,10 +68,9 @@ PropertyValue* TriggerBase::FindBackup(N::Element* element, const UString& name,
             }
     if (!create)
         return nullptr;
-    if (!m_backups)
-        m_backups = std::make_unique<PropertyValue::List>();
-    m_backups->push_back(std::make_unique<PropertyValue>(element, name));
-    return m_backups->back().get();
+    PropertyValue::List& records = found != m_backups.end() ? found->second : m_backups[element];
+    records.push_back(std::make_unique<PropertyValue>(element, name));
+    return records.back().get();
 }
 
 N::PropertyType* GetTriggerBaseType()

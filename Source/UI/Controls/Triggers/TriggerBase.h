@@ -7,6 +7,7 @@
 #include "ObjectModel/Elements/WeakReference.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // One replaced value: the element is only a key (compared, never followed, not counted). A weak
@@ -49,7 +50,8 @@ public:
     PropertyValue* FindBackup(N::Element* element, const UString& name, bool create);
 
 private:
-    std::unique_ptr<PropertyValue::List> m_backups; // made on the first backup
+    // The records by element address (a style's trigger serves every element of the style).
+    std::unordered_map<const N::Element*, PropertyValue::List> m_backups;
 };
 
 N::PropertyType* GetTriggerBaseType(); // "TriggerBase", creates nothing

@@ -4,11 +4,13 @@
 #include "ObjectModel/Values/InterfaceEnums.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
 #include "UI/Visuals/Input/FocusVisualAdorner.h"
+#include "UI/Visuals/Layout/Panel.h"
 #include "UI/Visuals/Tree/ControlHooks.h"
 #include "UI/Visuals/Tree/UIElement.h"
 
 #include <climits>
 #include <cmath>
+#include <limits>
 
 using N::Element;
 using N::Property;
@@ -116,13 +118,33 @@ Element* LastChild(const Element* e)
     return VisualValue(e, ContentName());
 }
 
+// Where the last lookup found its element. A walk steps through a child collection slot by
+// slot, so the next lookup is nearly always at or beside it; the pointer is only compared.
+const N::Collection* g_lastChildren = nullptr;
+size_t g_lastIndex = 0;
+
+long IndexInChildren(const N::Collection* children, const Element* e)
+{
+    const size_t count = children->GetCount();
+    if (children == g_lastChildren)
+        for (size_t at : { g_lastIndex, g_lastIndex + 1, g_lastIndex - 1 })
+            if (at < count && children->Item(at) == e) {
+                g_lastIndex = at;
+                return long(at);
+            }
+    const long at = children->IndexOf(e);
+    if (at >= 0)
+        g_lastChildren = children, g_lastIndex = size_t(at);
+    return at;
+}
+
 Element* Sibling(const Element* e, int step)
 {
     Element* parent = Parent(e);
     N::Collection* children = parent ? OwnChildren(parent) : nullptr;
     if (!children)
         return nullptr;
-    const long at = children->IndexOf(e);
+    const long at = IndexInChildren(children, e);
     if (at < 0)
         return nullptr;
     for (long i = at + step; i >= 0 && i < long(children->GetCount()); i += step)
@@ -133,11 +155,9 @@ Element* Sibling(const Element* e, int step)
 
 // Tree order inside a container: groups other than the container are not entered. Climbing
 // takes the siblings of every visible ancestor, so content inside decorators is not skipped.
-Element* StepInTree(const Element* e, const Element* container, bool forward)
+// The element after e's subtree in tree order inside the container.
+Element* PastSubtree(const Element* e, const Element* container, bool forward)
 {
-    if (e == container || !IsGroup(e))
-        if (Element* child = forward ? FirstChild(e) : LastChild(e))
-            return child;
     if (e == container)
         return nullptr;
     if (Element* sibling = Sibling(e, forward ? 1 : -1))
@@ -147,6 +167,14 @@ Element* StepInTree(const Element* e, const Element* container, bool forward)
             if (Element* sibling = Sibling(p, forward ? 1 : -1))
                 return sibling;
     return nullptr;
+}
+
+Element* StepInTree(const Element* e, const Element* container, bool forward)
+{
+    if (e == container || !IsGroup(e))
+        if (Element* child = forward ? FirstChild(e) : LastChild(e))
+            return child;
+    return PastSubtree(e, container, forward);
 }
 
 Element* NextInTree(const Element* e, const Element* container) { return StepInTree(e, container, true); }
@@ -425,6 +453,178 @@ N::Element* KeyboardNavigation::GetPreviousTabStop(N::Element* e, N::Element* co
     return GetPreviousTabStop(container, nullptr, false);
 }
 
+namespace {
+
+// One directional search: the candidate test and distance, and the stacked-panel shortcuts.
+class DirectionalSearch {
+public:
+    DirectionalSearch(const UIElement* from, int direction)
+        : m_from(from), m_direction(direction), m_origin(from->GetRootBounds())
+    {
+    }
+
+    // The distance from the origin to a candidate, or a negative number for an element that
+    // is not one.
+    double Distance(const Element* e) const
+    {
+        auto* candidate = dynamic_cast<const UIElement*>(e);
+        if (!candidate || candidate == m_from || !IsTabStop(candidate))
+            return -1;
+        const HRect r = candidate->GetRootBounds();
+        if (r.width == 0 && r.height == 0)
+            return -1;
+        const HRect& o = m_origin;
+        double ax = 0, ay = 0, bx = 0, by = 0;
+        switch (m_direction) {
+        case FocusNavigationDirection::kRight:
+            if (r.x < o.x + o.width)
+                return -1;
+            ax = o.x, ay = o.y, bx = r.x, by = r.y;
+            break;
+        case FocusNavigationDirection::kLeft:
+            if (r.x + r.width > o.x)
+                return -1;
+            ax = o.x + o.width, ay = o.y, bx = r.x + r.width, by = r.y;
+            break;
+        case FocusNavigationDirection::kDown:
+            if (r.y < o.y + o.height)
+                return -1;
+            ax = o.x, ay = o.y, bx = r.x, by = r.y;
+            break;
+        case FocusNavigationDirection::kUp:
+            if (r.y + r.height > o.y)
+                return -1;
+            ax = o.x, ay = o.y + o.height, bx = r.x, by = r.y + r.height;
+            break;
+        default:
+            return -1;
+        }
+        return std::hypot(bx - ax, by - ay);
+    }
+
+    // In a panel that stacked its children top to bottom in a layout still valid, each
+    // child's subtree lies in the child's band (drawing skips children by the same bands).
+    // For Up and Down, children that cannot hold a candidate nearer than the bound are
+    // stepped over: returns the element to visit instead of e (e itself when nothing is
+    // skipped). The bound only ever comes from real candidates, so the result stays the
+    // nearest, first met of equal ones.
+    Element* Skip(Element* e, const Element* container, double bound)
+    {
+        if (m_direction != FocusNavigationDirection::kDown && m_direction != FocusNavigationDirection::kUp)
+            return e;
+        N::Collection* children = StackedChildren(e);
+        if (!children)
+            return e;
+        const long at = IndexInChildren(children, e);
+        if (at < 0)
+            return e;
+        const size_t count = children->GetCount();
+        const HRect band = Band(children, size_t(at));
+        const double top = m_origin.y, bottom = m_origin.y + m_origin.height;
+        size_t first = size_t(at);
+        bool rest = false; // this child and all after it hold nothing nearer
+        if (m_direction == FocusNavigationDirection::kDown) {
+            // A candidate starts at or below the origin's bottom, and lies no nearer than its
+            // top is below the origin's top.
+            if (band.y - top > bound)
+                rest = true;
+            else if (band.y + band.height < bottom)
+                first = FirstBand(children, first, count, [&](const HRect& b) { return b.y + b.height >= bottom; });
+        } else {
+            // A candidate ends at or above the origin's top, and lies no nearer than its bottom
+            // is above the origin's bottom.
+            if (band.y > top)
+                rest = true;
+            else if (bottom - (band.y + band.height) > bound)
+                first = FirstBand(children, first, count, [&](const HRect& b) { return bottom - (b.y + b.height) <= bound; });
+        }
+        if (rest || first >= count) {
+            Element* last = LastChild(children);
+            return last && Parent(last) == Parent(e) ? PastSubtree(last, container, true) : e;
+        }
+        if (first == size_t(at))
+            return e;
+        auto* next = dynamic_cast<Element*>(children->Item(first));
+        return next ? next : e;
+    }
+
+    // For Up, on entering a stacked panel (e its first child): a bound from the candidates
+    // just above the origin, so the children far above are stepped over; infinity when there
+    // is none.
+    double Seed(Element* e)
+    {
+        if (m_direction != FocusNavigationDirection::kUp)
+            return std::numeric_limits<double>::infinity();
+        N::Collection* children = StackedChildren(e);
+        if (!children || IndexInChildren(children, e) != 0)
+            return std::numeric_limits<double>::infinity();
+        const double top = m_origin.y;
+        const size_t count = children->GetCount();
+        // The first child below the origin's top; those before it may hold candidates.
+        const size_t end = FirstBand(children, 0, count, [&](const HRect& b) { return b.y > top; });
+        double seed = std::numeric_limits<double>::infinity();
+        constexpr size_t kLooked = 4;
+        for (size_t i = end, looked = 0; i-- > 0 && looked < kLooked; ++looked) {
+            auto* child = dynamic_cast<Element*>(children->Item(i));
+            if (!child)
+                continue;
+            int steps = 0;
+            for (const Element* x = child; x && steps < 4096; ++steps) {
+                if (const double d = Distance(x); d >= 0 && d < seed)
+                    seed = d;
+                x = x == child && IsGroup(child) ? nullptr : StepInTree(x, child, true);
+            }
+            if (seed < std::numeric_limits<double>::infinity())
+                break;
+        }
+        return seed;
+    }
+
+private:
+    // The children of e's parent when that parent is a panel whose children are stacked and
+    // laid out.
+    static N::Collection* StackedChildren(const Element* e)
+    {
+        auto* panel = dynamic_cast<Panel*>(Parent(e));
+        if (!panel || !panel->IsStackedDown()
+            || (panel->GetStateFlags() & (UIElement::kMeasureFlags | UIElement::kFlagArrangeInvalid)))
+            return nullptr;
+        return OwnChildren(panel);
+    }
+
+    static HRect Band(N::Collection* children, size_t i)
+    {
+        auto* child = dynamic_cast<const Visual*>(children->Item(i));
+        return child ? child->GetRootBounds() : HRect();
+    }
+
+    // The first index from low whose band passes the test (the test turns true once along
+    // the stack and stays true); count when none does.
+    template <typename Test>
+    static size_t FirstBand(N::Collection* children, size_t low, size_t high, Test test)
+    {
+        while (low < high) {
+            const size_t middle = low + (high - low) / 2;
+            if (test(Band(children, middle)))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        return low;
+    }
+
+    static Element* LastChild(N::Collection* children)
+    {
+        return dynamic_cast<Element*>(children->Item(children->GetCount() - 1));
+    }
+
+    const UIElement* m_from;
+    const int m_direction;
+    const HRect m_origin;
+};
+
+} // namespace
+
 N::Element* KeyboardNavigation::MoveFocusDirectional(N::Element* element, int direction)
 {
     auto* from = dynamic_cast<UIElement*>(element);
@@ -433,45 +633,22 @@ N::Element* KeyboardNavigation::MoveFocusDirectional(N::Element* element, int di
     Element* container = GetGroup(element, true);
     if (!container || container == element)
         return nullptr;
-    const HRect origin = from->GetRootBounds();
+    DirectionalSearch search(from, direction);
     Element* best = nullptr;
     double bestDistance = 0;
+    double bound = std::numeric_limits<double>::infinity();
     int steps = 0;
     for (Element* e = NextInTree(container, container); e && steps < kMaxSteps; e = NextInTree(e, container), ++steps) {
-        auto* candidate = dynamic_cast<UIElement*>(e);
-        if (!candidate || candidate == from || !IsTabStop(candidate))
+        bound = std::min(bound, search.Seed(e));
+        for (Element* skipped; e && (skipped = search.Skip(e, container, best ? std::min(bound, bestDistance) : bound)) != e;)
+            e = skipped;
+        if (!e)
+            break;
+        const double distance = search.Distance(e);
+        if (distance < 0)
             continue;
-        const HRect r = candidate->GetRootBounds();
-        if (r.width == 0 && r.height == 0)
-            continue;
-        double ax = 0, ay = 0, bx = 0, by = 0;
-        switch (direction) {
-        case FocusNavigationDirection::kRight:
-            if (r.x < origin.x + origin.width)
-                continue;
-            ax = origin.x, ay = origin.y, bx = r.x, by = r.y;
-            break;
-        case FocusNavigationDirection::kLeft:
-            if (r.x + r.width > origin.x)
-                continue;
-            ax = origin.x + origin.width, ay = origin.y, bx = r.x + r.width, by = r.y;
-            break;
-        case FocusNavigationDirection::kDown:
-            if (r.y < origin.y + origin.height)
-                continue;
-            ax = origin.x, ay = origin.y, bx = r.x, by = r.y;
-            break;
-        case FocusNavigationDirection::kUp:
-            if (r.y + r.height > origin.y)
-                continue;
-            ax = origin.x, ay = origin.y + origin.height, bx = r.x, by = r.y + r.height;
-            break;
-        default:
-            return nullptr;
-        }
-        const double distance = std::hypot(bx - ax, by - ay);
         if (!best || distance < bestDistance)
-            best = candidate, bestDistance = distance;
+            best = e, bestDistance = distance;
     }
     return best;
 }

@@ -31,6 +31,8 @@ public:
     // unless it is already there or within 2 points of it ("ArrangeRect" remembers the target).
     // The caller begins the storyboard after arranging all children.
     static void ArrangeChild(Panel* panel, UIElement* child, const HRect& rect, N::Element* storyboard);
+    // Whether the last arrange placed every child one below the other in list order.
+    bool IsStackedDown() const { return m_stackedDown; }
     // The pair of child indexes between which an item dropped at the point belongs.
     static void GetInsertionIndexAt(const Panel* panel, const Point& point, int& before, int& after);
 

@@ -337,7 +337,7 @@ Size FrameworkElement::MeasureCore(wxGraphicsContext* gc, const Size& available,
     if (flags & kFlagCollapsed) {
         Size desired(0, 0);
         SetValue(DesiredSizeName(), Ref<Size>(new Size(0, 0)).get());
-        uint32_t word = GetStateFlags() & ~(kFlagMeasureInvalid | kFlagLayoutPending);
+        uint32_t word = GetStateFlags() & ~(kFlagMeasureInvalid | kFlagLayoutPending | kFlagOwnLayoutPending);
         if (desired != GetDesiredSize())
             word |= kFlagArrangeInvalid;
         SetFlags(this, word);

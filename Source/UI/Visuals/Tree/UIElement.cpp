@@ -187,6 +187,8 @@ UIElement* HitChildren(UIElement* element, N::Collection* children, const Point&
 
 } // namespace
 
+static_assert(uint32_t(UIElement::kFlagLayoutPending) == uint32_t(N::FrameworkHooks::kFlagMeasureRequested));
+
 UIElement::UIElement(const N::PropertyType* type) : Visual(type ? type : GetUIElementType()) { }
 
 UIElement::~UIElement()
@@ -451,6 +453,10 @@ bool InstallFrameworkHooks()
     };
     hooks.SetFlags = [](N::Element* element, uint32_t flags) {
         UIElement::SetFlags(dynamic_cast<UIElement*>(element), flags);
+    };
+    hooks.MarkOwnMeasureRequest = [](N::Element* element) {
+        if (auto* ui = dynamic_cast<UIElement*>(element))
+            ui->MarkOwnLayoutPending();
     };
     hooks.InvalidateVisual = [](N::Element* element) {
         UIElement::InvalidateVisual(dynamic_cast<UIElement*>(element));

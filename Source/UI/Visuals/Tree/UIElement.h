@@ -35,10 +35,13 @@ public:
         kFlagVisualChildren = 0x400, // the child collection holds visuals that hit testing visits
         kFlagTemplated = 0x800, // a template draws the chrome: no own background, padding, border
         kFlagAdorner = 0x1000, // "Deco" holds an adorner
+        // Beside kFlagLayoutPending where the inherited value itself changed; never climbs, so
+        // an ancestor that only received kFlagLayoutPending from below lacks it.
+        kFlagOwnLayoutPending = 0x4000,
         // The bits that climb to the root.
         kDirtyFlags = 0x38E,
         // The bits that make a measure necessary.
-        kMeasureFlags = kFlagNew | kFlagMeasureInvalid | kFlagLayoutPending,
+        kMeasureFlags = kFlagNew | kFlagMeasureInvalid | kFlagLayoutPending | kFlagOwnLayoutPending,
     };
 
     explicit UIElement(const N::PropertyType* type);
@@ -94,6 +97,13 @@ public:
     // of each UI element above until one already has them; the root announces its new word as
     // a change of "Flags", on which the host window repaints and lays out again.
     static void SetFlags(UIElement* element, uint32_t flags);
+    // Notes that an inherited value changed on this element itself (kFlagOwnLayoutPending,
+    // beside the kFlagLayoutPending that SetFlags passed up); measure clears it.
+    void MarkOwnLayoutPending()
+    {
+        if (m_flags & kFlagLayoutPending)
+            m_flags |= kFlagOwnLayoutPending;
+    }
     // Sets or clears one bit through SetFlags.
     static void SetFlag(UIElement* element, uint32_t bit, bool on);
     // Adds the element to its root's repaint list, when the root keeps one; else nothing.
