@@ -322,6 +322,8 @@ public:
     int GetLastDragMode() const { return m_lastDragMode; }
     const wxPoint& GetPressPoint() const { return m_pressPoint; }
     Region* GetPressedRegion() const { return m_pressedRegion; }
+    // Whether one of the session's tracks holds the region.
+    bool HoldsRegion(const Region* region) const;
     Region* GetLastPressedRegion() const { return m_lastPressedRegion; }
     Marker* GetPressedMarker() const { return m_pressedMarker; }
     int GetSelectionAnchor() const { return m_selectionAnchor; }

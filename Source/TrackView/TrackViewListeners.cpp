@@ -119,6 +119,15 @@ void TrackView::OnTime(int ms)
         RefreshRect(std::min(oldX, newX) - pad, 0, std::abs(oldX - newX) + 2 * pad, GetClientSize().y);
     }
 
+    // A session being replaced resets the transport after its regions are gone: a hovered
+    // region that no track holds any more is forgotten unread.
+    if (m_pressedRegion && m_hoverZone != -1 && !HoldsRegion(m_pressedRegion)) {
+        m_hoverZone = -1;
+        m_hoverActive = false;
+        m_pressedRegion = nullptr;
+        m_pressedMarker = nullptr;
+    }
+
     if (m_hoverZone == 1 && m_hoverActive && m_pressedMarker) {
         ClearHover(false);
         if (m_markers)
@@ -503,4 +512,15 @@ void TrackView::NameRegionsFromTitle(N::Element* metadata)
                 SetObjectName(region, name);
                 OnPeaksReady(0, region->GetStretchedLength(), region);
             }
+}
+
+bool TrackView::HoldsRegion(const Region* region) const
+{
+    if (!m_tracks)
+        return false;
+    for (Track* track : *m_tracks)
+        for (const Region* held : *track)
+            if (held == region)
+                return true;
+    return false;
 }
