@@ -258,8 +258,16 @@ public:
     // A horizontal drag step of an edit operation: narrows the change in ms to what could be
     // applied and applies it; false when nothing changed.
     bool DragEdit(int operation, int& delta);
-    // A vertical gain step in dB at a time; false when nothing changed.
+    // A vertical gain step in dB at a time; with no gesture running, the gain keys' set-up.
+    // False only when the set-up finds no region.
     bool DragGain(int ms, double step);
+    // Narrows a gain step against a gain: the -60 and +15 dB limits, and while the gain stop is
+    // set the sticky 0 dB and +6 dB (from below) that only a step of 3 dB or more passes.
+    void ClampGainStep(double& step, double gain);
+    // Set by a gain drag that went more than 3 dB from its start or crossed +6 dB upwards;
+    // cleared when the button or the gain key is released.
+    bool GetGainStop() const { return m_gainStop; }
+    void SetGainStop(bool on) { m_gainStop = on; }
     // Stretches an envelope ramp back or forward to its neighbour (code 22 or 23).
     bool RemoveFade(Region* region, Fade* ramp, int code);
     // The regions of linked tracks whose edges line up with the drag set's, and the neighbours
@@ -269,6 +277,21 @@ public:
     // Fits the other regions of the region's track around it: covered ones go, overlapped
     // ones are cut and crossfaded.
     void ResolveOverlaps(TrackCommand* step, Region* region, bool spareSelected);
+    // On one track: clears [time, time + length) (openGap false) or opens a gap there that
+    // moves the later material by delta. spareSelected leaves the drag set alone.
+    void EditSpan(TrackCommand* step, int track, int time, int length, int delta, bool openGap, bool spareSelected);
+    // The snap targets of the region's left or right edge on its track.
+    void FindSnapTargets(Region* region, bool right);
+    // The ratio rule of a stretch: between 1.8 and 3.0 it falls back to 1.8, above 20 to 20,
+    // below 0.56 to 0.56.
+    static double LimitStretchRatio(double ratio);
+    // After a rescale that rounded each time on its own: the fades fit the region again.
+    static void FitFades(Region* region);
+    // The regions a drag edits: the drag set, or the selection when the drag set is empty.
+    const Region::List& GetDragSet() const;
+    const Region::List& GetNeighbours() const { return m_neighbours; }
+    int GetSnapLeft() const { return m_snapLeft; }
+    int GetSnapRight() const { return m_snapRight; }
     // A press in the header column; true when a control took it.
     bool OnHeaderClick(int x, int y, int modifiers, bool doubleClick);
     // A drag-and-drop of the selection out of the view; true when one ran.
@@ -417,6 +440,9 @@ public:
     // The gesture in progress (29: rubber band between the press point and the pointer).
     void SetDragMode(int mode, const wxPoint& press, const wxPoint& pointer)
     {
+        // A stretch starts with its state unset, as a press makes it.
+        if (mode == 14)
+            m_stretchOrigin = m_stretchEnd = m_stretchMovingEnd = -1;
         m_dragMode = mode;
         m_pressPoint = press;
         m_lastPointer = pointer;
@@ -442,6 +468,17 @@ private:
     // Pointer bookkeeping of the set-cursor handler: inside flag, last point and modifiers.
     void OnEnterWindow(wxMouseEvent& event);
     void OnLeaveWindow(wxMouseEvent& event);
+    // Span edits: a region taken off its track (recorded, forgotten, released) and a copy of
+    // a region appended to the track as new.
+    void TakeRegionOff(TrackCommand* step, Track* track, Region* region);
+    Region* AppendCopy(TrackCommand* step, Track* track, Region* region);
+    // The exact stretch of every recorded region from its snapshot at the end of a stretch drag.
+    void FinishStretch(TrackCommand* step);
+    // Gain edits: a tip opened once per drag, the bookkeeping after each step and the ramps a
+    // drag's first step creates.
+    GainTip* ShowGainTipAt(int x, int y, double value);
+    void AfterGainStep(double value, double step);
+    void GainCreationStep(Region* region, int ms);
     // The gesture steps of OnMotion.
     void FollowTrackSelection(int lastRow, int row);
     void StepClipGain(int dy);
@@ -659,6 +696,8 @@ private:
     bool m_rippleMode = false;
     bool m_clickedOnly = false;
     bool m_gainStop = false;
+    // The first region of the marked range, where a range-gain step starts.
+    Region* m_rangeFirst = nullptr;
     int m_stepDirection = 0;     // the last horizontal step in ms
     int m_pointerSpeed = 0;      // the largest horizontal pointer step since the snap reset, <= 30
     int m_autoScrollStep = 0;    // ms per tick of the horizontal automatic scrolling
@@ -673,6 +712,16 @@ private:
     int m_stretchOrigin = -1;
     int m_stretchEnd = -1;
     int m_stretchMovingEnd = -1;
+    // The bounds of the moving end that the stretch's ratio limits give.
+    int m_stretchLower = 0;
+    int m_stretchUpper = 2147483647;
+    // The snap state of a drag edit: the targets, the region owning each and whether the
+    // alignment pattern played since the last reset.
+    int m_snapLeft = 0;
+    int m_snapRight = 2147483647;
+    Region* m_snapLeftOwner = nullptr;
+    Region* m_snapRightOwner = nullptr;
+    bool m_snapHaptic = false;
     // Press counting.
     int m_clickCount = 0;
     long m_lastClickTime = 0;

@@ -8,11 +8,13 @@
 #include "ObjectModel/Elements/Collection.h"
 #include "TrackView/EngineLockScope.h"
 #include "TrackView/TrackCommand.h"
+#include "Session/Tracks/VRegion.h"
 
 #include <wx/thread.h>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 void TrackView::RegionChanged(Region* region)
 {
@@ -145,8 +147,33 @@ bool TrackView::ChangeTrack(bool up)
     return true;
 }
 
-// The snap targets belong to the drag edits, which find them again here once they exist.
-void TrackView::ResetSnap() { }
+void TrackView::FinishStretch(TrackCommand* step)
+{
+    const double span = double(m_stretchEnd) - m_stretchOrigin;
+    if (!(span > 0))
+        return;
+    const double f = (double(m_stretchMovingEnd) - m_stretchOrigin) / span;
+    const Region::List& live = step->GetModifiedRegions();
+    const Region::List& snapshots = step->GetSnapshots();
+    EngineLockScope lock;
+    for (size_t i = 0; i < live.size(); ++i) {
+        Region* region = live[i];
+        const Region* snapshot = snapshots[i];
+        auto* virtualLive = dynamic_cast<VRegion*>(region);
+        const auto* virtualSnapshot = dynamic_cast<const VRegion*>(snapshot);
+        if (virtualLive && virtualSnapshot)
+            *virtualLive = *virtualSnapshot;
+        else
+            *region = *snapshot;
+        if (snapshot->GetStart() > m_stretchOrigin) {
+            const double start = m_stretchOrigin + std::round((snapshot->GetStart() - m_stretchOrigin) * f);
+            region->SetStart(int(std::clamp(start, double(INT_MIN), double(INT_MAX))));
+        }
+        region->SetRatio(true, LimitStretchRatio(snapshot->GetRatio() * f));
+        FitFades(region);
+        RegionChanged(region);
+    }
+}
 
 TrackView::TrackCommand* TrackView::BeginCommand(const wxString& name)
 {
@@ -159,10 +186,26 @@ void TrackView::EndEdit()
 {
     if (!m_dragStep)
         return;
-    TrackCommand* step = std::exchange(m_dragStep, nullptr);
+    TrackCommand* step = m_dragStep;
     if (!step->HasChanged()) {
+        m_dragStep = nullptr;
         delete step;
     } else {
+        if (!m_selection.empty()) {
+            const bool stretch = m_dragMode == 14;
+            if (stretch && m_stretchMovingEnd > 0)
+                FinishStretch(step);
+            // The moved regions take their places: the others of their tracks fit around them.
+            if (m_clickedOnly) {
+                if (m_pressedRegion)
+                    ResolveOverlaps(step, m_pressedRegion, !stretch);
+            } else {
+                const Region::List selection(m_selection);
+                for (Region* region : selection)
+                    ResolveOverlaps(step, region, !stretch);
+            }
+        }
+        m_dragStep = nullptr;
         UpdateSessionLength();
         PaneView::Refresh(false, nullptr);
         GetCommandProcessor(true)->Store(step);

@@ -821,6 +821,8 @@ void TrackView::OnLeftUp(wxMouseEvent& event)
     m_lastDragMode = m_dragMode;
     m_dragMode = 0;
     m_dragSet.clear();
+    // The neighbours too: a region may go before the next press collects them again.
+    m_neighbours.clear();
     m_selectionAnchor = -1;
     m_gainStop = false;
     m_rippleMode = false;
@@ -942,6 +944,7 @@ void TrackView::DoubleClickEdit(int mode)
                 step = new TrackCommand(this, _("Stretch"));
             step->AddRegion(region, false);
             region->SetRatio(true, 1.0);
+            FitFades(region);
             if (m_gainTip) {
                 m_gainTip->stretchRatio = 1.0;
                 m_gainTip->Refresh();
@@ -1033,24 +1036,8 @@ void TrackView::FadeOutGainTip()
         tip->FadeOut();
 }
 
-// Stand-ins of the operations that the drag edits, the gain envelope edits, the header controls,
-// the header menus and the drag out fill: the gestures call them where they belong.
-bool TrackView::DragEdit(int, int& delta)
-{
-    delta = 0;
-    return false;
-}
-
-void TrackView::CollectAlignedEdges() { }
-
-void TrackView::CollectNeighbours() { }
-
-void TrackView::ResolveOverlaps(TrackCommand*, Region*, bool) { }
-
-bool TrackView::DragGain(int, double) { return false; }
-
-bool TrackView::RemoveFade(Region*, Fade*, int) { return false; }
-
+// Stand-ins of the operations that the header controls, the header menus and the drag out
+// fill: the gestures call them where they belong.
 bool TrackView::OnHeaderClick(int, int, int, bool) { return false; }
 
 bool TrackView::StartDrag() { return false; }

@@ -1,6 +1,6 @@
 // The track view's mouse state machine, driven by synthesised wx mouse events through the view's
 // handlers, with the session model, the marks, the transport and the history checked after.
-#include "TrackViewFixture.h"
+#include "TrackViewGestureFixture.h"
 
 #include "AudioFiles/PeakTestSupport.h"
 #include "AudioFiles/WavTestSupport.h"
@@ -18,104 +18,7 @@ using namespace TrackViewTest;
 
 namespace {
 
-class TrackViewGestures : public TrackViewFixture {
-protected:
-    void SetUp() override
-    {
-        TrackViewFixture::SetUp();
-        Session::GetCurrent()->GetRegionGroups().clear();
-        Session::GetCurrent()->GetTrackLinks().clear();
-        AudioPool::Get()->Clear(false);
-        AudioPool::Get()->SetAudioPath(wxString::FromUTF8(dir.Path().c_str()), false, false);
-    }
-
-    void TearDown() override
-    {
-        TrackViewFixture::TearDown();
-        AudioPool::Get()->Clear(false);
-        AudioPool::Get()->SetAudioPath(wxString(), false, false);
-    }
-
-    // A mouse event with a time stamp: separate gestures lie a second apart, so that only the
-    // presses a test means as a double or triple click are counted together.
-    bool Mouse(wxEventType type, int x, int y, int modifiers = 0, bool left = true)
-    {
-        wxMouseEvent event(type);
-        event.m_x = x;
-        event.m_y = y;
-        event.SetControlDown((modifiers & wxMOD_CONTROL) != 0);
-        event.SetShiftDown((modifiers & wxMOD_SHIFT) != 0);
-        event.SetAltDown((modifiers & wxMOD_ALT) != 0);
-        event.m_leftDown = left && type != wxEVT_LEFT_UP;
-        event.SetTimestamp(clock);
-        return Send(event);
-    }
-
-    void Press(int x, int y, int modifiers = 0)
-    {
-        clock += 1000;
-        Mouse(wxEVT_LEFT_DOWN, x, y, modifiers);
-    }
-    void Move(int x, int y, int modifiers = 0) { Mouse(wxEVT_MOTION, x, y, modifiers); }
-    void Release(int x, int y, int modifiers = 0) { Mouse(wxEVT_LEFT_UP, x, y, modifiers); }
-    void Click(int x, int y, int modifiers = 0)
-    {
-        Press(x, y, modifiers);
-        Release(x, y, modifiers);
-    }
-    // The second press of a double click, as the toolkit reports it, and its release.
-    void DoubleClick(int x, int y, int modifiers = 0)
-    {
-        Click(x, y, modifiers);
-        clock += 100;
-        Mouse(wxEVT_LEFT_DCLICK, x, y, modifiers);
-        Release(x, y, modifiers);
-    }
-
-    // A point of the zone within the rectangle, found by the view's own hit test.
-    wxPoint Find(int zone, int x0, int x1, int y0, int y1)
-    {
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                if (view->HitTest(x, y, false, nullptr) == zone)
-                    return wxPoint(x, y);
-        ADD_FAILURE() << "no point of zone " << zone;
-        return wxPoint(-1, -1);
-    }
-    // A point of the zone over the region's span on its row.
-    wxPoint FindOn(int zone, const Region* region)
-    {
-        const int top = view->GetTrackY(region->GetTrack());
-        const int bottom = view->GetTrackY(region->GetTrack() + 1);
-        return Find(zone, view->TimeToX(region->GetStart()) + 1, view->TimeToX(region->GetEnd()), top, bottom);
-    }
-    wxPoint Body(const Region* region)
-    {
-        const int x = (view->TimeToX(region->GetStart()) + view->TimeToX(region->GetEnd())) / 2;
-        return Find(HitRegion, x, x + 1, view->GetTrackY(region->GetTrack()), view->GetTrackY(region->GetTrack() + 1));
-    }
-    // The lower, empty part of a track row at a time.
-    wxPoint Lane(int track, int ms) { return wxPoint(view->TimeToX(ms), view->GetTrackY(track + 1) - 5); }
-    int RulerY() { return TrackView::GetMetrics().labelStrip / 2; }
-
-    bool Selected(const Region* region)
-    {
-        const auto& selection = view->GetSelectedRegions();
-        return std::find(selection.begin(), selection.end(), region) != selection.end();
-    }
-    wxCommandProcessor* History() { return view->GetCommandProcessor(); }
-    size_t Steps() { return History()->GetCommands().GetCount(); }
-
-    Region* Add(int track, int start, int length)
-    {
-        Region* region = AddRegion(track, start, length);
-        region->GetFile()->AddRef();
-        AudioPool::Get()->AppendFile(region->GetFile());
-        return region;
-    }
-
-    long clock = 100000;
-};
+class TrackViewGestures : public TrackViewGestureFixture { };
 
 } // namespace
 
@@ -385,14 +288,9 @@ TEST_F(TrackViewGestures, ADoubleClickOnTheGainLineResetsItAsOneStepThatSavesAsT
     EXPECT_EQ(step->GetStepName(), "Change gain");
     EXPECT_FALSE(view->GetGainTip()) << "the release closes the tip";
 
-    const std::string path = dir.File("Show.qstx");
     const auto reopenedGain = [&] {
-        Session* session = Session::GetCurrent();
-        EXPECT_TRUE(session->Save(UString(path.c_str()), true, false, false));
-        view->ClearRegionSelection(false);
-        EXPECT_TRUE(session->Open(UString(path.c_str()), UString(dir.Path().c_str()), false));
-        view->ResetView(true);
-        const Track* track = session->GetTracks()[0];
+        EXPECT_TRUE(SaveAndOpen());
+        const Track* track = Session::GetCurrent()->GetTracks()[0];
         return track->empty() ? 99.0 : track->front()->GetGain();
     };
     EXPECT_TRUE(SendMenu(wxID_UNDO));

@@ -449,7 +449,12 @@ HeaderedItemsControl::HeaderedItemsControl(const N::PropertyType* type)
 
 void HeaderedItemsControl::PrepareContainerForItem(UIElement* container, Property* item)
 {
-    FrameworkTemplate* found = FindItemTemplate(this, item);
+    PrepareHeaderedContainer(this, container, item);
+}
+
+void HeaderedItemsControl::PrepareHeaderedContainer(ItemsControl* owner, UIElement* container, Property* item)
+{
+    FrameworkTemplate* found = FindItemTemplate(owner, item);
     if (!found) {
         container->SetValue(HeaderName(), item);
         return;
@@ -457,9 +462,9 @@ void HeaderedItemsControl::PrepareContainerForItem(UIElement* container, Propert
     Ref<N::Element> header(found->LoadContent(item));
     if (Property* source = found->GetLocalValue(nullptr, ItemsSourceName()))
         container->SetValue(ItemsSourceName(), source);
-    if (Property* itemTemplate = GetLocalValue(nullptr, ItemTemplateName()))
+    if (Property* itemTemplate = owner->GetLocalValue(nullptr, ItemTemplateName()))
         container->SetValue(ItemTemplateName(), itemTemplate);
-    if (Property* containerStyle = GetLocalValue(nullptr, ItemContainerStyleName()))
+    if (Property* containerStyle = owner->GetLocalValue(nullptr, ItemContainerStyleName()))
         container->SetValue(ItemContainerStyleName(), containerStyle);
     container->SetValue(HeaderName(), header ? static_cast<Property*>(header.get()) : item);
 }

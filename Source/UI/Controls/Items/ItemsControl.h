@@ -110,6 +110,9 @@ public:
     // content for the item (the item itself without a template), and a hierarchical template's
     // "ItemsSource", the control's own "ItemTemplate" and "ItemContainerStyle" pass down to it.
     void PrepareContainerForItem(UIElement* container, N::Property* item) override;
+    // The same preparation of a headered container for another owner (a tree prepares the
+    // containers of every level), with the owner's templates.
+    static void PrepareHeaderedContainer(ItemsControl* owner, UIElement* container, N::Property* item);
 
     // Called when the container of the item is removed or reset away from its owner. Nothing
     // here; a tree's items drop the item from their tree.

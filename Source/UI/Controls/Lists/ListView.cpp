@@ -3,16 +3,13 @@
 #include "ObjectModel/Values/Geometry.h"
 #include "ObjectModel/Values/InterfaceEnums.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
-#include "UI/Controls/Items/ItemsPresenter.h"
 #include "UI/Controls/Lists/ListTemplates.h"
 #include "UI/Controls/Lists/ListViewItemPresenter.h"
 #include "UI/Controls/Presenters/ScrollViewer.h"
-#include "UI/Controls/Range/ScrollBar.h"
 #include "UI/Controls/Styles/Style.h"
 #include "UI/Controls/Templates/ControlTemplate.h"
 #include "UI/Controls/Templates/ItemsPanelTemplate.h"
 #include "UI/Controls/Templates/TemplateValues.h"
-#include "UI/Visuals/Layout/Border.h"
 
 using N::Property;
 using N::Ref;
@@ -57,40 +54,6 @@ void DeclareListViewItemProperties()
     new N::PropertyDescriptor(type, "Padding", Ref<Thickness>(new Thickness(12, 0)).get());
 }
 
-Ref<ControlTemplate> BuildListViewTemplate()
-{
-    Ref<ControlTemplate> tmpl(new ControlTemplate);
-    tmpl->SetValue(TargetTypeName(), GetListViewType());
-    Ref<Border> root(new Border);
-    for (const char* name : { "Background", "BorderThickness", "BorderBrush" })
-        root->SetTemplateBinding(UString(name), UString(name));
-    Ref<ScrollViewer> viewer(new ScrollViewer);
-    Set(viewer.get(), "x:Name", "ScrollViewer");
-    for (const char* name : { "HorizontalScrollMode", "VerticalScrollMode", "Padding" })
-        viewer->SetTemplateBinding(UString(name), UString(name));
-    Ref<ItemsPresenter> presenter(new ItemsPresenter);
-    presenter->SetTemplateBinding(UString("Padding"), UString("Padding"));
-    viewer->SetValue(UString("Content"), presenter.get());
-    root->SetValue(UString("Child"), viewer.get());
-    tmpl->SetValue(VisualTreeRootNodeName(), root.get());
-    return tmpl;
-}
-
-Style* BuildListViewStyle()
-{
-    auto* style = new Style;
-    style->AddSetter(UString("HorizontalScrollBarVisibility"), ScrollBarVisibility::Get("Disabled"));
-    style->AddSetter(UString("VerticalScrollBarVisibility"), ScrollBarVisibility::Get("Hidden"));
-    style->AddSetter(UString("HorizontalScrollMode"), ScrollMode::GetType()->Find("Disabled"));
-    style->AddSetter(UString("VerticalScrollMode"), ScrollMode::GetType()->Find("Enabled"));
-    style->AddSetter(UString("ZoomMode"), ZoomMode::GetType()->Find("Disabled"));
-    style->AddSetter(UString("BringIntoViewOnFocusChange"), N::GetTrue());
-    style->AddSetter(UString("HorizontalContentAlignment"), GetHorizontalAlignmentType()->Find("Left"));
-    style->AddSetter(UString("VerticalContentAlignment"), GetVerticalAlignmentType()->Find("Center"));
-    style->AddSetter(UString("ItemsPanel"), ListTemplates::ItemsStackPanelTemplate());
-    style->AddSetter(UString("Template"), BuildListViewTemplate().get());
-    return style;
-}
 
 Ref<ControlTemplate> BuildListViewItemTemplate()
 {
@@ -166,7 +129,7 @@ UIElement* ListView::GetContainerForItem() { return new ListViewItem; }
 
 Style* ListView::GetDefaultStyle()
 {
-    static Style* style = BuildListViewStyle();
+    static Style* style = ListTemplates::ScrollingListStyle(GetListViewType(), { true, false });
     return style;
 }
 
