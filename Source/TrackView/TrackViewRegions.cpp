@@ -111,6 +111,15 @@ bool IsInSelection(const Region::List& selection, const Region* region)
     return std::find(selection.begin(), selection.end(), region) != selection.end();
 }
 
+bool IsGrouped(const RegionGroup::List* groups, Region* region)
+{
+    if (groups)
+        for (const auto& group : *groups)
+            if (group && group->Contains(region))
+                return true;
+    return false;
+}
+
 // The outline of a region's body or a crossfade zone: x1..x2 from the bottom up, the top corners
 // rounded with radius r.
 wxGraphicsPath RoundedTopPath(wxGraphicsContext* gc, double x1, double x2, double top, double bottom, double r)
@@ -431,13 +440,7 @@ void TrackView::DrawTrackRegions(wxGCDC& dc, const wxPoint& origin, const wxSize
                     const int clipEnd = std::min(clip.x + clip.width, x2 + 1);
                     if (clipEnd - clipLeft < 0)
                         continue;
-                    bool grouped = false;
-                    if (m_regionGroups)
-                        for (const auto& group : *m_regionGroups)
-                            if (group && group->Contains(region)) {
-                                grouped = true;
-                                break;
-                            }
+                    const bool grouped = IsGrouped(m_regionGroups, region);
                     const bool greyed = (flags & Track::kMaster) || region->IsMuted();
                     const int ownHue = region->GetColour() ? region->GetColour() : 220;
                     g_batch.push_back({ region, x1, x2 - x1, origin.y + 2, size.y - 5, clipLeft, clipEnd, clip, ownHue,
@@ -621,13 +624,7 @@ void TrackView::DrawRegion(double volume, wxGCDC& dc, const wxPoint& position, c
 
     // 2.
     const bool selected = IsInSelection(m_selection, region);
-    bool grouped = false;
-    if (m_regionGroups)
-        for (const auto& group : *m_regionGroups)
-            if (group && group->Contains(region)) {
-                grouped = true;
-                break;
-            }
+    const bool grouped = IsGrouped(m_regionGroups, region);
     const bool isVirtual = dynamic_cast<VRegion*>(region) != nullptr;
 
     double x1 = x, x2 = double(x) + size.x;
