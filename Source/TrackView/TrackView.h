@@ -586,6 +586,10 @@ private:
     WaveBrush* RegionWaveBrush(Region* region, bool create);
     void DrawWaveform(wxGraphicsContext* gc, Region* region, int regionX, int areaTop, int left, int right, int height,
         int hue, bool selected, WaveTransform* transform, double volume);
+    // Draws the regions of a row gathered by DrawTrackRegions that overlap no other region: their
+    // bodies, title bars, titles, waveform layers, gain lines, labels and outlines in that order,
+    // each layer one fill or stroke per colour.
+    void DrawRegionBatch(wxGCDC& dc);
     // The region's cached title runs of its transcript, laid out again when their keys changed.
     N::Collection* TitleRuns(wxGraphicsContext* gc, Region* region, N::Collection* items, int left, int right);
     bool m_labelFontDark = true;

@@ -64,6 +64,9 @@ struct Bucket {
     double wideWidths[kStyles] = {};
     wxGraphicsBrush brushes[kStyles];
     wxGraphicsFont fonts[2];
+    // The colours the one-pixel pens and the brushes were made with, for drawing on Cairo directly.
+    wxColour penColours[kStyles];
+    wxColour brushColours[kStyles];
 };
 
 // The caches, made on first use on the UI thread and emptied by ResetRegionStyles.
@@ -108,6 +111,15 @@ bool IsInSelection(const Region::List& selection, const Region* region)
     return std::find(selection.begin(), selection.end(), region) != selection.end();
 }
 
+bool IsGrouped(const RegionGroup::List* groups, Region* region)
+{
+    if (groups)
+        for (const auto& group : *groups)
+            if (group && group->Contains(region))
+                return true;
+    return false;
+}
+
 // The outline of a region's body or a crossfade zone: x1..x2 from the bottom up, the top corners
 // rounded with radius r.
 wxGraphicsPath RoundedTopPath(wxGraphicsContext* gc, double x1, double x2, double top, double bottom, double r)
@@ -138,6 +150,127 @@ void ClipToBox(wxGraphicsContext* gc, double left, double top1, double right, do
     cairo_clip(cr);
 }
 
+// The colours of the cached one-pixel pen and of the cached brush of a hue and style.
+const wxColour& PenColour(int hue, int style)
+{
+    TrackView::RegionPen(1.0, hue, style);
+    return BucketOf(hue).penColours[std::clamp(style, 0, kStyles - 1)];
+}
+
+const wxColour& BrushColour(int hue, int style)
+{
+    TrackView::RegionBrush(hue, style);
+    return BucketOf(hue).brushColours[std::clamp(style, 0, kStyles - 1)];
+}
+
+// RoundedTopPath as a subpath of the Cairo context's current path.
+void AddRoundedTop(cairo_t* cr, double x1, double x2, double top, double bottom, double r)
+{
+    cairo_move_to(cr, x1, bottom);
+    cairo_line_to(cr, x1, top + r);
+    if (r > 0)
+        cairo_arc(cr, x1 + r, top + r, r, M_PI, 1.5 * M_PI);
+    cairo_line_to(cr, x2 - r, top);
+    if (r > 0)
+        cairo_arc(cr, x2 - r, top + r, r, -0.5 * M_PI, 0);
+    cairo_line_to(cr, x2, bottom);
+    cairo_close_path(cr);
+}
+
+// The calls of a graphics path, made on the Cairo context's current path.
+struct CairoPath {
+    cairo_t* cr;
+    void MoveToPoint(double x, double y) { cairo_move_to(cr, x, y); }
+    void AddLineToPoint(double x, double y) { cairo_line_to(cr, x, y); }
+    void AddCurveToPoint(double x1, double y1, double x2, double y2, double x, double y)
+    {
+        cairo_curve_to(cr, x1, y1, x2, y2, x, y);
+    }
+};
+
+// The gain line of a region in the rectangle: the fade-in, the flat runs and curves of the
+// envelope, the fade-out. Each flat run is told to flat(start, end, y, first).
+template <class Path, class Flat>
+void GainLinePath(Path& path, TrackView& view, const wxRect& rect, Region* region, Flat&& flat)
+{
+    const double zoom = view.GetZoom();
+    const double x = rect.x;
+    const double bottom = rect.y + rect.height - 1;
+    const int area = int(bottom) - (rect.y + int(16 * TrackView::GetMetrics().scale));
+    auto levelY = [&](double gain) { return bottom - view.GainToY(area, gain); };
+    double level = levelY(region->GetGain());
+    const double fi = Round(region->GetFadeIn() * zoom);
+    if (fi > 0) {
+        path.MoveToPoint(x, bottom);
+        path.AddCurveToPoint(x + 0.05 * fi, bottom + 0.1 * area, x, level, x + fi, level);
+    } else {
+        path.MoveToPoint(x, level);
+    }
+    double flatStart = x + fi;
+    bool first = true;
+    if (const Region::FadeList* envelope = region->GetEnvelope())
+        for (const auto& point : *envelope) {
+            const double flatEnd = x + Round(point->GetStart() * zoom);
+            path.AddLineToPoint(flatEnd, level);
+            flat(flatStart, flatEnd, level, first);
+            first = false;
+            const double w = Round(point->GetLength() * zoom);
+            const double next = levelY(point->GetGain());
+            const bool rising = next < level;
+            const double c1 = rising ? 0.2 : 0.5, c2 = rising ? 0.5 : 0.8;
+            path.AddCurveToPoint(flatEnd + c1 * w, level, flatEnd + c2 * w, next, flatEnd + w, next);
+            level = next;
+            flatStart = flatEnd + w;
+        }
+    const double fo = Round(region->GetFadeOut() * zoom);
+    const double xe = x + rect.width - 1;
+    path.AddLineToPoint(xe - fo, level);
+    if (fo > 0)
+        path.AddCurveToPoint(xe - 0.5 * fo, level, xe - 0.1 * fo, level + 0.1 * area, xe, bottom);
+    flat(flatStart, xe - fo, level, first);
+}
+
+// A region that overlaps no other, as gathered for the batch.
+struct BatchItem {
+    Region* region;
+    int x, width, top, height; // the body
+    int clipLeft, clipRight; // the columns drawn, right exclusive
+    wxRect clip; // the row's clip
+    int ownHue, hue;
+    bool grouped;
+    WaveTransform* transform;
+    double volume;
+    WaveBrush::Layers layers;
+};
+std::vector<BatchItem> g_batch;
+
+// Adds shape(i) for the items i that have a colour to one path per colour, filling or stroking
+// each path once with its colour.
+template <class Colour, class Shape>
+void PaintByColour(cairo_t* cr, Colour&& colourOf, Shape&& shape, bool stroke)
+{
+    static std::vector<std::pair<const wxColour*, uint32_t>> order;
+    order.clear();
+    for (size_t i = 0; i < g_batch.size(); ++i)
+        if (const wxColour* colour = colourOf(g_batch[i]))
+            order.emplace_back(colour, uint32_t(i));
+    std::sort(order.begin(), order.end());
+    for (size_t a = 0; a < order.size();) {
+        cairo_new_path(cr);
+        size_t b = a;
+        for (; b < order.size() && order[b].first == order[a].first; ++b)
+            shape(g_batch[order[b].second]);
+        const wxColour& c = *order[a].first;
+        cairo_set_source_rgba(cr, c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0, c.Alpha() / 255.0);
+        if (stroke)
+            cairo_stroke(cr);
+        else
+            cairo_fill(cr);
+        a = b;
+    }
+    cairo_new_path(cr);
+}
+
 } // namespace
 
 wxColour TrackView::RegionColour(int hue, int style)
@@ -166,9 +299,11 @@ const wxGraphicsPen& TrackView::RegionPen(double width, int hue, int style)
     wxGraphicsPen& pen = one ? bucket.pens[style] : bucket.widePens[style];
     // The slot of other widths holds one pen; a different width replaces it.
     if (pen.IsNull() || (!one && bucket.wideWidths[style] != width)) {
-        pen = Renderer()->CreatePen(
-            wxGraphicsPenInfo(RegionColour(hue, style), width).Cap(wxCAP_ROUND).Join(wxJOIN_ROUND));
-        if (!one)
+        const wxColour colour = RegionColour(hue, style);
+        pen = Renderer()->CreatePen(wxGraphicsPenInfo(colour, width).Cap(wxCAP_ROUND).Join(wxJOIN_ROUND));
+        if (one)
+            bucket.penColours[style] = colour;
+        else
             bucket.wideWidths[style] = width;
     }
     return pen;
@@ -177,9 +312,12 @@ const wxGraphicsPen& TrackView::RegionPen(double width, int hue, int style)
 const wxGraphicsBrush& TrackView::RegionBrush(int hue, int style)
 {
     style = std::clamp(style, 0, kStyles - 1);
-    wxGraphicsBrush& brush = BucketOf(hue).brushes[style];
-    if (brush.IsNull())
-        brush = Renderer()->CreateBrush(wxBrush(RegionColour(hue, style)));
+    Bucket& bucket = BucketOf(hue);
+    wxGraphicsBrush& brush = bucket.brushes[style];
+    if (brush.IsNull()) {
+        bucket.brushColours[style] = RegionColour(hue, style);
+        brush = Renderer()->CreateBrush(wxBrush(bucket.brushColours[style]));
+    }
     return brush;
 }
 
@@ -261,13 +399,18 @@ void TrackView::DrawTrackRegions(wxGCDC& dc, const wxPoint& origin, const wxSize
     const double volume = row->GetVolume();
     const int64_t limit = m_originEnd != kNoOriginEnd ? int64_t(m_originEnd) : INT64_MAX;
     const int clipRight = clip.x + clip.width - 1;
+    const size_t batched = g_batch.size();
 
     for (bool restart = true; restart;) {
         restart = false;
+        g_batch.resize(batched);
         for (int pass = 0; pass < 2 && !restart; ++pass) {
             const size_t count = row->size();
+            int64_t reach = INT64_MIN; // the latest end of the regions before
             for (size_t i = 0; i < count; ++i) {
                 Region* region = (*row)[i];
+                const int64_t earlier = reach;
+                reach = std::max<int64_t>(reach, region->GetEnd());
                 if (i > 0 && region->GetStart() < (*row)[i - 1]->GetStart()) {
                     // The mixer reads the list: it is sorted under the engine's lock.
                     AudioEngine* engine = AudioEngine::Get();
@@ -290,11 +433,146 @@ void TrackView::DrawTrackRegions(wxGCDC& dc, const wxPoint& origin, const wxSize
                     continue;
                 Region* previous = i > 0 ? (*row)[i - 1] : nullptr;
                 Region* next = i + 1 < count ? (*row)[i + 1] : nullptr;
+                if (pass == 0 && x2 - x1 >= 3 && x1 >= s_metrics.headerWidth && region->GetStart() >= earlier && (!next || region->GetEnd() <= next->GetStart())
+                    && !region->IsRecording() && !dynamic_cast<VRegion*>(region) && region->GetFile()
+                    && region->GetFile()->IsOK()) {
+                    const int clipLeft = std::max(std::max(clip.x, x1), s_metrics.headerWidth);
+                    const int clipEnd = std::min(clip.x + clip.width, x2 + 1);
+                    if (clipEnd - clipLeft < 0)
+                        continue;
+                    const bool grouped = IsGrouped(m_regionGroups, region);
+                    const bool greyed = (flags & Track::kMaster) || region->IsMuted();
+                    const int ownHue = region->GetColour() ? region->GetColour() : 220;
+                    g_batch.push_back({ region, x1, x2 - x1, origin.y + 2, size.y - 5, clipLeft, clipEnd, clip, ownHue,
+                        greyed ? 380 : ownHue, grouped, transform, volume, {} });
+                    continue;
+                }
                 DrawRegion(volume, dc, wxPoint(x1, origin.y + 2), wxSize(x2 - x1, size.y - 5), region, previous, next,
                     clip, flags, transform);
             }
         }
     }
+    DrawRegionBatch(dc);
+}
+
+void TrackView::DrawRegionBatch(wxGCDC& dc)
+{
+    if (g_batch.empty())
+        return;
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
+    if (!cr) {
+        g_batch.clear();
+        return;
+    }
+    const Metrics& m = s_metrics;
+    const double s = m.scale;
+    const int titleHeight = int(16 * s);
+    auto radius = [&](const BatchItem& item) { return std::max(0.0, std::min(item.width * 0.5, 5 * s)); };
+    auto bodyShape = [&](const BatchItem& item) {
+        AddRoundedTop(cr, item.x, item.x + item.width, item.top, item.top + item.height, radius(item));
+    };
+    // Fills take no offset (the pen is null); strokes of the one-pixel pen take the context's.
+    gc->SetPen(wxNullGraphicsPen);
+    gc->SetBrush(wxNullGraphicsBrush);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    auto stroke = [&](auto&& colourOf, auto&& shape) {
+        gc->SetPen(RegionPen(1.0, 220, 0));
+        const bool offset = gc->ShouldOffset();
+        gc->SetPen(wxNullGraphicsPen);
+        cairo_set_line_width(cr, 1.0);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        if (offset)
+            cairo_translate(cr, 0.5, 0.5);
+        PaintByColour(cr, colourOf, shape, true);
+        if (offset)
+            cairo_translate(cr, -0.5, -0.5);
+    };
+
+    // Bodies.
+    PaintByColour(cr, [&](const BatchItem& item) { return &BrushColour(item.hue, 6); }, bodyShape, false);
+
+    // Inside the bodies: title bars, titles, waveforms, gain lines and clip-gain labels, clipped
+    // to the rows of the bodies. Across, what is drawn there stays inside its body.
+    cairo_save(cr);
+    cairo_new_path(cr);
+    const BatchItem& first = g_batch.front();
+    const int clipTop = std::max(first.clip.y, first.top);
+    const int clipBottom = std::min(first.clip.y + first.clip.height, first.top + first.height);
+    cairo_rectangle(cr, first.clip.x, clipTop, first.clip.width, std::max(0, clipBottom - clipTop));
+    cairo_clip(cr);
+    PaintByColour(
+        cr, [&](const BatchItem& item) { return &BrushColour(item.hue, 4); },
+        [&](const BatchItem& item) {
+            AddRoundedTop(cr, item.x, item.x + item.width, item.top,
+                std::min(item.top + item.height, item.top + titleHeight), radius(item));
+        },
+        false);
+    const wxGraphicsFont* font = nullptr;
+    for (const BatchItem& item : g_batch) {
+        const wxGraphicsFont& itemFont = RegionFont(item.hue, 8);
+        if (&itemFont != font) {
+            gc->SetFont(itemFont);
+            font = &itemFont;
+        }
+        DrawRegionTitle(gc, item.region, wxRect(item.clipLeft, item.clip.y, item.clipRight - item.clipLeft, item.clip.height),
+            item.x + 2, item.x + item.width - 4, item.top + 2);
+    }
+    if (m_waveforms) {
+        const int scroll = int(std::clamp(ScrollPixels(), double(INT_MIN / 2), double(INT_MAX / 2)));
+        int layers = 0;
+        for (BatchItem& item : g_batch) {
+            const int left = std::max(item.x, item.clipLeft);
+            const int right = std::min(item.clipRight - 1, item.x + item.width);
+            if (right <= left)
+                continue;
+            const WaveBrush::Rect rect { left + scroll - m.headerWidth, 0, right - left, item.height - titleHeight };
+            RegionWaveBrush(item.region, true)->GetLayers(gc, rect, item.transform, item.volume, item.layers);
+            layers = std::max(layers, item.layers.count);
+        }
+        for (int layer = 0; layer < layers; ++layer)
+            PaintByColour(
+                cr,
+                [&](const BatchItem& item) {
+                    return layer < item.layers.count ? &BrushColour(item.ownHue, item.layers.offsets[layer]) : nullptr;
+                },
+                [&](const BatchItem& item) {
+                    const double dx = item.x + 1 + item.layers.shift, dy = item.top + titleHeight;
+                    const wxGraphicsPath& path = *item.layers.paths[layer];
+                    auto* native = static_cast<cairo_path_t*>(path.GetNativePath());
+                    cairo_translate(cr, dx, dy);
+                    cairo_append_path(cr, native);
+                    cairo_translate(cr, -dx, -dy);
+                    path.UnGetNativePath(native);
+                },
+                false);
+    }
+    stroke([&](const BatchItem& item) { return &PenColour(item.hue, 0); },
+        [&](const BatchItem& item) {
+            CairoPath path { cr };
+            GainLinePath(path, *this, wxRect(item.x, item.top, item.width, item.height), item.region,
+                [](double, double, double, bool) {});
+        });
+    if (ShowClipGain())
+        for (const BatchItem& item : g_batch) {
+            const double clipGain = item.region->GetClipGain();
+            if (item.height < 41 || item.width <= 25 * s || clipGain == 0)
+                continue;
+            if (g_labelFont.IsNull() || m_labelFontDark != IsDarkTheme()) {
+                g_labelFont = Renderer()->CreateFont(m_fonts[3], Colours::Get(Colours::LabelText));
+                m_labelFontDark = IsDarkTheme();
+            }
+            gc->SetFont(g_labelFont);
+            gc->DrawText(
+                wxString::Format("%+2.1f", clipGain), item.x + int(6 * s), item.top + item.height - int(13 * s));
+        }
+    cairo_restore(cr);
+
+    // Outlines.
+    stroke([&](const BatchItem& item) { return &PenColour(item.hue, item.grouped ? 1 : 0); }, bodyShape);
+    g_batch.clear();
 }
 
 int TrackView::ClampInt64ToX(int64_t ms) const
@@ -346,13 +624,7 @@ void TrackView::DrawRegion(double volume, wxGCDC& dc, const wxPoint& position, c
 
     // 2.
     const bool selected = IsInSelection(m_selection, region);
-    bool grouped = false;
-    if (m_regionGroups)
-        for (const auto& group : *m_regionGroups)
-            if (group && group->Contains(region)) {
-                grouped = true;
-                break;
-            }
+    const bool grouped = IsGrouped(m_regionGroups, region);
     const bool isVirtual = dynamic_cast<VRegion*>(region) != nullptr;
 
     double x1 = x, x2 = double(x) + size.x;
@@ -669,9 +941,6 @@ void TrackView::DrawGainLine(wxGraphicsContext* gc, const wxRect& rect, Region* 
     const Metrics& m = s_metrics;
     const int margin = m.margin;
     const double x = rect.x;
-    const double bottom = rect.y + rect.height - 1;
-    const int area = int(bottom) - (rect.y + int(16 * m.scale));
-    auto levelY = [&](double gain) { return bottom - GainToY(area, gain); };
     const bool handles = rect.width > 10 && (state & 1) != 0;
     std::vector<wxRect> marks;
     auto flatHandles = [&](double a, double b, double y, bool first) {
@@ -687,40 +956,11 @@ void TrackView::DrawGainLine(wxGraphicsContext* gc, const wxRect& rect, Region* 
     };
 
     wxGraphicsPath path = gc->CreatePath();
-    double level = levelY(region->GetGain());
-    const double fi = Round(region->GetFadeIn() * m_zoom);
-    if (fi > 0) {
-        path.MoveToPoint(x, bottom);
-        path.AddCurveToPoint(x + 0.05 * fi, bottom + 0.1 * area, x, level, x + fi, level);
-    } else {
-        path.MoveToPoint(x, level);
-    }
-    double flatStart = x + fi;
-    bool first = true;
-    if (const Region::FadeList* envelope = region->GetEnvelope())
-        for (const auto& point : *envelope) {
-            const double flatEnd = x + Round(point->GetStart() * m_zoom);
-            path.AddLineToPoint(flatEnd, level);
-            flatHandles(flatStart, flatEnd, level, first);
-            first = false;
-            const double w = Round(point->GetLength() * m_zoom);
-            const double next = levelY(point->GetGain());
-            const bool rising = next < level;
-            const double c1 = rising ? 0.2 : 0.5, c2 = rising ? 0.5 : 0.8;
-            path.AddCurveToPoint(flatEnd + c1 * w, level, flatEnd + c2 * w, next, flatEnd + w, next);
-            level = next;
-            flatStart = flatEnd + w;
-        }
-    const double fo = Round(region->GetFadeOut() * m_zoom);
-    const double xe = x + rect.width - 1;
-    path.AddLineToPoint(xe - fo, level);
-    if (fo > 0)
-        path.AddCurveToPoint(xe - 0.5 * fo, level, xe - 0.1 * fo, level + 0.1 * area, xe, bottom);
+    GainLinePath(path, *this, rect, region, flatHandles);
     gc->SetBrush(wxNullGraphicsBrush);
     gc->StrokePath(path);
     if (!handles)
         return;
-    flatHandles(flatStart, xe - fo, level, first);
     marks.emplace_back(int(x), rect.y + rect.height - margin, margin, margin);
     marks.emplace_back(int(x) + rect.width - margin, rect.y + rect.height - margin, margin, margin);
     gc->SetPen(wxNullGraphicsPen);

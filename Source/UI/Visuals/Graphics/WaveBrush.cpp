@@ -188,9 +188,9 @@ double WaveBrush::LevelToY(float level, float k, double height)
     return y > height ? height + 1 : y;
 }
 
-bool WaveBrush::Draw(wxGraphicsContext* gc, const Rect& rect, int32_t colourCode, int32_t shade,
-    WaveTransform* transform, double gain)
+bool WaveBrush::GetLayers(wxGraphicsContext* gc, const Rect& rect, WaveTransform* transform, double gain, Layers& layers)
 {
+    layers = Layers();
     double s = m_view ? m_view->GetZoom() : 0;
     if (!(s > 0))
         s = 0.001;
@@ -216,29 +216,41 @@ bool WaveBrush::Draw(wxGraphicsContext* gc, const Rect& rect, int32_t colourCode
         BuildPaths(gc, rect, transform, s);
     }
 
-    double shift = 0;
     if (m_cachedStart >= 0 && m_cachedStart != shape.offset)
-        shift = -double(Trunc(double(int64_t(shape.offset) - m_cachedStart) * m_cachedScale));
-    if (shift != 0)
-        gc->Translate(shift, 0);
+        layers.shift = -double(Trunc(double(int64_t(shape.offset) - m_cachedStart) * m_cachedScale));
     if (m_peak) {
-        auto fill = [&](const wxGraphicsPath& path, int32_t offset) {
-            gc->SetBrush(m_view->GetRegionBrush(gc, colourCode, shade + offset));
-            gc->FillPath(path, wxODDEVEN_RULE);
+        auto add = [&](const wxGraphicsPath& path, int32_t offset) {
+            layers.paths[layers.count] = &path;
+            layers.offsets[layers.count++] = offset;
         };
         if (s >= 2.0) {
-            fill(*m_peak, 12);
-            fill(*m_lower, 6);
+            add(*m_peak, 12);
+            add(*m_lower, 6);
         } else if (!WaveformsPeakOnly()) {
-            fill(*m_peak, 10);
-            fill(*m_average, 12);
-            fill(*m_lower, 14);
+            add(*m_peak, 10);
+            add(*m_average, 12);
+            add(*m_lower, 14);
         } else {
-            fill(*m_peak, 14);
+            add(*m_peak, 14);
         }
     }
-    if (shift != 0)
-        gc->Translate(-shift, 0);
+    return true;
+}
+
+bool WaveBrush::Draw(wxGraphicsContext* gc, const Rect& rect, int32_t colourCode, int32_t shade,
+    WaveTransform* transform, double gain)
+{
+    Layers layers;
+    if (!GetLayers(gc, rect, transform, gain, layers))
+        return false;
+    if (layers.shift != 0)
+        gc->Translate(layers.shift, 0);
+    for (int i = 0; i < layers.count; ++i) {
+        gc->SetBrush(m_view->GetRegionBrush(gc, colourCode, shade + layers.offsets[i]));
+        gc->FillPath(*layers.paths[i], wxODDEVEN_RULE);
+    }
+    if (layers.shift != 0)
+        gc->Translate(-layers.shift, 0);
     gc->SetBrush(wxNullGraphicsBrush);
     return true;
 }

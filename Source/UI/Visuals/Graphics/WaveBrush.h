@@ -48,10 +48,22 @@ public:
     WaveBrush(Region* region, WaveBrushView* view);
     ~WaveBrush() override;
 
+    // The filled outlines of a draw, bottom layer first: each path with the shade offset of its
+    // colour, moved right by shift pixels.
+    struct Layers {
+        const wxGraphicsPath* paths[3] = {};
+        int32_t offsets[3] = {};
+        int count = 0;
+        double shift = 0;
+    };
+
     // Draws with the context's origin at the region's start and the top of the area; true when
     // the visible part is at least 0.9 pixel wide.
     virtual bool Draw(wxGraphicsContext* gc, const Rect& rect, int32_t colourCode, int32_t shade,
         WaveTransform* transform, double gain);
+    // What Draw would fill, for a caller that fills the layers of many brushes at once: the
+    // outlines are rebuilt as Draw rebuilds them. False where Draw draws nothing.
+    bool GetLayers(wxGraphicsContext* gc, const Rect& rect, WaveTransform* transform, double gain, Layers& layers);
     // Drops the outlines and the pending state: the next draw rebuilds.
     void Reset();
 
