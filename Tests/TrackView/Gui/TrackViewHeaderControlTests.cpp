@@ -125,11 +125,7 @@ protected:
         };
         calls.StartRecord = [](AudioEngine&, int, int) { return true; };
         hub->OpenAudio(wxString(), false);
-        AudioDevices& devices = AudioDevices::Get();
-        devices.Clear();
-        devices.AddDevice(0, UString("Mic A"), 2, 1, 48000);
-        devices.AddDevice(1, UString("Mic B"), 2, 1, 48000);
-        devices.AddDevice(2, UString("Desk"), 2, 2, 48000);
+        SetTestInputs();
     }
 
     void TearDown() override
@@ -654,6 +650,11 @@ TEST_F(TrackViewHeaderControls, EffectSlotsToggleTakeAndOfferTheirMenus)
     EXPECT_FALSE(view->ShowEffectStackMenu(panel.x + 60, panel.y + 30 + 6 * 20 + 5, 0, true));
     EXPECT_EQ(popup.count, 2);
     Click(panel.x + panel.width - 5, panel.y + 5);
+    EXPECT_EQ(view->GetEffectsTrack(), -1);
+    // The effects button of the panel's own track closes it too.
+    Click(ButtonX(3), StripY(0, 200));
+    EXPECT_EQ(view->GetEffectsTrack(), 0);
+    Click(ButtonX(3), StripY(0, 200));
     EXPECT_EQ(view->GetEffectsTrack(), -1);
     track->SetEffects(nullptr);
 }
