@@ -62,7 +62,7 @@ void TrackView::DrawTrackHeader(wxGCDC& dc, const wxPoint& position, const wxRec
     // 1. Selection and the height in points.
     const bool selected = !m_trackFlags.empty() ? m_trackFlags[size_t(index)] != 0
                                                 : (m_allSelected || index == m_currentTrack);
-    const double h = track->GetHeight() != 0 ? double(track->GetHeight()) : m_defaultTrackHeight / s;
+    const double h = GetHeaderHeight(track);
 
     // 2. The level meter.
     if (PeakMeter* meter = GetMeter(index))

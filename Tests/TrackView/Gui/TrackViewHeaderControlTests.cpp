@@ -535,7 +535,12 @@ TEST_F(TrackViewHeaderEngine, WhilePlayingTheTrackMenuHasNoTrackItems)
 {
     AddTrack("A");
     Track* master = AddMaster();
-    CreateView(wxSize(900, 600));
+    Track* armed = AddTrack("Armed", 120);
+    AddTrack("Free", 120);
+    // An input no device has: the take makes no file for it.
+    armed->SetInput(UString("Missing device"));
+    CreateView(wxSize(900, 700));
+    armed->SetArmed(true);
     ASSERT_TRUE(hub->SetState(15));
     EXPECT_EQ(Labels(*view->CreateTrackHeaderMenu(TrackAt(0))),
         (std::vector<std::string> { "&Apply Profile", "-", "&Learn Profile" }));
@@ -545,6 +550,13 @@ TEST_F(TrackViewHeaderEngine, WhilePlayingTheTrackMenuHasNoTrackItems)
     EXPECT_EQ(popup.count, 1);
     EXPECT_TRUE(popup.labels.empty());
     EXPECT_EQ(popup.menuTrack, 1);
+
+    // Meanwhile an armed track's input stays; another track's can change.
+    Click(40, Top(2) + 100);
+    EXPECT_EQ(popup.count, 1);
+    Click(40, Top(3) + 100);
+    EXPECT_EQ(popup.count, 2);
+    EXPECT_EQ(popup.inputMenuTrack, 3);
 }
 
 TEST_F(TrackViewHeaderControls, TheInputMenuChecksTheTrackInputAndSkipsTheMaster)
