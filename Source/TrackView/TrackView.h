@@ -335,8 +335,9 @@ public:
     void ShowInputMenu(Track* track, int index);
     // The menu of an effect slot of the chain, filled or empty; null when no effect is offered.
     std::unique_ptr<wxMenu> CreateEffectSlotMenu(const PluginCollection* chain, bool filled) const;
-    // A press in the effects panel: the close box, a slot's switch or name, or the slot menu
-    // (always with context set); true when it hit something there.
+    // A press in the effects panel: the close box closes it; a left press (context false) on a
+    // filled slot toggles its switch or takes the effect to drag; otherwise the slot's menu
+    // opens, selecting the track when one is given. True when it hit something there.
     bool ShowEffectStackMenu(int x, int y, int track, bool context);
     bool CanAddMasterTrack() const;
     // The tooltip of the header button under the pointer; emptied off the buttons.
