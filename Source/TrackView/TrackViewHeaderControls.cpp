@@ -48,15 +48,19 @@ double InputGainAtX(const TrackView::Metrics& m, int x)
 // Whether x lies on a slider knob whose picture starts at knobX.
 bool OnKnob(const TrackView::Metrics& m, int knobX, int x) { return knobX + 2 <= x && x <= knobX + m.header15 - 2; }
 
+// A session file may hold any number: a value that is not one counts as 0, and the knob's
+// place stays within what an int holds.
+double Sane(double value, double limit) { return std::isnan(value) ? 0.0 : std::clamp(value, -limit, limit); }
+
 int VolumeKnobX(const TrackView::Metrics& m, double volume)
 {
-    return int(std::max(double(m.panLeft), 2 * (volume - 6) + m.panRight - 2));
+    return int(std::max(double(m.panLeft), 2 * (Sane(volume, 1e6) - 6) + m.panRight - 2));
 }
 
 int PanKnobX(const TrackView::Metrics& m, double pan)
 {
     const double half = (m.panRight - m.panLeft) / 2.0;
-    return int(std::trunc(m.panLeft + half - half * pan - 2));
+    return int(std::trunc(m.panLeft + half - half * Sane(pan, 1.0) - 2));
 }
 
 } // namespace
@@ -125,7 +129,8 @@ bool TrackView::OnHeaderClick(int x, int y, int modifiers, bool doubleClick)
         return false;
     Track* track = (*m_tracks)[size_t(t)];
     const int top = GetTrackY(t);
-    const bool playing = m_commandCenter && m_commandCenter->GetState() == CommandCenter::kRecord;
+    // While the transport is in state 15 (a take runs) the arming of tracks and their inputs stay.
+    const bool taking = m_commandCenter && m_commandCenter->GetState() == CommandCenter::kRecord;
     const auto select = [&](bool marksValid) { SelectTrack(t, modifiers, false, true, marksValid, true); };
     const auto claim = [&] {
         select(false);
@@ -225,7 +230,7 @@ bool TrackView::OnHeaderClick(int x, int y, int modifiers, bool doubleClick)
     case kButtonRow:
         switch (HeaderButton(x)) {
         case kArmButton: {
-            if (track->IsMaster() || playing)
+            if (track->IsMaster() || taking)
                 return false;
             Track::List* link = (modifiers & kShift) ? nullptr : GetTrackLink(t);
             if (link) {
@@ -290,7 +295,7 @@ bool TrackView::OnHeaderClick(int x, int y, int modifiers, bool doubleClick)
     case kInputRow:
         SelectTrack(t, 0, false, false, false, true);
         RefreshTrackHeader(t);
-        if (!track->IsMaster() && !(track->IsRecording() && playing))
+        if (!track->IsMaster() && !(track->IsRecording() && taking))
             ShowInputMenu(track, t);
         select(false);
         return false;
