@@ -107,12 +107,32 @@ TEST_F(TrackViewKeys, OneKeyCommandsGoToTheParentOnlyWhenTheirUpdateLeavesThemEn
     EXPECT_TRUE(recorder->commands.empty());
 }
 
-TEST_F(TrackViewKeys, BumpAndDuckAreSentAsTheirCommandIds)
+TEST_F(TrackViewKeys, ViewCommandsOfBumpDuckAndGroupingAndTheKeysThatAlwaysForward)
 {
     TwoRegions();
     Down('D', wxMOD_SHIFT);
     Down('D', wxMOD_SHIFT | wxMOD_ALT);
     EXPECT_EQ(recorder->commands, (std::vector<int> { 6130, 6129 }));
+
+    // "G" groups two selected regions and ungroups a selection holding a group.
+    recorder->commands.clear();
+    view->SelectRegion(a, false, false, false);
+    Down('G');
+    EXPECT_TRUE(recorder->commands.empty());
+    view->SelectRegion(b, false, false, false);
+    Down('G');
+    N::Ref<RegionGroup> group(new RegionGroup);
+    group->GetRegions() = { a, b };
+    Session::GetCurrent()->GetRegionGroups().push_back(group);
+    Down('G', wxMOD_CONTROL);
+    Session::GetCurrent()->GetRegionGroups().clear();
+    EXPECT_EQ(recorder->commands, (std::vector<int> { 6329, 6330 }));
+
+    recorder->keys.clear();
+    Down(' ');
+    Down(' ', wxMOD_SHIFT);
+    Down('K');
+    EXPECT_EQ(recorder->keys, (std::vector<int> { ' ', ' ', 'K' }));
 }
 
 TEST_F(TrackViewKeys, DollarMarksAtThePlayPosition)
