@@ -654,6 +654,8 @@ private:
     void SnapJumpKey(bool right);
     void NudgeKey(bool right);
     void EditPointKey(bool right, bool option);
+    // Ends the pending step of a key edit (nudge, snap jump, gain keys), when one runs.
+    void EndKeyEdit();
     // The number typed with Shift held, the wall clock of the last Shift release, the repeat
     // count and step of the Ctrl+Left/Right nudge, and whether a key edit holds the pending step.
     int m_typedNumber = 0;

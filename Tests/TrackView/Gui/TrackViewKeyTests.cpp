@@ -387,6 +387,15 @@ TEST_F(TrackViewKeys, LosingTheFocusClearsTheShiftFlagAndTheHoverAndTheColourTar
     Send(gained);
     TrackView::ColourTargetHook() = nullptr;
     EXPECT_EQ(targets, (std::vector<N::Element*> { nullptr, view->GetSelectionCollection() }));
+
+    // A nudge whose Ctrl release goes to another window ends with the focus.
+    view->SelectRegion(a, false, false, false);
+    Down(WXK_RIGHT, wxMOD_CONTROL);
+    EXPECT_EQ(Steps(), 0u);
+    Send(lost);
+    EXPECT_EQ(Steps(), 1u);
+    EXPECT_EQ(view->GetPendingCommand(), nullptr);
+    EXPECT_EQ(view->GetNudgeCount(), 0);
 }
 
 TEST_F(TrackViewKeys, KeysKnownByTheirPlaceActThroughTheToolkit)
