@@ -376,6 +376,10 @@ public:
     void OnApplyColour(wxCommandEvent& event);
     void OnProperties(wxCommandEvent& event);
     void OnUpdateProperties(wxUpdateUIEvent& event);
+    void OnRename(wxCommandEvent& event);
+    void OnUpdateRename(wxUpdateUIEvent& event);
+    // The end of an in-place rename: the text goes to what the editor kind says it renamed.
+    void OnInlineEditDone(wxCommandEvent& event);
     void OnGroup(wxCommandEvent& event);
     void OnUngroup(wxCommandEvent& event);
     void OnMerge(wxCommandEvent& event);

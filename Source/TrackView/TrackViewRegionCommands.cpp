@@ -1,11 +1,12 @@
 // The menu commands that edit regions themselves: Split, Duplicate and Mute (handed to the
 // placement operations), Top and Tail (the part before or after the play position goes), Fade
 // (fade in, fade out, cross-fade and a 30 dB slope over a run of regions), Bump and Duck (a gain
-// segment inside a region), the Reverse, Tape and Stretch toggles, Apply Colour, Properties and
-// the renames, with the update-UI rules that enable them. Each command that changes regions
+// segment inside a region), the Reverse, Tape and Stretch toggles, Apply Colour, Properties,
+// Rename and the end of every in-place rename, with the update-UI rules that enable them. Each command that changes regions
 // records them in one step, stored only when something changed; the toggles make no step.
 #include "TrackView/TrackView.h"
 
+#include "AudioFiles/Markers/Markers.h"
 #include "Session/Tracks/Clip.h"
 #include "Session/Tracks/VRegion.h"
 #include "TrackView/EngineLockScope.h"
@@ -567,3 +568,73 @@ void TrackView::OnProperties(wxCommandEvent&)
 }
 
 void TrackView::OnUpdateProperties(wxUpdateUIEvent& event) { event.Enable(!m_selection.empty()); }
+
+// ---------------------------------------------------------------------------------------------
+// Rename
+
+void TrackView::OnRename(wxCommandEvent&)
+{
+    if (!m_hoverActive && (m_hoverZone == 0 || m_hoverZone == -1)) {
+        if (m_hoverZone == 0 && m_pressedRegion) {
+            ClearRegionSelection(true);
+            SelectRegion(m_pressedRegion, true, false, false);
+        }
+        BeginRegionRename();
+        return;
+    }
+    // A hovered marker follows the play position while the hover state is active.
+    if (m_hoverActive)
+        m_hoverActive = false;
+    else if (m_hoverZone >= 1)
+        m_hoverActive = true;
+    else
+        return;
+    ClearHover(false);
+}
+
+void TrackView::OnUpdateRename(wxUpdateUIEvent& event)
+{
+    const bool target = (m_hoverZone == 0 && m_pressedRegion) || (m_hoverZone >= 1 && m_pressedMarker);
+    event.Enable(!m_selection.empty() || m_hoverActive || target);
+}
+
+void TrackView::OnInlineEditDone(wxCommandEvent& event)
+{
+    // Cue points are renamed by the cue-point commands, which handle their own editor kind.
+    if (m_inlineEditKind == 3 || event.GetString().empty()) {
+        event.Skip();
+        return;
+    }
+    const UString text(event.GetString());
+    if (m_inlineEditKind == kMarkerEditor) {
+        Markers* markers = m_markers ? m_markers : Markers::Get();
+        if (Marker* marker = m_selectedMarker; marker && markers) {
+            marker->SetName(text);
+            markers->Move(marker, marker->GetTime());
+        }
+    } else if (m_selection.empty()) {
+        if (m_currentTrack >= 0 && m_currentTrack < int(m_tracks->size())) {
+            SetObjectName((*m_tracks)[size_t(m_currentTrack)], text);
+            RefreshTrackHeader(m_currentTrack);
+            TranscriptsChanged() = true;
+        }
+    } else {
+        const UString name = text.Trimmed(2);
+        TrackCommand* step = nullptr;
+        for (Region* region : m_selection) {
+            if (region->GetName() == name)
+                continue;
+            if (!step)
+                step = new TrackCommand(this, _("&Rename"));
+            step->AddRegion(region, false);
+            if (auto* virtualRegion = dynamic_cast<VRegion*>(region))
+                virtualRegion->SetName(name);
+            else
+                SetObjectName(region, name);
+            RefreshRegion(region);
+        }
+        if (step)
+            GetCommandProcessor(true)->Store(step);
+    }
+    m_inlineEditKind = 0;
+}
