@@ -47,6 +47,7 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
     // A recording's new files are in the backup at once.
     TrackView::AutosaveHook() = [this] { Autosave(); };
     GetTrackViewDialogHooks().RunRegionProperties = &RegionProperties::Run;
+    TrackView::PromptSampleRateHook() = [this](int rate) { return PromptSampleRate(rate); };
     m_paneManager.AddPane(m_view, Describe("EditView", wxString(), PaneDirectionCentre, 0, 0, 0, 0x300));
 
     auto* manuscript = new Manuscript(this, wxSize(int(600 * s), int(300 * s)));

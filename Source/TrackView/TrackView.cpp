@@ -177,6 +177,7 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     Bind(wxEVT_TIMER, &TrackView::OnTimerEvent, this);
     Bind(TrackViewRefreshEvent, &TrackView::OnRepaintEvent, this);
     BindListenerEvents();
+    BindClipboardEvents();
     Bind(wxEVT_MENU, &TrackView::OnUndoEvent, this, wxID_UNDO);
     Bind(wxEVT_MENU, &TrackView::OnRedoEvent, this, wxID_REDO);
     Bind(wxEVT_ENTER_WINDOW, &TrackView::OnEnterWindow, this);
@@ -354,6 +355,7 @@ void TrackView::ResetView(bool keepState)
 
     if (!keepState) {
         GetCommandProcessor()->ClearCommands();
+        m_askSampleRate = true;
         ClearRegionSelection(false);
         SetMarkIn(-1);
         SetMarkOut(-1);

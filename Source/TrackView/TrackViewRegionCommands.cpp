@@ -439,6 +439,7 @@ void TrackView::OnBumpDuck(wxCommandEvent& event)
     Region* R = FindRegionAt(m_currentTrack, a, 0, nullptr);
     if (!R || R != FindRegionAt(m_currentTrack, b, 0, nullptr))
         return;
+    LearnBumpDuckAmount(m_viewClip.get());
     const int64_t rs = R->GetStart();
     if (!(a > rs + R->GetFadeIn() && b < R->GetEnd() - R->GetFadeOut()))
         return;

@@ -1,6 +1,6 @@
-// The harness of edit commands on top of the gestures' one: a track's regions as one line of
-// text, the session file's text (the transport position aside, each track's regions in one
-// order) and the check that one operation's steps undo and redo to the same files.
+// The edit commands' harness on top of the gestures': the rows of the tracks and the markers as
+// text, and the session saved to a file, compared before and after an edit, after its undo and
+// after its redo.
 #pragma once
 
 #include "TrackViewGestureFixture.h"
@@ -31,6 +31,23 @@ protected:
         return out.str();
     }
 
+    // The markers of id 3 and up, by time.
+    static std::string MarkerTimes()
+    {
+        std::vector<int> times;
+        for (int i = 0; i < int(Markers::Get()->GetCount()); ++i) {
+            int id = 0;
+            Marker* marker = Markers::Get()->GetAt(i, &id);
+            if (marker && marker->GetId() >= 3)
+                times.push_back(marker->GetTime());
+        }
+        std::sort(times.begin(), times.end());
+        std::string text;
+        for (int time : times)
+            text += (text.empty() ? "" : " ") + std::to_string(time);
+        return text;
+    }
+
     // The session file's text; the transport position aside (undo of a range moves it there),
     // and the regions of each track, virtual ones with their sub-regions as one block, in one
     // order (the order of a track's list is free).
@@ -43,7 +60,7 @@ protected:
         wxFFile(wxString::FromUTF8(path.c_str())).ReadAll(&text);
         wxRegEx(" Time=\"[^\"]*\"(.*Samplerate)|(Samplerate[^>]*) Time=\"[^\"]*\"").ReplaceFirst(&text, "\\1\\2");
         std::istringstream in(std::string(text.utf8_str()));
-        std::vector<std::string> run;
+        std::vector<std::string> lines, run;
         std::string out;
         const auto flush = [&] {
             std::sort(run.begin(), run.end());
@@ -73,7 +90,7 @@ protected:
         return out;
     }
 
-    // After one operation made its steps: undo gives the file of before, redo that of after.
+    // After one operation made one step: undo gives the file of before, redo that of after.
     void ExpectUndoRedo(const std::string& before, size_t stepsBefore, size_t steps = 1)
     {
         ASSERT_EQ(Steps(), stepsBefore + steps);
@@ -86,6 +103,7 @@ protected:
             EXPECT_TRUE(SendMenu(wxID_REDO));
         EXPECT_EQ(Saved(), after);
     }
+
 };
 
 } // namespace TrackViewTest

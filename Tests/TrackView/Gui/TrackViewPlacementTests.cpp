@@ -41,23 +41,6 @@ protected:
         return static_cast<Clip*>(clip.get());
     }
 
-    // The markers of id 3 and up, by time.
-    static std::string MarkerTimes()
-    {
-        std::vector<int> times;
-        for (int i = 0; i < int(Markers::Get()->GetCount()); ++i) {
-            int id = 0;
-            Marker* marker = Markers::Get()->GetAt(i, &id);
-            if (marker && marker->GetId() >= 3)
-                times.push_back(marker->GetTime());
-        }
-        std::sort(times.begin(), times.end());
-        std::string text;
-        for (int time : times)
-            text += (text.empty() ? "" : " ") + std::to_string(time);
-        return text;
-    }
-
     TrackView::TrackCommand* Step(const char* name) { return new TrackView::TrackCommand(view, name); }
 
     std::vector<N::Ref<Region>> clips;

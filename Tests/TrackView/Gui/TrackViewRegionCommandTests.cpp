@@ -3,7 +3,6 @@
 // states; each edit checked on the rows, and its step undone and redone to the same session file.
 #include "TrackViewEditFixture.h"
 
-#include "Session/Tracks/Clip.h"
 #include "TrackView/TrackCommand.h"
 #include "TrackView/TrackViewDialogs.h"
 
@@ -281,36 +280,47 @@ TEST_F(TrackViewRegionCommands, BumpAndDuckAddASegmentInsideOneRegionsFades)
 
 TEST_F(TrackViewRegionCommands, BumpAndDuckLearnTheirAmountsFromACopiedTwoPointEnvelope)
 {
-    Open();
+    Open(2);
     Region* r = Cut(0, 0, 20000, 20000);
+    Region* source = Cut(1, 0, 20000, 6000);
     Show();
-    const auto learnt = [&](double above, double gain) {
-        N::Ref<Region> clip(new Clip);
-        Region* copy = new Region(0, r->GetFile(), 0);
-        copy->SetGain(false, gain);
-        copy->AddEnvelopePoint(1000, 3000, 2500)->SetGain(gain + above);
-        static_cast<Clip*>(clip.get())->AddRegion(copy);
-        TrackView::LearnBumpDuckAmount(clip.get());
+    // Copies the source region with a segment the amount above its gain of -2 dB.
+    const auto copy = [&](double above) {
+        source->RemoveEnvelopeRange(0, source->GetLength());
+        source->SetGain(false, -2.0);
+        source->AddEnvelopePoint(1000, 3000, 2500)->SetGain(-2.0 + above);
+        view->SetMarkIn(-1);
+        view->SetMarkOut(-1);
+        view->ClearRegionSelection(true);
+        view->SelectRegion(source, false, false, false);
+        EXPECT_TRUE(SendMenu(wxID_COPY));
+        view->ClearRegionSelection(true);
     };
-    learnt(5.0, -2.0);
-    EXPECT_DOUBLE_EQ(TrackView::BumpAmount(), 5.0);
-    EXPECT_DOUBLE_EQ(TrackView::DuckAmount(), -15.0);
-    view->SetMarkIn(2000);
-    view->SetMarkOut(5000);
-    SendMenu(6130);
+    const auto bump = [&](int id, int in) {
+        view->SelectTrack(0, 0, false, false, false, false);
+        view->SetMarkIn(in);
+        view->SetMarkOut(in + 3000);
+        EXPECT_TRUE(SendMenu(id));
+    };
+    copy(5.0);
+    bump(6130, 2000);
     EXPECT_EQ(Gains(r), "0.0 2000+500:5.0 4500+500:0.0");
+    EXPECT_DOUBLE_EQ(TrackView::DuckAmount(), -15.0);
 
-    learnt(2.0, 0.0);
-    EXPECT_DOUBLE_EQ(TrackView::DuckAmount(), 2.0);
-    view->SetMarkIn(8000);
-    view->SetMarkOut(11000);
-    SendMenu(6129);
+    copy(2.0);
+    bump(6129, 8000);
     EXPECT_EQ(Gains(r), "0.0 2000+500:5.0 4500+500:0.0 8000+500:2.0 10500+500:0.0");
-    // A region whose envelope does not have exactly two points teaches nothing.
-    N::Ref<Region> plain(new Region(0, r->GetFile(), 0));
-    TrackView::LearnBumpDuckAmount(plain.get());
     EXPECT_DOUBLE_EQ(TrackView::BumpAmount(), 5.0);
-    EXPECT_DOUBLE_EQ(TrackView::DuckAmount(), 2.0);
+
+    // A copied region whose envelope does not have exactly two points teaches nothing.
+    source->RemoveEnvelopeRange(0, source->GetLength());
+    view->SetMarkIn(-1);
+    view->SetMarkOut(-1);
+    view->SelectRegion(source, false, false, false);
+    SendMenu(wxID_COPY);
+    view->ClearRegionSelection(true);
+    bump(6130, 13000);
+    EXPECT_EQ(Gains(r), "0.0 2000+500:5.0 4500+500:0.0 8000+500:2.0 10500+500:0.0 13000+500:5.0 15500+500:0.0");
 }
 
 // ---------------------------------------------------------------------------------------------
