@@ -388,8 +388,6 @@ public:
     // region with a two-point envelope teaches them anew.
     static double& BumpAmount();
     static double& DuckAmount();
-    // Learns the Bump or Duck amount from the clip's first region (or the region itself).
-    static void LearnBumpDuckAmount(const Region* clip);
 
     // Edit points and lookups. Times are session milliseconds; INT_MAX forwards and -1
     // backwards stand for none.
@@ -647,6 +645,8 @@ private:
     void FadeRegion(TrackCommand*& step, int track, Region* region);
     void SlopeTrack(TrackCommand*& step, int track);
     void ToggleRegionFlag(uint32_t flag);
+    // Learns the Bump or Duck amount from the clip's first region (or the region itself).
+    static void LearnBumpDuckAmount(const Region* clip);
     void Merge(Region::List& selectAfter, TrackCommand*& step);
     void Unmerge(Region::List& selectAfter, TrackCommand*& step);
     // The regions of the affected tracks that overlap the time selection, each track's from its

@@ -627,8 +627,15 @@ void TrackView::OnInlineEditDone(wxCommandEvent& event)
                 continue;
             if (!step)
                 step = new TrackCommand(this, _("&Rename"));
+            auto* virtualRegion = dynamic_cast<VRegion*>(region);
+            // Its sub-regions named like it lose their name; they are shared with the snapshot,
+            // so the step records them too (before it, so that the step is named after it).
+            if (virtualRegion)
+                for (Region* part : virtualRegion->GetRegions())
+                    if (part->GetName() == virtualRegion->GetName())
+                        step->AddRegion(part, false);
             step->AddRegion(region, false);
-            if (auto* virtualRegion = dynamic_cast<VRegion*>(region))
+            if (virtualRegion)
                 virtualRegion->SetName(name);
             else
                 SetObjectName(region, name);

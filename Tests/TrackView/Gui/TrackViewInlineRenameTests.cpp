@@ -83,15 +83,16 @@ TEST_F(TrackViewInlineRename, RenamingSelectedRegionsIsOneStepAndAVirtualRegionR
     EXPECT_TRUE(inner->GetName().IsEmpty());
     EXPECT_EQ(Steps(), 1u);
     EXPECT_EQ(LastStep(), "Rename");
-    ASSERT_EQ(dynamic_cast<TrackView::TrackCommand*>(History()->GetCurrentCommand())->GetModifiedRegions().size(), 2u);
 
     EXPECT_TRUE(SendMenu(wxID_UNDO));
     EXPECT_EQ(a->GetName(), oldA);
     EXPECT_EQ(v->GetName(), "Old");
+    EXPECT_EQ(inner->GetName(), "Old");
     EXPECT_EQ(b->GetName(), "Take 2");
     EXPECT_TRUE(SendMenu(wxID_REDO));
     EXPECT_EQ(a->GetName(), "Take 2");
     EXPECT_EQ(v->GetName(), "Take 2");
+    EXPECT_TRUE(inner->GetName().IsEmpty());
 }
 
 TEST_F(TrackViewInlineRename, AnEmptyTextIsIgnoredAndKeepsTheEditorKind)
