@@ -132,8 +132,12 @@ void TrackView::TrimAtPlay(bool top)
             delete step;
         return;
     }
-    Track* track = (*m_tracks)[size_t(m_currentTrack)];
     Region* piece = m_selection.front();
+    // The split may have cut several selected tracks: the piece goes from the track holding it.
+    const int trackIndex = piece->GetTrack();
+    if (trackIndex < 0 || trackIndex >= int(m_tracks->size()))
+        return;
+    Track* track = (*m_tracks)[size_t(trackIndex)];
     const int length = piece->GetLength();
     if (top)
         step->SetRipple(play, play, false);
@@ -149,9 +153,9 @@ void TrackView::TrimAtPlay(bool top)
             RegionChanged(right);
         }
     } else if (top || !shift) {
-        EditSpan(step, m_currentTrack, play, length, -length, true, false);
+        EditSpan(step, trackIndex, play, length, -length, true, false);
     }
-    RefreshTrackSpan(m_currentTrack, TimeToX(play), GetClientSize().x);
+    RefreshTrackSpan(trackIndex, TimeToX(play), GetClientSize().x);
     if (top)
         LocateTo(ClampInt(int64_t(play) - length), false);
     UpdateSessionLength();

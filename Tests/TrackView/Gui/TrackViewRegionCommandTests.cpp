@@ -417,6 +417,23 @@ TEST_F(TrackViewRegionCommands, TopAndTailTakeThePartBeforeOrAfterThePlayPositio
     }
 }
 
+TEST_F(TrackViewRegionCommands, TopOverTwoSelectedTracksRemovesThePieceFromTheTrackHoldingIt)
+{
+    Open(2);
+    Cut(0, 2000, 20000, 8000);
+    Cut(1, 2000, 20000, 8000);
+    Show();
+    view->SelectTrack(1, wxMOD_SHIFT, false, false, true, false);
+    ASSERT_EQ(view->GetCurrentTrack(), 1);
+    view->LocateTo(5000, false);
+    const std::string before = Saved();
+    EXPECT_TRUE(SendMenu(5149));
+    // The split cuts both tracks; the first piece it selected, on track 0, goes.
+    EXPECT_EQ(Row(0), "2000+5000/0/0");
+    EXPECT_EQ(Row(1), "2000+3000/0/0 5000+5000/0/0");
+    ExpectUndoRedo(before, 0);
+}
+
 TEST_F(TrackViewRegionCommands, TopAndTailNeverCutARecordingRegionOrWorkOnARangeOrALinkedTrack)
 {
     const struct {
