@@ -613,7 +613,12 @@ void TrackView::OnInlineEditDone(wxCommandEvent& event)
     const UString text(event.GetString());
     if (m_inlineEditKind == kMarkerEditor) {
         Markers* markers = m_markers ? m_markers : Markers::Get();
-        if (Marker* marker = m_selectedMarker; marker && markers) {
+        // The marker may have gone from the list while the editor was open.
+        const auto listed = [markers](const Marker* marker) {
+            const Marker::List& list = markers->GetList();
+            return std::find(list.begin(), list.end(), marker) != list.end();
+        };
+        if (Marker* marker = m_selectedMarker; marker && markers && listed(marker)) {
             marker->SetName(text);
             markers->Move(marker, marker->GetTime());
         }
