@@ -569,18 +569,23 @@ void TrackView::InsertLibraryClip(int digit, bool shift)
     const int group = favourites ? 0 : digit - 1;
     if (!library)
         return;
-    auto* clip = dynamic_cast<Region*>(library->MarkUsed(group, -1, shift || favourites));
-    if (!clip)
-        return;
-    // The step keeps its own reference: placing may drop the library's.
-    N::Ref<Region> held = N::Ref<Region>::Share(clip);
-    auto* step = new TrackCommand(this, _("Insert Clip"));
-    if (!favourites && !shift)
-        step->SetClip(group, clip);
     int track = m_currentTrack;
     const Track* current = CurrentTrack();
     if (current && current->IsRecording() && track + 1 < int(m_tracks->size()))
         ++track;
+    // A clip that could not be placed is not taken from its group: the track must take it.
+    const auto* next = dynamic_cast<const Region*>(library->MarkUsed(group, -1, true));
+    if (!next || next->GetLength() == 0 || track < 0 || track >= int(m_tracks->size())
+        || (*m_tracks)[size_t(track)]->IsMaster())
+        return;
+    auto* clip = dynamic_cast<Region*>(library->MarkUsed(group, -1, shift || favourites));
+    if (!clip)
+        return;
+    // Placing may drop the library's reference; the clip stays alive until it is placed.
+    N::Ref<Region> held = N::Ref<Region>::Share(clip);
+    auto* step = new TrackCommand(this, _("Insert Clip"));
+    if (!favourites && !shift)
+        step->SetClip(group, clip);
     const int play = m_playPosition;
     PlaceClip(step, track, play, clip, true, false);
     ScrollToTime(ClampToInt(int64_t(play) + RoundAway(100 / m_zoom)), true, false);
@@ -797,6 +802,16 @@ void TrackView::EditPointKey(bool right, bool option)
     LocateTo(candidate, false);
 }
 
+void TrackView::EndKeyEdit()
+{
+    if (!std::exchange(m_keyEdit, false))
+        return;
+    EndEdit();
+    // A gain key's set-up leaves its mode behind; no gesture runs once the key is up.
+    if (m_dragMode == HitGain || m_dragMode == HitFadeLevel)
+        m_dragMode = 0;
+}
+
 void TrackView::OnKeyUp(wxKeyEvent& event)
 {
     const int key = event.GetKeyCode();
@@ -835,12 +850,7 @@ void TrackView::OnKeyUp(wxKeyEvent& event)
             m_hoverZone = HitTrimEnd;
             UpdateCursorAtPointer(true);
         }
-        if (std::exchange(m_keyEdit, false)) {
-            EndEdit();
-            // A gain key's set-up leaves its mode behind; no gesture runs once the key is up.
-            if (m_dragMode == HitGain || m_dragMode == HitFadeLevel)
-                m_dragMode = 0;
-        }
+        EndKeyEdit();
         if (!m_firstGainStep) {
             m_firstGainStep = true;
             m_dragMode = 0;

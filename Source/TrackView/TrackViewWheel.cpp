@@ -143,6 +143,9 @@ void TrackView::OnFocus(wxFocusEvent& event)
                 RefreshTrackHeader(t);
     // 3.
     if (lost) {
+        // The key-up of Ctrl or of an arrow goes elsewhere: a key edit ends here.
+        EndKeyEdit();
+        m_nudgeCount = 0;
         ClearHover(true);
         if (ColourTargetHook())
             ColourTargetHook()(nullptr);

@@ -60,17 +60,8 @@ protected:
     TrackView* CreateKeyView(const wxSize& client = wxSize(1000, 500))
     {
         recorder = new RecordingFrame;
-        frame = recorder;
         wxTheApp->SetTopWindow(recorder);
-        view = new TrackView(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr);
-        frame->SetClientSize(client);
-        frame->Show();
-        view->SetSize(client);
-        WaitFor([&] { return view->GetClientSize() == client; });
-        wxSizeEvent size(client, view->GetId());
-        size.SetEventObject(view);
-        view->ProcessWindowEvent(size);
-        return view;
+        return CreateView(client, nullptr, recorder);
     }
 
     wxKeyEvent MakeKey(wxEventType type, int key, int modifiers)

@@ -117,7 +117,7 @@ TEST_F(TrackViewKeys, OneKeyCommandsGoToTheParentOnlyWhenTheirUpdateLeavesThemEn
     EXPECT_TRUE(recorder->commands.empty());
 }
 
-TEST_F(TrackViewKeys, BumpAndDuckAreSentAsTheirCommandIds)
+TEST_F(TrackViewKeys, ViewCommandsOfBumpDuckAndGroupingAndTheKeysThatAlwaysForward)
 {
     TwoRegions();
     // The view handles them itself.
@@ -129,6 +129,27 @@ TEST_F(TrackViewKeys, BumpAndDuckAreSentAsTheirCommandIds)
     Down('D', wxMOD_SHIFT);
     Down('D', wxMOD_SHIFT | wxMOD_ALT);
     EXPECT_EQ(commands, (std::vector<int> { 6130, 6129 }));
+
+    // "G" groups two selected regions and ungroups a selection holding a group.
+    commands.clear();
+    view->SelectRegion(a, false, false, false);
+    Down('G');
+    EXPECT_TRUE(commands.empty());
+    view->SelectRegion(b, false, false, false);
+    Down('G');
+    N::Ref<RegionGroup> group(new RegionGroup);
+    group->GetRegions() = { a, b };
+    Session::GetCurrent()->GetRegionGroups().push_back(group);
+    Down('G', wxMOD_CONTROL);
+    Session::GetCurrent()->GetRegionGroups().clear();
+    EXPECT_EQ(commands, (std::vector<int> { 6329, 6330 }));
+    EXPECT_TRUE(recorder->commands.empty());
+
+    recorder->keys.clear();
+    Down(' ');
+    Down(' ', wxMOD_SHIFT);
+    Down('K');
+    EXPECT_EQ(recorder->keys, (std::vector<int> { ' ', ' ', 'K' }));
 }
 
 TEST_F(TrackViewKeys, DollarMarksAtThePlayPosition)
@@ -383,6 +404,15 @@ TEST_F(TrackViewKeys, LosingTheFocusClearsTheShiftFlagAndTheHoverAndTheColourTar
     Send(gained);
     TrackView::ColourTargetHook() = nullptr;
     EXPECT_EQ(targets, (std::vector<N::Element*> { nullptr, view->GetSelectionCollection() }));
+
+    // A nudge whose Ctrl release goes to another window ends with the focus.
+    view->SelectRegion(a, false, false, false);
+    Down(WXK_RIGHT, wxMOD_CONTROL);
+    EXPECT_EQ(Steps(), 0u);
+    Send(lost);
+    EXPECT_EQ(Steps(), 1u);
+    EXPECT_EQ(view->GetPendingCommand(), nullptr);
+    EXPECT_EQ(view->GetNudgeCount(), 0);
 }
 
 TEST_F(TrackViewKeys, KeysKnownByTheirPlaceActThroughTheToolkit)
@@ -403,4 +433,200 @@ TEST_F(TrackViewKeys, KeysKnownByTheirPlaceActThroughTheToolkit)
     // Keypad "=" as well.
     SyntheticKeys::Tap(frame, GDK_KEY_KP_Equal);
     EXPECT_EQ(view->GetPlayPosition(), 2500);
+}
+
+TEST_F(TrackViewKeys, TrackKeysMuteSoloAndMoveBetweenTracks)
+{
+    TwoRegions();
+    Track* one = Session::GetCurrent()->GetTracks()[0];
+    view->SelectTrack(0, 0, false, false, false, false);
+    Down('M');
+    EXPECT_TRUE(one->IsMuted());
+    Down('M', wxMOD_SHIFT);
+    EXPECT_FALSE(one->IsMuted());
+    Down('S');
+    EXPECT_TRUE(one->IsSoloed());
+    Down('S', wxMOD_SHIFT);
+    EXPECT_FALSE(one->IsSoloed());
+
+    // Ctrl+M mutes the selected regions, not the track.
+    view->SelectRegion(a, false, false, false);
+    Down('M', wxMOD_CONTROL);
+    EXPECT_TRUE(a->IsMuted());
+    EXPECT_FALSE(one->IsMuted());
+
+    Down(WXK_DOWN);
+    EXPECT_EQ(view->GetCurrentTrack(), 1);
+    Down(WXK_DOWN);
+    EXPECT_EQ(view->GetCurrentTrack(), 1);
+    Down(WXK_UP);
+    EXPECT_EQ(view->GetCurrentTrack(), 0);
+    // Ctrl+Down takes the selected regions along to the track below.
+    Down(WXK_DOWN, wxMOD_CONTROL);
+    EXPECT_EQ(a->GetTrack(), 1);
+    EXPECT_EQ(view->GetCurrentTrack(), 1);
+}
+
+TEST_F(TrackViewKeys, CtrlShiftUpAndDownStepTheGainUntilCtrlIsReleased)
+{
+    TwoRegions();
+    view->SelectTrack(0, 0, false, false, false, false);
+    Locate(2000);
+    const double gain = a->GetGain();
+    for (int n = 0; n < 4; ++n)
+        Down(WXK_UP, wxMOD_CONTROL | wxMOD_SHIFT);
+    EXPECT_GT(a->GetGain(), gain);
+    EXPECT_NE(view->GetGainTip(), nullptr);
+    Up(WXK_UP, wxMOD_CONTROL | wxMOD_SHIFT);
+    EXPECT_FALSE(view->GetGainStop());
+    EXPECT_EQ(Steps(), 0u);
+    Up(WXK_CONTROL, wxMOD_SHIFT);
+    EXPECT_EQ(Steps(), 1u);
+    EXPECT_EQ(view->GetDragMode(), 0);
+    EXPECT_EQ(view->GetGainTip(), nullptr);
+    ASSERT_TRUE(History()->Undo());
+    EXPECT_DOUBLE_EQ(a->GetGain(), gain);
+}
+
+TEST_F(TrackViewKeys, HomeEndAndTheEditPointKeysLocate)
+{
+    TwoRegions();
+    view->SelectTrack(1, 0, false, false, false, false);
+    const struct { int key, modifiers, from, to; } cases[] = {
+        { WXK_END, 0, 0, 6000 },
+        { WXK_HOME, 0, 0, 2500 },
+        { WXK_END, wxMOD_CONTROL, 0, 6000 },
+        { WXK_HOME, wxMOD_CONTROL, 5000, 0 },
+        { WXK_TAB, 0, 0, 1000 },
+        { WXK_TAB, wxMOD_SHIFT, 3000, 2500 },
+        { '[', 0, 1000, 2500 },
+        { ']', 0, 2500, 1000 },
+        { WXK_PAGEDOWN, 0, 2500, 4000 },
+        { WXK_PAGEUP, 0, 4000, 2500 },
+        { '+', 0, 4000, 2500 },
+    };
+    for (const auto& c : cases) {
+        Locate(c.from);
+        Down(c.key, c.modifiers);
+        EXPECT_EQ(view->GetPlayPosition(), c.to) << c.key << " " << c.modifiers << " from " << c.from;
+    }
+    // Shift+End selects from the play position on, Shift+Home up to it.
+    Locate(3000);
+    Down(WXK_END, wxMOD_SHIFT | wxMOD_ALT);
+    EXPECT_EQ(view->GetSelectedRegions().size(), 2u);
+    view->ClearRegionSelection(false);
+    Locate(2000);
+    Down(WXK_HOME, wxMOD_SHIFT);
+    EXPECT_TRUE(view->GetSelectedRegions().empty());
+    Down(WXK_HOME, wxMOD_SHIFT | wxMOD_ALT);
+    EXPECT_EQ(view->GetSelectedRegions(), Region::List { a });
+}
+
+TEST_F(TrackViewKeys, SelectAllTakesTheCurrentTrackOrEveryTrackAndTogglesAllTracksInARange)
+{
+    TwoRegions();
+    view->SelectTrack(0, 0, false, false, false, false);
+    Down('A');
+    EXPECT_EQ(view->GetSelectedRegions(), Region::List { a });
+    Down('A', wxMOD_ALT);
+    EXPECT_EQ(view->GetSelectedRegions(), Region::List { a });
+    Down('A', wxMOD_CONTROL | wxMOD_ALT);
+    EXPECT_EQ(view->GetSelectedRegions().size(), 2u);
+    EXPECT_TRUE(view->GetMarksFollowRegions());
+
+    view->ClearRegionSelection(false);
+    view->SetMarkIn(1000);
+    view->SetMarkOut(2000);
+    ASSERT_FALSE(view->AreAllTracksSelected());
+    Down('A');
+    EXPECT_TRUE(view->AreAllTracksSelected());
+    EXPECT_TRUE(view->GetSelectedRegions().empty());
+    Down('A', wxMOD_CONTROL);
+    EXPECT_FALSE(view->AreAllTracksSelected());
+}
+
+TEST_F(TrackViewKeys, ModifierKeysSetTheShiftFlagAndTurnARightEdgeIntoAStretch)
+{
+    TwoRegions();
+    Down(WXK_SHIFT, wxMOD_SHIFT);
+    EXPECT_TRUE(view->GetShiftFlag());
+    EXPECT_EQ(view->GetModifiers(), wxMOD_SHIFT);
+    Up(WXK_SHIFT);
+    EXPECT_FALSE(view->GetShiftFlag());
+    EXPECT_EQ(view->GetModifiers(), 0);
+    Down(WXK_SHIFT, wxMOD_SHIFT | wxMOD_CONTROL);
+    EXPECT_FALSE(view->GetShiftFlag());
+    Up(WXK_SHIFT);
+
+    view->SetHover(HitTrimEnd, a, nullptr);
+    Down(WXK_ALT, wxMOD_ALT);
+    EXPECT_EQ(view->GetHoverZone(), HitTrimEnd);
+    Down(WXK_CONTROL, wxMOD_ALT | wxMOD_CONTROL);
+    EXPECT_EQ(view->GetModifiers(), wxMOD_ALT | wxMOD_CONTROL);
+    EXPECT_EQ(view->GetHoverZone(), 14);
+    Up(WXK_CONTROL, wxMOD_ALT);
+    EXPECT_EQ(view->GetModifiers(), wxMOD_ALT);
+    EXPECT_NE(view->GetHoverZone(), 14);
+    Up(WXK_ALT);
+    EXPECT_EQ(view->GetModifiers(), 0);
+}
+
+TEST_F(TrackViewKeys, CtrlShiftRightJumpsTheSelectionToTheNextSnapPoint)
+{
+    TwoRegions();
+    Markers::Get()->Add(9000, -1, "Next", false);
+    Locate(0);
+    view->SelectRegion(a, false, false, false);
+    // The nearest of: the marker after the end (less the length), B's end after A's end (less
+    // the length), a marker after the start.
+    Down(WXK_RIGHT, wxMOD_CONTROL | wxMOD_SHIFT);
+    Up(WXK_CONTROL, wxMOD_SHIFT);
+    EXPECT_EQ(a->GetStart(), 3000);
+    EXPECT_EQ(view->GetHoverZone(), -1);
+    EXPECT_EQ(Steps(), 1u);
+    Down(WXK_LEFT, wxMOD_CONTROL | wxMOD_SHIFT);
+    Up(WXK_CONTROL, wxMOD_SHIFT);
+    EXPECT_EQ(a->GetStart(), 2500);
+}
+
+TEST_F(TrackViewKeys, CtrlRightSlidesEveryTrackWithTheAllTracksFlagAndTheMarkersRipple)
+{
+    TwoRegions();
+    Marker* marker = Markers::Get()->Add(5000, -1, "Later", false);
+    view->SetMarkIn(500);
+    view->SetMarkOut(1000);
+    view->SelectTrack(0, 0, false, false, false, false);
+    Down('A');
+    ASSERT_TRUE(view->AreAllTracksSelected());
+    Down(WXK_RIGHT, wxMOD_CONTROL);
+    EXPECT_EQ(a->GetStart(), 1500);
+    EXPECT_EQ(b->GetStart(), 3000);
+    EXPECT_EQ(marker->GetTime(), 5500);
+    ASSERT_EQ(Steps(), 1u);
+    ASSERT_TRUE(History()->Undo());
+    EXPECT_EQ(a->GetStart(), 1000);
+    EXPECT_EQ(b->GetStart(), 2500);
+    EXPECT_EQ(marker->GetTime(), 5000);
+}
+
+TEST_F(TrackViewKeys, AltZeroTakesFromTheFavouritesWithoutUsingThemUp)
+{
+    TwoRegions();
+    Down('0', wxMOD_ALT);
+    EXPECT_EQ(Steps(), 0u);
+
+    N::Ref<Clipboard> favourites(new Clipboard(1));
+    AudioFile* file = WriteWav("fav.wav", 1000);
+    file->AddRef();
+    AudioPool::Get()->AppendFile(file);
+    N::Ref<Region> item(new Region(0, file, 0));
+    ASSERT_GE(favourites->Paste(item.get(), 0, -1, false), -1);
+    TrackView::FavoritesHook() = [&] { return favourites.get(); };
+    view->SelectTrack(0, 0, false, false, false, false);
+    Locate(9000);
+    Down('0', wxMOD_ALT);
+    TrackView::FavoritesHook() = nullptr;
+    EXPECT_EQ(Steps(), 1u);
+    EXPECT_EQ(Session::GetCurrent()->GetTracks()[0]->size(), 2u);
+    EXPECT_EQ(favourites->GetGroup(0)->GetUsed(), 0);
 }
