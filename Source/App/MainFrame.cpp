@@ -186,6 +186,7 @@ MainFrame::~MainFrame()
     // The panes are listeners of the transport: they go while it still exists.
     m_statusView = nullptr;
     TrackView::AutosaveHook() = nullptr;
+    TrackView::PromptSampleRateHook() = nullptr;
     m_paneManager.UnInit();
     DestroyChildren();
     m_content = nullptr;

@@ -137,6 +137,9 @@ public:
     // The save-changes question: true when the caller may go on (nothing to save, saved, or
     // not to be saved), false when the user cancelled or the save failed.
     bool AskSaveChanges();
+    // Asks whether the session's sample rate should become the rate: Yes changes it. Answers
+    // wxYES, wxNO or wxCANCEL; the track view's import asks through it.
+    int PromptSampleRate(int rate);
     // Save: in place when the session has a writable "qstx" file of an absolute path, else Save
     // As. True when the session was written.
     bool SaveSession();
