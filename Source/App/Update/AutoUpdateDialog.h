@@ -74,6 +74,8 @@ public:
     static bool IsAllowedServer(const wxString& url);
 
     void UpdateButtons(bool enable);
+    // The window's own repaint stays callable beside the progress display's Update.
+    using wxDialog::Update;
     // Shows the text (when not empty) and the value; returns the busy flag.
     bool Update(int value, const wxString& text) override;
     void Finish() override;

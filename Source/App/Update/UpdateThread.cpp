@@ -15,9 +15,15 @@ namespace {
 constexpr int kWorkerPriority = 25;
 
 std::mutex s_lock;
-// The last worker started; it joins the one before it before it works.
-std::shared_ptr<std::thread> s_worker;
 std::atomic<int> s_running { 0 };
+
+// The last worker started; it joins the one before it before it works. Never destroyed: a worker
+// nobody joined must not end the process from a static destructor.
+std::shared_ptr<std::thread>& Worker()
+{
+    static auto* worker = new std::shared_ptr<std::thread>;
+    return *worker;
+}
 
 } // namespace
 
@@ -45,7 +51,7 @@ void UpdateThread::Run(int mode)
 bool UpdateThread::Start(int mode)
 {
     std::lock_guard<std::mutex> lock(s_lock);
-    std::shared_ptr<std::thread> previous = std::move(s_worker);
+    std::shared_ptr<std::thread> previous = std::move(Worker());
     ++s_running;
     std::thread thread = StartJoinableThread(
         [previous, mode] {
@@ -57,10 +63,10 @@ bool UpdateThread::Start(int mode)
         kWorkerPriority);
     if (!thread.joinable()) {
         --s_running;
-        s_worker = std::move(previous);
+        Worker() = std::move(previous);
         return false;
     }
-    s_worker = std::make_shared<std::thread>(std::move(thread));
+    Worker() = std::make_shared<std::thread>(std::move(thread));
     return true;
 }
 
@@ -71,7 +77,7 @@ void UpdateThread::Join(bool stop)
     std::shared_ptr<std::thread> worker;
     {
         std::lock_guard<std::mutex> lock(s_lock);
-        worker = std::move(s_worker);
+        worker = std::move(Worker());
     }
     if (worker && worker->joinable())
         worker->join();
