@@ -12,13 +12,13 @@
 #include "ObjectModel/Data/Config.h"
 #include "Platform/DesktopServices.h"
 #include "Support/TempDir.h"
+#include "Support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,20 +27,6 @@
 #include <unistd.h>
 
 namespace UpdateTest {
-
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Runs a shell command line quietly; its own redirections still apply.
 inline int RunCommand(const std::string& command)

@@ -220,6 +220,8 @@ TEST_F(UpdateNet, FailedDownloadsLeaveNoFile)
         OfferPackage(package, c.signature);
         m_server.Serve("get/Quillstone-2.1.deb.sig.status", c.signatureStatus);
         m_server.Serve("get/Quillstone-2.1.deb.length", c.length ? c.length : std::to_string(package.size()));
+        // The short body ends only after the reply's status has been taken.
+        m_server.Serve("get/Quillstone-2.1.deb.pace", c.length ? "30" : "0");
         CheckAndDownload();
         const UpdateState& state = UpdateState::Get();
         EXPECT_EQ(state.GetStatusText(), c.text) << c.what;
