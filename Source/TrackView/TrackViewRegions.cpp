@@ -177,15 +177,95 @@ void AddRoundedTop(cairo_t* cr, double x1, double x2, double top, double bottom,
     cairo_close_path(cr);
 }
 
-// The calls of a graphics path, made on the Cairo context's current path.
+// The control distance of a quarter circle drawn as one cubic, as a fraction of the radius.
+constexpr double kKappa = 0.5522847498307936;
+
+// Adds a quarter circle from the current point (fx, fy) to (tx, ty) as one cubic: the corner
+// lies at (cx, cy), the point both tangents run to.
+void QuarterTo(cairo_t* cr, double fx, double fy, double cx, double cy, double tx, double ty)
+{
+    cairo_curve_to(cr, fx + (cx - fx) * kKappa, fy + (cy - fy) * kKappa, tx + (cx - tx) * kKappa,
+        ty + (cy - ty) * kKappa, tx, ty);
+}
+
+// The top rows of a rounded-top shape x1..x2 from top down to top + depth (depth >= r).
+void AddRoundedCap(cairo_t* cr, double x1, double x2, double top, double depth, double r)
+{
+    cairo_move_to(cr, x1, top + depth);
+    cairo_line_to(cr, x1, top + r);
+    QuarterTo(cr, x1, top + r, x1, top, x1 + r, top);
+    cairo_line_to(cr, x2 - r, top);
+    QuarterTo(cr, x2 - r, top, x2, top, x2, top + r);
+    cairo_line_to(cr, x2, top + depth);
+    cairo_close_path(cr);
+}
+
+// The pixels a one-pixel pen on pixel centres covers along AddRoundedTop(x1, x2, top, bottom, r),
+// split so that Cairo fills most of them as boxes: addBoxes adds the columns and the bottom row,
+// which lie on pixel boundaries, addCap the rounded ring of the rows top..top + depth.
+struct OutlineRing {
+    double x1, x2, top, bottom, r;
+    double depth() const { return std::ceil(r + 0.5); }
+    void AddBoxes(cairo_t* cr) const
+    {
+        const double d = depth();
+        cairo_rectangle(cr, x1, top + d, 1, bottom + 1 - (top + d));
+        cairo_rectangle(cr, x2, top + d, 1, bottom + 1 - (top + d));
+        cairo_rectangle(cr, x1 + 1, bottom, x2 - x1 - 1, 1);
+    }
+    void AddCap(cairo_t* cr) const
+    {
+        const double d = depth(), outer = r + 0.5, inner = r - 0.5;
+        cairo_move_to(cr, x1, top + d);
+        cairo_line_to(cr, x1, top + outer);
+        QuarterTo(cr, x1, top + outer, x1, top, x1 + outer, top);
+        cairo_line_to(cr, x2 + 1 - outer, top);
+        QuarterTo(cr, x2 + 1 - outer, top, x2 + 1, top, x2 + 1, top + outer);
+        cairo_line_to(cr, x2 + 1, top + d);
+        cairo_line_to(cr, x2, top + d);
+        cairo_line_to(cr, x2, top + 1 + inner);
+        QuarterTo(cr, x2, top + 1 + inner, x2, top + 1, x2 - inner, top + 1);
+        cairo_line_to(cr, x1 + 1 + inner, top + 1);
+        QuarterTo(cr, x1 + 1 + inner, top + 1, x1 + 1, top + 1, x1 + 1, top + 1 + inner);
+        cairo_line_to(cr, x1 + 1, top + d);
+        cairo_close_path(cr);
+    }
+};
+
+// The calls of a graphics path, made on the Cairo context's current path. A curve that runs along
+// one row or one column is a line: a gain line without fades or ramps then is all rows and
+// columns, which Cairo strokes as boxes.
 struct CairoPath {
     cairo_t* cr;
-    void MoveToPoint(double x, double y) { cairo_move_to(cr, x, y); }
-    void AddLineToPoint(double x, double y) { cairo_line_to(cr, x, y); }
+    double lastX = 0, lastY = 0;
+    void MoveToPoint(double x, double y)
+    {
+        if (cr)
+            cairo_move_to(cr, x, y);
+        lastX = x;
+        lastY = y;
+    }
+    void AddLineToPoint(double x, double y)
+    {
+        if (cr)
+            cairo_line_to(cr, x, y);
+        lastX = x;
+        lastY = y;
+    }
     void AddCurveToPoint(double x1, double y1, double x2, double y2, double x, double y)
     {
-        cairo_curve_to(cr, x1, y1, x2, y2, x, y);
+        const bool straight = (lastX == x1 && x1 == x2 && x2 == x) || (lastY == y1 && y1 == y2 && y2 == y);
+        curved = curved || !straight;
+        if (!cr) {
+        } else if (straight) {
+            cairo_line_to(cr, x, y);
+        } else {
+            cairo_curve_to(cr, x1, y1, x2, y2, x, y);
+        }
+        lastX = x;
+        lastY = y;
     }
+    bool curved = false;
 };
 
 // The gain line of a region in the rectangle: the fade-in, the flat runs and curves of the
@@ -241,8 +321,11 @@ struct BatchItem {
     WaveTransform* transform;
     double volume;
     WaveBrush::Layers layers;
+    bool curvedGain = false;
 };
 std::vector<BatchItem> g_batch;
+// The rows the batch draws in, one a track: what lies inside the bodies is clipped to them.
+std::vector<wxRect> g_batchRows;
 
 // Adds shape(i) for the items i that have a colour to one path per colour, filling or stroking
 // each path once with its colour.
@@ -452,7 +535,13 @@ void TrackView::DrawTrackRegions(wxGCDC& dc, const wxPoint& origin, const wxSize
             }
         }
     }
-    DrawRegionBatch(dc);
+    if (g_batch.size() > batched) {
+        const BatchItem& item = g_batch[batched];
+        const int rowTop = std::max(clip.y, item.top);
+        const int rowBottom = std::min(clip.y + clip.height, item.top + item.height);
+        if (rowBottom > rowTop)
+            g_batchRows.emplace_back(clip.x, rowTop, clip.width, rowBottom - rowTop);
+    }
 }
 
 void TrackView::DrawRegionBatch(wxGCDC& dc)
@@ -463,6 +552,7 @@ void TrackView::DrawRegionBatch(wxGCDC& dc)
     auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
     if (!cr) {
         g_batch.clear();
+        g_batchRows.clear();
         return;
     }
     const Metrics& m = s_metrics;
@@ -473,16 +563,20 @@ void TrackView::DrawRegionBatch(wxGCDC& dc)
         AddRoundedTop(cr, item.x, item.x + item.width, item.top, item.top + item.height, radius(item));
     };
     // Fills take no offset (the pen is null); strokes of the one-pixel pen take the context's.
+    gc->SetPen(RegionPen(1.0, 220, 0));
+    const bool offset = gc->ShouldOffset();
     gc->SetPen(wxNullGraphicsPen);
     gc->SetBrush(wxNullGraphicsBrush);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    auto stroke = [&](auto&& colourOf, auto&& shape) {
-        gc->SetPen(RegionPen(1.0, 220, 0));
-        const bool offset = gc->ShouldOffset();
-        gc->SetPen(wxNullGraphicsPen);
+    // Thousands of small shapes: Cairo's coarser scan converter (16 levels of coverage at the
+    // edges) costs a fraction of the default one.
+    const cairo_antialias_t antialias = cairo_get_antialias(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
+    auto stroke = [&](auto&& colourOf, auto&& shape, bool square) {
         cairo_set_line_width(cr, 1.0);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_cap(cr, square ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, square ? CAIRO_LINE_JOIN_MITER : CAIRO_LINE_JOIN_ROUND);
+        cairo_set_miter_limit(cr, 10.0);
         cairo_set_dash(cr, nullptr, 0, 0);
         if (offset)
             cairo_translate(cr, 0.5, 0.5);
@@ -490,26 +584,60 @@ void TrackView::DrawRegionBatch(wxGCDC& dc)
         if (offset)
             cairo_translate(cr, -0.5, -0.5);
     };
+    // Whole pixels and no fractional radius keep the boxes below the rounded tops on pixel
+    // boundaries, which Cairo fills without scan conversion.
+    const double cap = std::ceil(5 * s);
+    const bool boxes = offset && cap == 5 * s
+        && std::all_of(g_batch.begin(), g_batch.end(),
+            [&](const BatchItem& item) { return item.height > std::max(cap + 1, double(titleHeight)); });
 
-    // Bodies.
-    PaintByColour(cr, [&](const BatchItem& item) { return &BrushColour(item.hue, 6); }, bodyShape, false);
+    // Bodies: below the title bars, which cover their tops.
+    if (boxes)
+        PaintByColour(
+            cr, [&](const BatchItem& item) { return &BrushColour(item.hue, 6); },
+            [&](const BatchItem& item) {
+                cairo_rectangle(cr, item.x, item.top + titleHeight, item.width, item.height - titleHeight);
+            },
+            false);
+    else
+        PaintByColour(cr, [&](const BatchItem& item) { return &BrushColour(item.hue, 6); }, bodyShape, false);
 
     // Inside the bodies: title bars, titles, waveforms, gain lines and clip-gain labels, clipped
     // to the rows of the bodies. Across, what is drawn there stays inside its body.
     cairo_save(cr);
     cairo_new_path(cr);
-    const BatchItem& first = g_batch.front();
-    const int clipTop = std::max(first.clip.y, first.top);
-    const int clipBottom = std::min(first.clip.y + first.clip.height, first.top + first.height);
-    cairo_rectangle(cr, first.clip.x, clipTop, first.clip.width, std::max(0, clipBottom - clipTop));
+    // One box over all the rows: what is drawn there stays inside its body, and one box keeps
+    // every fill on Cairo's fast clip.
+    wxRect rows = g_batchRows.empty() ? wxRect() : g_batchRows.front();
+    for (const wxRect& row : g_batchRows)
+        rows.Union(row);
+    cairo_rectangle(cr, rows.x, rows.y, rows.width, rows.height);
     cairo_clip(cr);
-    PaintByColour(
-        cr, [&](const BatchItem& item) { return &BrushColour(item.hue, 4); },
-        [&](const BatchItem& item) {
-            AddRoundedTop(cr, item.x, item.x + item.width, item.top,
-                std::min(item.top + item.height, item.top + titleHeight), radius(item));
-        },
-        false);
+    if (boxes) {
+        // Title bars: the box below the corners, then the rounded rows.
+        const auto titleColour = [&](const BatchItem& item) { return &BrushColour(item.hue, 4); };
+        PaintByColour(
+            cr, titleColour,
+            [&](const BatchItem& item) {
+                const double depth = std::ceil(radius(item));
+                cairo_rectangle(cr, item.x, item.top + depth, item.width, titleHeight - depth);
+            },
+            false);
+        PaintByColour(
+            cr, titleColour,
+            [&](const BatchItem& item) {
+                AddRoundedCap(cr, item.x, item.x + item.width, item.top, std::ceil(radius(item)), radius(item));
+            },
+            false);
+    } else {
+        PaintByColour(
+            cr, [&](const BatchItem& item) { return &BrushColour(item.hue, 4); },
+            [&](const BatchItem& item) {
+                AddRoundedTop(cr, item.x, item.x + item.width, item.top,
+                    std::min(item.top + item.height, item.top + titleHeight), radius(item));
+            },
+            false);
+    }
     const wxGraphicsFont* font = nullptr;
     for (const BatchItem& item : g_batch) {
         const wxGraphicsFont& itemFont = RegionFont(item.hue, 8);
@@ -540,21 +668,25 @@ void TrackView::DrawRegionBatch(wxGCDC& dc)
                 },
                 [&](const BatchItem& item) {
                     const double dx = item.x + 1 + item.layers.shift, dy = item.top + titleHeight;
-                    const wxGraphicsPath& path = *item.layers.paths[layer];
-                    auto* native = static_cast<cairo_path_t*>(path.GetNativePath());
                     cairo_translate(cr, dx, dy);
-                    cairo_append_path(cr, native);
+                    cairo_append_path(cr, static_cast<const cairo_path_t*>(item.layers.natives[layer]));
                     cairo_translate(cr, -dx, -dy);
-                    path.UnGetNativePath(native);
                 },
                 false);
     }
-    stroke([&](const BatchItem& item) { return &PenColour(item.hue, 0); },
-        [&](const BatchItem& item) {
-            CairoPath path { cr };
-            GainLinePath(path, *this, wxRect(item.x, item.top, item.width, item.height), item.region,
-                [](double, double, double, bool) {});
-        });
+    // Gain lines: those of rows and columns only with square ends and corners, which Cairo
+    // strokes as boxes, the curved ones round.
+    auto gainLine = [&](const BatchItem& item, cairo_t* target) {
+        CairoPath path { target };
+        GainLinePath(path, *this, wxRect(item.x, item.top, item.width, item.height), item.region,
+            [](double, double, double, bool) {});
+        return path.curved;
+    };
+    for (BatchItem& item : g_batch)
+        item.curvedGain = gainLine(item, nullptr);
+    for (const bool square : { true, false })
+        stroke([&](const BatchItem& item) { return item.curvedGain == square ? nullptr : &PenColour(item.hue, 0); },
+            [&](const BatchItem& item) { gainLine(item, cr); }, square);
     if (ShowClipGain())
         for (const BatchItem& item : g_batch) {
             const double clipGain = item.region->GetClipGain();
@@ -571,8 +703,21 @@ void TrackView::DrawRegionBatch(wxGCDC& dc)
     cairo_restore(cr);
 
     // Outlines.
-    stroke([&](const BatchItem& item) { return &PenColour(item.hue, item.grouped ? 1 : 0); }, bodyShape);
+    const auto outlineColour = [&](const BatchItem& item) { return &PenColour(item.hue, item.grouped ? 1 : 0); };
+    if (boxes) {
+        auto ring = [&](const BatchItem& item) {
+            return OutlineRing { double(item.x), double(item.x + item.width), double(item.top),
+                double(item.top + item.height), radius(item) };
+        };
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        PaintByColour(cr, outlineColour, [&](const BatchItem& item) { ring(item).AddBoxes(cr); }, false);
+        PaintByColour(cr, outlineColour, [&](const BatchItem& item) { ring(item).AddCap(cr); }, false);
+    } else {
+        stroke(outlineColour, bodyShape, false);
+    }
+    cairo_set_antialias(cr, antialias);
     g_batch.clear();
+    g_batchRows.clear();
 }
 
 int TrackView::ClampInt64ToX(int64_t ms) const
