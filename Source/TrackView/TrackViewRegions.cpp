@@ -232,6 +232,30 @@ struct OutlineRing {
     }
 };
 
+// Thousands of small shapes: Cairo's coarser scan converter (16 levels of coverage at the edges)
+// costs a fraction of the default one. Set for the guard's life.
+class CoarseAntialias {
+public:
+    explicit CoarseAntialias(cairo_t* cr) : m_cr(cr)
+    {
+        if (m_cr) {
+            m_saved = cairo_get_antialias(m_cr);
+            cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_FAST);
+        }
+    }
+    ~CoarseAntialias()
+    {
+        if (m_cr)
+            cairo_set_antialias(m_cr, m_saved);
+    }
+    CoarseAntialias(const CoarseAntialias&) = delete;
+    CoarseAntialias& operator=(const CoarseAntialias&) = delete;
+
+private:
+    cairo_t* m_cr;
+    cairo_antialias_t m_saved = CAIRO_ANTIALIAS_DEFAULT;
+};
+
 // The calls of a graphics path, made on the Cairo context's current path. A curve that runs along
 // one row or one column is a line: a gain line without fades or ramps then is all rows and
 // columns, which Cairo strokes as boxes.
@@ -568,10 +592,7 @@ void TrackView::DrawRegionBatch(wxGCDC& dc)
     gc->SetPen(wxNullGraphicsPen);
     gc->SetBrush(wxNullGraphicsBrush);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    // Thousands of small shapes: Cairo's coarser scan converter (16 levels of coverage at the
-    // edges) costs a fraction of the default one.
-    const cairo_antialias_t antialias = cairo_get_antialias(cr);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
+    CoarseAntialias coarse(cr);
     auto stroke = [&](auto&& colourOf, auto&& shape, bool square) {
         cairo_set_line_width(cr, 1.0);
         cairo_set_line_cap(cr, square ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_ROUND);
@@ -715,7 +736,6 @@ void TrackView::DrawRegionBatch(wxGCDC& dc)
     } else {
         stroke(outlineColour, bodyShape, false);
     }
-    cairo_set_antialias(cr, antialias);
     g_batch.clear();
     g_batchRows.clear();
 }
