@@ -7,6 +7,7 @@
 #include "Platform/ClipboardChangeCount.h"
 #include "Support/LogCapture.h"
 #include "Session/Transcription/Transcription.h"
+#include "TrackView/MusicItemText.h"
 #include "TrackView/TrackCommand.h"
 #include "UI/Visuals/Input/DataObject.h"
 
@@ -644,4 +645,45 @@ TEST_F(TrackViewClipboard, PasteClipPlacesOnTheNextTrackWhenTheCurrentOneIsArmed
     EXPECT_TRUE(Send(insert));
     EXPECT_EQ(Row(1), "1000+2000/0/0 5000+2000/0/0");
     EXPECT_EQ(LastStepName(), "Insert Clip");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The music app's items
+
+TEST(MusicItemText, FindsTheLocationAndANearbyNameAndDecodesBoth)
+{
+    const std::string before750(800, ' ');
+    const struct {
+        const char* name;
+        std::string text;
+        bool found;
+        const char* location;
+        const char* itemName;
+    } cases[] = {
+        { "plain", "<key>Name</key><string>Morning &amp; Evening</string><key>Location</key><string>"
+                   "file://localhost/home/u/Morning%20%26%20Evening.m4a</string>",
+            true, "/home/u/Morning & Evening.m4a", "Morning & Evening" },
+        { "file:// only", "<key>Location</key><string>file:///tmp/a.wav</string>", true, "/tmp/a.wav", "" },
+        { "bad escapes stay", "<key>Location</key><string>/a%zz%4</string>", true, "/a%zz%4", "" },
+        { "entity then escape", "<key>Location</key><string>/a&#37;41</string>", true, "/aA", "" },
+        { "a short name is no name", "<key>Name</key><string>abc</string><key>Location</key><string>/x</string>",
+            true, "/x", "" },
+        { "a name after the location", "<key>Location</key><string>/x</string><key>Name</key><string>Late one</string>",
+            true, "/x", "Late one" },
+        { "a name too far before", "<key>Name</key><string>Far away</string>" + before750
+                + "<key>Location</key><string>/x</string>",
+            true, "/x", "" },
+        { "no closing tag", "<key>Location</key><string>/x", false, "", "" },
+        { "no location", "<key>Name</key><string>Only a name</string>", false, "", "" },
+    };
+    for (const auto& c : cases) {
+        UString location, name;
+        EXPECT_EQ(MusicItemText::Find(c.text, location, name), c.found) << c.name;
+        EXPECT_EQ(location, UString(c.location)) << c.name;
+        EXPECT_EQ(name, UString(c.itemName)) << c.name;
+    }
+    // Only the text given is read: a location cut off by the length is not closed.
+    const std::string longer = "<key>Location</key><string>/x</string>";
+    UString location, name;
+    EXPECT_FALSE(MusicItemText::Find(std::string_view(longer).substr(0, longer.size() - 1), location, name));
 }
