@@ -4,6 +4,9 @@
 // (xclip) sees it and fills it.
 #include "TrackViewEditFixture.h"
 
+#include "Engine/Core/AudioEngine.h"
+#include "Engine/EngineTestSupport.h"
+#include "Engine/Transport/TransportGlobals.h"
 #include "Platform/ClipboardChangeCount.h"
 #include "Support/LogCapture.h"
 #include "Session/Transcription/Transcription.h"
@@ -645,6 +648,42 @@ TEST_F(TrackViewClipboard, PasteClipPlacesOnTheNextTrackWhenTheCurrentOneIsArmed
     EXPECT_TRUE(Send(insert));
     EXPECT_EQ(Row(1), "1000+2000/0/0 5000+2000/0/0");
     EXPECT_EQ(LastStepName(), "Insert Clip");
+}
+
+TEST_F(TrackViewClipboard, PasteClipWhilePlayingALongClipPlaysItsStartFromThePosition)
+{
+    AudioEngine::SetStreamFactory(&TestAudioStream::Make);
+    PreRollTime() = 3000;
+    AddTrack("A");
+    AddTrack("B");
+    Cut(1, 0, 60000, 30000);
+    CreateView(wxSize(1000, 300));
+    hub->OpenAudio(wxString(), false);
+    const struct { int length; bool restarts; } cases[] = { { 6000, false }, { 6001, true } };
+    int at = 10000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        N::Ref<Region> item(new Region(0, WriteWav(("item" + std::to_string(c.length) + ".wav").c_str(), c.length), 0));
+        ASSERT_TRUE(hub->PlayFrom(at, -1, -1));
+        ASSERT_EQ(hub->GetState(), CommandCenter::kPlaying);
+        view->LocateTo(at, false);
+        const int stopAt = hub->GetStopAt();
+        wxCommandEvent paste(wxEVT_MENU, 6499);
+        paste.SetClientData(item.get());
+        EXPECT_TRUE(Send(paste));
+        EXPECT_EQ(hub->GetState(), CommandCenter::kPlaying);
+        if (c.restarts) {
+            EXPECT_EQ(hub->GetStopAt(), at + 3000);
+            EXPECT_EQ(hub->GetPunchIn(), at + c.length);
+        } else {
+            EXPECT_EQ(hub->GetStopAt(), stopAt);
+        }
+        hub->Stop();
+        at += 20000;
+    }
+    EXPECT_EQ(Row(0), "10000+6000/0/0 30000+6001/0/0");
+    hub.reset();
+    AudioEngine::SetStreamFactory(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
