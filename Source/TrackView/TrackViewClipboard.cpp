@@ -104,6 +104,28 @@ void TrackView::EmptyViewClip()
     m_viewClip->GetGroups().clear();
 }
 
+void TrackView::SplitAround(TrackCommand* step, Track* track, Region* region, int64_t S, int64_t E, int64_t restStart,
+    int64_t headStart)
+{
+    const int64_t rs = region->GetStart(), re = region->GetEnd();
+    if (re > E) {
+        Region* rest = region;
+        if (S <= rs)
+            step->AddRegion(region);
+        else
+            rest = AppendCopy(step, track, region);
+        MakeRemainder(rest, rs, re, E, restStart);
+        RegionChanged(rest);
+    }
+    if (rs < S) {
+        step->AddRegion(region);
+        MakeHead(region, rs, S);
+        if (headStart != rs)
+            region->SetStart(ClampInt(headStart));
+        RegionChanged(region);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Filling a clip from the selection
 
@@ -258,22 +280,7 @@ void TrackView::OnCut(wxCommandEvent& event)
                         TakeRegionOff(step, track, r);
                     } else {
                         Region* piece = r->Clone(false);
-                        if (re > E) {
-                            Region* rest = r;
-                            if (S <= rs)
-                                step->AddRegion(r);
-                            else
-                                rest = AppendCopy(step, track, r);
-                            MakeRemainder(rest, rs, re, E, T);
-                            RegionChanged(rest);
-                        }
-                        if (rs < S) {
-                            step->AddRegion(r);
-                            MakeHead(r, rs, S);
-                            if (id == kCutMirrorId)
-                                r->SetStart(ClampInt(rs + L));
-                            RegionChanged(r);
-                        }
+                        SplitAround(step, track, r, S, E, T, id == kCutMirrorId ? rs + L : rs);
                         if (re > E) {
                             piece->SetFadeOut(0);
                             piece->SetLength(ClampInt(E - rs));
@@ -403,20 +410,7 @@ void TrackView::OnClear(wxCommandEvent&)
                     --n;
                     continue;
                 }
-                if (re > E) {
-                    Region* rest = r;
-                    if (S <= rs)
-                        step->AddRegion(r);
-                    else
-                        rest = AppendCopy(step, track, r);
-                    MakeRemainder(rest, rs, re, E, E);
-                    RegionChanged(rest);
-                }
-                if (rs < S) {
-                    step->AddRegion(r);
-                    MakeHead(r, rs, S);
-                    RegionChanged(r);
-                }
+                SplitAround(step, track, r, S, E, E, rs);
                 ++i;
             }
             SortByStart(track);
