@@ -188,6 +188,8 @@ inline int RunWithScene(int argc, char** argv, const char* program, const char* 
         return 0;
     }
     GetAudioFileHooks().GetCurrentSampleRate = CurrentRate;
+    // Messages go to the console: a message box at the end would wait for a click.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     benchmark::Initialize(&argc, argv);
     scene = new Scene;
     std::printf("budget: %s\n", budget);
