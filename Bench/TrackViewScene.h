@@ -180,7 +180,8 @@ struct Scene {
 
 // Starts wx on the display, runs the benchmarks over the scene and cleans up; without a display
 // it only says so.
-inline int RunWithScene(int argc, char** argv, const char* program, const char* budget, Scene*& scene)
+template <class SceneType>
+int RunWithScene(int argc, char** argv, const char* program, const char* budget, SceneType*& scene)
 {
     setenv("GDK_BACKEND", "x11", 0);
     if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
@@ -191,7 +192,7 @@ inline int RunWithScene(int argc, char** argv, const char* program, const char* 
     // Messages go to the console: a message box at the end would wait for a click.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     benchmark::Initialize(&argc, argv);
-    scene = new Scene;
+    scene = new SceneType;
     std::printf("budget: %s\n", budget);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

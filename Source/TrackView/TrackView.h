@@ -880,6 +880,8 @@ private:
     uint64_t m_pasteboardCount = UINT64_MAX;
     bool m_askSampleRate = true;
     UString m_failedClipboardPath;
+    // The pool files' metadata the view listens to for a title that arrives later.
+    std::vector<N::Ref<N::Element>> m_titleWatch;
 
     wxDECLARE_EVENT_TABLE();
 };
