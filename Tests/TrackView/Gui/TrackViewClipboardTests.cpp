@@ -9,7 +9,6 @@
 #include "Engine/Transport/TransportGlobals.h"
 #include "Platform/ClipboardChangeCount.h"
 #include "Support/LogCapture.h"
-#include "Session/Transcription/Transcription.h"
 #include "TrackView/MusicItemText.h"
 #include "TrackView/TrackCommand.h"
 #include "UI/Visuals/Input/DataObject.h"
@@ -83,25 +82,6 @@ protected:
         WaitFor([&] { return done.load(); }, 10000);
         reader.join();
         return text;
-    }
-
-    // A transcript of words at the seconds, set on the region's file.
-    static void Transcribe(Region* region, const std::vector<std::pair<const char*, double>>& words)
-    {
-        auto* transcript = new Transcription(nullptr);
-        auto* paragraph = new Paragraph();
-        for (size_t i = 0; i < words.size(); ++i) {
-            if (i > 0)
-                paragraph->AddChild(new ::Run(UString(" ")));
-            auto* word = new Word(UString(words[i].first));
-            N::Property start(words[i].second), length(0.3);
-            word->SetValue(UString("s"), &start);
-            word->SetValue(UString("l"), &length);
-            paragraph->AddChild(word);
-        }
-        transcript->AddChild(paragraph);
-        region->GetFile()->SetValue(GetTranscriptionPropertyName(), transcript);
-        transcript->Release();
     }
 
     void SelectRange(int track, int in, int out, bool allTracks = false)
@@ -254,7 +234,7 @@ TEST_F(TrackViewClipboard, CopyPublishesTheTranscriptAndAnEmptyCopyLeavesTheClip
     AddTrack("A");
     AddTrack("B");
     Region* spoken = Cut(0, 0, 30000, 10000);
-    Transcribe(spoken, { { "good", 1.0 }, { "morning", 1.5 }, { "listeners", 2.2 } });
+    Transcribe(spoken, { { "good", 1.0, 0.3 }, { "morning", 1.5, 0.3 }, { "listeners", 2.2, 0.3 } });
     CreateView(wxSize(1000, 300));
     ASSERT_TRUE(OutsideCopy("kept from elsewhere", "UTF8_STRING"));
     EXPECT_TRUE(SendMenu(wxID_COPY)); // nothing selected
