@@ -80,6 +80,13 @@ TEST_F(TrackViewKeys, WithoutOneKeyEditingLettersReachTheMainWindowAndOnlyTheVie
 TEST_F(TrackViewKeys, OneKeyCommandsGoToTheParentOnlyWhenTheirUpdateLeavesThemEnabled)
 {
     TwoRegions();
+    // The clipboard commands' own update rules are tested with those commands; here the
+    // recorder answers for them as for the others.
+    for (int id : { 5031, 5032, 5038 })
+        view->Unbind(wxEVT_UPDATE_UI, &TrackView::OnUpdateEdit, view, id);
+    for (int id : { 5033, 6125 })
+        view->Unbind(wxEVT_UPDATE_UI, &TrackView::OnUpdatePaste, view, id);
+    view->Unbind(wxEVT_UPDATE_UI, &TrackView::OnUpdateReplace, view, 5039);
     const struct { int key, modifiers, command; } cases[] = {
         { 'C', 0, 5032 }, { 'F', 0, 6128 }, { 'X', 0, 5031 }, { 'Q', 0, 5149 }, { 'W', 0, 6133 },
         { WXK_INSERT, 0, 6125 }, { 'V', 0, 5033 }, { 'V', wxMOD_SHIFT, 5039 }, { WXK_DELETE, 0, 5038 },
