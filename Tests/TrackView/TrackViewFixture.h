@@ -13,7 +13,7 @@
 #include "Session/Document/Session.h"
 #include "Session/Tracks/Region.h"
 #include "Session/Tracks/Track.h"
-#include "Session/Transcription/Transcription.h"
+#include "Session/RegionTestSupport.h"
 #include "Support/TempDir.h"
 #include "TrackView/TrackView.h"
 #include "TrackView/TrackViewGlobals.h"
@@ -166,26 +166,10 @@ protected:
         return region;
     }
 
-    // One word of a transcript: its text, start and length in seconds of the file.
-    struct SpokenWord {
-        const char* text;
-        double start, length;
-    };
     // Sets a transcript of one paragraph of the words, separated by spaces, on the region's file.
-    static void Transcribe(Region* region, const std::vector<SpokenWord>& words)
+    static void Transcribe(Region* region, const std::vector<RegionTest::TimedWord>& words)
     {
-        auto* transcript = new Transcription(nullptr);
-        auto* paragraph = new Paragraph();
-        for (size_t i = 0; i < words.size(); ++i) {
-            if (i > 0)
-                paragraph->AddChild(new ::Run(UString(" ")));
-            auto* word = new Word(UString(words[i].text));
-            N::Property start(words[i].start), length(words[i].length);
-            word->SetValue(UString("s"), &start);
-            word->SetValue(UString("l"), &length);
-            paragraph->AddChild(word);
-        }
-        transcript->AddChild(paragraph);
+        Transcription* transcript = RegionTest::MakeFileTranscript(words, 0);
         region->GetFile()->SetValue(GetTranscriptionPropertyName(), transcript);
         transcript->Release();
     }
