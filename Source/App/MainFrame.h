@@ -196,6 +196,9 @@ private:
     void OnSaveAs(wxCommandEvent& event);
     // About: the about box over the frame.
     void OnAbout(wxCommandEvent& event);
+    // Check for Update... (6198) and the update event: the update dialog, run modally
+    // (MainFrameUpdate.cpp, beside the update module).
+    void OnCheckForUpdate(wxCommandEvent& event);
     // Exit: closes the frame (which may still refuse).
     void OnExit(wxCommandEvent& event);
     // Key-down and key-up: passed on (skipped) only when the transport does not take the key.

@@ -398,6 +398,41 @@ public:
     bool GetShiftFlag() const { return m_shiftFlag; }
     void SetShiftFlag(bool on) { m_shiftFlag = on; }
 
+    // Region edit commands (TrackViewRegionCommands.cpp) and grouping and merging
+    // (TrackViewGrouping.cpp): the handlers of the event table and their update-UI rules.
+    void OnSplit(wxCommandEvent& event);
+    void OnDuplicate(wxCommandEvent& event);
+    void OnMute(wxCommandEvent& event);
+    void OnUpdateSplit(wxUpdateUIEvent& event);
+    void OnUpdateDuplicate(wxUpdateUIEvent& event);
+    void OnUpdateMute(wxUpdateUIEvent& event);
+    void OnTrimTop(wxCommandEvent& event);
+    void OnTrimTail(wxCommandEvent& event);
+    void OnFade(wxCommandEvent& event);
+    void OnUpdateFade(wxUpdateUIEvent& event);
+    void OnBumpDuck(wxCommandEvent& event);
+    void OnToggleReverse(wxCommandEvent& event);
+    void OnToggleTape(wxCommandEvent& event);
+    void OnToggleStretch(wxCommandEvent& event);
+    void OnUpdateReverse(wxUpdateUIEvent& event);
+    void OnUpdateTape(wxUpdateUIEvent& event);
+    void OnUpdateStretch(wxUpdateUIEvent& event);
+    void OnApplyColour(wxCommandEvent& event);
+    void OnProperties(wxCommandEvent& event);
+    void OnUpdateProperties(wxUpdateUIEvent& event);
+    void OnRename(wxCommandEvent& event);
+    void OnUpdateRename(wxUpdateUIEvent& event);
+    // The end of an in-place rename: the text goes to what the editor kind says it renamed.
+    void OnInlineEditDone(wxCommandEvent& event);
+    void OnGroup(wxCommandEvent& event);
+    void OnUngroup(wxCommandEvent& event);
+    void OnMerge(wxCommandEvent& event);
+    void OnUpdateMerge(wxUpdateUIEvent& event);
+    // The process-wide gain amounts in dB of Bump (+9.0 at start) and Duck (-15.0); a copied
+    // region with a two-point envelope teaches them anew.
+    static double& BumpAmount();
+    static double& DuckAmount();
+
     // Edit points and lookups. Times are session milliseconds; INT_MAX forwards and -1
     // backwards stand for none.
     Region* FindRegionAt(int track, int ms, int tolerance, const Region* skip) const;
@@ -646,6 +681,21 @@ public:
     static wxCursor MakeHandCursor(bool closed);
 
 private:
+    // Region edit commands: Top or Tail, one track's fade, the fade of one region and the gain
+    // slope over a track's run of regions (TrackViewRegionCommands.cpp); Merge and Unmerge
+    // (TrackViewGrouping.cpp).
+    void TrimAtPlay(bool top);
+    void FadeTrack(TrackCommand*& step, int track);
+    void FadeRegion(TrackCommand*& step, int track, Region* region);
+    void SlopeTrack(TrackCommand*& step, int track);
+    void ToggleRegionFlag(uint32_t flag);
+    // Learns the Bump or Duck amount from the clip's first region (or the region itself).
+    static void LearnBumpDuckAmount(const Region* clip);
+    void Merge(Region::List& selectAfter, TrackCommand*& step);
+    void Unmerge(Region::List& selectAfter, TrackCommand*& step);
+    // The regions of the affected tracks that overlap the time selection, each track's from its
+    // last to its first, or the selected regions in selection order without a time selection.
+    Region::List GroupCandidates() const;
     static void ComputeMetrics(double scale);
     void CreateTemplateButtons();
     void SetThemeBackground();

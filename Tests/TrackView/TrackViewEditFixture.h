@@ -49,7 +49,8 @@ protected:
     }
 
     // The session file's text; the transport position aside (undo of a range moves it there),
-    // and the regions of each track in one order (the order of a track's list is free).
+    // and the regions of each track, virtual ones with their sub-regions as one block, in one
+    // order (the order of a track's list is free).
     std::string Saved()
     {
         const std::string path = dir.File("Saved " + std::to_string(++saves) + ".qstx");
@@ -70,6 +71,16 @@ protected:
         for (std::string line; std::getline(in, line);) {
             if (line.rfind("   <Region ", 0) == 0) {
                 run.push_back(line);
+                continue;
+            }
+            if (line.rfind("   <VRegion", 0) == 0) {
+                std::string block = line;
+                const bool closed = line.size() >= 2 && line.compare(line.size() - 2, 2, "/>") == 0;
+                for (std::string part; !closed && line.rfind("   </VRegion>", 0) != 0 && std::getline(in, part);) {
+                    line = part;
+                    block += "\n" + part;
+                }
+                run.push_back(block);
                 continue;
             }
             flush();
