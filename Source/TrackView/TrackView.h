@@ -21,6 +21,7 @@
 #include "UI/Visuals/Graphics/WaveBrush.h"
 
 #include <wx/cursor.h>
+#include <wx/longlong.h>
 #include <wx/timer.h>
 
 #include <atomic>
@@ -31,7 +32,10 @@
 #include <vector>
 
 class Clip;
+class Clipboard;
+class InlineEdit;
 class PeakMeter;
+class Plugin;
 class PluginCollection;
 class SimpleButton;
 class wxGCDC;
@@ -40,6 +44,7 @@ class wxGraphicsContext;
 class wxGraphicsFont;
 class wxGraphicsPath;
 class wxGraphicsPen;
+class wxMenu;
 class WaveTransform;
 class wxScrollBar;
 class wxToolTip;
@@ -215,6 +220,8 @@ public:
     // only a chain is shown).
     void DrawTrackHeader(wxGCDC& dc, const wxPoint& position, const wxRect& update, int track, bool focus);
     void DrawEffectsPanel(wxGCDC& dc, const wxPoint& position, const wxSize& size, Track* track);
+    // The effect of the chain in the slot (its "Id"), or null.
+    static Plugin* GetSlotEffect(const PluginCollection* chain, int slot);
     // One rectangle with the pen and a solid brush of the colour; the DC's pen and brush stay.
     static void FillRect(wxDC& dc, const wxPen& pen, const wxColour& colour, int x, int y, int width, int height);
     // The ruler's label of a relative time at a minor grid step.
@@ -314,6 +321,46 @@ public:
     int GetSnapRight() const { return m_snapRight; }
     // A press in the header column; true when a control took it.
     bool OnHeaderClick(int x, int y, int modifiers, bool doubleClick);
+    // Header controls (TrackViewHeaderControls.cpp). The row of a header under a point dy below
+    // the track's top, for a track h points high: 0 name, 1 level slider, 2 pan slider, 3 button
+    // strip, 4 input box, -1 none. The button of the strip at x: 0 "Arm Record", 1 "Mute",
+    // 2 "Solo", 3 "Effects", 4 "More...", -1 none.
+    int HeaderRow(int track, int dy, double h) const;
+    static int HeaderButton(int x);
+    // Repaints a track's row from any thread (off the UI thread through PostRefreshRect).
+    void RefreshTrackRow(int track);
+    // Header menus and tips (TrackViewHeaderMenus.cpp). Each menu is made by its Create
+    // function and popped up by its Show function; a chosen item reaches the view as a menu
+    // command of the track commands.
+    std::unique_ptr<wxMenu> CreateTrackHeaderMenu(const Track* track) const;
+    void ShowTrackHeaderMenu(Track* track, int index);
+    std::unique_ptr<wxMenu> CreateInputMenu(const Track* track) const;
+    void ShowInputMenu(Track* track, int index);
+    // The menu of an effect slot of the chain, filled or empty; null when no effect is offered.
+    std::unique_ptr<wxMenu> CreateEffectSlotMenu(const PluginCollection* chain, bool filled) const;
+    // A press in the effects panel: the close box closes it; a left press (context false) on a
+    // filled slot toggles its switch or takes the effect to drag; otherwise the slot's menu
+    // opens, selecting the track when one is given. True when it hit something there.
+    bool ShowEffectStackMenu(int x, int y, int track, bool context);
+    bool CanAddMasterTrack() const;
+    // The tooltip of the header button under the pointer; emptied off the buttons.
+    void UpdateHeaderTip(int x, int y);
+    // An effect's waveform transform of the track changed: the track's row repaints (any thread).
+    static void OnPluginChanged(int track);
+    // Pops a menu up at the view point and returns when it closed; tests replace it to read
+    // the menu and choose without a nested event loop.
+    static std::function<void(TrackView& view, wxMenu& menu, const wxPoint& point)>& MenuPopupHook();
+    int GetMenuTrack() const { return m_menuTrack; }
+    // The track of the open input menu, until its command clears it.
+    int GetInputMenuTrack() const { return m_inputMenuTrack; }
+    void SetInputMenuTrack(int track) { m_inputMenuTrack = track; }
+    // The slot of the last press in the effects panel.
+    int GetEffectMenuSlot() const { return m_effectMenuSlot; }
+    // The effect a press in the panel took to drag out, or null.
+    Plugin* GetPluginDrag() const { return m_pluginDrag; }
+    void SetPluginDrag(Plugin* plugin) { m_pluginDrag = plugin; }
+    // The header button whose tip is shown, or -1.
+    int GetTipButton() const { return m_tipButton; }
     // A drag-and-drop of the selection out of the view; true when one ran.
     bool StartDrag();
     // A press in the open effects panel; true when it hit something there.
@@ -362,10 +409,38 @@ public:
     bool LocateToEdge(int ms, bool backwards, int limit);
     // Sets the element's name without trailing blanks; true when "Name" changed.
     bool SetObjectName(N::Element* element, const UString& name);
+
+    // In-place renaming (TrackViewRename.cpp): the editor over the last selected region (kind
+    // 11) or over a marker's label (kind 2, the marker becomes the selected one). The editor
+    // reports a changed text with InlineEditDoneEvent; the kind tells what it renames.
+    enum : int { kMarkerEditor = 2, kRegionEditor = 11 };
+    void BeginRegionRename();
+    void BeginMarkerRename(Marker* marker);
+    int GetInlineEditKind() const { return m_inlineEditKind; }
     int GetHoverTime() const { return m_hoverTime; }
     bool IsHoverActive() const { return m_hoverActive; }
     Region* GetHoveredRegion() const { return m_pressedRegion; }
     Marker* GetHoveredMarker() const { return m_pressedMarker; }
+
+    // Keys, wheel, scroll bars and focus (TrackViewKeys.cpp, TrackViewWheel.cpp).
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+    void OnMouseWheel(wxMouseEvent& event);
+    void OnHScroll(wxScrollEvent& event);
+    void OnVScroll(wxScrollEvent& event);
+    void OnFocus(wxFocusEvent& event);
+    // The favourites library that Alt+0 takes clips from (null or unset: none yet); the side
+    // views fill it.
+    static std::function<Clipboard*()>& FavoritesHook();
+    // Gives the colour view the element whose colour it edits (null: none); the side views
+    // fill it.
+    static std::function<void(N::Element*)>& ColourTargetHook();
+    // Empties the process-wide wheel sums.
+    static void ResetWheel();
+    int GetTypedNumber() const { return m_typedNumber; }
+    int GetNudgeCount() const { return m_nudgeCount; }
+    int GetNudgeStep() const { return m_nudgeStep; }
+    bool GetFollowPlay() const { return m_followPlay; }
 
     // Trackpad gestures.
     bool OnGestureBegin(const wxPoint& position) override;
@@ -596,11 +671,57 @@ private:
     // The width of the title font's ellipsis, measured on first use in a paint (-1 before).
     double m_ellipsisWidth = -1;
     void DrawMarkerLines(wxGraphicsContext* gc, const wxRect& area);
+    // The ways a key acts: handed to the main window, a command sent to the parent when the
+    // view's update-UI leaves it enabled (true when sent), a command of the view's own handler
+    // or of the main window's.
+    void BindInputEvents();
+    void ForwardKey(wxKeyEvent& event);
+    bool SendCommandIfEnabled(int id);
+    void ViewCommand(int id);
+    void FrameCommand(int id);
+    // The cursor handler's shape at the last pointer position, after resetting the cursor.
+    void UpdateCursorAtPointer(bool reset);
+    Track* CurrentTrack() const;
+    bool SelectionHoldsGroup() const;
+    void StepTrackHeight(bool up);
+    void ModifierKeyDown(wxKeyEvent& event, int key);
+    void MarkerAtPlayPosition(int mods);
+    void MarksAtPlayPosition(int mods);
+    void CentrePlayPosition();
+    void DigitKey(int digit, int mods);
+    void InsertLibraryClip(int digit, bool shift);
+    void SelectAllKey(bool option);
+    void EndOrHomeKey(bool end, int mods);
+    void UpOrDownKey(bool up, int mods);
+    void LeftOrRightKey(wxKeyEvent& event, bool right, int mods);
+    void SlideKey(bool right, bool shift);
+    void SnapJumpKey(bool right);
+    void NudgeKey(bool right);
+    void EditPointKey(bool right, bool option);
+    // Ends the pending step of a key edit (nudge, snap jump, gain keys), when one runs.
+    void EndKeyEdit();
+    // The number typed with Shift held, the wall clock of the last Shift release, the repeat
+    // count and step of the Ctrl+Left/Right nudge, and whether a key edit holds the pending step.
+    int m_typedNumber = 0;
+    wxLongLong m_lastShiftRelease = 0;
+    int m_nudgeCount = 0;
+    int m_nudgeStep = 0;
+    bool m_keyEdit = false;
+    // Opens the in-place editor at the view point for an item of the kind.
+    InlineEdit* OpenInlineEditor(int kind, int x, int y, const wxString& text);
+    int m_inlineEditKind = 0;
     void OnGestureZoomEvent(wxZoomGestureEvent& event);
     void OnGesturePanEvent(wxPanGestureEvent& event);
     void OnUndoEvent(wxCommandEvent& event);
     void OnRedoEvent(wxCommandEvent& event);
     void OnVerticalScrollTick();
+    // The motion steps of the header sliders (drag modes 7 and 8) and the track border (28).
+    void StepTrackFader(int x);
+    void StepTrackPan(int x);
+    void StepTrackBorder(const wxPoint& point, int dy, int modifiers);
+    void PopupViewMenu(wxMenu& menu, const wxPoint& point);
+    // The height in points that a track's header lays its controls out for.
+    double GetHeaderHeight(const Track* track) const;
     void OnMarkerTimer();
     void AppendToSelection(Region* region);
     void SetTrackFlag(int track, bool on);
@@ -761,6 +882,11 @@ private:
     int m_dragSlot = -1;
     int m_dropSlot = -1;
     int m_menuTrack = -1;
+    // Header menus and tips.
+    int m_inputMenuTrack = -1;
+    int m_effectMenuSlot = -1;
+    Plugin* m_pluginDrag = nullptr;
+    int m_tipButton = -1;
 
     // The per-track level meters, one per track.
     std::vector<PeakMeter*> m_meters;

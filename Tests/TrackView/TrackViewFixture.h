@@ -7,6 +7,7 @@
 
 #include "AudioFiles/Markers/Markers.h"
 #include "AudioFiles/Wave/AudioFile.h"
+#include "Engine/Devices/AudioDevices.h"
 #include "Engine/Transport/CommandCenter.h"
 #include "Foundation/Drawing/DrawingHelpers.h"
 #include "Session/Document/Session.h"
@@ -47,6 +48,17 @@ inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000
     return true;
 }
 
+// The device catalogue of the recording tests, emptied and given three inputs: "Mic A" and
+// "Mic B" of one channel each and "Desk" of two.
+inline void SetTestInputs()
+{
+    AudioDevices& devices = AudioDevices::Get();
+    devices.Clear();
+    devices.AddDevice(0, UString("Mic A"), 2, 1, 48000);
+    devices.AddDevice(1, UString("Mic B"), 2, 1, 48000);
+    devices.AddDevice(2, UString("Desk"), 2, 2, 48000);
+}
+
 // Empties the current session's tracks (solo cleared, tracks released).
 inline void ClearSessionTracks()
 {
@@ -84,10 +96,12 @@ protected:
         hub.reset();
     }
 
-    // A frame whose client area is the view, of the given size, shown and laid out.
-    TrackView* CreateView(const wxSize& client = wxSize(800, 600), wxConfigBase* preferences = nullptr)
+    // A frame whose client area is the view, of the given size, shown and laid out; the frame
+    // given as host, else a plain one.
+    TrackView* CreateView(const wxSize& client = wxSize(800, 600), wxConfigBase* preferences = nullptr,
+        wxFrame* host = nullptr)
     {
-        frame = new wxFrame(nullptr, wxID_ANY, "Track view test");
+        frame = host ? host : new wxFrame(nullptr, wxID_ANY, "Track view test");
         view = new TrackView(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, preferences);
         frame->SetClientSize(client);
         frame->Show();
