@@ -139,6 +139,9 @@ public:
     // replaces it once the render is done. False when the render could not be started.
     bool SaveDocumentAudio();
     bool IsDocumentSaveRunning() const { return !m_documentSaveTemp.empty(); }
+    // Unsaved changes of any kind: a recovered session, changes outside the undo history, an
+    // undo step since the save, a modified session.
+    bool HasUnsavedChanges() const;
 
     // The pane manager whose active pane receives the forwarded commands, and where the
     // track-view commands go (the frame's own view; tests set another window).
@@ -239,9 +242,6 @@ private:
     void CreatePanes(wxConfigBase* preferences);
     void FillToolBar();
 
-    // Unsaved changes of any kind: a recovered session, changes outside the undo history, an
-    // undo step since the save, a modified session.
-    bool HasUnsavedChanges() const;
     // The close of the main window (MainFrameEvents.cpp): held back while the transport records
     // or background tasks run, refused when the save-changes question is cancelled or the save
     // fails, deferred while a progress run or the pool copies it queued go on.

@@ -264,6 +264,13 @@ void MainFrame::RestartAudio()
 
 namespace {
 
+// A render's leftover; nothing (and no message) when there is none.
+void RemoveIfFile(const wxString& path)
+{
+    if (wxFileExists(path))
+        wxRemoveFile(path);
+}
+
 // The format of the mix exports, made once as PCM and changed by every export.
 WaveFormat& ExportFormat()
 {
@@ -334,9 +341,8 @@ bool MainFrame::SaveDocumentAudio()
     const wxFileName name(target);
     // Beside the document, so that the replacement is a rename on the same volume.
     const wxString temp = name.GetPath() + "/." + name.GetName() + ".saving.wav";
-    wxRemoveFile(temp);
     if (!StartMixExport(m_transport, m_documentAudio, temp)) {
-        wxRemoveFile(temp);
+        RemoveIfFile(temp);
         return false;
     }
     m_documentSaveTemp = temp;
@@ -350,7 +356,7 @@ void MainFrame::FinishDocumentSave()
     const wxString target = std::exchange(m_documentSaveTarget, wxString());
     wxFileName rendered(temp);
     if (!rendered.FileExists() || rendered.GetSize() <= 44 || !m_documentAudio) {
-        wxRemoveFile(temp);
+        RemoveIfFile(temp);
         wxLogError(_("Failed to write \"%s\"."), target);
         return;
     }
@@ -361,7 +367,7 @@ void MainFrame::FinishDocumentSave()
     }
     m_documentAudio->Close(false);
     if (!wxRenameFile(temp, target, true)) {
-        wxRemoveFile(temp);
+        RemoveIfFile(temp);
         m_documentAudio->Open(UString(target), 0);
         wxLogError(_("Failed to write \"%s\"."), target);
         return;

@@ -34,6 +34,7 @@
 #include <wx/weakref.h>
 
 #include <gdk/gdkkeysyms.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
@@ -44,14 +45,20 @@
 
 namespace {
 
-const char* const kSession
-    = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Session Version=\"Quillstone 1.00.1\" Samplerate=\"44100\">"
-      "</Session>\n";
-
 std::string PreferencesText()
 {
     std::ifstream in(TestSupport::GetTestHome() + "/config/Quillstone.conf");
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+ino_t Inode(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 std::string BackupPath() { return std::string(GetUserDataFolder().c_str()) + "/Quillstone.backup"; }
 
@@ -89,6 +96,22 @@ int Answer(const wxString& text, const wxString& caption, long)
     if (g_asked->whenAsked)
         g_asked->whenAsked();
     return g_asked->answer;
+}
+
+// Makes "<folder>/<name>.qstx", one track with a region over all of "Audio/<name>.wav", a stereo
+// tone of that many seconds, and opens it; the tone's path.
+std::string OpenToneSession(const std::string& folder, const std::string& name, int seconds)
+{
+    std::filesystem::create_directories(folder + "/Audio");
+    const std::string tone = folder + "/Audio/" + name + ".wav";
+    EXPECT_EQ(AppTest::Run("sox -n -r 44100 -c 2 -b 16 '" + tone + "' synth " + std::to_string(seconds) + " sine 440"), 0);
+    std::ofstream(folder + "/" + name + ".qstx")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Session Version=\"Quillstone 1.00.1\" Samplerate=\"44100\">"
+        << "<AudioPool Path=\"Audio\"><File Id=\"1\" Name=\"" << name << ".wav\"/></AudioPool>"
+        << "<Tracks Count=\"1\"><Track Name=\"One\"><Region Ref=\"1\" Start=\"00.000\" Length=\"0" << seconds
+        << ".000\" Name=\"Tone\"/></Track></Tracks></Session>\n";
+    EXPECT_TRUE(Session::GetCurrent()->Open(UString(folder + "/" + name + ".qstx"), UString(folder), false));
+    return tone;
 }
 
 class FrameEventsTest : public ::testing::Test {
@@ -414,15 +437,7 @@ TEST_F(FrameEventsTest, ServicesOfTheFrame)
 TEST_F(FrameEventsTest, OnlyTheCommandLineExportsOwnProgressRunEndsTheProgram)
 {
     const std::string folder = TestSupport::GetTestHome() + "/Export";
-    std::filesystem::create_directories(folder + "/Audio");
-    ASSERT_EQ(AppTest::Run("sox -n -r 44100 -c 2 -b 16 '" + folder + "/Audio/a.wav' synth 2 sine 440"), 0);
-    std::ofstream(folder + "/in.qstx") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                          "<Session Version=\"Quillstone 1.00.1\" Samplerate=\"44100\">"
-                                          "<AudioPool Path=\"Audio\"><File Id=\"1\" Name=\"a.wav\"/></AudioPool>"
-                                          "<Tracks Count=\"1\"><Track Name=\"One\">"
-                                          "<Region Ref=\"1\" Start=\"00.000\" Length=\"02.000\" Name=\"Tone\"/>"
-                                          "</Track></Tracks></Session>\n";
-    ASSERT_TRUE(Session::GetCurrent()->Open(UString(folder + "/in.qstx"), UString(folder), false));
+    OpenToneSession(folder, "a", 2);
     ASSERT_EQ(Session::GetCurrent()->GetLength(), 2000);
     const std::string out = folder + "/out.wav";
     CommandLineExportPath() = wxString::FromUTF8(out);
@@ -514,4 +529,50 @@ TEST_F(FrameEventsTest, PointingAtTheUndoToolShowsTheUndoItemsTextAsItsTip)
     enter(wxID_SAVE);
     if (toolbar->FindTool(wxID_SAVE))
         EXPECT_EQ(toolbar->FindTool(wxID_SAVE)->shortHelp, saveTip);
+}
+
+TEST_F(FrameEventsTest, SavingAnOpenedAudioDocumentRendersBesideItAndReplacesIt)
+{
+    const std::string folder = TestSupport::GetTestHome() + "/Document";
+    const std::string document = OpenToneSession(folder, "Take", 1);
+    AudioFile* file = AudioPool::Get()->FindFile(UString(document), false);
+    ASSERT_NE(file, nullptr);
+    frame->SetDocumentAudio(file);
+    // Nobody answers a finished progress window here.
+    GetPromptHooks().CreateProgressHandler = [](const wxString& finalMessage) { new ConsoleProgress(finalMessage); };
+    Tick();
+    const std::string temp = folder + "/Audio/.Take.saving.wav";
+    auto save = [&] {
+        wxCommandEvent command(wxEVT_MENU, wxID_SAVE);
+        frame->GetEventHandler()->ProcessEvent(command);
+    };
+
+    // A render that cannot be written keeps the document as it was, and the changes unsaved.
+    std::filesystem::create_directories(temp + "/in the way");
+    const std::string before = FileBytes(document);
+    Edit();
+    save();
+    AppTest::Pump(300);
+    EXPECT_FALSE(frame->IsDocumentSaveRunning());
+    EXPECT_EQ(FileBytes(document), before);
+    EXPECT_TRUE(frame->HasUnsavedChanges());
+    std::filesystem::remove_all(temp);
+    const ino_t inode = Inode(document);
+
+    // Rendered beside it, then in its place; only then is the session saved.
+    save();
+    EXPECT_TRUE(frame->IsDocumentSaveRunning());
+    EXPECT_TRUE(frame->HasUnsavedChanges());
+    ASSERT_TRUE(AppTest::WaitFor([&] { return !frame->IsDocumentSaveRunning(); }, 20000));
+    EXPECT_FALSE(std::filesystem::exists(temp));
+    EXPECT_FALSE(frame->HasUnsavedChanges());
+    EXPECT_EQ(AppTest::Run("test \"$(soxi -c '" + document + "')\" = 2"), 0);
+    EXPECT_EQ(AppTest::Run("test \"$(soxi -s '" + document + "')\" = 44100"), 0);
+    // The pool's file reads the new one.
+    EXPECT_EQ(file->GetLength(), 1000);
+    EXPECT_NE(Inode(document), inode) << "replaced, not written over";
+
+    GetPromptHooks().CreateProgressHandler = nullptr;
+    frame->SetDocumentAudio(nullptr);
+    Session::GetCurrent()->Reset(true);
 }
