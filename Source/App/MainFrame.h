@@ -122,7 +122,8 @@ public:
     // Opens the Video pane when the session has a video and the pane has no window yet.
     void ShowVideo();
     // Asks whether the session takes the rate; on Yes the session and the transport change to
-    // it (the position kept). The answer: wxYES, wxNO or wxCANCEL.
+    // it (the position kept). The answer: wxYES, wxNO or wxCANCEL; the track view's import asks
+    // through its hook.
     int PromptSampleRate(int rate);
     // Renders the session's mix from 0 to its length into a WAV file at the current rate (the
     // opened audio document's channels), after the background tasks; needs no open device.
@@ -278,6 +279,9 @@ private:
     void OnSaveAs(wxCommandEvent& event);
     // About: the about box over the frame.
     void OnAbout(wxCommandEvent& event);
+    // Check for Update... (6198) and the update event: the update dialog, run modally
+    // (MainFrameUpdate.cpp, beside the update module).
+    void OnCheckForUpdate(wxCommandEvent& event);
     // Exit: closes the frame (which may still refuse).
     void OnExit(wxCommandEvent& event);
     // A control-surface command and the Transport menu: to CommandCenter::OnMenu.

@@ -77,6 +77,7 @@ MainFrame::~MainFrame()
     // they go while all of these still exist.
     m_statusView = nullptr;
     TrackView::AutosaveHook() = nullptr;
+    TrackView::PromptSampleRateHook() = nullptr;
     m_paneManager.UnInit();
     DestroyChildren();
     m_content = nullptr;
