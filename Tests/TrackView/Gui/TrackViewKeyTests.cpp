@@ -4,6 +4,7 @@
 #include "TrackViewKeyFixture.h"
 
 #include "Session/Library/Clipboard.h"
+#include "Session/Tracks/Clip.h"
 #include "SyntheticInput/SyntheticKeys.h"
 #include "TrackView/TrackCommand.h"
 
@@ -533,6 +534,13 @@ TEST_F(TrackViewKeys, SelectAllTakesTheCurrentTrackOrEveryTrackAndTogglesAllTrac
     Down('A', wxMOD_CONTROL | wxMOD_ALT);
     EXPECT_EQ(view->GetSelectedRegions().size(), 2u);
     EXPECT_TRUE(view->GetMarksFollowRegions());
+    // The view clip spans the session over all tracks.
+    const Clip* clip = view->GetViewClip();
+    EXPECT_TRUE(clip->IsBlock());
+    EXPECT_EQ(clip->GetStart(), 0);
+    EXPECT_EQ(clip->GetLength(), view->GetSessionLength());
+    EXPECT_EQ(clip->GetMode(), 1);
+    EXPECT_EQ(clip->GetTrack(), 0);
 
     view->ClearRegionSelection(false);
     view->SetMarkIn(1000);
