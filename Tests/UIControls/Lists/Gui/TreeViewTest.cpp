@@ -316,5 +316,15 @@ TEST_F(TreeFixture, AnExpandedRowOfTenThousandMeasuresAScreenfulAndStillReachesI
     EXPECT_GE(bounds.y, 0);
     EXPECT_LE(bounds.y + bounds.height, 400.5);
     EXPECT_LE(panel->GetRealisedCount(), realised + 3 * inView);
+
+    // Scrolled to the middle and only drawn, without a layout between, the rows drawn are
+    // measured by the drawing.
+    TreeViewItem* middle = Row(raw[kCount / 2]);
+    ASSERT_TRUE(middle);
+    EXPECT_FALSE(VirtualizingStackPanel::IsRealised(middle));
+    middle->BringIntoView(*HRect::GetEmpty());
+    FrameworkElement::RenderRoot(tree.get(), gc.get(), frame);
+    EXPECT_TRUE(VirtualizingStackPanel::IsRealised(middle));
+    EXPECT_FALSE(VirtualizingStackPanel::IsRealised(Row(raw[kCount / 2 + 3 * inView])));
     Keyboard::Focus(nullptr);
 }
