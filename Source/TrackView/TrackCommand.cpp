@@ -224,6 +224,23 @@ Markers* TrackView::TrackCommand::GetRemovedMarkers()
     return m_removedMarkers.get();
 }
 
+void TrackView::TrackCommand::AddTrackRename(Track* track, const UString& oldName, const UString& newName)
+{
+    if (track)
+        m_renames.push_back({ N::Ref<Track>::Share(track), oldName, newName });
+}
+
+void TrackView::TrackCommand::ApplyRenames(bool undo)
+{
+    if (m_renames.empty())
+        return;
+    for (size_t n = 0; n < m_renames.size(); ++n) {
+        const TrackRename& rename = m_renames[undo ? m_renames.size() - 1 - n : n];
+        m_view->SetObjectName(rename.track.get(), undo ? rename.oldName : rename.newName);
+    }
+    m_view->RefreshHeaderStrip();
+}
+
 void TrackView::TrackCommand::SetClip(int group, Region* clip)
 {
     m_clipGroup = group;
@@ -388,6 +405,7 @@ bool TrackView::TrackCommand::UndoOnUiThread(bool uiThread)
             view->ClearRegionSelection(true);
     }
 
+    ApplyRenames(true);
     ReplayRipple(true);
 
     if (m_savedMarkIn >= 0) {
@@ -492,6 +510,7 @@ bool TrackView::TrackCommand::DoOnUiThread()
             view->ClearRegionSelection(true);
     }
 
+    ApplyRenames(false);
     ReplayRipple(false);
 
     if (m_savedMarkIn >= 0 && m_afterMarkIn >= 0) {
@@ -556,12 +575,13 @@ TrackView::TrackModifyCommand::~TrackModifyCommand()
         track->Release();
 }
 
-void TrackView::TrackModifyCommand::AddTrack(Track* track)
+void TrackView::TrackModifyCommand::AddTrack(Track* track, int at)
 {
     if (!track)
         return;
     track->AddRef();
     m_tracks.push_back(track);
+    m_trackIndexes.push_back(at);
 }
 
 void TrackView::TrackModifyCommand::InsertTracks()
@@ -572,7 +592,8 @@ void TrackView::TrackModifyCommand::InsertTracks()
     for (size_t i = 0; i < m_tracks.size(); ++i) {
         Track* track = m_tracks[i];
         track->AddRef();
-        const size_t at = size_t(std::clamp<int64_t>(int64_t(m_index) + int64_t(i), 0, int64_t(tracks.size())));
+        const int64_t wanted = m_trackIndexes[i] >= 0 ? m_trackIndexes[i] : int64_t(m_index) + int64_t(i);
+        const size_t at = size_t(std::clamp<int64_t>(wanted, 0, int64_t(tracks.size())));
         tracks.insert(tracks.begin() + long(at), track);
     }
 }

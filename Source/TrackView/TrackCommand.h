@@ -71,6 +71,8 @@ public:
     Markers* GetRemovedMarkers();
     // The clip the edit took from a clip-library group.
     void SetClip(int group, Region* clip);
+    // A track the edit renamed: undo gives it the old name back, redo the new one.
+    void AddTrackRename(Track* track, const UString& oldName, const UString& newName);
 
     bool IsUndone() const { return m_undone; }
     const Region::List& GetAddedRegions() const { return m_added; }
@@ -117,6 +119,12 @@ private:
     int32_t m_afterMarkOut = -1;
     std::vector<N::Ref<RegionGroup>> m_addedGroups;
     N::Ref<Region> m_clip;
+    struct TrackRename {
+        N::Ref<Track> track;
+        UString oldName, newName;
+    };
+    std::vector<TrackRename> m_renames;
+    void ApplyRenames(bool undo);
 };
 
 // A step that also inserts or removes tracks at an index of the session's track array.
@@ -133,8 +141,10 @@ public:
     bool GetAddsTracks() const { return m_addsTracks; }
     void SetIndex(int index) { m_index = index; }
     int GetIndex() const { return m_index; }
-    // Appends a track, taking a reference of its own.
-    void AddTrack(Track* track);
+    // Appends a track, taking a reference of its own. at: the index the track was inserted at,
+    // which redo inserts it at again in the same order; -1 places it at the step's index plus
+    // its position in the list.
+    void AddTrack(Track* track, int at = -1);
     const Track::List& GetTracks() const { return m_tracks; }
 
 private:
@@ -146,6 +156,7 @@ private:
     bool m_addsTracks = false;
     int32_t m_index = 0;
     Track::List m_tracks;
+    std::vector<int32_t> m_trackIndexes;
 };
 
 // Grouping (ungroup false) or ungrouping (true) of region groups.

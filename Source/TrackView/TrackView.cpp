@@ -147,6 +147,7 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     Bind(wxEVT_TIMER, &TrackView::OnTimerEvent, this);
     Bind(TrackViewRefreshEvent, &TrackView::OnRepaintEvent, this);
     BindListenerEvents();
+    BindTrackCommands();
     Bind(wxEVT_MENU, &TrackView::OnUndoEvent, this, wxID_UNDO);
     Bind(wxEVT_MENU, &TrackView::OnRedoEvent, this, wxID_REDO);
     Bind(wxEVT_ENTER_WINDOW, &TrackView::OnEnterWindow, this);

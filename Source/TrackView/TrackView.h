@@ -32,6 +32,7 @@
 
 class Clip;
 class PeakMeter;
+class Plugin;
 class PluginCollection;
 class SimpleButton;
 class wxGCDC;
@@ -410,6 +411,38 @@ public:
     // Arms again every track whose record flag is set, in track order.
     void RearmRecordTracks();
 
+    // Track commands (TrackViewTrackCommands.cpp). AddTrack inserts a new track at the index (at
+    // the end beyond the array); undoable, it joins the pending drag step when that is a track
+    // step and stores an "&Add Track" step of its own otherwise. The track array owns the track.
+    Track* AddTrack(const UString& name, int index, bool master, bool undoable);
+    void OnAddTrack(wxCommandEvent& event);
+    void OnDeleteTrack(wxCommandEvent& event);
+    void OnLinkTracks(wxCommandEvent& event);
+    void OnSplitStereo(wxCommandEvent& event);
+    void OnUpdateSplitStereo(wxUpdateUIEvent& event);
+    void OnSplitBySpeaker(wxCommandEvent& event);
+    void OnUpdateSplitBySpeaker(wxUpdateUIEvent& event);
+    void OnLearnProfile(wxCommandEvent& event);
+    void OnApplyProfile(wxCommandEvent& event);
+    // The end of a voice-profile analysis: the header repaints and the user is told.
+    void OnProfileApplied(wxCommandEvent& event);
+
+    // Effect slots, track inputs and effect-stack presets (TrackViewEffectSlots.cpp).
+    void OnInsertEffect(wxCommandEvent& event);
+    void OnInputMenu(wxCommandEvent& event);
+    void OnLoadStack(wxCommandEvent& event);
+    void OnSavePreset(wxCommandEvent& event);
+    // The folder of effect-stack presets, ending in "/".
+    static wxString GetPresetFolder();
+    // Writes the chain as a preset under a temporary name and renames it over the path; false,
+    // with any earlier file at the path untouched, when it could not be written.
+    static bool WritePreset(PluginCollection* chain, const wxString& path);
+    // The slot the effect-slot menu was opened on, and the track whose input menu is open (-1).
+    void SetMenuSlot(int slot) { m_menuSlot = slot; }
+    int GetMenuSlot() const { return m_menuSlot; }
+    void SetInputMenuTrack(int track) { m_inputMenuTrack = track; }
+    int GetInputMenuTrack() const { return m_inputMenuTrack; }
+
     // One pending clip-gain animation of automatic levelling: the region (a counted reference
     // the item holds), its target clip gain in dB, whether the target lies outside the limits
     // (the tip warns and the gain stays) and the step counter (5000 and above: the next step
@@ -623,6 +656,13 @@ private:
     // Names the regions of the pool file whose metadata is the element after its title.
     void NameRegionsFromTitle(N::Element* metadata);
     void BindListenerEvents();
+    void BindTrackCommands();
+    // Split by Speaker: the tracks of the speakers, new ones added at the end into one step.
+    struct SpeakerParts;
+    void AssignSpeakerTracks(std::vector<SpeakerParts>& speakers, int lowest);
+    // The transform of a slot's effect leaves the track with the effect.
+    void DropWaveTransform(Track* track, Plugin* effect);
+    void RefreshEffectsPanel();
     // The clip-gain animation: pending items (first stepped first), its tip and its step.
     AnimationList m_animations;
     GainTip* m_animationTip = nullptr;
@@ -761,6 +801,8 @@ private:
     int m_dragSlot = -1;
     int m_dropSlot = -1;
     int m_menuTrack = -1;
+    int m_menuSlot = 0;
+    int m_inputMenuTrack = -1;
 
     // The per-track level meters, one per track.
     std::vector<PeakMeter*> m_meters;

@@ -1,6 +1,7 @@
 // The view's listener callbacks: the play cursor's repaints, the loudness rules that queue clip
 // gain animations, the animation's ticks and its undo step, record arming by input, the record
 // files of a take and their step, and the analysis callbacks arriving from other threads.
+#include "ModalAnswers.h"
 #include "TrackViewFixture.h"
 
 #include "AudioFiles/Export/ExportFormats.h"
@@ -484,6 +485,8 @@ TEST_F(TrackViewListeners, AnalysisCallbacksFromWorkersWhileTheUiThreadEdits)
         Session::GetCurrent()->GetTracks()[0]->end());
     for (Region* region : regions)
         region->AddRef();
+    // Every applied profile's message is answered.
+    MessageBoxAnswer answer(wxID_OK);
     std::atomic<bool> stop { false };
     auto worker = [&](int seed) {
         int n = seed;
@@ -588,6 +591,8 @@ TEST_F(TrackViewListeners, AnalysisStatusReachesTheUiThreadAsItsEvents)
     };
     view->Bind(TrackViewAnalysisEvent, record);
     view->Bind(TrackViewVoiceProfileEvent, record);
+    // The applied profile's message is answered.
+    MessageBoxAnswer answer(wxID_OK);
     Track* voice = Session::GetCurrent()->GetTracks()[1];
     std::thread worker([&] {
         view->OnAnalyzeStatus(voice, nullptr, 1);
