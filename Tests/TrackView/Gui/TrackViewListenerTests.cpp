@@ -25,6 +25,7 @@
 #include <wx/cmdproc.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/menu.h>
 
 #include <atomic>
 #include <cstdio>
@@ -399,6 +400,32 @@ TEST_F(TrackViewRecording, ArmingDisarmsTheTracksOnTheSameInput)
     Refused() = true;
     EXPECT_FALSE(view->RecEnable(0));
     EXPECT_FALSE(one->IsRecording());
+}
+
+TEST_F(TrackViewRecording, ANewInputRearmsAnArmedTrackOnIt)
+{
+    Track* one = AddTrack("One");
+    Track* two = AddTrack("Two");
+    one->SetInput(UString("Mic A"));
+    two->SetInput(UString("Mic B"));
+    CreateView(wxSize(900, 400));
+    wxMenu menu;
+    AudioDevices::Get().BuildInputMenu(&menu, 28371, one->GetInput());
+    int micB = -1;
+    for (int n = 0; n < 300 && micB < 0; ++n)
+        if (AudioDevices::Get().InputNamesMatch(AudioDevices::Get().GetInputName(n), UString("Mic B")))
+            micB = n;
+    ASSERT_GE(micB, 0);
+    ASSERT_TRUE(view->RecEnable(0));
+    ASSERT_TRUE(view->RecEnable(1));
+
+    // Armed again on the new input, which takes it from the track that had it.
+    view->SetInputMenuTrack(0);
+    ASSERT_TRUE(SendMenu(28371 + micB));
+    EXPECT_TRUE(AudioDevices::Get().InputNamesMatch(one->GetInput(), UString("Mic B")));
+    EXPECT_TRUE(one->IsRecording());
+    EXPECT_FALSE(two->IsRecording());
+    EXPECT_EQ(view->GetInputMenuTrack(), -1);
 }
 
 TEST_F(TrackViewRecording, ATakeMakesOneFilePerResolvableTrackAndTrimsUnderItInOneStep)
