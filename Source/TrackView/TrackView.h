@@ -438,8 +438,8 @@ public:
     // with any earlier file at the path untouched, when it could not be written.
     static bool WritePreset(PluginCollection* chain, const wxString& path);
     // The slot the effect-slot menu was opened on, and the track whose input menu is open (-1).
-    void SetMenuSlot(int slot) { m_menuSlot = slot; }
-    int GetMenuSlot() const { return m_menuSlot; }
+    void SetEffectMenuSlot(int slot) { m_effectMenuSlot = slot; }
+    int GetEffectMenuSlot() const { return m_effectMenuSlot; }
     void SetInputMenuTrack(int track) { m_inputMenuTrack = track; }
     int GetInputMenuTrack() const { return m_inputMenuTrack; }
 
@@ -801,7 +801,7 @@ private:
     int m_dragSlot = -1;
     int m_dropSlot = -1;
     int m_menuTrack = -1;
-    int m_menuSlot = 0;
+    int m_effectMenuSlot = -1;
     int m_inputMenuTrack = -1;
 
     // The per-track level meters, one per track.

@@ -89,9 +89,9 @@ void TrackView::OnInsertEffect(wxCommandEvent& event)
     const int trackIndex = m_currentTrack;
     Track* track = (*m_tracks)[size_t(trackIndex)];
     PluginCollection* chain = track->GetEffects();
-    if (m_menuSlot < 0 || m_menuSlot >= EffectSlotCount().load())
-        m_menuSlot = 0;
-    const N::Property slot { int32_t(m_menuSlot) };
+    if (m_effectMenuSlot < 0 || m_effectMenuSlot >= EffectSlotCount().load())
+        m_effectMenuSlot = 0;
+    const N::Property slot { int32_t(m_effectMenuSlot) };
     Plugin* existing = chain ? dynamic_cast<Plugin*>(chain->FindByValue(UString("Id"), &slot)) : nullptr;
 
     if (id == kNoneId) {

@@ -95,6 +95,19 @@ protected:
         return plugin;
     }
 
+    // Two devices of one input each; the catalogue numbers the inputs as the input menu lists
+    // them (the default input first).
+    static AudioDevices& ListInputs()
+    {
+        AudioDevices& devices = AudioDevices::Get();
+        devices.Clear();
+        devices.AddDevice(0, UString("Mic A"), 2, 1, 48000);
+        devices.AddDevice(1, UString("Mic B"), 2, 1, 48000);
+        wxMenu menu;
+        devices.BuildInputMenu(&menu, 28371, UString());
+        return devices;
+    }
+
     wxString folder;
 };
 
@@ -109,13 +122,13 @@ TEST_F(TrackViewEffectSlots, EffectsGoIntoTheMenuSlotAndReplaceOrLeaveIt)
     Track* track = Session::GetCurrent()->GetTracks()[0];
 
     // A slot left at an invalid value means slot 0.
-    view->SetMenuSlot(9);
+    view->SetEffectMenuSlot(9);
     ASSERT_TRUE(SendMenu(PluginManager::kFirstMenuId + int(IndexOf("qseq"))));
     PluginCollection* chain = track->GetEffects();
     ASSERT_NE(chain, nullptr);
     Plugin* first = InSlot(chain, 0);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(view->GetMenuSlot(), 0);
+    EXPECT_EQ(view->GetEffectMenuSlot(), 0);
     auto* editor = dynamic_cast<PluginFrame*>(first->GetEditor());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->GetTitle(), first->GetDisplayName().ToWxString() + " - Voice");
@@ -140,10 +153,10 @@ TEST_F(TrackViewEffectSlots, EffectsGoIntoTheMenuSlotAndReplaceOrLeaveIt)
     EXPECT_EQ(chain->GetCount(), 1u);
 
     // "&None" on an empty slot does nothing; on the only effect it leaves no chain.
-    view->SetMenuSlot(4);
+    view->SetEffectMenuSlot(4);
     ASSERT_TRUE(SendMenu(28671));
     EXPECT_EQ(track->GetEffects(), chain);
-    view->SetMenuSlot(0);
+    view->SetEffectMenuSlot(0);
     N::Ref<Plugin> removed = N::Ref<Plugin>::Share(second);
     ASSERT_TRUE(SendMenu(28671));
     EXPECT_EQ(track->GetEffects(), nullptr);
@@ -156,14 +169,8 @@ TEST_F(TrackViewEffectSlots, TheInputMenuSetsTheInputOfItsTrackOnly)
 {
     AddTrack("Voice");
     AddTrack("Music");
-    AudioDevices& devices = AudioDevices::Get();
-    devices.Clear();
-    devices.AddDevice(0, UString("Mic A"), 2, 1, 48000);
-    devices.AddDevice(1, UString("Mic B"), 2, 1, 48000);
+    AudioDevices& devices = ListInputs();
     CreateView(wxSize(900, 600));
-    // The catalogue numbers the inputs as the input menu lists them.
-    wxMenu menu;
-    devices.BuildInputMenu(&menu, 28371, UString());
     const UString second = devices.GetInputName(1);
     ASSERT_FALSE(second.IsEmpty());
 
@@ -366,16 +373,12 @@ TEST_F(TrackViewEffectSlots, ASavedSessionKeepsChainsInputsLinksAndTracks)
 {
     AddTrack("Voice");
     AddTrack("Music");
-    AudioDevices& devices = AudioDevices::Get();
-    devices.Clear();
-    devices.AddDevice(0, UString("Mic A"), 2, 1, 48000);
-    wxMenu menu;
-    devices.BuildInputMenu(&menu, 28371, UString());
+    AudioDevices& devices = ListInputs();
     CreateView(wxSize(900, 600));
     view->SetPressPoint(wxPoint(20, 2));
     ASSERT_TRUE(SendMenu(6141));
     view->SelectTrack(0, 0, false, false, false, false);
-    view->SetMenuSlot(3);
+    view->SetEffectMenuSlot(3);
     ASSERT_TRUE(SendMenu(PluginManager::kFirstMenuId + int(IndexOf("qseq"))));
     view->SetInputMenuTrack(1);
     ASSERT_TRUE(SendMenu(28372));
