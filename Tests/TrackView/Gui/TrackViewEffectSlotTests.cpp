@@ -34,6 +34,20 @@ public:
     void AdjustLevels(double, int64_t, float*, float*, float*, float*) override { }
 };
 
+// State bytes that do not compress, so that their text runs over several lines.
+std::vector<uint8_t> NoisyState(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    uint32_t x = 2463534242u;
+    for (uint8_t& byte : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        byte = uint8_t(x);
+    }
+    return bytes;
+}
+
 std::string ReadText(const wxString& path)
 {
     std::ifstream in(path.utf8_string(), std::ios::binary);
@@ -210,18 +224,26 @@ TEST_F(TrackViewEffectSlots, APresetIsWrittenInThePresetFormat)
     EXPECT_NE(lines[1].find(" Name=\"Test Gain\""), std::string::npos) << one;
     EXPECT_EQ(lines[2], "</Plugins>");
 
-    // State as a CDATA line four spaces in; text escaped; Booleans as True.
+    // State as a CDATA line four spaces in, 128 bytes a line; text escaped; Booleans as True,
+    // floating values in "%g"; empty texts left out.
     Plugin* effect = static_cast<Plugin*>(chain->Item(0));
-    const std::vector<uint8_t> state(300, 7);
+    const std::vector<uint8_t> state = NoisyState(400);
     effect->SetStateData(state.data(), state.size());
-    N::Property note { UString("a&b <c> \"d\" 'e'\nf") };
+    N::Property note { UString("a&b <c> \"d\" 'e'\nf") }, gain(0.25), empty { UString("") };
     effect->SetValue(UString("Note"), &note);
+    effect->SetValue(UString("Gain_dB_"), &gain);
+    effect->SetValue(UString("Empty"), &empty);
     effect->SetValue(UString("Bypass"), N::GetTrue());
     ASSERT_TRUE(TrackView::WritePreset(chain.get(), path));
     const std::string two = ReadText(path);
     EXPECT_NE(two.find(" Note=\"a&amp;b &lt;c&gt; &quot;d&quot; &apos;e&apos;&#10;f\""), std::string::npos) << two;
     EXPECT_NE(two.find(" Bypass=\"True\""), std::string::npos) << two;
-    EXPECT_NE(two.find("\n    <![CDATA[BZ:"), std::string::npos) << two;
+    EXPECT_NE(two.find(" Gain_dB_=\"0.25\""), std::string::npos) << two;
+    EXPECT_EQ(two.find("Empty"), std::string::npos) << two;
+    const size_t cdata = two.find("\n    <![CDATA[BZ:");
+    ASSERT_NE(cdata, std::string::npos) << two;
+    const size_t digits = cdata + std::string("\n    <![CDATA[BZ:").size();
+    EXPECT_EQ(two.find('\n', digits) - digits, 256u) << two;
     EXPECT_NE(two.find("]]>\n  </Plugin>\n</Plugins>\n"), std::string::npos) << two;
     EXPECT_EQ(two.find("<?xml"), std::string::npos);
     EXPECT_NE(uint8_t(two[0]), 0xEF);
@@ -236,7 +258,7 @@ TEST_F(TrackViewEffectSlots, ASavedPresetLoadsBackIntoItsSlots)
     N::Ref<PluginCollection> chain(new PluginCollection);
     Plugin* three = AddElement(chain.get(), 3, "Test Gain");
     Plugin* zero = AddElement(chain.get(), 0, "Other Gain");
-    const std::vector<uint8_t> state { 1, 2, 3, 250 };
+    const std::vector<uint8_t> state = NoisyState(700);
     three->SetStateData(state.data(), state.size());
     N::Property note { UString("Tom & \"Jerry\" <b>\nend") };
     zero->SetValue(UString("Bypass"), N::GetTrue());
@@ -341,9 +363,7 @@ TEST_F(TrackViewEffectSlots, AFullDiskLeavesTheOldPresetWhole)
 
     N::Ref<PluginCollection> large(new PluginCollection);
     Plugin* effect = AddElement(large.get(), 1, "Test Gain");
-    std::vector<uint8_t> state(4000);
-    for (size_t i = 0; i < state.size(); ++i)
-        state[i] = uint8_t(i * 7919 % 251);
+    const std::vector<uint8_t> state = NoisyState(4000);
     effect->SetStateData(state.data(), state.size());
 
     LogCapture log;

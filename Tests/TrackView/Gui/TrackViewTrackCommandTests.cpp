@@ -260,6 +260,27 @@ TEST_F(TrackViewTrackCommands, SplitStereoPutsTheRightChannelSixDecibelsLowerOnT
     }
 }
 
+TEST_F(TrackViewTrackCommands, SplitStereoOfRegionsOnTwoTracksRedoesEachTrackInItsPlace)
+{
+    AddTrack("One");
+    AddTrack("Two");
+    Region* first = AddStereoRegion(0, 0, 2000, "First.wav");
+    Region* second = AddStereoRegion(1, 0, 2000, "Second.wav");
+    CreateView(wxSize(900, 700));
+    view->SelectRegion(first, false, false, false);
+    view->SelectRegion(second, false, false, false);
+    ASSERT_TRUE(SendMenu(6179));
+    const std::vector<std::string> split { "One", "One-2", "Two", "Two-2" };
+    EXPECT_EQ(TrackNames(), split);
+    const auto layout = Layout();
+    EXPECT_EQ(layout[3], (std::vector<std::string> { "Second - R@0+2000" }));
+    ASSERT_TRUE(History()->Undo());
+    EXPECT_EQ(TrackNames(), (std::vector<std::string> { "One", "Two" }));
+    ASSERT_TRUE(History()->Redo());
+    EXPECT_EQ(TrackNames(), split);
+    EXPECT_EQ(Layout(), layout);
+}
+
 TEST_F(TrackViewTrackCommands, SplitBySpeakerSendsEachSpeakersPartsToTheirTrack)
 {
     AddTrack("Anna");
