@@ -134,6 +134,16 @@ TEST_F(TrackViewTrackCommands, AddTrackAfterATrackNamesItAfterThatTrack)
     add.SetInt(1);
     ASSERT_TRUE(Send(add));
     EXPECT_EQ(TrackNames(), (std::vector<std::string> { "Voice", "Voice-3", "Voice-2", "Music" }));
+
+    // A mouse edit's pending step stays as it is: the track gets a step of its own.
+    TrackView::TrackCommand* pending = view->BeginCommand("Move");
+    ASSERT_TRUE(Send(add));
+    EXPECT_EQ(view->GetPendingCommand(), pending);
+    EXPECT_EQ(History()->GetCurrentCommand()->GetName(), "Add Track");
+    EXPECT_TRUE(pending->GetAddedRegions().empty());
+    view->EndEdit();
+    ASSERT_TRUE(History()->Undo());
+    EXPECT_EQ(TrackNames().size(), 4u);
 }
 
 TEST_F(TrackViewTrackCommands, DeleteTrackAsksAndUndoBringsItBackWithItsRegions)
