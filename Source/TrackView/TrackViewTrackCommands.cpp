@@ -17,8 +17,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -188,7 +188,8 @@ void TrackView::OnDeleteTrack(wxCommandEvent&)
         return;
     Track* track = (*m_tracks)[size_t(index)];
     if (!track->empty()) {
-        const wxString question = wxString::Format(_("You are about to delete a %s that contains regions. "), _("track"))
+        const wxString question
+            = wxString::Format(_("You are about to delete a %s that contains regions. "), _("track"))
             + _("Do you want to continue?");
         if (wxMessageBox(question, wxMessageBoxCaptionStr, wxYES_NO | wxICON_QUESTION, this) == wxNO)
             return;
@@ -322,7 +323,8 @@ void TrackView::OnSplitStereo(wxCommandEvent&)
                 }
             }
             piece->SetTrack(target);
-            SetObjectName(piece, UString(wxString::Format("%s - %s", region->GetName().ToWxString(), ChannelLabel(k))));
+            SetObjectName(
+                piece, UString(wxString::Format("%s - %s", region->GetName().ToWxString(), ChannelLabel(k))));
             {
                 EngineLockScope lock;
                 Track* track = (*m_tracks)[size_t(target)];
@@ -343,7 +345,8 @@ void TrackView::OnSplitStereo(wxCommandEvent&)
 
 void TrackView::OnUpdateSplitBySpeaker(wxUpdateUIEvent& event)
 {
-    event.Enable(std::any_of(m_selection.begin(), m_selection.end(), [](Region* r) { return SpeakerItems(r); }));
+    event.Enable(
+        std::any_of(m_selection.begin(), m_selection.end(), [](Region* r) { return SpeakerItems(r); }));
 }
 
 void TrackView::AssignSpeakerTracks(std::vector<SpeakerParts>& speakers, int lowest)
@@ -458,7 +461,8 @@ void TrackView::OnSplitBySpeaker(wxCommandEvent&)
                 Region* part = source->Clone(false);
                 part->SetOffset(source->GetOffset() + segment.start - source->GetStart(), true);
                 part->SetStart(segment.start);
-                const int64_t length = segment.length >= 1 ? segment.length : source->GetEnd() - segment.start;
+                const int64_t length
+                    = segment.length >= 1 ? segment.length : source->GetEnd() - segment.start;
                 part->SetLength(int(std::clamp<int64_t>(length, 0, INT_MAX)));
                 part->SetTrack(speaker.track);
                 {
@@ -502,6 +506,6 @@ void TrackView::OnProfileApplied(wxCommandEvent& event)
     if (track >= 0 && track < int(m_tracks->size()))
         RefreshTrackHeader(track);
     ShowEffects(m_effectsTrack);
-    wxMessageBox(wxString::Format(_("Profile applied to track: \"%s\"."), event.GetString()), _("Voice Profiler"),
-        wxOK | wxCENTRE, nullptr);
+    wxMessageBox(wxString::Format(_("Profile applied to track: \"%s\"."), event.GetString()),
+        _("Voice Profiler"), wxOK | wxCENTRE, nullptr);
 }

@@ -87,7 +87,8 @@ void PluginFrame::OnIdleTimer(wxTimerEvent&)
         effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
 }
 
-PluginFrame* Plugin::OpenEditor(wxWindow* parent, const UString& titleSuffix, bool reportErrors, bool genericView)
+PluginFrame* Plugin::OpenEditor(
+    wxWindow* parent, const UString& titleSuffix, bool reportErrors, bool genericView)
 {
     if (auto* frame = dynamic_cast<PluginFrame*>(m_editor)) {
         frame->Show();

@@ -236,7 +236,8 @@ TEST_F(TrackViewEffectSlots, APresetIsWrittenInThePresetFormat)
     effect->SetValue(UString("Bypass"), N::GetTrue());
     ASSERT_TRUE(TrackView::WritePreset(chain.get(), path));
     const std::string two = ReadText(path);
-    EXPECT_NE(two.find(" Note=\"a&amp;b &lt;c&gt; &quot;d&quot; &apos;e&apos;&#10;f\""), std::string::npos) << two;
+    EXPECT_NE(two.find(" Note=\"a&amp;b &lt;c&gt; &quot;d&quot; &apos;e&apos;&#10;f\""), std::string::npos)
+        << two;
     EXPECT_NE(two.find(" Bypass=\"True\""), std::string::npos) << two;
     EXPECT_NE(two.find(" Gain_dB_=\"0.25\""), std::string::npos) << two;
     EXPECT_EQ(two.find("Empty"), std::string::npos) << two;
@@ -326,7 +327,8 @@ TEST_F(TrackViewEffectSlots, BadPresetsChangeNothingAndNameNoCode)
     {
         LogCapture log;
         ASSERT_TRUE(SendMenu(6341));
-        EXPECT_TRUE(log.Contains(wxLOG_Error, "Failed to read \"" + damaged.utf8_string() + "\".")) << log.entries.size();
+        EXPECT_TRUE(log.Contains(wxLOG_Error, "Failed to read \"" + damaged.utf8_string() + "\"."))
+            << log.entries.size();
     }
     EXPECT_EQ(voice->GetEffects(), chain.get());
     ASSERT_EQ(chain->GetCount(), 1u);
@@ -337,7 +339,8 @@ TEST_F(TrackViewEffectSlots, BadPresetsChangeNothingAndNameNoCode)
     const std::string module = dir.File("evil.so");
     WriteText(wxString::FromUTF8(module), "not a module");
     const wxString foreign = folder + "Foreign.qpsx";
-    WriteText(foreign, "<Plugins>\n  <Plugin Id=\"0\" Name=\"No Such Effect\" UID=\"zzzz\" />\n  <Plugin Id=\"1\" Name=\""
+    WriteText(foreign,
+        "<Plugins>\n  <Plugin Id=\"0\" Name=\"No Such Effect\" UID=\"zzzz\" />\n  <Plugin Id=\"1\" Name=\""
             + module + "\" Path=\"" + module + "\" />\n</Plugins>\n");
     choice.Set(foreign);
     ASSERT_TRUE(SendMenu(6341));
@@ -369,7 +372,8 @@ TEST_F(TrackViewEffectSlots, AFullDiskLeavesTheOldPresetWhole)
     LogCapture log;
     bool written;
     {
-        struct sigaction ignore {}, previous {};
+        struct sigaction ignore {
+        }, previous {};
         ignore.sa_handler = SIG_IGN;
         sigaction(SIGXFSZ, &ignore, &previous);
         rlimit saved {};

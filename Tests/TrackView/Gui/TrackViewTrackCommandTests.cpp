@@ -62,8 +62,8 @@ protected:
         for (Track* track : Tracks()) {
             std::vector<std::string> row;
             for (Region* region : *track)
-                row.push_back(std::string(region->GetName().c_str()) + "@" + std::to_string(region->GetStart()) + "+"
-                    + std::to_string(region->GetLength()));
+                row.push_back(std::string(region->GetName().c_str()) + "@"
+                    + std::to_string(region->GetStart()) + "+" + std::to_string(region->GetLength()));
             std::sort(row.begin(), row.end());
             layout.push_back(row);
         }
@@ -304,7 +304,9 @@ TEST_F(TrackViewTrackCommands, SplitBySpeakerSendsEachSpeakersPartsToTheirTrack)
         const char* speaker;
         double start, length;
     } words[] = {
-        { "Hello", "Anna", 0.0, 0.5 }, { "there", nullptr, 0.6, 0.4 }, { "Hi", "Ben", 2.0, 0.5 },
+        { "Hello", "Anna", 0.0, 0.5 },
+        { "there", nullptr, 0.6, 0.4 },
+        { "Hi", "Ben", 2.0, 0.5 },
         { "yes", "Anna", 4.0, 0.5 },
     };
     for (const auto& w : words) {
@@ -333,7 +335,8 @@ TEST_F(TrackViewTrackCommands, SplitBySpeakerSendsEachSpeakersPartsToTheirTrack)
     // from the middle of 3500..5000, to the region's end.
     EXPECT_EQ(TrackNames(), (std::vector<std::string> { "Anna", "Ben" }));
     EXPECT_EQ(Layout(),
-        (std::vector<std::vector<std::string>> { { "Talk@1000+1500", "Talk@4250+2750" }, { "Talk@2500+1750" } }));
+        (std::vector<std::vector<std::string>> {
+            { "Talk@1000+1500", "Talk@4250+2750" }, { "Talk@2500+1750" } }));
     Region* ben = Tracks()[1]->front();
     EXPECT_EQ(ben->GetOffset(), 1500);
     EXPECT_EQ(ben->GetTrack(), 1);
@@ -352,7 +355,8 @@ TEST_F(TrackViewTrackCommands, SplitBySpeakerAddsTracksWhenNoneIsFree)
     AddTrack("Voice");
     Region* region = AddRegion(0, 0, 4000);
     auto* transcript = new Transcription(nullptr);
-    for (const auto& [speaker, start] : { std::pair { "Ann", 0.0 }, std::pair { "Bo", 1.0 }, std::pair { "Cy", 2.0 } }) {
+    for (const auto& [speaker, start] :
+        { std::pair { "Ann", 0.0 }, std::pair { "Bo", 1.0 }, std::pair { "Cy", 2.0 } }) {
         auto* word = new Word(UString("word"));
         N::Property s(start), l(0.5), sp { UString(speaker) };
         word->SetValue(UString("s"), &s);

@@ -2,9 +2,9 @@
 // effect's editor asks, titled with the effect and the caller's text, cascading from the parent;
 // the editor gets idle time while the window is open and is closed before the element stores its
 // state when the window goes.
-#include "TestEffects.h"
 #include "Effects/Plugins/AEffEditor.h"
 #include "Effects/Plugins/PluginFrame.h"
+#include "TestEffects.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
