@@ -6,8 +6,10 @@
 #include "TrackViewFixture.h"
 
 #include "Effects/Plugins/Plugin.h"
+#include "Effects/Plugins/PluginCollection.h"
 #include "Effects/Plugins/PluginFrame.h"
 #include "Effects/TestEffects.h"
+#include "Engine/Analysis/AnalyzeTask.h"
 #include "Foundation/Events/ProgramEvents.h"
 #include "Foundation/Tasks/TaskManager.h"
 #include "ObjectModel/Text/TextElement.h"
@@ -403,4 +405,29 @@ TEST_F(TrackViewTrackCommands, ProfileEventsRepaintTellAndOpenTheProfilersEditor
     EXPECT_EQ(editor->GetTitle(), "Test Gain - Voice");
     EXPECT_TRUE(profiler->CloseEditor());
     wxTheApp->ProcessIdle();
+}
+
+TEST_F(TrackViewTrackCommands, ApplyProfileAsksTheCurrentTracksProfilerAndTellsWhenDone)
+{
+    AddTrack("Music");
+    AddTrack("Voice");
+    AddRegion(1, 0, 1500);
+    CreateView(wxSize(900, 400));
+    MessageBoxAnswer answer(wxID_OK);
+    // A track without regions asks nothing.
+    view->SelectTrack(0, 0, false, false, false, false);
+    ASSERT_TRUE(SendMenu(6385));
+    EXPECT_EQ(Tracks()[0]->GetEffects(), nullptr);
+
+    view->SelectTrack(1, 0, false, false, false, false);
+    ASSERT_TRUE(SendMenu(6385));
+    // The track got its profiler, which the analysis runs through.
+    ASSERT_NE(Tracks()[1]->GetEffects(), nullptr);
+    ASSERT_EQ(Tracks()[1]->GetEffects()->GetCount(), 1u);
+    auto* profiler = static_cast<Plugin*>(Tracks()[1]->GetEffects()->Item(0));
+    EXPECT_EQ(profiler->GetUid(), Plugin::ParseId(UString("qsft")));
+    ASSERT_TRUE(WaitFor([&] { return !answer.shown.empty(); }, 20000));
+    EXPECT_EQ(answer.shown[0].message, "Profile applied to track: \"Voice\".");
+    EXPECT_EQ(answer.shown[0].title, "Voice Profiler");
+    profiler->CloseEditor();
 }
