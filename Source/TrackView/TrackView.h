@@ -41,6 +41,7 @@ class wxGraphicsContext;
 class wxGraphicsFont;
 class wxGraphicsPath;
 class wxGraphicsPen;
+class wxMenu;
 class WaveTransform;
 class wxScrollBar;
 class wxToolTip;
@@ -216,6 +217,8 @@ public:
     // only a chain is shown).
     void DrawTrackHeader(wxGCDC& dc, const wxPoint& position, const wxRect& update, int track, bool focus);
     void DrawEffectsPanel(wxGCDC& dc, const wxPoint& position, const wxSize& size, Track* track);
+    // The effect of the chain in the slot (its "Id"), or null.
+    static Plugin* GetSlotEffect(const PluginCollection* chain, int slot);
     // One rectangle with the pen and a solid brush of the colour; the DC's pen and brush stay.
     static void FillRect(wxDC& dc, const wxPen& pen, const wxColour& colour, int x, int y, int width, int height);
     // The ruler's label of a relative time at a minor grid step.
@@ -315,6 +318,47 @@ public:
     int GetSnapRight() const { return m_snapRight; }
     // A press in the header column; true when a control took it.
     bool OnHeaderClick(int x, int y, int modifiers, bool doubleClick);
+    // Header controls (TrackViewHeaderControls.cpp). The row of a header under a point dy below
+    // the track's top, for a track h points high: 0 name, 1 level slider, 2 pan slider, 3 button
+    // strip, 4 input box, -1 none. The button of the strip at x: 0 "Arm Record", 1 "Mute",
+    // 2 "Solo", 3 "Effects", 4 "More...", -1 none.
+    int HeaderRow(int track, int dy, double h) const;
+    static int HeaderButton(int x);
+    // Repaints a track's row from any thread (off the UI thread through PostRefreshRect).
+    void RefreshTrackRow(int track);
+    // Header menus and tips (TrackViewHeaderMenus.cpp). Each menu is made by its Create
+    // function and popped up by its Show function; a chosen item reaches the view as a menu
+    // command of the track commands.
+    std::unique_ptr<wxMenu> CreateTrackHeaderMenu(const Track* track) const;
+    void ShowTrackHeaderMenu(Track* track, int index);
+    std::unique_ptr<wxMenu> CreateInputMenu(const Track* track) const;
+    void ShowInputMenu(Track* track, int index);
+    // The menu of an effect slot of the chain, filled or empty; null when no effect is offered.
+    std::unique_ptr<wxMenu> CreateEffectSlotMenu(const PluginCollection* chain, bool filled) const;
+    // A press in the effects panel: the close box closes it; a left press (context false) on a
+    // filled slot toggles its switch or takes the effect to drag; otherwise the slot's menu
+    // opens, selecting the track when one is given. True when it hit something there.
+    bool ShowEffectStackMenu(int x, int y, int track, bool context);
+    bool CanAddMasterTrack() const;
+    // The tooltip of the header button under the pointer; emptied off the buttons.
+    void UpdateHeaderTip(int x, int y);
+    // An effect's waveform transform of the track changed: the track's row repaints (any thread).
+    static void OnPluginChanged(int track);
+    // Pops a menu up at the view point and returns when it closed; tests replace it to read
+    // the menu and choose without a nested event loop.
+    static std::function<void(TrackView& view, wxMenu& menu, const wxPoint& point)>& MenuPopupHook();
+    int GetMenuTrack() const { return m_menuTrack; }
+    // The track of the open input menu, until its command clears it.
+    int GetInputMenuTrack() const { return m_inputMenuTrack; }
+    void SetInputMenuTrack(int track) { m_inputMenuTrack = track; }
+    // The slot of the last press in the effects panel.
+    int GetEffectMenuSlot() const { return m_effectMenuSlot; }
+    void SetEffectMenuSlot(int slot) { m_effectMenuSlot = slot; }
+    // The effect a press in the panel took to drag out, or null.
+    Plugin* GetPluginDrag() const { return m_pluginDrag; }
+    void SetPluginDrag(Plugin* plugin) { m_pluginDrag = plugin; }
+    // The header button whose tip is shown, or -1.
+    int GetTipButton() const { return m_tipButton; }
     // A drag-and-drop of the selection out of the view; true when one ran.
     bool StartDrag();
     // A press in the open effects panel; true when it hit something there.
@@ -437,11 +481,6 @@ public:
     // Writes the chain as a preset under a temporary name and renames it over the path; false,
     // with any earlier file at the path untouched, when it could not be written.
     static bool WritePreset(PluginCollection* chain, const wxString& path);
-    // The slot the effect-slot menu was opened on, and the track whose input menu is open (-1).
-    void SetEffectMenuSlot(int slot) { m_effectMenuSlot = slot; }
-    int GetEffectMenuSlot() const { return m_effectMenuSlot; }
-    void SetInputMenuTrack(int track) { m_inputMenuTrack = track; }
-    int GetInputMenuTrack() const { return m_inputMenuTrack; }
 
     // One pending clip-gain animation of automatic levelling: the region (a counted reference
     // the item holds), its target clip gain in dB, whether the target lies outside the limits
@@ -634,6 +673,13 @@ private:
     void OnUndoEvent(wxCommandEvent& event);
     void OnRedoEvent(wxCommandEvent& event);
     void OnVerticalScrollTick();
+    // The motion steps of the header sliders (drag modes 7 and 8) and the track border (28).
+    void StepTrackFader(int x);
+    void StepTrackPan(int x);
+    void StepTrackBorder(const wxPoint& point, int dy, int modifiers);
+    void PopupViewMenu(wxMenu& menu, const wxPoint& point);
+    // The height in points that a track's header lays its controls out for.
+    double GetHeaderHeight(const Track* track) const;
     void OnMarkerTimer();
     void AppendToSelection(Region* region);
     void SetTrackFlag(int track, bool on);
@@ -801,8 +847,11 @@ private:
     int m_dragSlot = -1;
     int m_dropSlot = -1;
     int m_menuTrack = -1;
-    int m_effectMenuSlot = -1;
+    // Header menus and tips.
     int m_inputMenuTrack = -1;
+    int m_effectMenuSlot = -1;
+    Plugin* m_pluginDrag = nullptr;
+    int m_tipButton = -1;
 
     // The per-track level meters, one per track.
     std::vector<PeakMeter*> m_meters;

@@ -55,16 +55,13 @@ const wxString& PresetWildcard()
     return wildcard;
 }
 
-// Repaints the row of the track that owns a changed transform, through the one view.
+// The row of the track that owns a changed transform repaints.
 void OnTransformChanged(N::Element* owner)
 {
-    TrackView* view = TrackView::Get();
-    if (!view || !owner)
-        return;
     const Session::TrackArray& tracks = Session::GetCurrent()->GetTracks();
     for (size_t i = 0; i < tracks.size(); ++i)
         if (tracks[i] == owner)
-            view->RefreshTrackSpan(int(i), 0, view->GetClientSize().x);
+            TrackView::OnPluginChanged(int(i));
 }
 
 } // namespace
@@ -92,7 +89,7 @@ void TrackView::OnInsertEffect(wxCommandEvent& event)
     if (m_effectMenuSlot < 0 || m_effectMenuSlot >= EffectSlotCount().load())
         m_effectMenuSlot = 0;
     const N::Property slot { int32_t(m_effectMenuSlot) };
-    Plugin* existing = chain ? dynamic_cast<Plugin*>(chain->FindByValue(UString("Id"), &slot)) : nullptr;
+    Plugin* existing = GetSlotEffect(chain, m_effectMenuSlot);
 
     if (id == kNoneId) {
         if (!existing)

@@ -395,6 +395,7 @@ void TrackView::OnMotion(wxMouseEvent& event)
 
     // 1. Hover.
     if (!event.LeftIsDown()) {
+        UpdateHeaderTip(x, y);
         m_lastPointer = point;
         m_modifiers = event.GetModifiers() & ~wxMOD_META;
         return;
@@ -545,6 +546,15 @@ void TrackView::OnMotion(wxMouseEvent& event)
     case DragClipGain:
         m_pressPoint.y = y;
         StepClipGain(dy);
+        break;
+    case DragTrackFader:
+        StepTrackFader(x);
+        break;
+    case DragTrackPan:
+        StepTrackPan(x);
+        break;
+    case HitTrackBorder:
+        StepTrackBorder(point, dy, mods);
         break;
     default:
         break;
@@ -815,6 +825,8 @@ void TrackView::OnLeftUp(wxMouseEvent& event)
             m_selectedMarker = m_pressedMarker;
         m_pressedMarker = nullptr;
     }
+    // An effect taken in the effects panel and not dragged out is let go.
+    m_pluginDrag = nullptr;
 
     // 4.
     FadeOutGainTip();
@@ -1036,10 +1048,6 @@ void TrackView::FadeOutGainTip()
         tip->FadeOut();
 }
 
-// Stand-ins of the operations that the header controls, the header menus and the drag out
-// fill: the gestures call them where they belong.
-bool TrackView::OnHeaderClick(int, int, int, bool) { return false; }
-
+// Stand-in of the drag out of the view, which its own operations fill: the gestures call it
+// where it belongs.
 bool TrackView::StartDrag() { return false; }
-
-bool TrackView::EffectsPanelClick(const wxPoint&) { return false; }

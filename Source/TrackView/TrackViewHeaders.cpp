@@ -35,8 +35,9 @@ void DrawButtonAt(wxDC& dc, SimpleButton* button, int x, int y, int dx, int dy)
     button->Draw(dc, dx, dy);
 }
 
-// The effect of a chain whose "Id" is the slot, or null.
-Plugin* SlotEffect(PluginCollection* chain, int slot)
+} // namespace
+
+Plugin* TrackView::GetSlotEffect(const PluginCollection* chain, int slot)
 {
     if (!chain)
         return nullptr;
@@ -47,8 +48,6 @@ Plugin* SlotEffect(PluginCollection* chain, int slot)
     }
     return nullptr;
 }
-
-} // namespace
 
 void TrackView::DrawTrackHeader(wxGCDC& dc, const wxPoint& position, const wxRect& update, int index, bool focus)
 {
@@ -63,7 +62,7 @@ void TrackView::DrawTrackHeader(wxGCDC& dc, const wxPoint& position, const wxRec
     // 1. Selection and the height in points.
     const bool selected = !m_trackFlags.empty() ? m_trackFlags[size_t(index)] != 0
                                                 : (m_allSelected || index == m_currentTrack);
-    const double h = track->GetHeight() != 0 ? double(track->GetHeight()) : m_defaultTrackHeight / s;
+    const double h = GetHeaderHeight(track);
 
     // 2. The level meter.
     if (PeakMeter* meter = GetMeter(index))
@@ -249,7 +248,7 @@ void TrackView::DrawEffectsPanel(wxGCDC& dc, const wxPoint& position, const wxSi
     const int step = int(20 * s);
     int slotY = y + int(1.5 * step);
     for (int slot = 0; slot < kEffectSlots && slotY + step < bottom; ++slot, slotY += step) {
-        Plugin* effect = SlotEffect(chain, slot);
+        Plugin* effect = GetSlotEffect(chain, slot);
         const bool highlighted = effect && effect->GetEffect() && m_dragSlot != slot;
 
         // The switch.

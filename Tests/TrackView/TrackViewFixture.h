@@ -7,6 +7,7 @@
 
 #include "AudioFiles/Markers/Markers.h"
 #include "AudioFiles/Wave/AudioFile.h"
+#include "Engine/Devices/AudioDevices.h"
 #include "Engine/Transport/CommandCenter.h"
 #include "Foundation/Drawing/DrawingHelpers.h"
 #include "Session/Document/Session.h"
@@ -45,6 +46,17 @@ inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// The device catalogue of the recording tests, emptied and given three inputs: "Mic A" and
+// "Mic B" of one channel each and "Desk" of two.
+inline void SetTestInputs()
+{
+    AudioDevices& devices = AudioDevices::Get();
+    devices.Clear();
+    devices.AddDevice(0, UString("Mic A"), 2, 1, 48000);
+    devices.AddDevice(1, UString("Mic B"), 2, 1, 48000);
+    devices.AddDevice(2, UString("Desk"), 2, 2, 48000);
 }
 
 // Empties the current session's tracks (solo cleared, tracks released).

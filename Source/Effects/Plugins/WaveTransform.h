@@ -22,7 +22,7 @@ public:
         m_changed = changed;
     }
     N::Element* GetOwner() const { return m_owner; }
-    // The effect's drawing changed.
+    // The effect's drawing changed (UI thread).
     void NotifyChanged()
     {
         if (m_changed)

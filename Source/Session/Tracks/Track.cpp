@@ -242,6 +242,9 @@ bool Track::Save(wxXmlNode* node, int32_t /*index*/)
         if (m_flags & (kSolo | kSoloSuspended))
             node->AddAttribute("Solo", "1");
     }
+    // The row height the track view was given; read back by Load.
+    if (m_height != 0)
+        node->AddAttribute("Height", wxString::Format("%d", int(m_height)));
 
     wxXmlNode* previous = nullptr;
     for (Region* region : *this) {

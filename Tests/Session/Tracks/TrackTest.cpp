@@ -121,6 +121,7 @@ TEST(Track, SavesOnlyTheAttributesThatDifferFromTheDefaults)
         double volume, pan;
         const char* input;
         const char* attributes;
+        int height = 0;
     } cases[] = {
         { 0, 0, 0, "", "Name=T" },
         { 0, -3.5, -0.5, "", "Name=T Volume=-3.5 Pan=-0.5" },
@@ -128,6 +129,7 @@ TEST(Track, SavesOnlyTheAttributesThatDifferFromTheDefaults)
         { kRec | kMute | kSolo, 0, 0, "", "Name=T Rec=1 Mute=1 Solo=1" },
         { kMute | kSuspended, 0, 0, "", "Name=T Mute=1 Solo=1" },
         { kMaster | kRec | kMute, 6, 0, "", "Name=T Volume=6" },
+        { kMaster, 0, 0, "", "Name=T Height=120", 120 },
     };
     for (const auto& c : cases) {
         // Flags given to the constructor do not count as soloed tracks: no solo to give back.
@@ -135,6 +137,7 @@ TEST(Track, SavesOnlyTheAttributesThatDifferFromTheDefaults)
         track->SetVolume(c.volume);
         track->SetPan(c.pan);
         track->SetInput(UString(c.input));
+        track->SetHeight(c.height);
         wxXmlNode node(wxXML_ELEMENT_NODE, "Track");
         EXPECT_TRUE(track->Save(&node, 0));
         EXPECT_EQ(Attributes(&node), c.attributes);
@@ -200,6 +203,7 @@ TEST(Track, RoundTripsThroughXml)
         track->SetVolume(-6.25);
         track->SetPan(-0.5);
         track->SetInput("Input 3");
+        track->SetHeight(75);
         track->push_back(NamedRegion("First", 0, 1000));
         track->push_back(NamedRegion("Second", 2000, 500));
         auto* vregion = new VRegion(1, UString("Merged"), 700, 4000);
@@ -223,6 +227,7 @@ TEST(Track, RoundTripsThroughXml)
         EXPECT_DOUBLE_EQ(copy->GetVolume(), -6.25);
         EXPECT_DOUBLE_EQ(copy->GetPan(), -0.5);
         EXPECT_STREQ(copy->GetInput().c_str(), "Input 3");
+        EXPECT_EQ(copy->GetHeight(), 75);
         ASSERT_EQ(copy->size(), 3u);
         EXPECT_STREQ((*copy.track)[0]->GetName().c_str(), "First");
         EXPECT_EQ((*copy.track)[1]->GetStart(), 2000);

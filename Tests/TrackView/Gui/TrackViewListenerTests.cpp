@@ -296,11 +296,7 @@ protected:
         EngineRecordCalls& calls = GetEngineRecordCalls();
         calls.EnableTrackStream = [](AudioEngine&, int, bool enable, int) { return !(enable && Refused()); };
         hub->OpenAudio(wxString(), false);
-        AudioDevices& devices = AudioDevices::Get();
-        devices.Clear();
-        devices.AddDevice(0, UString("Mic A"), 2, 1, 48000);
-        devices.AddDevice(1, UString("Mic B"), 2, 1, 48000);
-        devices.AddDevice(2, UString("Desk"), 2, 2, 48000);
+        SetTestInputs();
         savedFolder = AudioPool::Get()->GetFolder();
         audioFolder = wxString::FromUTF8(dir.File("audio"));
         ASSERT_TRUE(wxFileName::Mkdir(audioFolder, 0755, wxPATH_MKDIR_FULL));
