@@ -179,6 +179,46 @@ TEST_F(TrackViewEffectSlots, EffectsGoIntoTheMenuSlotAndReplaceOrLeaveIt)
     wxTheApp->ProcessIdle();
 }
 
+TEST_F(TrackViewEffectSlots, TheHeaderMenusChoicesReachTheSlotAndTheInput)
+{
+    AddTrack("Voice");
+    AddTrack("Music");
+    ListInputs();
+    CreateView(wxSize(900, 600));
+    // The pop-up chooses an item as the user would: its command reaches the view.
+    int wanted = 0;
+    TrackView::MenuPopupHook() = [&wanted](TrackView& shown, wxMenu& menu, const wxPoint&) {
+        for (size_t i = 0; i < menu.GetMenuItemCount(); ++i) {
+            const int id = menu.FindItemByPosition(i)->GetId();
+            if (id == wanted || (wanted == PluginManager::kFirstMenuId && id >= wanted)) {
+                wxCommandEvent choice(wxEVT_MENU, id);
+                choice.SetEventObject(&shown);
+                shown.ProcessWindowEvent(choice);
+                return;
+            }
+        }
+    };
+    view->ShowEffects(1);
+    const wxRect panel = view->GetEffectsRect();
+    const int slotY = panel.y + 30 + 4 * 20 + 5;
+    wanted = PluginManager::kFirstMenuId;
+    EXPECT_TRUE(view->ShowEffectStackMenu(panel.x + 60, slotY, 1, true));
+    PluginCollection* chain = Session::GetCurrent()->GetTracks()[1]->GetEffects();
+    ASSERT_NE(chain, nullptr);
+    ASSERT_NE(InSlot(chain, 4), nullptr);
+    static_cast<Plugin*>(chain->Item(0))->CloseEditor();
+    wanted = 28671;
+    EXPECT_TRUE(view->ShowEffectStackMenu(panel.x + 60, slotY, 1, true));
+    EXPECT_EQ(Session::GetCurrent()->GetTracks()[1]->GetEffects(), nullptr);
+
+    wanted = 28372;
+    view->ShowInputMenu(Session::GetCurrent()->GetTracks()[0], 0);
+    EXPECT_EQ(Session::GetCurrent()->GetTracks()[0]->GetInput(), AudioDevices::Get().GetInputName(1));
+    EXPECT_EQ(view->GetInputMenuTrack(), -1);
+    TrackView::MenuPopupHook() = nullptr;
+    AudioDevices::Get().Clear();
+}
+
 TEST_F(TrackViewEffectSlots, TheInputMenuSetsTheInputOfItsTrackOnly)
 {
     AddTrack("Voice");
