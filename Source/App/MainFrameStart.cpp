@@ -252,6 +252,7 @@ void MainFrame::RestoreWindowState(wxConfigBase& preferences)
         m_paneManager.LoadPerspective(m_storedLayout, true);
     RestoreFramePosition(preferences.Read("FramePos", wxString()));
     OneKeyEdit() = ReadFlag(preferences, "OneKeyEdit", OneKeyEdit());
+    CursorZoom() = ReadFlag(preferences, "CursorZoom", CursorZoom());
     SynchronizationEnabled() = false;
     SynchronizationEnabled() = ReadFlag(preferences, "Synchronization", false);
 }

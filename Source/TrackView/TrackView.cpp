@@ -160,6 +160,7 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     Bind(wxEVT_RIGHT_UP, &TrackView::OnRightUp, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &TrackView::OnCaptureLost, this);
     Bind(wxEVT_SET_CURSOR, &TrackView::OnSetCursor, this);
+    BindInputEvents();
 }
 
 TrackView::~TrackView()

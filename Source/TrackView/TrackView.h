@@ -21,6 +21,7 @@
 #include "UI/Visuals/Graphics/WaveBrush.h"
 
 #include <wx/cursor.h>
+#include <wx/longlong.h>
 #include <wx/timer.h>
 
 #include <atomic>
@@ -31,6 +32,8 @@
 #include <vector>
 
 class Clip;
+class Clipboard;
+class InlineEdit;
 class PeakMeter;
 class Plugin;
 class PluginCollection;
@@ -407,10 +410,38 @@ public:
     bool LocateToEdge(int ms, bool backwards, int limit);
     // Sets the element's name without trailing blanks; true when "Name" changed.
     bool SetObjectName(N::Element* element, const UString& name);
+
+    // In-place renaming (TrackViewRename.cpp): the editor over the last selected region (kind
+    // 11) or over a marker's label (kind 2, the marker becomes the selected one). The editor
+    // reports a changed text with InlineEditDoneEvent; the kind tells what it renames.
+    enum : int { kMarkerEditor = 2, kRegionEditor = 11 };
+    void BeginRegionRename();
+    void BeginMarkerRename(Marker* marker);
+    int GetInlineEditKind() const { return m_inlineEditKind; }
     int GetHoverTime() const { return m_hoverTime; }
     bool IsHoverActive() const { return m_hoverActive; }
     Region* GetHoveredRegion() const { return m_pressedRegion; }
     Marker* GetHoveredMarker() const { return m_pressedMarker; }
+
+    // Keys, wheel, scroll bars and focus (TrackViewKeys.cpp, TrackViewWheel.cpp).
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+    void OnMouseWheel(wxMouseEvent& event);
+    void OnHScroll(wxScrollEvent& event);
+    void OnVScroll(wxScrollEvent& event);
+    void OnFocus(wxFocusEvent& event);
+    // The favourites library that Alt+0 takes clips from (null or unset: none yet); the side
+    // views fill it.
+    static std::function<Clipboard*()>& FavoritesHook();
+    // Gives the colour view the element whose colour it edits (null: none); the side views
+    // fill it.
+    static std::function<void(N::Element*)>& ColourTargetHook();
+    // Empties the process-wide wheel sums.
+    static void ResetWheel();
+    int GetTypedNumber() const { return m_typedNumber; }
+    int GetNudgeCount() const { return m_nudgeCount; }
+    int GetNudgeStep() const { return m_nudgeStep; }
+    bool GetFollowPlay() const { return m_followPlay; }
 
     // Trackpad gestures.
     bool OnGestureBegin(const wxPoint& position) override;
@@ -668,6 +699,45 @@ private:
     // The width of the title font's ellipsis, measured on first use in a paint (-1 before).
     double m_ellipsisWidth = -1;
     void DrawMarkerLines(wxGraphicsContext* gc, const wxRect& area);
+    // The ways a key acts: handed to the main window, a command sent to the parent when the
+    // view's update-UI leaves it enabled (true when sent), a command of the view's own handler
+    // or of the main window's.
+    void BindInputEvents();
+    void ForwardKey(wxKeyEvent& event);
+    bool SendCommandIfEnabled(int id);
+    void ViewCommand(int id);
+    void FrameCommand(int id);
+    // The cursor handler's shape at the last pointer position, after resetting the cursor.
+    void UpdateCursorAtPointer(bool reset);
+    Track* CurrentTrack() const;
+    bool SelectionHoldsGroup() const;
+    void StepTrackHeight(bool up);
+    void ModifierKeyDown(wxKeyEvent& event, int key);
+    void MarkerAtPlayPosition(int mods);
+    void MarksAtPlayPosition(int mods);
+    void CentrePlayPosition();
+    void DigitKey(int digit, int mods);
+    void InsertLibraryClip(int digit, bool shift);
+    void SelectAllKey(bool option);
+    void EndOrHomeKey(bool end, int mods);
+    void UpOrDownKey(bool up, int mods);
+    void LeftOrRightKey(wxKeyEvent& event, bool right, int mods);
+    void SlideKey(bool right, bool shift);
+    void SnapJumpKey(bool right);
+    void NudgeKey(bool right);
+    void EditPointKey(bool right, bool option);
+    // Ends the pending step of a key edit (nudge, snap jump, gain keys), when one runs.
+    void EndKeyEdit();
+    // The number typed with Shift held, the wall clock of the last Shift release, the repeat
+    // count and step of the Ctrl+Left/Right nudge, and whether a key edit holds the pending step.
+    int m_typedNumber = 0;
+    wxLongLong m_lastShiftRelease = 0;
+    int m_nudgeCount = 0;
+    int m_nudgeStep = 0;
+    bool m_keyEdit = false;
+    // Opens the in-place editor at the view point for an item of the kind.
+    InlineEdit* OpenInlineEditor(int kind, int x, int y, const wxString& text);
+    int m_inlineEditKind = 0;
     void OnGestureZoomEvent(wxZoomGestureEvent& event);
     void OnGesturePanEvent(wxPanGestureEvent& event);
     void OnUndoEvent(wxCommandEvent& event);

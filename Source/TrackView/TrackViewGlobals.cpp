@@ -19,6 +19,12 @@ bool& OneKeyEdit()
     return on;
 }
 
+bool& CursorZoom()
+{
+    static bool on = true;
+    return on;
+}
+
 bool& AutomaticLeveling()
 {
     static bool on = true;

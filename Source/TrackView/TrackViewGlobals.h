@@ -11,6 +11,8 @@ bool& AutoTrackHeight();
 bool& ShowClipGain();
 // "OneKeyEdit": single keys act as edit commands (on).
 bool& OneKeyEdit();
+// "CursorZoom": the wheel zooms around the pointer rather than the view's centre (on).
+bool& CursorZoom();
 // "AutoLevel" of "Audio"/"Defaults", else "AutomaticLeveling": regions are levelled after import
 // and record (on).
 bool& AutomaticLeveling();

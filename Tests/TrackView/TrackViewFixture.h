@@ -96,10 +96,12 @@ protected:
         hub.reset();
     }
 
-    // A frame whose client area is the view, of the given size, shown and laid out.
-    TrackView* CreateView(const wxSize& client = wxSize(800, 600), wxConfigBase* preferences = nullptr)
+    // A frame whose client area is the view, of the given size, shown and laid out; the frame
+    // given as host, else a plain one.
+    TrackView* CreateView(const wxSize& client = wxSize(800, 600), wxConfigBase* preferences = nullptr,
+        wxFrame* host = nullptr)
     {
-        frame = new wxFrame(nullptr, wxID_ANY, "Track view test");
+        frame = host ? host : new wxFrame(nullptr, wxID_ANY, "Track view test");
         view = new TrackView(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, preferences);
         frame->SetClientSize(client);
         frame->Show();
