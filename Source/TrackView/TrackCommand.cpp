@@ -15,6 +15,7 @@
 #include <wx/thread.h>
 
 #include <algorithm>
+#include <memory>
 #include <climits>
 #include <condition_variable>
 #include <functional>
@@ -584,6 +585,41 @@ void TrackView::TrackModifyCommand::AddTrack(Track* track, int at)
     m_trackIndexes.push_back(at);
 }
 
+void TrackView::TrackModifyCommand::DetachLinks()
+{
+    Track::ListList& links = *GetView()->m_trackLinks;
+    const auto ours = [this](const Track* track) {
+        return std::find(m_tracks.begin(), m_tracks.end(), track) != m_tracks.end();
+    };
+    for (auto link = links.begin(); link != links.end();) {
+        Track::List& members = **link;
+        if (std::none_of(members.begin(), members.end(), ours)) {
+            ++link;
+            continue;
+        }
+        m_detachedLinks.push_back(members);
+        members.erase(std::remove_if(members.begin(), members.end(), ours), members.end());
+        link = members.size() < 2 ? links.erase(link) : link + 1;
+    }
+}
+
+void TrackView::TrackModifyCommand::RestoreLinks()
+{
+    Track::ListList& links = *GetView()->m_trackLinks;
+    for (const Track::List& original : m_detachedLinks) {
+        Track::List rest;
+        for (Track* track : original)
+            if (std::find(m_tracks.begin(), m_tracks.end(), track) == m_tracks.end())
+                rest.push_back(track);
+        auto kept = std::find_if(links.begin(), links.end(), [&](const auto& link) { return *link == rest; });
+        if (rest.size() >= 2 && kept != links.end())
+            **kept = original;
+        else
+            links.push_back(std::make_unique<Track::List>(original));
+    }
+    m_detachedLinks.clear();
+}
+
 void TrackView::TrackModifyCommand::InsertTracks()
 {
     Session::TrackArray& tracks = *GetView()->m_tracks;
@@ -596,6 +632,7 @@ void TrackView::TrackModifyCommand::InsertTracks()
         const size_t at = size_t(std::clamp<int64_t>(wanted, 0, int64_t(tracks.size())));
         tracks.insert(tracks.begin() + long(at), track);
     }
+    RestoreLinks();
 }
 
 void TrackView::TrackModifyCommand::RemoveTracks()
@@ -621,6 +658,7 @@ void TrackView::TrackModifyCommand::RemoveTracks()
         }
         track->Release();
     }
+    DetachLinks();
 }
 
 void TrackView::TrackModifyCommand::AfterTrackChange()

@@ -146,6 +146,10 @@ public:
     // its position in the list.
     void AddTrack(Track* track, int at = -1);
     const Track::List& GetTracks() const { return m_tracks; }
+    // Takes the step's tracks out of the session's track links (a link left with one track goes),
+    // remembering the links they were in; RestoreLinks puts those links back as they were.
+    void DetachLinks();
+    void RestoreLinks();
 
 private:
     void InsertTracks();
@@ -157,6 +161,7 @@ private:
     int32_t m_index = 0;
     Track::List m_tracks;
     std::vector<int32_t> m_trackIndexes;
+    std::vector<Track::List> m_detachedLinks;
 };
 
 // Grouping (ungroup false) or ungrouping (true) of region groups.

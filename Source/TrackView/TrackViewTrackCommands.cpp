@@ -222,6 +222,8 @@ void TrackView::OnDeleteTrack(wxCommandEvent&)
         m_tracks->erase(m_tracks->begin() + index);
     }
     track->Release();
+    // No link keeps pointing at the deleted track; undo links it again.
+    step->DetachLinks();
     if (!m_trackFlags.empty() && size_t(index) < m_trackFlags.size())
         m_trackFlags.erase(m_trackFlags.begin() + index);
     if (panel > index)

@@ -282,7 +282,8 @@ TEST_F(TrackViewEffectSlots, APresetIsWrittenInThePresetFormat)
     EXPECT_NE(two.find(" Gain_dB_=\"0.25\""), std::string::npos) << two;
     EXPECT_EQ(two.find("Empty"), std::string::npos) << two;
     // Characters that XML 1.0 cannot carry are dropped; tab and line breaks are kept as numbers.
-    N::Property controls { UString("a\tb\x01" "c\rd") };
+    N::Property controls { UString("a\tb\x01"
+                                   "c\rd") };
     effect->SetValue(UString("Note"), &controls);
     ASSERT_TRUE(TrackView::WritePreset(chain.get(), path));
     EXPECT_NE(ReadText(path).find(" Note=\"a&#9;bc&#13;d\""), std::string::npos) << ReadText(path);

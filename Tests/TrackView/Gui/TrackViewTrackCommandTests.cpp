@@ -158,6 +158,19 @@ TEST_F(TrackViewTrackCommands, DeleteTrackAsksAndUndoBringsItBackWithItsRegions)
     AddRegion(2, 0, 1000);
     CreateView(wxSize(900, 700));
     const auto before = Layout();
+    Track* a = Tracks()[0];
+    Track* b = Tracks()[1];
+    Track* c = Tracks()[2];
+    Track::ListList& links = Session::GetCurrent()->GetTrackLinks();
+    links.clear();
+    links.push_back(std::make_unique<Track::List>(Track::List { a, b, c }));
+    links.push_back(std::make_unique<Track::List>(Track::List { b, c }));
+    const auto linked = [&links] {
+        std::vector<Track::List> lists;
+        for (const auto& link : links)
+            lists.push_back(*link);
+        return lists;
+    };
 
     MessageBoxAnswer answer(wxID_NO);
     PressAt(1);
@@ -173,15 +186,20 @@ TEST_F(TrackViewTrackCommands, DeleteTrackAsksAndUndoBringsItBackWithItsRegions)
     EXPECT_EQ(TrackNames(), (std::vector<std::string> { "A", "C" }));
     EXPECT_EQ(Tracks()[1]->front()->GetTrack(), 1);
     EXPECT_EQ(view->GetCurrentTrack(), 0);
+    // No link keeps the deleted track; a link left with one track goes.
+    EXPECT_EQ(linked(), (std::vector<Track::List> { { a, c } }));
 
     ASSERT_TRUE(History()->Undo());
     EXPECT_EQ(TrackNames(), (std::vector<std::string> { "A", "B", "C" }));
     EXPECT_EQ(Layout(), before);
+    EXPECT_EQ(linked(), (std::vector<Track::List> { { a, b, c }, { b, c } }));
     for (size_t t = 0; t < Tracks().size(); ++t)
         for (Region* region : *Tracks()[t])
             EXPECT_EQ(region->GetTrack(), int(t));
     ASSERT_TRUE(History()->Redo());
     EXPECT_EQ(TrackNames(), (std::vector<std::string> { "A", "C" }));
+    EXPECT_EQ(linked(), (std::vector<Track::List> { { a, c } }));
+    links.clear();
 
     // An empty track goes without a question.
     PressAt(0);
