@@ -425,7 +425,7 @@ TEST_F(TrackViewTrackCommands, ProfileEventsRepaintTellAndOpenTheProfilersEditor
     wxTheApp->ProcessIdle();
 }
 
-TEST_F(TrackViewTrackCommands, ApplyProfileAsksTheCurrentTracksProfilerAndTellsWhenDone)
+TEST_F(TrackViewTrackCommands, ProfilesRunOnTheCurrentTracksProfilerAndReportTheirEnd)
 {
     AddTrack("Music");
     AddTrack("Voice");
@@ -447,5 +447,14 @@ TEST_F(TrackViewTrackCommands, ApplyProfileAsksTheCurrentTracksProfilerAndTellsW
     ASSERT_TRUE(WaitFor([&] { return !answer.shown.empty(); }, 20000));
     EXPECT_EQ(answer.shown[0].message, "Profile applied to track: \"Voice\".");
     EXPECT_EQ(answer.shown[0].title, "Voice Profiler");
+
+    // Learning ends with the profiler's editor open, titled with the track.
+    ASSERT_TRUE(SendMenu(6302));
+    ASSERT_TRUE(WaitFor([&] { return profiler->GetEditor() != nullptr; }, 20000));
+    auto* editor = dynamic_cast<PluginFrame*>(profiler->GetEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetTitle(), profiler->GetDisplayName().ToWxString() + " - Voice");
+    EXPECT_EQ(answer.shown.size(), 1u);
     profiler->CloseEditor();
+    wxTheApp->ProcessIdle();
 }
