@@ -4,7 +4,10 @@
 
 #include "Engine/Core/AudioEngine.h"
 #include "Foundation/Events/ProgramEvents.h"
+#include "Foundation/Prompts/InfoDialog.h"
 #include "Platform/SoundCardMonitor.h"
+#include "Session/Document/Session.h"
+#include "TrackView/TrackView.h"
 #include "SyntheticInput/SyntheticKeys.h"
 
 #include <gtest/gtest.h>
@@ -138,4 +141,27 @@ TEST_F(MainFrameTest, TheMediaPlayPauseKeyIsSpace)
     frame->GetContent()->GetEventHandler()->ProcessEvent(down);
     EXPECT_EQ(transport.GetState(), CommandCenter::kPlaying);
     EXPECT_EQ(listener->commands.back(), "32 324 1");
+}
+
+TEST_F(MainFrameTest, TheTrackViewsSampleRateQuestionChangesTheRateOnlyOnYes)
+{
+    static std::vector<std::string> asked;
+    static int answer = wxNO;
+    asked.clear();
+    GetPromptHooks().AskQuestion = [](const wxString& text, const wxString&, long style) {
+        asked.push_back(text.ToStdString());
+        EXPECT_EQ(style & (wxYES_NO | wxCANCEL), wxYES_NO | wxCANCEL);
+        return answer;
+    };
+    Session::GetCurrent()->SetSampleRate(44100);
+    for (int reply : { wxNO, wxCANCEL, wxYES }) {
+        answer = reply;
+        ASSERT_TRUE(TrackView::PromptSampleRateHook());
+        EXPECT_EQ(TrackView::PromptSampleRateHook()(48000), reply);
+        EXPECT_EQ(Session::GetCurrent()->GetSampleRate(), reply == wxYES ? 48000 : 44100);
+    }
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked.front(), "Do you want to change the sample rate of the session to 48000 Hz?");
+    GetPromptHooks().AskQuestion = nullptr;
+    Session::GetCurrent()->SetSampleRate(44100);
 }
