@@ -12,7 +12,6 @@
 #include "Engine/Analysis/AnalyzeTask.h"
 #include "Foundation/Events/ProgramEvents.h"
 #include "Foundation/Tasks/TaskManager.h"
-#include "ObjectModel/Text/TextElement.h"
 #include "Session/Pool/AudioPool.h"
 #include "Session/Transcription/Transcription.h"
 #include "TrackView/TrackCommand.h"
@@ -317,32 +316,9 @@ TEST_F(TrackViewTrackCommands, SplitBySpeakerSendsEachSpeakersPartsToTheirTrack)
     AddTrack("Music");
     Region* region = AddRegion(0, 1000, 6000);
     region->SetName(UString("Talk"));
-    auto* transcript = new Transcription(nullptr);
-    auto* paragraph = new Paragraph();
-    const struct {
-        const char* text;
-        const char* speaker;
-        double start, length;
-    } words[] = {
-        { "Hello", "Anna", 0.0, 0.5 },
-        { "there", nullptr, 0.6, 0.4 },
-        { "Hi", "Ben", 2.0, 0.5 },
-        { "yes", "Anna", 4.0, 0.5 },
-    };
-    for (const auto& w : words) {
-        auto* word = new Word(UString(w.text));
-        N::Property start(w.start), length(w.length);
-        word->SetValue(UString("s"), &start);
-        word->SetValue(UString("l"), &length);
-        if (w.speaker) {
-            N::Property speaker { UString(w.speaker) };
-            word->SetValue(UString("sp"), &speaker);
-        }
-        paragraph->AddChild(word);
-    }
-    transcript->AddChild(paragraph);
-    region->GetFile()->SetValue(GetTranscriptionPropertyName(), transcript);
-    transcript->Release();
+    Transcribe(region,
+        { { "Hello", 0.0, 0.5, "Anna" }, { "there", 0.6, 0.4 }, { "Hi", 2.0, 0.5, "Ben" },
+            { "yes", 4.0, 0.5, "Anna" } });
     CreateView(wxSize(900, 700));
     view->SelectRegion(region, false, false, false);
     wxUpdateUIEvent update(6180);
@@ -374,18 +350,8 @@ TEST_F(TrackViewTrackCommands, SplitBySpeakerAddsTracksWhenNoneIsFree)
 {
     AddTrack("Voice");
     Region* region = AddRegion(0, 0, 4000);
-    auto* transcript = new Transcription(nullptr);
-    for (const auto& [speaker, start] :
-        { std::pair { "Ann", 0.0 }, std::pair { "Bo", 1.0 }, std::pair { "Cy", 2.0 } }) {
-        auto* word = new Word(UString("word"));
-        N::Property s(start), l(0.5), sp { UString(speaker) };
-        word->SetValue(UString("s"), &s);
-        word->SetValue(UString("l"), &l);
-        word->SetValue(UString("sp"), &sp);
-        transcript->AddChild(word);
-    }
-    region->GetFile()->SetValue(GetTranscriptionPropertyName(), transcript);
-    transcript->Release();
+    Transcribe(
+        region, { { "word", 0.0, 0.5, "Ann" }, { "word", 1.0, 0.5, "Bo" }, { "word", 2.0, 0.5, "Cy" } });
     CreateView(wxSize(900, 700));
     view->SelectRegion(region, false, false, false);
     ASSERT_TRUE(SendMenu(6180));
