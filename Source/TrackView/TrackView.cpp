@@ -178,6 +178,7 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     Bind(TrackViewRefreshEvent, &TrackView::OnRepaintEvent, this);
     BindListenerEvents();
     BindClipboardEvents();
+    BindTrackCommands();
     Bind(wxEVT_MENU, &TrackView::OnUndoEvent, this, wxID_UNDO);
     Bind(wxEVT_MENU, &TrackView::OnRedoEvent, this, wxID_REDO);
     Bind(wxEVT_ENTER_WINDOW, &TrackView::OnEnterWindow, this);
@@ -211,6 +212,10 @@ TrackView::~TrackView()
             for (size_t i = 0; i < chain->GetCount(); ++i)
                 if (auto* plugin = dynamic_cast<N::Element*>(chain->Item(i)))
                     plugin->RemoveListener(UString("Bypass"), this);
+    // Metadata still waiting for a title forgets the view.
+    for (const auto& metadata : m_titleWatch)
+        metadata->RemoveListener(UString("Title"), this);
+    m_titleWatch.clear();
     DataObject::SetClipboard(nullptr);
     if (wxTheClipboard->Open()) {
         if (wxTheClipboard->IsSupported(wxDataFormat("application/x-quillstone-clip"))
