@@ -788,6 +788,11 @@ private:
     // their bodies, title bars, titles, waveform layers, gain lines, labels and outlines in that
     // order, each layer one fill or stroke per colour.
     void DrawRegionBatch(wxGCDC& dc);
+    // DrawRegionBatch on a context over an image surface: the boxes, rounded rows, waveforms and
+    // straight gain lines of each region go straight into the pixels, region by region, with the
+    // titles, labels and any other shapes drawn through Cairo between. False, having drawn
+    // nothing, when the context's target cannot be written so.
+    bool DrawRegionBatchPixels(wxGraphicsContext* gc);
     // The region's cached title runs of its transcript, laid out again when their keys changed.
     N::Collection* TitleRuns(wxGraphicsContext* gc, Region* region, N::Collection* items, int left, int right);
     bool m_labelFontDark = true;

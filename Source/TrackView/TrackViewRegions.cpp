@@ -18,6 +18,7 @@
 #include "TrackView/TrackViewBlend.h"
 #include "TrackView/TrackViewColours.h"
 #include "TrackView/TrackViewGlobals.h"
+#include "TrackView/TrackViewPixels.h"
 #include "UI/Visuals/Graphics/Color.h"
 #include "UI/Visuals/Graphics/WaveBrush.h"
 #include "Effects/Plugins/WaveTransform.h"
@@ -261,18 +262,25 @@ private:
 // columns, which Cairo strokes as boxes.
 struct CairoPath {
     cairo_t* cr;
+    // When set, the vertices are kept here as well.
+    std::vector<std::pair<double, double>>* points = nullptr;
     double lastX = 0, lastY = 0;
     void MoveToPoint(double x, double y)
     {
         if (cr)
             cairo_move_to(cr, x, y);
-        lastX = x;
-        lastY = y;
+        Keep(x, y);
     }
     void AddLineToPoint(double x, double y)
     {
         if (cr)
             cairo_line_to(cr, x, y);
+        Keep(x, y);
+    }
+    void Keep(double x, double y)
+    {
+        if (points)
+            points->emplace_back(x, y);
         lastX = x;
         lastY = y;
     }
@@ -286,11 +294,62 @@ struct CairoPath {
         } else {
             cairo_curve_to(cr, x1, y1, x2, y2, x, y);
         }
-        lastX = x;
-        lastY = y;
+        Keep(x, y);
     }
     bool curved = false;
 };
+
+// A one-pixel stroke with square ends and corners along a line of rows and columns whose columns
+// lie on whole pixels, offset by half a pixel as the context's one-pixel pen is: per column the
+// union of the segments' boxes, each pixel covered by the part of it that union covers. False,
+// drawing nothing, for a line of another kind.
+bool StrokeRowsAndColumns(PixelTarget& pixels, const std::vector<std::pair<double, double>>& points, uint32_t colour)
+{
+    struct Box {
+        int x1, x2;
+        double y1, y2;
+    };
+    static std::vector<Box> boxes;
+    static std::vector<std::pair<double, double>> spans;
+    boxes.clear();
+    for (const auto& [x, y] : points)
+        if (x != std::floor(x) || std::fabs(x) > 1e8 || !std::isfinite(y))
+            return false;
+    for (size_t i = 0; i + 1 < points.size() || (i == 0 && points.size() == 1); ++i) {
+        const auto& a = points[i];
+        const auto& b = i + 1 < points.size() ? points[i + 1] : a;
+        if (a.first != b.first && a.second != b.second)
+            return false;
+        boxes.push_back({ int(std::min(a.first, b.first)), int(std::max(a.first, b.first)) + 1,
+            std::min(a.second, b.second), std::max(a.second, b.second) + 1 });
+    }
+    if (boxes.empty())
+        return true;
+    int left = INT_MAX, right = INT_MIN;
+    for (const Box& box : boxes) {
+        left = std::min(left, box.x1);
+        right = std::max(right, box.x2);
+    }
+    for (int column = left; column < right; ++column) {
+        spans.clear();
+        for (const Box& box : boxes)
+            if (box.x1 <= column && column < box.x2)
+                spans.emplace_back(box.y1, box.y2);
+        std::sort(spans.begin(), spans.end());
+        for (size_t i = 0; i < spans.size();) {
+            double a = spans[i].first, b = spans[i].second;
+            size_t j = i + 1;
+            for (; j < spans.size() && spans[j].first <= b; ++j)
+                b = std::max(b, spans[j].second);
+            for (double row = std::floor(a); row < b; ++row) {
+                const double covered = std::min(b, row + 1) - std::max(a, row);
+                pixels.Cover(column, int(row), int(covered * 255 + 0.5), colour);
+            }
+            i = j;
+        }
+    }
+    return true;
+}
 
 // The gain line of a region in the rectangle: the fade-in, the flat runs and curves of the
 // envelope, the fade-out. Each flat run is told to flat(start, end, y, first).
@@ -346,10 +405,27 @@ struct BatchItem {
     double volume;
     WaveBrush::Layers layers;
     bool curvedGain = false;
+    // Written into the pixels: the waveform, the gain line, the outline.
+    bool waveDone = false, gainDone = false, outlineDone = false;
+    // The gain line's vertices in g_gainPoints.
+    uint32_t gainFirst = 0, gainCount = 0;
 };
 std::vector<BatchItem> g_batch;
 // The rows the batch draws in, one a track: what lies inside the bodies is clipped to them.
 std::vector<wxRect> g_batchRows;
+std::vector<std::pair<double, double>> g_gainPoints;
+
+// One box over all the rows: what is drawn there stays inside its body, and one box keeps every
+// fill on Cairo's fast clip. Set as the context's clip.
+void ClipToBatchRows(cairo_t* cr)
+{
+    wxRect rows = g_batchRows.empty() ? wxRect() : g_batchRows.front();
+    for (const wxRect& row : g_batchRows)
+        rows.Union(row);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, rows.x, rows.y, rows.width, rows.height);
+    cairo_clip(cr);
+}
 
 // Adds shape(i) for the items i that have a colour to one path per colour, filling or stroking
 // each path once with its colour.
@@ -377,6 +453,55 @@ void PaintByColour(cairo_t* cr, Colour&& colourOf, Shape&& shape, bool stroke)
     }
     cairo_new_path(cr);
 }
+
+// Strokes the shapes with the one-pixel pen, one path per colour, square or round.
+template <class Colour, class Shape>
+void StrokeByColour(cairo_t* cr, bool offset, Colour&& colourOf, Shape&& shape, bool square)
+{
+    cairo_set_line_width(cr, 1.0);
+    cairo_set_line_cap(cr, square ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, square ? CAIRO_LINE_JOIN_MITER : CAIRO_LINE_JOIN_ROUND);
+    cairo_set_miter_limit(cr, 10.0);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    if (offset)
+        cairo_translate(cr, 0.5, 0.5);
+    PaintByColour(cr, colourOf, shape, true);
+    if (offset)
+        cairo_translate(cr, -0.5, -0.5);
+}
+
+// The coverage of the rounded rows of the title bars and of the outlines, per width and radius:
+// regions of one width share them. Emptied when it grows past its bound.
+enum class CapKind { Title, Outline };
+struct CapMasks {
+    static constexpr size_t kBound = 4096;
+    std::unordered_map<uint64_t, CoverageMask> masks;
+
+    const CoverageMask& Get(CapKind kind, int width, double r)
+    {
+        const uint64_t key = uint64_t(uint32_t(width)) << 32 | uint64_t(uint32_t(std::lround(r * 8))) << 1
+            | (kind == CapKind::Outline ? 1 : 0);
+        auto found = masks.find(key);
+        if (found != masks.end())
+            return found->second;
+        if (masks.size() >= kBound)
+            masks.clear();
+        CoverageMask& mask = masks[key];
+        if (kind == CapKind::Title) {
+            const double depth = std::ceil(r);
+            RenderCoverage(mask, width, int(depth), CAIRO_ANTIALIAS_FAST, CAIRO_FILL_RULE_EVEN_ODD,
+                [&](cairo_t* cr) { AddRoundedCap(cr, 0, width, 0, depth, r); });
+        } else {
+            const OutlineRing ring { 0, double(width), 0, 0, r };
+            RenderCoverage(mask, width + 1, int(ring.depth()), CAIRO_ANTIALIAS_FAST, CAIRO_FILL_RULE_WINDING,
+                [&](cairo_t* cr) { ring.AddCap(cr); });
+        }
+        return mask;
+    }
+};
+CapMasks g_capMasks;
+
+uint32_t PixelColour(const wxColour& c) { return PixelTarget::Rgba(c.Red(), c.Green(), c.Blue(), c.Alpha()); }
 
 } // namespace
 
@@ -593,24 +718,18 @@ void TrackView::DrawRegionBatch(wxGCDC& dc)
     gc->SetBrush(wxNullGraphicsBrush);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     CoarseAntialias coarse(cr);
-    auto stroke = [&](auto&& colourOf, auto&& shape, bool square) {
-        cairo_set_line_width(cr, 1.0);
-        cairo_set_line_cap(cr, square ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_ROUND);
-        cairo_set_line_join(cr, square ? CAIRO_LINE_JOIN_MITER : CAIRO_LINE_JOIN_ROUND);
-        cairo_set_miter_limit(cr, 10.0);
-        cairo_set_dash(cr, nullptr, 0, 0);
-        if (offset)
-            cairo_translate(cr, 0.5, 0.5);
-        PaintByColour(cr, colourOf, shape, true);
-        if (offset)
-            cairo_translate(cr, -0.5, -0.5);
-    };
+    auto stroke = [&](auto&& colourOf, auto&& shape, bool square) { StrokeByColour(cr, offset, colourOf, shape, square); };
     // Whole pixels and no fractional radius keep the boxes below the rounded tops on pixel
     // boundaries, which Cairo fills without scan conversion.
     const double cap = std::ceil(5 * s);
     const bool boxes = offset && cap == 5 * s
         && std::all_of(g_batch.begin(), g_batch.end(),
             [&](const BatchItem& item) { return item.height > std::max(cap + 1, double(titleHeight)); });
+    if (boxes && DrawRegionBatchPixels(gc)) {
+        g_batch.clear();
+        g_batchRows.clear();
+        return;
+    }
 
     // Bodies: below the title bars, which cover their tops.
     if (boxes)
@@ -626,14 +745,7 @@ void TrackView::DrawRegionBatch(wxGCDC& dc)
     // Inside the bodies: title bars, titles, waveforms, gain lines and clip-gain labels, clipped
     // to the rows of the bodies. Across, what is drawn there stays inside its body.
     cairo_save(cr);
-    cairo_new_path(cr);
-    // One box over all the rows: what is drawn there stays inside its body, and one box keeps
-    // every fill on Cairo's fast clip.
-    wxRect rows = g_batchRows.empty() ? wxRect() : g_batchRows.front();
-    for (const wxRect& row : g_batchRows)
-        rows.Union(row);
-    cairo_rectangle(cr, rows.x, rows.y, rows.width, rows.height);
-    cairo_clip(cr);
+    ClipToBatchRows(cr);
     if (boxes) {
         // Title bars: the box below the corners, then the rounded rows.
         const auto titleColour = [&](const BatchItem& item) { return &BrushColour(item.hue, 4); };
@@ -738,6 +850,160 @@ void TrackView::DrawRegionBatch(wxGCDC& dc)
     }
     g_batch.clear();
     g_batchRows.clear();
+}
+
+bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
+{
+    auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
+    // The outlines reach one row below the rows; all else is clipped to the rows.
+    PixelTarget outer, inner;
+    if (!outer.Open(cr))
+        return false;
+    outer.Close();
+    cairo_save(cr);
+    ClipToBatchRows(cr);
+    if (!inner.Open(cr)) {
+        cairo_restore(cr);
+        return false;
+    }
+    const Metrics& m = s_metrics;
+    const double s = m.scale;
+    const int titleHeight = int(16 * s);
+    auto radius = [&](const BatchItem& item) { return std::max(0.0, std::min(item.width * 0.5, 5 * s)); };
+
+    // Bodies below the title bars, title bars.
+    for (const BatchItem& item : g_batch) {
+        inner.FillBox(item.x, item.top + titleHeight, item.width, item.height - titleHeight,
+            PixelColour(BrushColour(item.hue, 6)));
+        const double r = radius(item);
+        const int depth = int(std::ceil(r));
+        const uint32_t colour = PixelColour(BrushColour(item.hue, 4));
+        inner.FillBox(item.x, item.top + depth, item.width, titleHeight - depth, colour);
+        const CoverageMask& cap = g_capMasks.Get(CapKind::Title, item.width, r);
+        inner.Stamp(item.x, item.top, cap.width, cap.height, cap.bytes.data(), cap.stride, colour);
+    }
+    inner.Close();
+
+    // Titles.
+    const wxGraphicsFont* font = nullptr;
+    for (const BatchItem& item : g_batch) {
+        const wxGraphicsFont& itemFont = RegionFont(item.hue, 8);
+        if (&itemFont != font) {
+            gc->SetFont(itemFont);
+            font = &itemFont;
+        }
+        DrawRegionTitle(gc, item.region, wxRect(item.clipLeft, item.clip.y, item.clipRight - item.clipLeft, item.clip.height),
+            item.x + 2, item.x + item.width - 4, item.top + 2);
+    }
+
+    // The waveform layers and gain lines of every region, and the outline of each region whose
+    // waveform and gain line went into the pixels; what did not, through Cairo after.
+    const int scroll = int(std::clamp(ScrollPixels(), double(INT_MIN / 2), double(INT_MAX / 2)));
+    g_gainPoints.clear();
+    for (BatchItem& item : g_batch) {
+        item.layers = WaveBrush::Layers();
+        if (m_waveforms) {
+            const int left = std::max(item.x, item.clipLeft);
+            const int right = std::min(item.clipRight - 1, item.x + item.width);
+            if (right > left) {
+                const WaveBrush::Rect rect { left + scroll - m.headerWidth, 0, right - left, item.height - titleHeight };
+                RegionWaveBrush(item.region, true)->GetLayers(gc, rect, item.transform, item.volume, item.layers);
+            }
+        }
+        item.gainFirst = uint32_t(g_gainPoints.size());
+        CairoPath path { nullptr, &g_gainPoints };
+        GainLinePath(path, *this, wxRect(item.x, item.top, item.width, item.height), item.region,
+            [](double, double, double, bool) {});
+        item.gainCount = uint32_t(g_gainPoints.size()) - item.gainFirst;
+        item.curvedGain = path.curved;
+    }
+    auto strokeGain = [&](BatchItem& item) {
+        static std::vector<std::pair<double, double>> points;
+        points.assign(g_gainPoints.begin() + item.gainFirst, g_gainPoints.begin() + item.gainFirst + item.gainCount);
+        item.gainDone = !item.curvedGain && StrokeRowsAndColumns(inner, points, PixelColour(PenColour(item.hue, 0)));
+    };
+    auto outline = [&](BatchItem& item) {
+        const double r = radius(item);
+        const OutlineRing ring { double(item.x), double(item.x + item.width), double(item.top),
+            double(item.top + item.height), r };
+        const int depth = int(ring.depth());
+        const uint32_t colour = PixelColour(PenColour(item.hue, item.grouped ? 1 : 0));
+        const int bottom = item.top + item.height;
+        outer.FillBox(item.x, item.top + depth, 1, bottom + 1 - (item.top + depth), colour);
+        outer.FillBox(item.x + item.width, item.top + depth, 1, bottom + 1 - (item.top + depth), colour);
+        outer.FillBox(item.x + 1, bottom, item.width - 1, 1, colour);
+        const CoverageMask& cap = g_capMasks.Get(CapKind::Outline, item.width, r);
+        outer.Stamp(item.x, item.top, cap.width, cap.height, cap.bytes.data(), cap.stride, colour);
+        item.outlineDone = true;
+    };
+    inner.Reopen();
+    outer.Reopen();
+    for (BatchItem& item : g_batch) {
+        PixelTarget::Graph graphs[3];
+        for (int i = 0; i < item.layers.count; ++i)
+            graphs[i] = { static_cast<const cairo_path_t*>(item.layers.natives[i]), item.x + 1 + item.layers.shift,
+                double(item.top + titleHeight), PixelColour(BrushColour(item.ownHue, item.layers.offsets[i])) };
+        item.waveDone = item.layers.count == 0 || inner.FillGraphs(graphs, item.layers.count, INT_MIN / 2, INT_MAX / 2);
+        if (!item.waveDone)
+            continue;
+        strokeGain(item);
+        if (item.gainDone)
+            outline(item);
+    }
+    inner.Close();
+    outer.Close();
+
+    const bool offset = true; // the batch's pixels are drawn only with the one-pixel pen's offset
+    CoarseAntialias coarse(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    for (int layer = 0; layer < 3; ++layer)
+        PaintByColour(
+            cr,
+            [&](const BatchItem& item) {
+                return !item.waveDone && layer < item.layers.count ? &BrushColour(item.ownHue, item.layers.offsets[layer])
+                                                                    : nullptr;
+            },
+            [&](const BatchItem& item) {
+                const double dx = item.x + 1 + item.layers.shift, dy = item.top + titleHeight;
+                cairo_translate(cr, dx, dy);
+                cairo_append_path(cr, static_cast<const cairo_path_t*>(item.layers.natives[layer]));
+                cairo_translate(cr, -dx, -dy);
+            },
+            false);
+    inner.Reopen();
+    for (BatchItem& item : g_batch)
+        if (!item.waveDone)
+            strokeGain(item);
+    inner.Close();
+    StrokeByColour(
+        cr, offset, [&](const BatchItem& item) { return item.gainDone ? nullptr : &PenColour(item.hue, 0); },
+        [&](const BatchItem& item) {
+            CairoPath path { cr };
+            GainLinePath(path, *this, wxRect(item.x, item.top, item.width, item.height), item.region,
+                [](double, double, double, bool) {});
+        },
+        false);
+    if (ShowClipGain())
+        for (const BatchItem& item : g_batch) {
+            const double clipGain = item.region->GetClipGain();
+            if (item.height < 41 || item.width <= 25 * s || clipGain == 0)
+                continue;
+            if (g_labelFont.IsNull() || m_labelFontDark != IsDarkTheme()) {
+                g_labelFont = Renderer()->CreateFont(m_fonts[3], Colours::Get(Colours::LabelText));
+                m_labelFontDark = IsDarkTheme();
+            }
+            gc->SetFont(g_labelFont);
+            gc->DrawText(
+                wxString::Format("%+2.1f", clipGain), item.x + int(6 * s), item.top + item.height - int(13 * s));
+        }
+    cairo_restore(cr);
+
+    outer.Reopen();
+    for (BatchItem& item : g_batch)
+        if (!item.outlineDone)
+            outline(item);
+    outer.Close();
+    return true;
 }
 
 int TrackView::ClampInt64ToX(int64_t ms) const
