@@ -1,6 +1,7 @@
 #include "TrackView/TrackViewPixels.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -226,11 +227,18 @@ struct GraphPoints {
         if (points.size() < 2 || points.front().second != points.back().second)
             return false;
         bottom = points.front().second;
-        for (const auto& [x, y] : points)
+        slopes.resize(points.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            const auto& [x, y] = points[i];
             if (!std::isfinite(x) || !std::isfinite(y))
                 return false;
+            slopes[i] = i + 1 < points.size() && points[i + 1].first > x
+                ? (points[i + 1].second - y) / (points[i + 1].first - x)
+                : 0.0;
+        }
         return true;
     }
+    std::vector<double> slopes; // of the segment from each point
 
     // The top of the area at x, or infinity outside its columns; x rises from call to call.
     double Top(double x)
@@ -243,7 +251,7 @@ struct GraphPoints {
         const auto& b = points[at + 1];
         if (b.first <= a.first)
             return std::min(a.second, b.second);
-        return a.second + (b.second - a.second) * (x - a.first) / (b.first - a.first);
+        return a.second + slopes[at] * (x - a.first);
     }
 };
 
@@ -269,32 +277,43 @@ bool PixelTarget::FillGraphs(const Graph* graphs, int count, int left, int right
     const int x1 = std::max({ clip.x1 - m_dx, left, int(std::max(-1e8, std::floor(minX))) });
     const int x2 = std::min({ clip.x2 - m_dx, right, int(std::min(1e8, std::ceil(maxX))) });
     double tops[3][kSamples];
+    // Per layer: the first row it touches, the first row it covers whole (down to its bottom).
+    int touched[3], whole[3];
     for (int column = x1; column < x2; ++column) {
-        double highest = HUGE_VAL, lowest = -HUGE_VAL, bottom = -HUGE_VAL;
+        int y1 = INT_MAX, y2 = INT_MIN;
         for (int i = 0; i < count; ++i) {
+            double highest = HUGE_VAL, lowest = -HUGE_VAL;
             for (int j = 0; j < kSamples; ++j) {
                 tops[i][j] = layers[i].Top(column + (j + 0.5) / kSamples);
                 highest = std::min(highest, tops[i][j]);
+                lowest = std::max(lowest, tops[i][j]);
             }
-            bottom = std::max(bottom, layers[i].bottom);
-        }
-        if (!(highest < bottom))
-            continue;
-        // Rows at and below the last layer's lowest sample are that layer's colour alone.
-        const GraphPoints& last = layers[count - 1];
-        for (int j = 0; j < kSamples; ++j)
-            lowest = std::max(lowest, tops[count - 1][j]);
-        const double solidFrom = last.opaque && lowest <= last.bottom ? std::ceil(lowest) : HUGE_VAL;
-        const int y1 = std::max(clip.y1 - m_dy, int(std::floor(std::max(highest, -1e8))));
-        const int y2 = std::min(clip.y2 - m_dy, int(std::ceil(std::min(bottom, 1e8))));
-        for (int row = y1; row < y2; ++row) {
-            uint32_t& pixel = reinterpret_cast<uint32_t*>(m_data + size_t(row + m_dy) * size_t(m_stride))[column + m_dx];
-            if (row >= solidFrom && row + 1 <= last.bottom) {
-                pixel = last.colour;
+            const double bottom = layers[i].bottom;
+            if (!(highest < bottom)) {
+                touched[i] = whole[i] = INT_MAX;
                 continue;
             }
+            touched[i] = int(std::floor(std::max(highest, -1e8)));
+            whole[i] = layers[i].opaque && lowest <= bottom ? int(std::ceil(lowest)) : INT_MAX;
+            y1 = std::min(y1, touched[i]);
+            y2 = std::max(y2, int(std::ceil(std::min(bottom, 1e8))));
+        }
+        y1 = std::max(y1, clip.y1 - m_dy);
+        y2 = std::min(y2, clip.y2 - m_dy);
+        for (int row = y1; row < y2; ++row) {
+            uint32_t& pixel = reinterpret_cast<uint32_t*>(m_data + size_t(row + m_dy) * size_t(m_stride))[column + m_dx];
+            // The last layer that covers the pixel whole hides the ones before.
+            int first = 0;
             uint32_t value = pixel;
-            for (int i = 0; i < count; ++i) {
+            for (int i = count - 1; i >= 0; --i)
+                if (row >= whole[i] && row + 1 <= layers[i].bottom) {
+                    first = i + 1;
+                    value = layers[i].colour;
+                    break;
+                }
+            for (int i = first; i < count; ++i) {
+                if (row < touched[i])
+                    continue;
                 double covered = 0;
                 const double floorY = std::min(layers[i].bottom, row + 1.0);
                 for (int j = 0; j < kSamples; ++j)
