@@ -98,6 +98,7 @@ bool PixelTarget::Open(cairo_t* cr)
     if (!listed)
         return false;
     cairo_surface_flush(surface);
+    m_opaque = format == CAIRO_FORMAT_RGB24;
     m_surface = surface;
     m_data = cairo_image_surface_get_data(surface);
     m_stride = cairo_image_surface_get_stride(surface);
@@ -325,5 +326,37 @@ bool PixelTarget::FillGraphs(const Graph* graphs, int count, int left, int right
             pixel = value;
         }
     }
+    return true;
+}
+
+bool PixelTarget::MapOpaque(int x, int y, int width, int height, const uint8_t (&tables)[3][256])
+{
+    if (!m_data)
+        return false;
+    Box boxes[8];
+    size_t count = 0;
+    for (const Box& clip : m_clip) {
+        if (count == 8)
+            return false;
+        if (Cut(clip, x, y, width, height, boxes[count]))
+            ++count;
+    }
+    if (!m_opaque)
+        for (size_t b = 0; b < count; ++b)
+            for (int row = boxes[b].y1; row < boxes[b].y2; ++row) {
+                const auto* p = reinterpret_cast<const uint32_t*>(m_data + size_t(row) * size_t(m_stride));
+                for (int col = boxes[b].x1; col < boxes[b].x2; ++col)
+                    if ((p[col] >> 24) != 255)
+                        return false;
+            }
+    for (size_t b = 0; b < count; ++b)
+        for (int row = boxes[b].y1; row < boxes[b].y2; ++row) {
+            auto* p = reinterpret_cast<uint32_t*>(m_data + size_t(row) * size_t(m_stride));
+            for (int col = boxes[b].x1; col < boxes[b].x2; ++col) {
+                const uint32_t v = p[col];
+                p[col] = 0xFF000000u | uint32_t(tables[0][(v >> 16) & 0xFF]) << 16
+                    | uint32_t(tables[1][(v >> 8) & 0xFF]) << 8 | tables[2][v & 0xFF];
+            }
+        }
     return true;
 }

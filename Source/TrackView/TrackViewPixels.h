@@ -44,6 +44,10 @@ public:
     // clip is more than one box.
     bool FillGraphs(const Graph* graphs, int count, int left, int right);
 
+    // Maps each channel of the opaque pixels of x..x + width, y..y + height through its table
+    // (red, green, blue); false, changing nothing, when a pixel there is not opaque.
+    bool MapOpaque(int x, int y, int width, int height, const uint8_t (&tables)[3][256]);
+
     // A colour as FillBox and Stamp take it.
     static uint32_t Rgba(int r, int g, int b, int a = 255)
     {
@@ -59,6 +63,7 @@ private:
 
     cairo_surface_t* m_surface = nullptr;
     uint8_t* m_data = nullptr;
+    bool m_opaque = false; // a format without alpha
     int m_stride = 0;
     int m_dx = 0, m_dy = 0; // user to pixel
     std::vector<Box> m_clip; // pixels
