@@ -303,7 +303,7 @@ struct CairoPath {
 // lie on whole pixels, offset by half a pixel as the context's one-pixel pen is: per column the
 // union of the segments' boxes, each pixel covered by the part of it that union covers. False,
 // drawing nothing, for a line of another kind.
-bool StrokeRowsAndColumns(PixelTarget& pixels, const std::vector<std::pair<double, double>>& points, uint32_t colour)
+bool StrokeRowsAndColumns(PixelTarget& pixels, const std::pair<double, double>* points, size_t count, uint32_t colour)
 {
     struct Box {
         int x1, x2;
@@ -312,12 +312,13 @@ bool StrokeRowsAndColumns(PixelTarget& pixels, const std::vector<std::pair<doubl
     static std::vector<Box> boxes;
     static std::vector<std::pair<double, double>> spans;
     boxes.clear();
-    for (const auto& [x, y] : points)
-        if (x != std::floor(x) || std::fabs(x) > 1e8 || !std::isfinite(y))
+    for (size_t i = 0; i < count; ++i)
+        if (points[i].first != std::floor(points[i].first) || std::fabs(points[i].first) > 1e8
+            || !std::isfinite(points[i].second))
             return false;
-    for (size_t i = 0; i + 1 < points.size() || (i == 0 && points.size() == 1); ++i) {
+    for (size_t i = 0; i + 1 < count || (i == 0 && count == 1); ++i) {
         const auto& a = points[i];
-        const auto& b = i + 1 < points.size() ? points[i + 1] : a;
+        const auto& b = i + 1 < count ? points[i + 1] : a;
         if (a.first != b.first && a.second != b.second)
             return false;
         boxes.push_back({ int(std::min(a.first, b.first)), int(std::max(a.first, b.first)) + 1,
@@ -325,6 +326,16 @@ bool StrokeRowsAndColumns(PixelTarget& pixels, const std::vector<std::pair<doubl
     }
     if (boxes.empty())
         return true;
+    // On whole rows every pixel is covered whole or not at all: the boxes are filled.
+    if ((colour & 0xFF) == 255
+        && std::all_of(boxes.begin(), boxes.end(), [](const Box& box) {
+               return box.y1 == std::floor(box.y1) && box.y2 == std::floor(box.y2) && std::fabs(box.y1) < 1e8
+                   && std::fabs(box.y2) < 1e8;
+           })) {
+        for (const Box& box : boxes)
+            pixels.FillBox(box.x1, int(box.y1), box.x2 - box.x1, int(box.y2 - box.y1), colour);
+        return true;
+    }
     int left = INT_MAX, right = INT_MIN;
     for (const Box& box : boxes) {
         left = std::min(left, box.x1);
@@ -918,9 +929,8 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         item.curvedGain = path.curved;
     }
     auto strokeGain = [&](BatchItem& item) {
-        static std::vector<std::pair<double, double>> points;
-        points.assign(g_gainPoints.begin() + item.gainFirst, g_gainPoints.begin() + item.gainFirst + item.gainCount);
-        item.gainDone = !item.curvedGain && StrokeRowsAndColumns(inner, points, PixelColour(PenColour(item.hue, 0)));
+        item.gainDone = !item.curvedGain
+            && StrokeRowsAndColumns(inner, g_gainPoints.data() + item.gainFirst, item.gainCount, PixelColour(PenColour(item.hue, 0)));
     };
     auto outline = [&](BatchItem& item) {
         const double r = radius(item);
