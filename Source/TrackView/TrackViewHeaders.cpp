@@ -62,7 +62,8 @@ struct NameLayouts {
             names.clear();
         Placed placed { false, wxString(), wxRect() };
         const wxRect origin(0, 0, text.width, text.height);
-        placed.shown = PlaceWrappedText(dc, EllipsizeToWidth(dc, name, ellipsized), origin, flags, placed.block, placed.place);
+        placed.shown = PlaceWrappedText(dc, EllipsizeToWidth(dc, name, ellipsized), origin, flags, placed.block, placed.place)
+            && !placed.block.empty();
         return names.emplace(std::move(key), std::move(placed)).first->second;
     }
 };
@@ -128,9 +129,12 @@ void TrackView::DrawTrackHeader(wxGCDC& dc, const wxPoint& position, const wxRec
         // The box is lower than a line of the font: it holds one line, centred.
         const NameLayouts::Placed& placed = g_nameLayouts.Get(dc, track->GetName().ToWxString(), text,
             nameBox.width - 5, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL | WRAP_SINGLE_LINE);
-        if (placed.shown)
-            dc.DrawLabel(placed.block, wxNullBitmap, wxRect(placed.place.GetPosition() + text.GetPosition(),
-                placed.place.GetSize()), wxALIGN_LEFT | wxALIGN_TOP);
+        // One line at the top left is what the label draws, without measuring it again.
+        const wxRect place(placed.place.GetPosition() + text.GetPosition(), placed.place.GetSize());
+        if (placed.shown && placed.block.Find('\n') == wxNOT_FOUND)
+            dc.DrawText(placed.block, place.GetPosition());
+        else if (placed.shown)
+            dc.DrawLabel(placed.block, wxNullBitmap, place, wxALIGN_LEFT | wxALIGN_TOP);
     }
 
     // 4. Where the controls start; low rows have no sliders and no strip.
