@@ -910,6 +910,8 @@ private:
     // Undo steps being filled.
     TrackCommand* m_dragStep = nullptr;
     TrackCommand* m_recordStep = nullptr;
+    // Regions of a finished recording waiting for their automatic levelling.
+    std::vector<N::Ref<Region>> m_recordedToLevel;
 
     // Selection.
     Region::List m_selection;
