@@ -71,6 +71,8 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_UPDATE_UI(6020, MainFrame::OnUpdateFileCommands)
     EVT_MENU(kIgnoreCommand, MainFrame::OnIgnoreCommand)
     EVT_MENU(wxID_ABOUT, MainFrame::OnAbout)
+    EVT_MENU(MainFrame::kUpdateCheckId, MainFrame::OnCheckForUpdate)
+    EVT_COMMAND(wxID_ANY, CheckForUpdateEvent, MainFrame::OnCheckForUpdate)
     EVT_KEY_DOWN(MainFrame::OnKey)
     EVT_KEY_UP(MainFrame::OnKey)
     EVT_COMMAND(wxID_ANY, AudioDeviceChangedEvent, MainFrame::OnAudioDevicesChanged)
@@ -176,6 +178,7 @@ MainFrame::~MainFrame()
     // The panes are listeners of the transport: they go while it still exists.
     m_statusView = nullptr;
     TrackView::AutosaveHook() = nullptr;
+    TrackView::PromptSampleRateHook() = nullptr;
     m_paneManager.UnInit();
     DestroyChildren();
     m_content = nullptr;

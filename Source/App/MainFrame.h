@@ -136,6 +136,9 @@ public:
     // The save-changes question: true when the caller may go on (nothing to save, saved, or
     // not to be saved), false when the user cancelled or the save failed.
     bool AskSaveChanges();
+    // Asks whether the session's sample rate should become the rate: Yes changes it. Answers
+    // wxYES, wxNO or wxCANCEL; the track view's import asks through it.
+    int PromptSampleRate(int rate);
     // Save: in place when the session has a writable "qstx" file of an absolute path, else Save
     // As. True when the session was written.
     bool SaveSession();
@@ -192,6 +195,9 @@ private:
     void OnSaveAs(wxCommandEvent& event);
     // About: the about box over the frame.
     void OnAbout(wxCommandEvent& event);
+    // Check for Update... (6198) and the update event: the update dialog, run modally
+    // (MainFrameUpdate.cpp, beside the update module).
+    void OnCheckForUpdate(wxCommandEvent& event);
     // Exit: closes the frame (which may still refuse).
     void OnExit(wxCommandEvent& event);
     // Key-down and key-up: passed on (skipped) only when the transport does not take the key.

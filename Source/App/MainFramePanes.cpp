@@ -2,6 +2,7 @@
 // (a stored layout names them by these pane names), and the main toolbar's tools.
 #include "App/MainFrame.h"
 
+#include "Dialogs/RegionProperties.h"
 #include "Docking/ToolBar/ToolBar.h"
 #include "Foundation/Drawing/DrawingHelpers.h"
 #include "Foundation/Files/Resources.h"
@@ -10,6 +11,7 @@
 #include "Panes/MarkerList.h"
 #include "Panes/ToolView.h"
 #include "TrackView/TrackView.h"
+#include "TrackView/TrackViewDialogs.h"
 #include "Transcription/Manuscript.h"
 
 #include <wx/translation.h>
@@ -44,6 +46,8 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
     m_content = m_view;
     // A recording's new files are in the backup at once.
     TrackView::AutosaveHook() = [this] { Autosave(); };
+    GetTrackViewDialogHooks().RunRegionProperties = &RegionProperties::Run;
+    TrackView::PromptSampleRateHook() = [this](int rate) { return PromptSampleRate(rate); };
     m_paneManager.AddPane(m_view, Describe("EditView", wxString(), PaneDirectionCentre, 0, 0, 0, 0x300));
 
     auto* manuscript = new Manuscript(this, wxSize(int(600 * s), int(300 * s)));

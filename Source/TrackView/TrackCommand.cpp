@@ -149,6 +149,20 @@ bool TrackView::TrackCommand::AddRegion(Region* region, bool cloneFlags)
     return true;
 }
 
+bool TrackView::TrackCommand::AddSnapshot(Region* region, Region* copy)
+{
+    if (!region || !copy || ListHas(m_modified, region)) {
+        if (region)
+            region->Release();
+        if (copy)
+            copy->Release();
+        return false;
+    }
+    m_modified.push_back(region);
+    m_snapshots.push_back(copy);
+    return true;
+}
+
 bool TrackView::TrackCommand::AddNew(Region* region)
 {
     if (!region || ListHas(m_added, region))

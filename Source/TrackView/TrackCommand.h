@@ -38,6 +38,10 @@ public:
     // Snapshots a region before its first change (a clone made with the flags); false when the
     // region was recorded already.
     bool AddRegion(Region* region, bool cloneFlags = false);
+    // Records a region with a copy of it that was taken before its first change (a dialog
+    // changed it), taking over both references; false, releasing both, when the region was
+    // recorded already.
+    bool AddSnapshot(Region* region, Region* copy);
     // Records a region the edit created; false when recorded already.
     bool AddNew(Region* region);
     // Records a region the edit took off its track; a region this step created leaves no trace.

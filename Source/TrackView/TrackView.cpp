@@ -30,6 +30,36 @@
 wxBEGIN_EVENT_TABLE(TrackView, PaneView)
     EVT_PAINT(TrackView::OnPaint)
     EVT_ERASE_BACKGROUND(TrackView::OnEraseBackground)
+    // Region edit commands, grouping and merging.
+    EVT_MENU(6339, TrackView::OnMute)
+    EVT_UPDATE_UI(6339, TrackView::OnUpdateMute)
+    EVT_MENU(6126, TrackView::OnSplit)
+    EVT_UPDATE_UI(6126, TrackView::OnUpdateSplit)
+    EVT_MENU(5036, TrackView::OnDuplicate)
+    EVT_UPDATE_UI(5036, TrackView::OnUpdateDuplicate)
+    EVT_MENU(6128, TrackView::OnFade)
+    EVT_UPDATE_UI(6128, TrackView::OnUpdateFade)
+    EVT_MENU_RANGE(6129, 6130, TrackView::OnBumpDuck)
+    EVT_MENU(5149, TrackView::OnTrimTop)
+    EVT_UPDATE_UI(5149, TrackView::OnUpdateSplit)
+    EVT_MENU(6133, TrackView::OnTrimTail)
+    EVT_UPDATE_UI(6133, TrackView::OnUpdateSplit)
+    EVT_MENU(6329, TrackView::OnGroup)
+    EVT_MENU(6330, TrackView::OnUngroup)
+    EVT_MENU(6135, TrackView::OnMerge)
+    EVT_UPDATE_UI(6135, TrackView::OnUpdateMerge)
+    EVT_MENU(6136, TrackView::OnToggleReverse)
+    EVT_UPDATE_UI(6136, TrackView::OnUpdateReverse)
+    EVT_MENU(6137, TrackView::OnToggleTape)
+    EVT_UPDATE_UI(6137, TrackView::OnUpdateTape)
+    EVT_MENU(6138, TrackView::OnToggleStretch)
+    EVT_UPDATE_UI(6138, TrackView::OnUpdateStretch)
+    EVT_MENU(6145, TrackView::OnApplyColour)
+    EVT_MENU(5041, TrackView::OnProperties)
+    EVT_UPDATE_UI(5041, TrackView::OnUpdateProperties)
+    EVT_MENU(6131, TrackView::OnRename)
+    EVT_UPDATE_UI(6131, TrackView::OnUpdateRename)
+    EVT_COMMAND(wxID_ANY, InlineEditDoneEvent, TrackView::OnInlineEditDone)
     EVT_SIZE(TrackView::OnSize)
     // The context menu and the marker and cue-point commands.
     EVT_CONTEXT_MENU(TrackView::OnContextMenu)
@@ -158,6 +188,7 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     Bind(wxEVT_TIMER, &TrackView::OnTimerEvent, this);
     Bind(TrackViewRefreshEvent, &TrackView::OnRepaintEvent, this);
     BindListenerEvents();
+    BindClipboardEvents();
     Bind(wxEVT_MENU, &TrackView::OnUndoEvent, this, wxID_UNDO);
     Bind(wxEVT_MENU, &TrackView::OnRedoEvent, this, wxID_REDO);
     Bind(wxEVT_ENTER_WINDOW, &TrackView::OnEnterWindow, this);
@@ -335,6 +366,7 @@ void TrackView::ResetView(bool keepState)
 
     if (!keepState) {
         GetCommandProcessor()->ClearCommands();
+        m_askSampleRate = true;
         ClearRegionSelection(false);
         SetMarkIn(-1);
         SetMarkOut(-1);

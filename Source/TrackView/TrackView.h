@@ -15,6 +15,7 @@
 #include "Engine/Transport/CommandCenter.h"
 #include "ObjectModel/Elements/Element.h"
 #include "Session/Document/Session.h"
+#include "Session/Tracks/Clip.h"
 #include "Session/Tracks/Region.h"
 #include "Session/Tracks/Track.h"
 #include "TrackView/TrackViewHitZones.h"
@@ -31,7 +32,6 @@
 #include <mutex>
 #include <vector>
 
-class Clip;
 class Clipboard;
 class CuePoints;
 class InlineEdit;
@@ -399,6 +399,41 @@ public:
     bool GetShiftFlag() const { return m_shiftFlag; }
     void SetShiftFlag(bool on) { m_shiftFlag = on; }
 
+    // Region edit commands (TrackViewRegionCommands.cpp) and grouping and merging
+    // (TrackViewGrouping.cpp): the handlers of the event table and their update-UI rules.
+    void OnSplit(wxCommandEvent& event);
+    void OnDuplicate(wxCommandEvent& event);
+    void OnMute(wxCommandEvent& event);
+    void OnUpdateSplit(wxUpdateUIEvent& event);
+    void OnUpdateDuplicate(wxUpdateUIEvent& event);
+    void OnUpdateMute(wxUpdateUIEvent& event);
+    void OnTrimTop(wxCommandEvent& event);
+    void OnTrimTail(wxCommandEvent& event);
+    void OnFade(wxCommandEvent& event);
+    void OnUpdateFade(wxUpdateUIEvent& event);
+    void OnBumpDuck(wxCommandEvent& event);
+    void OnToggleReverse(wxCommandEvent& event);
+    void OnToggleTape(wxCommandEvent& event);
+    void OnToggleStretch(wxCommandEvent& event);
+    void OnUpdateReverse(wxUpdateUIEvent& event);
+    void OnUpdateTape(wxUpdateUIEvent& event);
+    void OnUpdateStretch(wxUpdateUIEvent& event);
+    void OnApplyColour(wxCommandEvent& event);
+    void OnProperties(wxCommandEvent& event);
+    void OnUpdateProperties(wxUpdateUIEvent& event);
+    void OnRename(wxCommandEvent& event);
+    void OnUpdateRename(wxUpdateUIEvent& event);
+    // The end of an in-place rename: the text goes to what the editor kind says it renamed.
+    void OnInlineEditDone(wxCommandEvent& event);
+    void OnGroup(wxCommandEvent& event);
+    void OnUngroup(wxCommandEvent& event);
+    void OnMerge(wxCommandEvent& event);
+    void OnUpdateMerge(wxUpdateUIEvent& event);
+    // The process-wide gain amounts in dB of Bump (+9.0 at start) and Duck (-15.0); a copied
+    // region with a two-point envelope teaches them anew.
+    static double& BumpAmount();
+    static double& DuckAmount();
+
     // Edit points and lookups. Times are session milliseconds; INT_MAX forwards and -1
     // backwards stand for none.
     Region* FindRegionAt(int track, int ms, int tolerance, const Region* skip) const;
@@ -524,6 +559,50 @@ public:
     // Writes the main window's backup session; the application fills it.
     static std::function<void()>& AutosaveHook();
 
+    // Clipboard commands (TrackViewClipboard.cpp): the view clip, the view's own clipboard, and
+    // its exchange with the system clipboard. The command handlers are bound by id.
+    void OnCut(wxCommandEvent& event);
+    void OnCopy(wxCommandEvent& event);
+    void OnClear(wxCommandEvent& event);
+    void OnPaste(wxCommandEvent& event);
+    void OnInsert(wxCommandEvent& event);
+    void OnReplace(wxCommandEvent& event);
+    // Paste Clip (6499) and Insert Clip (6500) of a clip-library item: the event's client data
+    // is the library clip, its extra long the item's group.
+    void OnClipCommand(wxCommandEvent& event);
+    void OnUpdateEdit(wxUpdateUIEvent& event);
+    void OnUpdatePaste(wxUpdateUIEvent& event);
+    void OnUpdateReplace(wxUpdateUIEvent& event);
+    // Fills an empty clip from the time selection (with keepSpan, the clip's span is the
+    // selection also where no region lies) or from the selected regions.
+    void CopySelectionToClip(Clip* clip, bool keepSpan);
+    // Puts a non-empty view clip on the system clipboard and makes it the process clipboard
+    // object.
+    void PublishClip();
+    Clip* GetViewClip() const { return m_viewClip.get(); }
+    bool GetLevelOnPaste() const { return m_levelOnPaste; }
+
+    // The system clipboard's files (TrackViewImport.cpp). AddFile takes one file into the
+    // current pool (the title of its metadata in title; files receives every pool file made
+    // from it) and returns the pool file or null.
+    AudioFile* AddFile(const UString& path, UString* title, bool retry, bool silent,
+        std::vector<AudioFile*>* files = nullptr);
+    // Fills the view clip from a file the system clipboard names, or from the program's own
+    // clip format; true when the clip was made from a file.
+    bool RefreshClipboard();
+    // The one file the system clipboard names (a file list of one, or a music-app item), and
+    // the item's name when there is one.
+    bool ReadPasteboardFile(UString& path, UString& name);
+    // Asked once per new session before a 44100 or 48000 Hz file of another rate is converted.
+    bool GetAskSampleRate() const { return m_askSampleRate; }
+    void SetAskSampleRate(bool ask) { m_askSampleRate = ask; }
+    const UString& GetLastFailedClipboardPath() const { return m_failedClipboardPath; }
+    // Asks whether the session's rate should become the rate; answers wxYES, wxNO or wxCANCEL.
+    // The application fills it (the main window's question); empty, the answer is wxNO.
+    static std::function<int(int rate)>& PromptSampleRateHook();
+    // Set while the main window's opening of a document imports through the view.
+    static bool& DocumentImportRunning();
+
     // Record arming (TrackViewListeners.cpp): true when the track's armed state changed.
     bool RecEnable(int track);
     // Disarms every armed track whose input overlaps the input; true when one was.
@@ -648,6 +727,21 @@ public:
     static wxCursor MakeHandCursor(bool closed);
 
 private:
+    // Region edit commands: Top or Tail, one track's fade, the fade of one region and the gain
+    // slope over a track's run of regions (TrackViewRegionCommands.cpp); Merge and Unmerge
+    // (TrackViewGrouping.cpp).
+    void TrimAtPlay(bool top);
+    void FadeTrack(TrackCommand*& step, int track);
+    void FadeRegion(TrackCommand*& step, int track, Region* region);
+    void SlopeTrack(TrackCommand*& step, int track);
+    void ToggleRegionFlag(uint32_t flag);
+    // Learns the Bump or Duck amount from the clip's first region (or the region itself).
+    static void LearnBumpDuckAmount(const Region* clip);
+    void Merge(Region::List& selectAfter, TrackCommand*& step);
+    void Unmerge(Region::List& selectAfter, TrackCommand*& step);
+    // The regions of the affected tracks that overlap the time selection, each track's from its
+    // last to its first, or the selected regions in selection order without a time selection.
+    Region::List GroupCandidates() const;
     static void ComputeMetrics(double scale);
     void CreateTemplateButtons();
     void SetThemeBackground();
@@ -1004,6 +1098,18 @@ private:
     int m_clickCount = 0;
     long m_lastClickTime = 0;
     wxPoint m_lastClickPoint;
+
+    // Clipboard state: the view clip, its level-on-paste flag, the cached probe of the system
+    // clipboard (its change count and whether it offered content), the ask-sample-rate flag
+    // and the clipboard file that last failed to import.
+    void BindClipboardEvents();
+    void EmptyViewClip();
+    N::Ref<Clip> m_viewClip { new Clip };
+    bool m_levelOnPaste = false;
+    bool m_pasteboardHasContent = false;
+    uint64_t m_pasteboardCount = UINT64_MAX;
+    bool m_askSampleRate = true;
+    UString m_failedClipboardPath;
 
     wxDECLARE_EVENT_TABLE();
 };

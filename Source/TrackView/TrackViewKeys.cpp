@@ -86,8 +86,11 @@ void TrackView::ForwardKey(wxKeyEvent& event)
         return;
     }
     g_forwarding = true;
-    top->GetEventHandler()->ProcessEvent(event);
+    // A key the main window does not take (or passes on) keeps its character event.
+    const bool taken = top->GetEventHandler()->ProcessEvent(event);
     g_forwarding = false;
+    if (!taken)
+        event.Skip();
 }
 
 bool TrackView::SendCommandIfEnabled(int id)

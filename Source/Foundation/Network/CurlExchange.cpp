@@ -16,6 +16,15 @@ constexpr long kConnectTimeoutSeconds = 60;
 constexpr long kIdleTimeoutSeconds = 60;
 constexpr int kMaxRedirects = 16;
 
+std::mutex s_caFileLock;
+std::string s_caFile;
+
+std::string GetCAFile()
+{
+    std::lock_guard<std::mutex> lock(s_caFileLock);
+    return s_caFile;
+}
+
 void InitCurl()
 {
     static std::once_flag once;
@@ -166,6 +175,12 @@ std::string CurlExchange::ResolveUrl(const std::string& base, const std::string&
     return handle.Get(CURLUPART_URL);
 }
 
+void CurlExchange::SetCAFile(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(s_caFileLock);
+    s_caFile = path;
+}
+
 std::string CurlExchange::GetOrigin(const std::string& url)
 {
     UrlHandle handle;
@@ -247,6 +262,11 @@ bool CurlExchange::StartHop(const std::string& url)
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (const std::string caFile = GetCAFile(); !caFile.empty()) {
+        // The easy handle copies the text.
+        curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
+        curl_easy_setopt(easy, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+    }
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);

@@ -101,6 +101,11 @@ public:
     // The reference resolved against the base URL; empty when either cannot be parsed.
     static std::string ResolveUrl(const std::string& base, const std::string& reference);
 
+    // For tests of TLS against servers of their own: the certificate authorities of this PEM
+    // file are the only ones trusted, in place of the system's (empty: the system's again).
+    // Verification itself stays on.
+    static void SetCAFile(const std::string& path);
+
 private:
     bool StartHop(const std::string& url);
     bool Step();

@@ -20,6 +20,18 @@ bool StartDetachedThread(std::function<void()> body, int priority)
     return true;
 }
 
+std::thread StartJoinableThread(std::function<void()> body, int priority)
+{
+    try {
+        return std::thread([body = std::move(body), priority] {
+            SetCurrentThreadPriority(priority);
+            body();
+        });
+    } catch (const std::system_error&) {
+        return std::thread();
+    }
+}
+
 void SetCurrentThreadPriority(int priority)
 {
     if (priority < 0)

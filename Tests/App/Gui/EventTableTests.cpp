@@ -17,6 +17,7 @@
 #include <wx/clipbrd.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <gdk/gdkkeysyms.h>
 
@@ -133,6 +134,11 @@ TEST_F(EventTableTest, EachProgramEventQueuedFromAWorkerReachesItsHandlerOnceOnT
             allOnUiThread = allOnUiThread && std::this_thread::get_id() == uiThread;
             event.Skip();
         });
+
+    // The update event's handler runs the update dialog modally: it is closed as soon as it shows.
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [](wxTimerEvent&) { ModalDialogMarker::CloseByForce(); });
+    closer.Start(50);
 
     std::thread worker([&types] {
         wxWindow* top = wxTheApp->GetTopWindow();

@@ -100,10 +100,11 @@ TEST_F(MainFrameTest, KeysReachTheTransportAndUnhandledKeysArePassedOn)
     EXPECT_EQ(transport.GetState(), CommandCenter::kStopCommand);
     EXPECT_TRUE(chars.empty()) << "handled keys produce no characters";
 
-    // "Q" is no transport key: it goes on to the character event.
-    SyntheticKeys::Tap(frame, GDK_KEY_q);
+    // "E" is neither a transport key nor an edit key of the track view: it goes on to the
+    // character event.
+    SyntheticKeys::Tap(frame, GDK_KEY_e);
     ASSERT_TRUE(WaitFor([&] { return !chars.empty(); }));
-    EXPECT_EQ(chars.front(), 'q');
+    EXPECT_EQ(chars.front(), 'e');
 }
 
 TEST_F(MainFrameTest, TheControlSurfaceAndAudioDeviceEventsReachTheTransport)

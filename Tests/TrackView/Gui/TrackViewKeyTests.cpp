@@ -80,6 +80,16 @@ TEST_F(TrackViewKeys, WithoutOneKeyEditingLettersReachTheMainWindowAndOnlyTheVie
 TEST_F(TrackViewKeys, OneKeyCommandsGoToTheParentOnlyWhenTheirUpdateLeavesThemEnabled)
 {
     TwoRegions();
+    // The frame's answers stand in for the view's own update rules of these commands; the view's
+    // history still answers Undo and Redo.
+    view->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        if (event.GetId() == wxID_UNDO || event.GetId() == wxID_REDO) {
+            event.Skip();
+            return;
+        }
+        const auto found = recorder->enabled.find(event.GetId());
+        event.Enable(found == recorder->enabled.end() || found->second);
+    });
     const struct { int key, modifiers, command; } cases[] = {
         { 'C', 0, 5032 }, { 'F', 0, 6128 }, { 'X', 0, 5031 }, { 'Q', 0, 5149 }, { 'W', 0, 6133 },
         { WXK_INSERT, 0, 6125 }, { 'V', 0, 5033 }, { 'V', wxMOD_SHIFT, 5039 }, { WXK_DELETE, 0, 5038 },
@@ -110,15 +120,21 @@ TEST_F(TrackViewKeys, OneKeyCommandsGoToTheParentOnlyWhenTheirUpdateLeavesThemEn
 TEST_F(TrackViewKeys, ViewCommandsOfBumpDuckAndGroupingAndTheKeysThatAlwaysForward)
 {
     TwoRegions();
+    // The view handles them itself.
+    std::vector<int> commands;
+    view->Bind(wxEVT_MENU, [&commands](wxCommandEvent& event) {
+        commands.push_back(event.GetId());
+        event.Skip();
+    });
     Down('D', wxMOD_SHIFT);
     Down('D', wxMOD_SHIFT | wxMOD_ALT);
-    EXPECT_EQ(recorder->commands, (std::vector<int> { 6130, 6129 }));
+    EXPECT_EQ(commands, (std::vector<int> { 6130, 6129 }));
 
     // "G" groups two selected regions and ungroups a selection holding a group.
-    recorder->commands.clear();
+    commands.clear();
     view->SelectRegion(a, false, false, false);
     Down('G');
-    EXPECT_TRUE(recorder->commands.empty());
+    EXPECT_TRUE(commands.empty());
     view->SelectRegion(b, false, false, false);
     Down('G');
     N::Ref<RegionGroup> group(new RegionGroup);
@@ -126,7 +142,8 @@ TEST_F(TrackViewKeys, ViewCommandsOfBumpDuckAndGroupingAndTheKeysThatAlwaysForwa
     Session::GetCurrent()->GetRegionGroups().push_back(group);
     Down('G', wxMOD_CONTROL);
     Session::GetCurrent()->GetRegionGroups().clear();
-    EXPECT_EQ(recorder->commands, (std::vector<int> { 6329, 6330 }));
+    EXPECT_EQ(commands, (std::vector<int> { 6329, 6330 }));
+    EXPECT_TRUE(recorder->commands.empty());
 
     recorder->keys.clear();
     Down(' ');

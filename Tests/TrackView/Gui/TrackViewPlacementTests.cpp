@@ -1,27 +1,23 @@
 // Clip placement, insert, split, duplicate and mute, called on a view in a frame: the rows of the
 // tracks, the markers and the marks after each operation, and the session saved to a file before,
 // after, after undo and after redo, which must read the same as before and after.
-#include "TrackViewGestureFixture.h"
+#include "TrackViewEditFixture.h"
 
 #include "Session/Tracks/Clip.h"
 #include "TrackView/TrackCommand.h"
 
-#include <wx/ffile.h>
 #include <wx/filename.h>
-#include <wx/regex.h>
-
-#include <sstream>
 
 using namespace TrackViewTest;
 
 namespace {
 
-class TrackViewPlacement : public TrackViewGestureFixture {
+class TrackViewPlacement : public TrackViewEditFixture {
 protected:
     void TearDown() override
     {
         clips.clear();
-        TrackViewGestureFixture::TearDown();
+        TrackViewEditFixture::TearDown();
     }
 
     // A region that lies on no track (as the view clip holds one), on a pool file of the length.
@@ -43,83 +39,6 @@ protected:
         N::Ref<Region> clip(new Clip);
         clips.push_back(clip);
         return static_cast<Clip*>(clip.get());
-    }
-
-    // The regions of a track by start: "start+length/fadeIn/fadeOut", "m" for a muted one.
-    static std::string Row(int track)
-    {
-        const Track* t = Session::GetCurrent()->GetTracks()[size_t(track)];
-        std::vector<const Region*> regions(t->begin(), t->end());
-        std::stable_sort(regions.begin(), regions.end(), [](const Region* a, const Region* b) {
-            return a->GetStart() < b->GetStart();
-        });
-        std::ostringstream out;
-        for (const Region* r : regions)
-            out << (out.tellp() > 0 ? " " : "") << r->GetStart() << "+" << r->GetLength() << "/" << r->GetFadeIn()
-                << "/" << r->GetFadeOut() << (r->IsMuted() ? "m" : "");
-        return out.str();
-    }
-
-    // The markers of id 3 and up, by time.
-    static std::string MarkerTimes()
-    {
-        std::vector<int> times;
-        for (int i = 0; i < int(Markers::Get()->GetCount()); ++i) {
-            int id = 0;
-            Marker* marker = Markers::Get()->GetAt(i, &id);
-            if (marker && marker->GetId() >= 3)
-                times.push_back(marker->GetTime());
-        }
-        std::sort(times.begin(), times.end());
-        std::string text;
-        for (int time : times)
-            text += (text.empty() ? "" : " ") + std::to_string(time);
-        return text;
-    }
-
-    // The session file's text; the transport position aside (undo of a range moves it there),
-    // and the regions of each track in one order (the order of a track's list is free).
-    std::string Saved()
-    {
-        const std::string path = dir.File("Saved " + std::to_string(++saves) + ".qstx");
-        if (!Session::GetCurrent()->Save(UString(path.c_str()), true, false, false))
-            return "<not saved>";
-        wxString text;
-        wxFFile(wxString::FromUTF8(path.c_str())).ReadAll(&text);
-        wxRegEx(" Time=\"[^\"]*\"(.*Samplerate)|(Samplerate[^>]*) Time=\"[^\"]*\"").ReplaceFirst(&text, "\\1\\2");
-        std::istringstream in(std::string(text.utf8_str()));
-        std::vector<std::string> lines, run;
-        std::string out;
-        const auto flush = [&] {
-            std::sort(run.begin(), run.end());
-            for (const std::string& l : run)
-                out += l + "\n";
-            run.clear();
-        };
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind("   <Region ", 0) == 0) {
-                run.push_back(line);
-                continue;
-            }
-            flush();
-            out += line + "\n";
-        }
-        flush();
-        return out;
-    }
-
-    // After one operation made one step: undo gives the file of before, redo that of after.
-    void ExpectUndoRedo(const std::string& before, size_t stepsBefore, size_t steps = 1)
-    {
-        ASSERT_EQ(Steps(), stepsBefore + steps);
-        const std::string after = Saved();
-        EXPECT_NE(after, before);
-        for (size_t i = 0; i < steps; ++i)
-            EXPECT_TRUE(SendMenu(wxID_UNDO));
-        EXPECT_EQ(Saved(), before);
-        for (size_t i = 0; i < steps; ++i)
-            EXPECT_TRUE(SendMenu(wxID_REDO));
-        EXPECT_EQ(Saved(), after);
     }
 
     TrackView::TrackCommand* Step(const char* name) { return new TrackView::TrackCommand(view, name); }
