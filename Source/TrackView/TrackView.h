@@ -474,8 +474,8 @@ public:
     void OnConvertMarkersToCuePoints(wxCommandEvent& event);
     // With a null cue, deletes the cue point at the time from the file of the first region
     // (tracks in order, each track's regions from the last) that shows one there; with a cue,
-    // finds the region that shows that cue point at the time. The found region and every later
-    // region of the same file that spans the time show their cue points anew.
+    // finds the region that shows that cue point at the time. Every region of the found file
+    // then shows the file's cue points anew.
     void UpdateCuePointAt(int time, Marker* cue);
     // The cue point being renamed in place (its file's own entry) and the time it was found at.
     Marker* GetEditedCuePoint() const { return m_editedCuePoint.get(); }

@@ -536,9 +536,12 @@ void TrackView::DigitKey(int digit, int mods)
     const bool option = (mods & kOption) != 0;
     const bool shift = (mods & kShift) != 0;
     const int play = m_playPosition;
-    // Ctrl+Alt+digit captures the selection into the clip library; that belongs to the capture.
-    if (option && command)
+    // Ctrl+Alt+digit captures the selection into a group of the clip library, "0" into the
+    // favourites; with Shift, region groups and single regions become items of their own.
+    if (option && command) {
+        AddSelectionToClipLibrary(digit == 0 ? -1 : digit - 1, shift);
         return;
+    }
     if (option) {
         InsertLibraryClip(digit, shift);
         return;

@@ -208,33 +208,29 @@ void TrackView::OnDeleteCuePoint(wxCommandEvent&)
 
 void TrackView::UpdateCuePointAt(int time, Marker* cue)
 {
-    AudioFile* file = nullptr;
-    CuePoints* cues = nullptr;
     for (Track* track : *m_tracks)
         for (auto it = track->rbegin(); it != track->rend(); ++it) {
             Region* region = *it;
             CuePoints* shown = region->GetCuePoints();
             if (!shown || !Spans(region, time))
                 continue;
-            if (cues) {
-                if (region->GetFile() == file)
-                    PlaceCuePointsAgain(region, cues);
-                continue;
-            }
             Marker* found = shown->FindNear(FileTimeAt(region, time));
             if (!found || (cue && found != cue))
                 continue;
-            cues = shown->GetSource() ? shown->GetSource() : shown;
-            file = region->GetFile();
+            CuePoints* cues = shown->GetSource() ? shown->GetSource() : shown;
             if (!cue) {
                 cues->Remove(found);
                 cues->SetSessionMark(true);
             }
-            Session::GetCurrent()->SetModified(true);
-            PlaceCuePointsAgain(region, cues);
-            // A file-less region shares its list with no other.
-            if (!file)
-                return;
+            // Every region of the file shows the file's list, also where it shows the changed
+            // cue point at another time.
+            if (AudioFile* file = region->GetFile()) {
+                ShowFileCuePoints(file, cues);
+            } else {
+                PlaceCuePointsAgain(region, cues);
+                Session::GetCurrent()->SetModified(true);
+            }
+            return;
         }
 }
 
