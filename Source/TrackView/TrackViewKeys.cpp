@@ -159,6 +159,11 @@ void TrackView::OnKeyDown(wxKeyEvent& event)
 
     // 2. The key code.
     switch (key) {
+    case WXK_MENU:
+    case WXK_WINDOWS_MENU:
+        // Left to the toolkit, which makes it the view's context-menu event.
+        event.Skip();
+        return;
     case WXK_BACK:
         if (mods == 0)
             SendCommandIfEnabled(kCmdClear);

@@ -7,7 +7,10 @@
 #include "Engine/Core/AudioEngine.h"
 #include "Engine/EngineTestSupport.h"
 #include "Engine/Transport/EngineRecordCalls.h"
+#include "SyntheticInput/SyntheticKeys.h"
 #include "TrackView/TrackViewGlobals.h"
+
+#include <gtk/gtk.h>
 
 #include <wx/menu.h>
 
@@ -304,4 +307,16 @@ TEST_F(TrackViewContextMenu, TheContextMenuKeyOpensAtTheHoveredItemElseRightOfTh
     ContextMenuKey();
     EXPECT_EQ(popupPoint, wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
     EXPECT_TRUE(Has(items, "&Rename")) << ::testing::PrintToString(items);
+}
+
+TEST_F(TrackViewContextMenu, TheMenuKeyReachesTheViewThroughTheToolkit)
+{
+    AddTrack("A");
+    CreateKeyView();
+    view->SelectTrack(0, 0, false, false, false, false);
+    view->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == view; }));
+    SyntheticKeys::Tap(frame, GDK_KEY_Menu);
+    EXPECT_TRUE(WaitFor([&] { return popups == 1; }));
+    EXPECT_EQ(popupPoint.x, TrackView::GetMetrics().headerWidth + 10);
 }
