@@ -6,132 +6,29 @@
 // Goals: under 8 ms per step with its redraw (half a 60 Hz frame), under 4 ms for the EndEdit.
 // No other program does this job. Needs a display (run it under xvfb-run;
 // ASAN_OPTIONS=detect_leaks=0 in a sanitizer build).
-#include "AudioFiles/PeakCache/WaveCache.h"
-#include "AudioFiles/Wave/AudioFile.h"
-#include "Engine/Transport/CommandCenter.h"
-#include "Session/Document/Session.h"
-#include "Session/Tracks/Region.h"
-#include "Session/Tracks/Track.h"
-#include "TrackView/TrackView.h"
-#include "UI/Visuals/Graphics/WaveBrush.h"
+#include "TrackViewScene.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <thread>
-#include <unistd.h>
 #include <vector>
-#include <wx/dcgraph.h>
-#include <wx/dcmemory.h>
-#include <wx/frame.h>
-#include <wx/wx.h>
+
+using namespace TrackViewBench;
 
 namespace {
 
-constexpr int kRate = 8000;
-constexpr int kFileMs = 10 * 60 * 1000;
-constexpr int kTracks = 24;
-constexpr int kRegions = 2000;
-
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
-std::string& Folder()
-{
-    static std::string folder;
-    return folder;
-}
-
-std::string WriteFile()
-{
-    const char* base = getenv("TMPDIR");
-    Folder() = std::string(base && *base ? base : "/tmp") + "/qs-bench.XXXXXX";
-    if (!mkdtemp(Folder().data()))
-        std::abort();
-    const std::string path = Folder() + "/speech.wav";
-    const uint64_t frames = uint64_t(kFileMs) * kRate / 1000;
-    auto* writer = new AudioFile(UString(path.c_str()), frames, false, 1, kRate, 2);
-    std::vector<int16_t> block(static_cast<size_t>(kRate));
-    for (uint64_t done = 0; done < frames; done += block.size()) {
-        for (size_t i = 0; i < block.size(); ++i) {
-            const double t = double(done + i) / kRate;
-            const double level = 0.05 + 0.9 * std::fabs(std::sin(t * 0.9) * std::sin(t * 0.07));
-            block[i] = int16_t(32767 * level * std::sin(double(done + i) * 0.3));
-        }
-        writer->Write(block.data(), std::min<uint64_t>(block.size(), frames - done), 0);
-    }
-    writer->EndWrite(UString());
-    writer->Release();
-    return path;
-}
-
-// The redraw session: regions of 12 to 21 s every 24 s on each track, fades and two envelope
-// points each, every tenth overlapping the next by a second.
-struct Scene {
-    std::unique_ptr<CommandCenter> hub;
-    N::Ref<AudioFile> file;
-    wxFrame* frame = nullptr;
-    TrackView* view = nullptr;
-    wxBitmap bitmap { 1920, 1000, 24 };
-    std::vector<Region*> regions;
+// The benchmark session at about five minutes across (regions some 60 pixels wide, gaps of a
+// few pixels), its peaks cached, with a clock for the mouse events' time stamps.
+struct GestureScene : Scene {
+    using Scene::Draw;
     long clock = 1000000;
 
-    Scene()
+    GestureScene()
     {
-        hub = std::make_unique<CommandCenter>();
-        file = N::Ref<AudioFile>(new AudioFile(UString(WriteFile().c_str()), 0, 1));
-        Session::TrackArray& tracks = Session::GetCurrent()->GetTracks();
-        for (int t = 0; t < kTracks; ++t)
-            tracks.push_back(new Track(UString(wxString::Format("Track %d", t + 1)), t, 0));
-        for (int i = 0; i < kRegions; ++i) {
-            const int t = i % kTracks;
-            const int n = i / kTracks;
-            auto* region = new Region(t, file.get(), 0);
-            const int length = 12000 + (i * 7919) % 9000;
-            region->SetOffset((i * 104729) % (kFileMs - 30000), false);
-            region->SetLength(length);
-            region->SetStart(n * 24000 + (t * 997) % 2000 - (n % 10 == 9 ? 1000 : 0));
-            region->SetName(UString(wxString::Format("Take %d of the morning interview", i)));
-            region->SetFadeIn(300);
-            region->SetFadeOut(500);
-            region->AddEnvelopePointWithGain(length / 3, 400, -6.0);
-            region->AddEnvelopePointWithGain(2 * length / 3, 400, 0.0);
-            region->SetColour(i % 5 == 0 ? 0 : (i * 37) % 360 + 1);
-            tracks[size_t(t)]->push_back(region);
-            regions.push_back(region);
-        }
-        frame = new wxFrame(nullptr, wxID_ANY, "Bench");
-        view = new TrackView(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr);
-        frame->SetClientSize(1920, 1000);
-        frame->Show();
-        view->SetSize(1920, 1000);
-        for (int i = 0; i < 50; ++i)
-            wxYield();
-        wxSizeEvent size(wxSize(1920, 1000), view->GetId());
-        size.SetEventObject(view);
-        view->ProcessWindowEvent(size);
-        view->SetTrackHeight(38, true);
-        // About five minutes across: regions some 60 pixels wide, gaps of a few pixels.
         for (int i = 0; i < 60 && view->GetVisibleLength() > 300000; ++i)
             view->Zoom(true, false, false, 134);
         CachePeaks();
-    }
-
-    ~Scene()
-    {
-        delete frame;
-        Session::TrackArray& tracks = Session::GetCurrent()->GetTracks();
-        for (Track* track : tracks)
-            track->Release();
-        tracks.clear();
-        std::filesystem::remove_all(Folder());
     }
 
     void Draw(const wxRect& clip)
@@ -141,30 +38,6 @@ struct Scene {
         wxMemoryDC memory(bitmap);
         wxGCDC dc(memory);
         view->Draw(dc, clip);
-    }
-
-    // Draws until the brushes of the shown regions have their outlines.
-    void CachePeaks()
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        size_t last = 0;
-        auto steady = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() < until) {
-            Draw(wxRect(0, 0, 1920, 1000));
-            for (int i = 0; i < 20; ++i)
-                wxYield();
-            size_t ready = 0;
-            for (Region* region : regions)
-                if (auto* brush = dynamic_cast<WaveBrush*>(region->GetLocalValue(UString("WaveBrush"))))
-                    ready += brush->HasOutlines();
-            if (ready != last) {
-                last = ready;
-                steady = std::chrono::steady_clock::now();
-            } else if (std::chrono::steady_clock::now() - steady > std::chrono::seconds(2)) {
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
     }
 
     // An empty-lane point of the track's row (the hit test's zone 0) at or right of x.
@@ -202,13 +75,13 @@ struct Scene {
     double handlerMs = 0, redrawMs = 0;
 };
 
-Scene* s_scene = nullptr;
+GestureScene* s_scene = nullptr;
 
 // A Shift-drag from the empty lane of the first track to the last one, released there: the
 // release selects every region the band covers. Timed: the release with its redraw.
 void BM_RubberBandReleasedAcrossAllTracks(benchmark::State& state)
 {
-    Scene& scene = *s_scene;
+    GestureScene& scene = *s_scene;
     TrackView* view = scene.view;
     const wxPoint from = scene.EmptyLane(0, 200);
     const int x1 = from.x, top = from.y;
@@ -235,7 +108,7 @@ void BM_RubberBandReleasedAcrossAllTracks(benchmark::State& state)
 // Motion steps of a time-selection drag in an empty lane, 3 pixels a step, back and forth.
 void BM_TimeSelectionDragStep(benchmark::State& state)
 {
-    Scene& scene = *s_scene;
+    GestureScene& scene = *s_scene;
     TrackView* view = scene.view;
     view->ClearRegionSelection(false);
     const wxPoint from = scene.EmptyLane(3, 400);
@@ -258,7 +131,7 @@ void BM_TimeSelectionDragStep(benchmark::State& state)
 }
 
 // Selects 100 regions: tracks 0 to 9, ten each from the left edge of the view on.
-Region* SelectHundred(Scene& scene)
+Region* SelectHundred(GestureScene& scene)
 {
     TrackView* view = scene.view;
     view->ClearRegionSelection(false);
@@ -285,7 +158,7 @@ wxPoint BodyOf(TrackView* view, const Region* region)
 // Motion steps of a move of 100 selected regions, 2 pixels a step, back and forth.
 void BM_MoveHundredRegionsStep(benchmark::State& state)
 {
-    Scene& scene = *s_scene;
+    GestureScene& scene = *s_scene;
     TrackView* view = scene.view;
     Region* pressed = SelectHundred(scene);
     const wxPoint at = BodyOf(view, pressed);
@@ -311,7 +184,7 @@ void BM_MoveHundredRegionsStep(benchmark::State& state)
 // Motion steps of an end trimmed with Ctrl, which moves the start of the region after it.
 void BM_TrimEndWithNeighbourStep(benchmark::State& state)
 {
-    Scene& scene = *s_scene;
+    GestureScene& scene = *s_scene;
     TrackView* view = scene.view;
     view->ClearRegionSelection(false);
     Track* track = Session::GetCurrent()->GetTracks()[5];
@@ -375,7 +248,7 @@ void BM_TrimEndWithNeighbourStep(benchmark::State& state)
 // track: the overlaps are resolved and the step stored. Timed: EndEdit alone.
 void BM_EndEditResolvesHundredMovedRegions(benchmark::State& state)
 {
-    Scene& scene = *s_scene;
+    GestureScene& scene = *s_scene;
     TrackView* view = scene.view;
     Region* pressed = SelectHundred(scene);
     const wxPoint at = BodyOf(view, pressed);
@@ -408,23 +281,5 @@ wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
 int main(int argc, char** argv)
 {
-    setenv("GDK_BACKEND", "x11", 0);
-    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "bench_TrackViewGestures needs a display (run it under xvfb-run)\n");
-        return 0;
-    }
-    // Messages go to the terminal, never to a dialog that waits for a click.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    GetAudioFileHooks().GetCurrentSampleRate = [] { return uint64_t(kRate); };
-    benchmark::Initialize(&argc, argv);
-    s_scene = new Scene;
-    std::printf("budget: 8 ms per step with its redraw\n");
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    WaveCache::Get()->RemoveFile(s_scene->file.get(), true);
-    delete s_scene;
-    WaveCache::Destroy();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return 0;
+    return RunWithScene(argc, argv, "bench_TrackViewGestures", "8 ms per step with its redraw", s_scene);
 }

@@ -9,17 +9,6 @@ constexpr std::string_view kNameKey = "<key>Name</key><string>";
 constexpr std::string_view kStringEnd = "</string>";
 constexpr size_t kNameWindow = 750;
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The string value that starts at `from` and ends before the next "</string>"; false when the
 // value is not closed within the text.
 bool StringValue(std::string_view text, size_t from, std::string_view& value)
@@ -51,7 +40,7 @@ std::string MusicItemText::Decode(std::string_view text)
     for (size_t i = 0; i < entities.size(); ++i) {
         const char c = entities[i];
         if (c == '%' && i + 2 < entities.size()) {
-            const int high = HexValue(entities[i + 1]), low = HexValue(entities[i + 2]);
+            const int high = HexDigitValue(entities[i + 1]), low = HexDigitValue(entities[i + 2]);
             if (high >= 0 && low >= 0) {
                 out += char(high * 16 + low);
                 i += 2;

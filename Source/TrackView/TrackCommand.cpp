@@ -537,8 +537,15 @@ void TrackView::TrackCommand::ReplayRipple(bool undo)
     if (m_rippleEnd != m_rippleStart) {
         // A removed span (end before start) is put back by undo; an inserted one taken out.
         const bool removed = (m_rippleEnd < m_rippleStart) != undo;
-        m_view->m_markers->Ripple(std::min(m_rippleStart, m_rippleEnd), std::max(m_rippleStart, m_rippleEnd),
-            removed, m_rippleFlag, GetRemovedMarkers());
+        const int from = std::min(m_rippleStart, m_rippleEnd), to = std::max(m_rippleStart, m_rippleEnd);
+        if (!removed && m_rippleFlag && m_rippleEnd < m_rippleStart) {
+            // Undoing a removal that moved the earlier markers later: those now lie before the
+            // span's end and go back, then the removed markers return.
+            m_view->m_markers->Ripple(to, int(std::min<int64_t>(int64_t(to) + (to - from), INT_MAX)), false, true, nullptr);
+            m_view->m_markers->Ripple(from, from, false, false, GetRemovedMarkers());
+            return;
+        }
+        m_view->m_markers->Ripple(from, to, removed, m_rippleFlag, GetRemovedMarkers());
         return;
     }
     // A held position: go there, and keep the one left for the next undo or redo.

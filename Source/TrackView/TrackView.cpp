@@ -222,6 +222,10 @@ TrackView::~TrackView()
             for (size_t i = 0; i < chain->GetCount(); ++i)
                 if (auto* plugin = dynamic_cast<N::Element*>(chain->Item(i)))
                     plugin->RemoveListener(UString("Bypass"), this);
+    // Metadata still waiting for a title forgets the view.
+    for (const auto& metadata : m_titleWatch)
+        metadata->RemoveListener(UString("Title"), this);
+    m_titleWatch.clear();
     DataObject::SetClipboard(nullptr);
     if (wxTheClipboard->Open()) {
         if (wxTheClipboard->IsSupported(wxDataFormat("application/x-quillstone-clip"))

@@ -1104,12 +1104,19 @@ private:
     // and the clipboard file that last failed to import.
     void BindClipboardEvents();
     void EmptyViewClip();
+    // A region that crosses S, E or both, with [S, E) taken out: the part after E (the region
+    // itself when it starts at or after S, else a new copy) goes to restStart, the part before S
+    // stays, moved to headStart.
+    void SplitAround(TrackCommand* step, Track* track, Region* region, int64_t S, int64_t E, int64_t restStart,
+        int64_t headStart);
     N::Ref<Clip> m_viewClip { new Clip };
     bool m_levelOnPaste = false;
     bool m_pasteboardHasContent = false;
     uint64_t m_pasteboardCount = UINT64_MAX;
     bool m_askSampleRate = true;
     UString m_failedClipboardPath;
+    // The pool files' metadata the view listens to for a title that arrives later.
+    std::vector<N::Ref<N::Element>> m_titleWatch;
 
     wxDECLARE_EVENT_TABLE();
 };

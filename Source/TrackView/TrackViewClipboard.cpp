@@ -104,6 +104,28 @@ void TrackView::EmptyViewClip()
     m_viewClip->GetGroups().clear();
 }
 
+void TrackView::SplitAround(TrackCommand* step, Track* track, Region* region, int64_t S, int64_t E, int64_t restStart,
+    int64_t headStart)
+{
+    const int64_t rs = region->GetStart(), re = region->GetEnd();
+    if (re > E) {
+        Region* rest = region;
+        if (S <= rs)
+            step->AddRegion(region);
+        else
+            rest = AppendCopy(step, track, region);
+        MakeRemainder(rest, rs, re, E, restStart);
+        RegionChanged(rest);
+    }
+    if (rs < S) {
+        step->AddRegion(region);
+        MakeHead(region, rs, S);
+        if (headStart != rs)
+            region->SetStart(ClampInt(headStart));
+        RegionChanged(region);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Filling a clip from the selection
 
@@ -258,22 +280,7 @@ void TrackView::OnCut(wxCommandEvent& event)
                         TakeRegionOff(step, track, r);
                     } else {
                         Region* piece = r->Clone(false);
-                        if (re > E) {
-                            Region* rest = r;
-                            if (S <= rs)
-                                step->AddRegion(r);
-                            else
-                                rest = AppendCopy(step, track, r);
-                            MakeRemainder(rest, rs, re, E, T);
-                            RegionChanged(rest);
-                        }
-                        if (rs < S) {
-                            step->AddRegion(r);
-                            MakeHead(r, rs, S);
-                            if (id == kCutMirrorId)
-                                r->SetStart(ClampInt(rs + L));
-                            RegionChanged(r);
-                        }
+                        SplitAround(step, track, r, S, E, T, id == kCutMirrorId ? rs + L : rs);
                         if (re > E) {
                             piece->SetFadeOut(0);
                             piece->SetLength(ClampInt(E - rs));
@@ -306,52 +313,54 @@ void TrackView::OnCut(wxCommandEvent& event)
         SortRegionsByStart(walked);
         int64_t C = m_playPosition;
         bool groupTested = false;
-        EngineLockScope lock;
-        for (auto at = walked.rbegin(); at != walked.rend(); ++at) {
-            Region* x = *at;
-            const int trackIndex = x->GetTrack();
-            if (trackIndex < 0 || trackIndex >= count)
-                continue;
-            Track* track = (*m_tracks)[size_t(trackIndex)];
-            if (std::find(track->begin(), track->end(), x) == track->end())
-                continue;
-            if (!groupTested && GroupOf(*m_regionGroups, x)) {
-                clip->SetGrouped(true);
-                groupTested = true;
-            }
-            const int64_t S = x->GetStart(), L = x->GetLength(), E = x->GetEnd();
-            clip->AddRegion(x->Clone(false));
-            TakeRegionOff(step, track, x);
-            SortByStart(track);
-            int64_t c = 0;
-            for (size_t i = 0; i < track->size(); ++i) {
-                Region* o = (*track)[i];
-                const int64_t os = o->GetStart(), oe = o->GetEnd();
-                int64_t to = os;
-                if (oe < S) {
-                    if (id == kCutMirrorId)
-                        to = os + L;
-                } else if (os < S) {
-                    c = oe - S;
-                    if (id == kCutMirrorId)
-                        to = os + L;
-                } else if (os <= E && E < oe) {
-                    c = std::max<int64_t>(c - o->GetFadeIn(), 0) + (E - os);
-                    if (id != kCutMirrorId)
+        {
+            EngineLockScope lock;
+            for (auto at = walked.rbegin(); at != walked.rend(); ++at) {
+                Region* x = *at;
+                const int trackIndex = x->GetTrack();
+                if (trackIndex < 0 || trackIndex >= count)
+                    continue;
+                Track* track = (*m_tracks)[size_t(trackIndex)];
+                if (std::find(track->begin(), track->end(), x) == track->end())
+                    continue;
+                if (!groupTested && GroupOf(*m_regionGroups, x)) {
+                    clip->SetGrouped(true);
+                    groupTested = true;
+                }
+                const int64_t S = x->GetStart(), L = x->GetLength(), E = x->GetEnd();
+                clip->AddRegion(x->Clone(false));
+                TakeRegionOff(step, track, x);
+                SortByStart(track);
+                int64_t c = 0;
+                for (size_t i = 0; i < track->size(); ++i) {
+                    Region* o = (*track)[i];
+                    const int64_t os = o->GetStart(), oe = o->GetEnd();
+                    int64_t to = os;
+                    if (oe < S) {
+                        if (id == kCutMirrorId)
+                            to = os + L;
+                    } else if (os < S) {
+                        c = oe - S;
+                        if (id == kCutMirrorId)
+                            to = os + L;
+                    } else if (os <= E && E < oe) {
+                        c = std::max<int64_t>(c - o->GetFadeIn(), 0) + (E - os);
+                        if (id != kCutMirrorId)
+                            to = os + c - L;
+                    } else if (id == kCutId) {
                         to = os + c - L;
-                } else if (id == kCutId) {
-                    to = os + c - L;
+                    }
+                    // A region that lay wholly under the removed one could land before time 0.
+                    to = std::max<int64_t>(to, 0);
+                    if (to != os) {
+                        step->AddRegion(o);
+                        o->SetStart(ClampInt(to));
+                        RegionChanged(o);
+                    }
                 }
-                // A region that lay wholly under the removed one could land before the start.
-                to = std::max<int64_t>(to, 0);
-                if (to != os) {
-                    step->AddRegion(o);
-                    o->SetStart(ClampInt(to));
-                    RegionChanged(o);
-                }
+                if (S < C && C <= E)
+                    C = id == kCutMirrorId ? E : S;
             }
-            if (S < C && C <= E)
-                C = id == kCutMirrorId ? E : S;
         }
         if (C != m_playPosition)
             LocateTo(ClampInt(C), false);
@@ -403,20 +412,7 @@ void TrackView::OnClear(wxCommandEvent&)
                     --n;
                     continue;
                 }
-                if (re > E) {
-                    Region* rest = r;
-                    if (S <= rs)
-                        step->AddRegion(r);
-                    else
-                        rest = AppendCopy(step, track, r);
-                    MakeRemainder(rest, rs, re, E, E);
-                    RegionChanged(rest);
-                }
-                if (rs < S) {
-                    step->AddRegion(r);
-                    MakeHead(r, rs, S);
-                    RegionChanged(r);
-                }
+                SplitAround(step, track, r, S, E, E, rs);
                 ++i;
             }
             SortByStart(track);

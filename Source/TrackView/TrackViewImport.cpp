@@ -14,6 +14,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -102,6 +103,9 @@ AudioFile* TrackView::AddFile(const UString& path, UString* title, bool retry, b
         } else {
             // A title read later (a worker fills the metadata) still names the regions.
             metadata->AddListener(key, this);
+            if (std::none_of(m_titleWatch.begin(), m_titleWatch.end(),
+                    [metadata](const N::Ref<N::Element>& held) { return held.get() == metadata; }))
+                m_titleWatch.push_back(N::Ref<N::Element>::Share(metadata));
         }
     }
     return file;

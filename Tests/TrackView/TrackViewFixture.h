@@ -13,6 +13,7 @@
 #include "Session/Document/Session.h"
 #include "Session/Tracks/Region.h"
 #include "Session/Tracks/Track.h"
+#include "Session/RegionTestSupport.h"
 #include "Support/TempDir.h"
 #include "TrackView/TrackView.h"
 #include "TrackView/TrackViewGlobals.h"
@@ -163,6 +164,14 @@ protected:
         auto* region = new Region(track, UString("span"), lengthMs, startMs);
         Session::GetCurrent()->GetTracks()[size_t(track)]->push_back(region);
         return region;
+    }
+
+    // Sets a transcript of one paragraph of the words, separated by spaces, on the region's file.
+    static void Transcribe(Region* region, const std::vector<RegionTest::TimedWord>& words)
+    {
+        Transcription* transcript = RegionTest::MakeFileTranscript(words, 0);
+        region->GetFile()->SetValue(GetTranscriptionPropertyName(), transcript);
+        transcript->Release();
     }
 
     // Sends an event through the view's handler chain; true when a handler took it.

@@ -11,6 +11,7 @@
 #include "UI/Controls/Styles/Style.h"
 #include "UI/Controls/Templates/ControlTemplate.h"
 #include "UI/Controls/Templates/TemplateValues.h"
+#include "UI/Text/TextBlock.h"
 #include "UI/Visuals/Input/Keyboard.h"
 #include "UI/Visuals/Input/TextCompositionManager.h"
 #include "UI/Visuals/Layout/Grid.h"
@@ -33,6 +34,11 @@ QS_NAME(VisualTreeRootNodeName, "VisualTreeRootNode")
 QS_NAME(VisualStateGroupsName, "VisualStateGroups")
 QS_NAME(GlyphElementName, "GlyphElement")
 QS_NAME(ForegroundName, "Foreground")
+QS_NAME(ContentElementName, "ContentElement")
+QS_NAME(ContentName, "Content")
+QS_NAME(FontFamilyName, "FontFamily")
+QS_NAME(FontSizeName, "FontSize")
+QS_NAME(VerticalAlignmentName, "VerticalAlignment")
 
 constexpr uint32_t kBackspace = 8;
 
@@ -113,6 +119,12 @@ TextBox::TextBox(const N::PropertyType* type) : TextBoxBase(type ? type : GetTex
     (void)declared;
 }
 
+TextBox::~TextBox()
+{
+    if (m_line)
+        m_line->Release();
+}
+
 bool TextBox::HasKeyboardFocus() const { return Property::ToBool(GetValue(IsKeyboardFocusedName())); }
 
 Size TextBox::MeasureOverride(wxGraphicsContext* gc, const Size& available, bool incremental)
@@ -128,6 +140,17 @@ void TextBox::OnApplyTemplate()
 {
     TextBoxBase::OnApplyTemplate();
     UpdatePlaceholder(!HasKeyboardFocus());
+    if (N::Element* content = GetTemplateChild(ContentElementName())) {
+        if (!m_line) {
+            m_line = new TextBlock;
+            m_line->SetValue(VerticalAlignmentName(), GetVerticalAlignmentType()->Find("Center"));
+        }
+        for (const UString* name : { &FontFamilyName(), &FontSizeName() })
+            if (Property* value = GetValue(*name))
+                m_line->SetValue(*name, value);
+        m_line->SetValue(TextName(), GetValue(TextName()));
+        content->SetValue(ContentName(), m_line);
+    }
     if (GetTemplateChild(DeleteButtonName()))
         AddHandler(&ButtonBase::ClickEvent, ToRoutedEventHandler(&TextBox::OnDeleteButtonClick));
 }
@@ -139,6 +162,8 @@ void TextBox::OnTextChanged(const N::PropertyChangeRecord* change)
         return;
     const bool emptinessChanged = text.IsEmpty() != m_lastText.IsEmpty();
     m_lastText = text;
+    if (m_line)
+        m_line->SetValue(TextName(), Ref<Property>(new Property(text)).get());
     if (emptinessChanged)
         UpdatePlaceholder(!HasKeyboardFocus());
     Ref<TextBox> keep = Ref<TextBox>::Share(this);

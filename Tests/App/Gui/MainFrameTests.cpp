@@ -4,7 +4,10 @@
 
 #include "Engine/Core/AudioEngine.h"
 #include "Foundation/Events/ProgramEvents.h"
+#include "Foundation/Prompts/InfoDialog.h"
 #include "Platform/SoundCardMonitor.h"
+#include "Session/Document/Session.h"
+#include "TrackView/TrackView.h"
 #include "SyntheticInput/SyntheticKeys.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +39,18 @@ public:
 bool WaitFor(const std::function<bool()>& condition)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!condition() && std::chrono::steady_clock::now() < end) {
+        wxYield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+// As WaitFor, for what the housekeeping timer's ticks do (an activation while audio is not set up
+// yet arms the next one 5 s later).
+bool AppTestWaitLong(const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!condition() && std::chrono::steady_clock::now() < end) {
         wxYield();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -111,10 +126,8 @@ TEST_F(MainFrameTest, TheControlSurfaceAndAudioDeviceEventsReachTheTransport)
 {
     CommandCenter& transport = frame->GetTransport();
     EXPECT_EQ(transport.GetEngine(), nullptr);
-    wxCommandEvent device(AudioDeviceChangedEvent);
-    device.SetInt(1);
-    wxPostEvent(frame, device);
-    ASSERT_TRUE(WaitFor([&] { return transport.GetEngine() != nullptr; }));
+    // The housekeeping timer's first tick opens audio; device notices only ask for restarts.
+    ASSERT_TRUE(AppTestWaitLong([&] { return transport.GetEngine() != nullptr; }));
 
     wxCommandEvent press(ControlSurfaceCommandEvent, 6249);
     press.SetInt(0);
@@ -138,4 +151,27 @@ TEST_F(MainFrameTest, TheMediaPlayPauseKeyIsSpace)
     frame->GetContent()->GetEventHandler()->ProcessEvent(down);
     EXPECT_EQ(transport.GetState(), CommandCenter::kPlaying);
     EXPECT_EQ(listener->commands.back(), "32 324 1");
+}
+
+TEST_F(MainFrameTest, TheTrackViewsSampleRateQuestionChangesTheRateOnlyOnYes)
+{
+    static std::vector<std::string> asked;
+    static int answer = wxNO;
+    asked.clear();
+    GetPromptHooks().AskQuestion = [](const wxString& text, const wxString&, long style) {
+        asked.push_back(text.ToStdString());
+        EXPECT_EQ(style & (wxYES_NO | wxCANCEL), wxYES_NO | wxCANCEL);
+        return answer;
+    };
+    Session::GetCurrent()->SetSampleRate(44100);
+    for (int reply : { wxNO, wxCANCEL, wxYES }) {
+        answer = reply;
+        ASSERT_TRUE(TrackView::PromptSampleRateHook());
+        EXPECT_EQ(TrackView::PromptSampleRateHook()(48000), reply);
+        EXPECT_EQ(Session::GetCurrent()->GetSampleRate(), reply == wxYES ? 48000 : 44100);
+    }
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked.front(), "Do you want to change the sample rate of the session to 48000 Hz?");
+    GetPromptHooks().AskQuestion = nullptr;
+    Session::GetCurrent()->SetSampleRate(44100);
 }

@@ -336,23 +336,7 @@ TEST_F(TrackViewRegions, APauseOfMoreThanASecondStartsANewRunAndRunsAreReused)
 {
     AddTrack("A");
     Region* region = AddRegion(0, 0, 60000);
-    auto* transcript = new Transcription(nullptr);
-    auto* paragraph = new Paragraph();
-    const struct { const char* text; double start, length; } words[] = {
-        { "a", 1.0, 0.1 }, { "b", 1.15, 0.1 }, { "c", 4.0, 0.2 },
-    };
-    for (size_t i = 0; i < 3; ++i) {
-        if (i > 0)
-            paragraph->AddChild(new ::Run(UString(" ")));
-        auto* word = new Word(UString(words[i].text));
-        N::Property start(words[i].start), length(words[i].length);
-        word->SetValue(UString("s"), &start);
-        word->SetValue(UString("l"), &length);
-        paragraph->AddChild(word);
-    }
-    transcript->AddChild(paragraph);
-    region->GetFile()->SetValue(GetTranscriptionPropertyName(), transcript);
-    transcript->Release();
+    Transcribe(region, { { "a", 1.0, 0.1 }, { "b", 1.15, 0.1 }, { "c", 4.0, 0.2 } });
     CreateView(wxSize(1000, 300));
     for (int i = 0; i < 4; ++i)
         view->Zoom(true, false, false, 134);

@@ -229,6 +229,18 @@ TEST_F(BindingExpressionTest, CommitAllCompletesWaitingExpressions)
     EXPECT_EQ(Waiting(), 0u);
     Set(context.get(), "Level", 8.0);
     EXPECT_EQ(Property::ToDouble(target->GetLocalValue(nullptr, UString("Plain"))), 8.0);
+
+    // A waiting expression whose target went leaves the list at the next commit, even one by an
+    // element that completes nothing.
+    {
+        Ref<BindTarget> gone(new BindTarget);
+        gone->SetBinding(UString("Plain"), BindingTo("Level", "OneWay").get());
+    }
+    EXPECT_EQ(Waiting(), 1u);
+    Ref<BindTarget> plain(new BindTarget);
+    plain->SetValue(UString("DataContext"), &text);
+    DataBindEngine::CommitAll(plain.get());
+    EXPECT_EQ(Waiting(), 0u);
 }
 
 TEST_F(BindingExpressionTest, RunResolvesNamesAndRelativeSourcesFoundLater)

@@ -9,11 +9,14 @@
 #include "UI/Text/TextBox.h"
 #include "UI/Visuals/Input/Keyboard.h"
 #include "UI/Visuals/Input/TextCompositionManager.h"
+#include "UI/Visuals/Graphics/Brush.h"
 #include "UI/Visuals/Layout/Grid.h"
+#include "ObjectModel/Values/InterfaceEnums.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Xml/XmlElementParser.h"
 #include "TextPixels.h"
 
+#include <algorithm>
 #include <string>
 
 using N::Property;
@@ -172,4 +175,74 @@ TEST_F(SearchBoxes, TextContentInMarkupSetsQueryText)
     ASSERT_TRUE(parser.ParseBuffer("search.xml", sizeof(markup) - 1, markup));
     ASSERT_NE(parser.GetRoot(), nullptr);
     EXPECT_EQ(Text(parser.GetRoot(), "QueryText"), "find me");
+}
+
+namespace {
+
+// The pixels where two pictures of the same size differ, as a box: the columns and rows from
+// the first to the last one that differs; empty (left > right) when none does.
+struct Changed {
+    int left = 1, right = 0, top = 1, bottom = 0;
+    wxColour darkest = *wxWHITE;
+};
+
+Changed Difference(const wxImage& a, const wxImage& b)
+{
+    Changed box;
+    box.left = a.GetWidth(), box.top = a.GetHeight(), box.right = -1, box.bottom = -1;
+    for (int y = 0; y < a.GetHeight(); ++y)
+        for (int x = 0; x < a.GetWidth(); ++x)
+            if (a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y)
+                || a.GetBlue(x, y) != b.GetBlue(x, y)) {
+                box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+                const int sum = b.GetRed(x, y) + b.GetGreen(x, y) + b.GetBlue(x, y);
+                if (sum < box.darkest.Red() + box.darkest.Green() + box.darkest.Blue())
+                    box.darkest = wxColour(b.GetRed(x, y), b.GetGreen(x, y), b.GetBlue(x, y));
+            }
+    return box;
+}
+
+wxImage DrawSearch(const char* query, double width, bool focusAndType = false)
+{
+    Ref<SearchBox> search(new SearchBox);
+    search->SetValue(UString("Width"), Ref<Property>(new Property(width)).get());
+    search->SetValue(UString("HorizontalAlignment"), GetHorizontalAlignmentType()->Find("Left"));
+    // A foreground of its own, so the text's colour is known.
+    search->SetValue(UString("Foreground"), Ref<SolidColorBrush>(new SolidColorBrush(0xFF, 0, 0, 0xFF)).get());
+    SetText(search.get(), "QueryText", query);
+    TextPixels::Draw(search.get(), 300, 40);
+    if (focusAndType) {
+        Keyboard::Focus(search.get());
+        Type("W");
+        Type("W");
+        Keyboard::Focus(nullptr);
+    }
+    return TextPixels::Draw(search.get(), 300, 40);
+}
+
+} // namespace
+
+TEST_F(SearchBoxes, TheTextShowsOnOneLineInTheForegroundClippedToTheBox)
+{
+    const wxImage empty = DrawSearch("", 150);
+    // Typed text shows, in the box's foreground, within the text area.
+    const Changed typed = Difference(empty, DrawSearch("", 150, true));
+    ASSERT_LE(typed.left, typed.right) << "typed text drew nothing";
+    EXPECT_GT(typed.left, 20); // right of the search glyph and the padding
+    EXPECT_LT(typed.right, 150);
+    EXPECT_GT(typed.top, 4);
+    EXPECT_LT(typed.bottom, 36);
+    EXPECT_GT(typed.darkest.Red(), 150);
+    EXPECT_LT(typed.darkest.Green() + typed.darkest.Blue(), 120);
+    // The same text set as the query draws the same.
+    const Changed set = Difference(empty, DrawSearch("WW", 150));
+    EXPECT_EQ(set.left, typed.left);
+    EXPECT_EQ(set.right, typed.right);
+    // A text longer than the box is cut at the box's right edge.
+    const Changed longer = Difference(empty, DrawSearch("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 150));
+    ASSERT_LE(longer.left, longer.right);
+    EXPECT_EQ(longer.left, typed.left);
+    EXPECT_GT(longer.right, typed.right);
+    EXPECT_LT(longer.right, 150);
 }

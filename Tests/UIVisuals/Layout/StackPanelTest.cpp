@@ -1,6 +1,7 @@
 #include "LayoutTestElements.h"
 
 #include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Values/InterfaceEnums.h"
 #include "UI/Visuals/Layout/Canvas.h"
 #include "UI/Visuals/Layout/StackPanel.h"
 
@@ -168,4 +169,79 @@ TEST(StackPanel, ADecorationIsArrangedWithItsChild)
     EXPECT_EQ(deco->GetOffsetY(), 10);
     EXPECT_EQ(deco->GetRenderSize().width, 100);
     EXPECT_EQ(deco->GetRenderSize().height, 20);
+}
+
+TEST(StackPanel, ALaidOutStackRevisitsOnlyTheChildrenThatChanged)
+{
+    // More children than one block of kept sums, all 10 high.
+    Stack stack({});
+    constexpr size_t kCount = 700;
+    for (size_t i = 0; i < kCount; ++i) {
+        stack.children.emplace_back(new TestLeaf(40, 10));
+        stack.panel->GetChildren(true)->Add(stack.children.back().get());
+    }
+    auto& rows = stack.children;
+    EXPECT_EQ(stack.Measure(200, 200).height, 7000);
+    stack.panel->ArrangeOverride(HRect(0, 0, 120, 7000));
+    EXPECT_TRUE(stack.panel->IsStackedDown());
+
+    // One row grows: only it is measured again, it and the rows below it are placed again.
+    rows[300]->contentHeight = 25;
+    rows[300]->contentWidth = 90;
+    UIElement::SetFlag(rows[300].get(), UIElement::kFlagMeasureInvalid, true);
+    const Size grown = stack.Measure(200, 200, true);
+    EXPECT_EQ(grown.height, 7015);
+    EXPECT_EQ(grown.width, 90);
+    EXPECT_EQ(rows[300]->measures, 2);
+    EXPECT_EQ(rows[0]->measures + rows[699]->measures, 2);
+    EXPECT_EQ(stack.panel->ArrangeOverride(HRect(0, 0, 120, 7000)).height, 7015);
+    EXPECT_EQ(rows[299]->arranges, 1);
+    EXPECT_EQ(rows[300]->GetRenderSize().height, 25);
+    EXPECT_EQ(rows[301]->GetOffsetY(), 3025);
+    EXPECT_EQ(rows[699]->GetOffsetY(), 7005);
+    // Nothing changed: nothing is visited.
+    stack.Measure(200, 200, true);
+    stack.panel->ArrangeOverride(HRect(0, 0, 120, 7000));
+    EXPECT_EQ(rows[300]->measures, 2);
+    EXPECT_EQ(rows[699]->arranges, 2);
+
+    // It shrinks back: the width falls to the widest of the others.
+    rows[300]->contentHeight = 10;
+    rows[300]->contentWidth = 40;
+    UIElement::SetFlag(rows[300].get(), UIElement::kFlagMeasureInvalid, true);
+    EXPECT_EQ(stack.Measure(200, 200, true).width, 40);
+    EXPECT_EQ(stack.panel->ArrangeOverride(HRect(0, 0, 120, 7000)).height, 7000);
+    EXPECT_EQ(rows[699]->GetOffsetY(), 6990);
+
+    // A collapsed row keeps the stack from being drawn as one.
+    rows[5]->SetValue(UString("Visibility"), GetVisibilityType()->Find("Collapsed"));
+    EXPECT_EQ(stack.Measure(200, 200, true).height, 6990);
+    stack.panel->ArrangeOverride(HRect(0, 0, 120, 7000));
+    EXPECT_FALSE(stack.panel->IsStackedDown());
+    EXPECT_EQ(rows[6]->GetOffsetY(), 50);
+    rows[5]->SetValue(UString("Visibility"), GetVisibilityType()->Find("Visible"));
+    stack.Measure(200, 200, true);
+    stack.panel->ArrangeOverride(HRect(0, 0, 120, 7000));
+    EXPECT_TRUE(stack.panel->IsStackedDown());
+    EXPECT_EQ(rows[6]->GetOffsetY(), 60);
+
+    // A child put in front: every row moves down, the new one alone is measured.
+    Ref<TestLeaf> first(new TestLeaf(40, 30));
+    stack.panel->GetChildren()->Insert(first.get(), 0);
+    EXPECT_EQ(stack.Measure(200, 200, true).height, 7030);
+    stack.panel->ArrangeOverride(HRect(0, 0, 120, 7030));
+    EXPECT_EQ(first->measures, 1);
+    EXPECT_EQ(rows[0]->GetOffsetY(), 30);
+    EXPECT_EQ(rows[699]->GetOffsetY(), 7020);
+    // A new width places every row again at that width.
+    stack.panel->ArrangeOverride(HRect(0, 0, 80, 7030));
+    EXPECT_EQ(rows[400]->GetRenderSize().width, 80);
+
+    // A child that now steps out of the stack is placed by its "Canvas.Top".
+    Set(rows[10].get(), "Canvas.Top", 5);
+    UIElement::SetFlag(rows[10].get(), UIElement::kFlagMeasureInvalid, true);
+    EXPECT_EQ(stack.Measure(200, 200, true).height, 7020);
+    stack.panel->ArrangeOverride(HRect(0, 0, 120, 7020));
+    EXPECT_EQ(rows[10]->GetOffsetY(), 5);
+    EXPECT_EQ(rows[11]->GetOffsetY(), 130);
 }

@@ -430,7 +430,11 @@ void CommitManager::Remove(BindingExpression* expression)
 
 void CommitManager::CommitAll(N::Element* element)
 {
-    ForEachEntry(m_waiting, [element](BindingExpression* expression) { return expression->OnDataContextChanged(element); });
+    // An expression whose target went leaves the list here (GetTarget detaches it), so that
+    // every item container made later does not walk the dead ones of trees long gone.
+    ForEachEntry(m_waiting, [element](BindingExpression* expression) {
+        return expression->GetTarget() && expression->OnDataContextChanged(element);
+    });
 }
 
 size_t CommitManager::GetCount() const { return m_waiting->GetCount(); }

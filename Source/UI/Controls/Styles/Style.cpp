@@ -40,6 +40,22 @@ std::vector<Style*> ChainOf(const Style* start)
     return chain;
 }
 
+// The value of the style's own setter for the name: true when the style settles it (its value,
+// or null for a setter without one), false when the next style of the chain is asked.
+bool OwnSetterValue(const Style* style, const UString& name, N::Property*& value)
+{
+    N::Collection* setters = style->GetChildren();
+    for (size_t i = 0; setters && i < setters->GetCount(); ++i) {
+        auto* setter = dynamic_cast<Setter*>(setters->Item(i));
+        if (!setter || !(setter->GetPropertyName() == name))
+            continue;
+        value = setter->GetValue();
+        if (!value || value != N::GetNullType())
+            return true;
+    }
+    return false;
+}
+
 // The style's "Triggers", kept alive while they run (a trigger's setter may replace them).
 N::Ref<N::Collection> TriggersOf(const Style* style)
 {
@@ -81,18 +97,24 @@ void Style::AddSetter(const UString& name, const N::Property* value)
 
 N::Property* Style::FindSetterValue(const UString& name) const
 {
-    for (const Style* style : ChainOf(this)) {
-        N::Collection* setters = style->GetChildren();
-        for (size_t i = 0; setters && i < setters->GetCount(); ++i) {
-            auto* setter = dynamic_cast<Setter*>(setters->Item(i));
-            if (!setter || !(setter->GetPropertyName() == name))
-                continue;
-            N::Property* value = setter->GetValue();
-            if (!value)
-                return nullptr;
-            if (value != N::GetNullType())
-                return value;
+    // Read for every value an element does not hold itself: the chain is walked in place while
+    // it is short, so a lookup allocates nothing.
+    constexpr size_t kShort = 8;
+    const Style* seen[kShort];
+    size_t count = 0;
+    N::Property* value = nullptr;
+    for (const Style* style = this; style; style = style->GetBasedOn()) {
+        if (std::find(seen, seen + count, style) != seen + count)
+            break;
+        if (count == kShort) {
+            for (const Style* rest : ChainOf(this))
+                if (OwnSetterValue(rest, name, value))
+                    return value;
+            return nullptr;
         }
+        seen[count++] = style;
+        if (OwnSetterValue(style, name, value))
+            return value;
     }
     return nullptr;
 }

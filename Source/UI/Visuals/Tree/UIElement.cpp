@@ -380,6 +380,8 @@ void UIElement::SetFlags(UIElement* element, uint32_t flags)
             element->NotifyPropertyChanged(FlagsName(), newValue.get(), oldValue.get());
             return;
         }
+        if (parent->m_followsChildren)
+            parent->OnChildInvalidated(element);
         // A parent learns that something below needs work; a descendant's measure request
         // reaches it as "a descendant is invalid".
         const uint32_t passed = flags & kFlagDescendantMeasure

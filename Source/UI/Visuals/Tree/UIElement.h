@@ -185,8 +185,23 @@ public:
     void OnClassExecuted(N::Element* sender, RoutedEventArgs* args);
     void OnClassKeyDown(N::Element* sender, RoutedEventArgs* args);
 
+    // The place a panel that follows its children's changes gave this child (see
+    // OnChildInvalidated); only a hint, which the panel checks before trusting it.
+    uint32_t GetLayoutSlot() const { return m_layoutSlot; }
+    void SetLayoutSlot(uint32_t slot) { m_layoutSlot = slot; }
+
+protected:
+    // Asks SetFlags to tell this element, through OnChildInvalidated, of every child whose flag
+    // word gained or changed dirty bits, so its layout can revisit those children alone.
+    void FollowChildChanges() { m_followsChildren = true; }
+    // A child (a UI element whose nearest UI ancestor this is) changed its flag word, holding
+    // dirty bits now; it may be asked again for the same child.
+    virtual void OnChildInvalidated(UIElement* child) { (void)child; }
+
 private:
     uint32_t m_flags = kFlagNew | kFlagVisible;
+    uint32_t m_layoutSlot = UINT32_MAX;
+    bool m_followsChildren = false;
     N::Collection* m_repaintList = nullptr;
     std::unique_ptr<EventManager::HandlerTable> m_handlers;
     InputBindingCollection* m_inputBindings = nullptr;
