@@ -176,3 +176,29 @@ TEST_F(TrackViewClipLibrary, TheGroupQuestionCountsTheTimeSelectionUpToTheFirstG
     EXPECT_TRUE(view->SelectionHasGroup(&count));
     EXPECT_EQ(count, 1);
 }
+
+TEST_F(TrackViewClipLibrary, ItemsAreNamedAfterTheTranscriptOfWhatTheyHoldCutTo80Bytes)
+{
+    AddTrack("A");
+    CreateLibraryView();
+    Region* spoken = Named(0, 10000, 8000, "Jingle");
+    std::vector<RegionTest::TimedWord> words;
+    static const char* const texts[] = { "alpha01", "alpha02", "alpha03", "alpha04", "alpha05", "alpha06",
+        "alpha07", "alpha08", "alpha09", "alpha10", "alpha11", "alpha12" };
+    for (int i = 0; i < 12; ++i)
+        words.push_back({ texts[i], 0.5 * (i + 1), 0.3 });
+    Transcribe(spoken, words);
+    Region* silent = Named(0, 30000, 4000, "Bed");
+    view->SelectRegion(spoken, false, false, false);
+
+    Tap('1', wxMOD_CONTROL | wxMOD_ALT);
+    EXPECT_EQ(Items(Clipboard::Get(), 0),
+        "R alpha01 alpha02 alpha03 alpha04 alpha05 alpha06 alpha07 alpha08 alpha09 alpha10 ...");
+    EXPECT_EQ(Name(spoken), "Jingle");
+
+    // Without a transcript the item keeps its region's name.
+    view->ClearRegionSelection(false);
+    view->SelectRegion(silent, false, false, false);
+    Tap('2', wxMOD_CONTROL | wxMOD_ALT);
+    EXPECT_EQ(Items(Clipboard::Get(), 1), "R Bed");
+}
