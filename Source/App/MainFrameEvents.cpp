@@ -5,6 +5,7 @@
 // the keypad Enter), the Undo and Redo tooltips, the transcription display switch, the floating
 // panes' places, the sample-rate question, and the teardown order of the destructor.
 #include "App/MainFrame.h"
+#include "App/Update/AutoUpdateDialog.h"
 
 #include "AudioFiles/Export/ExportFormats.h"
 #include "AudioFiles/PeakCache/WaveCache.h"
@@ -64,6 +65,9 @@ MainFrame::~MainFrame()
     m_cardMonitor.Stop();
     m_colorSchemeWatch.reset();
     m_transport.Stop();
+    // A running update check or download stops and is joined before anything it uses goes; a
+    // verified package is handed to the desktop's installer.
+    AutoUpdateDialog::InstallOnQuit();
     EnableRemoteKeys(false);
     Keyboard::Focus(nullptr);
     Mouse::Capture(nullptr, nullptr);
@@ -104,7 +108,6 @@ MainFrame::~MainFrame()
         RemoveTempCopy();
     FontCache::Clear();
     m_paneManager.SetArtProvider(nullptr);
-    // Installing a downloaded update at quit goes here: AutoUpdateDialog::InstallOnQuit().
 }
 
 bool MainFrame::HasUnsavedChanges() const

@@ -7,6 +7,7 @@
 // document's Save.
 #include "App/Housekeeping.h"
 #include "App/MainFrame.h"
+#include "App/Update/AutoUpdateDialog.h"
 #include "App/Startup.h"
 
 #include "AudioFiles/Markers/OfflineFiles.h"
@@ -110,8 +111,7 @@ void MainFrame::OnTimer(wxTimerEvent&)
     state.exportRequested = !CommandLineExportPath().empty();
     state.exportedOnce = m_exportedOnce;
     state.publishRequested = CommandLinePublish();
-    // The update poll goes here: AutoUpdateDialog::IsCheckDue(-1) as the plan's isCheckDue.
-    const std::function<bool()> isCheckDue;
+    const std::function<bool()> isCheckDue = [] { return AutoUpdateDialog::IsCheckDue(-1); };
     const HousekeepingPlan plan = Housekeeping::PlanTick(state, isCheckDue);
 
     if (plan.housekeeping) {
