@@ -839,6 +839,9 @@ private:
     // titles, labels and any other shapes drawn through Cairo between. False, having drawn
     // nothing, when the context's target cannot be written so.
     bool DrawRegionBatchPixels(wxGraphicsContext* gc);
+    // The batch's titles and clip-gain labels.
+    void DrawBatchTitles(wxGraphicsContext* gc);
+    void DrawBatchLabels(wxGraphicsContext* gc);
     // The region's cached title runs of its transcript, laid out again when their keys changed.
     N::Collection* TitleRuns(wxGraphicsContext* gc, Region* region, N::Collection* items, int left, int right);
     bool m_labelFontDark = true;

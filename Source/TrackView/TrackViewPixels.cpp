@@ -127,48 +127,45 @@ bool PixelTarget::Cut(const Box& clip, int x, int y, int width, int height, Box&
     return out.x2 > out.x1 && out.y2 > out.y1;
 }
 
-void PixelTarget::FillBox(int x, int y, int width, int height, uint32_t rgba)
+template <class Row> void PixelTarget::ForEachRow(int x, int y, int width, int height, Row&& row)
 {
     if (!m_data || width <= 0 || height <= 0)
         return;
-    const uint32_t pixel = Premultiplied(rgba);
-    const bool opaque = (rgba & 0xFF) == 255;
     for (const Box& clip : m_clip) {
         Box box;
-        if (!Cut(clip, x, y, width, height, box))
-            continue;
-        for (int row = box.y1; row < box.y2; ++row) {
-            auto* p = reinterpret_cast<uint32_t*>(m_data + size_t(row) * size_t(m_stride)) + box.x1;
-            if (opaque)
-                std::fill(p, p + (box.x2 - box.x1), pixel);
-            else
-                for (int i = 0; i < box.x2 - box.x1; ++i)
-                    p[i] = OverMasked(pixel, 255, p[i]);
-        }
+        if (Cut(clip, x, y, width, height, box))
+            for (int at = box.y1; at < box.y2; ++at)
+                row(reinterpret_cast<uint32_t*>(m_data + size_t(at) * size_t(m_stride)), at, box.x1, box.x2);
     }
+}
+
+void PixelTarget::FillBox(int x, int y, int width, int height, uint32_t rgba)
+{
+    const uint32_t pixel = Premultiplied(rgba);
+    const bool opaque = (rgba & 0xFF) == 255;
+    ForEachRow(x, y, width, height, [&](uint32_t* p, int, int x1, int x2) {
+        if (opaque)
+            std::fill(p + x1, p + x2, pixel);
+        else
+            for (int col = x1; col < x2; ++col)
+                p[col] = OverMasked(pixel, 255, p[col]);
+    });
 }
 
 void PixelTarget::Stamp(int x, int y, int width, int height, const uint8_t* mask, int stride, uint32_t rgba)
 {
-    if (!m_data || width <= 0 || height <= 0)
-        return;
     const uint32_t full = Premultiplied(rgba);
     const bool opaque = (rgba & 0xFF) == 255;
-    for (const Box& clip : m_clip) {
-        Box box;
-        if (!Cut(clip, x, y, width, height, box))
-            continue;
-        for (int row = box.y1; row < box.y2; ++row) {
-            auto* p = reinterpret_cast<uint32_t*>(m_data + size_t(row) * size_t(m_stride));
-            const uint8_t* m = mask + size_t(row - (y + m_dy)) * size_t(stride) - (x + m_dx);
-            for (int col = box.x1; col < box.x2; ++col) {
-                const uint32_t coverage = m[col];
-                if (coverage == 0)
-                    continue;
-                p[col] = coverage == 255 && opaque ? full : OverMasked(full, coverage, p[col]);
-            }
+    ForEachRow(x, y, width, height, [&](uint32_t* p, int row, int x1, int x2) {
+        const uint8_t* m = mask + size_t(row - (y + m_dy)) * size_t(stride);
+        const int left = x + m_dx;
+        for (int col = x1; col < x2; ++col) {
+            const uint32_t coverage = m[col - left];
+            if (coverage == 0)
+                continue;
+            p[col] = coverage == 255 && opaque ? full : OverMasked(full, coverage, p[col]);
         }
-    }
+    });
 }
 
 void PixelTarget::Cover(int x, int y, int coverage, uint32_t rgba)

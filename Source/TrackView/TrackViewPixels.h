@@ -60,6 +60,9 @@ private:
     };
     // The user-space box x..x + width, y..y + height within the clip box, in pixels.
     bool Cut(const Box& clip, int x, int y, int width, int height, Box& out) const;
+    // Calls row(pixels of the row, row, first column, end column) for each row of the box
+    // within the clip, in pixels.
+    template <class Row> void ForEachRow(int x, int y, int width, int height, Row&& row);
 
     cairo_surface_t* m_surface = nullptr;
     uint8_t* m_data = nullptr;

@@ -514,6 +514,27 @@ CapMasks g_capMasks;
 
 uint32_t PixelColour(const wxColour& c) { return PixelTarget::Rgba(c.Red(), c.Green(), c.Blue(), c.Alpha()); }
 
+// Fills the waveform layers of the items chosen, one path per layer and colour; the layers
+// below the title bars of their bodies.
+template <class Chosen> void PaintWaveLayers(cairo_t* cr, int titleHeight, int layers, Chosen&& chosen)
+{
+    for (int layer = 0; layer < layers; ++layer)
+        PaintByColour(
+            cr,
+            [&](const BatchItem& item) {
+                return chosen(item) && layer < item.layers.count
+                    ? &BrushColour(item.ownHue, item.layers.offsets[layer])
+                    : nullptr;
+            },
+            [&](const BatchItem& item) {
+                const double dx = item.x + 1 + item.layers.shift, dy = item.top + titleHeight;
+                cairo_translate(cr, dx, dy);
+                cairo_append_path(cr, static_cast<const cairo_path_t*>(item.layers.natives[layer]));
+                cairo_translate(cr, -dx, -dy);
+            },
+            false);
+}
+
 } // namespace
 
 wxColour TrackView::RegionColour(int hue, int style)
@@ -704,6 +725,38 @@ void TrackView::DrawTrackRegions(wxGCDC& dc, const wxPoint& origin, const wxSize
     }
 }
 
+void TrackView::DrawBatchTitles(wxGraphicsContext* gc)
+{
+    const wxGraphicsFont* font = nullptr;
+    for (const BatchItem& item : g_batch) {
+        const wxGraphicsFont& itemFont = RegionFont(item.hue, 8);
+        if (&itemFont != font) {
+            gc->SetFont(itemFont);
+            font = &itemFont;
+        }
+        DrawRegionTitle(gc, item.region, wxRect(item.clipLeft, item.clip.y, item.clipRight - item.clipLeft, item.clip.height),
+            item.x + 2, item.x + item.width - 4, item.top + 2);
+    }
+}
+
+void TrackView::DrawBatchLabels(wxGraphicsContext* gc)
+{
+    if (!ShowClipGain())
+        return;
+    const double s = s_metrics.scale;
+    for (const BatchItem& item : g_batch) {
+        const double clipGain = item.region->GetClipGain();
+        if (item.height < 41 || item.width <= 25 * s || clipGain == 0)
+            continue;
+        if (g_labelFont.IsNull() || m_labelFontDark != IsDarkTheme()) {
+            g_labelFont = Renderer()->CreateFont(m_fonts[3], Colours::Get(Colours::LabelText));
+            m_labelFontDark = IsDarkTheme();
+        }
+        gc->SetFont(g_labelFont);
+        gc->DrawText(wxString::Format("%+2.1f", clipGain), item.x + int(6 * s), item.top + item.height - int(13 * s));
+    }
+}
+
 void TrackView::DrawRegionBatch(wxGCDC& dc)
 {
     if (g_batch.empty())
@@ -782,16 +835,7 @@ void TrackView::DrawRegionBatch(wxGCDC& dc)
             },
             false);
     }
-    const wxGraphicsFont* font = nullptr;
-    for (const BatchItem& item : g_batch) {
-        const wxGraphicsFont& itemFont = RegionFont(item.hue, 8);
-        if (&itemFont != font) {
-            gc->SetFont(itemFont);
-            font = &itemFont;
-        }
-        DrawRegionTitle(gc, item.region, wxRect(item.clipLeft, item.clip.y, item.clipRight - item.clipLeft, item.clip.height),
-            item.x + 2, item.x + item.width - 4, item.top + 2);
-    }
+    DrawBatchTitles(gc);
     if (m_waveforms) {
         const int scroll = int(std::clamp(ScrollPixels(), double(INT_MIN / 2), double(INT_MAX / 2)));
         int layers = 0;
@@ -804,19 +848,7 @@ void TrackView::DrawRegionBatch(wxGCDC& dc)
             RegionWaveBrush(item.region, true)->GetLayers(gc, rect, item.transform, item.volume, item.layers);
             layers = std::max(layers, item.layers.count);
         }
-        for (int layer = 0; layer < layers; ++layer)
-            PaintByColour(
-                cr,
-                [&](const BatchItem& item) {
-                    return layer < item.layers.count ? &BrushColour(item.ownHue, item.layers.offsets[layer]) : nullptr;
-                },
-                [&](const BatchItem& item) {
-                    const double dx = item.x + 1 + item.layers.shift, dy = item.top + titleHeight;
-                    cairo_translate(cr, dx, dy);
-                    cairo_append_path(cr, static_cast<const cairo_path_t*>(item.layers.natives[layer]));
-                    cairo_translate(cr, -dx, -dy);
-                },
-                false);
+        PaintWaveLayers(cr, titleHeight, layers, [](const BatchItem&) { return true; });
     }
     // Gain lines: those of rows and columns only with square ends and corners, which Cairo
     // strokes as boxes, the curved ones round.
@@ -831,19 +863,7 @@ void TrackView::DrawRegionBatch(wxGCDC& dc)
     for (const bool square : { true, false })
         stroke([&](const BatchItem& item) { return item.curvedGain == square ? nullptr : &PenColour(item.hue, 0); },
             [&](const BatchItem& item) { gainLine(item, cr); }, square);
-    if (ShowClipGain())
-        for (const BatchItem& item : g_batch) {
-            const double clipGain = item.region->GetClipGain();
-            if (item.height < 41 || item.width <= 25 * s || clipGain == 0)
-                continue;
-            if (g_labelFont.IsNull() || m_labelFontDark != IsDarkTheme()) {
-                g_labelFont = Renderer()->CreateFont(m_fonts[3], Colours::Get(Colours::LabelText));
-                m_labelFontDark = IsDarkTheme();
-            }
-            gc->SetFont(g_labelFont);
-            gc->DrawText(
-                wxString::Format("%+2.1f", clipGain), item.x + int(6 * s), item.top + item.height - int(13 * s));
-        }
+    DrawBatchLabels(gc);
     cairo_restore(cr);
 
     // Outlines.
@@ -896,16 +916,7 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     inner.Close();
 
     // Titles.
-    const wxGraphicsFont* font = nullptr;
-    for (const BatchItem& item : g_batch) {
-        const wxGraphicsFont& itemFont = RegionFont(item.hue, 8);
-        if (&itemFont != font) {
-            gc->SetFont(itemFont);
-            font = &itemFont;
-        }
-        DrawRegionTitle(gc, item.region, wxRect(item.clipLeft, item.clip.y, item.clipRight - item.clipLeft, item.clip.height),
-            item.x + 2, item.x + item.width - 4, item.top + 2);
-    }
+    DrawBatchTitles(gc);
 
     // The waveform layers and gain lines of every region, and the outline of each region whose
     // waveform and gain line went into the pixels; what did not, through Cairo after.
@@ -966,20 +977,7 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     const bool offset = true; // the batch's pixels are drawn only with the one-pixel pen's offset
     CoarseAntialias coarse(cr);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    for (int layer = 0; layer < 3; ++layer)
-        PaintByColour(
-            cr,
-            [&](const BatchItem& item) {
-                return !item.waveDone && layer < item.layers.count ? &BrushColour(item.ownHue, item.layers.offsets[layer])
-                                                                    : nullptr;
-            },
-            [&](const BatchItem& item) {
-                const double dx = item.x + 1 + item.layers.shift, dy = item.top + titleHeight;
-                cairo_translate(cr, dx, dy);
-                cairo_append_path(cr, static_cast<const cairo_path_t*>(item.layers.natives[layer]));
-                cairo_translate(cr, -dx, -dy);
-            },
-            false);
+    PaintWaveLayers(cr, titleHeight, 3, [](const BatchItem& item) { return !item.waveDone; });
     inner.Reopen();
     for (BatchItem& item : g_batch)
         if (!item.waveDone)
@@ -993,19 +991,7 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
                 [](double, double, double, bool) {});
         },
         false);
-    if (ShowClipGain())
-        for (const BatchItem& item : g_batch) {
-            const double clipGain = item.region->GetClipGain();
-            if (item.height < 41 || item.width <= 25 * s || clipGain == 0)
-                continue;
-            if (g_labelFont.IsNull() || m_labelFontDark != IsDarkTheme()) {
-                g_labelFont = Renderer()->CreateFont(m_fonts[3], Colours::Get(Colours::LabelText));
-                m_labelFontDark = IsDarkTheme();
-            }
-            gc->SetFont(g_labelFont);
-            gc->DrawText(
-                wxString::Format("%+2.1f", clipGain), item.x + int(6 * s), item.top + item.height - int(13 * s));
-        }
+    DrawBatchLabels(gc);
     cairo_restore(cr);
 
     outer.Reopen();
