@@ -8,6 +8,7 @@
 // routes the editing commands to the focused window or the active pane.
 #pragma once
 
+#include "AudioFiles/Wave/AudioFile.h"
 #include "Docking/Manager/PaneManager.h"
 #include "Engine/Transport/CommandCenter.h"
 #include "Foundation/Text/UString.h"
@@ -22,6 +23,8 @@
 #include <vector>
 
 class MainFrame;
+class Region;
+class Session;
 class PaneToolBar;
 class StatusView;
 class ToolBar;
@@ -51,6 +54,9 @@ wxString& MediaItemFolder();
 // between "&Contents" and "&About...", each set apart by a separator, and the frame's accelerators
 // gain Ctrl+Q for Exit (the File item keeps its Alt+F4).
 void CreateAppleMenu(wxMenuBar* bar, MainFrame* frame);
+
+// mkdir of the path (in the file system's encoding) with the mode; mkdir's result.
+int MakeDirectory(const wxString& path, int mode);
 
 class MainFrame : public wxFrame {
 public:
@@ -170,6 +176,22 @@ public:
     static wxString& GetExportPath();
     static wxString& GetImportPath();
 
+    // Documents (MainFrameDocuments.cpp). Opens a file by its extension: a session or template,
+    // an audio file (its session beside it when there is one), a foreign session, anything else
+    // imported into a new session. False when the user cancelled, another open runs, or the file
+    // could not be read.
+    bool OpenDocument(const wxString& path);
+    // "quillstone://oauth...": to the authorisation waiting for it; "quillstone://http(s)://...":
+    // a download into the audio folder once the user agreed. False for any other URL.
+    bool HandleURL(const wxString& url);
+    // A session adopted from outside: it counts as new and takes the default track layout.
+    void SetSession(Session* session);
+    // New, from the defaults or (ids from 6024 on) a template.
+    void OnNewSession(wxCommandEvent& event);
+    // The audio file of the opened document (one reference held), and the document it came from.
+    AudioFile* GetDocumentFile() const { return m_documentFile.get(); }
+    const wxString& GetSourceDocumentPath() const { return m_sourceDocumentPath; }
+
 private:
     // The construction's steps (MainFrameStart.cpp).
     void ReadPreferences(wxConfigBase& preferences);
@@ -214,6 +236,14 @@ private:
     void OnUpdateSave(wxUpdateUIEvent& event);
     // New, Open..., Export... and Publish... are disabled while the transport records.
     void OnUpdateFileCommands(wxUpdateUIEvent& event);
+    // The posted open-file and open-URL events.
+    void OnOpenFileEvent2(wxCommandEvent& event);
+    void OnOpenURLEvent(wxCommandEvent& event);
+    bool ImportDocument(const wxString& path);
+    // The track view's import of one file; the first region it made, or null.
+    Region* ImportWithTrackView(const wxString& path);
+    void ReleaseDocumentFile();
+    void SetDocumentFile(AudioFile* file);
 
     PaneManager m_paneManager;
     CommandCenter m_transport;
@@ -262,6 +292,8 @@ private:
     // Where track-view commands go: the frame's own view, or another window a test sets.
     wxWindow* m_trackView = nullptr;
     std::vector<wxAcceleratorEntry> m_accelerators;
+    N::Ref<AudioFile> m_documentFile;
+    wxString m_sourceDocumentPath;
 
     wxDECLARE_EVENT_TABLE();
 };
