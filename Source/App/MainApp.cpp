@@ -59,6 +59,8 @@ public:
             return false;
         case CommandLineRequest::kExport:
             CommandLineExportPath() = request.argument;
+            // Unattended: messages go to the standard error, never into a box that waits.
+            delete wxLog::SetActiveTarget(new wxLogStderr);
             break;
         case CommandLineRequest::kPublish:
             CommandLinePublish() = true;
@@ -114,7 +116,7 @@ public:
         if (m_forwarded)
             return 0;
         wxApp::OnRun();
-        return 0;
+        return ProgramExitCode();
     }
 
     int OnExit() override
