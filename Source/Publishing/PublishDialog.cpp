@@ -1,5 +1,8 @@
 #include "Publishing/PublishDialog.h"
 
+#include "Foundation/Text/TextUtils.h"
+#include "Foundation/Text/UString.h"
+
 #include <wx/arrstr.h>
 
 #include <map>
@@ -11,18 +14,6 @@ std::map<wxString, PublishDialog::Receiver>& Waiting()
 {
     static std::map<wxString, PublishDialog::Receiver> waiting;
     return waiting;
-}
-
-int HexValue(char c)
-{
-    const int v = static_cast<unsigned char>(c);
-    if (v >= '0' && v <= '9')
-        return v - '0';
-    if (v >= 'a' && v <= 'f')
-        return v - 'a' + 10;
-    if (v >= 'A' && v <= 'F')
-        return v - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -51,18 +42,10 @@ wxString PublishDialog::StateOf(const wxString& url)
     for (const wxString& pair : wxSplit(query, '&', 0)) {
         if (pair.BeforeFirst('=') != "state")
             continue;
-        const wxString raw = pair.AfterFirst('=');
-        std::string bytes;
-        const std::string text = raw.utf8_string();
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-                bytes += char(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-                i += 2;
-            } else {
-                bytes += text[i] == '+' ? ' ' : text[i];
-            }
-        }
-        return wxString::FromUTF8(bytes);
+        // Form encoding: "+" stands for a blank.
+        wxString raw = pair.AfterFirst('=');
+        raw.Replace("+", " ");
+        return UrlDecode(UString(raw)).ToWxString();
     }
     return wxString();
 }
