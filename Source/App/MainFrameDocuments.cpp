@@ -96,14 +96,10 @@ int MakeDirectory(const wxString& path, int mode)
     return mkdir(static_cast<const char*>(path.fn_str()), mode_t(mode));
 }
 
-void MainFrame::ReleaseDocumentFile()
+void MainFrame::SetSourceDocument(const wxString& path, AudioFile* file)
 {
-    m_documentFile.Reset();
-}
-
-void MainFrame::SetDocumentFile(AudioFile* file)
-{
-    m_documentFile = N::Ref<AudioFile>::Share(file);
+    m_sourceDocumentPath = path;
+    SetDocumentAudio(file);
 }
 
 bool MainFrame::OpenDocument(const wxString& path)
@@ -135,8 +131,7 @@ bool MainFrame::OpenDocument(const wxString& path)
         wxString message;
         const bool loaded = ImportForeignSession(foreign->kind, UString(document), imported, message);
         if (loaded) {
-            ReleaseDocumentFile();
-            m_sourceDocumentPath.clear();
+            SetSourceDocument(wxString(), nullptr);
             AdoptImportedSession(session, imported);
             if (extension == "fcpxml" || extension == "fcpxmld") {
                 for (const char* video : { "mp4", "m4v", "mov" }) {
@@ -180,15 +175,14 @@ bool MainFrame::OpenDocument(const wxString& path)
         if (!session->Open(UString(sessionPath), UString(file.GetPath(wxPATH_GET_VOLUME)), false))
             return false;
         // Only now that a session stands in its place is the previous document let go.
-        ReleaseDocumentFile();
-        m_sourceDocumentPath = sourceDocument;
+        SetSourceDocument(sourceDocument, nullptr);
         Session::SetCurrentSampleRate(uint64_t(session->GetSampleRate()));
         m_documentPath = sessionPath;
         m_fileHistory.AddFileToHistory(sessionPath);
         m_historyChanged = true;
         if (m_sourceDocumentPath.AfterLast('.').Lower() == "wav") {
             if (AudioFile* audio = AudioPool::Get()->AddFile(m_sourceDocumentPath)) {
-                SetDocumentFile(audio);
+                SetDocumentAudio(audio);
                 Markers::Get()->TakeTagMarkers(audio->GetCuePoints());
             }
         }
@@ -291,8 +285,7 @@ void MainFrame::OnNewSession(wxCommandEvent& event)
     Markers::Get()->Clear();
     ClearNowPlayingInfo();
     m_documentPath.clear();
-    ReleaseDocumentFile();
-    m_sourceDocumentPath.clear();
+    SetSourceDocument(wxString(), nullptr);
 
     wxString start = m_defaultsPath.ToWxString();
     wxString folder;
@@ -312,7 +305,7 @@ void MainFrame::OnNewSession(wxCommandEvent& event)
     if (m_audioState == 0 && m_view)
         m_view->RearmRecordTracks();
     SetTitleFromSession();
-    AudioPool::Get()->ReleaseFiles();
+    AudioPool::Get()->Clear(true);
     m_savedUndoSerial = 0;
     m_backupNeeded = false;
     m_modified = false;
@@ -339,12 +332,8 @@ bool MainFrame::ImportDocument(const wxString& path)
         }
         return true;
     }
-    ReleaseDocumentFile();
-    m_sourceDocumentPath.clear();
-    if (!session->HasVideo())
-        m_sourceDocumentPath = path;
+    SetSourceDocument(session->HasVideo() ? wxString() : path, region->GetFile());
     if (AudioFile* file = region->GetFile()) {
-        SetDocumentFile(file);
         if (m_audioState == 0x7fff)
             session->SetSampleRate(file->GetSampleRate());
         if (N::Element* metaData = file->GetMetaData())
@@ -361,6 +350,11 @@ Region* MainFrame::ImportWithTrackView(const wxString& path)
 {
     wxLogError(_("The file %s could not be imported."), path);
     return nullptr;
+}
+
+void MainFrame::OnOpenFileEvent(wxCommandEvent& event)
+{
+    OpenDocument(event.GetString());
 }
 
 void MainFrame::OnOpenFileEvent2(wxCommandEvent& event)

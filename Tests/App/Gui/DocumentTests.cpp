@@ -4,14 +4,18 @@
 #include "App/MainFrame.h"
 #include "GuiSupport.h"
 
+#include "AudioFiles/Wave/AudioFile.h"
 #include "Engine/Core/AudioEngine.h"
 #include "Engine/EngineTestSupport.h"
+#include "Foundation/Events/ProgramEvents.h"
 #include "Foundation/Prompts/InfoDialog.h"
+#include "Foundation/Prompts/Progress.h"
 #include "Foundation/Tasks/TaskManager.h"
 #include "Interchange/SessionImporter.h"
 #include "Publishing/PublishDialog.h"
 #include "Session/Document/Session.h"
 #include "Session/Pool/AudioPool.h"
+#include "Session/Tracks/Region.h"
 #include "Session/Tracks/Track.h"
 #include "Support/TempDir.h"
 #include "TrackView/TrackView.h"
@@ -19,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/log.h>
+
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdint>
@@ -110,6 +116,56 @@ private:
     wxLog* m_old;
 };
 
+// The track view's import of one file, as the frame's opening of an audio document uses it:
+// the file into the pool, laid out as one region at the start of the first track.
+class ImportingFrame : public MainFrame {
+public:
+    std::vector<std::string> imported;
+
+protected:
+    Region* ImportWithTrackView(const wxString& path) override
+    {
+        imported.push_back(path.utf8_string());
+        AudioFile* file = AudioPool::Get()->AddFile(path);
+        if (!file)
+            return nullptr;
+        auto* region = new Region(0, file, 0);
+        region->SetLength(file->GetLength());
+        Session::GetCurrent()->GetTracks().front()->push_back(region);
+        return region;
+    }
+};
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+ino_t Inode(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A session of the rate of the test WAVs whose one region plays a second of a stereo tone in
+// its audio folder.
+std::string ToneSessionText()
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Session Version=\"Quillstone 1.00.1\" Samplerate=\"44100\">"
+           "<AudioPool Path=\"Audio\"><File Id=\"1\" Name=\"tone.wav\"/></AudioPool>"
+           "<Tracks Count=\"1\"><Track Name=\"One\"><Region Ref=\"1\" Start=\"00.000\" Length=\"01.000\" "
+           "Name=\"Tone\"/></Track></Tracks></Session>\n";
+}
+
+std::string g_chosenPath;
+
+int Choose(const FileRequest&, wxString& path)
+{
+    path = wxString::FromUTF8(g_chosenPath);
+    return wxID_OK;
+}
+
 class DocumentTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -126,7 +182,7 @@ protected:
         Session::GetCurrent()->Reset(false);
         Session::GetCurrent()->SetModified(false);
         Session::GetCurrent()->SetName(UString());
-        frame = new MainFrame;
+        frame = new ImportingFrame;
     }
     void TearDown() override
     {
@@ -141,7 +197,7 @@ protected:
     static std::string FirstTrackName() { return Session::GetCurrent()->GetTracks().front()->GetName().c_str(); }
 
     TempDir dir;
-    MainFrame* frame = nullptr;
+    ImportingFrame* frame = nullptr;
 };
 
 } // namespace
@@ -234,7 +290,7 @@ TEST_F(DocumentTest, SessionsTemplatesAndAWavWithItsSessionBesideIt)
     EXPECT_EQ(FirstTrackName(), "Interview Track");
     EXPECT_EQ(frame->GetDocumentPath(), dir.File("Interview.qstx"));
     EXPECT_EQ(frame->GetSourceDocumentPath(), dir.File("Interview.WAV"));
-    ASSERT_NE(frame->GetDocumentFile(), nullptr);
+    ASSERT_NE(frame->GetDocumentAudio(), nullptr);
     EXPECT_FALSE(frame->IsModifiedFlag());
 }
 
@@ -244,7 +300,7 @@ TEST_F(DocumentTest, ASessionThatCannotBeReadLeavesTheDocumentAsItWas)
     WriteWav(dir.File("Interview.wav"));
     std::ofstream(dir.File("Broken.qstx")) << "<Session";
     ASSERT_TRUE(frame->OpenDocument(wxString::FromUTF8(dir.File("Interview.wav"))));
-    ASSERT_NE(frame->GetDocumentFile(), nullptr);
+    ASSERT_NE(frame->GetDocumentAudio(), nullptr);
 
     for (const char* name : { "Broken.qstx", "Missing.qttx" }) {
         SCOPED_TRACE(name);
@@ -252,7 +308,7 @@ TEST_F(DocumentTest, ASessionThatCannotBeReadLeavesTheDocumentAsItWas)
         EXPECT_FALSE(frame->OpenDocument(wxString::FromUTF8(dir.File(name))));
         EXPECT_EQ(log.errors.size(), 1u);
         EXPECT_EQ(frame->GetSourceDocumentPath(), dir.File("Interview.wav"));
-        EXPECT_NE(frame->GetDocumentFile(), nullptr);
+        EXPECT_NE(frame->GetDocumentAudio(), nullptr);
         EXPECT_EQ(frame->GetDocumentPath(), dir.File("Interview.qstx"));
     }
 }
@@ -383,4 +439,95 @@ TEST_F(DocumentTest, AYesDownloadsIntoTheAudioFolderBesideWhatIsThere)
         copies += entry.path().filename().string().find("a") == 0 && entry.path().extension() == ".wav";
     EXPECT_EQ(copies, 2u);
     EXPECT_EQ(g_questions.size(), 2u);
+}
+
+TEST_F(DocumentTest, TheOpenFileEventsAndTheOpenRequestOpenTheirDocument)
+{
+    const struct {
+        const char* name;
+        wxEventType type;
+    } events[] = {
+        { "start-up and second launch", OpenFileEvent },
+        { "request of any sender", OpenFileRequestEvent },
+    };
+    int n = 0;
+    for (const auto& e : events) {
+        SCOPED_TRACE(e.name);
+        const std::string track = "Posted " + std::to_string(++n);
+        const std::string path = dir.File("Posted" + std::to_string(n) + ".qstx");
+        std::ofstream(path) << SessionText(track.c_str());
+        wxCommandEvent event(e.type, 0);
+        event.SetString(wxString::FromUTF8(path));
+        wxPostEvent(frame, event);
+        EXPECT_TRUE(AppTest::WaitFor([&] { return FirstTrackName() == track; }));
+        EXPECT_EQ(frame->GetDocumentPath(), path);
+    }
+}
+
+TEST_F(DocumentTest, AnAudioFileOpenedIntoAFreshStartIsImportedAndCountsAsSaved)
+{
+    Session::SetCurrentSampleRate(44100);
+    WriteWav(dir.File("Interview.wav"));
+    WriteWav(dir.File("Other.wav"));
+    ASSERT_TRUE(frame->OpenDocument(wxString::FromUTF8(dir.File("Interview.wav"))));
+    ASSERT_EQ(frame->imported.size(), 1u);
+    EXPECT_EQ(frame->GetSourceDocumentPath(), dir.File("Interview.wav"));
+    ASSERT_NE(frame->GetDocumentAudio(), nullptr);
+    EXPECT_EQ(frame->GetDocumentAudio()->GetPath().ToWxString(), dir.File("Interview.wav"));
+    EXPECT_EQ(Session::GetCurrent()->GetSampleRate(), 44100);
+    EXPECT_FALSE(frame->HasUnsavedChanges());
+    // Closing now asks nothing.
+    EXPECT_TRUE(frame->AskSaveChanges());
+    EXPECT_TRUE(g_questions.empty());
+
+    // The first track holds a region: the next import starts a new session first.
+    ASSERT_TRUE(frame->OpenDocument(wxString::FromUTF8(dir.File("Other.wav"))));
+    EXPECT_TRUE(g_questions.empty());
+    Track* first = Session::GetCurrent()->GetTracks().front();
+    ASSERT_EQ(first->size(), 1u);
+    EXPECT_EQ((*first)[0]->GetFile()->GetPath().ToWxString(), dir.File("Other.wav"));
+    EXPECT_EQ(frame->GetSourceDocumentPath(), dir.File("Other.wav"));
+}
+
+TEST_F(DocumentTest, SavingTheSessionBesideItsWavRendersTheWavFirst)
+{
+    std::filesystem::create_directories(dir.File("Audio"));
+    ASSERT_EQ(AppTest::Run("sox -n -r 44100 -c 2 -b 16 '" + dir.File("Audio/tone.wav") + "' synth 1 sine 440"), 0);
+    std::ofstream(dir.File("Interview.qstx")) << ToneSessionText();
+    WriteWav(dir.File("Interview.wav"));
+    std::ofstream(dir.File("Other.qstx")) << ToneSessionText();
+    // The end of the render's progress goes to the top window.
+    wxTheApp->SetTopWindow(frame);
+    GetPromptHooks().RunFileDialog = &Choose;
+    GetPromptHooks().CreateProgressHandler = [](const wxString& finalMessage) { new ConsoleProgress(finalMessage); };
+    const std::string before = FileBytes(dir.File("Interview.wav"));
+    const ino_t inode = Inode(dir.File("Interview.wav"));
+
+    // Another name: the WAV stays as it is.
+    ASSERT_TRUE(frame->OpenDocument(wxString::FromUTF8(dir.File("Interview.wav"))));
+    ASSERT_EQ(frame->GetSourceDocumentPath(), dir.File("Interview.wav"));
+    g_chosenPath = dir.File("Copy.qstx");
+    ASSERT_TRUE(frame->SaveAs(false));
+    EXPECT_EQ(frame->GetDocumentPath(), dir.File("Copy.qstx"));
+    EXPECT_TRUE(FileBytes(dir.File("Interview.wav")) == before);
+
+    // The session's own name beside the WAV: the mix goes into the WAV (its one channel kept),
+    // replacing it, and then the session is written.
+    ASSERT_TRUE(frame->OpenDocument(wxString::FromUTF8(dir.File("Interview.wav"))));
+    std::filesystem::remove(dir.File("Interview.qstx"));
+    g_chosenPath = dir.File("Interview.qstx");
+    ASSERT_TRUE(frame->SaveAs(false));
+    EXPECT_FALSE(frame->IsDocumentSaveRunning());
+    EXPECT_TRUE(FileBytes(dir.File("Interview.wav")) != before);
+    EXPECT_NE(Inode(dir.File("Interview.wav")), inode) << "replaced, not written over";
+    EXPECT_EQ(AppTest::Run("test \"$(soxi -c '" + dir.File("Interview.wav") + "')\" = 1"), 0);
+    EXPECT_EQ(AppTest::Run("test \"$(soxi -s '" + dir.File("Interview.wav") + "')\" = 44100"), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.File(".Interview.saving.wav")));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("Interview.qstx")));
+    EXPECT_NE(FileBytes(dir.File("Interview.qstx")).find("tone.wav"), std::string::npos);
+    EXPECT_EQ(frame->GetDocumentPath(), dir.File("Interview.qstx"));
+    EXPECT_FALSE(frame->HasUnsavedChanges());
+
+    GetPromptHooks().RunFileDialog = nullptr;
+    GetPromptHooks().CreateProgressHandler = nullptr;
 }

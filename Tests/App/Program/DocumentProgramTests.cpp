@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,7 +26,104 @@ std::string Trimmed(std::string text)
     return text;
 }
 
+// The audio files named a*.wav anywhere in the run's home except the served folder.
+std::vector<std::string> Downloads(ProgramRun& run)
+{
+    std::vector<std::string> found;
+    const std::string served = run.Folder().File("served");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(run.Folder().Path()))
+        if (entry.is_regular_file() && entry.path().extension() == ".wav"
+            && entry.path().filename().string().rfind("a", 0) == 0 && entry.path().string().rfind(served, 0) != 0)
+            found.push_back(entry.path().string());
+    return found;
+}
+
+// The question's window: its id once it shows.
+std::string QuestionWindow(ProgramRun& run)
+{
+    std::string id;
+    ProgramRun::WaitUntil(
+        [&] {
+            id = Trimmed(run.Tool("xdotool search --onlyvisible --name '^Download$' 2>/dev/null | head -1"));
+            return !id.empty();
+        },
+        30000);
+    return id;
+}
+
+void Answer(ProgramRun& run, const std::string& window, const char* key)
+{
+    run.Tool("xdotool windowfocus --sync " + window + " key --clearmodifiers " + key);
+}
+
 } // namespace
+
+TEST(UrlScheme, ADownloadIsAskedFirstNeverReplacesAFileAndOnlyWebAddressesAreFetched)
+{
+    ProgramRun run;
+    const std::string served = run.Folder().File("served");
+    std::filesystem::create_directories(served);
+    std::ofstream(served + "/a.wav") << "RIFF-bytes";
+    const std::string log = run.Folder().File("server.log");
+    int pid = -1;
+    if (FILE* pipe = popen(("env -u http_proxy -u https_proxy -u all_proxy python3 -u -m http.server 0 --bind 127.0.0.1 "
+                            "--directory '" + served + "' > '" + log + "' 2>&1 & echo $!")
+                               .c_str(),
+            "r")) {
+        if (fscanf(pipe, "%d", &pid) != 1)
+            pid = -1;
+        pclose(pipe);
+    }
+    int port = 0;
+    ProgramRun::WaitUntil(
+        [&] {
+            const std::string text = ProgramRun::ReadFile(log);
+            const size_t at = text.find(" port ");
+            port = at == std::string::npos ? 0 : atoi(text.c_str() + at + 6);
+            return port > 0;
+        },
+        15000);
+    ASSERT_GT(port, 0);
+    const std::string url = "quillstone://http://127.0.0.1:" + std::to_string(port) + "/a.wav";
+
+    // The URL as the program's argument: asked, and after a yes the file is in the audio folder.
+    ASSERT_TRUE(run.Start({ url })) << run.Output();
+    std::string window = QuestionWindow(run);
+    ASSERT_FALSE(window.empty()) << run.Output();
+    Answer(run, window, "Return");
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return Downloads(run).size() == 1; }, 20000)) << run.Output();
+    const std::string first = Downloads(run)[0];
+    EXPECT_EQ(ProgramRun::ReadFile(first), "RIFF-bytes");
+    std::ofstream(first) << "mine";
+
+    // Handed over by a second launch: a second download takes a free name beside the first.
+    EXPECT_EQ(ProgramRun::WaitForPid(run.StartAnother({ url }, run.Folder().Path()), 30000), 0);
+    window = QuestionWindow(run);
+    ASSERT_FALSE(window.empty()) << run.Output();
+    Answer(run, window, "Return");
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return Downloads(run).size() == 2; }, 20000)) << run.Output();
+    EXPECT_EQ(ProgramRun::ReadFile(first), "mine");
+    for (const std::string& file : Downloads(run))
+        EXPECT_EQ(std::filesystem::path(file).parent_path(), std::filesystem::path(first).parent_path());
+
+    // A no downloads nothing.
+    EXPECT_EQ(ProgramRun::WaitForPid(run.StartAnother({ url }, run.Folder().Path()), 30000), 0);
+    window = QuestionWindow(run);
+    ASSERT_FALSE(window.empty()) << run.Output();
+    Answer(run, window, "Escape");
+    ProgramRun::WaitUntil([] { return false; }, 3000);
+    EXPECT_EQ(Downloads(run).size(), 2u);
+
+    // Another scheme after the slashes is not asked about and fetches nothing.
+    const std::string ftp = "quillstone://ftp://127.0.0.1:" + std::to_string(port) + "/a.wav";
+    EXPECT_EQ(ProgramRun::WaitForPid(run.StartAnother({ ftp }, run.Folder().Path()), 30000), 0);
+    ProgramRun::WaitUntil([] { return false; }, 3000);
+    EXPECT_TRUE(Trimmed(run.Tool("xdotool search --onlyvisible --name '^Download$' 2>/dev/null")).empty());
+    EXPECT_EQ(Downloads(run).size(), 2u);
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+    if (pid > 0)
+        kill(pid, SIGTERM);
+}
 
 TEST(SingleInstance, ASecondLaunchHandsItsDocumentToTheFirstAndEnds)
 {
