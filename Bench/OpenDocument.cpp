@@ -6,16 +6,14 @@
 // inside the timed loop; emptying the session opened before is done outside the timing. Goal:
 // at most twice Session::Open. A third benchmark times the open's steps without the paint. Five
 // repetitions each; the ratios are of the medians.
+#include "BenchSessionFile.h"
 #include "RatioReporter.h"
 
 #include "App/MainFrame.h"
-#include "AudioFiles/Markers/CuePoints.h"
 #include "AudioFiles/PeakCache/WaveCache.h"
-#include "AudioFiles/Wave/AudioFile.h"
 #include "Foundation/Files/FileHelpers.h"
 #include "Session/Document/Session.h"
 #include "Session/Pool/AudioPool.h"
-#include "Session/Tracks/Region.h"
 #include "Session/Tracks/Track.h"
 #include "TrackView/TrackView.h"
 
@@ -29,13 +27,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 namespace {
 
 constexpr int kTracks = 24;
-constexpr int kRegions = 1000;
-constexpr int kFiles = 16;
+constexpr int kRegions = BenchSessionFile::kRegions;
 
 class BenchApp : public wxApp {
 public:
@@ -67,47 +63,6 @@ void CloseSession()
     AudioPool::Get()->Clear(false);
     if (TrackView* view = g_frame ? g_frame->GetTrackView() : nullptr)
         view->ResetView(false);
-}
-
-void WriteSession()
-{
-    Session* session = Session::GetCurrent();
-    session->Reset(false);
-    for (int t = int(session->GetTracks().size()); t < kTracks; ++t)
-        session->GetTracks().push_back(new Track(UString("Track"), t, 0));
-    std::vector<AudioFile*> files;
-    std::vector<float> silence(2 * 44100, 0.0f);
-    for (int i = 0; i < kFiles; ++i) {
-        const std::string name = Folder() + "/take" + std::to_string(i) + ".wav";
-        auto* written = new AudioFile(UString(name.c_str()), 44100, false, 2, 44100, 2);
-        written->WriteFloat(silence.data(), 44100, 0, 2);
-        written->EndWrite(UString());
-        written->Release();
-        auto* file = new AudioFile(UString(name.c_str()), 60000, 2);
-        N::Ref<CuePoints> cues(new CuePoints);
-        for (int c = 0; c < 8; ++c)
-            cues->Add(UString(("Cue " + std::to_string(c)).c_str()), c * 7000 + 500);
-        cues->SetSessionMark(true);
-        file->SetCuePoints(cues.get());
-        AudioPool::Get()->AppendFile(file);
-        files.push_back(file);
-    }
-    for (int r = 0; r < kRegions; ++r) {
-        const int track = r % kTracks;
-        auto* region = new Region(track, files[size_t(r % kFiles)], (r / kTracks) * 6000);
-        region->SetLength(5000);
-        region->SetOffset((r * 37) % 50000, false);
-        region->SetFadeIn(100 + r % 50);
-        region->SetFadeOut(200 + r % 70);
-        region->SetGain(false, -1.5);
-        region->AddEnvelopePointWithGain(1000, 200, -6.0);
-        region->AddEnvelopePointWithGain(3000, 300, -2.0);
-        region->SetCuePoints(static_cast<CuePoints*>(region->GetFile()->GetCuePoints()), false);
-        session->GetTracks()[size_t(track)]->push_back(region);
-    }
-    if (!session->Save(UString(SessionPath().c_str()), false, false, false))
-        std::abort();
-    CloseSession();
 }
 
 size_t RegionCount()
@@ -224,7 +179,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
 
-    WriteSession();
+    BenchSessionFile::Write(Folder(), SessionPath(), kTracks);
     g_frame = new MainFrame;
     // No housekeeping tick: it would start audio, which the open does not need.
     g_frame->GetHousekeepingTimer().Stop();
