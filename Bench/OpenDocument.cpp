@@ -7,6 +7,7 @@
 // at most twice Session::Open. A third benchmark times the open's steps without the paint. Five
 // repetitions each; the ratios are of the medians.
 #include "BenchSessionFile.h"
+#include "GuiBench.h"
 #include "RatioReporter.h"
 
 #include "App/MainFrame.h"
@@ -32,11 +33,6 @@ namespace {
 
 constexpr int kTracks = 24;
 constexpr int kRegions = BenchSessionFile::kRegions;
-
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
 
 std::string& Folder()
 {
@@ -134,7 +130,7 @@ void BM_OpenDocument(benchmark::State& state)
         view->Update();
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (g_paints == paints && std::chrono::steady_clock::now() < until) {
-            wxYield();
+            SettleEvents(1);
             view->Update();
         }
         if (g_paints == paints)
@@ -150,7 +146,7 @@ BENCHMARK(BM_SessionOpen)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_OpenDocumentSteps)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+wxIMPLEMENT_APP_NO_MAIN(GuiBenchApp);
 
 int main(int argc, char** argv)
 {
@@ -165,19 +161,13 @@ int main(int argc, char** argv)
     setenv("XDG_DATA_HOME", (Folder() + "/home/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (Folder() + "/home/config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (Folder() + "/home/cache").c_str(), 1);
-    setenv("GDK_BACKEND", "x11", 0);
     // The resource package of the build tree.
     setenv("QUILLSTONE_RESOURCES", QS_BUILD_RESOURCES, 0);
-    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "bench_OpenDocument needs a display (run it under xvfb-run)\n");
+    if (!StartGuiBench(argc, argv))
         return 0;
-    }
     UseXdgFileLayout();
     // Messages go to the console: a message box would wait for a click.
     delete wxLog::SetActiveTarget(new wxLogStderr);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
 
     BenchSessionFile::Write(Folder(), SessionPath(), kTracks);
     g_frame = new MainFrame;
@@ -191,8 +181,7 @@ int main(int argc, char** argv)
             ++g_paints;
             event.Skip();
         });
-    for (int i = 0; i < 100; ++i)
-        wxYield();
+    SettleEvents(100);
 
     std::printf("goal: OpenDocument up to the first paint at most twice Session::Open\n");
     RatioReporter reporter;
@@ -201,12 +190,10 @@ int main(int argc, char** argv)
         "BM_OpenDocument/repeats:5_median");
     reporter.PrintRatio("not a pair: the open's steps without the paint (medians)", "BM_SessionOpen/repeats:5_median",
         "BM_OpenDocumentSteps/repeats:5_median");
-    benchmark::Shutdown();
-
     delete g_frame;
     CloseSession();
     wxTheApp->OnExit();
-    wxEntryCleanup();
+    EndGuiBench();
     std::error_code ec;
     std::filesystem::remove_all(Folder(), ec);
     return 0;
