@@ -450,16 +450,19 @@ TEST_F(DocumentTest, TheOpenFileEventsAndTheOpenRequestOpenTheirDocument)
     }
 }
 
-TEST_F(DocumentTest, AnAudioFileOpenedIntoAFreshStartIsImportedAndCountsAsSaved)
+TEST_F(DocumentTest, AnMp3OpenedIntoAFreshStartIsImportedAndCountsAsSaved)
 {
     Session::SetCurrentSampleRate(44100);
-    WriteWav(dir.File("Interview.wav"));
+    const std::string mp3 = dir.File("Interview.mp3");
+    ASSERT_EQ(AppTest::Run("ffmpeg -loglevel error -f lavfi -i sine=frequency=440:duration=1:sample_rate=44100 -ac 2 "
+                  "-b:a 128k '" + mp3 + "'"),
+        0);
     WriteWav(dir.File("Other.wav"));
-    ASSERT_TRUE(frame->OpenDocument(wxString::FromUTF8(dir.File("Interview.wav"))));
+    ASSERT_TRUE(frame->OpenDocument(wxString::FromUTF8(mp3)));
     ASSERT_EQ(frame->imported.size(), 1u);
-    EXPECT_EQ(frame->GetSourceDocumentPath(), dir.File("Interview.wav"));
+    EXPECT_EQ(frame->imported[0], mp3);
+    EXPECT_EQ(frame->GetSourceDocumentPath(), mp3);
     ASSERT_NE(frame->GetDocumentAudio(), nullptr);
-    EXPECT_EQ(frame->GetDocumentAudio()->GetPath().ToWxString(), dir.File("Interview.wav"));
     EXPECT_EQ(Session::GetCurrent()->GetSampleRate(), 44100);
     EXPECT_FALSE(frame->HasUnsavedChanges());
     // Closing now asks nothing.
@@ -473,6 +476,7 @@ TEST_F(DocumentTest, AnAudioFileOpenedIntoAFreshStartIsImportedAndCountsAsSaved)
     ASSERT_EQ(first->size(), 1u);
     EXPECT_EQ((*first)[0]->GetFile()->GetPath().ToWxString(), dir.File("Other.wav"));
     EXPECT_EQ(frame->GetSourceDocumentPath(), dir.File("Other.wav"));
+    EXPECT_EQ(frame->GetDocumentAudio(), (*first)[0]->GetFile());
 }
 
 TEST_F(DocumentTest, SavingTheSessionBesideItsWavRendersTheWavFirst)
