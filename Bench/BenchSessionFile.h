@@ -11,6 +11,7 @@
 #include "Session/Tracks/Region.h"
 #include "Session/Tracks/Track.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -61,6 +62,15 @@ inline void Write(const std::string& folder, const std::string& path, int trackC
         std::abort();
     session->Reset(false);
     AudioPool::Get()->Clear(false);
+}
+
+// The regions of the current session's tracks.
+inline size_t RegionCount()
+{
+    size_t regions = 0;
+    for (const Track* track : Session::GetCurrent()->GetTracks())
+        regions += track->size();
+    return regions;
 }
 
 } // namespace BenchSessionFile

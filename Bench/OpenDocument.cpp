@@ -61,17 +61,9 @@ void CloseSession()
         view->ResetView(false);
 }
 
-size_t RegionCount()
-{
-    size_t regions = 0;
-    for (const Track* track : Session::GetCurrent()->GetTracks())
-        regions += track->size();
-    return regions;
-}
-
 void CheckOpened(benchmark::State& state)
 {
-    const size_t regions = RegionCount();
+    const size_t regions = BenchSessionFile::RegionCount();
     state.counters["regions"] = double(regions);
     state.counters["tracks"] = double(Session::GetCurrent()->GetTracks().size());
     if (regions != size_t(kRegions))

@@ -66,14 +66,6 @@ void CloseSession()
     AudioPool::Get()->Clear(false);
 }
 
-size_t RegionCount()
-{
-    size_t regions = 0;
-    for (const Track* track : Session::GetCurrent()->GetTracks())
-        regions += track->size();
-    return regions;
-}
-
 void BM_OpenSession(benchmark::State& state)
 {
     const Fixture& f = SessionFixture();
@@ -88,7 +80,7 @@ void BM_OpenSession(benchmark::State& state)
             state.SkipWithError("open failed");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
-    const size_t regions = RegionCount();
+    const size_t regions = BenchSessionFile::RegionCount();
     state.counters["regions"] = double(regions);
     if (regions != size_t(kRegions))
         state.SkipWithError("the opened session lacks regions");
