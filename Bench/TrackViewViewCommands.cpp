@@ -2,10 +2,11 @@
 // tracks, 2,000 regions with cached peaks): one Zoom In or Zoom Out command sent as the main
 // window sends it, up to the finished full redraw, at whole-session zoom and at a close zoom of a
 // few seconds across; and one display switch (waveforms off, waveforms on) with its redraw.
-// Budget: 8 ms each. Needs a display (run it under xvfb-run).
+// Budget: 8 ms each; the zoom benchmarks also report the command's own share. Needs a display (run it under xvfb-run).
 #include "TrackViewScene.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 using namespace TrackViewBench;
 
@@ -43,11 +44,16 @@ void RunZoom(benchmark::State& state, bool close)
     PrepareZoom(close);
     state.counters["visible_ms"] = s_scene->view->GetVisibleLength();
     bool in = true;
+    double commandSeconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         Command(in ? kZoomIn : kZoomOut);
+        commandSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         s_scene->Draw();
         in = !in;
     }
+    // The command's own share; the rest is the redraw.
+    state.counters["command_ms"] = 1000 * commandSeconds / double(state.iterations());
 }
 
 // One switch of the waveforms to the state, from the other one, and the redraw.
