@@ -101,27 +101,14 @@ protected:
         view->OnMagnify(event);
     }
 
-    // A mono 8 kHz WAV of a 400 Hz sine at the amplitude; the fixture releases it.
-    AudioFile* WriteSine(const char* name, int lengthMs, double amplitude)
-    {
-        const std::string path = dir.File(name);
-        const uint64_t frames = uint64_t(lengthMs) * 8;
-        auto* writer = new AudioFile(UString(path.c_str()), frames, false, 1, 8000, 2);
-        std::vector<int16_t> data(static_cast<size_t>(frames));
-        for (size_t i = 0; i < data.size(); ++i)
-            data[i] = int16_t(32767 * amplitude * std::sin(2 * M_PI * 400 * double(i) / 8000));
-        writer->Write(data.data(), frames, 0);
-        writer->EndWrite(UString());
-        writer->Release();
-        auto* file = new AudioFile(UString(path.c_str()), 0, 1);
-        files.push_back(file);
-        return file;
-    }
-
     Region* AddSine(int track, int startMs, int lengthMs, double amplitude)
     {
         const std::string name = "s" + std::to_string(files.size()) + ".wav";
-        auto* region = new Region(track, WriteSine(name.c_str(), lengthMs, amplitude), startMs);
+        // A 400 Hz sine at the amplitude.
+        AudioFile* file = WriteWav(name.c_str(), lengthMs, [amplitude](size_t i) {
+            return int16_t(32767 * amplitude * std::sin(2 * M_PI * 400 * double(i) / 8000));
+        });
+        auto* region = new Region(track, file, startMs);
         Session::GetCurrent()->GetTracks()[size_t(track)]->push_back(region);
         return region;
     }
