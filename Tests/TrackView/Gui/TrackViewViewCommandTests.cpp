@@ -6,6 +6,9 @@
 
 #include "Effects/EffectGlobals.h"
 #include "Engine/Analysis/AnalyzeTask.h"
+#include "Engine/Core/AudioEngine.h"
+#include "Engine/EngineTestSupport.h"
+#include "Engine/Transport/TransportGlobals.h"
 #include "Foundation/Tasks/TaskManager.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "Session/Library/Clipboard.h"
@@ -702,4 +705,41 @@ TEST_F(TrackViewViewCommands, UndoingAutoLevelDropsOnePendingAnimationPerTickWit
     // The next tick finds the list empty and stops the timer.
     Tick();
     EXPECT_FALSE(WaitFor([&] { return regions[1]->GetClipGain() != gains[1]; }, 400));
+}
+
+TEST_F(TrackViewViewCommands, PlaySelectionAndRehearseClipStopThenPressThePlayKey)
+{
+    AudioEngine::SetStreamFactory(&TestAudioStream::Make);
+    PreRollTime() = 2000;
+    AddTrack("A");
+    Region* region = AddRegion(0, 0, 20000);
+    CreateView(wxSize(900, 300));
+    hub->OpenAudio(wxString(), false);
+    EXPECT_FALSE(Ask(6255).enabled);
+    EXPECT_FALSE(Ask(6257).enabled);
+    view->AddToSelection(region);
+    EXPECT_TRUE(Ask(6255).enabled);
+    view->ClearRegionSelection(false);
+    view->SetMarkIn(5000);
+    view->SetMarkOut(9000);
+    ASSERT_EQ(hub->GetMarkIn(), 5000);
+    EXPECT_TRUE(Ask(6257).enabled);
+
+    // Play Selection plays the range (with the selected tracks soloed), also from a running
+    // transport, which stops first.
+    for (bool running : { false, true }) {
+        if (running)
+            ASSERT_TRUE(hub->PlayFrom(12000, -1, -1));
+        ASSERT_TRUE(SendMenu(6255));
+        EXPECT_EQ(hub->GetState(), CommandCenter::kRangeSolo) << running;
+    }
+    // Rehearse Clip plays on from the pre-roll before the range, jumping over it.
+    hub->Stop();
+    hub->Locate(7000);
+    ASSERT_TRUE(SendMenu(6257));
+    EXPECT_EQ(hub->GetState(), CommandCenter::kSkip);
+    EXPECT_LE(hub->GetPosition(), 5000);
+    hub->Stop();
+    hub.reset();
+    AudioEngine::SetStreamFactory(nullptr);
 }
