@@ -168,6 +168,15 @@ TEST_F(TrackViewViewCommands, EveryIdOfTheTableReachesItsHandlerInTableOrder)
     const wxEventTable& table = TableReader::View();
     // Menu commands: the id and its handler; the effect and input ranges share 28671.
     const struct { int first, last; wxEventFunction handler; } menus[] = {
+        { 6343, 6345, wxCommandEventHandler(TrackView::OnMarkerCommand) },
+        { 6351, 6351, wxCommandEventHandler(TrackView::OnMarkerCommand) },
+        { 6350, 6350, wxCommandEventHandler(TrackView::OnRenameMarker) },
+        { 6374, 6374, wxCommandEventHandler(TrackView::OnAddCuePoint) },
+        { 6377, 6377, wxCommandEventHandler(TrackView::OnAddRadMarker) },
+        { 6375, 6375, wxCommandEventHandler(TrackView::OnRenameCuePoint) },
+        { 6376, 6376, wxCommandEventHandler(TrackView::OnDeleteCuePoint) },
+        { 6352, 6352, wxCommandEventHandler(TrackView::OnConvertMarkersToCuePoints) },
+        { 6353, 6373, wxCommandEventHandler(TrackView::OnAddCartMarker) },
         { 5031, 5031, wxCommandEventHandler(TrackView::OnCut) }, { 6139, 6140, wxCommandEventHandler(TrackView::OnCut) },
         { 5032, 5032, wxCommandEventHandler(TrackView::OnCopy) }, { 5033, 5033, wxCommandEventHandler(TrackView::OnPaste) },
         { 6125, 6125, wxCommandEventHandler(TrackView::OnInsert) }, { 5039, 5039, wxCommandEventHandler(TrackView::OnReplace) },
@@ -254,6 +263,7 @@ TEST_F(TrackViewViewCommands, EveryIdOfTheTableReachesItsHandlerInTableOrder)
         { wxEVT_LEFT_DCLICK, wxMouseEventHandler(TrackView::OnLeftDClick) }, { wxEVT_LEFT_UP, wxMouseEventHandler(TrackView::OnLeftUp) },
         { wxEVT_RIGHT_DOWN, wxMouseEventHandler(TrackView::OnRightDown) }, { wxEVT_RIGHT_UP, wxMouseEventHandler(TrackView::OnRightUp) },
         { wxEVT_MOTION, wxMouseEventHandler(TrackView::OnMotion) }, { wxEVT_MOUSE_CAPTURE_LOST, wxMouseCaptureLostEventHandler(TrackView::OnCaptureLost) },
+        { wxEVT_CONTEXT_MENU, wxContextMenuEventHandler(TrackView::OnContextMenu) },
         { 0x10000003, wxCommandEventHandler(TrackView::OnProfileApplied) },
         { 0x10000888, wxCommandEventHandler(TrackView::OnInlineEditDone) },
     };
