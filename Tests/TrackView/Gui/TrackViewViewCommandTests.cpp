@@ -568,6 +568,8 @@ TEST_F(TrackViewViewCommands, TranscribeHandsTheRangeOrTheSelectionToTheDialog)
             s_seen->regions.push_back(static_cast<Region*>(regions->Item(i)));
     };
 
+    for (Region* region : { a1, a2, b1 })
+        ASSERT_FALSE(AudioPool::Get()->Contains(region->GetFile()));
     // Nothing selected: disabled; sent anyway, the dialog gets nothing.
     EXPECT_FALSE(Ask(6144).enabled);
     ASSERT_TRUE(SendMenu(6144));
