@@ -14,6 +14,7 @@
 #include "TrackView/TrackViewDialogs.h"
 #include "Transcription/Manuscript.h"
 
+#include <wx/app.h>
 #include <wx/translation.h>
 
 namespace {
@@ -47,6 +48,14 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
     // A recording's new files are in the backup at once.
     TrackView::AutosaveHook() = [this] { Autosave(); };
     GetTrackViewDialogHooks().RunRegionProperties = &RegionProperties::Run;
+    GetTrackViewDialogHooks().ShowManuscript = [] {
+        if (auto* frame = wxTheApp ? dynamic_cast<MainFrame*>(wxTheApp->GetTopWindow()) : nullptr)
+            frame->ShowManuscript();
+    };
+    GetTrackViewDialogHooks().IsFrameModified = [] {
+        auto* frame = wxTheApp ? dynamic_cast<MainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+        return frame && frame->IsModifiedFlag();
+    };
     TrackView::PromptSampleRateHook() = [this](int rate) { return PromptSampleRate(rate); };
     m_paneManager.AddPane(m_view, Describe("EditView", wxString(), PaneDirectionCentre, 0, 0, 0, 0x300));
 
