@@ -1053,6 +1053,14 @@ private:
     int m_minorStep = 5000;
     int m_majorStep = 30000;
     double m_gainScale[2] = { 1.0 / 3.0, 1.0 / 2.0 };
+    // GainToY's scale for the last height and metrics it was worked out for (the rows of a
+    // redraw share a few heights).
+    struct GainScaleKey {
+        int height = 0;
+        int minTrackHeight = 0;
+        double scale = 0;
+        double k = 0;
+    } m_gainToYKey;
     int m_usableWidth = 0;
     int m_usableHeight = 0;
     // Track tops (one per track) and the bottom of the last track, kept by SetScrollY.
