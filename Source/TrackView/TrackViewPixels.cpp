@@ -182,74 +182,96 @@ void PixelTarget::Cover(int x, int y, int coverage, uint32_t rgba)
         }
 }
 
+bool PixelTarget::GraphOutline::Read(const cairo_path_t* path)
+{
+    ok = false;
+    points.clear();
+    slopes.clear();
+    if (!path || path->status != CAIRO_STATUS_SUCCESS)
+        return false;
+    bool closed = false;
+    for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t* data = &path->data[i];
+        switch (data[0].header.type) {
+        case CAIRO_PATH_MOVE_TO:
+            if (closed)
+                break; // what follows a close starts at the figure's start: nothing is drawn
+            if (!points.empty())
+                return false;
+            points.emplace_back(data[1].point.x, data[1].point.y);
+            break;
+        case CAIRO_PATH_LINE_TO:
+            if (points.empty() || closed || data[1].point.x < points.back().first)
+                return false;
+            points.emplace_back(data[1].point.x, data[1].point.y);
+            break;
+        case CAIRO_PATH_CLOSE_PATH:
+            closed = true;
+            break;
+        default:
+            return false;
+        }
+    }
+    if (points.size() < 2 || points.front().second != points.back().second)
+        return false;
+    slopes.resize(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        const auto& [x, y] = points[i];
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return false;
+        slopes[i] = i + 1 < points.size() && points[i + 1].first > x
+            ? (points[i + 1].second - y) / (points[i + 1].first - x)
+            : 0.0;
+    }
+    ok = true;
+    return true;
+}
+
 namespace {
 
+// An outline as one fill draws it: moved by (dx, dy). The path's points sit on Cairo's grid of
+// 1/256 pixel, so moving them by a whole or half pixel is exact and the tops are those of the
+// moved points.
 struct GraphPoints {
-    std::vector<std::pair<double, double>> points;
+    const PixelTarget::GraphOutline* outline = nullptr;
+    const std::pair<double, double>* points = nullptr;
+    size_t size = 0;
     size_t at = 0; // the segment the last sample lay on
+    double dx = 0, dy = 0;
+    double first = 0, last = 0; // the moved columns
     double bottom = 0;
     uint32_t colour = 0;
     bool opaque = true;
 
-    // The points of a path of one figure, moved, whose x never falls and whose first and last
-    // points lie on one row (the bottom).
-    bool Read(const cairo_path_t* path, double dx, double dy)
+    bool Start(const PixelTarget::GraphOutline& from, double moveX, double moveY)
     {
-        points.clear();
+        if (!from.ok)
+            return false;
+        outline = &from;
+        points = from.points.data();
+        size = from.points.size();
         at = 0;
-        if (!path || path->status != CAIRO_STATUS_SUCCESS)
-            return false;
-        bool closed = false;
-        for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
-            const cairo_path_data_t* data = &path->data[i];
-            switch (data[0].header.type) {
-            case CAIRO_PATH_MOVE_TO:
-                if (closed)
-                    break; // what follows a close starts at the figure's start: nothing is drawn
-                if (!points.empty())
-                    return false;
-                points.emplace_back(data[1].point.x + dx, data[1].point.y + dy);
-                break;
-            case CAIRO_PATH_LINE_TO:
-                if (points.empty() || closed || data[1].point.x + dx < points.back().first)
-                    return false;
-                points.emplace_back(data[1].point.x + dx, data[1].point.y + dy);
-                break;
-            case CAIRO_PATH_CLOSE_PATH:
-                closed = true;
-                break;
-            default:
-                return false;
-            }
-        }
-        if (points.size() < 2 || points.front().second != points.back().second)
-            return false;
-        bottom = points.front().second;
-        slopes.resize(points.size());
-        for (size_t i = 0; i < points.size(); ++i) {
-            const auto& [x, y] = points[i];
-            if (!std::isfinite(x) || !std::isfinite(y))
-                return false;
-            slopes[i] = i + 1 < points.size() && points[i + 1].first > x
-                ? (points[i + 1].second - y) / (points[i + 1].first - x)
-                : 0.0;
-        }
-        return true;
+        dx = moveX;
+        dy = moveY;
+        first = points[0].first + dx;
+        last = points[size - 1].first + dx;
+        bottom = points[0].second + dy;
+        return std::isfinite(first) && std::isfinite(last) && std::isfinite(bottom);
     }
-    std::vector<double> slopes; // of the segment from each point
 
     // The top of the area at x, or infinity outside its columns; x rises from call to call.
     double Top(double x)
     {
-        if (x < points.front().first || x > points.back().first)
+        if (x < first || x > last)
             return HUGE_VAL;
-        while (at + 2 < points.size() && points[at + 1].first < x)
+        const double u = x - dx;
+        while (at + 2 < size && points[at + 1].first < u)
             ++at;
         const auto& a = points[at];
         const auto& b = points[at + 1];
         if (b.first <= a.first)
-            return std::min(a.second, b.second);
-        return a.second + slopes[at] * (x - a.first);
+            return std::min(a.second + dy, b.second + dy);
+        return (a.second + dy) + outline->slopes[at] * (u - a.first);
     }
 };
 
@@ -259,17 +281,23 @@ bool PixelTarget::FillGraphs(const Graph* graphs, int count, int left, int right
 {
     constexpr int kSamples = 4;
     static GraphPoints layers[3];
+    static GraphOutline read[3]; // the outlines of graphs given by their paths
     if (!m_data || m_clip.size() != 1 || count <= 0 || count > 3)
         return false;
     double minX = HUGE_VAL, maxX = -HUGE_VAL;
     for (int i = 0; i < count; ++i) {
         GraphPoints& layer = layers[i];
-        if (!layer.Read(graphs[i].path, graphs[i].dx, graphs[i].dy))
+        const GraphOutline* outline = graphs[i].outline;
+        if (!outline) {
+            read[i].Read(graphs[i].path);
+            outline = &read[i];
+        }
+        if (!layer.Start(*outline, graphs[i].dx, graphs[i].dy))
             return false;
         layer.colour = Premultiplied(graphs[i].rgba);
         layer.opaque = (graphs[i].rgba & 0xFF) == 255;
-        minX = std::min(minX, layer.points.front().first);
-        maxX = std::max(maxX, layer.points.back().first);
+        minX = std::min(minX, layer.first);
+        maxX = std::max(maxX, layer.last);
     }
     const Box& clip = m_clip.front();
     const int x1 = std::max({ clip.x1 - m_dx, left, int(std::max(-1e8, std::floor(minX))) });

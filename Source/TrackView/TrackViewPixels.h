@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class PixelTarget {
@@ -31,12 +32,22 @@ public:
     // Draws the colour over the pixel at (x, y) with the coverage (0..255).
     void Cover(int x, int y, int coverage, uint32_t rgba);
 
-    // The area under a graph: a path of one figure whose points run left to right, starting and
-    // ending on its bottom row, moved by (dx, dy), and the colour it is filled with.
+    // A path of one figure whose points run left to right, starting and ending on one row (its
+    // bottom), read once into its points, for a caller that fills it again and again.
+    struct GraphOutline {
+        // False, keeping no points, when the path is of another kind.
+        bool Read(const cairo_path_t* path);
+        bool ok = false;
+        std::vector<std::pair<double, double>> points;
+        std::vector<double> slopes; // of the segment from each point
+    };
+    // The area under a graph: its path (or the outline read from it, which then stands for
+    // it), moved by (dx, dy), and the colour it is filled with.
     struct Graph {
         const cairo_path_t* path;
         double dx, dy;
         uint32_t rgba;
+        const GraphOutline* outline = nullptr;
     };
     // Fills the graphs in order, each over the ones before, with the coverage of four samples
     // across each pixel and the exact part of its height; the columns left..right (user space,

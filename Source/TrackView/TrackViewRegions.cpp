@@ -404,6 +404,11 @@ void GainLinePath(Path& path, TrackView& view, const wxRect& rect, Region* regio
     flat(flatStart, xe - fo, level, first);
 }
 
+// A waveform layer's outline, kept on the brush until its paths are rebuilt.
+struct LayerOutline : WaveBrush::LayerData {
+    PixelTarget::GraphOutline outline;
+};
+
 // A region that overlaps no other, as gathered for the batch.
 struct BatchItem {
     Region* region;
@@ -961,9 +966,22 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     outer.Reopen();
     for (BatchItem& item : g_batch) {
         PixelTarget::Graph graphs[3];
-        for (int i = 0; i < item.layers.count; ++i)
-            graphs[i] = { static_cast<const cairo_path_t*>(item.layers.natives[i]), item.x + 1 + item.layers.shift,
-                double(item.top + titleHeight), PixelColour(BrushColour(item.ownHue, item.layers.offsets[i])) };
+        for (int i = 0; i < item.layers.count; ++i) {
+            // Each layer's path is read into its outline once and kept with the brush's path.
+            const auto* path = static_cast<const cairo_path_t*>(item.layers.natives[i]);
+            const PixelTarget::GraphOutline* outline = nullptr;
+            if (std::unique_ptr<WaveBrush::LayerData>* data = item.layers.data[i]) {
+                if (!*data) {
+                    auto read = std::make_unique<LayerOutline>();
+                    read->outline.Read(path);
+                    *data = std::move(read);
+                }
+                if (auto* kept = dynamic_cast<const LayerOutline*>(data->get()))
+                    outline = &kept->outline;
+            }
+            graphs[i] = { path, item.x + 1 + item.layers.shift, double(item.top + titleHeight),
+                PixelColour(BrushColour(item.ownHue, item.layers.offsets[i])), outline };
+        }
         item.waveDone = item.layers.count == 0 || inner.FillGraphs(graphs, item.layers.count, INT_MIN / 2, INT_MAX / 2);
         if (!item.waveDone)
             continue;

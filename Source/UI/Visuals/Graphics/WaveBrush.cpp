@@ -149,11 +149,13 @@ WaveBrush::~WaveBrush() { ReleaseNatives(); }
 void WaveBrush::ReleaseNatives()
 {
     const wxGraphicsPath* paths[3] = { m_peak.get(), m_average.get(), m_lower.get() };
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
+        m_layerData[i].reset();
         if (m_natives[i]) {
             paths[i]->UnGetNativePath(m_natives[i]);
             m_natives[i] = nullptr;
         }
+    }
 }
 
 void WaveBrush::Reset()
@@ -231,10 +233,12 @@ bool WaveBrush::GetLayers(wxGraphicsContext* gc, const Rect& rect, WaveTransform
         layers.shift = -double(Trunc(double(int64_t(shape.offset) - m_cachedStart) * m_cachedScale));
     if (m_peak) {
         auto add = [&](const wxGraphicsPath& path, int32_t offset) {
-            void*& native = m_natives[&path == m_peak.get() ? 0 : &path == m_average.get() ? 1 : 2];
+            const int slot = &path == m_peak.get() ? 0 : &path == m_average.get() ? 1 : 2;
+            void*& native = m_natives[slot];
             if (!native)
                 native = path.GetNativePath();
             layers.natives[layers.count] = native;
+            layers.data[layers.count] = &m_layerData[slot];
             layers.paths[layers.count] = &path;
             layers.offsets[layers.count++] = offset;
         };

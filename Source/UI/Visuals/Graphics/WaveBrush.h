@@ -50,10 +50,17 @@ public:
 
     // The filled outlines of a draw, bottom layer first: each path with the shade offset of its
     // colour, moved right by shift pixels.
+    // What a caller works out from a layer's native path, kept by the brush with the path and
+    // dropped with it.
+    struct LayerData {
+        virtual ~LayerData() = default;
+    };
     struct Layers {
         const wxGraphicsPath* paths[3] = {};
         // The native paths of paths (Cairo's cairo_path_t), kept with the outlines.
         const void* natives[3] = {};
+        // The caller's data for each native path, empty until it sets it.
+        std::unique_ptr<LayerData>* data[3] = {};
         int32_t offsets[3] = {};
         int count = 0;
         double shift = 0;
@@ -96,6 +103,7 @@ private:
     std::unique_ptr<wxGraphicsPath> m_peak, m_average, m_lower;
     // Copies of m_peak, m_average and m_lower in the renderer's own form, made on first use.
     void* m_natives[3] = {};
+    std::unique_ptr<LayerData> m_layerData[3]; // a caller's, for each of m_natives
     double m_cachedHeight = 0;
     double m_cachedScale = 0;
     double m_cachedStretch = 0;
