@@ -27,6 +27,8 @@
 
 class AudioFile;
 class MainFrame;
+class PaneInfo;
+class PaneManagerEvent;
 class PaneToolBar;
 class StatusView;
 class ToolBar;
@@ -81,6 +83,9 @@ public:
     static constexpr int kVideoCommand = 6152;
     static constexpr int kPublishCommand = 6020;
     static constexpr int kDisplayTranscriptionCommand = 6172;
+    // The transport bar's keys (Alt+G, Alt+M).
+    static constexpr int kTransportKeyG = 6201;
+    static constexpr int kTransportKeyM = 6202;
 
     MainFrame();
     ~MainFrame() override;
@@ -132,6 +137,15 @@ public:
     // Opens audio again (the audio state becomes 0), repaints the view, re-arms its record tracks
     // and starts the synchronisation service when it is on and not running.
     void RestartAudio();
+    // The audio file opened as the document itself (a WAV or MPEG Layer II file), empty for none:
+    // Save renders a WAV back into it and runs Export for any other.
+    const wxString& GetSourceDocumentPath() const { return m_sourceDocumentPath; }
+    void SetSourceDocumentPath(const wxString& path) { m_sourceDocumentPath = path; }
+    // The output of the last export started from the Export dialog.
+    const wxString& GetLastExportPath() const { return m_lastExportPath; }
+    // Help > Contents: the online guides ("/support" + "/guides") on the host of "HelpHost" in
+    // "Interface"/"Defaults", the product's site when that is not a plain host name.
+    static wxString GetHelpContentsUrl();
     // The plain audio file open as the document (one reference held), or null; Save renders the
     // session back into it.
     AudioFile* GetDocumentAudio() const { return m_documentAudio; }
@@ -282,8 +296,37 @@ private:
     // Check for Update... (6198) and the update event: the update dialog, run modally
     // (MainFrameUpdate.cpp, beside the update module).
     void OnCheckForUpdate(wxCommandEvent& event);
-    // Exit: closes the frame (which may still refuse).
+    // Exit: nothing while a system chooser runs; a registered modal dialog is closed by force
+    // first (nothing when it cannot be); then the frame closes, which may still refuse.
     void OnExit(wxCommandEvent& event);
+    // The frame's close once no modal dialog is registered any more.
+    void CloseAfterModalRun();
+    // The file commands (MainFrameFiles.cpp).
+    void OnOpenSession(wxCommandEvent& event);
+    void OnMRUFile(wxCommandEvent& event);
+    void OnOpenRemoteSession(wxCommandEvent& event);
+    void OnImportFromDevice(wxCommandEvent& event);
+    void OnFileExportAs(wxCommandEvent& event);
+    void OnPublish(wxCommandEvent& event);
+    void OnMusicReport(wxCommandEvent& event);
+    void OnSessionProperties(wxCommandEvent& event);
+    // The items of dialogs not installed are disabled.
+    void OnUpdateFileDialogs(wxUpdateUIEvent& event);
+    // The optional panes and the View menu's pane commands (MainFrameOptionalPanes.cpp).
+    void OnCreatePaneEvent(PaneManagerEvent& event);
+    void OnCreatePane(const PaneInfo& request);
+    void OnTogglePane(wxCommandEvent& event);
+    void OnUpdateTogglePane(wxUpdateUIEvent& event);
+    // Preferences, the Window menu, the transport bar's keys and Help (MainFrameWindow.cpp).
+    void OnPreferences(wxCommandEvent& event);
+    void OnMinimize(wxCommandEvent& event);
+    void OnZoomWindow(wxCommandEvent& event);
+    void OnRestoreWindow(wxCommandEvent& event);
+    void OnUpdateWindowMenu(wxUpdateUIEvent& event);
+    void OnCloseActivePane(wxCommandEvent& event);
+    void OnResetLayout(wxCommandEvent& event);
+    void OnToolViewKey(wxCommandEvent& event);
+    void OnHelpContents(wxCommandEvent& event);
     // A control-surface command and the Transport menu: to CommandCenter::OnMenu.
     void OnCommandCenterEvent(wxCommandEvent& event);
     void OnTransportMenu(wxCommandEvent& event);
@@ -348,6 +391,8 @@ private:
     // The window that had the focus at the last activation change, refocused on activation.
     wxWeakRef<wxWindow> m_focusWindow;
     AudioFile* m_documentAudio = nullptr;
+    wxString m_sourceDocumentPath;
+    wxString m_lastExportPath;
     // The opened audio document being rendered: its temporary file and the document's path.
     wxString m_documentSaveTemp;
     wxString m_documentSaveTarget;

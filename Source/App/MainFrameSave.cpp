@@ -93,11 +93,20 @@ void MainFrame::OnSaveAs(wxCommandEvent& event)
 
 bool MainFrame::SaveSession()
 {
-    // An opened audio file is saved as itself: the session's mix rendered back into it.
-    if (m_documentAudio)
-        return SaveDocumentAudio();
-    if (!CanSaveInPlace(m_documentPath))
+    if (!CanSaveInPlace(m_documentPath)) {
+        // An audio document is saved as itself: a WAV gets the session's mix rendered back into
+        // it; any other format goes through the Export dialog.
+        if (!m_sourceDocumentPath.empty()) {
+            if (wxFileName(m_sourceDocumentPath).GetExt().Lower() == "wav")
+                return SaveDocumentAudio();
+            wxCommandEvent exportCommand(wxEVT_MENU, 6005);
+            OnFileExportAs(exportCommand);
+            return false;
+        }
+        if (m_documentAudio)
+            return SaveDocumentAudio();
         return SaveAs(false);
+    }
     bool saved = false;
     {
         wxBusyCursor busy;
