@@ -261,8 +261,10 @@ void MainFrame::OnUpdateSave(wxUpdateUIEvent& event)
 
 void MainFrame::OnUpdateFileCommands(wxUpdateUIEvent& event)
 {
-    // Publish has no dialog to run until one is installed.
-    const bool offered = event.GetId() != kPublishCommand || bool(GetFileCommandHooks().RunPublish);
+    // Export and Publish have no dialog to run until one is installed.
+    const FileCommandHooks& hooks = GetFileCommandHooks();
+    const int id = event.GetId();
+    const bool offered = (id != kPublishCommand || hooks.RunPublish) && (id != 6005 || hooks.RunExport);
     event.Enable(offered && m_transport.GetState() != CommandCenter::kRecord);
 }
 

@@ -389,7 +389,7 @@ TEST_F(FileCommandsTest, SaveOfAnAudioDocumentThatIsNotAWavRunsExport)
 
 TEST_F(FileCommandsTest, DialogsOfOtherLibrariesAreOfferedOnceInstalled)
 {
-    for (int id : { 6002, 6021, 6022, 6020 })
+    for (int id : { 6002, 6021, 6022, 6020, 6005 })
         EXPECT_EQ(Update(id), 0) << id;
     // Nothing is shown, nothing asked.
     for (int id : { 6002, 6021, 6022, 6020 })
@@ -417,7 +417,8 @@ TEST_F(FileCommandsTest, DialogsOfOtherLibrariesAreOfferedOnceInstalled)
         shown.push_back(6002);
         return int(wxID_CANCEL);
     };
-    for (int id : { 6002, 6021, 6022, 6020 })
+    hooks.RunExport = [](wxWindow*, const wxString&, int, const wxString&, int) { return ExportChoice(); };
+    for (int id : { 6002, 6021, 6022, 6020, 6005 })
         EXPECT_EQ(Update(id), 1) << id;
     for (int id : { 6002, 6021, 6022, 6020 })
         Send(id);
