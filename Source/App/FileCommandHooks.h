@@ -1,6 +1,6 @@
-// What the main window's file commands open that lives in other libraries or other parts of the
-// application: the export, publish, music report, session properties and device-backup dialogs,
-// and the opening of documents by extension. The application installs them at start-up; tests
+// What the main window's file commands open that lives in other libraries: the export, publish,
+// music report, session properties and device-backup dialogs. The application installs them at
+// start-up; tests
 // fill them with their own answers. A dialog whose entry is null is not offered: its menu item
 // is disabled. Each dialog runner shows its dialog modally with the frame as parent and
 // registers it as the modal dialog (ModalDialogMarker) while it runs, so that Exit can close it.
@@ -10,8 +10,6 @@
 
 #include <functional>
 
-class MainFrame;
-class Session;
 class wxWindow;
 struct WaveFormat;
 
@@ -42,21 +40,6 @@ struct FileCommandHooks {
     // On OK the dialog has imported a session from a device backup into the current session.
     std::function<int(wxWindow* parent)> RunSyncBackup;
 
-    // The opening of a document by its extension (a foreign session, a video or audio file):
-    // false when it was not opened.
-    std::function<bool(MainFrame* frame, const wxString& path)> OpenDocument;
-    // Attaches a session adopted from outside (a peer's, a device backup's) to the frame.
-    std::function<void(MainFrame* frame, Session* session)> SetSession;
-    // The New command with the id (0: from the defaults, the clip library emptied when the rates
-    // differ).
-    std::function<void(MainFrame* frame, int id)> NewSession;
-
-    // The synchronisation service's part of a peer's session: the name of the peer the service
-    // resolved at that address (false for an address it does not know), the session document
-    // of a checked URL (null on failure), and the queued download of its recordings.
-    std::function<bool(const wxString& address, wxString& peerName)> FindResolvedPeer;
-    std::function<Session*(const wxString& url)> OpenRemoteSession;
-    std::function<void(Session* session)> DownloadRemoteSession;
 };
 FileCommandHooks& GetFileCommandHooks();
 

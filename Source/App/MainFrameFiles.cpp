@@ -94,12 +94,6 @@ wxString OpenFilter()
     return filter;
 }
 
-bool OpenForeignDocument(MainFrame* frame, const wxString& path)
-{
-    FileCommandHooks& hooks = GetFileCommandHooks();
-    return hooks.OpenDocument && hooks.OpenDocument(frame, path);
-}
-
 // The peer's address as the host part of a URL: an IPv4 address or a host name as it stands, an
 // IPv6 address in brackets; empty for anything else.
 wxString UrlHost(const wxString& address)
@@ -138,7 +132,7 @@ void MainFrame::OnOpenSession(wxCommandEvent&)
         path += ".qstx";
 
     if (IsForeignExtension(extension)) {
-        if (!OpenForeignDocument(this, path))
+        if (!OpenDocument(path))
             return;
         m_documentPath = path;
         SetTitleFromSession();
@@ -155,8 +149,7 @@ void MainFrame::OnOpenSession(wxCommandEvent&)
     if (!session->Open(UString(path), UString(file.GetPath(wxPATH_GET_VOLUME)), false))
         return;
     Session::SetCurrentSampleRate(uint64_t(session->GetSampleRate()));
-    SetDocumentAudio(nullptr);
-    m_sourceDocumentPath.clear();
+    SetSourceDocument(wxString(), nullptr);
     GetSessionPath() = file.GetPath(wxPATH_GET_VOLUME);
     m_transport.Stop();
     WaveCache::Get()->Clear();
@@ -207,7 +200,7 @@ void MainFrame::OnMRUFile(wxCommandEvent& event)
 
     wxBusyCursor busy;
     if (IsForeignExtension(extension)) {
-        OpenForeignDocument(this, path);
+        OpenDocument(path);
         return;
     }
     ClearNowPlayingInfo();
@@ -228,8 +221,7 @@ void MainFrame::OnMRUFile(wxCommandEvent& event)
         return;
     }
     Session::SetCurrentSampleRate(uint64_t(session->GetSampleRate()));
-    SetDocumentAudio(nullptr);
-    m_sourceDocumentPath.clear();
+    SetSourceDocument(wxString(), nullptr);
     WaveCache::Get()->Clear();
     if (m_view)
         m_view->ResetView(false);
@@ -251,7 +243,7 @@ void MainFrame::OnMRUFile(wxCommandEvent& event)
 void MainFrame::OnOpenRemoteSession(wxCommandEvent&)
 {
     const RemoteSessionOffer offer = std::exchange(PendingRemoteSession(), RemoteSessionOffer());
-    FileCommandHooks& hooks = GetFileCommandHooks();
+    SynchronizationHooks& hooks = GetSynchronizationHooks();
     if (!m_synchronizationStarted || !hooks.FindResolvedPeer || !hooks.OpenRemoteSession)
         return;
     // Only a peer the service found on the network, asking for a path that can go into a URL
@@ -267,8 +259,8 @@ void MainFrame::OnOpenRemoteSession(wxCommandEvent&)
     if (!AskSaveChanges())
         return;
     Session* session = hooks.OpenRemoteSession(wxString::Format("http://%s:8000%s", host, offer.path));
-    if (session && hooks.SetSession)
-        hooks.SetSession(this, session);
+    if (session)
+        SetSession(session);
     if (m_view)
         m_view->ResetView(false);
     m_savedUndoSerial = 0;
@@ -287,8 +279,7 @@ void MainFrame::OnImportFromDevice(wxCommandEvent&)
     if (hooks.RunSyncBackup(this) != wxID_OK)
         return;
     Session* session = Session::GetCurrent();
-    if (hooks.SetSession)
-        hooks.SetSession(this, session);
+    SetSession(session);
     WaveCache::Get()->Clear();
     if (m_view)
         m_view->ResetView(false);

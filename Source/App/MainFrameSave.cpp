@@ -48,6 +48,11 @@ bool IsMountRoot(const wxString& folder)
     return folder == "/media" || folder == "/mnt" || folder == "/media/" + user || folder == "/run/media/" + user;
 }
 
+bool IsWavPath(const wxString& path)
+{
+    return path.AfterLast('.').Lower() == "wav" && path.Contains(".");
+}
+
 MainFrame* TopFrame()
 {
     return wxTheApp ? dynamic_cast<MainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
@@ -94,17 +99,15 @@ void MainFrame::OnSaveAs(wxCommandEvent& event)
 bool MainFrame::SaveSession()
 {
     if (!CanSaveInPlace(m_documentPath)) {
-        // An audio document is saved as itself: a WAV gets the session's mix rendered back into
-        // it; any other format goes through the Export dialog.
+        // A session that stands for an audio document is saved as that document: a WAV gets its
+        // mix rendered back into it, any other format goes through the Export dialog.
+        if (IsWavPath(m_sourceDocumentPath))
+            return SaveDocumentAudio();
         if (!m_sourceDocumentPath.empty()) {
-            if (wxFileName(m_sourceDocumentPath).GetExt().Lower() == "wav")
-                return SaveDocumentAudio();
             wxCommandEvent exportCommand(wxEVT_MENU, 6005);
             OnFileExportAs(exportCommand);
             return false;
         }
-        if (m_documentAudio)
-            return SaveDocumentAudio();
         return SaveAs(false);
     }
     bool saved = false;
@@ -218,9 +221,21 @@ bool MainFrame::SaveAs(bool asTemplate)
     wxBusyCursor busy;
     Favorites::SaveIfModified();
     const bool isTemplate = (wxFileExists(path) && IsLockedOrStationery(path)) || path.AfterLast('.') == "qttx";
+    const wxString previousPath = m_documentPath;
+    if (!isTemplate && !m_sourceDocumentPath.empty()
+        && path.BeforeLast('.') == m_sourceDocumentPath.BeforeLast('.') && IsWavPath(m_sourceDocumentPath)) {
+        // The session saved beside the WAV it stands for: the WAV receives the session's mix
+        // first. The session is written once the render ended, so that it cannot change under
+        // the render.
+        m_documentPath.clear();
+        if (SaveDocumentAudio())
+            WaitForDocumentSave();
+    }
     Session* session = Session::GetCurrent();
-    if (!session->Save(UString(path), true, false, isTemplate))
+    if (!session->Save(UString(path), true, false, isTemplate)) {
+        m_documentPath = previousPath;
         return false;
+    }
     m_backupNeeded = false;
     m_modified = false;
     m_recovered = false;

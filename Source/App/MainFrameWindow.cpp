@@ -1,7 +1,6 @@
 // The main window's remaining commands: the Preferences dialog and what the frame does with its
 // answers, the Window menu (minimise, zoom, restore, close the active pane, reset the layout),
 // the two keys that drive the transport bar, and Help > Contents.
-#include "App/FileCommandHooks.h"
 #include "App/MainFrame.h"
 
 #include "Dialogs/OptionsDialog.h"
@@ -94,8 +93,9 @@ void MainFrame::OnPreferences(wxCommandEvent& event)
             && AskQuestion(_("Do you want to create a new session with the chosen sample rate now?"), "Quillstone",
                    wxYES_NO | wxCANCEL | wxICON_QUESTION, this)
                 == wxYES) {
-            if (GetFileCommandHooks().NewSession)
-                GetFileCommandHooks().NewSession(this, 0);
+            // Id 0: from the defaults, the clip library emptied as the rates differ.
+            wxCommandEvent newSession(wxEVT_MENU, 0);
+            OnNewSession(newSession);
         }
     }
     if (m_view)

@@ -555,8 +555,6 @@ public:
     // Asks whether the session's rate should become the rate; answers wxYES, wxNO or wxCANCEL.
     // The application fills it (the main window's question); empty, the answer is wxNO.
     static std::function<int(int rate)>& PromptSampleRateHook();
-    // Set while the main window's opening of a document imports through the view.
-    static bool& DocumentImportRunning();
 
     // Record arming (TrackViewListeners.cpp): true when the track's armed state changed.
     bool RecEnable(int track);

@@ -18,6 +18,7 @@
 #include "Engine/Transport/TransportGlobals.h"
 #include "Foundation/Prompts/InfoDialog.h"
 #include "Foundation/Prompts/Progress.h"
+#include "Interchange/SessionImporter.h"
 #include "ObjectModel/Data/Config.h"
 #include "Panes/ToolView.h"
 #include "Session/Document/Session.h"
@@ -228,26 +229,45 @@ TEST_F(FileCommandsTest, OpenAppendsQstxToATypedNameAndOffersTheFilterAsBuilt)
 
 TEST_F(FileCommandsTest, OpenHandsForeignFilesOnByTheirLowerCaseExtension)
 {
-    std::vector<wxString> handed;
-    bool succeed = false;
-    GetFileCommandHooks().OpenDocument = [&](MainFrame*, const wxString& path) {
-        handed.push_back(path);
-        return succeed;
+    // A reader of FCPXML that reads what the test allows.
+    struct Reader : SessionImporter {
+        bool Load(Session* session, wxString& message) override
+        {
+            if (!*succeed) {
+                message = "Not today.";
+                return false;
+            }
+            session->SetName(UString("Cut"));
+            return true;
+        }
+        bool* succeed = nullptr;
     };
+    std::vector<UString> read;
+    bool succeed = false;
+    RegisterSessionImporter("FCPXML", [&](const UString& path) {
+        read.push_back(path);
+        auto reader = std::make_unique<Reader>();
+        reader->succeed = &succeed;
+        return std::unique_ptr<SessionImporter>(std::move(reader));
+    });
     answers.chooser = wxID_OK;
     const std::string cut = dir.File("Cut.FCPXML");
     std::ofstream(cut) << "<fcpxml/>";
     answers.chosenPath = cut;
+    ErrorLog log;
     Send(wxID_OPEN);
-    ASSERT_EQ(handed.size(), 1u);
-    EXPECT_EQ(handed[0], wxString::FromUTF8(cut));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0], UString(cut));
     EXPECT_TRUE(frame->GetDocumentPath().empty()) << "a failed open changes nothing";
     EXPECT_EQ(frame->GetFileHistory().GetCount(), 0u);
 
     succeed = true;
     Send(wxID_OPEN);
+    EXPECT_EQ(read.size(), 2u);
     EXPECT_EQ(frame->GetDocumentPath(), wxString::FromUTF8(cut));
     EXPECT_EQ(frame->GetFileHistory().GetHistoryFile(0), wxString::FromUTF8(cut));
+    EXPECT_EQ(frame->GetTitle(), "Cut - Quillstone PRO");
+    RegisterSessionImporter("FCPXML", SessionImporterMaker());
 }
 
 TEST_F(FileCommandsTest, ARecentEntryThatIsGoneOrDoesNotReadIsRemovedWithItsMessage)
@@ -378,13 +398,13 @@ TEST_F(FileCommandsTest, SaveOfAnAudioDocumentThatIsNotAWavRunsExport)
         shown.emplace_back(name, folder);
         return ExportChoice();
     };
-    frame->SetSourceDocumentPath(wxString::FromUTF8(dir.File("Take.mp2")));
+    frame->SetSourceDocument(wxString::FromUTF8(dir.File("Take.mp2")), nullptr);
     Send(wxID_SAVE);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].first, "Take");
     EXPECT_EQ(shown[0].second, wxString::FromUTF8(dir.Path()));
     EXPECT_TRUE(answers.requests.empty()) << "no Save As";
-    frame->SetSourceDocumentPath(wxString());
+    frame->SetSourceDocument(wxString(), nullptr);
 }
 
 TEST_F(FileCommandsTest, DialogsOfOtherLibrariesAreOfferedOnceInstalled)
@@ -448,7 +468,7 @@ TEST_F(FileCommandsTest, RequestPathsOfPeersAreCheckedBeforeAUrlIsBuilt)
 TEST_F(FileCommandsTest, APeersSessionIsTakenOnlyFromAResolvedPeerAndWhenTheUserAgrees)
 {
     std::vector<wxString> opened;
-    FileCommandHooks& hooks = GetFileCommandHooks();
+    SynchronizationHooks& hooks = GetSynchronizationHooks();
     hooks.FindResolvedPeer = [](const wxString& address, wxString& name) {
         name = "Field Phone";
         return address == "10.0.0.5";
@@ -519,8 +539,8 @@ TEST_F(FileCommandsTest, PreferencesAsksForANewSessionOnlyWhenTheNewRateDiffersF
     const int storedRate = Session::GetDefaultSampleRate();
     Session::SetDefaultSampleRate(44100);
     Session::GetCurrent()->SetSampleRate(44100);
-    std::vector<int> newSessions;
-    GetFileCommandHooks().NewSession = [&](MainFrame*, int id) { newSessions.push_back(id); };
+    Markers::Get()->Add(1000, -1, "Old", false);
+    frame->MarkSaved();
 
     answers.question = wxYES;
     WhilePreferencesShow([&](wxDialog* dialog) {
@@ -530,30 +550,38 @@ TEST_F(FileCommandsTest, PreferencesAsksForANewSessionOnlyWhenTheNewRateDiffersF
     EXPECT_EQ(Session::GetDefaultSampleRate(), 48000);
     ASSERT_EQ(answers.questions.size(), 1u);
     EXPECT_EQ(answers.questions[0], "Quillstone: Do you want to create a new session with the chosen sample rate now?");
-    EXPECT_EQ(newSessions, std::vector<int> { 0 });
+    // Yes: a new session at the new rate.
+    EXPECT_EQ(Session::GetCurrent()->GetSampleRate(), 48000);
+    EXPECT_EQ(Markers::Get()->GetCount(), 0u);
 
-    // Back to the session's own rate: no question.
+    // No keeps the session at its own rate; only new sessions take the new one.
     answers.questions.clear();
+    answers.question = wxNO;
     WhilePreferencesShow([&](wxDialog* dialog) {
         ChooseRate(dialog, 44100);
         ClickOK(dialog);
     });
     EXPECT_EQ(Session::GetDefaultSampleRate(), 44100);
-    EXPECT_TRUE(answers.questions.empty());
+    EXPECT_EQ(answers.questions.size(), 1u);
+    EXPECT_EQ(Session::GetCurrent()->GetSampleRate(), 48000);
 
-    // The rate unchanged while it differs from the session's: no question either.
-    Session::GetCurrent()->SetSampleRate(48000);
-    WhilePreferencesShow([&](wxDialog* dialog) { ClickOK(dialog); });
+    // The session's own rate: no question.
+    answers.questions.clear();
+    WhilePreferencesShow([&](wxDialog* dialog) {
+        ChooseRate(dialog, 48000);
+        ClickOK(dialog);
+    });
+    EXPECT_EQ(Session::GetDefaultSampleRate(), 48000);
     EXPECT_TRUE(answers.questions.empty());
 
     // Cancel applies nothing.
     WhilePreferencesShow([&](wxDialog* dialog) {
-        ChooseRate(dialog, 48000);
+        ChooseRate(dialog, 44100);
         wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
         dialog->GetEventHandler()->ProcessEvent(cancel);
     });
-    EXPECT_EQ(Session::GetDefaultSampleRate(), 44100);
-    EXPECT_EQ(newSessions.size(), 1u);
+    EXPECT_EQ(Session::GetDefaultSampleRate(), 48000);
+    EXPECT_TRUE(answers.questions.empty());
     Session::SetDefaultSampleRate(storedRate);
 }
 

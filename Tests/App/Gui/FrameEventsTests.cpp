@@ -537,7 +537,7 @@ TEST_F(FrameEventsTest, SavingAnOpenedAudioDocumentRendersBesideItAndReplacesIt)
     const std::string document = OpenToneSession(folder, "Take", 1);
     AudioFile* file = AudioPool::Get()->FindFile(UString(document), false);
     ASSERT_NE(file, nullptr);
-    frame->SetDocumentAudio(file);
+    frame->SetSourceDocument(wxString::FromUTF8(document), file);
     // Nobody answers a finished progress window here.
     GetPromptHooks().CreateProgressHandler = [](const wxString& finalMessage) { new ConsoleProgress(finalMessage); };
     Tick();
@@ -573,6 +573,6 @@ TEST_F(FrameEventsTest, SavingAnOpenedAudioDocumentRendersBesideItAndReplacesIt)
     EXPECT_NE(Inode(document), inode) << "replaced, not written over";
 
     GetPromptHooks().CreateProgressHandler = nullptr;
-    frame->SetDocumentAudio(nullptr);
+    frame->SetSourceDocument(wxString(), nullptr);
     Session::GetCurrent()->Reset(true);
 }
