@@ -3,6 +3,7 @@
 #include "App/MainFrame.h"
 
 #include "Dialogs/RegionProperties.h"
+#include "Dialogs/TrackViewChoosers.h"
 #include "Docking/ToolBar/ToolBar.h"
 #include "Foundation/Drawing/DrawingHelpers.h"
 #include "Foundation/Files/Resources.h"
@@ -47,6 +48,10 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
     // A recording's new files are in the backup at once.
     TrackView::AutosaveHook() = [this] { Autosave(); };
     GetTrackViewDialogHooks().RunRegionProperties = &RegionProperties::Run;
+    GetTrackViewDialogHooks().RunImportChooser = &TrackViewChoosers::RunImport;
+    GetTrackViewDialogHooks().RunExport = &ExportDialog::Run;
+    GetTrackViewDialogHooks().ImportFolder = &MainFrame::GetImportPath;
+    GetTrackViewDialogHooks().ExportFolder = &MainFrame::GetExportPath;
     TrackView::PromptSampleRateHook() = [this](int rate) { return PromptSampleRate(rate); };
     m_paneManager.AddPane(m_view, Describe("EditView", wxString(), PaneDirectionCentre, 0, 0, 0, 0x300));
 

@@ -1047,7 +1047,3 @@ void TrackView::FadeOutGainTip()
     if (GainTip* tip = std::exchange(m_gainTip, nullptr))
         tip->FadeOut();
 }
-
-// Stand-in of the drag out of the view, which its own operations fill: the gestures call it
-// where it belongs.
-bool TrackView::StartDrag() { return false; }

@@ -1,0 +1,286 @@
+// Drops through the view's real drop target and drags out of the view: outside file lists
+// (offered as the desktop offers them, their data fetched at the drop), in-process region drags
+// (the drag loop replaced by a script that drives the view's target), the picture of the item
+// and its translucency, and the session and history after each.
+#include "TrackViewEditFixture.h"
+
+#include "TrackView/TrackCommand.h"
+#include "TrackView/TrackViewDropTarget.h"
+#include "UI/Visuals/Input/DataObjectImpl.h"
+#include "UI/Visuals/Input/DragDrop.h"
+
+#include <wx/ffile.h>
+
+using namespace TrackViewTest;
+
+namespace {
+
+// The script of an in-process drag: the target it drives, the points it passes (the last one is
+// the drop, none: the drag ends nowhere) and the default result wx proposes.
+struct DragScript {
+    TrackView::DropTarget* target = nullptr;
+    std::vector<wxPoint> points;
+    wxDragResult proposal = wxDragMove;
+    std::vector<wxDragResult> overResults;
+    wxBitmap preview;
+    wxRect previewRect;
+};
+DragScript g_script;
+
+wxDragResult PlayDrag(wxDataObject&, wxWindow*, int)
+{
+    DragScript& s = g_script;
+    if (s.points.empty())
+        return wxDragNone;
+    wxDragResult result = s.target->OnEnter(s.points.front().x, s.points.front().y, s.proposal);
+    if (result == wxDragNone)
+        return wxDragNone;
+    for (const wxPoint& p : s.points)
+        s.overResults.push_back(s.target->OnDragOver(p.x, p.y, s.proposal));
+    s.preview = s.target->GetPreview();
+    s.previewRect = s.target->GetPreviewRect();
+    const wxPoint drop = s.points.back();
+    s.target->OnLeave();
+    if (!s.target->OnDrop(drop.x, drop.y))
+        return wxDragNone;
+    return s.target->OnData(drop.x, drop.y, s.proposal);
+}
+
+class TrackViewDrop : public TrackViewEditFixture {
+protected:
+    void SetUp() override
+    {
+        TrackViewEditFixture::SetUp();
+        g_script = DragScript();
+        GetDragDropHooks().RunDrag = &PlayDrag;
+        AutomaticLeveling() = false;
+    }
+
+    void TearDown() override
+    {
+        GetDragDropHooks().RunDrag = nullptr;
+        TrackView::GetDropTargetHooks() = TrackView::DropTargetHooks();
+        g_script = DragScript();
+        AutomaticLeveling() = true;
+        TrackViewEditFixture::TearDown();
+    }
+
+    TrackView::DropTarget* Target() { return view->GetDropTargetOfView(); }
+
+    // The desktop offers a file list of the paths; its data comes only at the drop.
+    void OfferFiles(const std::vector<std::string>& paths)
+    {
+        TrackView::GetDropTargetHooks().offeredFormat = [] { return wxDataFormat(wxDF_FILENAME); };
+        std::string list;
+        for (const std::string& path : paths)
+            list += "file://" + path + "\r\n";
+        TrackView::GetDropTargetHooks().fetchData = [list](wxDataObject& data) {
+            return data.SetData(wxDataFormat(wxDF_FILENAME), list.size(), list.data());
+        };
+    }
+
+    // One drop of the offered files at the point; the result of the drop.
+    wxDragResult DropAt(int x, int y)
+    {
+        if (Target()->OnEnter(x, y, wxDragCopy) == wxDragNone)
+            return wxDragNone;
+        if (Target()->OnDragOver(x, y, wxDragCopy) == wxDragNone)
+            return wxDragNone;
+        Target()->OnLeave();
+        if (!Target()->OnDrop(x, y))
+            return wxDragNone;
+        return Target()->OnData(x, y, wxDragCopy);
+    }
+
+    int RowY(int track) { return view->GetTrackY(track) + view->GetDefaultTrackHeight() / 2; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Files from other programs
+
+TEST_F(TrackViewDrop, OneOutsideFileIsImportedWhereItIsDroppedAndOthersAreRefused)
+{
+    Session::GetCurrent()->SetSampleRate(44100);
+    AddTrack("A");
+    AddTrack("B");
+    CreateView(wxSize(1000, 300));
+    const std::string wav = WriteTitledWav("drop.wav", 44100, 1, "Dropped");
+    const std::string png = dir.File("cover.png");
+    wxImage(4, 4).SaveFile(wxString::FromUTF8(png.c_str()), wxBITMAP_TYPE_PNG);
+
+    const struct {
+        std::vector<std::string> files;
+        const char* what;
+    } refused[] = {
+        { { wav, wav }, "two files" },
+        { { png }, "an image" },
+        { { dir.File("missing.wav") }, "a missing file" },
+    };
+    const int x = view->TimeToX(3000);
+    for (const auto& c : refused) {
+        OfferFiles(c.files);
+        EXPECT_EQ(DropAt(x, RowY(1)), wxDragNone) << c.what;
+        EXPECT_EQ(Row(1), "") << c.what;
+        EXPECT_EQ(Steps(), 0u) << c.what;
+    }
+
+    // Hovering takes the list on its format alone: no picture until the data comes.
+    OfferFiles({ wav });
+    EXPECT_EQ(Target()->OnEnter(x, RowY(1), wxDragMove), wxDragCopy);
+    EXPECT_FALSE(Target()->GetPreview().IsOk());
+    Target()->OnLeave();
+    EXPECT_EQ(DropAt(x, RowY(1)), wxDragCopy);
+    EXPECT_EQ(Row(0), "");
+    EXPECT_EQ(Row(1), "3000+1000/0/0");
+    EXPECT_EQ(Session::GetCurrent()->GetTracks()[1]->front()->GetName(), UString("Dropped"));
+    ASSERT_EQ(Steps(), 1u);
+    const auto* step = static_cast<const wxCommand*>(History()->GetCommands().GetLast()->GetData());
+    EXPECT_EQ(step->GetName().BeforeFirst(':'), _("Insert"));
+}
+
+TEST_F(TrackViewDrop, AMasterTrackTheHeaderAndThePrivateFormatsOfOtherProgramsRefuse)
+{
+    AddTrack("A");
+    Session::GetCurrent()->GetTracks().push_back(new Track(UString("Master"), 1, Track::kMaster));
+    CreateView(wxSize(1000, 300));
+    OfferFiles({ WriteTitledWav("drop.wav", 44100, 1) });
+    const int x = view->TimeToX(1000);
+    ASSERT_EQ(Target()->OnEnter(x, RowY(0), wxDragMove), wxDragCopy);
+    EXPECT_EQ(Target()->OnDragOver(x, RowY(0), wxDragMove), wxDragCopy);
+    EXPECT_EQ(Target()->OnDragOver(x, RowY(1), wxDragMove), wxDragNone);
+    EXPECT_EQ(Target()->OnDragOver(5, RowY(0), wxDragMove), wxDragNone);
+    EXPECT_FALSE(Target()->OnDrop(x, RowY(1)));
+    Target()->OnLeave();
+
+    for (const wxDataFormat& format : { TransferTokens::ClipFormat(), TransferTokens::ElementFormat() }) {
+        TrackView::GetDropTargetHooks().offeredFormat = [format] { return format; };
+        EXPECT_EQ(Target()->OnEnter(x, RowY(0), wxDragMove), wxDragNone) << format.GetId();
+    }
+    EXPECT_EQ(Row(0), "");
+    EXPECT_EQ(Steps(), 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drags inside the view
+
+TEST_F(TrackViewDrop, ARegionDraggedNowhereChangesNothing)
+{
+    AddTrack("A");
+    Region* region = Add(0, 2000, 2000);
+    CreateView(wxSize(1000, 300));
+    view->AddToSelection(region);
+    view->SetPressPoint(wxPoint(view->TimeToX(3000), RowY(0)));
+    const std::string before = Saved();
+    g_script.target = Target();
+    EXPECT_TRUE(view->StartDrag());
+    EXPECT_EQ(Saved(), before);
+    EXPECT_EQ(Steps(), 0u);
+    EXPECT_EQ(view->GetPendingCommand(), nullptr);
+    EXPECT_FALSE(view->IsDraggingOut());
+
+    // Nothing selected: nothing to drag.
+    view->ClearRegionSelection(false);
+    EXPECT_FALSE(view->StartDrag());
+}
+
+TEST_F(TrackViewDrop, AMoveInsideTheViewIsOneDragStepAndLandsUnderThePicturesLeftEdge)
+{
+    AddTrack("A");
+    AddTrack("B");
+    Region* region = Add(0, 2000, 2000);
+    CreateView(wxSize(1000, 300));
+    view->AddToSelection(region);
+    // Grabbed 1 s into the region, dropped with the mouse at 4 s on the second track: the region
+    // starts at 3 s.
+    view->SetPressPoint(wxPoint(view->TimeToX(3000), RowY(0)));
+    const std::string before = Saved();
+    g_script.target = Target();
+    g_script.points = { wxPoint(view->TimeToX(3500), RowY(0)), wxPoint(view->TimeToX(4000), RowY(1)) };
+    EXPECT_TRUE(view->StartDrag());
+    EXPECT_EQ(Row(0), "");
+    EXPECT_EQ(Row(1), "3000+2000/0/0");
+    ASSERT_EQ(Steps(), 1u);
+    const auto* step = static_cast<const wxCommand*>(History()->GetCommands().GetLast()->GetData());
+    EXPECT_EQ(step->GetName().BeforeFirst(':'), _("Drag"));
+    // The picture followed the mouse with its hot spot at the grab point.
+    ASSERT_TRUE(g_script.preview.IsOk());
+    EXPECT_EQ(g_script.preview.GetWidth(), view->LengthToPixels(2000) + 2);
+    EXPECT_EQ(g_script.previewRect.x, view->TimeToX(3000));
+    EXPECT_EQ(g_script.overResults, (std::vector<wxDragResult> { wxDragMove, wxDragMove }));
+    ExpectUndoRedo(before, 0);
+}
+
+TEST_F(TrackViewDrop, TheStartOffsetRoundsAwayFromZero)
+{
+    const struct {
+        int64_t press, start;
+        double zoom;
+        int offset;
+    } cases[] = {
+        { 1000, 0, 0.1, 100 },
+        { 1005, 0, 0.1, 101 }, // 100.5 + 0.5
+        { 1004, 0, 0.1, 100 },
+        { 0, 1005, 0.1, -101 },
+        { 0, 1004, 0.1, -100 },
+        { 500, 500, 0.1, 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TrackView::DragStartOffset(c.press, c.start, c.zoom), c.offset) << c.press << " " << c.start;
+}
+
+TEST_F(TrackViewDrop, ThePictureIsTranslucentAndCroppedAroundTheGrabPointWhenWide)
+{
+    AddTrack("A");
+    AddTrack("B");
+    Region* region = Add(0, 0, 2000);
+    CreateView(wxSize(1000, 300));
+    view->AddToSelection(region);
+    view->SetPressPoint(wxPoint(view->TimeToX(500), RowY(0)));
+    g_script.target = Target();
+    g_script.points = { wxPoint(view->TimeToX(600), RowY(1)) };
+    g_script.proposal = wxDragCopy;
+    EXPECT_TRUE(view->StartDrag());
+    ASSERT_TRUE(g_script.preview.IsOk());
+    wxImage picture = g_script.preview.ConvertToImage();
+    ASSERT_TRUE(picture.HasAlpha());
+    int keyed = 0, translucent = 0, other = 0;
+    for (int y = 0; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x) {
+            const bool key = picture.GetRed(x, y) == 255 && picture.GetGreen(x, y) == 254;
+            const int alpha = picture.GetAlpha(x, y);
+            (key && alpha == 0 ? keyed : !key && alpha == 153 ? translucent : other)++;
+        }
+    EXPECT_GT(keyed, 0);
+    EXPECT_GT(translucent, 0);
+    EXPECT_EQ(other, 0);
+
+    // Zoomed in so far that the region is wider than twice the view: cropped around the grab.
+    DestroyView();
+    g_script = DragScript();
+    Region* wide = Add(0, 4000, 10000);
+    CreateView(wxSize(400, 300));
+    for (int i = 0; i < 12 && view->LengthToPixels(10000) <= 2 * 400; ++i)
+        view->Zoom(true, false, false, 200);
+    ASSERT_GT(view->LengthToPixels(10000), 800);
+    view->AddToSelection(wide);
+    const int grab = view->LengthToPixels(7500);
+    view->SetPressPoint(wxPoint(view->TimeToX(11500), RowY(0)));
+    g_script.target = Target();
+    g_script.points = { wxPoint(300, RowY(1)) };
+    g_script.proposal = wxDragCopy;
+    EXPECT_TRUE(view->StartDrag());
+    ASSERT_TRUE(g_script.preview.IsOk());
+    const int client = view->GetClientSize().x;
+    EXPECT_LE(g_script.preview.GetWidth(), 2 * client + 2);
+    EXPECT_NEAR(double(g_script.previewRect.x), 300.0 - client, 1.0);
+    // The copy still starts where the true start lay under the mouse.
+    const int expected = std::max(view->XToTime(300 - grab), 0);
+    EXPECT_EQ(Row(0), "0+2000/0/0 4000+10000/0/0");
+    const Track* track = Session::GetCurrent()->GetTracks()[1];
+    bool found = false;
+    for (const Region* r : *track)
+        found = found || std::abs(r->GetStart() - expected) <= 2 / view->GetZoom() + 1;
+    EXPECT_TRUE(found) << Row(1) << " expected start " << expected;
+}
+
+} // namespace
