@@ -1,7 +1,8 @@
 // The tree view at sizes: expanding one row of 10,000 children (generation and layout) against a
 // wxTreeCtrl appending and expanding the same 10,000 labels in the same run (goal: at most twice
-// its time); and, in a tree of 100,000 mapped rows, ContainerFromItem plus one Down step (focus,
-// selection, layout and a 1920 x 1080 render into a wxBitmap), within the 16.7 ms frame budget.
+// its time; only the rows in view are measured); and, in a tree of 100,000 mapped rows,
+// ContainerFromItem plus one Down step (focus, selection, layout and a 1920 x 1080 render into a
+// wxBitmap), within the 16.7 ms frame budget.
 // Needs a display (run it under xvfb-run).
 #include "RatioReporter.h"
 
@@ -10,6 +11,7 @@
 #include "UI/Controls/Lists/TreeViewItem.h"
 #include "UI/Visuals/Input/Keyboard.h"
 #include "UI/Visuals/Layout/Panel.h"
+#include "UI/Visuals/Layout/VirtualizingStackPanel.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -90,6 +92,10 @@ void BM_TreeView_ExpandRow(benchmark::State& state)
         state.PauseTiming();
         if (!row->GetItemsPanel() || row->GetItemsPanel()->GetChildren()->GetCount() != labels->GetCount())
             state.SkipWithError("the row's children were not made");
+        // Only the rows in view (and a few around them) are measured.
+        else if (auto* panel = dynamic_cast<VirtualizingStackPanel*>(row->GetItemsPanel());
+                 !panel || panel->GetRealisedCount() > 200)
+            state.SkipWithError("rows out of view were measured");
         tree.Reset();
         state.ResumeTiming();
     }

@@ -58,6 +58,8 @@ public:
             return false;
         case CommandLineRequest::kExport:
             CommandLineExportPath() = request.argument;
+            // Unattended: messages go to the standard error, never into a box that waits.
+            delete wxLog::SetActiveTarget(new wxLogStderr);
             break;
         case CommandLineRequest::kPublish:
             CommandLinePublish() = true;
@@ -98,7 +100,7 @@ public:
     int OnRun() override
     {
         wxApp::OnRun();
-        return 0;
+        return ProgramExitCode();
     }
 
     int OnExit() override

@@ -68,7 +68,17 @@ constexpr int kLastTransportCommand = 6298;
 wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     // Window and system events.
     EVT_CLOSE(MainFrame::OnClose)
+    EVT_ACTIVATE(MainFrame::OnActivate)
+    EVT_SIZE(MainFrame::OnSize)
+    EVT_MOVE(MainFrame::OnMove)
+    EVT_SYS_COLOUR_CHANGED(MainFrame::OnSysColourChanged)
+    EVT_CHAR_HOOK(MainFrame::OnCharHook)
+    EVT_TOOL_ENTER(wxID_ANY, MainFrame::UpdateUndoToolHelp)
     EVT_TIMER(MainFrame::kHousekeepingTimerId, MainFrame::OnTimer)
+    // Events other threads and parts queue to the frame.
+    EVT_COMMAND(wxID_ANY, ResetViewEvent, MainFrame::OnResetViewEvent)
+    EVT_COMMAND(wxID_ANY, MidiSetupChangedEvent, MainFrame::OnMidiDevicesChanged)
+    EVT_COMMAND(wxID_ANY, ProgressFinishedEvent, MainFrame::OnProgressFinished)
     // Commands with their own handlers.
     EVT_UPDATE_UI(wxID_SAVE, MainFrame::OnUpdateSave)
     EVT_MENU(wxID_SAVE, MainFrame::OnFileSave)
@@ -83,8 +93,10 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_MENU(wxID_ABOUT, MainFrame::OnAbout)
     EVT_MENU(MainFrame::kUpdateCheckId, MainFrame::OnCheckForUpdate)
     EVT_COMMAND(wxID_ANY, CheckForUpdateEvent, MainFrame::OnCheckForUpdate)
-    EVT_KEY_DOWN(MainFrame::OnKey)
-    EVT_KEY_UP(MainFrame::OnKey)
+    EVT_MENU(MainFrame::kDisplayTranscriptionCommand, MainFrame::OnDisplayTranscription)
+    EVT_UPDATE_UI(MainFrame::kDisplayTranscriptionCommand, MainFrame::OnUpdateDisplayTranscription)
+    EVT_KEY_DOWN(MainFrame::OnKeyDown)
+    EVT_KEY_UP(MainFrame::OnKeyUp)
     EVT_COMMAND(wxID_ANY, AudioDeviceChangedEvent, MainFrame::OnAudioDevicesChanged)
     EVT_COMMAND(wxID_ANY, ControlSurfaceCommandEvent, MainFrame::OnCommandCenterEvent)
     EVT_MENU_RANGE(kFirstTransportCommand, kLastTransportCommand, MainFrame::OnTransportMenu)
@@ -180,57 +192,10 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
 wxEND_EVENT_TABLE()
 // clang-format on
 
-MainFrame::~MainFrame()
-{
-    m_housekeepingTimer.Stop();
-    m_cardMonitor.Stop();
-    m_transport.Stop();
-    // The panes are listeners of the transport: they go while it still exists.
-    m_statusView = nullptr;
-    TrackView::AutosaveHook() = nullptr;
-    TrackView::PromptSampleRateHook() = nullptr;
-    m_paneManager.UnInit();
-    DestroyChildren();
-    m_content = nullptr;
-    m_trackView = nullptr;
-    m_view = nullptr;
-    m_toolbar = nullptr;
-    m_transportView = nullptr;
-    RemoveTempCopy();
-}
-
-void MainFrame::OnClose(wxCloseEvent& event)
-{
-    if (event.CanVeto() && !AskSaveChanges()) {
-        event.Veto();
-        return;
-    }
-    MainFrameClosing() = true;
-    if (m_view) {
-        wxFileConfig preferences("Quillstone", "Quillstone Systems", wxString(), wxString(),
-            wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
-        m_view->SaveViewSettings(&preferences);
-        preferences.Flush();
-    }
-    Destroy();
-}
-
 void MainFrame::OnAbout(wxCommandEvent&)
 {
     new AboutWindow(Resources::GetBitmap(1, 0, -1, -1), -1, this,
         wxBORDER_SIMPLE | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR);
-}
-
-void MainFrame::OnKey(wxKeyEvent& event)
-{
-    int key = event.GetKeyCode();
-    // The media keys arrive as ordinary key events; play/pause is the transport's Space.
-    if (key == WXK_MEDIA_PLAY_PAUSE)
-        key = WXK_SPACE;
-    // The track keys wind (with Shift, shuttle) while held.
-    key = TranslateMediaKey(key, event.GetModifiers());
-    if (!m_transport.OnKey(key, event.GetEventType() == wxEVT_KEY_DOWN, event.GetModifiers()))
-        event.Skip();
 }
 
 void MainFrame::OnExit(wxCommandEvent&)
@@ -354,10 +319,4 @@ void CreateAppleMenu(wxMenuBar* bar, MainFrame* frame)
         help->InsertSeparator(position);
     if (frame)
         frame->AddAccelerators({ wxAcceleratorEntry(wxACCEL_CTRL, 'Q', wxID_EXIT) });
-}
-
-void MainFrame::OnAudioDevicesChanged(wxCommandEvent&)
-{
-    // The device catalogue's check after the rescan finds what came and what went.
-    m_transport.OpenAudio(wxString(), false);
 }

@@ -11,16 +11,21 @@
 #include "Docking/Manager/PaneManager.h"
 #include "Engine/Transport/CommandCenter.h"
 #include "Foundation/Text/UString.h"
+#include "Platform/ColorSchemeWatch.h"
 #include "Platform/SoundCardMonitor.h"
 
 #include <wx/accel.h>
 #include <wx/docview.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
+class AudioFile;
 class MainFrame;
 class PaneToolBar;
 class StatusView;
@@ -47,6 +52,18 @@ bool& SynchronizationEnabled();
 // has no "Import &Media Item..." item.
 wxString& MediaItemFolder();
 
+// The process's exit status: 0 unless a step the command line asked for failed (an export that
+// could not be made).
+int& ProgramExitCode();
+
+// The peer synchronisation service, which the first audio start creates while "Synchronization"
+// is on and the close ends; installed by the library that provides it (none: no service).
+struct SynchronizationHooks {
+    std::function<void(MainFrame* frame)> Start;
+    std::function<void()> Stop;
+};
+SynchronizationHooks& GetSynchronizationHooks();
+
 // Completes a built menu bar for this platform: the Help menu gains "Check for &Update..."
 // between "&Contents" and "&About...", each set apart by a separator, and the frame's accelerators
 // gain Ctrl+Q for Exit (the File item keeps its Alt+F4).
@@ -58,10 +75,12 @@ public:
     static constexpr int kHousekeepingTimerId = 5000;
     static constexpr int kFirstTemplateId = 6024;
     static constexpr int kUpdateCheckId = 6198;
-    // The housekeeping timer's intervals: the regular tick, and the tick that soon takes the
-    // outcome of a backup being written.
-    static constexpr int kNormalTickInterval = 60000;
+    // The housekeeping timer's tick that soon takes the outcome of a backup being written.
     static constexpr int kBackupCheckInterval = 1000;
+    static constexpr int kManuscriptCommand = 6151;
+    static constexpr int kVideoCommand = 6152;
+    static constexpr int kPublishCommand = 6020;
+    static constexpr int kDisplayTranscriptionCommand = 6172;
 
     MainFrame();
     ~MainFrame() override;
@@ -70,6 +89,8 @@ public:
     // The window that has the keyboard focus while no pane does: the track view.
     wxWindow* GetContent() const { return m_content; }
     TrackView* GetTrackView() const { return m_view; }
+    // The track view of the application's top window when that is the main window, else null.
+    static TrackView* TopTrackView();
     ToolView* GetTransportView() const { return m_transportView; }
     ToolBar* GetMainToolBar() const { return m_toolbar; }
     StatusView* GetStatusView() const { return m_statusView; }
@@ -84,6 +105,44 @@ public:
     bool IsRecovered() const { return m_recovered; }
     bool IsCleanStart() const { return m_cleanStart; }
     wxTimer& GetHousekeepingTimer() { return m_housekeepingTimer; }
+    // The housekeeping state (the timer's decisions read it).
+    int32_t GetAudioState() const { return m_audioState; }
+    int32_t GetMidiChanged() const { return m_midiChanged; }
+    int32_t GetNormalTicks() const { return m_normalTicks; }
+    bool IsClosePending() const { return m_closePending; }
+    bool IsActiveFlag() const { return m_active != 0; }
+
+    // Keeps the floating status window at the top right corner of the client area.
+    void StoreFrameGeometry();
+    // The screen position of the next floating pane: 20 pixels further down and right at every
+    // call of the process.
+    wxPoint GetNextFloatingPosition();
+    // Opens the Manuscript pane when it has no window yet.
+    void ShowManuscript();
+    // Opens the Video pane when the session has a video and the pane has no window yet.
+    void ShowVideo();
+    // Asks whether the session takes the rate; on Yes the session and the transport change to
+    // it (the position kept). The answer: wxYES, wxNO or wxCANCEL; the track view's import asks
+    // through its hook.
+    int PromptSampleRate(int rate);
+    // Renders the session's mix from 0 to its length into a WAV file at the current rate (the
+    // opened audio document's channels), after the background tasks; needs no open device.
+    // False, after its message, when the export could not be started.
+    bool ExportCommandLine(const wxString& path);
+    // Opens audio again (the audio state becomes 0), repaints the view, re-arms its record tracks
+    // and starts the synchronisation service when it is on and not running.
+    void RestartAudio();
+    // The plain audio file open as the document (one reference held), or null; Save renders the
+    // session back into it.
+    AudioFile* GetDocumentAudio() const { return m_documentAudio; }
+    void SetDocumentAudio(AudioFile* file);
+    // Renders the session into the opened audio document: into a temporary file beside it, which
+    // replaces it once the render is done. False when the render could not be started.
+    bool SaveDocumentAudio();
+    bool IsDocumentSaveRunning() const { return !m_documentSaveTemp.empty(); }
+    // Unsaved changes of any kind: a recovered session, changes outside the undo history, an
+    // undo step since the save, a modified session.
+    bool HasUnsavedChanges() const;
 
     // The pane manager whose active pane receives the forwarded commands, and where the
     // track-view commands go (the frame's own view; tests set another window).
@@ -137,11 +196,9 @@ public:
     // The save-changes question: true when the caller may go on (nothing to save, saved, or
     // not to be saved), false when the user cancelled or the save failed.
     bool AskSaveChanges();
-    // Asks whether the session's sample rate should become the rate: Yes changes it. Answers
-    // wxYES, wxNO or wxCANCEL; the track view's import asks through it.
-    int PromptSampleRate(int rate);
-    // Save: in place when the session has a writable "qstx" file of an absolute path, else Save
-    // As. True when the session was written.
+    // Save: an opened audio document rendered back into its file (true once its render started);
+    // in place when the session has a writable "qstx" file of an absolute path, else Save As.
+    // True when the session was written.
     bool SaveSession();
     // Save As, as a session or a template; true when the file was written.
     bool SaveAs(bool asTemplate);
@@ -186,11 +243,37 @@ private:
     void CreatePanes(wxConfigBase* preferences);
     void FillToolBar();
 
-    // The close of the main window; refused when the save-changes question is cancelled or the
-    // save fails.
+    // The close of the main window (MainFrameEvents.cpp): held back while the transport records
+    // or background tasks run, refused when the save-changes question is cancelled or the save
+    // fails, deferred while a progress run or the pool copies it queued go on.
     void OnClose(wxCloseEvent& event);
-    // The housekeeping timer's tick: so far the crash backup.
+    void OnActivate(wxActivateEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnMove(wxMoveEvent& event);
+    void OnSysColourChanged(wxSysColourChangedEvent& event);
+    // The appearance changed (the system colours, or the desktop's colour scheme).
+    void ApplyColourChange();
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    // Pane navigation (Ctrl+Tab, with Shift backwards) and Escape to the track view; false for
+    // other keys.
+    bool HandleNavigationKey(const wxKeyEvent& event);
+    // The transport's keys; false when it does not take the key.
+    bool PassKeyToTransport(const wxKeyEvent& event, bool down);
+    void UpdateUndoToolHelp(wxCommandEvent& event);
+    void OnDisplayTranscription(wxCommandEvent& event);
+    void OnUpdateDisplayTranscription(wxUpdateUIEvent& event);
+    // The housekeeping timer's tick (MainFrameHousekeeping.cpp).
     void OnTimer(wxTimerEvent& event);
+    void CleanAudioFolderIfDue();
+    void OnMidiDevicesChanged(wxCommandEvent& event);
+    void OnResetViewEvent(wxCommandEvent& event);
+    void OnProgressFinished(wxCommandEvent& event);
+    // The pending close once background work is done: a forced close stays forced.
+    void ContinueClose();
+    // Takes the rendered document file in once its render has ended.
+    void FinishDocumentSave();
     void OnFileSave(wxCommandEvent& event);
     // Save As... and Save As Template...
     void OnSaveAs(wxCommandEvent& event);
@@ -201,8 +284,6 @@ private:
     void OnCheckForUpdate(wxCommandEvent& event);
     // Exit: closes the frame (which may still refuse).
     void OnExit(wxCommandEvent& event);
-    // Key-down and key-up: passed on (skipped) only when the transport does not take the key.
-    void OnKey(wxKeyEvent& event);
     // A control-surface command and the Transport menu: to CommandCenter::OnMenu.
     void OnCommandCenterEvent(wxCommandEvent& event);
     void OnTransportMenu(wxCommandEvent& event);
@@ -252,12 +333,32 @@ private:
     int32_t m_midiChanged = 32767;
     uint32_t m_pluginsToLoad = 1;
     uint8_t m_active = 1;
+    int32_t m_normalTicks = 0;
+    bool m_closePending = false;
+    // The pending close was one that cannot be refused.
+    bool m_forcedClose = false;
+    // A close that could not be refused wrote the backup of unsaved changes: it stays.
+    bool m_keepBackup = false;
+    bool m_beingDestroyed = false;
+    bool m_exportedOnce = false;
+    // The command-line export's render was started; its progress end closes the program.
+    bool m_commandLineExport = false;
+    wxString m_commandLineExportPath;
+    bool m_synchronizationStarted = false;
+    // The window that had the focus at the last activation change, refocused on activation.
+    wxWeakRef<wxWindow> m_focusWindow;
+    AudioFile* m_documentAudio = nullptr;
+    // The opened audio document being rendered: its temporary file and the document's path.
+    wxString m_documentSaveTemp;
+    wxString m_documentSaveTarget;
     // Shift was held at start and there was no backup: no stored window state this time.
     bool m_cleanStart = false;
 
     // Sound cards coming and going reach OnAudioDeviceChange through it; it stops before the hub
     // goes.
     SoundCardMonitor m_cardMonitor;
+    // The desktop's light or dark switch, handled as a change of the system colours.
+    std::unique_ptr<ColorSchemeWatch> m_colorSchemeWatch;
     wxWindow* m_content = nullptr;
     // Where track-view commands go: the frame's own view, or another window a test sets.
     wxWindow* m_trackView = nullptr;

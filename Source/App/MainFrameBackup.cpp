@@ -76,13 +76,3 @@ void MainFrame::SetBackupNeeded()
     if (auto* frame = wxTheApp ? dynamic_cast<MainFrame*>(wxTheApp->GetTopWindow()) : nullptr)
         frame->m_backupNeeded = true;
 }
-
-void MainFrame::OnTimer(wxTimerEvent&)
-{
-    // A frame that is closing writes no more backups: its session was saved or discarded.
-    if (!m_view || MainFrameClosing())
-        return;
-    Autosave();
-    // The outcome of a backup being written is taken at the next tick, soon.
-    m_housekeepingTimer.StartOnce(m_backupWriting ? kBackupCheckInterval : kNormalTickInterval);
-}

@@ -93,6 +93,9 @@ void MainFrame::OnSaveAs(wxCommandEvent& event)
 
 bool MainFrame::SaveSession()
 {
+    // An opened audio file is saved as itself: the session's mix rendered back into it.
+    if (m_documentAudio)
+        return SaveDocumentAudio();
     if (!CanSaveInPlace(m_documentPath))
         return SaveAs(false);
     bool saved = false;

@@ -106,10 +106,15 @@ MainFrame::MainFrame()
     m_paneManager.Update();
 
     // Key events do not travel up to the frame: the track view's are taken here as well.
-    m_content->Bind(wxEVT_KEY_DOWN, &MainFrame::OnKey, this);
-    m_content->Bind(wxEVT_KEY_UP, &MainFrame::OnKey, this);
+    m_content->Bind(wxEVT_KEY_DOWN, &MainFrame::OnKeyDown, this);
+    m_content->Bind(wxEVT_KEY_UP, &MainFrame::OnKeyUp, this);
     // Without udev the device list is still read at every restart; only the notices are missing.
     m_cardMonitor.Start();
+    m_colorSchemeWatch = std::make_unique<ColorSchemeWatch>([this] {
+        wxSysColourChangedEvent changed;
+        changed.SetEventObject(this);
+        GetEventHandler()->ProcessEvent(changed);
+    });
     m_content->SetFocus();
     Show();
 
@@ -122,6 +127,9 @@ MainFrame::MainFrame()
         event.SetString(argument);
         wxPostEvent(this, event);
     }
+    // Nothing else keeps a suspend from ending a take: the sleep watch runs whatever the media
+    // keys.
+    StartSleepWatch();
     if (MultimediaKeys())
         EnableRemoteKeys(true);
     Manuscript::ReloadInstance();

@@ -15,6 +15,7 @@
 #include <wx/thread.h>
 
 #include <algorithm>
+#include <memory>
 #include <climits>
 #include <condition_variable>
 #include <functional>
@@ -238,6 +239,23 @@ Markers* TrackView::TrackCommand::GetRemovedMarkers()
     return m_removedMarkers.get();
 }
 
+void TrackView::TrackCommand::AddTrackRename(Track* track, const UString& oldName, const UString& newName)
+{
+    if (track)
+        m_renames.push_back({ N::Ref<Track>::Share(track), oldName, newName });
+}
+
+void TrackView::TrackCommand::ApplyRenames(bool undo)
+{
+    if (m_renames.empty())
+        return;
+    for (size_t n = 0; n < m_renames.size(); ++n) {
+        const TrackRename& rename = m_renames[undo ? m_renames.size() - 1 - n : n];
+        m_view->SetObjectName(rename.track.get(), undo ? rename.oldName : rename.newName);
+    }
+    m_view->RefreshHeaderStrip();
+}
+
 void TrackView::TrackCommand::SetClip(int group, Region* clip)
 {
     m_clipGroup = group;
@@ -402,6 +420,7 @@ bool TrackView::TrackCommand::UndoOnUiThread(bool uiThread)
             view->ClearRegionSelection(true);
     }
 
+    ApplyRenames(true);
     ReplayRipple(true);
 
     if (m_savedMarkIn >= 0) {
@@ -506,6 +525,7 @@ bool TrackView::TrackCommand::DoOnUiThread()
             view->ClearRegionSelection(true);
     }
 
+    ApplyRenames(false);
     ReplayRipple(false);
 
     if (m_savedMarkIn >= 0 && m_afterMarkIn >= 0) {
@@ -581,12 +601,48 @@ TrackView::TrackModifyCommand::~TrackModifyCommand()
         track->Release();
 }
 
-void TrackView::TrackModifyCommand::AddTrack(Track* track)
+void TrackView::TrackModifyCommand::AddTrack(Track* track, int at)
 {
     if (!track)
         return;
     track->AddRef();
     m_tracks.push_back(track);
+    m_trackIndexes.push_back(at);
+}
+
+void TrackView::TrackModifyCommand::DetachLinks()
+{
+    Track::ListList& links = *GetView()->m_trackLinks;
+    const auto ours = [this](const Track* track) {
+        return std::find(m_tracks.begin(), m_tracks.end(), track) != m_tracks.end();
+    };
+    for (auto link = links.begin(); link != links.end();) {
+        Track::List& members = **link;
+        if (std::none_of(members.begin(), members.end(), ours)) {
+            ++link;
+            continue;
+        }
+        m_detachedLinks.push_back(members);
+        members.erase(std::remove_if(members.begin(), members.end(), ours), members.end());
+        link = members.size() < 2 ? links.erase(link) : link + 1;
+    }
+}
+
+void TrackView::TrackModifyCommand::RestoreLinks()
+{
+    Track::ListList& links = *GetView()->m_trackLinks;
+    for (const Track::List& original : m_detachedLinks) {
+        Track::List rest;
+        for (Track* track : original)
+            if (std::find(m_tracks.begin(), m_tracks.end(), track) == m_tracks.end())
+                rest.push_back(track);
+        auto kept = std::find_if(links.begin(), links.end(), [&](const auto& link) { return *link == rest; });
+        if (rest.size() >= 2 && kept != links.end())
+            **kept = original;
+        else
+            links.push_back(std::make_unique<Track::List>(original));
+    }
+    m_detachedLinks.clear();
 }
 
 void TrackView::TrackModifyCommand::InsertTracks()
@@ -597,9 +653,11 @@ void TrackView::TrackModifyCommand::InsertTracks()
     for (size_t i = 0; i < m_tracks.size(); ++i) {
         Track* track = m_tracks[i];
         track->AddRef();
-        const size_t at = size_t(std::clamp<int64_t>(int64_t(m_index) + int64_t(i), 0, int64_t(tracks.size())));
+        const int64_t wanted = m_trackIndexes[i] >= 0 ? m_trackIndexes[i] : int64_t(m_index) + int64_t(i);
+        const size_t at = size_t(std::clamp<int64_t>(wanted, 0, int64_t(tracks.size())));
         tracks.insert(tracks.begin() + long(at), track);
     }
+    RestoreLinks();
 }
 
 void TrackView::TrackModifyCommand::RemoveTracks()
@@ -625,6 +683,7 @@ void TrackView::TrackModifyCommand::RemoveTracks()
         }
         track->Release();
     }
+    DetachLinks();
 }
 
 void TrackView::TrackModifyCommand::AfterTrackChange()

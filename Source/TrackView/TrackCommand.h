@@ -78,6 +78,8 @@ public:
     Markers* GetRemovedMarkers();
     // The clip the edit took from a clip-library group.
     void SetClip(int group, Region* clip);
+    // A track the edit renamed: undo gives it the old name back, redo the new one.
+    void AddTrackRename(Track* track, const UString& oldName, const UString& newName);
 
     bool IsUndone() const { return m_undone; }
     const Region::List& GetAddedRegions() const { return m_added; }
@@ -125,6 +127,12 @@ private:
     int32_t m_afterMarkOut = -1;
     std::vector<N::Ref<RegionGroup>> m_addedGroups;
     N::Ref<Region> m_clip;
+    struct TrackRename {
+        N::Ref<Track> track;
+        UString oldName, newName;
+    };
+    std::vector<TrackRename> m_renames;
+    void ApplyRenames(bool undo);
 };
 
 // A step that also inserts or removes tracks at an index of the session's track array.
@@ -141,9 +149,15 @@ public:
     bool GetAddsTracks() const { return m_addsTracks; }
     void SetIndex(int index) { m_index = index; }
     int GetIndex() const { return m_index; }
-    // Appends a track, taking a reference of its own.
-    void AddTrack(Track* track);
+    // Appends a track, taking a reference of its own. at: the index the track was inserted at,
+    // which redo inserts it at again in the same order; -1 places it at the step's index plus
+    // its position in the list.
+    void AddTrack(Track* track, int at = -1);
     const Track::List& GetTracks() const { return m_tracks; }
+    // Takes the step's tracks out of the session's track links (a link left with one track goes),
+    // remembering the links they were in; RestoreLinks puts those links back as they were.
+    void DetachLinks();
+    void RestoreLinks();
 
 private:
     void InsertTracks();
@@ -154,6 +168,8 @@ private:
     bool m_addsTracks = false;
     int32_t m_index = 0;
     Track::List m_tracks;
+    std::vector<int32_t> m_trackIndexes;
+    std::vector<Track::List> m_detachedLinks;
 };
 
 // Grouping (ungroup false) or ungrouping (true) of region groups.

@@ -183,6 +183,7 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     BindListenerEvents();
     BindClipboardEvents();
     BindImportEvents();
+    BindTrackCommands();
     Bind(wxEVT_MENU, &TrackView::OnUndoEvent, this, wxID_UNDO);
     Bind(wxEVT_MENU, &TrackView::OnRedoEvent, this, wxID_REDO);
     Bind(wxEVT_ENTER_WINDOW, &TrackView::OnEnterWindow, this);

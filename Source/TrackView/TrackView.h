@@ -357,6 +357,7 @@ public:
     void SetInputMenuTrack(int track) { m_inputMenuTrack = track; }
     // The slot of the last press in the effects panel.
     int GetEffectMenuSlot() const { return m_effectMenuSlot; }
+    void SetEffectMenuSlot(int slot) { m_effectMenuSlot = slot; }
     // The effect a press in the panel took to drag out, or null.
     Plugin* GetPluginDrag() const { return m_pluginDrag; }
     void SetPluginDrag(Plugin* plugin) { m_pluginDrag = plugin; }
@@ -374,6 +375,12 @@ public:
     bool IsDraggingOut() const { return m_dragOut; }
     // A drag-and-drop of the selection out of the view; true when one ran.
     bool StartDrag();
+    // The drag of the effect taken in the effects panel to another slot (moved, or copied with
+    // the copy modifier); and its outcome on the chain: the effects from the drop slot towards
+    // the source move one slot towards it. False when nothing changed (a copy onto a stretch
+    // with no empty slot is refused).
+    void DragEffect();
+    static bool DropEffectInSlot(PluginCollection* chain, Plugin* dragged, int from, int to, bool copy);
     // The drag's "StartOffset": the pixels from the object's start to the grab time, rounded
     // away from zero.
     static int DragStartOffset(int64_t pressTime, int64_t objectStart, double zoom);
@@ -610,6 +617,33 @@ public:
     // Arms again every track whose record flag is set, in track order.
     void RearmRecordTracks();
 
+    // Track commands (TrackViewTrackCommands.cpp). AddTrack inserts a new track at the index (at
+    // the end beyond the array); undoable, it joins the pending drag step when that is a track
+    // step and stores an "&Add Track" step of its own otherwise. The track array owns the track.
+    Track* AddTrack(const UString& name, int index, bool master, bool undoable);
+    void OnAddTrack(wxCommandEvent& event);
+    void OnDeleteTrack(wxCommandEvent& event);
+    void OnLinkTracks(wxCommandEvent& event);
+    void OnSplitStereo(wxCommandEvent& event);
+    void OnUpdateSplitStereo(wxUpdateUIEvent& event);
+    void OnSplitBySpeaker(wxCommandEvent& event);
+    void OnUpdateSplitBySpeaker(wxUpdateUIEvent& event);
+    void OnLearnProfile(wxCommandEvent& event);
+    void OnApplyProfile(wxCommandEvent& event);
+    // The end of a voice-profile analysis: the header repaints and the user is told.
+    void OnProfileApplied(wxCommandEvent& event);
+
+    // Effect slots, track inputs and effect-stack presets (TrackViewEffectSlots.cpp).
+    void OnInsertEffect(wxCommandEvent& event);
+    void OnInputMenu(wxCommandEvent& event);
+    void OnLoadStack(wxCommandEvent& event);
+    void OnSavePreset(wxCommandEvent& event);
+    // The folder of effect-stack presets, ending in "/".
+    static wxString GetPresetFolder();
+    // Writes the chain as a preset under a temporary name and renames it over the path; false,
+    // with any earlier file at the path untouched, when it could not be written.
+    static bool WritePreset(PluginCollection* chain, const wxString& path);
+
     // One pending clip-gain animation of automatic levelling: the region (a counted reference
     // the item holds), its target clip gain in dB, whether the target lies outside the limits
     // (the tip warns and the gain stays) and the step counter (5000 and above: the next step
@@ -748,8 +782,6 @@ private:
     // Adds meters until there is one per track.
     void CreateMeters();
     void BindImportEvents();
-    // A track added at the end by an import, outside any undo step.
-    Track* AppendImportTrack(const UString& name);
     void DeleteMeters();
     // Pointer bookkeeping of the set-cursor handler: inside flag, last point and modifiers.
     void OnEnterWindow(wxMouseEvent& event);
@@ -887,6 +919,13 @@ private:
     // Names the regions of the pool file whose metadata is the element after its title.
     void NameRegionsFromTitle(N::Element* metadata);
     void BindListenerEvents();
+    void BindTrackCommands();
+    // Split by Speaker: the tracks of the speakers, new ones added at the end into one step.
+    struct SpeakerParts;
+    void AssignSpeakerTracks(std::vector<SpeakerParts>& speakers, int lowest);
+    // The transform of a slot's effect leaves the track with the effect.
+    void DropWaveTransform(Track* track, Plugin* effect);
+    void RefreshEffectsPanel();
     // The clip-gain animation: pending items (first stepped first), its tip and its step.
     AnimationList m_animations;
     GainTip* m_animationTip = nullptr;

@@ -3,6 +3,8 @@
 // the source out, and the whole drag is one "Drag" step.
 #include "TrackView/TrackView.h"
 
+#include "Effects/Plugins/Plugin.h"
+#include "Effects/Plugins/PluginCollection.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Text/TextElement.h"
 #include "Session/Tracks/Clip.h"
@@ -10,9 +12,11 @@
 #include "TrackView/EngineLockScope.h"
 #include "TrackView/TrackCommand.h"
 #include "UI/Visuals/Input/DataObject.h"
+#include "UI/Visuals/Input/DataObjectImpl.h"
 #include "UI/Visuals/Input/DragDrop.h"
 
 #include <wx/cmdproc.h>
+#include <wx/dnd.h>
 
 #include <algorithm>
 #include <climits>
@@ -157,4 +161,74 @@ bool TrackView::StartDrag()
     m_dragMode = 0;
     UpdateSessionLength();
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// An effect dragged between the slots of the effects panel
+
+bool TrackView::DropEffectInSlot(PluginCollection* chain, Plugin* dragged, int from, int to, bool copy)
+{
+    if (!chain || !dragged || to < 0 || to >= kEffectSlots || to == from)
+        return false;
+    const int step = to < from ? 1 : -1;
+    if (copy && GetSlotEffect(chain, to)) {
+        // A copy needs an empty slot between the drop slot and the source; without one the
+        // chain stays as it is (two effects never share a slot).
+        bool room = false;
+        for (int k = to + step; k != from && k >= 0 && k < kEffectSlots && !room; k += step)
+            room = GetSlotEffect(chain, k) == nullptr;
+        if (!room)
+            return false;
+    }
+    // The copy is made first, so that a copy that cannot run leaves the chain alone.
+    N::Ref<Plugin> clone;
+    if (copy) {
+        N::Ref<N::Element> copied(N::Element::Clone(dragged));
+        clone = N::Ref<Plugin>::Share(dynamic_cast<Plugin*>(copied.get()));
+        if (!clone || !clone->Instantiate(false) || !clone->Init(false))
+            return false;
+    }
+    // The effects from the drop slot towards the source move one slot towards it, up to the
+    // first empty slot or the dragged effect.
+    Plugin* p = GetSlotEffect(chain, to);
+    for (int k = to + step; p && p != dragged && k >= 0 && k < kEffectSlots; k += step) {
+        Plugin* q = GetSlotEffect(chain, k);
+        const N::Property id { int32_t(k) };
+        p->SetValue(UString("Id"), &id);
+        p = q;
+    }
+    const N::Property id { int32_t(to) };
+    if (!copy) {
+        dragged->SetValue(UString("Id"), &id);
+        return true;
+    }
+    chain->Add(clone.get());
+    clone->SetValue(UString("Id"), &id);
+    return true;
+}
+
+void TrackView::DragEffect()
+{
+    const int from = m_effectMenuSlot;
+    m_dropSlot = from;
+    RefreshRect(m_effectsRect.x, m_effectsRect.y, m_effectsRect.width, m_effectsRect.height);
+    N::Ref<Plugin> dragged = N::Ref<Plugin>::Share(m_pluginDrag);
+    wxDragResult result = wxDragNone;
+    {
+        DummyDataObject data(TransferTokens::PluginFormat());
+        if (GetDragDropHooks().RunDrag) {
+            result = GetDragDropHooks().RunDrag(data, this, wxDrag_DefaultMove);
+        } else {
+            wxDropSource source(data, this);
+            result = source.DoDragDrop(wxDrag_DefaultMove);
+        }
+    }
+    const int to = m_dropSlot;
+    Track* track = m_effectsTrack >= 0 && m_effectsTrack < int(m_tracks->size()) ? (*m_tracks)[size_t(m_effectsTrack)]
+                                                                                  : nullptr;
+    if (result != wxDragNone && dragged && track)
+        DropEffectInSlot(track->GetEffects(), dragged.get(), from, to, result == wxDragCopy);
+    m_dropSlot = -1;
+    m_pluginDrag = nullptr;
+    RefreshRect(m_effectsRect.x, m_effectsRect.y, m_effectsRect.width, m_effectsRect.height);
 }

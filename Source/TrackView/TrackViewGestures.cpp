@@ -471,6 +471,8 @@ void TrackView::OnMotion(wxMouseEvent& event)
             }
         } else {
             // An effect taken from the effects panel is dragged out by its own drag.
+            if (m_pluginDrag && (std::abs(dx) > kDragSlop || std::abs(dy) > kDragSlop))
+                DragEffect();
             return;
         }
     }

@@ -214,19 +214,6 @@ bool TrackView::RefreshClipboard()
 // ---------------------------------------------------------------------------------------------
 // Files and sessions as regions
 
-Track* TrackView::AppendImportTrack(const UString& name)
-{
-    auto* track = new Track(name, int(m_tracks->size()), 0);
-    {
-        EngineLockScope lock;
-        m_tracks->push_back(track);
-    }
-    CreateMeters();
-    if (!m_trackFlags.empty())
-        m_trackFlags.push_back(0);
-    return track;
-}
-
 Region* TrackView::ImportFiles(const UString& path, std::vector<AudioFile*>& files, int trackIndex)
 {
     UString title;
@@ -244,7 +231,8 @@ Region* TrackView::ImportFiles(const UString& path, std::vector<AudioFile*>& fil
     for (size_t i = 0; i < files.size(); ++i) {
         const int t = first + int(i);
         while (t >= int(m_tracks->size())) {
-            AppendImportTrack(UString(wxString::Format(_("Track %d"), int(m_tracks->size()) + 1)));
+            AddTrack(UString(wxString::Format(_("Track %d"), int(m_tracks->size()) + 1)), int(m_tracks->size()), false,
+                false);
             added = true;
         }
         auto* region = new Region(t, files[i], start);
@@ -328,7 +316,7 @@ bool TrackView::ImportSession(const UString& path)
         if (from->IsMaster())
             continue;
         while (i >= m_tracks->size()) {
-            AppendImportTrack(from->GetName());
+            AddTrack(from->GetName(), int(m_tracks->size()), false, false);
             added = true;
         }
         Track* to = (*m_tracks)[i];

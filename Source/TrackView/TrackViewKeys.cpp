@@ -9,6 +9,7 @@
 
 #include "Engine/Transport/TransportGlobals.h"
 #include "Session/Library/Clipboard.h"
+#include "Session/Tracks/Clip.h"
 #include "TrackView/TrackCommand.h"
 #include "TrackView/TrackViewGlobals.h"
 #include "TrackView/TrackViewHitZones.h"
@@ -628,8 +629,11 @@ void TrackView::SelectAllKey(bool option)
     }
     m_marksFollowRegions = true;
     MarksFromSelection();
-    if (option && m_sessionLength >= 1)
+    if (option && m_sessionLength >= 1) {
         SelectTrack(0, 0, false, false, false, true);
+        // The view clip spans the whole session over all tracks.
+        m_viewClip->SetSpan(0, m_sessionLength, 0, 1);
+    }
     PaneView::Refresh(false, nullptr);
 }
 

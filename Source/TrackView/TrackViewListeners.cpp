@@ -72,7 +72,7 @@ void TrackView::BindListenerEvents()
 {
     Bind(TrackViewLoudnessEvent, &TrackView::OnStartAnimation, this);
     Bind(TrackViewAnalysisEvent, &TrackView::OnAnalyzeDone, this);
-    Bind(TrackViewVoiceProfileEvent, &TrackView::OnAnalyzeDone, this);
+    Bind(TrackViewVoiceProfileEvent, &TrackView::OnProfileApplied, this);
 }
 
 // Transport.
@@ -398,6 +398,10 @@ void TrackView::OnAnalyzeDone(wxCommandEvent& event)
         RefreshTrackHeader(track);
     if (m_effectsTrack >= 0)
         ShowEffects(m_effectsTrack);
+    // A learnt profile: the profiler's editor shows what it learnt.
+    auto* element = static_cast<N::Element*>(event.GetClientData());
+    if (element && N::PropertyType::IsKindOf(element->GetType(), GetPluginType()))
+        static_cast<Plugin*>(element)->OpenEditor(this, UString(event.GetString()), true, false);
 }
 
 // The clip-gain animation.

@@ -132,10 +132,7 @@ void TrackView::OnFocus(wxFocusEvent& event)
     // 2.
     m_shiftFlag = false;
     event.Skip();
-    if (m_currentTrack >= 0 && m_currentTrack < int(m_tracks->size())) {
-        const int top = GetTrackY(m_currentTrack);
-        RefreshRect(0, top, GetClientSize().x, GetTrackY(m_currentTrack + 1) - top);
-    }
+    RefreshTrackRow(m_currentTrack);
     RefreshTimeSelection(-1, false);
     if (!m_trackFlags.empty())
         for (int t = 0; t < int(m_trackFlags.size()); ++t)

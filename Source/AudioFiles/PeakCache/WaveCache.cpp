@@ -403,6 +403,18 @@ void WaveCache::OnFileBack(AudioFile* file, bool wait)
 // ---------------------------------------------------------------------------------------------
 // Clearing, removing and replacing files
 
+void WaveCache::ReleaseCurrent()
+{
+    WaveCache* cache = Instance().load(std::memory_order_acquire);
+    if (!cache)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(cache->m_blockMutex);
+        cache->CancelJobOf(cache->m_job.file);
+    }
+    cache->CloseAnyReader();
+}
+
 void WaveCache::CancelJobOf(AudioFile* file)
 {
     if (file && m_job.file == file) {

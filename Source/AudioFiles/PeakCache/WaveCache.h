@@ -159,6 +159,10 @@ public:
     // The cache, made on first use. Destroy ends it (main window teardown).
     static WaveCache* Get();
     static void Destroy();
+    // When the cache exists: the worker gives up the file it is reading now (its result is
+    // thrown away) and lets go of its reader, so that the file is free before the pool releases
+    // it (main window teardown).
+    static void ReleaseCurrent();
 
     // Drops every pending request and every block (another session became current).
     void Clear();

@@ -27,6 +27,7 @@
 #include <vector>
 
 class AudioEffect;
+class PluginFrame;
 class wxWindow;
 
 // What the plug-in element needs of the plug-in registry; filled once at start-up, by tests with
@@ -90,6 +91,11 @@ public:
     float GetParameter(int32_t index);
     bool SetParameter(int32_t index, float value);
 
+    // Shows the effect's editor window, raised and focused; without one, instantiates the effect
+    // (force: reportErrors) under the busy cursor and opens a PluginFrame titled with the display
+    // name, " - " and the suffix (the name alone for an empty suffix). Null when the effect
+    // cannot be instantiated. UI thread (PluginFrame.cpp).
+    PluginFrame* OpenEditor(wxWindow* parent, const UString& titleSuffix, bool reportErrors, bool genericView);
     // The editor window (a PluginFrame) sets itself here while it is open.
     void SetEditor(wxWindow* window) { m_editor = window; }
     wxWindow* GetEditor() const { return m_editor; }

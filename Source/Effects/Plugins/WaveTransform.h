@@ -13,6 +13,22 @@ class WaveTransform : public N::Element {
 public:
     static constexpr uint8_t kBypass = 1;
 
+    // The element whose waveform the transform reshapes (not counted: it holds the transform)
+    // and the function told when the drawing changes; set by whoever gives it to a track.
+    using ChangeCallback = void (*)(N::Element* owner);
+    void SetOwner(N::Element* owner, ChangeCallback changed)
+    {
+        m_owner = owner;
+        m_changed = changed;
+    }
+    N::Element* GetOwner() const { return m_owner; }
+    // The effect's drawing changed (UI thread).
+    void NotifyChanged()
+    {
+        if (m_changed)
+            m_changed(m_owner);
+    }
+
     bool IsBypassed() const { return (m_flags & kBypass) != 0; }
     void SetBypassed(bool on) { m_flags = uint8_t(on ? m_flags | kBypass : m_flags & ~kBypass); }
 
@@ -29,4 +45,6 @@ protected:
 
 private:
     uint8_t m_flags = 0;
+    N::Element* m_owner = nullptr;
+    ChangeCallback m_changed = nullptr;
 };

@@ -392,6 +392,19 @@ bool AudioDevices::IsDialogShown() const
     return m_dialog && m_dialog->IsRunning();
 }
 
+bool AudioDevices::FollowsDefaultDevice()
+{
+    return Get().IsFollowingDefault();
+}
+
+bool AudioDevices::IsSetupDialogModal()
+{
+    // The dialog runs its own loop; another modal dialog registered over it takes precedence.
+    const AudioDevices& devices = Get();
+    void* marker = ModalDialogMarker::Get();
+    return devices.IsDialogShown() && (!marker || marker == static_cast<void*>(devices.m_dialog));
+}
+
 bool AudioDevices::CheckDevices()
 {
     if (!m_stored) {

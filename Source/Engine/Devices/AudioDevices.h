@@ -95,6 +95,10 @@ public:
     // dialog was closed by a newer check.
     bool CheckDevices();
     bool IsDialogShown() const;
+    // The process-wide catalogue follows the system's default output (no device chosen by name).
+    static bool FollowsDefaultDevice();
+    // The modal dialog running now is the catalogue's device-change dialog.
+    static bool IsSetupDialogModal();
 
     bool Load();
     bool Save();

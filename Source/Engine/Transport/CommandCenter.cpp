@@ -640,6 +640,13 @@ bool CommandCenter::OpenAudio(const wxString& /*device*/, bool /*removed*/)
     return true;
 }
 
+AudioEngine* CommandCenter::EnsureEngine()
+{
+    if (!m_engine)
+        m_engine = std::make_unique<AudioEngine>();
+    return m_engine.get();
+}
+
 void CommandCenter::SetPlayBlocked(bool on)
 {
     m_playBlocked = on;

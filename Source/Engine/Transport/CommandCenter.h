@@ -131,6 +131,9 @@ public:
     void Reset(bool keep);
     // Creates the engine when none exists and restarts its device stream; always true.
     bool OpenAudio(const wxString& device, bool removed);
+    // The engine, made without opening a device when none exists yet: offline work (an export)
+    // needs no sound card.
+    AudioEngine* EnsureEngine();
     // Announces a command to every listener (codes 4, 5 and 7 to 14 report their cue key).
     void NotifyCommand(int code, int key, bool flag);
     void NotifySoloPlay(bool on);

@@ -206,14 +206,20 @@ void SendFullUpdate(NowPlayingState& state)
 
 } // namespace
 
+void StartSleepWatch()
+{
+    NowPlayingState& state = State();
+    if (!state.inhibitor)
+        state.inhibitor = std::make_unique<SleepInhibitor>();
+    UpdateSleepInhibition();
+}
+
 void EnableRemoteKeys(bool on)
 {
     if (!on)
         return;
     NowPlayingState& state = State();
-    if (!state.inhibitor)
-        state.inhibitor = std::make_unique<SleepInhibitor>();
-    UpdateSleepInhibition();
+    StartSleepWatch();
     if (state.player)
         return;
     state.commands = std::make_unique<RemoteCommands>();

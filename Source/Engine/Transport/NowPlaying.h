@@ -15,6 +15,9 @@ class MprisPlayer;
 // With true: owns the player's bus name from then on and starts the sleep watch; false does
 // nothing (an enabled player stays until the process ends).
 void EnableRemoteKeys(bool on);
+// Starts the sleep watch on its own (the main window does, whatever the media keys): from then
+// on the sleep lock is held while CanSystemSleep is false.
+void StartSleepWatch();
 // The transport's playing state for the desktop; equal values in a row are ignored. While
 // playing, the title, album, length and cover are sent at most every 5000 ms.
 void UpdateNowPlaying(bool playing);

@@ -2,6 +2,7 @@
 // commands and update-UI requests handed to the focused window or the active pane, the track
 // view's commands, and the Help menu's update item with its accelerators.
 #include "App/MainFrame.h"
+#include "Engine/Devices/AudioDevices.h"
 #include "GuiSupport.h"
 
 #include "Docking/Manager/PaneManager.h"
@@ -154,8 +155,13 @@ TEST_F(EventTableTest, EachProgramEventQueuedFromAWorkerReachesItsHandlerOnceOnT
     for (wxEventType type : types)
         EXPECT_EQ(arrivals[type], 1) << std::hex << type;
     EXPECT_TRUE(allOnUiThread);
-    // The table's own handler ran after the spy: the device notice opened the audio.
-    EXPECT_NE(transport.GetEngine(), nullptr);
+    // The table's own handler ran after the spy: the device notice (the followed default device
+    // changed) asks the housekeeping timer for a restart.
+    if (AudioDevices::FollowsDefaultDevice()) {
+        EXPECT_EQ(frame->GetAudioState(), 2);
+        EXPECT_EQ(frame->GetHousekeepingTimer().GetInterval(), 200);
+    }
+    (void)transport;
 }
 
 TEST_F(EventTableTest, TheTableHandsOnExactlyThePartsOfItsLists)

@@ -46,6 +46,18 @@ bool WaitFor(const std::function<bool()>& condition)
     return condition();
 }
 
+// As WaitFor, for what the housekeeping timer's ticks do (an activation while audio is not set up
+// yet arms the next one 5 s later).
+bool AppTestWaitLong(const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition() && std::chrono::steady_clock::now() < end) {
+        wxYield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
 class MainFrameTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -114,10 +126,8 @@ TEST_F(MainFrameTest, TheControlSurfaceAndAudioDeviceEventsReachTheTransport)
 {
     CommandCenter& transport = frame->GetTransport();
     EXPECT_EQ(transport.GetEngine(), nullptr);
-    wxCommandEvent device(AudioDeviceChangedEvent);
-    device.SetInt(1);
-    wxPostEvent(frame, device);
-    ASSERT_TRUE(WaitFor([&] { return transport.GetEngine() != nullptr; }));
+    // The housekeeping timer's first tick opens audio; device notices only ask for restarts.
+    ASSERT_TRUE(AppTestWaitLong([&] { return transport.GetEngine() != nullptr; }));
 
     wxCommandEvent press(ControlSurfaceCommandEvent, 6249);
     press.SetInt(0);

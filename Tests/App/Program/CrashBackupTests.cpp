@@ -42,6 +42,9 @@ TEST(CrashBackup, AnEditBackedUpBeforeAKillIsRecoveredAndSavedByTheNextStart)
     run.SetEnv("QS_TEST_HOME", nullptr);
     run.SetEnv("QS_CRASH_CHILD_SESSION", nullptr);
     run.SetEnv("QS_CRASH_CHILD_READY", nullptr);
+    // The child's test devices are not the program's: the program's first audio start would ask
+    // about the devices it finds in their place.
+    std::filesystem::remove(run.Folder().File("data/Quillstone/AudioDevices.xml"));
 
     ASSERT_TRUE(std::filesystem::exists(backup));
     EXPECT_NE(ProgramRun::ReadFile(backup).find("Edited before the crash"), std::string::npos);

@@ -4,6 +4,8 @@
 // and its translucency, and the session and history after each.
 #include "TrackViewEditFixture.h"
 
+#include "Effects/Plugins/Plugin.h"
+#include "Effects/Plugins/PluginCollection.h"
 #include "TrackView/TrackCommand.h"
 #include "TrackView/TrackViewDropTarget.h"
 #include "UI/Visuals/Input/DataObjectImpl.h"
@@ -281,6 +283,57 @@ TEST_F(TrackViewDrop, ThePictureIsTranslucentAndCroppedAroundTheGrabPointWhenWid
     for (const Region* r : *track)
         found = found || std::abs(r->GetStart() - expected) <= 2 / view->GetZoom() + 1;
     EXPECT_TRUE(found) << Row(1) << " expected start " << expected;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Effects dragged between slots
+
+// The chain's effects by slot: their names, "-" for an empty slot.
+std::string Slots(const PluginCollection* chain)
+{
+    std::string out;
+    for (int slot = 0; slot < TrackView::kEffectSlots; ++slot) {
+        const Plugin* effect = TrackView::GetSlotEffect(chain, slot);
+        out += effect ? std::string(N::Property::ToString(effect->GetValue(UString("Name"))).c_str()) : "-";
+    }
+    return out;
+}
+
+TEST(TrackViewEffectDrag, TheEffectsBetweenTheSlotsMoveTowardsTheSourceAndACopyNeedsRoom)
+{
+    const struct {
+        const char* before;
+        int from, to;
+        bool copy;
+        bool changed;
+        const char* after;
+    } cases[] = {
+        { "-abcd-", 1, 4, false, true, "-bcda-" }, // slot 1 moved to 4
+        { "-abcd-", 4, 1, false, true, "-dabc-" },
+        { "-ab-d-", 1, 4, false, true, "-b-da-" }, // the walk stops at the empty slot
+        { "-abcd-", 1, 5, false, true, "--bcda" },
+        { "-ab-d-", 1, 4, true, false, "-ab-d-" }, // an effect that cannot run is not copied
+        { "-abcd-", 1, 1, false, false, "-abcd-" },
+        { "-abcd-", 1, 6, false, false, "-abcd-" },
+        { "-abcd-", 1, 4, true, false, "-abcd-" }, // a copy onto a full stretch is refused
+    };
+    for (const auto& c : cases) {
+        N::Ref<PluginCollection> chain(new PluginCollection);
+        for (int slot = 0; slot < TrackView::kEffectSlots; ++slot) {
+            if (c.before[slot] == '-')
+                continue;
+            auto* plugin = new Plugin();
+            const N::Property id { int32_t(slot) }, name { UString(std::string(1, c.before[slot]).c_str()) };
+            plugin->SetValue(UString("Id"), &id);
+            plugin->SetValue(UString("Name"), &name);
+            chain->Add(plugin);
+            plugin->Release();
+        }
+        Plugin* dragged = TrackView::GetSlotEffect(chain.get(), c.from);
+        EXPECT_EQ(TrackView::DropEffectInSlot(chain.get(), dragged, c.from, c.to, c.copy), c.changed)
+            << c.before << " " << c.from << ">" << c.to;
+        EXPECT_EQ(Slots(chain.get()), c.after) << c.before << " " << c.from << ">" << c.to;
+    }
 }
 
 } // namespace

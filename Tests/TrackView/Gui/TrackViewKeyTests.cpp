@@ -3,7 +3,11 @@
 // place on the keyboard through GTK and the display.
 #include "TrackViewKeyFixture.h"
 
+#include "Engine/Core/AudioEngine.h"
+#include "Engine/EngineTestSupport.h"
+#include "Engine/Transport/TransportGlobals.h"
 #include "Session/Library/Clipboard.h"
+#include "Session/Tracks/Clip.h"
 #include "SyntheticInput/SyntheticKeys.h"
 #include "TrackView/TrackCommand.h"
 
@@ -533,6 +537,13 @@ TEST_F(TrackViewKeys, SelectAllTakesTheCurrentTrackOrEveryTrackAndTogglesAllTrac
     Down('A', wxMOD_CONTROL | wxMOD_ALT);
     EXPECT_EQ(view->GetSelectedRegions().size(), 2u);
     EXPECT_TRUE(view->GetMarksFollowRegions());
+    // The view clip spans the session over all tracks.
+    const Clip* clip = view->GetViewClip();
+    EXPECT_TRUE(clip->IsBlock());
+    EXPECT_EQ(clip->GetStart(), 0);
+    EXPECT_EQ(clip->GetLength(), view->GetSessionLength());
+    EXPECT_EQ(clip->GetMode(), 1);
+    EXPECT_EQ(clip->GetTrack(), 0);
 
     view->ClearRegionSelection(false);
     view->SetMarkIn(1000);
@@ -629,4 +640,42 @@ TEST_F(TrackViewKeys, AltZeroTakesFromTheFavouritesWithoutUsingThemUp)
     EXPECT_EQ(Steps(), 1u);
     EXPECT_EQ(Session::GetCurrent()->GetTracks()[0]->size(), 2u);
     EXPECT_EQ(favourites->GetGroup(0)->GetUsed(), 0);
+}
+
+TEST_F(TrackViewKeys, AltDigitWhilePlayingALongClipPlaysItsStartFromThePosition)
+{
+    AudioEngine::SetStreamFactory(&TestAudioStream::Make);
+    PreRollTime() = 3000;
+    TwoRegions();
+    hub->OpenAudio(wxString(), false);
+    Clipboard* library = Clipboard::Get();
+    library->Reset();
+    const struct { int length; bool restarts; } cases[] = { { 6000, false }, { 6001, true } };
+    int at = 10000;
+    view->SelectTrack(0, 0, false, false, false, false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        AudioFile* file = WriteWav(("item" + std::to_string(c.length) + ".wav").c_str(), c.length);
+        file->AddRef();
+        AudioPool::Get()->AppendFile(file);
+        N::Ref<Region> item(new Region(0, file, 0));
+        ASSERT_GE(library->Paste(item.get(), 0, -1, false), -1);
+        ASSERT_TRUE(hub->PlayFrom(at, -1, -1));
+        ASSERT_EQ(hub->GetState(), CommandCenter::kPlaying);
+        Locate(at);
+        const int stopAt = hub->GetStopAt();
+        Down('1', wxMOD_ALT);
+        EXPECT_EQ(hub->GetState(), CommandCenter::kPlaying);
+        if (c.restarts) {
+            EXPECT_EQ(hub->GetStopAt(), at + 3000);
+            EXPECT_EQ(hub->GetPunchIn(), at + c.length);
+        } else {
+            EXPECT_EQ(hub->GetStopAt(), stopAt);
+        }
+        hub->Stop();
+        at += 20000;
+    }
+    EXPECT_EQ(Session::GetCurrent()->GetTracks()[0]->size(), 3u);
+    hub.reset();
+    AudioEngine::SetStreamFactory(nullptr);
 }

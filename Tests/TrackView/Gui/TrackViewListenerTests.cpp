@@ -1,6 +1,7 @@
 // The view's listener callbacks: the play cursor's repaints, the loudness rules that queue clip
 // gain animations, the animation's ticks and its undo step, record arming by input, the record
 // files of a take and their step, and the analysis callbacks arriving from other threads.
+#include "ModalAnswers.h"
 #include "TrackViewFixture.h"
 
 #include "AudioFiles/Export/ExportFormats.h"
@@ -24,6 +25,7 @@
 #include <wx/cmdproc.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/menu.h>
 
 #include <atomic>
 #include <cstdio>
@@ -396,6 +398,32 @@ TEST_F(TrackViewRecording, ArmingDisarmsTheTracksOnTheSameInput)
     EXPECT_FALSE(one->IsRecording());
 }
 
+TEST_F(TrackViewRecording, ANewInputRearmsAnArmedTrackOnIt)
+{
+    Track* one = AddTrack("One");
+    Track* two = AddTrack("Two");
+    one->SetInput(UString("Mic A"));
+    two->SetInput(UString("Mic B"));
+    CreateView(wxSize(900, 400));
+    wxMenu menu;
+    AudioDevices::Get().BuildInputMenu(&menu, 28371, one->GetInput());
+    int micB = -1;
+    for (int n = 0; n < 300 && micB < 0; ++n)
+        if (AudioDevices::Get().InputNamesMatch(AudioDevices::Get().GetInputName(n), UString("Mic B")))
+            micB = n;
+    ASSERT_GE(micB, 0);
+    ASSERT_TRUE(view->RecEnable(0));
+    ASSERT_TRUE(view->RecEnable(1));
+
+    // Armed again on the new input, which takes it from the track that had it.
+    view->SetInputMenuTrack(0);
+    ASSERT_TRUE(SendMenu(28371 + micB));
+    EXPECT_TRUE(AudioDevices::Get().InputNamesMatch(one->GetInput(), UString("Mic B")));
+    EXPECT_TRUE(one->IsRecording());
+    EXPECT_FALSE(two->IsRecording());
+    EXPECT_EQ(view->GetInputMenuTrack(), -1);
+}
+
 TEST_F(TrackViewRecording, ATakeMakesOneFilePerResolvableTrackAndTrimsUnderItInOneStep)
 {
     Default32Bit() = true;
@@ -480,6 +508,8 @@ TEST_F(TrackViewListeners, AnalysisCallbacksFromWorkersWhileTheUiThreadEdits)
         Session::GetCurrent()->GetTracks()[0]->end());
     for (Region* region : regions)
         region->AddRef();
+    // Every applied profile's message is answered.
+    MessageBoxAnswer answer(wxID_OK);
     std::atomic<bool> stop { false };
     auto worker = [&](int seed) {
         int n = seed;
@@ -584,6 +614,8 @@ TEST_F(TrackViewListeners, AnalysisStatusReachesTheUiThreadAsItsEvents)
     };
     view->Bind(TrackViewAnalysisEvent, record);
     view->Bind(TrackViewVoiceProfileEvent, record);
+    // The applied profile's message is answered.
+    MessageBoxAnswer answer(wxID_OK);
     Track* voice = Session::GetCurrent()->GetTracks()[1];
     std::thread worker([&] {
         view->OnAnalyzeStatus(voice, nullptr, 1);

@@ -9,6 +9,7 @@
 #include "UI/Controls/Templates/ItemsPanelTemplate.h"
 #include "UI/Visuals/Layout/Border.h"
 #include "UI/Visuals/Layout/StackPanel.h"
+#include "UI/Visuals/Layout/VirtualizingStackPanel.h"
 
 using N::Property;
 using N::Ref;
@@ -26,6 +27,12 @@ ItemsPanelTemplate* Make(const N::PropertyType* panelType)
 ItemsPanelTemplate* ListTemplates::StackPanelTemplate()
 {
     static ItemsPanelTemplate* shared = Make(GetStackPanelType());
+    return shared;
+}
+
+ItemsPanelTemplate* ListTemplates::VirtualizingStackPanelTemplate()
+{
+    static ItemsPanelTemplate* shared = Make(GetVirtualizingStackPanelType());
     return shared;
 }
 

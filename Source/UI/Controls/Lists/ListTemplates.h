@@ -12,6 +12,8 @@ namespace ListTemplates {
 // A template whose factory makes a StackPanel, shared by the list controls' registered
 // "ItemsPanel" defaults.
 ItemsPanelTemplate* StackPanelTemplate();
+// A template whose factory makes a VirtualizingStackPanel, the items panel of a tree's rows.
+ItemsPanelTemplate* VirtualizingStackPanelTemplate();
 // A template whose factory makes an "ItemsStackPanel", that of the list view's default style.
 ItemsPanelTemplate* ItemsStackPanelTemplate();
 

@@ -77,7 +77,9 @@ void DeclareProperties()
 {
     N::PropertyType* type = GetTreeViewItemType();
     new N::PropertyDescriptor(type, "ItemContainerStyle", static_cast<const N::PropertyType*>(GetStyleType()));
-    new N::PropertyDescriptor(type, "ItemsPanel", ListTemplates::StackPanelTemplate());
+    // A row's children measure only while they are in view: expanding a row of thousands
+    // applies the templates of a screenful.
+    new N::PropertyDescriptor(type, "ItemsPanel", ListTemplates::VirtualizingStackPanelTemplate());
     new N::PropertyDescriptor(type, "FontSize", Number(15.0).get());
     new N::PropertyDescriptor(type, "MinWidth", Number(75.0).get());
     new N::PropertyDescriptor(type, "MinHeight", Number(18.0).get());

@@ -1,6 +1,7 @@
 // TreeView over data nodes shown through a HierarchicalDataTemplate whose "ItemsSource" binds
 // each node's children: the item map finds rows of every level and forgets a removed row's whole
-// subtree; the tree's single selection; the drag threshold through a scripted drag loop.
+// subtree; the tree's single selection; the drag threshold through a scripted drag loop; a row of
+// 10,000 children measures only the rows in view and still walks, selects and shows the last.
 #include "ObjectModel/Elements/Collection.h"
 #include "UI/Controls/Bindings/Binding.h"
 #include "UI/Controls/Lists/TreeView.h"
@@ -10,10 +11,14 @@
 #include "UI/Visuals/Input/Keyboard.h"
 #include "UI/Visuals/Input/Mouse.h"
 #include "UI/Visuals/Layout/Border.h"
+#include "UI/Visuals/Layout/VirtualizingStackPanel.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <wx/dcmemory.h>
+#include <wx/graphics.h>
+#include <wx/wx.h>
 
 using N::Property;
 using N::Ref;
@@ -235,4 +240,91 @@ TEST_F(TreeFixture, DragOverWithShiftMovesWhenTheTreeAllowsDrops)
         EXPECT_EQ(over->GetEffects(), c.effect) << c.allowDrop << c.shift;
     }
     Keyboard::SetModifiers(0);
+}
+
+// One top row holding 10,000 leaves in a view 400 high.
+TEST_F(TreeFixture, AnExpandedRowOfTenThousandMeasuresAScreenfulAndStillReachesItsLastChild)
+{
+    constexpr size_t kCount = 10000;
+    std::vector<Ref<N::Element>> leaves;
+    std::vector<N::Element*> raw;
+    for (size_t i = 0; i < kCount; ++i) {
+        leaves.push_back(Node(("take " + std::to_string(i)).c_str()));
+        raw.push_back(leaves.back().get());
+    }
+    Ref<N::Element> takes = Node("takes");
+    for (N::Element* node : raw)
+        ChildrenOf(takes.get())->Add(node);
+    top->Clear();
+    top->Add(takes.get());
+    // A new tree over the new top level (the kept collection would keep the old rows).
+    Ref<HierarchicalDataTemplate> rows = Ref<HierarchicalDataTemplate>::Share(
+        static_cast<HierarchicalDataTemplate*>(tree->GetValue(UString("ItemTemplate"))));
+    tree.Reset(new TreeView);
+    tree->SetValue(UString("ItemTemplate"), rows.get());
+    tree->SetValue(UString("ItemsSource"), top.get());
+    tree->SetValue(UString("Width"), Number(300).get());
+    tree->SetValue(UString("Height"), Number(400).get());
+    wxBitmap bitmap(300, 400, 24);
+    wxMemoryDC dc(bitmap);
+    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+    const wxRect frame(0, 0, 300, 400);
+    auto show = [&] {
+        FrameworkElement::UpdateLayout(tree.get(), gc.get(), frame, true);
+        FrameworkElement::RenderRoot(tree.get(), gc.get(), frame);
+        FrameworkElement::UpdateLayout(tree.get(), gc.get(), frame, true);
+    };
+    show();
+    Row(takes.get())->SetValue(UString("IsExpanded"), N::GetTrue());
+    show();
+
+    auto* panel = dynamic_cast<VirtualizingStackPanel*>(Row(takes.get())->GetItemsPanel());
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->GetChildren()->GetCount(), kCount);
+    const double rowHeight = Row(raw.front())->GetRenderSize().height;
+    ASSERT_GT(rowHeight, 10);
+    // The rows that fit the view are measured, with a margin of a few rows: not many more.
+    const size_t inView = size_t(400 / rowHeight);
+    const size_t realised = panel->GetRealisedCount();
+    EXPECT_GE(realised, inView);
+    EXPECT_LE(realised, 3 * inView);
+    // Every row has its container and its place in the extent.
+    TreeViewItem* last = Row(raw.back());
+    TreeViewItem* beforeLast = Row(raw[kCount - 2]);
+    ASSERT_TRUE(last && beforeLast);
+    EXPECT_FALSE(VirtualizingStackPanel::IsRealised(last));
+    EXPECT_DOUBLE_EQ(last->GetOffsetY(), rowHeight * (kCount - 1));
+
+    // Down from the row before the last focuses and selects the last; Down there finds nothing.
+    Keyboard::Focus(beforeLast);
+    ASSERT_EQ(Keyboard::GetFocusedElement(), beforeLast);
+    Keyboard::ProcessKeyEvent(new KeyEventArgs(&Keyboard::KeyDownEvent, WXK_DOWN));
+    EXPECT_EQ(Keyboard::GetFocusedElement(), last);
+    EXPECT_EQ(Selection(), "take 9999");
+    Keyboard::ProcessKeyEvent(new KeyEventArgs(&Keyboard::KeyDownEvent, WXK_DOWN));
+    EXPECT_EQ(Keyboard::GetFocusedElement(), last);
+    // Up walks back.
+    Keyboard::ProcessKeyEvent(new KeyEventArgs(&Keyboard::KeyDownEvent, WXK_UP));
+    EXPECT_EQ(Keyboard::GetFocusedElement(), beforeLast);
+    EXPECT_EQ(Selection(), "take 9998");
+
+    // Brought into view, the last row is measured and drawn at the bottom of the view.
+    last->BringIntoView(*HRect::GetEmpty());
+    show();
+    EXPECT_TRUE(VirtualizingStackPanel::IsRealised(last));
+    const HRect bounds = last->GetRootBounds();
+    EXPECT_GE(bounds.y, 0);
+    EXPECT_LE(bounds.y + bounds.height, 400.5);
+    EXPECT_LE(panel->GetRealisedCount(), realised + 3 * inView);
+
+    // Scrolled to the middle and only drawn, without a layout between, the rows drawn are
+    // measured by the drawing.
+    TreeViewItem* middle = Row(raw[kCount / 2]);
+    ASSERT_TRUE(middle);
+    EXPECT_FALSE(VirtualizingStackPanel::IsRealised(middle));
+    middle->BringIntoView(*HRect::GetEmpty());
+    FrameworkElement::RenderRoot(tree.get(), gc.get(), frame);
+    EXPECT_TRUE(VirtualizingStackPanel::IsRealised(middle));
+    EXPECT_FALSE(VirtualizingStackPanel::IsRealised(Row(raw[kCount / 2 + 3 * inView])));
+    Keyboard::Focus(nullptr);
 }

@@ -1,0 +1,41 @@
+// PluginFrame: the small floating window that shows the editor of one effect. The plug-in element
+// makes it when the user opens the effect's editor (Plugin::OpenEditor), gives it its title and
+// shows it; the window lives until the user closes it. It holds a counted reference to the
+// element for its whole life and is the element's editor window meanwhile.
+//
+// A VST 2 editor is asked for its size, opened inside this window, given idle time while the
+// window is open and closed when the window goes; the element then stores the effect's state.
+// There are no Audio Unit views on this platform: such an element has no instance to show.
+// UI thread only.
+#pragma once
+
+#include "Effects/Plugins/VstInterface.h"
+#include "ObjectModel/Values/Property.h"
+
+#include <wx/minifram.h>
+#include <wx/timer.h>
+
+class Plugin;
+
+class PluginFrame : public wxMiniFrame {
+public:
+    // The window for the element's editor, placed by the parent's top-level window (cascading by
+    // 20 pixels, again after six) and titled with the element's "Name"; not shown yet.
+    PluginFrame(wxWindow* parent, Plugin* plugin, bool genericView);
+    ~PluginFrame() override;
+
+    Plugin* GetPlugin() const { return m_plugin.get(); }
+    // The editor windows made in this process so far.
+    static int& OpenedCount();
+    // How often an open VST editor gets idle time.
+    static constexpr int kIdleMs = 50;
+
+private:
+    // Keys act on the main window while an editor has the focus.
+    void OnKey(wxKeyEvent& event);
+    void OnIdleTimer(wxTimerEvent& event);
+
+    N::Ref<Plugin> m_plugin;
+    AEffect* m_effect = nullptr;
+    wxTimer m_idle;
+};

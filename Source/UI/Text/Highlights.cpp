@@ -1,0 +1,5 @@
+#include "UI/Text/Highlights.h"
+
+void Highlights::ResetAllBrushes()
+{
+}

@@ -1,0 +1,163 @@
+// The plug-in editor window: OpenEditor makes one window per effect, sized and opened as the
+// effect's editor asks, titled with the effect and the caller's text, cascading from the parent;
+// the editor gets idle time while the window is open and is closed before the element stores its
+// state when the window goes.
+#include "Effects/Plugins/AEffEditor.h"
+#include "Effects/Plugins/PluginFrame.h"
+#include "TestEffects.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace TestEffects;
+
+namespace {
+
+class LoggingEditor : public AEffEditor {
+public:
+    LoggingEditor(AudioEffect* owner, std::shared_ptr<EffectLog> log)
+        : AEffEditor(owner)
+        , m_log(std::move(log))
+    {
+    }
+    bool getRect(ERect** rect) override
+    {
+        *rect = &m_rect;
+        m_log->calls.push_back("edit rect");
+        return true;
+    }
+    bool open(void* parent) override
+    {
+        AEffEditor::open(parent);
+        openedIn = parent;
+        m_log->calls.push_back("edit open");
+        return true;
+    }
+    void close() override
+    {
+        m_log->calls.push_back("edit close");
+        AEffEditor::close();
+    }
+    void idle() override { ++idles; }
+
+    void* openedIn = nullptr;
+    int idles = 0;
+
+private:
+    std::shared_ptr<EffectLog> m_log;
+    ERect m_rect { 0, 0, 120, 300 };
+};
+
+// Logs the state requests, so that the order of closing and storing shows.
+class StatefulEffect : public TestEffect {
+public:
+    StatefulEffect(const EffectSpec& spec, std::shared_ptr<EffectLog> log)
+        : TestEffect(spec, log)
+        , m_log(std::move(log))
+    {
+    }
+    int32_t getChunk(void** data, bool isPreset) override
+    {
+        m_log->calls.push_back("get chunk");
+        return TestEffect::getChunk(data, isPreset);
+    }
+
+private:
+    std::shared_ptr<EffectLog> m_log;
+};
+
+void RunIdle(int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        wxYield();
+        wxTheApp->ProcessIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+} // namespace
+
+TEST(PluginFrame, OpensTheEffectsEditorAndClosesItBeforeStoringTheState)
+{
+    auto log = std::make_shared<EffectLog>();
+    EffectSpec spec;
+    spec.chunk = { 4, 5, 6 };
+    auto* effect = new StatefulEffect(spec, log);
+    auto* editor = new LoggingEditor(effect, log);
+    effect->setEditor(editor);
+    N::Ref<Plugin> plugin(new Plugin(effect->getAeffect(), uint32_t(spec.uniqueID), UString()));
+
+    auto* parent = new wxFrame(nullptr, wxID_ANY, "Main", wxPoint(40, 30), wxSize(400, 300));
+    parent->Show();
+    const int before = PluginFrame::OpenedCount();
+    PluginFrame* frame = plugin->OpenEditor(parent, UString("Voice"), false, false);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(plugin->GetEditor(), frame);
+    EXPECT_EQ(frame->GetPlugin(), plugin.get());
+    EXPECT_EQ(frame->GetTitle(), "Test Gain - Voice");
+    EXPECT_EQ(frame->GetClientSize(), wxSize(300, 120));
+    EXPECT_EQ(editor->openedIn, static_cast<wxWindow*>(frame));
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_EQ(PluginFrame::OpenedCount(), before + 1);
+    EXPECT_FALSE(frame->HasFlag(wxRESIZE_BORDER));
+    EXPECT_TRUE(frame->HasFlag(wxFRAME_FLOAT_ON_PARENT));
+
+    // Asked again, the same window comes back.
+    EXPECT_EQ(plugin->OpenEditor(parent, UString("Voice"), false, false), frame);
+    EXPECT_EQ(PluginFrame::OpenedCount(), before + 1);
+
+    RunIdle(4 * PluginFrame::kIdleMs);
+    EXPECT_GT(editor->idles, 0);
+
+    log->calls.clear();
+    EXPECT_TRUE(plugin->CloseEditor());
+    EXPECT_EQ(plugin->GetEditor(), nullptr);
+    RunIdle(50);
+    const std::vector<std::string> order(log->calls.begin(), log->calls.end());
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(order[0], "edit close");
+    EXPECT_EQ(order[1], "get chunk");
+    EXPECT_EQ(plugin->GetStateData(), spec.chunk);
+    delete parent;
+}
+
+TEST(PluginFrame, EditorWindowsCascadeAndResizeOnlyForSomeMakers)
+{
+    auto* parent = new wxFrame(nullptr, wxID_ANY, "Main", wxPoint(10, 10), wxSize(400, 300));
+    parent->Show();
+    RunIdle(50);
+    const wxPoint origin = parent->GetScreenPosition();
+    const struct {
+        const char* vendor;
+        bool resizable;
+    } makers[] = { { "Apple", true }, { "Meld Tools", true }, { "FabFilter", true }, { "Acme", false },
+        { "MyFab", false }, { "", false }, { "", false } };
+    PluginFrame::OpenedCount() = 0;
+    std::vector<N::Ref<Plugin>> plugins;
+    std::vector<wxPoint> positions;
+    for (const auto& maker : makers) {
+        auto log = std::make_shared<EffectLog>();
+        N::Ref<Plugin> plugin(new Plugin(TestEffect::Create({}, log), 1, UString()));
+        N::Property vendor { UString(maker.vendor) };
+        plugin->SetValue(UString("Vendor"), &vendor);
+        PluginFrame* frame = plugin->OpenEditor(parent, UString(), false, false);
+        ASSERT_NE(frame, nullptr) << maker.vendor;
+        EXPECT_EQ(frame->HasFlag(wxRESIZE_BORDER), maker.resizable) << maker.vendor;
+        EXPECT_EQ(frame->GetTitle(), "Test Gain");
+        positions.push_back(frame->GetPosition());
+        plugins.push_back(plugin);
+    }
+    // Requested positions: 20 pixels apart, the seventh where the first was.
+    EXPECT_EQ(positions[1] - positions[0], wxPoint(20, 20));
+    EXPECT_EQ(positions[6], positions[0]);
+    EXPECT_EQ(positions[0], wxPoint(origin.x + 320, origin.y + 100));
+    for (auto& plugin : plugins)
+        plugin->CloseEditor();
+    RunIdle(50);
+    delete parent;
+}
