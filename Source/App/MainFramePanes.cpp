@@ -2,6 +2,7 @@
 // (a stored layout names them by these pane names), and the main toolbar's tools.
 #include "App/MainFrame.h"
 
+#include "Dialogs/ImportMediaItem.h"
 #include "Dialogs/RegionProperties.h"
 #include "Dialogs/TrackViewChoosers.h"
 #include "Docking/ToolBar/ToolBar.h"
@@ -50,6 +51,9 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
     GetTrackViewDialogHooks().RunRegionProperties = &RegionProperties::Run;
     GetTrackViewDialogHooks().RunImportChooser = &TrackViewChoosers::RunImport;
     GetTrackViewDialogHooks().RunExport = &ExportDialog::Run;
+    GetTrackViewDialogHooks().RunMediaItem = [](wxWindow* parent, const wxString& title, wxString& path) {
+        return ImportMediaItem::Run(parent, title, MediaItemFolder(), path);
+    };
     GetTrackViewDialogHooks().ImportFolder = &MainFrame::GetImportPath;
     GetTrackViewDialogHooks().ExportFolder = &MainFrame::GetExportPath;
     TrackView::PromptSampleRateHook() = [this](int rate) { return PromptSampleRate(rate); };

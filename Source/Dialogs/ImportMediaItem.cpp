@@ -40,6 +40,8 @@ ImportMediaItem::ImportMediaItem(wxWindow* parent, const wxString& title, const 
 
 ImportMediaItem::~ImportMediaItem() { m_timer.Stop(); }
 
+wxString ImportMediaItem::GetInfoLine(int n) const { return n >= 0 && n < 3 ? m_lines[n]->GetLabel() : wxString(); }
+
 void ImportMediaItem::OnText(wxCommandEvent&)
 {
     m_timer.Stop();

@@ -20,6 +20,9 @@ public:
     ~ImportMediaItem() override;
 
     const wxString& GetPath() const { return m_path; }
+    TextEdit* GetIdField() const { return m_idField; }
+    // The information lines: the file's name, its title and its artist.
+    wxString GetInfoLine(int n) const;
     // Looks the field's id up in the folder; true when a file was found.
     bool Lookup();
 

@@ -221,6 +221,10 @@ public:
     // only a chain is shown).
     void DrawTrackHeader(wxGCDC& dc, const wxPoint& position, const wxRect& update, int track, bool focus);
     void DrawEffectsPanel(wxGCDC& dc, const wxPoint& position, const wxSize& size, Track* track);
+    // One slot of the effects panel, its switch at x + 5 and its name box on the line at slotY.
+    void DrawEffectSlot(wxGCDC& dc, int x, int slotY, PluginCollection* chain, int slot);
+    // The picture of the effect slot being dragged (the panel's menu slot), for plug-in drags.
+    wxBitmap MakePluginDragImage();
     // The effect of the chain in the slot (its "Id"), or null.
     static Plugin* GetSlotEffect(const PluginCollection* chain, int slot);
     // One rectangle with the pen and a solid brush of the colour; the DC's pen and brush stay.

@@ -211,6 +211,7 @@ void TrackView::DragEffect()
 {
     const int from = m_effectMenuSlot;
     m_dropSlot = from;
+    m_dragSlot = from;
     RefreshRect(m_effectsRect.x, m_effectsRect.y, m_effectsRect.width, m_effectsRect.height);
     N::Ref<Plugin> dragged = N::Ref<Plugin>::Share(m_pluginDrag);
     wxDragResult result = wxDragNone;
@@ -229,6 +230,7 @@ void TrackView::DragEffect()
     if (result != wxDragNone && dragged && track)
         DropEffectInSlot(track->GetEffects(), dragged.get(), from, to, result == wxDragCopy);
     m_dropSlot = -1;
+    m_dragSlot = -1;
     m_pluginDrag = nullptr;
     RefreshRect(m_effectsRect.x, m_effectsRect.y, m_effectsRect.width, m_effectsRect.height);
 }

@@ -119,9 +119,18 @@ bool TrackView::DropTarget::ReadDragData()
         m_accepted = true;
         return true;
     }
+    // A plug-in is taken only from the view's own drag of a panel effect; the picture shows its slot.
+    if (offered == TransferTokens::PluginFormat()) {
+        if (!m_view->GetPluginDrag())
+            return false;
+        const wxBitmap picture = m_view->MakePluginDragImage();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_hotSpot = wxPoint(m_view->GetLastPointer().x - GetMetrics().headerWidth, GetMetrics().buttonHeight / 2);
+        m_preview = picture;
+        return true;
+    }
     // The private formats carry tokens of this process only; from elsewhere they name nothing.
-    if (offered == TransferTokens::ClipFormat() || offered == TransferTokens::ElementFormat()
-        || offered == TransferTokens::PluginFormat())
+    if (offered == TransferTokens::ClipFormat() || offered == TransferTokens::ElementFormat())
         return false;
     return true;
 }

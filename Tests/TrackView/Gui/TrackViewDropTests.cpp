@@ -6,12 +6,22 @@
 
 #include "Effects/Plugins/Plugin.h"
 #include "Effects/Plugins/PluginCollection.h"
+#include "TrackView/MusicItemText.h"
 #include "TrackView/TrackCommand.h"
 #include "TrackView/TrackViewDropTarget.h"
 #include "UI/Visuals/Input/DataObjectImpl.h"
 #include "UI/Visuals/Input/DragDrop.h"
 
 #include <wx/ffile.h>
+
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+// GDK's X11 window id; declared here, as the X11 headers' Region clashes with the session's.
+extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
 using namespace TrackViewTest;
 
@@ -140,6 +150,44 @@ TEST_F(TrackViewDrop, OneOutsideFileIsImportedWhereItIsDroppedAndOthersAreRefuse
     EXPECT_EQ(step->GetName().BeforeFirst(':'), _("Insert"));
 }
 
+TEST_F(TrackViewDrop, AFileDraggedByAnotherXClientLandsWhereItIsDropped)
+{
+    Session::GetCurrent()->SetSampleRate(44100);
+    AddTrack("A");
+    AddTrack("B");
+    CreateView(wxSize(1000, 300));
+    const std::string wav = WriteTitledWav("far.wav", 44100, 1, "From afar");
+    ASSERT_TRUE(WaitFor([&] { return gtk_widget_get_window(static_cast<GtkWidget*>(frame->GetHandle())) != nullptr; }));
+    const unsigned long window = gdk_x11_window_get_xid(gtk_widget_get_window(static_cast<GtkWidget*>(frame->GetHandle())));
+    const wxPoint at = view->ClientToScreen(wxPoint(view->TimeToX(3000), RowY(1)));
+
+    // The other client runs its drag while this one keeps handling its events.
+    const std::string command = std::string(QS_XDND_SOURCE) + " " + std::to_string(window) + " "
+        + std::to_string(at.x) + " " + std::to_string(at.y) + " 'file://" + wav + "\r\n' 2>&1";
+    std::atomic<bool> done { false };
+    std::string output;
+    std::thread drag([&] {
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[256];
+            size_t n;
+            while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+                output.append(buffer, n);
+            pclose(pipe);
+        }
+        done = true;
+    });
+    const bool ended = WaitFor([&] { return done.load(); }, 30000);
+    if (!ended)
+        WaitFor([&] { return done.load(); }, 30000);
+    drag.join();
+    EXPECT_EQ(output, "accepted XdndActionCopy\n");
+    EXPECT_EQ(Row(0), "");
+    EXPECT_EQ(Row(1), "3000+1000/0/0");
+    ASSERT_EQ(Session::GetCurrent()->GetTracks()[1]->size(), 1u);
+    EXPECT_EQ(Session::GetCurrent()->GetTracks()[1]->front()->GetName(), UString("From afar"));
+    ASSERT_EQ(Steps(), 1u);
+}
+
 TEST_F(TrackViewDrop, AMasterTrackTheHeaderAndThePrivateFormatsOfOtherProgramsRefuse)
 {
     AddTrack("A");
@@ -154,7 +202,9 @@ TEST_F(TrackViewDrop, AMasterTrackTheHeaderAndThePrivateFormatsOfOtherProgramsRe
     EXPECT_FALSE(Target()->OnDrop(x, RowY(1)));
     Target()->OnLeave();
 
-    for (const wxDataFormat& format : { TransferTokens::ClipFormat(), TransferTokens::ElementFormat() }) {
+    // Without the view's own drag of a panel effect a plug-in is refused too.
+    for (const wxDataFormat& format :
+        { TransferTokens::ClipFormat(), TransferTokens::ElementFormat(), TransferTokens::PluginFormat() }) {
         TrackView::GetDropTargetHooks().offeredFormat = [format] { return format; };
         EXPECT_EQ(Target()->OnEnter(x, RowY(0), wxDragMove), wxDragNone) << format.GetId();
     }
@@ -299,6 +349,23 @@ std::string Slots(const PluginCollection* chain)
     return out;
 }
 
+// A chain with an effect named by each letter in its slot ("-": empty).
+N::Ref<PluginCollection> MakeChain(const char* slots)
+{
+    N::Ref<PluginCollection> chain(new PluginCollection);
+    for (int slot = 0; slot < TrackView::kEffectSlots; ++slot) {
+        if (slots[slot] == '-')
+            continue;
+        auto* plugin = new Plugin();
+        const N::Property id { int32_t(slot) }, name { UString(std::string(1, slots[slot]).c_str()) };
+        plugin->SetValue(UString("Id"), &id);
+        plugin->SetValue(UString("Name"), &name);
+        chain->Add(plugin);
+        plugin->Release();
+    }
+    return chain;
+}
+
 TEST(TrackViewEffectDrag, TheEffectsBetweenTheSlotsMoveTowardsTheSourceAndACopyNeedsRoom)
 {
     const struct {
@@ -310,7 +377,8 @@ TEST(TrackViewEffectDrag, TheEffectsBetweenTheSlotsMoveTowardsTheSourceAndACopyN
     } cases[] = {
         { "-abcd-", 1, 4, false, true, "-bcda-" }, // slot 1 moved to 4
         { "-abcd-", 4, 1, false, true, "-dabc-" },
-        { "-ab-d-", 1, 4, false, true, "-b-da-" }, // the walk stops at the empty slot
+        { "-ab-d-", 1, 4, false, true, "--bda-" }, // the walk stops at the empty slot
+        { "-a--d-", 4, 1, false, true, "-da---" },
         { "-abcd-", 1, 5, false, true, "--bcda" },
         { "-ab-d-", 1, 4, true, false, "-ab-d-" }, // an effect that cannot run is not copied
         { "-abcd-", 1, 1, false, false, "-abcd-" },
@@ -318,22 +386,91 @@ TEST(TrackViewEffectDrag, TheEffectsBetweenTheSlotsMoveTowardsTheSourceAndACopyN
         { "-abcd-", 1, 4, true, false, "-abcd-" }, // a copy onto a full stretch is refused
     };
     for (const auto& c : cases) {
-        N::Ref<PluginCollection> chain(new PluginCollection);
-        for (int slot = 0; slot < TrackView::kEffectSlots; ++slot) {
-            if (c.before[slot] == '-')
-                continue;
-            auto* plugin = new Plugin();
-            const N::Property id { int32_t(slot) }, name { UString(std::string(1, c.before[slot]).c_str()) };
-            plugin->SetValue(UString("Id"), &id);
-            plugin->SetValue(UString("Name"), &name);
-            chain->Add(plugin);
-            plugin->Release();
-        }
+        N::Ref<PluginCollection> chain = MakeChain(c.before);
         Plugin* dragged = TrackView::GetSlotEffect(chain.get(), c.from);
         EXPECT_EQ(TrackView::DropEffectInSlot(chain.get(), dragged, c.from, c.to, c.copy), c.changed)
             << c.before << " " << c.from << ">" << c.to;
         EXPECT_EQ(Slots(chain.get()), c.after) << c.before << " " << c.from << ">" << c.to;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The music app's item text as a drop reads it
+
+TEST(MusicItemDrop, EscapesAreDecodedBeforeEntitiesAndANameNeedsFiveBytes)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        bool found;
+        const char* location;
+        const char* itemName;
+    } cases[] = {
+        { "plain", "<key>Name</key><string>Dusk &amp; Dawn</string><key>Location</key><string>"
+                   "file://localhost/home/u/Dusk%20%26%20Dawn.m4a</string>",
+            true, "/home/u/Dusk & Dawn.m4a", "Dusk & Dawn" },
+        // An escape that makes an entity is read as that entity; an entity that makes an escape stays.
+        { "escape then entity", "<key>Location</key><string>/a%26amp;b</string>", true, "/a&b", "" },
+        { "entity then escape", "<key>Location</key><string>/a&#37;41</string>", true, "/a%41", "" },
+        { "four bytes are no name", "<key>Name</key><string>abcd</string><key>Location</key><string>/x</string>",
+            true, "/x", "" },
+        { "five bytes are a name", "<key>Name</key><string>abcde</string><key>Location</key><string>/x</string>",
+            true, "/x", "abcde" },
+        { "bad escapes stay", "<key>Location</key><string>file:///a%zz%4</string>", true, "/a%zz%4", "" },
+        { "no closing tag", "<key>Location</key><string>/x", false, "", "" },
+    };
+    for (const auto& c : cases) {
+        UString location, name;
+        EXPECT_EQ(MusicItemText::FindDropped(c.text, location, name), c.found) << c.name;
+        EXPECT_EQ(location, UString(c.location)) << c.name;
+        EXPECT_EQ(name, UString(c.itemName)) << c.name;
+    }
+}
+
+// A press on a slot's name and a drag through the view's own drop target: the effect moves to
+// the slot it is dropped on, a drop outside the panel or a refused copy leaves the chain alone.
+TEST_F(TrackViewDrop, AnEffectDraggedInThePanelMovesThroughTheViewsDropTarget)
+{
+    AddTrack("A");
+    CreateView(wxSize(900, 600));
+    const struct {
+        int to; // the slot dropped on, -1: outside the panel
+        wxDragResult proposal;
+        const char* after;
+    } cases[] = {
+        { 4, wxDragMove, "-bcda-" },
+        { -1, wxDragMove, "-abcd-" },
+        { 4, wxDragCopy, "-abcd-" },
+        { 1, wxDragMove, "-abcd-" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        Session::GetCurrent()->GetTracks()[0]->SetEffects(MakeChain("-abcd-").get());
+        view->ShowEffects(0);
+        const wxRect panel = view->GetEffectsRect();
+        const int slotHeight = view->GetMetrics().buttonHeight;
+        const auto slotY = [&](int slot) { return panel.y + int(1.5 * slotHeight) + slot * slotHeight + slotHeight / 2; };
+        const int x = panel.x + panel.width / 2;
+        TrackView::GetDropTargetHooks().offeredFormat = [] { return TransferTokens::PluginFormat(); };
+        g_script = DragScript();
+        g_script.target = Target();
+        g_script.proposal = c.proposal;
+        g_script.points = { wxPoint(x, slotY(1) + 20), c.to < 0 ? wxPoint(panel.x - 40, slotY(2)) : wxPoint(x, slotY(c.to)) };
+
+        ASSERT_TRUE(SendMouse(wxEVT_LEFT_DOWN, x, slotY(1)));
+        ASSERT_NE(view->GetPluginDrag(), nullptr);
+        SendMouse(wxEVT_MOTION, x, slotY(1) + 20);
+        SendMouse(wxEVT_LEFT_UP, x, slotY(1) + 20);
+        EXPECT_EQ(Slots(Session::GetCurrent()->GetTracks()[0]->GetEffects()), c.after);
+        EXPECT_EQ(view->GetPluginDrag(), nullptr);
+        ASSERT_FALSE(g_script.overResults.empty());
+        // Over a slot the picture of the dragged slot follows; outside the panel nothing drops.
+        EXPECT_EQ(g_script.overResults.back(), c.to < 0 ? wxDragNone : c.proposal);
+        if (c.to >= 0) {
+            EXPECT_TRUE(g_script.preview.IsOk());
+        }
+    }
+    EXPECT_EQ(Steps(), 0u);
 }
 
 } // namespace

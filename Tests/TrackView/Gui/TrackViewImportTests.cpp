@@ -3,12 +3,21 @@
 // undo and after redo.
 #include "TrackViewEditFixture.h"
 
+#include "Engine/Core/AudioEngine.h"
+#include "Engine/EngineTestSupport.h"
+#include "Foundation/Prompts/InfoDialog.h"
+#include "Foundation/Prompts/Progress.h"
 #include "Support/LogCapture.h"
 #include "TrackView/TrackCommand.h"
 #include "Foundation/Text/TextUtils.h"
 #include "TrackView/TrackViewDialogs.h"
 
+#include <wx/dir.h>
 #include <wx/ffile.h>
+
+#include <cstdio>
+#include <memory>
+#include <utility>
 
 using namespace TrackViewTest;
 
@@ -288,6 +297,127 @@ TEST_F(TrackViewImport, ASessionChosenFirstIsImportedAlone)
     EXPECT_EQ(Row(0), "0+4000/0/0");
     EXPECT_EQ(Steps(), 1u);
     EXPECT_EQ(LastStepName(), _("Import Session"));
+}
+
+// What the export chooser answers: the path in the folder, keeping the proposed name.
+std::string& ExportFolderAnswer()
+{
+    static std::string folder;
+    return folder;
+}
+int AnswerExport(wxWindow*, const wxString& name, int, const wxString&, int, TrackViewExportChoice& choice)
+{
+    choice.path = wxString::FromUTF8(ExportFolderAnswer().c_str()) + "/" + name + ".wav";
+    return wxID_OK;
+}
+
+// The export's display: no window, driven by the worker's reports.
+class QuietProgress : public ProgressHandler {
+public:
+    bool Update(int, const wxString&) override { return true; }
+    void Finish() override { }
+    bool IsDrivenByReports() const override { return true; }
+};
+std::unique_ptr<QuietProgress>& Progress()
+{
+    static std::unique_ptr<QuietProgress> progress;
+    return progress;
+}
+
+// The duration ffprobe reads from a file, or empty when it reads none.
+std::string ProbedDuration(const wxString& path)
+{
+    std::string out;
+    const std::string command
+        = "ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 '" + path.utf8_string() + "' 2>/dev/null";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+TEST_F(TrackViewImport, TheCommandsAreOfferedByTheirRules)
+{
+    AddTrack("A");
+    CreateView(wxSize(1000, 300));
+    const auto update = [&](int id) {
+        wxUpdateUIEvent event(id);
+        event.SetEventObject(view);
+        view->ProcessWindowEvent(event);
+        return std::make_pair(event.GetEnabled(), event.GetText());
+    };
+    // Nothing yet: Export needs a region, Export Tracks a length and two tracks, Export Selection
+    // a time selection or a selected region; the media item is imported.
+    EXPECT_FALSE(update(6005).first);
+    EXPECT_FALSE(update(6006).first);
+    EXPECT_FALSE(update(6007).first);
+    EXPECT_TRUE(update(6001).first);
+    EXPECT_EQ(update(6001).second, _("Import &Media Item..."));
+
+    Region* region = AddRegion(0, 0, 1000);
+    view->UpdateSessionLength();
+    EXPECT_TRUE(update(6005).first);
+    EXPECT_FALSE(update(6007).first) << "one track";
+    AddTrack("B");
+    EXPECT_TRUE(update(6007).first);
+    view->SelectRegion(region, false, false, false);
+    EXPECT_TRUE(update(6006).first);
+    EXPECT_EQ(update(6001).second, _("Replace &Media Item..."));
+}
+
+TEST_F(TrackViewImport, ExportTracksOfASessionNamedUpwardsWritesEveryFileInTheChosenFolder)
+{
+    AudioEngine::SetStreamFactory(&TestAudioStream::Make);
+    GetPromptHooks().CreateProgressHandler = [](const wxString&) { Progress() = std::make_unique<QuietProgress>(); };
+    Session::GetCurrent()->SetSampleRate(44100);
+    Session::GetCurrent()->SetName(UString("../x"));
+    AddTrack("Speak");
+    AddTrack("Music");
+    AddRegion(0, 0, 1000);
+    AddRegion(1, 0, 1000);
+    CreateView(wxSize(1000, 300));
+    AudioEngine* engine = hub->EnsureEngine();
+    const std::string folder = dir.File("out");
+    ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(folder.c_str())));
+    ExportFolderAnswer() = folder;
+    GetTrackViewDialogHooks().RunExport = &AnswerExport;
+    LogCapture log;
+    EXPECT_TRUE(SendMenu(6007));
+    engine->WaitForExport();
+    wxLog::FlushActive();
+    EXPECT_TRUE(log.Texts(wxLOG_Error).empty());
+    GetTrackViewDialogHooks().RunExport = nullptr;
+    GetPromptHooks().CreateProgressHandler = nullptr;
+
+    // The track files, wherever they were written (the files of the regions aside; the names
+    // begin with a dot).
+    wxArrayString exported;
+    const auto collect = [&] {
+        wxArrayString written;
+        wxDir::GetAllFiles(wxString::FromUTF8(dir.Path().c_str()), &written, "*.wav", wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+        exported.clear();
+        for (const wxString& path : written)
+            if (!wxFileName(path).GetName().StartsWith("r"))
+                exported.Add(path);
+        return exported.size() >= 2;
+    };
+    EXPECT_TRUE(WaitFor(collect, 10000));
+    exported.Sort();
+    ASSERT_EQ(exported.size(), 2u);
+    const wxString expected[] = { ".. x-1 Speak.wav", ".. x-2 Music.wav" };
+    for (size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(wxFileName(exported[k]).GetPath(), wxString::FromUTF8(folder.c_str())) << exported[k];
+        EXPECT_EQ(wxFileName(exported[k]).GetFullName(), expected[k]);
+        EXPECT_FALSE(ProbedDuration(exported[k]).empty()) << exported[k];
+    }
+    Progress().reset();
+    AudioEngine::SetStreamFactory(nullptr);
 }
 
 TEST(TrackFileNames, ThePatternNamesTheFilesAndLearnsFromTheChosenName)
