@@ -2,7 +2,9 @@
 // (a stored layout names them by these pane names), and the main toolbar's tools.
 #include "App/MainFrame.h"
 
+#include "Dialogs/ImportMediaItem.h"
 #include "Dialogs/RegionProperties.h"
+#include "Dialogs/TrackViewChoosers.h"
 #include "Docking/ToolBar/ToolBar.h"
 #include "Foundation/Drawing/DrawingHelpers.h"
 #include "Foundation/Files/Resources.h"
@@ -47,6 +49,13 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
     // A recording's new files are in the backup at once.
     TrackView::AutosaveHook() = [this] { Autosave(); };
     GetTrackViewDialogHooks().RunRegionProperties = &RegionProperties::Run;
+    GetTrackViewDialogHooks().RunImportChooser = &TrackViewChoosers::RunImport;
+    GetTrackViewDialogHooks().RunExport = &ExportDialog::Run;
+    GetTrackViewDialogHooks().RunMediaItem = [](wxWindow* parent, const wxString& title, wxString& path) {
+        return ImportMediaItem::Run(parent, title, MediaItemFolder(), path);
+    };
+    GetTrackViewDialogHooks().ImportFolder = &MainFrame::GetImportPath;
+    GetTrackViewDialogHooks().ExportFolder = &MainFrame::GetExportPath;
     TrackView::PromptSampleRateHook() = [this](int rate) { return PromptSampleRate(rate); };
     m_paneManager.AddPane(m_view, Describe("EditView", wxString(), PaneDirectionCentre, 0, 0, 0, 0x300));
 

@@ -1,6 +1,7 @@
 // The track view's life, its settings, the reset for a new session, track and time selection
 // and the repaint machinery. Geometry, zoom and scrolling are in TrackViewGeometry.cpp.
 #include "TrackView/TrackView.h"
+#include "TrackView/TrackViewDropTarget.h"
 
 #include "Foundation/Drawing/DrawingHelpers.h"
 #include "Effects/Plugins/PluginCollection.h"
@@ -125,6 +126,9 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     s_view.store(this, std::memory_order_release);
     m_bSessionBound = true;
     SetName("TrackView");
+    // The window owns its drop target.
+    m_dropTarget = new DropTarget(this);
+    SetDropTarget(m_dropTarget);
 
     if (!s_metricsReady)
         ComputeMetrics(GetInterfaceScale());
@@ -178,6 +182,7 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     Bind(TrackViewRefreshEvent, &TrackView::OnRepaintEvent, this);
     BindListenerEvents();
     BindClipboardEvents();
+    BindImportEvents();
     BindTrackCommands();
     Bind(wxEVT_MENU, &TrackView::OnUndoEvent, this, wxID_UNDO);
     Bind(wxEVT_MENU, &TrackView::OnRedoEvent, this, wxID_REDO);

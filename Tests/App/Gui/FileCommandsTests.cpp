@@ -447,6 +447,16 @@ TEST_F(FileCommandsTest, DialogsOfOtherLibrariesAreOfferedOnceInstalled)
     changes = true;
     Send(6021);
     EXPECT_TRUE(frame->IsModifiedFlag());
+
+    // A device backup imported: the session is adopted and named in the title.
+    frame->MarkSaved();
+    hooks.RunSyncBackup = [](wxWindow*) {
+        Session::GetCurrent()->SetName(UString("Phone Take"));
+        return int(wxID_OK);
+    };
+    Send(6002);
+    EXPECT_EQ(frame->GetDocumentPath(), "Phone Take");
+    EXPECT_EQ(frame->GetTitle(), "Phone Take - Quillstone PRO");
 }
 
 TEST_F(FileCommandsTest, RequestPathsOfPeersAreCheckedBeforeAUrlIsBuilt)

@@ -105,29 +105,6 @@ protected:
         return event.GetEnabled();
     }
 
-    // A mono WAV of the rate and length written by ffmpeg, with a title when one is given.
-    std::string WriteTitledWav(const char* name, int rate, int seconds, const char* title = nullptr)
-    {
-        const std::string path = dir.File(name);
-        wxArrayString args;
-        for (const char* arg : { "ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i" })
-            args.Add(arg);
-        args.Add(wxString::Format("sine=frequency=440:duration=%d:sample_rate=%d", seconds, rate));
-        args.Add("-ac");
-        args.Add("1");
-        if (title) {
-            args.Add("-metadata");
-            args.Add(wxString::FromUTF8(("title=" + std::string(title)).c_str()));
-        }
-        args.Add(wxString::FromUTF8(path.c_str()));
-        std::vector<const wchar_t*> argv;
-        for (const wxString& arg : args)
-            argv.push_back(arg.wc_str());
-        argv.push_back(nullptr);
-        EXPECT_EQ(wxExecute(const_cast<wchar_t**>(argv.data()), wxEXEC_SYNC | wxEXEC_NOEVENTS), 0) << path;
-        return path;
-    }
-
     bool OfferFile(const std::string& path) { return OutsideCopy("file://" + path + "\r\n", "text/uri-list"); }
 
     wxString LastStepName()
