@@ -80,7 +80,9 @@ ExportDialog::ExportDialog(wxWindow* parent, const wxString& name, int length, c
 
 wxString ExportDialog::Execute()
 {
-    const wxString title = m_mode == 1 ? _("Export Selection") : _("Export Tracks");
+    // 1 a selection, 4 and 5 tracks; the session's export passes 0, or 2 with a video.
+    const wxString title
+        = m_mode == 1 ? _("Export Selection") : (m_mode == 4 || m_mode == 5 ? _("Export Tracks") : _("Export"));
     FileDialog dialog(m_parent, title, m_folder, m_name, TrackViewChoosers::ExportWildcard(),
         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "exportdlg");
     if (dialog.ShowModal() != wxID_OK)

@@ -409,6 +409,9 @@ TEST_F(FileCommandsTest, SaveOfAnAudioDocumentThatIsNotAWavRunsExport)
 
 TEST_F(FileCommandsTest, DialogsOfOtherLibrariesAreOfferedOnceInstalled)
 {
+    // The export dialog is installed with the frame.
+    EXPECT_TRUE(bool(GetFileCommandHooks().RunExport));
+    GetFileCommandHooks().RunExport = nullptr;
     for (int id : { 6002, 6021, 6022, 6020, 6005 })
         EXPECT_EQ(Update(id), 0) << id;
     // Nothing is shown, nothing asked.
@@ -799,4 +802,21 @@ TEST_F(FileCommandsTest, HelpContentsOpensTheGuidesOnTheConfiguredHost)
         EXPECT_EQ(MainFrame::GetHelpContentsUrl(), c.url);
     }
     defaults->SetValue(UString("HelpHost"), nullptr);
+}
+
+TEST_F(FileCommandsTest, TheInstalledExportDialogAsksForTheFileAndTheSessionIsWritten)
+{
+    const std::string path = WriteToneSession(dir.Path(), "Installed", 1);
+    ASSERT_TRUE(Session::GetCurrent()->Open(UString(path), UString(dir.Path()), false));
+    frame->SetDocumentPath(wxString::FromUTF8(path));
+    answers.chooser = wxID_OK;
+    answers.chosenPath = dir.File("Installed-mix.wav");
+    GetPromptHooks().CreateProgressHandler = [](const wxString& finalMessage) { new ConsoleProgress(finalMessage); };
+    Send(6005);
+    ASSERT_EQ(answers.requests.size(), 1u);
+    EXPECT_EQ(answers.requests[0].title, "Export");
+    EXPECT_EQ(answers.requests[0].fileName, "Installed");
+    ASSERT_NE(AudioEngine::Get(), nullptr);
+    ASSERT_TRUE(AppTest::WaitFor([] { return !AudioEngine::Get()->IsExporting(); }, 20000));
+    EXPECT_EQ(AppTest::Run("test \"$(soxi -D '" + dir.File("Installed-mix.wav") + "')\" = 1.000000"), 0);
 }
