@@ -345,7 +345,8 @@ private:
     void OnUpdateFileDialogs(wxUpdateUIEvent& event);
     // The optional panes and the View menu's pane commands (MainFrameOptionalPanes.cpp).
     void OnCreatePaneEvent(PaneManagerEvent& event);
-    void OnCreatePane(const PaneInfo& request);
+    // replaceClosed: a description left by a closed pane gives way to the new one.
+    void OnCreatePane(const PaneInfo& request, bool replaceClosed);
     void OnTogglePane(wxCommandEvent& event);
     void OnUpdateTogglePane(wxUpdateUIEvent& event);
     // Preferences, the Window menu, the transport bar's keys and Help (MainFrameWindow.cpp).

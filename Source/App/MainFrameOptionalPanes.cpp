@@ -63,10 +63,10 @@ wxString Caption(const char* label)
 void MainFrame::OnCreatePaneEvent(PaneManagerEvent& event)
 {
     if (PaneInfo* pane = event.GetPane())
-        OnCreatePane(*pane);
+        OnCreatePane(*pane, false);
 }
 
-void MainFrame::OnCreatePane(const PaneInfo& request)
+void MainFrame::OnCreatePane(const PaneInfo& request, bool replaceClosed)
 {
     const double s = GetInterfaceScale();
     const wxString& name = request.name;
@@ -112,6 +112,11 @@ void MainFrame::OnCreatePane(const PaneInfo& request)
     } else {
         return;
     }
+    // A pane the user closed keeps only its name: it opens again as a new one. A stored layout's
+    // place for a pane it shows is kept.
+    PaneInfo& existing = m_paneManager.GetPane(name);
+    if (replaceClosed && !existing.name.empty() && !existing.window)
+        existing = info;
     m_paneManager.AddPane(window, info);
 }
 
@@ -121,10 +126,10 @@ void MainFrame::OnTogglePane(wxCommandEvent& event)
     if (!command)
         return;
     PaneInfo& pane = m_paneManager.GetPane(command->name);
-    if (pane.name.empty()) {
+    if (pane.name.empty() || (!pane.window && (pane.state & PaneInfo::DestroyOnClose))) {
         PaneInfo request;
         request.name = command->name;
-        OnCreatePane(request);
+        OnCreatePane(request, true);
         m_paneManager.Update();
         return;
     }

@@ -736,6 +736,15 @@ TEST_F(FileCommandsTest, OptionalPanesAreMadeByNameWithTheirPlacesAndToggled)
     Update(6149, &checked);
     EXPECT_EQ(checked, -1);
 
+    // Closed, the clock goes with its window; shown again it opens further along.
+    manager->ClosePane(manager->GetPane("Clock"));
+    manager->Update();
+    EXPECT_TRUE(manager->GetPane("Clock").name.empty() || !manager->GetPane("Clock").window);
+    Send(6156);
+    ASSERT_NE(manager->GetPane("Clock").window, nullptr);
+    EXPECT_FALSE(manager->GetPane("Clock").state & PaneInfo::Hidden);
+    EXPECT_EQ(offset("Clock"), clock + 60);
+
     // Favorites stays visible and takes the focus; with the extra value 1 it does not.
     Send(6149);
     const PaneInfo& favourites = manager->GetPane("Favorites");
