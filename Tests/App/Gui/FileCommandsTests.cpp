@@ -9,6 +9,7 @@
 #include "App/FileCommandHooks.h"
 #include "App/MainFrame.h"
 #include "GuiSupport.h"
+#include "PromptAnswers.h"
 
 #include "AudioFiles/Markers/Markers.h"
 #include "Dialogs/OptionsDialog.h"
@@ -78,27 +79,7 @@ private:
     wxLog* m_previous;
 };
 
-struct Answers {
-    int question = wxCANCEL;
-    std::vector<std::string> questions;
-    std::string chosenPath;
-    int chooser = wxID_CANCEL;
-    std::vector<FileRequest> requests;
-};
-Answers* g_answers = nullptr;
-
-int AnswerQuestion(const wxString& text, const wxString& caption, long)
-{
-    g_answers->questions.push_back(caption.utf8_string() + ": " + text.utf8_string());
-    return g_answers->question;
-}
-
-int AnswerChooser(const FileRequest& request, wxString& path)
-{
-    g_answers->requests.push_back(request);
-    path = wxString::FromUTF8(g_answers->chosenPath);
-    return g_answers->chooser;
-}
+using Answers = AppTest::PromptAnswers;
 
 // A frame whose minimised answer the test sets (Xvfb has no window manager to minimise it).
 class TestFrame : public MainFrame {
@@ -114,9 +95,7 @@ protected:
         TestAudioStream::Next() = {};
         AudioEngine::SetStreamFactory(&TestAudioStream::Make);
         std::filesystem::remove(PreferencesFile());
-        g_answers = &answers;
-        GetPromptHooks().AskQuestion = &AnswerQuestion;
-        GetPromptHooks().RunFileDialog = &AnswerChooser;
+        answers.Install();
         Session::GetCurrent()->Reset(true);
         Session::GetCurrent()->SetModified(false);
         Markers::Get()->Clear();
@@ -138,10 +117,8 @@ protected:
         Markers::Get()->Clear();
         Session::GetCurrent()->Reset(true);
         Session::GetCurrent()->SetModified(false);
-        GetPromptHooks().AskQuestion = nullptr;
-        GetPromptHooks().RunFileDialog = nullptr;
+        answers.Uninstall();
         GetPromptHooks().CreateProgressHandler = nullptr;
-        g_answers = nullptr;
         AudioEngine::SetStreamFactory(nullptr);
     }
     static std::string PreferencesFile() { return TestSupport::GetTestHome() + "/config/Quillstone.conf"; }
