@@ -52,7 +52,7 @@ bool IsSafeRequestPath(const wxString& path)
             i += 2;
             continue;
         }
-        if (isalnum(c) || strchr("-._~/!$&'()*+,;=:?", c))
+        if (c != 0 && c < 0x80 && (isalnum(c) || strchr("-._~/!$&'()*+,;=:?", c)))
             continue;
         return false;
     }

@@ -452,6 +452,7 @@ TEST_F(FileCommandsTest, RequestPathsOfPeersAreCheckedBeforeAUrlIsBuilt)
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsSafeRequestPath(wxString::FromUTF8(c.path)), c.safe) << c.path;
+    EXPECT_FALSE(IsSafeRequestPath(wxString("/a\0b", 4))) << "a NUL byte";
     EXPECT_EQ(RemoteSessionName("/sessions/Show%20One.qstx?x=1"), "Show One.qstx");
 }
 
