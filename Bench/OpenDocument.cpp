@@ -4,16 +4,17 @@
 // the reset of the wave cache and the views, the title) up to the track view's first paint,
 // against Session::Open of the same file alone in the same run. Both read the file from disk
 // inside the timed loop; emptying the session opened before is done outside the timing. Goal:
-// at most twice Session::Open. Five repetitions each; the ratio is of the medians.
+// at most twice Session::Open. A third benchmark times the open's steps without the paint. Five
+// repetitions each; the ratios are of the medians.
+#include "BenchSessionFile.h"
+#include "GuiBench.h"
 #include "RatioReporter.h"
 
 #include "App/MainFrame.h"
-#include "AudioFiles/Markers/CuePoints.h"
-#include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/PeakCache/WaveCache.h"
 #include "Foundation/Files/FileHelpers.h"
 #include "Session/Document/Session.h"
 #include "Session/Pool/AudioPool.h"
-#include "Session/Tracks/Region.h"
 #include "Session/Tracks/Track.h"
 #include "TrackView/TrackView.h"
 
@@ -27,18 +28,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 namespace {
 
 constexpr int kTracks = 24;
-constexpr int kRegions = 1000;
-constexpr int kFiles = 16;
-
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
+constexpr int kRegions = BenchSessionFile::kRegions;
 
 std::string& Folder()
 {
@@ -51,69 +45,25 @@ std::string SessionPath()
     return Folder() + "/Bench.qstx";
 }
 
-// The session and pool emptied, as before opening another session.
-void CloseSession()
-{
-    Session::GetCurrent()->Reset(false);
-    Session::GetCurrent()->SetModified(false);
-    AudioPool::Get()->Clear(false);
-}
-
-void WriteSession()
-{
-    Session* session = Session::GetCurrent();
-    session->Reset(false);
-    for (int t = int(session->GetTracks().size()); t < kTracks; ++t)
-        session->GetTracks().push_back(new Track(UString("Track"), t, 0));
-    std::vector<AudioFile*> files;
-    std::vector<float> silence(2 * 44100, 0.0f);
-    for (int i = 0; i < kFiles; ++i) {
-        const std::string name = Folder() + "/take" + std::to_string(i) + ".wav";
-        auto* written = new AudioFile(UString(name.c_str()), 44100, false, 2, 44100, 2);
-        written->WriteFloat(silence.data(), 44100, 0, 2);
-        written->EndWrite(UString());
-        written->Release();
-        auto* file = new AudioFile(UString(name.c_str()), 60000, 2);
-        N::Ref<CuePoints> cues(new CuePoints);
-        for (int c = 0; c < 8; ++c)
-            cues->Add(UString(("Cue " + std::to_string(c)).c_str()), c * 7000 + 500);
-        cues->SetSessionMark(true);
-        file->SetCuePoints(cues.get());
-        AudioPool::Get()->AppendFile(file);
-        files.push_back(file);
-    }
-    for (int r = 0; r < kRegions; ++r) {
-        const int track = r % kTracks;
-        auto* region = new Region(track, files[size_t(r % kFiles)], (r / kTracks) * 6000);
-        region->SetLength(5000);
-        region->SetOffset((r * 37) % 50000, false);
-        region->SetFadeIn(100 + r % 50);
-        region->SetFadeOut(200 + r % 70);
-        region->SetGain(false, -1.5);
-        region->AddEnvelopePointWithGain(1000, 200, -6.0);
-        region->AddEnvelopePointWithGain(3000, 300, -2.0);
-        region->SetCuePoints(static_cast<CuePoints*>(region->GetFile()->GetCuePoints()), false);
-        session->GetTracks()[size_t(track)]->push_back(region);
-    }
-    if (!session->Save(UString(SessionPath().c_str()), false, false, false))
-        std::abort();
-    CloseSession();
-}
-
-size_t RegionCount()
-{
-    size_t regions = 0;
-    for (const Track* track : Session::GetCurrent()->GetTracks())
-        regions += track->size();
-    return regions;
-}
-
 MainFrame* g_frame = nullptr;
 int g_paints = 0;
 
+// The session and pool emptied, as before opening another session; the frame's view lets go of
+// the tracks it showed.
+void CloseSession()
+{
+    // The peaks asked for the files first, as before every session change.
+    WaveCache::Get()->Clear();
+    Session::GetCurrent()->Reset(false);
+    Session::GetCurrent()->SetModified(false);
+    AudioPool::Get()->Clear(false);
+    if (TrackView* view = g_frame ? g_frame->GetTrackView() : nullptr)
+        view->ResetView(false);
+}
+
 void CheckOpened(benchmark::State& state)
 {
-    const size_t regions = RegionCount();
+    const size_t regions = BenchSessionFile::RegionCount();
     state.counters["regions"] = double(regions);
     state.counters["tracks"] = double(Session::GetCurrent()->GetTracks().size());
     if (regions != size_t(kRegions))
@@ -130,6 +80,22 @@ void BM_SessionOpen(benchmark::State& state)
         CloseSession();
         state.ResumeTiming();
         if (!session->Open(path, folder, false))
+            state.SkipWithError("open failed");
+    }
+    CheckOpened(state);
+    CloseSession();
+}
+
+// Not a pair: the open's own steps without the paint, to show where the time goes.
+void BM_OpenDocumentSteps(benchmark::State& state)
+{
+    const wxString path = wxString::FromUTF8(SessionPath());
+    for (auto _ : state) {
+        state.PauseTiming();
+        CloseSession();
+        g_frame->MarkSaved();
+        state.ResumeTiming();
+        if (!g_frame->OpenDocument(path))
             state.SkipWithError("open failed");
     }
     CheckOpened(state);
@@ -156,7 +122,7 @@ void BM_OpenDocument(benchmark::State& state)
         view->Update();
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (g_paints == paints && std::chrono::steady_clock::now() < until) {
-            wxYield();
+            SettleEvents(1);
             view->Update();
         }
         if (g_paints == paints)
@@ -170,8 +136,9 @@ void BM_OpenDocument(benchmark::State& state)
 
 BENCHMARK(BM_SessionOpen)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_OpenDocumentSteps)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+wxIMPLEMENT_APP_NO_MAIN(GuiBenchApp);
 
 int main(int argc, char** argv)
 {
@@ -186,21 +153,15 @@ int main(int argc, char** argv)
     setenv("XDG_DATA_HOME", (Folder() + "/home/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (Folder() + "/home/config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (Folder() + "/home/cache").c_str(), 1);
-    setenv("GDK_BACKEND", "x11", 0);
     // The resource package of the build tree.
     setenv("QUILLSTONE_RESOURCES", QS_BUILD_RESOURCES, 0);
-    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "bench_OpenDocument needs a display (run it under xvfb-run)\n");
+    if (!StartGuiBench(argc, argv))
         return 0;
-    }
     UseXdgFileLayout();
     // Messages go to the console: a message box would wait for a click.
     delete wxLog::SetActiveTarget(new wxLogStderr);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
 
-    WriteSession();
+    BenchSessionFile::Write(Folder(), SessionPath(), kTracks);
     g_frame = new MainFrame;
     // No housekeeping tick: it would start audio, which the open does not need.
     g_frame->GetHousekeepingTimer().Stop();
@@ -212,20 +173,19 @@ int main(int argc, char** argv)
             ++g_paints;
             event.Skip();
         });
-    for (int i = 0; i < 100; ++i)
-        wxYield();
+    SettleEvents(100);
 
     std::printf("goal: OpenDocument up to the first paint at most twice Session::Open\n");
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("opening through the main window (medians)", "BM_SessionOpen/repeats:5_median",
         "BM_OpenDocument/repeats:5_median");
-    benchmark::Shutdown();
-
+    reporter.PrintRatio("not a pair: the open's steps without the paint (medians)", "BM_SessionOpen/repeats:5_median",
+        "BM_OpenDocumentSteps/repeats:5_median");
     delete g_frame;
     CloseSession();
     wxTheApp->OnExit();
-    wxEntryCleanup();
+    EndGuiBench();
     std::error_code ec;
     std::filesystem::remove_all(Folder(), ec);
     return 0;

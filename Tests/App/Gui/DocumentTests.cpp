@@ -24,8 +24,6 @@
 
 #include <wx/log.h>
 
-#include <sys/stat.h>
-
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -135,18 +133,6 @@ protected:
         return region;
     }
 };
-
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-ino_t Inode(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
 
 // A session of the rate of the test WAVs whose one region plays a second of a stereo tone in
 // its audio folder.
@@ -464,16 +450,19 @@ TEST_F(DocumentTest, TheOpenFileEventsAndTheOpenRequestOpenTheirDocument)
     }
 }
 
-TEST_F(DocumentTest, AnAudioFileOpenedIntoAFreshStartIsImportedAndCountsAsSaved)
+TEST_F(DocumentTest, AnMp3OpenedIntoAFreshStartIsImportedAndCountsAsSaved)
 {
     Session::SetCurrentSampleRate(44100);
-    WriteWav(dir.File("Interview.wav"));
+    const std::string mp3 = dir.File("Interview.mp3");
+    ASSERT_EQ(AppTest::Run("ffmpeg -loglevel error -f lavfi -i sine=frequency=440:duration=1:sample_rate=44100 -ac 2 "
+                  "-b:a 128k '" + mp3 + "'"),
+        0);
     WriteWav(dir.File("Other.wav"));
-    ASSERT_TRUE(frame->OpenDocument(wxString::FromUTF8(dir.File("Interview.wav"))));
+    ASSERT_TRUE(frame->OpenDocument(wxString::FromUTF8(mp3)));
     ASSERT_EQ(frame->imported.size(), 1u);
-    EXPECT_EQ(frame->GetSourceDocumentPath(), dir.File("Interview.wav"));
+    EXPECT_EQ(frame->imported[0], mp3);
+    EXPECT_EQ(frame->GetSourceDocumentPath(), mp3);
     ASSERT_NE(frame->GetDocumentAudio(), nullptr);
-    EXPECT_EQ(frame->GetDocumentAudio()->GetPath().ToWxString(), dir.File("Interview.wav"));
     EXPECT_EQ(Session::GetCurrent()->GetSampleRate(), 44100);
     EXPECT_FALSE(frame->HasUnsavedChanges());
     // Closing now asks nothing.
@@ -487,6 +476,7 @@ TEST_F(DocumentTest, AnAudioFileOpenedIntoAFreshStartIsImportedAndCountsAsSaved)
     ASSERT_EQ(first->size(), 1u);
     EXPECT_EQ((*first)[0]->GetFile()->GetPath().ToWxString(), dir.File("Other.wav"));
     EXPECT_EQ(frame->GetSourceDocumentPath(), dir.File("Other.wav"));
+    EXPECT_EQ(frame->GetDocumentAudio(), (*first)[0]->GetFile());
 }
 
 TEST_F(DocumentTest, SavingTheSessionBesideItsWavRendersTheWavFirst)
@@ -500,8 +490,8 @@ TEST_F(DocumentTest, SavingTheSessionBesideItsWavRendersTheWavFirst)
     wxTheApp->SetTopWindow(frame);
     GetPromptHooks().RunFileDialog = &Choose;
     GetPromptHooks().CreateProgressHandler = [](const wxString& finalMessage) { new ConsoleProgress(finalMessage); };
-    const std::string before = FileBytes(dir.File("Interview.wav"));
-    const ino_t inode = Inode(dir.File("Interview.wav"));
+    const std::string before = AppTest::FileBytes(dir.File("Interview.wav"));
+    const ino_t inode = AppTest::Inode(dir.File("Interview.wav"));
 
     // Another name: the WAV stays as it is.
     ASSERT_TRUE(frame->OpenDocument(wxString::FromUTF8(dir.File("Interview.wav"))));
@@ -509,7 +499,7 @@ TEST_F(DocumentTest, SavingTheSessionBesideItsWavRendersTheWavFirst)
     g_chosenPath = dir.File("Copy.qstx");
     ASSERT_TRUE(frame->SaveAs(false));
     EXPECT_EQ(frame->GetDocumentPath(), dir.File("Copy.qstx"));
-    EXPECT_TRUE(FileBytes(dir.File("Interview.wav")) == before);
+    EXPECT_TRUE(AppTest::FileBytes(dir.File("Interview.wav")) == before);
 
     // The session's own name beside the WAV: the mix goes into the WAV (its one channel kept),
     // replacing it, and then the session is written.
@@ -518,13 +508,13 @@ TEST_F(DocumentTest, SavingTheSessionBesideItsWavRendersTheWavFirst)
     g_chosenPath = dir.File("Interview.qstx");
     ASSERT_TRUE(frame->SaveAs(false));
     EXPECT_FALSE(frame->IsDocumentSaveRunning());
-    EXPECT_TRUE(FileBytes(dir.File("Interview.wav")) != before);
-    EXPECT_NE(Inode(dir.File("Interview.wav")), inode) << "replaced, not written over";
+    EXPECT_TRUE(AppTest::FileBytes(dir.File("Interview.wav")) != before);
+    EXPECT_NE(AppTest::Inode(dir.File("Interview.wav")), inode) << "replaced, not written over";
     EXPECT_EQ(AppTest::Run("test \"$(soxi -c '" + dir.File("Interview.wav") + "')\" = 1"), 0);
     EXPECT_EQ(AppTest::Run("test \"$(soxi -s '" + dir.File("Interview.wav") + "')\" = 44100"), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.File(".Interview.saving.wav")));
     EXPECT_TRUE(std::filesystem::exists(dir.File("Interview.qstx")));
-    EXPECT_NE(FileBytes(dir.File("Interview.qstx")).find("tone.wav"), std::string::npos);
+    EXPECT_NE(AppTest::FileBytes(dir.File("Interview.qstx")).find("tone.wav"), std::string::npos);
     EXPECT_EQ(frame->GetDocumentPath(), dir.File("Interview.qstx"));
     EXPECT_FALSE(frame->HasUnsavedChanges());
 

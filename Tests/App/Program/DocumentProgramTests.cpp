@@ -1,7 +1,7 @@
 // The program as one instance per user, and its registration with the desktop: a second launch
 // hands its document to the first and ends; a command-line export runs on its own and leaves the
 // first instance's crash backup alone; the launcher validates, the session types are recognised
-// and the URL scheme names the program once the setup script registered an install.
+// and the URL scheme names the program once the registration script registered an install.
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -163,16 +163,20 @@ TEST(SingleInstance, ACommandLineExportRunsOnItsOwnAndLeavesTheBackupAlone)
     ASSERT_TRUE(run.Start({})) << run.Output();
     ASSERT_TRUE(run.WaitForWindow("Show (Recovered) - Quillstone PRO")) << run.Output();
 
-    std::ofstream(run.Folder().File("x.qstx")) << kSession;
+    // A session with a second of a tone to export.
+    std::filesystem::create_directories(run.Folder().File("Audio"));
+    ASSERT_EQ(system(("sox -n -r 44100 -c 2 -b 16 '" + run.Folder().File("Audio/tone.wav") + "' synth 1 sine 440").c_str()), 0);
+    std::ofstream(run.Folder().File("x.qstx"))
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Session Version=\"Quillstone 1.00.1\" Samplerate=\"44100\">"
+           "<AudioPool Path=\"Audio\"><File Id=\"1\" Name=\"tone.wav\"/></AudioPool>"
+           "<Tracks Count=\"1\"><Track Name=\"One\"><Region Ref=\"1\" Start=\"00.000\" Length=\"01.000\" "
+           "Name=\"Tone\"/></Track></Tracks></Session>\n";
     const pid_t exportRun = run.StartAnother({ "x.qstx", "-Export", "y.wav" }, run.Folder().Path());
-    // Not handed over: the first window keeps its session while the export run goes its way.
-    ProgramRun::WaitUntil([] { return false; }, 4000);
+    // Not handed over: the export run renders and ends by itself while the first window keeps
+    // its session.
+    EXPECT_EQ(ProgramRun::WaitForPid(exportRun, 60000), 0) << run.Output();
+    EXPECT_TRUE(std::filesystem::exists(run.Folder().File("y.wav"))) << run.Output();
     EXPECT_TRUE(run.WaitForWindow("Show (Recovered) - Quillstone PRO", 1000));
-    if (ProgramRun::WaitForPid(exportRun, 1) == -1) {
-        // Still running (or ended by then): asked to end like any other process.
-        kill(exportRun, SIGTERM);
-        ProgramRun::WaitForPid(exportRun, 15000);
-    }
     ASSERT_TRUE(std::filesystem::exists(backup));
     EXPECT_EQ(ProgramRun::ReadFile(backup), backupText);
 }
@@ -184,7 +188,7 @@ TEST(DesktopRegistration, TheLauncherTheSessionTypesAndTheUrlScheme)
     ASSERT_TRUE(run.PrepareDisplay());
     EXPECT_EQ(system(("desktop-file-validate '" + source + "/Resources/Desktop/quillstone.desktop'").c_str()), 0);
 
-    // An install prefix as cmake --install lays it out, registered by the setup script.
+    // An install prefix as cmake --install lays it out, registered by the registration script.
     const std::string prefix = run.Folder().File("prefix");
     for (const char* sub : { "share/applications", "share/mime/packages", "bin" })
         std::filesystem::create_directories(prefix + "/" + sub);
@@ -192,7 +196,7 @@ TEST(DesktopRegistration, TheLauncherTheSessionTypesAndTheUrlScheme)
     std::filesystem::copy_file(source + "/Resources/Desktop/quillstone.xml", prefix + "/share/mime/packages/quillstone.xml");
     const std::string env = "HOME='" + run.Folder().Path() + "' XDG_DATA_HOME='" + run.Folder().File("data")
         + "' XDG_CONFIG_HOME='" + run.Folder().File("config") + "' XDG_DATA_DIRS=/usr/share XDG_CURRENT_DESKTOP=X-Generic ";
-    ASSERT_EQ(system((env + "'" + source + "/scripts/setup' --register '" + prefix + "' >/dev/null").c_str()), 0);
+    ASSERT_EQ(system((env + "'" + source + "/scripts/register_desktop' '" + prefix + "' >/dev/null").c_str()), 0);
     EXPECT_NE(ProgramRun::ReadFile(run.Folder().File("data/applications/quillstone.desktop")).find("Exec=" + prefix + "/bin/quillstone %U"),
         std::string::npos);
 
