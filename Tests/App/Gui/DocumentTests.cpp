@@ -93,26 +93,7 @@ struct FakeImporter : SessionImporter {
     }
 };
 
-// Collects the errors logged while it exists.
-class ErrorLog : public wxLog {
-public:
-    ErrorLog()
-        : m_old(wxLog::SetActiveTarget(this))
-    {
-    }
-    ~ErrorLog() override { wxLog::SetActiveTarget(m_old); }
-    std::vector<std::string> errors;
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo&) override
-    {
-        if (level == wxLOG_Error)
-            errors.push_back(text.utf8_string());
-    }
-
-private:
-    wxLog* m_old;
-};
+using AppTest::ErrorLog;
 
 // The track view's import of one file, as the frame's opening of an audio document uses it:
 // the file into the pool, laid out as one region at the start of the first track.

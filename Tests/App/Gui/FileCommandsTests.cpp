@@ -61,23 +61,7 @@ std::string WriteToneSession(const std::string& folder, const std::string& name,
     return path;
 }
 
-// The log's errors, in order.
-class ErrorLog : public wxLog {
-public:
-    ErrorLog() : m_previous(wxLog::SetActiveTarget(this)) { }
-    ~ErrorLog() override { wxLog::SetActiveTarget(m_previous); }
-    std::vector<std::string> errors;
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo&) override
-    {
-        if (level == wxLOG_Error)
-            errors.push_back(text.utf8_string());
-    }
-
-private:
-    wxLog* m_previous;
-};
+using AppTest::ErrorLog;
 
 using Answers = AppTest::PromptAnswers;
 
