@@ -23,6 +23,7 @@
 #include "ObjectModel/Data/Config.h"
 #include "Panes/ToolView.h"
 #include "Session/Document/Session.h"
+#include "Session/Tracks/Track.h"
 #include "Support/TempDir.h"
 #include "TrackView/TrackViewGlobals.h"
 
@@ -790,4 +791,17 @@ TEST_F(FileCommandsTest, TheInstalledExportDialogAsksForTheFileAndTheSessionIsWr
     ASSERT_NE(AudioEngine::Get(), nullptr);
     ASSERT_TRUE(AppTest::WaitFor([] { return !AudioEngine::Get()->IsExporting(); }, 20000));
     EXPECT_EQ(AppTest::Run("test \"$(soxi -D '" + dir.File("Installed-mix.wav") + "')\" = 1.000000"), 0);
+}
+
+TEST_F(FileCommandsTest, AnAudioFileOpenedAsTheDocumentIsImportedByTheTrackView)
+{
+    const std::string tone = dir.File("Voice.wav");
+    ASSERT_EQ(AppTest::Run("sox -n -r 44100 -c 1 -b 16 '" + tone + "' synth 1 sine 440"), 0);
+    ASSERT_TRUE(frame->OpenDocument(wxString::FromUTF8(tone)));
+    const Session::TrackArray& tracks = Session::GetCurrent()->GetTracks();
+    ASSERT_FALSE(tracks.empty());
+    EXPECT_EQ(tracks.front()->GetCount(), 1u);
+    EXPECT_EQ(Session::GetCurrent()->GetLength(), 1000);
+    EXPECT_EQ(frame->GetSourceDocumentPath(), wxString::FromUTF8(tone));
+    ASSERT_NE(frame->GetDocumentAudio(), nullptr);
 }
