@@ -4,6 +4,8 @@
 // goal: at most twice its time at 100,000 rows. One vertical scroll step (the offset, the layout
 // pass, drawing the 1920 x 1080 view into a bitmap) is measured at 1,000, 10,000 and 100,000 rows;
 // goal: within the 16.7 ms frame budget. Needs a display (run it under xvfb-run).
+#include "GuiBench.h"
+
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Xml/XmlElementParser.h"
 #include "UI/Controls/Bindings/BindingExpression.h"
@@ -24,11 +26,6 @@
 #include <wx/wx.h>
 
 namespace {
-
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
@@ -186,20 +183,15 @@ BENCHMARK(BM_ScrollStep_DataGrid)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benc
 
 } // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+wxIMPLEMENT_APP_NO_MAIN(GuiBenchApp);
 
 int main(int argc, char** argv)
 {
-    setenv("GDK_BACKEND", "x11", 0);
-    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "bench_DataGrid needs a display (run it under xvfb-run)\n");
+    if (!StartGuiBench(argc, argv))
         return 0;
-    }
-    benchmark::Initialize(&argc, argv);
     std::printf("goals: building and the first layout at most twice wxDataViewListCtrl's time; a scroll step "
                 "under 16.7 ms\n");
     benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
+    EndGuiBench();
     return 0;
 }

@@ -4,6 +4,8 @@
 // 1920 x 1000 with the main window's six panes (two toolbars, the track view, levels, pool and
 // markers) and four side panes, all plain windows. Goal: under 2 ms a step, so that the sash
 // follows the mouse. Needs a display (run under xvfb-run with a screen of at least 1920 x 1000).
+#include "GuiBench.h"
+
 #include "Docking/DockArt.h"
 #include "Docking/Manager/PaneManager.h"
 
@@ -15,11 +17,6 @@
 #include <wx/wx.h>
 
 namespace {
-
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1000;
@@ -86,14 +83,7 @@ public:
     PaneManager manager;
 };
 
-void Settle()
-{
-    for (int i = 0; i < 20; ++i) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessIdle();
-        wxMilliSleep(5);
-    }
-}
+void Settle() { SettleEvents(20, 5); }
 
 // Presses the sash between the two right-hand side panes and moves it up and down by 3 pixels a
 // step, so the panes stay in range however long it runs. Each step is a motion event (the live
@@ -223,19 +213,14 @@ BENCHMARK(BM_LayoutOnCopies)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+wxIMPLEMENT_APP_NO_MAIN(GuiBenchApp);
 
 int main(int argc, char** argv)
 {
-    setenv("GDK_BACKEND", "x11", 0);
-    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "bench_DockSash needs a display (run it under xvfb-run)\n");
+    if (!StartGuiBench(argc, argv))
         return 0;
-    }
-    benchmark::Initialize(&argc, argv);
     std::printf("goal: under 2 ms a step\n");
     benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
+    EndGuiBench();
     return 0;
 }

@@ -3,6 +3,7 @@
 // laying itself out in the same run (goal: at most twice the native control's time); and
 // SelectAll and a Shift+click range over 1,000 to 100,000 SelectorItem elements (goal: linear
 // growth). Needs a display (run it under xvfb-run).
+#include "GuiBench.h"
 #include "RatioReporter.h"
 
 #include "ObjectModel/Elements/Collection.h"
@@ -25,36 +26,12 @@ using N::Ref;
 
 namespace {
 
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
 constexpr int kWidth = 400;
 constexpr int kHeight = 600;
 
-void Settle()
-{
-    for (int i = 0; i < 5; ++i) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessIdle();
-    }
-}
-
-Ref<N::Collection> Strings(size_t count)
-{
-    Ref<N::Collection> items(new N::Collection);
-    char text[32];
-    for (size_t i = 0; i < count; ++i) {
-        std::snprintf(text, sizeof text, "Take %zu", i);
-        items->Add(Ref<Property>(new Property(text)).get());
-    }
-    return items;
-}
-
 void BM_ItemsControl_GenerateAndLayout(benchmark::State& state)
 {
-    const Ref<N::Collection> items = Strings(size_t(state.range(0)));
+    const Ref<N::Collection> items = TakeStrings(size_t(state.range(0)));
     wxBitmap bitmap(kWidth, kHeight, 24);
     wxMemoryDC dc(bitmap);
     std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
@@ -81,7 +58,7 @@ void BM_DataViewListCtrl_AppendAndLayout(benchmark::State& state)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     frame->SetSizer(sizer);
     frame->Show();
-    Settle();
+    SettleEvents();
     for (auto _ : state) {
         auto* list = new wxDataViewListCtrl(frame, wxID_ANY);
         list->AppendTextColumn("Take");
@@ -96,11 +73,11 @@ void BM_DataViewListCtrl_AppendAndLayout(benchmark::State& state)
         state.PauseTiming();
         sizer->Detach(list);
         list->Destroy();
-        Settle();
+        SettleEvents();
         state.ResumeTiming();
     }
     frame->Destroy();
-    Settle();
+    SettleEvents();
 }
 BENCHMARK(BM_DataViewListCtrl_AppendAndLayout)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -153,16 +130,12 @@ BENCHMARK(BM_Selector_ShiftClickRange)
 
 } // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+wxIMPLEMENT_APP_NO_MAIN(GuiBenchApp);
 
 int main(int argc, char** argv)
 {
-    setenv("GDK_BACKEND", "x11", 0);
-    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "bench_ItemsControl needs a display (run it under xvfb-run)\n");
+    if (!StartGuiBench(argc, argv))
         return 0;
-    }
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("goal: the items control at most twice the native list's time (ratio at least 0.5)\n");
@@ -170,7 +143,6 @@ int main(int argc, char** argv)
         "BM_ItemsControl_GenerateAndLayout/10000");
     reporter.PrintRatio("100,000 strings", "BM_DataViewListCtrl_AppendAndLayout/100000",
         "BM_ItemsControl_GenerateAndLayout/100000");
-    benchmark::Shutdown();
-    wxEntryCleanup();
+    EndGuiBench();
     return 0;
 }

@@ -3,6 +3,8 @@
 // frame would. Reported at 1,000, 10,000 and 100,000 items, so that a cost growing with the item
 // count shows; the goal is under half of the 16.7 ms frame budget at every size. Needs a display
 // (run it under xvfb-run).
+#include "GuiBench.h"
+
 #include "ObjectModel/Elements/Collection.h"
 #include "UI/Controls/Lists/ListView.h"
 #include "UI/Visuals/Input/Keyboard.h"
@@ -23,25 +25,9 @@ using N::Ref;
 
 namespace {
 
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr uint32_t kDown = WXK_DOWN;
-
-Ref<N::Collection> Strings(size_t count)
-{
-    Ref<N::Collection> items(new N::Collection);
-    char text[32];
-    for (size_t i = 0; i < count; ++i) {
-        std::snprintf(text, sizeof text, "Take %zu", i);
-        items->Add(Ref<Property>(new Property(text)).get());
-    }
-    return items;
-}
 
 UIElement* Container(ListView* list, size_t i)
 {
@@ -52,7 +38,7 @@ UIElement* Container(ListView* list, size_t i)
 void BM_ListView_DownStep(benchmark::State& state)
 {
     const size_t count = size_t(state.range(0));
-    const Ref<N::Collection> items = Strings(count);
+    const Ref<N::Collection> items = TakeStrings(count);
     Ref<ListView> list(new ListView);
     list->SetValue(UString("ItemsSource"), items.get());
     list->SetValue(UString("Width"), Ref<Property>(new Property(double(kWidth))).get());
@@ -101,19 +87,14 @@ BENCHMARK(BM_ListView_DownStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchm
 
 } // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+wxIMPLEMENT_APP_NO_MAIN(GuiBenchApp);
 
 int main(int argc, char** argv)
 {
-    setenv("GDK_BACKEND", "x11", 0);
-    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "bench_ListViewKeys needs a display (run it under xvfb-run)\n");
+    if (!StartGuiBench(argc, argv))
         return 0;
-    }
-    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     std::printf("goal: each step under 8.35 ms (half the 16.7 ms frame) at every size\n");
-    benchmark::Shutdown();
-    wxEntryCleanup();
+    EndGuiBench();
     return 0;
 }

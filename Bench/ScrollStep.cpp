@@ -3,6 +3,8 @@
 // a markup pane does. The content is a stack panel of rows 20 units high, at 1,000, 10,000 and
 // 100,000 rows. Goal: under half of the 16.7 ms frame budget a step. Needs a display (run it
 // under xvfb-run).
+#include "GuiBench.h"
+
 #include "ObjectModel/Elements/Collection.h"
 #include "UI/Controls/Bindings/BindingExpression.h"
 #include "UI/Controls/Presenters/ScrollViewer.h"
@@ -18,11 +20,6 @@
 #include <wx/wx.h>
 
 namespace {
-
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
@@ -120,19 +117,14 @@ BENCHMARK(BM_RenderViewport)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+wxIMPLEMENT_APP_NO_MAIN(GuiBenchApp);
 
 int main(int argc, char** argv)
 {
-    setenv("GDK_BACKEND", "x11", 0);
-    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "bench_ScrollStep needs a display (run it under xvfb-run)\n");
+    if (!StartGuiBench(argc, argv))
         return 0;
-    }
-    benchmark::Initialize(&argc, argv);
     std::printf("goal: under 8.3 ms a step (half of a 16.7 ms frame)\n");
     benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
+    EndGuiBench();
     return 0;
 }

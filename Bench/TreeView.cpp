@@ -4,6 +4,7 @@
 // ContainerFromItem plus one Down step (focus, selection, layout and a 1920 x 1080 render into a
 // wxBitmap), within the 16.7 ms frame budget.
 // Needs a display (run it under xvfb-run).
+#include "GuiBench.h"
 #include "RatioReporter.h"
 
 #include "ObjectModel/Elements/Collection.h"
@@ -27,32 +28,8 @@ using N::Ref;
 
 namespace {
 
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-
-void Settle()
-{
-    for (int i = 0; i < 5; ++i) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessIdle();
-    }
-}
-
-Ref<N::Collection> Labels(size_t count)
-{
-    Ref<N::Collection> items(new N::Collection);
-    char text[32];
-    for (size_t i = 0; i < count; ++i) {
-        std::snprintf(text, sizeof text, "Take %zu", i);
-        items->Add(Ref<Property>(new Property(text)).get());
-    }
-    return items;
-}
 
 struct Canvas {
     Canvas() : bitmap(kWidth, kHeight, 24), dc(bitmap), gc(wxGraphicsContext::Create(dc)) { }
@@ -78,7 +55,7 @@ Ref<TreeView> TreeWithOneRow(const Ref<N::Collection>& labels, TreeViewItem*& ro
 
 void BM_TreeView_ExpandRow(benchmark::State& state)
 {
-    const Ref<N::Collection> labels = Labels(size_t(state.range(0)));
+    const Ref<N::Collection> labels = TakeStrings(size_t(state.range(0)));
     Canvas canvas;
     for (auto _ : state) {
         state.PauseTiming();
@@ -111,7 +88,7 @@ void BM_wxTreeCtrl_AppendAndExpand(benchmark::State& state)
         texts[i] = wxString::Format("Take %zu", i);
     auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(800, 600));
     frame->Show();
-    Settle();
+    SettleEvents();
     for (auto _ : state) {
         auto* tree = new wxTreeCtrl(frame, wxID_ANY, wxDefaultPosition, frame->GetClientSize());
         const wxTreeItemId root = tree->AddRoot("Takes");
@@ -123,18 +100,18 @@ void BM_wxTreeCtrl_AppendAndExpand(benchmark::State& state)
         if (tree->GetChildrenCount(root, false) != count)
             state.SkipWithError("the native tree lost labels");
         tree->Destroy();
-        Settle();
+        SettleEvents();
         state.ResumeTiming();
     }
     frame->Destroy();
-    Settle();
+    SettleEvents();
 }
 BENCHMARK(BM_wxTreeCtrl_AppendAndExpand)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_TreeView_FindAndDownStep(benchmark::State& state)
 {
     const size_t count = size_t(state.range(0));
-    const Ref<N::Collection> labels = Labels(count);
+    const Ref<N::Collection> labels = TakeStrings(count);
     Canvas canvas;
     Ref<TreeView> tree(new TreeView);
     tree->SetValue(UString("ItemsSource"), labels.get());
@@ -169,21 +146,16 @@ BENCHMARK(BM_TreeView_FindAndDownStep)->Arg(100000)->Unit(benchmark::kMillisecon
 
 } // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+wxIMPLEMENT_APP_NO_MAIN(GuiBenchApp);
 
 int main(int argc, char** argv)
 {
-    setenv("GDK_BACKEND", "x11", 0);
-    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "bench_TreeView needs a display (run it under xvfb-run)\n");
+    if (!StartGuiBench(argc, argv))
         return 0;
-    }
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("goal: expanding at most twice the native tree's time (ratio at least 0.5); a step under 16.7 ms\n");
     reporter.PrintRatio("10,000 children", "BM_wxTreeCtrl_AppendAndExpand/10000", "BM_TreeView_ExpandRow/10000");
-    benchmark::Shutdown();
-    wxEntryCleanup();
+    EndGuiBench();
     return 0;
 }

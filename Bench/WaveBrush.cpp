@@ -3,6 +3,8 @@
 // from the cached peaks, against a frame budget of 16.7 ms. The file is 8 kHz mono 16-bit
 // (57 MB): the drawing cost depends on the pixels and points, not on the sample rate. Needs a
 // display (run under xvfb-run).
+#include "GuiBench.h"
+
 #include "AudioFiles/PeakCache/WaveCache.h"
 #include "AudioFiles/Wave/AudioFile.h"
 #include "Session/Tracks/Region.h"
@@ -28,11 +30,6 @@ constexpr int kRate = 8000;
 constexpr uint64_t kFrames = uint64_t(kRate) * 3600;
 constexpr int kWidth = 1920;
 constexpr int kHeight = 200;
-
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
 
 uint64_t CurrentRate()
 {
@@ -164,17 +161,13 @@ void BM_WaveBrushRebuildFrame(benchmark::State& state)
 BENCHMARK(BM_WaveBrushCachedFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaveBrushRebuildFrame)->Unit(benchmark::kMillisecond);
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+wxIMPLEMENT_APP_NO_MAIN(GuiBenchApp);
 
 int main(int argc, char** argv)
 {
-    setenv("GDK_BACKEND", "x11", 0);
-    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "bench_WaveBrush needs a display (run it under xvfb-run)\n");
+    if (!StartGuiBench(argc, argv))
         return 0;
-    }
     GetAudioFileHooks().GetCurrentSampleRate = CurrentRate;
-    benchmark::Initialize(&argc, argv);
     s_scene = new Scene;
     std::printf("frame budget: 16.7 ms\n");
     benchmark::RunSpecifiedBenchmarks();

@@ -42,16 +42,6 @@ bool& SynchronizationEnabled()
     return on;
 }
 
-wxString& MediaItemFolder()
-{
-    static wxString folder = [] {
-        N::Config* config = N::Config::Get(true);
-        N::Element* defaults = config ? config->FindElement(UString("Audio"), UString("Defaults")) : nullptr;
-        return N::Property::ToString(N::Element::GetValue(defaults, UString("MediaItemFolder"))).ToWxString();
-    }();
-    return folder;
-}
-
 namespace {
 
 // The command ids the table names by number.

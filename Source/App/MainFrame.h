@@ -13,6 +13,7 @@
 #include "Foundation/Text/UString.h"
 #include "Platform/ColorSchemeWatch.h"
 #include "Platform/SoundCardMonitor.h"
+#include "TrackView/TrackViewGlobals.h"
 
 #include <wx/accel.h>
 #include <wx/docview.h>
@@ -47,10 +48,8 @@ int& UpdateCheckMenuId();
 bool& MultimediaKeys();
 // "Synchronization": the synchronisation with the recorder apps starts with the audio (off).
 bool& SynchronizationEnabled();
-// The folder in which the media-item import looks for a media id's file ("MediaItemFolder" of
-// "Audio"/"Defaults", read on the first call); empty when none is set, and then the File menu
-// has no "Import &Media Item..." item.
-wxString& MediaItemFolder();
+// The media-item folder (MediaItemFolder) is the track view's: its region menu offers the
+// media-item import on the same condition as the File menu.
 
 // The process's exit status: 0 unless a step the command line asked for failed (an export that
 // could not be made).

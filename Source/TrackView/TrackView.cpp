@@ -62,6 +62,17 @@ wxBEGIN_EVENT_TABLE(TrackView, PaneView)
     EVT_UPDATE_UI(6131, TrackView::OnUpdateRename)
     EVT_COMMAND(wxID_ANY, InlineEditDoneEvent, TrackView::OnInlineEditDone)
     EVT_SIZE(TrackView::OnSize)
+    // The context menu and the marker and cue-point commands.
+    EVT_CONTEXT_MENU(TrackView::OnContextMenu)
+    EVT_MENU_RANGE(6343, 6345, TrackView::OnMarkerCommand)
+    EVT_MENU(6351, TrackView::OnMarkerCommand)
+    EVT_MENU(6350, TrackView::OnRenameMarker)
+    EVT_MENU(6374, TrackView::OnAddCuePoint)
+    EVT_MENU(6377, TrackView::OnAddRadMarker)
+    EVT_MENU(6375, TrackView::OnRenameCuePoint)
+    EVT_MENU(6376, TrackView::OnDeleteCuePoint)
+    EVT_MENU(6352, TrackView::OnConvertMarkersToCuePoints)
+    EVT_MENU_RANGE(6353, 6373, TrackView::OnAddCartMarker)
 wxEND_EVENT_TABLE()
 
 TrackView::Metrics TrackView::s_metrics {};

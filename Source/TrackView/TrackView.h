@@ -34,6 +34,7 @@
 #include <vector>
 
 class Clipboard;
+class CuePoints;
 class InlineEdit;
 class PeakMeter;
 class Plugin;
@@ -482,6 +483,51 @@ public:
     Region* GetHoveredRegion() const { return m_pressedRegion; }
     Marker* GetHoveredMarker() const { return m_pressedMarker; }
 
+    // Marker and cue-point commands (TrackViewMarkers.cpp), none of them an undo step: markers
+    // change through the session's marker list, which tells its listeners; cue points change in
+    // their file's cue list, and the session is marked modified. The marker commands add at the
+    // press point's time or act on the marker there; the cue-point commands act at the play
+    // position (a rename at the event's integer when it is 1 or more).
+    enum : int { kCuePointEditor = 3 };
+    void OnMarkerCommand(wxCommandEvent& event);
+    void OnRenameMarker(wxCommandEvent& event);
+    void OnAddRadMarker(wxCommandEvent& event);
+    void OnAddCartMarker(wxCommandEvent& event);
+    void OnAddCuePoint(wxCommandEvent& event);
+    void OnRenameCuePoint(wxCommandEvent& event);
+    void OnDeleteCuePoint(wxCommandEvent& event);
+    void OnConvertMarkersToCuePoints(wxCommandEvent& event);
+    // With a null cue, deletes the cue point at the time from the file of the first region
+    // (tracks in order, each track's regions from the last) that shows one there; with a cue,
+    // finds the region that shows that cue point at the time. Every region of the found file
+    // then shows the file's cue points anew.
+    void UpdateCuePointAt(int time, Marker* cue);
+    // The cue point being renamed in place (its file's own entry) and the time it was found at.
+    Marker* GetEditedCuePoint() const { return m_editedCuePoint.get(); }
+    int GetCuePointTime() const { return m_cuePointTime; }
+    // The end of an in-place cue-point rename: the name (empty allowed) shown again.
+    void FinishCuePointRename(const UString& text);
+    // A time selection exists and one of its ends lies in the visible time span.
+    bool IsTimeSelectionVisible() const;
+
+    // The context menu (TrackViewContextMenu.cpp): the effect-slot, track-header, ruler or
+    // region menu where it was asked for. Each menu is made by its Create function (the header
+    // and region ones may select the track or region under the point, as the menu's commands
+    // expect) and popped up through PopupViewMenu.
+    void OnContextMenu(wxContextMenuEvent& event);
+    std::unique_ptr<wxMenu> CreateHeaderContextMenu(int track, const wxPoint& point);
+    // The ruler menu for a point of the zone (HitMarker, HitCuePoint or another).
+    std::unique_ptr<wxMenu> CreateRulerMenu(int zone) const;
+    std::unique_ptr<wxMenu> CreateRegionMenu() const;
+
+    // Clip-library capture (TrackViewClipLibrary.cpp): the selection (the time selection's
+    // regions, else the selected ones) into a group of the clip library, or with group -1 into
+    // the favourites; separately adds region groups and single regions as items of their own.
+    void AddSelectionToClipLibrary(int group, bool separately);
+    // Whether a region of the time selection (else of the selected regions) is in a region
+    // group; count receives the regions counted up to the first grouped one, or all of them.
+    bool SelectionHasGroup(int* count) const;
+
     // Keys, wheel, scroll bars and focus (TrackViewKeys.cpp, TrackViewWheel.cpp).
     void OnKeyDown(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
@@ -889,6 +935,19 @@ private:
     // Opens the in-place editor at the view point for an item of the kind.
     InlineEdit* OpenInlineEditor(int kind, int x, int y, const wxString& text);
     int m_inlineEditKind = 0;
+    // The cue point an in-place rename edits (a counted reference, so that the ruler's
+    // rebuilds cannot drop it) and the time it was found at.
+    N::Ref<Marker> m_editedCuePoint;
+    int m_cuePointTime = -1;
+    // Marker and cue-point helpers: the marker at the press point, the file time of a session
+    // time in a region, the file's cue list (made when missing, marked as changed) and the
+    // regions of a file showing its cue points again.
+    Marker* MarkerAtPressPoint();
+    static int FileTimeAt(const Region* region, int64_t time);
+    static CuePoints* ChangedCuePoints(AudioFile* file);
+    void ShowFileCuePoints(AudioFile* file, CuePoints* cues);
+    void PlaceCuePointsAgain(Region* region, CuePoints* cues);
+    void ForgetCuePointsOf(const Region* region);
     void OnGestureZoomEvent(wxZoomGestureEvent& event);
     void OnGesturePanEvent(wxPanGestureEvent& event);
     void OnUndoEvent(wxCommandEvent& event);
@@ -967,6 +1026,8 @@ private:
     // Undo steps being filled.
     TrackCommand* m_dragStep = nullptr;
     TrackCommand* m_recordStep = nullptr;
+    // Regions of a finished recording waiting for their automatic levelling.
+    std::vector<N::Ref<Region>> m_recordedToLevel;
 
     // Selection.
     Region::List m_selection;

@@ -1,5 +1,8 @@
 #include "TrackView/TrackViewGlobals.h"
 
+#include "ObjectModel/Data/Config.h"
+#include "ObjectModel/Values/Property.h"
+
 bool& AutoTrackHeight()
 {
     static bool on = false;
@@ -41,4 +44,14 @@ bool& RedrawOnNextTick()
 {
     static bool on = false;
     return on;
+}
+
+wxString& MediaItemFolder()
+{
+    static wxString folder = [] {
+        N::Config* config = N::Config::Get(true);
+        N::Element* defaults = config ? config->FindElement(UString("Audio"), UString("Defaults")) : nullptr;
+        return N::Property::ToString(N::Element::GetValue(defaults, UString("MediaItemFolder"))).ToWxString();
+    }();
+    return folder;
 }

@@ -2,6 +2,8 @@
 // the preferences dialog changes. Read and written on the UI thread.
 #pragma once
 
+#include <wx/string.h>
+
 // "Waveforms Peak Only" is the waveform brush's WaveformsPeakOnly (UI/Visuals/Graphics/WaveBrush.h).
 
 // "AutoTrackHeight" of "Interface"/"Defaults": track heights follow the view's height (off).
@@ -23,3 +25,8 @@ bool& DisplayTranscription();
 // Set by whoever needs the view redrawn on the transport's next tick (from the UI thread); the
 // view's tick clears it and repaints.
 bool& RedrawOnNextTick();
+
+// The folder in which the media-item import looks for a media id's file ("MediaItemFolder" of
+// "Audio"/"Defaults", read on the first call); empty when none is set, and then neither the File
+// menu nor the region menu offers "Import &Media Item...".
+wxString& MediaItemFolder();

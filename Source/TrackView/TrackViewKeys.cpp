@@ -160,6 +160,11 @@ void TrackView::OnKeyDown(wxKeyEvent& event)
 
     // 2. The key code.
     switch (key) {
+    case WXK_MENU:
+    case WXK_WINDOWS_MENU:
+        // Left to the toolkit, which makes it the view's context-menu event.
+        event.Skip();
+        return;
     case WXK_BACK:
         if (mods == 0)
             SendCommandIfEnabled(kCmdClear);
@@ -537,9 +542,12 @@ void TrackView::DigitKey(int digit, int mods)
     const bool option = (mods & kOption) != 0;
     const bool shift = (mods & kShift) != 0;
     const int play = m_playPosition;
-    // Ctrl+Alt+digit captures the selection into the clip library; that belongs to the capture.
-    if (option && command)
+    // Ctrl+Alt+digit captures the selection into a group of the clip library, "0" into the
+    // favourites; with Shift, region groups and single regions become items of their own.
+    if (option && command) {
+        AddSelectionToClipLibrary(digit == 0 ? -1 : digit - 1, shift);
         return;
+    }
     if (option) {
         InsertLibraryClip(digit, shift);
         return;

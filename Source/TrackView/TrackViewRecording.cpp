@@ -5,6 +5,7 @@
 
 #include "AudioFiles/Export/ExportFormats.h"
 #include "AudioFiles/Wave/AudioFile.h"
+#include "Engine/Analysis/AnalyzeTask.h"
 #include "Engine/Devices/AudioDevices.h"
 #include "Session/Pool/AudioPool.h"
 #include "TrackView/TrackCommand.h"
@@ -95,6 +96,9 @@ void TrackView::OnRecordDone(int)
         SyncTrackNumbers();
         UpdateSessionLength();
     }
+    for (const N::Ref<Region>& region : std::exchange(m_recordedToLevel, {}))
+        if (AutomaticLeveling())
+            AnalyzeTask::StartProfile(region.get());
     if (wxCommandProcessor* history = GetCommandProcessor(false); history && !history->IsDirty())
         Session::GetCurrent()->SetModified(true);
 }

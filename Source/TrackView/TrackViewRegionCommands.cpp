@@ -605,8 +605,12 @@ void TrackView::OnUpdateRename(wxUpdateUIEvent& event)
 
 void TrackView::OnInlineEditDone(wxCommandEvent& event)
 {
-    // Cue points are renamed by the cue-point commands, which handle their own editor kind.
-    if (m_inlineEditKind == 3 || event.GetString().empty()) {
+    // A cue point may be left without a name; the other items keep theirs.
+    if (m_inlineEditKind == kCuePointEditor) {
+        FinishCuePointRename(UString(event.GetString()));
+        return;
+    }
+    if (event.GetString().empty()) {
         event.Skip();
         return;
     }

@@ -155,6 +155,7 @@ public:
             std::lock_guard<std::mutex> lock(m_parentLock);
             if (m_pParent) {
                 m_pParent->m_code = code;
+                m_pParent->m_failed = true;
                 if (m_pParent->m_stream)
                     m_pParent->m_stream->Finished();
             }
@@ -281,7 +282,7 @@ bool HttpRequest::Send(const wxString&, const void* body, size_t count)
     if (m_platformRequest && body && count)
         m_platformRequest->body.assign(static_cast<const char*>(body), count);
     SendAsync();
-    return m_code == 0;
+    return !m_failed;
 }
 
 bool HttpRequest::SendStreamed(uint64_t total)
@@ -305,6 +306,7 @@ void HttpRequest::SendAsync()
 {
     if (!m_platformRequest) {
         m_code = CurlExchange::ErrorBadUrl;
+        m_failed = true;
         return;
     }
     if (m_response)

@@ -94,5 +94,8 @@ private:
     CurlExchange* m_exchange = nullptr;
     bool m_cancelled = false;
     std::atomic<int> m_code { 0 };
+    // Set when the exchange failed (no response, or a bad URL): a response status that the
+    // worker records before Send returns is not a failure.
+    std::atomic<bool> m_failed { false };
     uint64_t m_readPosition = 0;
 };

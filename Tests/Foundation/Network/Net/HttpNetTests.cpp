@@ -339,6 +339,15 @@ TEST_F(HttpNetRequest, FailuresGiveNegativeCodes)
         EXPECT_EQ(request.GetStatus(), CurlExchange::ErrorCannotConnect);
         char buffer[16];
         EXPECT_EQ(request.Read(buffer, sizeof buffer), 0u);
+        EXPECT_FALSE(request.Send()) << "a failed exchange is reported";
+    }
+    {
+        // A response that arrives before Send returns is no failure: asked again once the status
+        // is in, Send still reports success.
+        HttpRequest request(Connection(), "GET", "/bytes?n=10", false);
+        ASSERT_TRUE(request.Send());
+        ASSERT_EQ(request.GetStatus(), 200);
+        EXPECT_TRUE(request.Send());
     }
     {
         // The connection ends before the announced length: the reader gets no partial piece as
