@@ -212,6 +212,8 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
 
 TrackView::~TrackView()
 {
+    // The waveform cache's worker calls the view no more once its destruction has begun.
+    StopListening();
     s_view.store(nullptr, std::memory_order_release);
     m_timer1.Stop();
     m_timer2.Stop();
