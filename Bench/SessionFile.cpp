@@ -4,10 +4,9 @@
 // outside the timing. The file is written once per run by the program itself; its audio files
 // exist so the pool finds them. Five repetitions each; the ratio is of the medians (the first
 // repetition warms the caches up).
+#include "BenchSessionFile.h"
 #include "RatioReporter.h"
 
-#include "AudioFiles/Markers/CuePoints.h"
-#include "AudioFiles/Wave/AudioFile.h"
 #include "Session/Document/Session.h"
 #include "Session/Library/Clipboard.h"
 #include "Session/Pool/AudioPool.h"
@@ -32,8 +31,7 @@
 namespace {
 
 constexpr int kTracks = 8;
-constexpr int kRegions = 1000;
-constexpr int kFiles = 16;
+constexpr int kRegions = BenchSessionFile::kRegions;
 
 struct Fixture {
     std::string folder;
@@ -51,48 +49,11 @@ const Fixture& SessionFixture()
             std::abort();
         f.path = f.folder + "/Bench.qstx";
 
-        Session* session = Session::GetCurrent();
-        session->Reset(false);
-        for (int t = 4; t < kTracks; ++t)
-            session->GetTracks().push_back(new Track(UString("Track"), t, 0));
-        std::vector<AudioFile*> files;
-        std::vector<float> silence(2 * 44100, 0.0f);
-        for (int i = 0; i < kFiles; ++i) {
-            const std::string name = f.folder + "/take" + std::to_string(i) + ".wav";
-            auto* written = new AudioFile(UString(name.c_str()), 44100, false, 2, 44100, 2);
-            written->WriteFloat(silence.data(), 44100, 0, 2);
-            written->EndWrite(UString());
-            written->Release();
-            auto* file = new AudioFile(UString(name.c_str()), 60000, 2);
-            N::Ref<CuePoints> cues(new CuePoints);
-            for (int c = 0; c < 8; ++c)
-                cues->Add(UString(("Cue " + std::to_string(c)).c_str()), c * 7000 + 500);
-            cues->SetSessionMark(true);
-            file->SetCuePoints(cues.get());
-            AudioPool::Get()->AppendFile(file);
-            files.push_back(file);
-        }
-        for (int r = 0; r < kRegions; ++r) {
-            const int track = r % kTracks;
-            auto* region = new Region(track, files[size_t(r % kFiles)], (r / kTracks) * 6000);
-            region->SetLength(5000);
-            region->SetOffset((r * 37) % 50000, false);
-            region->SetFadeIn(100 + r % 50);
-            region->SetFadeOut(200 + r % 70);
-            region->SetGain(false, -1.5);
-            region->AddEnvelopePointWithGain(1000, 200, -6.0);
-            region->AddEnvelopePointWithGain(3000, 300, -2.0);
-            region->SetCuePoints(static_cast<CuePoints*>(region->GetFile()->GetCuePoints()), false);
-            session->GetTracks()[size_t(track)]->push_back(region);
-        }
-        if (!session->Save(UString(f.path.c_str()), false, false, false))
-            std::abort();
+        BenchSessionFile::Write(f.folder, f.path, kTracks);
         std::ifstream in(f.path, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
         f.bytes = text.str();
-        session->Reset(false);
-        AudioPool::Get()->Clear(false);
         return f;
     }();
     return fixture;
@@ -103,14 +64,6 @@ void CloseSession()
 {
     Session::GetCurrent()->Reset(false);
     AudioPool::Get()->Clear(false);
-}
-
-size_t RegionCount()
-{
-    size_t regions = 0;
-    for (const Track* track : Session::GetCurrent()->GetTracks())
-        regions += track->size();
-    return regions;
 }
 
 void BM_OpenSession(benchmark::State& state)
@@ -127,7 +80,7 @@ void BM_OpenSession(benchmark::State& state)
             state.SkipWithError("open failed");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
-    const size_t regions = RegionCount();
+    const size_t regions = BenchSessionFile::RegionCount();
     state.counters["regions"] = double(regions);
     if (regions != size_t(kRegions))
         state.SkipWithError("the opened session lacks regions");

@@ -4,6 +4,7 @@
 #include <wx/wx.h>
 #include "App/MainFrame.h"
 #include "App/QuitRequests.h"
+#include "App/SingleInstance.h"
 #include "App/Startup.h"
 #include "AudioFiles/Export/ExportFormats.h"
 #include "Effects/Plugins/PluginManager.h"
@@ -68,6 +69,19 @@ public:
             break;
         }
 
+        // A document or URL for a program already running goes to it, and this run ends.
+        m_instance = std::make_unique<SingleInstance>();
+        if (m_instance->Claim()) {
+            m_instance->Listen();
+        } else {
+            IsFirstInstance() = false;
+            std::vector<std::string> items;
+            if (SingleInstance::ItemsToForward(argc, argv, items) && SingleInstance::Send(items)) {
+                m_forwarded = true;
+                return true;
+            }
+        }
+
         if (config) {
             N::Property version(GetProductVersion());
             config->SetValue(UString("Version"), &version);
@@ -99,12 +113,15 @@ public:
 
     int OnRun() override
     {
+        if (m_forwarded)
+            return 0;
         wxApp::OnRun();
         return ProgramExitCode();
     }
 
     int OnExit() override
     {
+        m_instance.reset();
         m_quitRequests.reset();
         MIDI::StopControlSurfaces();
         ShutdownRemoteKeys();
@@ -130,6 +147,18 @@ public:
         return wxApp::ProcessIdle();
     }
 
+    // Documents and URLs the system hands over once start-up has ended.
+    void MacOpenFile(const wxString& path)
+    {
+        if (auto* frame = dynamic_cast<MainFrame*>(GetTopWindow()))
+            frame->OpenDocument(path);
+    }
+    void MacOpenURL(const wxString& url)
+    {
+        if (auto* frame = dynamic_cast<MainFrame*>(GetTopWindow()))
+            frame->HandleURL(url);
+    }
+
     // Installs the interface language; an empty text takes the system's when it is translated.
     void InitLocale(const wxString& language)
     {
@@ -145,6 +174,10 @@ private:
     }
 
     std::unique_ptr<QuitRequests> m_quitRequests;
+    // The per-user lock and the socket later launches hand their documents to.
+    std::unique_ptr<SingleInstance> m_instance;
+    // This run handed its document to the running instance and ends at once.
+    bool m_forwarded = false;
 };
 
 wxIMPLEMENT_APP_NO_MAIN(MainApp);

@@ -91,6 +91,13 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_COMMAND(wxID_ANY, ControlSurfaceCommandEvent, MainFrame::OnCommandCenterEvent)
     EVT_MENU_RANGE(kFirstTransportCommand, kLastTransportCommand, MainFrame::OnTransportMenu)
     EVT_COMMAND(wxID_ANY, PluginInitEvent, MainFrame::OnPluginEvent)
+    // Documents and URLs handed over by the system, the command line or a second launch.
+    EVT_COMMAND(wxID_ANY, OpenFileRequestEvent, MainFrame::OnOpenFileEvent)
+    EVT_COMMAND(wxID_ANY, OpenFileEvent, MainFrame::OnOpenFileEvent2)
+    EVT_COMMAND(wxID_ANY, OpenURLEvent, MainFrame::OnOpenURLEvent)
+    EVT_MENU(wxID_NEW, MainFrame::OnNewSession)
+    EVT_MENU(MainFrame::kNewDefaultId, MainFrame::OnNewSession)
+    EVT_MENU_RANGE(MainFrame::kFirstTemplateId, MainFrame::kLastTemplateId, MainFrame::OnNewSession)
 
     // Commands handed to the focused window or the active pane.
     EVT_MENU(6000, MainFrame::ForwardCommand)          // Import...

@@ -28,6 +28,8 @@
 
 class AudioFile;
 class MainFrame;
+class Region;
+class Session;
 class PaneToolBar;
 class StatusView;
 class ToolBar;
@@ -68,11 +70,17 @@ SynchronizationHooks& GetSynchronizationHooks();
 // gain Ctrl+Q for Exit (the File item keeps its Alt+F4).
 void CreateAppleMenu(wxMenuBar* bar, MainFrame* frame);
 
+// mkdir of the path (in the file system's encoding) with the mode; mkdir's result.
+int MakeDirectory(const wxString& path, int mode);
+
 class MainFrame : public wxFrame {
 public:
     // Ids the constructor gives its timers and menus.
     static constexpr int kHousekeepingTimerId = 5000;
     static constexpr int kFirstTemplateId = 6024;
+    static constexpr int kLastTemplateId = 6124;
+    // New from the default entry (Ctrl+Shift+N).
+    static constexpr int kNewDefaultId = 6199;
     static constexpr int kUpdateCheckId = 6198;
     // The housekeeping timer's tick that soon takes the outcome of a backup being written.
     static constexpr int kBackupCheckInterval = 1000;
@@ -131,14 +139,19 @@ public:
     // Opens audio again (the audio state becomes 0), repaints the view, re-arms its record tracks
     // and starts the synchronisation service when it is on and not running.
     void RestartAudio();
-    // The plain audio file open as the document (one reference held), or null; Save renders the
-    // session back into it.
+    // The pool file of the opened audio document (one reference held), or null: the WAV a
+    // companion session stands for, or the file an opened audio document was imported as.
     AudioFile* GetDocumentAudio() const { return m_documentAudio; }
     void SetDocumentAudio(AudioFile* file);
-    // Renders the session into the opened audio document: into a temporary file beside it, which
+    // The audio file the session stands for (empty when none), and its pool file.
+    const wxString& GetSourceDocumentPath() const { return m_sourceDocumentPath; }
+    void SetSourceDocument(const wxString& path, AudioFile* file);
+    // Renders the session into the WAV source document: into a temporary file beside it, which
     // replaces it once the render is done. False when the render could not be started.
     bool SaveDocumentAudio();
     bool IsDocumentSaveRunning() const { return !m_documentSaveTemp.empty(); }
+    // Waits for the render of the WAV document to end and puts the rendered file in its place.
+    void WaitForDocumentSave();
     // Unsaved changes of any kind: a recovered session, changes outside the undo history, an
     // undo step since the save, a modified session.
     bool HasUnsavedChanges() const;
@@ -195,9 +208,9 @@ public:
     // The save-changes question: true when the caller may go on (nothing to save, saved, or
     // not to be saved), false when the user cancelled or the save failed.
     bool AskSaveChanges();
-    // Save: an opened audio document rendered back into its file (true once its render started);
-    // in place when the session has a writable "qstx" file of an absolute path, else Save As.
-    // True when the session was written.
+    // Save: in place when the session has a writable "qstx" file of an absolute path; else, for a
+    // session standing for a WAV document, the session's mix rendered back into it (true once
+    // the render started); else Save As. True when the session was written.
     bool SaveSession();
     // Save As, as a session or a template; true when the file was written.
     bool SaveAs(bool asTemplate);
@@ -225,6 +238,23 @@ public:
     static wxString& GetSessionPath();
     static wxString& GetExportPath();
     static wxString& GetImportPath();
+
+    // Documents (MainFrameDocuments.cpp). Opens a file by its extension: a session or template,
+    // an audio file (its session beside it when there is one), a foreign session, anything else
+    // imported into a new session. False when the user cancelled, another open runs, or the file
+    // could not be read.
+    bool OpenDocument(const wxString& path);
+    // "quillstone://oauth...": to the authorisation waiting for it; "quillstone://http(s)://...":
+    // a download into the audio folder once the user agreed. False for any other URL.
+    bool HandleURL(const wxString& url);
+    // A session adopted from outside: it counts as new and takes the default track layout.
+    void SetSession(Session* session);
+    // New, from the defaults or (ids from 6024 on) a template.
+    void OnNewSession(wxCommandEvent& event);
+
+protected:
+    // The track view's import of one file; the first region it made, or null.
+    virtual Region* ImportWithTrackView(const wxString& path);
 
 private:
     // The construction's steps (MainFrameStart.cpp).
@@ -294,6 +324,12 @@ private:
     void OnUpdateSave(wxUpdateUIEvent& event);
     // New, Open..., Export... and Publish... are disabled while the transport records.
     void OnUpdateFileCommands(wxUpdateUIEvent& event);
+    // The posted open-file events (the start-up's and a second launch's, and the request any
+    // sender may post) and open-URL event.
+    void OnOpenFileEvent(wxCommandEvent& event);
+    void OnOpenFileEvent2(wxCommandEvent& event);
+    void OnOpenURLEvent(wxCommandEvent& event);
+    bool ImportDocument(const wxString& path);
 
     PaneManager m_paneManager;
     CommandCenter m_transport;
@@ -362,6 +398,7 @@ private:
     // Where track-view commands go: the frame's own view, or another window a test sets.
     wxWindow* m_trackView = nullptr;
     std::vector<wxAcceleratorEntry> m_accelerators;
+    wxString m_sourceDocumentPath;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -5,6 +5,7 @@
 // reports that the file is there whole; a failed write is tried again at the call after the one
 // that learnt of the failure.
 #include "App/MainFrame.h"
+#include "App/SingleInstance.h"
 
 #include "Session/Document/Session.h"
 #include "TrackView/TrackView.h"
@@ -18,7 +19,8 @@
 
 void MainFrame::Autosave()
 {
-    if (!m_view)
+    // The crash backup belongs to the first running instance.
+    if (!m_view || !IsFirstInstance())
         return;
     if (m_backupWriting && !Session::IsSaving()) {
         m_backupWriting = false;

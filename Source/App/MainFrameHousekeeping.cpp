@@ -335,9 +335,9 @@ void MainFrame::SetDocumentAudio(AudioFile* file)
 
 bool MainFrame::SaveDocumentAudio()
 {
-    if (!m_documentAudio || IsDocumentSaveRunning())
+    if (m_sourceDocumentPath.empty() || IsDocumentSaveRunning())
         return false;
-    const wxString target = m_documentAudio->GetPath().ToWxString();
+    const wxString target = m_sourceDocumentPath;
     const wxFileName name(target);
     // Beside the document, so that the replacement is a rename on the same volume.
     const wxString temp = name.GetPath() + "/." + name.GetName() + ".saving.wav";
@@ -350,29 +350,45 @@ bool MainFrame::SaveDocumentAudio()
     return true;
 }
 
+void MainFrame::WaitForDocumentSave()
+{
+    if (!IsDocumentSaveRunning())
+        return;
+    if (AudioEngine* engine = m_transport.GetEngine())
+        engine->WaitForExport();
+    // The render's progress ends here; its notice then finds the document saved.
+    ProcessProgressOnIdle();
+    FinishDocumentSave();
+}
+
 void MainFrame::FinishDocumentSave()
 {
     const wxString temp = std::exchange(m_documentSaveTemp, wxString());
     const wxString target = std::exchange(m_documentSaveTarget, wxString());
     wxFileName rendered(temp);
-    if (!rendered.FileExists() || rendered.GetSize() <= 44 || !m_documentAudio) {
+    if (!rendered.FileExists() || rendered.GetSize() <= 44) {
         RemoveIfFile(temp);
         wxLogError(_("Failed to write \"%s\"."), target);
         return;
     }
-    // The pool's file lets go of the old data before the new file takes its place.
-    if (WaveCache* cache = WaveCache::Get()) {
-        cache->RemoveFile(m_documentAudio, false);
-        cache->CloseReader(m_documentAudio->GetPath());
+    // The pool's file of the document lets go of the old data before the new file takes its
+    // place.
+    AudioFile* pooled = m_documentAudio && m_documentAudio->GetPath().ToWxString() == target ? m_documentAudio : nullptr;
+    if (WaveCache* cache = WaveCache::Get(); cache && pooled) {
+        cache->RemoveFile(pooled, false);
+        cache->CloseReader(pooled->GetPath());
     }
-    m_documentAudio->Close(false);
+    if (pooled)
+        pooled->Close(false);
     if (!wxRenameFile(temp, target, true)) {
         RemoveIfFile(temp);
-        m_documentAudio->Open(UString(target), 0);
+        if (pooled)
+            pooled->Open(UString(target), 0);
         wxLogError(_("Failed to write \"%s\"."), target);
         return;
     }
-    m_documentAudio->Open(UString(target), 0);
+    if (pooled)
+        pooled->Open(UString(target), 0);
     if (WaveCache* cache = WaveCache::Get())
         cache->Clear();
     if (m_view)

@@ -202,7 +202,7 @@ void MainFrame::InstallAccelerators()
         wxAcceleratorEntry(wxACCEL_CTRL, WXK_INSERT, wxID_COPY),
         wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, 'X', 6139),
         wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_ALT, 'X', 6140),
-        wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, 'N', 6199),
+        wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, 'N', kNewDefaultId),
         wxAcceleratorEntry(wxACCEL_ALT, 'X', 6140),
         wxAcceleratorEntry(wxACCEL_ALT, 'G', 6201),
         wxAcceleratorEntry(wxACCEL_ALT, 'M', 6202),

@@ -16,6 +16,7 @@
 #include "TrackView/TrackViewDialogs.h"
 #include "Transcription/Manuscript.h"
 
+#include <wx/app.h>
 #include <wx/translation.h>
 
 namespace {
@@ -56,6 +57,14 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
     };
     GetTrackViewDialogHooks().ImportFolder = &MainFrame::GetImportPath;
     GetTrackViewDialogHooks().ExportFolder = &MainFrame::GetExportPath;
+    GetTrackViewDialogHooks().ShowManuscript = [] {
+        if (auto* frame = wxTheApp ? dynamic_cast<MainFrame*>(wxTheApp->GetTopWindow()) : nullptr)
+            frame->ShowManuscript();
+    };
+    GetTrackViewDialogHooks().IsFrameModified = [] {
+        auto* frame = wxTheApp ? dynamic_cast<MainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+        return frame && frame->IsModifiedFlag();
+    };
     TrackView::PromptSampleRateHook() = [this](int rate) { return PromptSampleRate(rate); };
     m_paneManager.AddPane(m_view, Describe("EditView", wxString(), PaneDirectionCentre, 0, 0, 0, 0x300));
 

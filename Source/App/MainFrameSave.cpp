@@ -48,6 +48,11 @@ bool IsMountRoot(const wxString& folder)
     return folder == "/media" || folder == "/mnt" || folder == "/media/" + user || folder == "/run/media/" + user;
 }
 
+bool IsWavPath(const wxString& path)
+{
+    return path.AfterLast('.').Lower() == "wav" && path.Contains(".");
+}
+
 MainFrame* TopFrame()
 {
     return wxTheApp ? dynamic_cast<MainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
@@ -93,11 +98,13 @@ void MainFrame::OnSaveAs(wxCommandEvent& event)
 
 bool MainFrame::SaveSession()
 {
-    // An opened audio file is saved as itself: the session's mix rendered back into it.
-    if (m_documentAudio)
-        return SaveDocumentAudio();
-    if (!CanSaveInPlace(m_documentPath))
+    if (!CanSaveInPlace(m_documentPath)) {
+        // A session that stands for a WAV document is saved as that document: its mix rendered
+        // back into it. Other audio documents have no way of their own yet and go to Save As.
+        if (IsWavPath(m_sourceDocumentPath))
+            return SaveDocumentAudio();
         return SaveAs(false);
+    }
     bool saved = false;
     {
         wxBusyCursor busy;
@@ -209,9 +216,21 @@ bool MainFrame::SaveAs(bool asTemplate)
     wxBusyCursor busy;
     Favorites::SaveIfModified();
     const bool isTemplate = (wxFileExists(path) && IsLockedOrStationery(path)) || path.AfterLast('.') == "qttx";
+    const wxString previousPath = m_documentPath;
+    if (!isTemplate && !m_sourceDocumentPath.empty()
+        && path.BeforeLast('.') == m_sourceDocumentPath.BeforeLast('.') && IsWavPath(m_sourceDocumentPath)) {
+        // The session saved beside the WAV it stands for: the WAV receives the session's mix
+        // first. The session is written once the render ended, so that it cannot change under
+        // the render.
+        m_documentPath.clear();
+        if (SaveDocumentAudio())
+            WaitForDocumentSave();
+    }
     Session* session = Session::GetCurrent();
-    if (!session->Save(UString(path), true, false, isTemplate))
+    if (!session->Save(UString(path), true, false, isTemplate)) {
+        m_documentPath = previousPath;
         return false;
+    }
     m_backupNeeded = false;
     m_modified = false;
     m_recovered = false;

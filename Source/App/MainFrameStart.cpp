@@ -4,6 +4,7 @@
 // the pane layout and the frame position). Holding Shift at start discards a backup, or, when
 // there is none, skips every stored window state for this start.
 #include "App/MainFrame.h"
+#include "App/SingleInstance.h"
 
 #include "Dialogs/StoredPreferences.h"
 #include "Docking/DockArt.h"
@@ -180,7 +181,8 @@ void MainFrame::ChooseStartingSession(wxConfigBase& preferences, wxString& argum
 {
     Session* session = Session::GetCurrent();
     const bool shift = wxGetKeyState(WXK_SHIFT);
-    const bool backup = wxFileExists(m_backupPath.ToWxString());
+    // A run beside the first instance (a command-line export) leaves that one's backup alone.
+    const bool backup = IsFirstInstance() && wxFileExists(m_backupPath.ToWxString());
     m_cleanStart = shift && !backup;
 
     if (backup && shift) {

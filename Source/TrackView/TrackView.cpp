@@ -28,16 +28,77 @@
 #include <climits>
 #include <cmath>
 
+// The view's one event table, in the order of the program's table: between entries of one
+// event kind whose ids overlap, the first wins. What the table leaves goes on to PaneView's table
+// (undo and redo) and then to the parent.
 wxBEGIN_EVENT_TABLE(TrackView, PaneView)
+    // Window and program events.
     EVT_PAINT(TrackView::OnPaint)
     EVT_ERASE_BACKGROUND(TrackView::OnEraseBackground)
-    // Region edit commands, grouping and merging.
+    EVT_SET_CURSOR(TrackView::OnSetCursor)
+    EVT_SIZE(TrackView::OnSize)
+    EVT_LEFT_DOWN(TrackView::OnLeftDown)
+    EVT_LEFT_DCLICK(TrackView::OnLeftDClick)
+    EVT_LEFT_UP(TrackView::OnLeftUp)
+    EVT_RIGHT_DOWN(TrackView::OnRightDown)
+    EVT_RIGHT_UP(TrackView::OnRightUp)
+    EVT_MOTION(TrackView::OnMotion)
+    EVT_MOUSE_CAPTURE_LOST(TrackView::OnCaptureLost)
+    EVT_ENTER_WINDOW(TrackView::OnEnterWindow)
+    EVT_LEAVE_WINDOW(TrackView::OnLeaveWindow)
+    EVT_MOUSEWHEEL(TrackView::OnMouseWheel)
+    EVT_KEY_DOWN(TrackView::OnKeyDown)
+    EVT_KEY_UP(TrackView::OnKeyUp)
+    EVT_SET_FOCUS(TrackView::OnFocus)
+    EVT_KILL_FOCUS(TrackView::OnFocus)
+    // Only the view's own two bars scroll it.
+    EVT_COMMAND_SCROLL(TrackView::kHorizontalScrollId, TrackView::OnHScroll)
+    EVT_COMMAND_SCROLL(TrackView::kVerticalScrollId, TrackView::OnVScroll)
+    EVT_CONTEXT_MENU(TrackView::OnContextMenu)
+    EVT_COMMAND(wxID_ANY, TrackViewRefreshEvent, TrackView::OnPostedRefresh)
+    EVT_COMMAND(wxID_ANY, TrackViewLoudnessEvent, TrackView::OnStartAnimation)
+    EVT_COMMAND(wxID_ANY, TrackViewAnalysisEvent, TrackView::OnAnalyzeDone)
+    EVT_COMMAND(wxID_ANY, TrackViewVoiceProfileEvent, TrackView::OnProfileApplied)
+    EVT_COMMAND(wxID_ANY, InlineEditDoneEvent, TrackView::OnInlineEditDone)
+    EVT_TIMER(TrackView::kLongPressTimer, TrackView::OnViewTimer)
+    EVT_TIMER(TrackView::kHorizontalAutoScrollTimer, TrackView::OnViewTimer)
+    EVT_TIMER(TrackView::kVerticalScrollTimer, TrackView::OnViewTimer)
+    EVT_TIMER(TrackView::kClipGainTimer, TrackView::OnViewTimer)
+    EVT_TIMER(TrackView::kMarkerStripTimer, TrackView::OnMarkerTimer)
+    // Menu commands and their update requests.
+    EVT_MENU_RANGE(6343, 6345, TrackView::OnMarkerCommand)
+    EVT_MENU(6351, TrackView::OnMarkerCommand)
+    EVT_MENU(6350, TrackView::OnRenameMarker)
+    EVT_MENU(6374, TrackView::OnAddCuePoint)
+    EVT_MENU(6377, TrackView::OnAddRadMarker)
+    EVT_MENU(6375, TrackView::OnRenameCuePoint)
+    EVT_MENU(6376, TrackView::OnDeleteCuePoint)
+    EVT_MENU(6352, TrackView::OnConvertMarkersToCuePoints)
+    EVT_MENU_RANGE(6353, 6373, TrackView::OnAddCartMarker)
+    EVT_UPDATE_UI(wxID_UNDO, TrackView::OnUpdateUndo)
+    EVT_MENU(wxID_CUT, TrackView::OnCut)
+    EVT_MENU_RANGE(6139, 6140, TrackView::OnCut)
+    EVT_UPDATE_UI(wxID_CUT, TrackView::OnUpdateEdit)
+    EVT_UPDATE_UI_RANGE(6139, 6140, TrackView::OnUpdateEdit)
+    EVT_MENU(wxID_COPY, TrackView::OnCopy)
+    EVT_UPDATE_UI(wxID_COPY, TrackView::OnUpdateEdit)
+    EVT_MENU(wxID_PASTE, TrackView::OnPaste)
+    EVT_UPDATE_UI(wxID_PASTE, TrackView::OnUpdatePaste)
+    EVT_MENU(6125, TrackView::OnInsert)
+    EVT_UPDATE_UI(6125, TrackView::OnUpdatePaste)
+    EVT_MENU(wxID_REPLACE, TrackView::OnReplace)
+    EVT_UPDATE_UI(wxID_REPLACE, TrackView::OnUpdateReplace)
+    // Clear by its number: the toolkit's name for 5038 is not wxID_CLEAR.
+    EVT_MENU(5038, TrackView::OnClear)
+    EVT_UPDATE_UI(5038, TrackView::OnUpdateEdit)
+    EVT_MENU(6131, TrackView::OnRename)
+    EVT_UPDATE_UI(6131, TrackView::OnUpdateRename)
     EVT_MENU(6339, TrackView::OnMute)
     EVT_UPDATE_UI(6339, TrackView::OnUpdateMute)
     EVT_MENU(6126, TrackView::OnSplit)
     EVT_UPDATE_UI(6126, TrackView::OnUpdateSplit)
-    EVT_MENU(5036, TrackView::OnDuplicate)
-    EVT_UPDATE_UI(5036, TrackView::OnUpdateDuplicate)
+    EVT_MENU(wxID_DUPLICATE, TrackView::OnDuplicate)
+    EVT_UPDATE_UI(wxID_DUPLICATE, TrackView::OnUpdateDuplicate)
     EVT_MENU(6128, TrackView::OnFade)
     EVT_UPDATE_UI(6128, TrackView::OnUpdateFade)
     EVT_MENU_RANGE(6129, 6130, TrackView::OnBumpDuck)
@@ -55,24 +116,63 @@ wxBEGIN_EVENT_TABLE(TrackView, PaneView)
     EVT_UPDATE_UI(6137, TrackView::OnUpdateTape)
     EVT_MENU(6138, TrackView::OnToggleStretch)
     EVT_UPDATE_UI(6138, TrackView::OnUpdateStretch)
+    EVT_MENU(6144, TrackView::OnTranscribe)
+    EVT_UPDATE_UI(6144, TrackView::OnUpdateTranscribe)
     EVT_MENU(6145, TrackView::OnApplyColour)
-    EVT_MENU(5041, TrackView::OnProperties)
-    EVT_UPDATE_UI(5041, TrackView::OnUpdateProperties)
-    EVT_MENU(6131, TrackView::OnRename)
-    EVT_UPDATE_UI(6131, TrackView::OnUpdateRename)
-    EVT_COMMAND(wxID_ANY, InlineEditDoneEvent, TrackView::OnInlineEditDone)
-    EVT_SIZE(TrackView::OnSize)
-    // The context menu and the marker and cue-point commands.
-    EVT_CONTEXT_MENU(TrackView::OnContextMenu)
-    EVT_MENU_RANGE(6343, 6345, TrackView::OnMarkerCommand)
-    EVT_MENU(6351, TrackView::OnMarkerCommand)
-    EVT_MENU(6350, TrackView::OnRenameMarker)
-    EVT_MENU(6374, TrackView::OnAddCuePoint)
-    EVT_MENU(6377, TrackView::OnAddRadMarker)
-    EVT_MENU(6375, TrackView::OnRenameCuePoint)
-    EVT_MENU(6376, TrackView::OnDeleteCuePoint)
-    EVT_MENU(6352, TrackView::OnConvertMarkersToCuePoints)
-    EVT_MENU_RANGE(6353, 6373, TrackView::OnAddCartMarker)
+    EVT_MENU_RANGE(6499, 6500, TrackView::OnClipCommand)
+    EVT_MENU(6255, TrackView::OnPlaySelection)
+    EVT_UPDATE_UI(6255, TrackView::OnUpdateEdit)
+    EVT_MENU(6257, TrackView::OnRehearseClip)
+    EVT_UPDATE_UI(6257, TrackView::OnUpdateEdit)
+    EVT_MENU_RANGE(6141, 6142, TrackView::OnAddTrack)
+    EVT_MENU(6143, TrackView::OnDeleteTrack)
+    EVT_MENU_RANGE(6332, 6333, TrackView::OnLinkTracks)
+    EVT_MENU(6179, TrackView::OnSplitStereo)
+    EVT_UPDATE_UI(6179, TrackView::OnUpdateSplitStereo)
+    EVT_MENU(6180, TrackView::OnSplitBySpeaker)
+    EVT_UPDATE_UI(6180, TrackView::OnUpdateSplitBySpeaker)
+    EVT_MENU(6181, TrackView::OnAutoLevel)
+    EVT_UPDATE_UI(6181, TrackView::OnUpdateAutoLevel)
+    EVT_MENU(6188, TrackView::OnMagicLevels)
+    EVT_UPDATE_UI(6188, TrackView::OnUpdateMagicLevels)
+    EVT_MENU_RANGE(6303, 6304, TrackView::OnRecordMonitor)
+    EVT_MENU(wxID_PROPERTIES, TrackView::OnProperties)
+    EVT_UPDATE_UI(wxID_PROPERTIES, TrackView::OnUpdateProperties)
+    EVT_MENU(wxID_ZOOM_IN, TrackView::OnZoom)
+    EVT_MENU(wxID_ZOOM_OUT, TrackView::OnZoom)
+    EVT_UPDATE_UI(wxID_ZOOM_IN, TrackView::OnUpdateZoom)
+    EVT_UPDATE_UI(wxID_ZOOM_OUT, TrackView::OnUpdateZoom)
+    EVT_MENU(wxID_ZOOM_FIT, TrackView::OnZoom)
+    EVT_MENU(6159, TrackView::OnZoomSelection)
+    EVT_UPDATE_UI(6159, TrackView::OnUpdateZoomSelection)
+    EVT_MENU_RANGE(6160, 6161, TrackView::OnZoom)
+    EVT_UPDATE_UI_RANGE(6160, 6161, TrackView::OnUpdateTrackHeight)
+    EVT_MENU_RANGE(6305, 6306, TrackView::OnViewCommand)
+    EVT_MENU(6167, TrackView::OnShowWaveforms)
+    EVT_UPDATE_UI(6167, TrackView::OnUpdateDisplaySwitch)
+    EVT_MENU(6168, TrackView::OnPeaksOnly)
+    EVT_UPDATE_UI(6168, TrackView::OnUpdateDisplaySwitch)
+    EVT_MENU(6173, TrackView::OnAutoScroll)
+    EVT_UPDATE_UI(6173, TrackView::OnUpdateDisplaySwitch)
+    EVT_MENU(6170, TrackView::OnGrid)
+    EVT_UPDATE_UI(6170, TrackView::OnUpdateDisplaySwitch)
+    EVT_MENU(6171, TrackView::OnFineGrid)
+    EVT_UPDATE_UI(6171, TrackView::OnUpdateDisplaySwitch)
+    EVT_MENU_RANGE(6383, 6398, TrackView::OnApplyProfile)
+    EVT_MENU(6302, TrackView::OnLearnProfile)
+    // 28671 ("&None" of the effect menu) lies in both ranges: the effects come first.
+    EVT_MENU_RANGE(28671, 29695, TrackView::OnInsertEffect)
+    EVT_MENU_RANGE(28371, 28671, TrackView::OnInputMenu)
+    EVT_MENU(6341, TrackView::OnLoadStack)
+    EVT_MENU(6342, TrackView::OnSavePreset)
+    EVT_MENU(6000, TrackView::OnImport)
+    EVT_MENU(6001, TrackView::OnImportMediaItem)
+    EVT_UPDATE_UI(6001, TrackView::OnUpdateImportMediaItem)
+    EVT_MENU(6006, TrackView::OnExportSelection)
+    EVT_UPDATE_UI(6006, TrackView::OnUpdateExportSelection)
+    EVT_MENU(6007, TrackView::OnExportTracks)
+    EVT_UPDATE_UI(6007, TrackView::OnUpdateExportTracks)
+    EVT_UPDATE_UI(6005, TrackView::OnUpdateExport)
 wxEND_EVENT_TABLE()
 
 TrackView::Metrics TrackView::s_metrics {};
@@ -189,25 +289,8 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     EnableTouchEvents(wxTOUCH_ZOOM_GESTURE | wxTOUCH_PAN_GESTURES);
     Bind(wxEVT_GESTURE_ZOOM, &TrackView::OnGestureZoomEvent, this);
     Bind(wxEVT_GESTURE_PAN, &TrackView::OnGesturePanEvent, this);
-    Bind(wxEVT_TIMER, &TrackView::OnTimerEvent, this);
-    Bind(TrackViewRefreshEvent, &TrackView::OnRepaintEvent, this);
-    BindListenerEvents();
-    BindClipboardEvents();
-    BindImportEvents();
-    BindTrackCommands();
     Bind(wxEVT_MENU, &TrackView::OnUndoEvent, this, wxID_UNDO);
     Bind(wxEVT_MENU, &TrackView::OnRedoEvent, this, wxID_REDO);
-    Bind(wxEVT_ENTER_WINDOW, &TrackView::OnEnterWindow, this);
-    Bind(wxEVT_LEAVE_WINDOW, &TrackView::OnLeaveWindow, this);
-    Bind(wxEVT_MOTION, &TrackView::OnMotion, this);
-    Bind(wxEVT_LEFT_DOWN, &TrackView::OnLeftDown, this);
-    Bind(wxEVT_LEFT_DCLICK, &TrackView::OnLeftDClick, this);
-    Bind(wxEVT_LEFT_UP, &TrackView::OnLeftUp, this);
-    Bind(wxEVT_RIGHT_DOWN, &TrackView::OnRightDown, this);
-    Bind(wxEVT_RIGHT_UP, &TrackView::OnRightUp, this);
-    Bind(wxEVT_MOUSE_CAPTURE_LOST, &TrackView::OnCaptureLost, this);
-    Bind(wxEVT_SET_CURSOR, &TrackView::OnSetCursor, this);
-    BindInputEvents();
 }
 
 TrackView::~TrackView()
@@ -858,21 +941,6 @@ void TrackView::OnRedoEvent(wxCommandEvent& event)
     PaneView::Refresh(false, nullptr);
 }
 
-void TrackView::OnTimerEvent(wxTimerEvent& event)
-{
-    if (event.GetId() == kLongPressTimer)
-        OnLongPressTick();
-    else if (event.GetId() == kHorizontalAutoScrollTimer)
-        OnHorizontalAutoScrollTick();
-    else if (event.GetId() == kVerticalScrollTimer)
-        OnVerticalScrollTick();
-    else if (event.GetId() == kMarkerStripTimer)
-        OnMarkerTimer();
-    else if (event.GetId() == kClipGainTimer)
-        OnClipGainTick();
-    else
-        event.Skip();
-}
 
 void TrackView::OnPropertyChanged(N::Element* element, const UString& name, N::Property*)
 {

@@ -625,8 +625,6 @@ public:
     // Asks whether the session's rate should become the rate; answers wxYES, wxNO or wxCANCEL.
     // The application fills it (the main window's question); empty, the answer is wxNO.
     static std::function<int(int rate)>& PromptSampleRateHook();
-    // Set while the main window's opening of a document imports through the view.
-    static bool& DocumentImportRunning();
     // One region per pool file of the file on consecutive tracks (tracks added as needed), in
     // the pending drag step or one "Import" step; a negative track index starts at the play
     // position on the current track, any other at time 0 on that track. Returns the first
@@ -693,6 +691,45 @@ public:
     // Writes the chain as a preset under a temporary name and renames it over the path; false,
     // with any earlier file at the path untouched, when it could not be written.
     static bool WritePreset(PluginCollection* chain, const wxString& path);
+
+    // View, transport and levelling commands, the timers' ticks (TrackViewViewCommands.cpp).
+    // The Undo item's update request keeps the window's modified mark and goes on to PaneView.
+    void OnUpdateUndo(wxUpdateUIEvent& event);
+    void OnPlaySelection(wxCommandEvent& event);
+    void OnRehearseClip(wxCommandEvent& event);
+    void OnTranscribe(wxCommandEvent& event);
+    void OnUpdateTranscribe(wxUpdateUIEvent& event);
+    // Auto Level: the selection, sorted by start, cut into runs of touching short regions on one
+    // track; each run is analysed once (a run of several as a clip of them).
+    void OnAutoLevel(wxCommandEvent& event);
+    void OnUpdateAutoLevel(wxUpdateUIEvent& event);
+    void OnMagicLevels(wxCommandEvent& event);
+    void OnUpdateMagicLevels(wxUpdateUIEvent& event);
+    void OnRecordMonitor(wxCommandEvent& event);
+    // Previous track (6305) and next track (6306).
+    void OnViewCommand(wxCommandEvent& event);
+    // Zoom In, Zoom Out, Zoom to fit and the two track height steps.
+    void OnZoom(wxCommandEvent& event);
+    void OnUpdateZoom(wxUpdateUIEvent& event);
+    void OnZoomSelection(wxCommandEvent& event);
+    void OnUpdateZoomSelection(wxUpdateUIEvent& event);
+    void OnUpdateTrackHeight(wxUpdateUIEvent& event);
+    void OnShowWaveforms(wxCommandEvent& event);
+    void OnPeaksOnly(wxCommandEvent& event);
+    void OnAutoScroll(wxCommandEvent& event);
+    void OnGrid(wxCommandEvent& event);
+    void OnFineGrid(wxCommandEvent& event);
+    // The check state (and enabled state) of the five display switches.
+    void OnUpdateDisplaySwitch(wxUpdateUIEvent& event);
+    // A magnify gesture's amount joins the process-wide sum; beyond +-0.1 the view zooms once and
+    // the sum starts again. No toolkit event reaches it here: the toolkit's pinch is the zoom
+    // gesture (OnZoomGesture).
+    void OnMagnify(wxMouseEvent& event);
+    static float& MagnificationSum();
+    // The modified state last shown on the main window.
+    static bool& WindowModifiedMark();
+    // The ticks of the long press, the two automatic scrolls and the gain animation (2000-2003).
+    void OnViewTimer(wxTimerEvent& event);
 
     // One pending clip-gain animation of automatic levelling: the region (a counted reference
     // the item holds), its target clip gain in dB, whether the target lies outside the limits
@@ -831,7 +868,6 @@ private:
     void SetThemeBackground();
     // Adds meters until there is one per track.
     void CreateMeters();
-    void BindImportEvents();
     void DeleteMeters();
     // Pointer bookkeeping of the set-cursor handler: inside flag, last point and modifiers.
     void OnEnterWindow(wxMouseEvent& event);
@@ -873,8 +909,8 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnEraseBackground(wxEraseEvent& event);
     void OnSize(wxSizeEvent& event);
-    void OnTimerEvent(wxTimerEvent& event);
-    void OnRepaintEvent(wxCommandEvent& event);
+    // The posted repaint: the rectangle of the ring slot in the event's client data.
+    void OnPostedRefresh(wxCommandEvent& event);
     void OnThumbnailTime(int timeMs);
     void RebuildRulerItems();
     // Rebuilds the ruler items when markers were added or cue points changed since.
@@ -899,7 +935,6 @@ private:
     // The ways a key acts: handed to the main window, a command sent to the parent when the
     // view's update-UI leaves it enabled (true when sent), a command of the view's own handler
     // or of the main window's.
-    void BindInputEvents();
     void ForwardKey(wxKeyEvent& event);
     bool SendCommandIfEnabled(int id);
     void ViewCommand(int id);
@@ -960,7 +995,8 @@ private:
     void PopupViewMenu(wxMenu& menu, const wxPoint& point);
     // The height in points that a track's header lays its controls out for.
     double GetHeaderHeight(const Track* track) const;
-    void OnMarkerTimer();
+    // The marker strip repaints once a burst of region changes is over (timer 2004).
+    void OnMarkerTimer(wxTimerEvent& event);
     void AppendToSelection(Region* region);
     void SetTrackFlag(int track, bool on);
     void DropTrackFlags();
@@ -981,8 +1017,6 @@ private:
     void OnClipGainTick();
     // Names the regions of the pool file whose metadata is the element after its title.
     void NameRegionsFromTitle(N::Element* metadata);
-    void BindListenerEvents();
-    void BindTrackCommands();
     // Split by Speaker: the tracks of the speakers, new ones added at the end into one step.
     struct SpeakerParts;
     void AssignSpeakerTracks(std::vector<SpeakerParts>& speakers, int lowest);
@@ -1198,7 +1232,6 @@ private:
     // Clipboard state: the view clip, its level-on-paste flag, the cached probe of the system
     // clipboard (its change count and whether it offered content), the ask-sample-rate flag
     // and the clipboard file that last failed to import.
-    void BindClipboardEvents();
     void EmptyViewClip();
     // A region that crosses S, E or both, with [S, E) taken out: the part after E (the region
     // itself when it starts at or after S, else a new copy) goes to restStart, the part before S

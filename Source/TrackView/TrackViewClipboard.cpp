@@ -79,24 +79,6 @@ void MakeHead(Region* region, int64_t rs, int64_t to)
 
 } // namespace
 
-void TrackView::BindClipboardEvents()
-{
-    for (int id : { kCutId, kCutKeepId, kCutMirrorId })
-        Bind(wxEVT_MENU, &TrackView::OnCut, this, id);
-    Bind(wxEVT_MENU, &TrackView::OnCopy, this, kCopyId);
-    Bind(wxEVT_MENU, &TrackView::OnClear, this, kClearId);
-    Bind(wxEVT_MENU, &TrackView::OnPaste, this, kPasteId);
-    Bind(wxEVT_MENU, &TrackView::OnInsert, this, kInsertId);
-    Bind(wxEVT_MENU, &TrackView::OnReplace, this, kReplaceId);
-    Bind(wxEVT_MENU, &TrackView::OnClipCommand, this, kPasteClipId);
-    Bind(wxEVT_MENU, &TrackView::OnClipCommand, this, kInsertClipId);
-    for (int id : { int(kCutId), int(kCutKeepId), int(kCutMirrorId), int(kCopyId), int(kClearId), 6255, 6257 })
-        Bind(wxEVT_UPDATE_UI, &TrackView::OnUpdateEdit, this, id);
-    Bind(wxEVT_UPDATE_UI, &TrackView::OnUpdatePaste, this, kPasteId);
-    Bind(wxEVT_UPDATE_UI, &TrackView::OnUpdatePaste, this, kInsertId);
-    Bind(wxEVT_UPDATE_UI, &TrackView::OnUpdateReplace, this, kReplaceId);
-}
-
 void TrackView::EmptyViewClip()
 {
     // The clip's own groups name regions the clear releases: they go too.

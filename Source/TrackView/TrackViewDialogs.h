@@ -1,5 +1,6 @@
-// The dialogs the track view opens, which live above it: the application fills the table at
-// start-up, tests fill it with their own answers. A null entry opens nothing.
+// What the track view needs of the windows above it (the main window, its dialogs): the
+// application fills the table at start-up, tests fill it with their own answers. A null entry
+// opens nothing.
 #pragma once
 
 #include "Session/Tracks/Region.h"
@@ -17,6 +18,10 @@ struct TrackViewExportChoice {
     WaveFormat* encoder = nullptr;
     double loudness = 0;
 };
+
+namespace N {
+class Collection;
+}
 
 struct TrackViewDialogHooks {
     // The modal region properties dialog over the regions, registered as the modal dialog while
@@ -37,5 +42,17 @@ struct TrackViewDialogHooks {
     // The main window's remembered import and export folders.
     wxString& (*ImportFolder)() = nullptr;
     wxString& (*ExportFolder)() = nullptr;
+    // Shows the main window's manuscript pane.
+    void (*ShowManuscript)() = nullptr;
+    // The main window's own modified flag (changes that no pane's history holds).
+    bool (*IsFrameModified)() = nullptr;
+    // The transcription dialog over the regions and the range (-1, -1: no range), run modally
+    // with the modal-dialog marker set to it, then destroyed.
+    void (*RunTranscription)(wxWindow* parent, N::Collection* regions, int rangeStart, int rangeEnd) = nullptr;
+    // The level-matching dialog made for the view: when it could not be built it is destroyed
+    // unshown and the answer is kMixWizardNotReady; otherwise it runs modally with the
+    // modal-dialog marker set to it and the answer tells whether "Merge on close" was ticked.
+    int (*RunMixWizard)(wxWindow* view) = nullptr;
 };
+enum : int { kMixWizardNotReady = -1, kMixWizardClosed = 0, kMixWizardMerge = 1 };
 TrackViewDialogHooks& GetTrackViewDialogHooks();

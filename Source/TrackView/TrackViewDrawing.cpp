@@ -116,7 +116,7 @@ void TrackView::PostRefreshRect(wxEvtHandler* view, const wxRect& rect)
     QueueSlot(view, &slot);
 }
 
-void TrackView::OnRepaintEvent(wxCommandEvent& event)
+void TrackView::OnPostedRefresh(wxCommandEvent& event)
 {
     const auto* slot = static_cast<const RingSlot*>(event.GetClientData());
     if (!slot)

@@ -33,7 +33,7 @@ void TrackView::RegionChanged(Region* region)
         m_timer3.StartOnce(150);
 }
 
-void TrackView::OnMarkerTimer()
+void TrackView::OnMarkerTimer(wxTimerEvent&)
 {
     const Metrics& m = s_metrics;
     RefreshRect(m.headerWidth, m.labelStrip, m_usableWidth - m.headerWidth, m.markerStrip);

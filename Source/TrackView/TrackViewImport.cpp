@@ -6,6 +6,7 @@
 
 #include "AudioFiles/Markers/Markers.h"
 #include "AudioFiles/Wave/AudioFile.h"
+#include "AudioFiles/Wave/DocumentImport.h"
 #include "Engine/Analysis/AnalyzeTask.h"
 #include "Session/Pool/AudioPool.h"
 #include "Session/Tracks/VRegion.h"
@@ -62,12 +63,6 @@ std::function<int(int rate)>& TrackView::PromptSampleRateHook()
     return hook;
 }
 
-bool& TrackView::DocumentImportRunning()
-{
-    static bool running = false;
-    return running;
-}
-
 AudioFile* TrackView::AddFile(const UString& path, UString* title, bool retry, bool silent,
     std::vector<AudioFile*>* files)
 {
@@ -100,7 +95,7 @@ AudioFile* TrackView::AddFile(const UString& path, UString* title, bool retry, b
     }
 
     if (!file) {
-        if (silent || (DocumentImportRunning() && session->HasVideo()))
+        if (silent || (ImportingDocument() && session->HasVideo()))
             return nullptr;
         wxLogError(_("Could not import the file \"%s\". The file is probably not of a supported type."),
             wxFileName(path.ToWxString()).GetFullName());

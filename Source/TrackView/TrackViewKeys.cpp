@@ -891,17 +891,3 @@ void TrackView::OnKeyUp(wxKeyEvent& event)
     }
 }
 
-void TrackView::BindInputEvents()
-{
-    Bind(wxEVT_KEY_DOWN, &TrackView::OnKeyDown, this);
-    Bind(wxEVT_KEY_UP, &TrackView::OnKeyUp, this);
-    Bind(wxEVT_MOUSEWHEEL, &TrackView::OnMouseWheel, this);
-    Bind(wxEVT_SET_FOCUS, &TrackView::OnFocus, this);
-    Bind(wxEVT_KILL_FOCUS, &TrackView::OnFocus, this);
-    for (const wxEventTypeTag<wxScrollEvent>* type : { &wxEVT_SCROLL_TOP, &wxEVT_SCROLL_BOTTOM, &wxEVT_SCROLL_LINEUP,
-             &wxEVT_SCROLL_LINEDOWN, &wxEVT_SCROLL_PAGEUP, &wxEVT_SCROLL_PAGEDOWN, &wxEVT_SCROLL_THUMBTRACK,
-             &wxEVT_SCROLL_THUMBRELEASE, &wxEVT_SCROLL_CHANGED }) {
-        Bind(*type, &TrackView::OnHScroll, this, kHorizontalScrollId);
-        Bind(*type, &TrackView::OnVScroll, this, kVerticalScrollId);
-    }
-}

@@ -68,13 +68,6 @@ TrackView::GainAnimation::GainAnimation(Region* region, double target, bool outO
 
 TrackView::GainAnimation::~GainAnimation() { region->Release(); }
 
-void TrackView::BindListenerEvents()
-{
-    Bind(TrackViewLoudnessEvent, &TrackView::OnStartAnimation, this);
-    Bind(TrackViewAnalysisEvent, &TrackView::OnAnalyzeDone, this);
-    Bind(TrackViewVoiceProfileEvent, &TrackView::OnProfileApplied, this);
-}
-
 // Transport.
 
 void TrackView::OnCommand(int code, int, bool flag)

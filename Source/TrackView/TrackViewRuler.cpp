@@ -199,7 +199,9 @@ void TrackView::DrawRuler(wxGCDC& dc, const wxPoint&, const wxSize& size, const 
         int end = start + 180;
         if (next < count)
             end = std::min(end, iconX(static_cast<const Marker*>(m_rulerItems->Item(next))));
-        if (start < right && end > xs) {
+        // A label with no room (the next marker's icon covers it) is not measured: a dense
+        // ruler holds thousands of them.
+        if (start < right && end > xs && end > start) {
             const wxString name = item->GetName().ToWxString();
             if (!name.empty()) {
                 const wxString shown = EllipsizeToWidth(dc, name, end - start);

@@ -101,24 +101,6 @@ struct TrackView::SpeakerParts {
     }
 };
 
-void TrackView::BindTrackCommands()
-{
-    Bind(wxEVT_MENU, &TrackView::OnAddTrack, this, kAddTrackId, kAddMasterTrackId);
-    Bind(wxEVT_MENU, &TrackView::OnDeleteTrack, this, kDeleteTrackId);
-    Bind(wxEVT_MENU, &TrackView::OnLinkTracks, this, kLinkTracksId, kUnlinkTracksId);
-    Bind(wxEVT_MENU, &TrackView::OnSplitStereo, this, kSplitStereoId);
-    Bind(wxEVT_UPDATE_UI, &TrackView::OnUpdateSplitStereo, this, kSplitStereoId);
-    Bind(wxEVT_MENU, &TrackView::OnSplitBySpeaker, this, kSplitBySpeakerId);
-    Bind(wxEVT_UPDATE_UI, &TrackView::OnUpdateSplitBySpeaker, this, kSplitBySpeakerId);
-    Bind(wxEVT_MENU, &TrackView::OnLearnProfile, this, kLearnProfileId);
-    Bind(wxEVT_MENU, &TrackView::OnApplyProfile, this, kFirstProfileId, kLastProfileId);
-    // The effect range comes first: 28671 ("&None") belongs to it, the inputs end at 28670.
-    Bind(wxEVT_MENU, &TrackView::OnInsertEffect, this, 28671, 29695);
-    Bind(wxEVT_MENU, &TrackView::OnInputMenu, this, 28371, 28670);
-    Bind(wxEVT_MENU, &TrackView::OnLoadStack, this, 6341);
-    Bind(wxEVT_MENU, &TrackView::OnSavePreset, this, 6342);
-}
-
 Track* TrackView::AddTrack(const UString& name, int index, bool master, bool undoable)
 {
     auto* track = master ? new Track(UString(_("Master")), index, Track::kMaster) : new Track(name, index, 0);

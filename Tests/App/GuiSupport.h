@@ -16,12 +16,16 @@
 
 #include <gtk/gtk.h>
 
+#include <sys/stat.h>
+
 // From gdk/gdkx.h, whose X11 headers define names (Region, None, Status) that clash with ours.
 extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -43,6 +47,20 @@ inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000
 inline void Pump(int ms)
 {
     WaitFor([] { return false; }, ms);
+}
+
+// A file's bytes (empty when it cannot be read), and its inode (0 when it does not exist): a file
+// replaced by a rename has another inode than the one written over.
+inline std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline ino_t Inode(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 inline unsigned long GetXWindow(wxWindow* window)

@@ -111,6 +111,32 @@ public:
         return m_pid > 0;
     }
 
+    // Starts another launch of the program beside the running one, in the same folders and on
+    // the same display, in the working folder given; its pid, or -1.
+    pid_t StartAnother(const std::vector<std::string>& args, const std::string& workingFolder)
+    {
+        std::vector<std::string> argv { "/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", workingFolder, QS_PROGRAM };
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<std::string> env = Environment();
+        if (!m_display.empty())
+            env.push_back("DISPLAY=" + m_display);
+        return Spawn(argv, env, m_folder.File("output.txt"), -1);
+    }
+    // The exit status of a process StartAnother started, once it ended by itself; -1 when it had
+    // not ended in time (it is then killed) or ended by a signal.
+    static int WaitForPid(pid_t pid, int timeoutMs)
+    {
+        int status = 0;
+        if (pid <= 0)
+            return -1;
+        const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs);
+        if (!ended) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
     // Starts the run's display ahead of the program, for tools that set its state first (a key
     // held at start); Start uses it then.
     bool PrepareDisplay() { return StartUsableDisplay(); }

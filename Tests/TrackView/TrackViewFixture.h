@@ -133,14 +133,18 @@ protected:
     }
 
     // A mono 16-bit WAV file of the length at 8000 Hz, written by the program's own writer and
-    // opened for reading; the fixture releases it.
-    AudioFile* WriteWav(const char* name, int lengthMs)
+    // opened for reading; the fixture releases it. Its samples are 8000, or what the function
+    // gives for each frame index.
+    AudioFile* WriteWav(const char* name, int lengthMs, const std::function<int16_t(size_t)>& sample = {})
     {
         const std::string path = dir.File(name);
         const uint64_t frames = uint64_t(lengthMs) * 8;
         auto* writer = new AudioFile(UString(path.c_str()), frames, false, 1, 8000, 2);
         EXPECT_TRUE(writer->IsOK()) << path;
         std::vector<int16_t> data(size_t(frames), int16_t(8000));
+        if (sample)
+            for (size_t i = 0; i < data.size(); ++i)
+                data[i] = sample(i);
         writer->Write(data.data(), frames, 0);
         writer->EndWrite(UString());
         writer->Release();

@@ -843,6 +843,11 @@ bool Markers::ImportTags(CuePoints* cues)
     return moved;
 }
 
+bool Markers::TakeTagMarkers(N::Property* fileMarkers)
+{
+    return ImportTags(dynamic_cast<CuePoints*>(fileMarkers));
+}
+
 const char* Markers::GetTagName(int index)
 {
     return index >= 0 && index < kTagCount ? kTagNames[index] : nullptr;

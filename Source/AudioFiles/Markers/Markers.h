@@ -17,6 +17,9 @@
 #include <vector>
 
 class CuePoints;
+namespace N {
+class Property;
+}
 class wxMenu;
 class wxXmlNode;
 
@@ -101,6 +104,9 @@ public:
     // Moves the tag cue points of an opened audio file into this list, replacing the tag
     // markers; true when any tag was moved.
     bool ImportTags(CuePoints* cues);
+    // The same for an audio file's marker list (its cue points property; null or another kind
+    // of property moves nothing).
+    bool TakeTagMarkers(N::Property* fileMarkers);
 
     // The tag names "AUDs", "AUDe", "INTs", "INTe", "SEGs", "SEGe", "SEC", "TER"; entries 0 and 1,
     // 2 and 3, 4 and 5, 6 and 7 are pairs.

@@ -14,6 +14,7 @@
 #include "Session/EngineHooks.h"
 #include "Session/Library/Clipboard.h"
 #include "Session/Pool/AudioPool.h"
+#include "Session/Tracks/Clip.h"
 #include "Session/Tracks/VRegion.h"
 
 #include <wx/evtloop.h>
@@ -299,6 +300,37 @@ wxString Session::GetDefaultsPath(bool preferExisting)
             return shared;
     }
     return user;
+}
+
+void Session::AdoptRegionFile(Region* region, bool copy, Region::List& regions)
+{
+    regions.push_back(region);
+    if (auto* clip = dynamic_cast<Clip*>(region)) {
+        for (Region* part : clip->GetRegions())
+            AdoptRegionFile(part, copy, regions);
+        return;
+    }
+    if (auto* virtualRegion = dynamic_cast<VRegion*>(region)) {
+        for (Region* part : virtualRegion->GetRegions())
+            AdoptRegionFile(part, copy, regions);
+        return;
+    }
+    AudioFile* file = region->GetFile();
+    AudioPool* pool = GetAudioPool();
+    if (!file || pool->Contains(file))
+        return;
+    if (AudioFile* taken = pool->AdoptFile(file, copy); taken && taken != file)
+        ReplacePoolFile(file, taken, false);
+}
+
+void Session::AdoptRegionFiles(bool copy, Region::List& regions)
+{
+    for (Track* track : m_tracks) {
+        // A copy: relinking to a taken file may touch this very track's regions.
+        const Region::List list(track->begin(), track->end());
+        for (Region* region : list)
+            AdoptRegionFile(region, copy, regions);
+    }
 }
 
 bool Session::ReplacePoolFile(AudioFile* old, AudioFile* replacement, bool alsoLibrary)

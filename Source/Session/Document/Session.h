@@ -128,6 +128,11 @@ public:
     // refer to replacement, and the clip library's with alsoLibrary. Returns whether anything
     // referred to old (also when old and replacement are the same file, which changes nothing).
     bool ReplacePoolFile(AudioFile* old, AudioFile* replacement, bool alsoLibrary);
+    // Makes the audio file of every region of the tracks (sub-regions of virtual regions and
+    // the regions of clips too) one of the current pool's: a file the pool does not hold is
+    // taken in (with copy, as a copy in the audio folder) and the regions refer to the pool's
+    // file after. Appends the regions to the list.
+    void AdoptRegionFiles(bool copy, Region::List& regions);
     // An outside file was written at the time: the pool file imported from that path, unless it
     // is newer than the time, is imported again; what uses it (the library too) takes the new
     // file and the waveform views are told that it changed.
@@ -189,6 +194,7 @@ private:
     // Writes the cover into the audio folder through a temporary name; false on failure.
     bool WriteImage();
     void CollectRegion(Region* region, bool copy, Region::List& regions);
+    void AdoptRegionFile(Region* region, bool copy, Region::List& regions);
 
     AudioPool* m_ownPool = nullptr;
     Markers* m_ownMarkers = nullptr;

@@ -50,16 +50,6 @@ std::string PreferencesText()
     std::ifstream in(TestSupport::GetTestHome() + "/config/Quillstone.conf");
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-ino_t Inode(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
 std::string BackupPath() { return std::string(GetUserDataFolder().c_str()) + "/Quillstone.backup"; }
 
 class Step : public wxCommand {
@@ -537,7 +527,7 @@ TEST_F(FrameEventsTest, SavingAnOpenedAudioDocumentRendersBesideItAndReplacesIt)
     const std::string document = OpenToneSession(folder, "Take", 1);
     AudioFile* file = AudioPool::Get()->FindFile(UString(document), false);
     ASSERT_NE(file, nullptr);
-    frame->SetDocumentAudio(file);
+    frame->SetSourceDocument(wxString::FromUTF8(document), file);
     // Nobody answers a finished progress window here.
     GetPromptHooks().CreateProgressHandler = [](const wxString& finalMessage) { new ConsoleProgress(finalMessage); };
     Tick();
@@ -549,15 +539,15 @@ TEST_F(FrameEventsTest, SavingAnOpenedAudioDocumentRendersBesideItAndReplacesIt)
 
     // A render that cannot be written keeps the document as it was, and the changes unsaved.
     std::filesystem::create_directories(temp + "/in the way");
-    const std::string before = FileBytes(document);
+    const std::string before = AppTest::FileBytes(document);
     Edit();
     save();
     AppTest::Pump(300);
     EXPECT_FALSE(frame->IsDocumentSaveRunning());
-    EXPECT_EQ(FileBytes(document), before);
+    EXPECT_EQ(AppTest::FileBytes(document), before);
     EXPECT_TRUE(frame->HasUnsavedChanges());
     std::filesystem::remove_all(temp);
-    const ino_t inode = Inode(document);
+    const ino_t inode = AppTest::Inode(document);
 
     // Rendered beside it, then in its place; only then is the session saved.
     save();
@@ -570,9 +560,9 @@ TEST_F(FrameEventsTest, SavingAnOpenedAudioDocumentRendersBesideItAndReplacesIt)
     EXPECT_EQ(AppTest::Run("test \"$(soxi -s '" + document + "')\" = 44100"), 0);
     // The pool's file reads the new one.
     EXPECT_EQ(file->GetLength(), 1000);
-    EXPECT_NE(Inode(document), inode) << "replaced, not written over";
+    EXPECT_NE(AppTest::Inode(document), inode) << "replaced, not written over";
 
     GetPromptHooks().CreateProgressHandler = nullptr;
-    frame->SetDocumentAudio(nullptr);
+    frame->SetSourceDocument(wxString(), nullptr);
     Session::GetCurrent()->Reset(true);
 }

@@ -50,3 +50,39 @@ TEST_F(SessionGather, SavingGathersAnOutsideFileAndTheNextOpenFindsIt)
     EXPECT_EQ(std::string(reopened->GetName().c_str()), gathered);
     EXPECT_TRUE(reopened->IsOK());
 }
+
+TEST_F(SessionGather, AdoptingRegionFilesTakesEveryFileIntoThePoolAndListsTheRegions)
+{
+    TempDir dir;
+    std::vector<AudioFile*> outside;
+    for (const char* name : { "plain.wav", "part.wav" }) {
+        const std::string path = dir.File(name);
+        ASSERT_EQ(system(("sox -q -n -r 44100 -c 2 -b 16 '" + path + "' synth 0.3 sine 330").c_str()), 0);
+        outside.push_back(new AudioFile(UString(path.c_str()), 0, 2));
+    }
+    auto* plain = new Region(0, outside[0], 0);
+    auto* part = new Region(0, outside[1], 0);
+    auto* virtualRegion = new VRegion(0, UString("Both"), 300, 1000);
+    virtualRegion->AddRegion(part);
+    session->GetTracks()[0]->push_back(plain);
+    session->GetTracks()[0]->push_back(virtualRegion);
+    for (AudioFile* file : outside) {
+        ASSERT_FALSE(AudioPool::Get()->Contains(file));
+        file->Release();
+    }
+
+    Region::List regions;
+    session->AdoptRegionFiles(false, regions);
+    EXPECT_EQ(regions, (Region::List { plain, virtualRegion, part }));
+    for (Region* region : { plain, part }) {
+        ASSERT_NE(region->GetFile(), nullptr);
+        EXPECT_TRUE(AudioPool::Get()->Contains(region->GetFile()));
+    }
+    // Files the pool holds already stay as they are.
+    AudioFile* held = plain->GetFile();
+    regions.clear();
+    session->AdoptRegionFiles(false, regions);
+    EXPECT_EQ(plain->GetFile(), held);
+    EXPECT_EQ(regions.size(), 3u);
+    PoolTaskTest::WaitForTasks();
+}
