@@ -216,7 +216,8 @@ public:
     void DrawTracks(wxGCDC& dc, const wxPoint& origin, const wxSize& size, const wxRect& update, bool focus);
     void DrawGrid(wxGCDC& dc, int xFrom, int yFrom, int xTo, int yTo, const wxRect& update);
     void DrawTimeSelection(wxGCDC& dc, const wxPoint& origin, const wxSize& size, const wxRect& update);
-    // One track row's regions: origin is (0, row top + 2), size (client width, row height).
+    // One track row's regions: origin is (0, row top + 2), size (client width, row height). Those
+    // that overlap no other region are gathered for DrawRegionBatch, called after the last row.
     void DrawTrackRegions(wxGCDC& dc, const wxPoint& origin, const wxSize& size, const wxRect& clip, int track);
     // One track's header at the position, and the effects panel's content (track null when
     // only a chain is shown).
@@ -922,10 +923,18 @@ private:
     WaveBrush* RegionWaveBrush(Region* region, bool create);
     void DrawWaveform(wxGraphicsContext* gc, Region* region, int regionX, int areaTop, int left, int right, int height,
         int hue, bool selected, WaveTransform* transform, double volume);
-    // Draws the regions of a row gathered by DrawTrackRegions that overlap no other region: their
-    // bodies, title bars, titles, waveform layers, gain lines, labels and outlines in that order,
-    // each layer one fill or stroke per colour.
+    // Draws the regions of the rows gathered by DrawTrackRegions that overlap no other region:
+    // their bodies, title bars, titles, waveform layers, gain lines, labels and outlines in that
+    // order, each layer one fill or stroke per colour.
     void DrawRegionBatch(wxGCDC& dc);
+    // DrawRegionBatch on a context over an image surface: the boxes, rounded rows, waveforms and
+    // straight gain lines of each region go straight into the pixels, region by region, with the
+    // titles, labels and any other shapes drawn through Cairo between. False, having drawn
+    // nothing, when the context's target cannot be written so.
+    bool DrawRegionBatchPixels(wxGraphicsContext* gc);
+    // The batch's titles and clip-gain labels.
+    void DrawBatchTitles(wxGraphicsContext* gc);
+    void DrawBatchLabels(wxGraphicsContext* gc);
     // The region's cached title runs of its transcript, laid out again when their keys changed.
     N::Collection* TitleRuns(wxGraphicsContext* gc, Region* region, N::Collection* items, int left, int right);
     bool m_labelFontDark = true;

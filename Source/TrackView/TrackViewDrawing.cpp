@@ -376,6 +376,7 @@ void TrackView::DrawTracks(wxGCDC& dc, const wxPoint&, const wxSize& size, const
             if (rowBottom >= bottom)
                 break;
         }
+        DrawRegionBatch(dc);
     }
 
     if (m_gridShown)

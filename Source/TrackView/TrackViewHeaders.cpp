@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace Colours = TrackViewColours;
@@ -29,6 +31,45 @@ namespace {
 // The face of the effects button while its panel is open and of the drop-down while its menu
 // is open: the highlight of the effect slots.
 const wxColour& HighlightColour() { return Colours::Get(Colours::SelectedNameBoxBackFocused); }
+
+// Track names as laid out in their name boxes, so that a name is measured only when its text,
+// its box or the font changes: the block drawn and its place relative to the text rectangle.
+// Emptied when it grows past its bound.
+struct NameLayouts {
+    static constexpr size_t kBound = 1024;
+    struct Placed {
+        bool shown;
+        wxString block;
+        wxRect place;
+    };
+    wxString font; // the name font's description
+    std::unordered_map<std::wstring, Placed> names;
+
+    const Placed& Get(wxDC& dc, const wxString& name, const wxRect& text, int ellipsized, int flags)
+    {
+        const wxString desc = dc.GetFont().GetNativeFontInfoDesc();
+        if (desc != font) {
+            names.clear();
+            font = desc;
+        }
+        std::wstring key = name.ToStdWstring();
+        for (int n : { ellipsized, text.width, text.height, flags }) {
+            key += L'\n';
+            key += std::to_wstring(n);
+        }
+        auto found = names.find(key);
+        if (found != names.end())
+            return found->second;
+        if (names.size() >= kBound)
+            names.clear();
+        Placed placed { false, wxString(), wxRect() };
+        const wxRect origin(0, 0, text.width, text.height);
+        placed.shown = PlaceWrappedText(dc, EllipsizeToWidth(dc, name, ellipsized), origin, flags, placed.block, placed.place)
+            && !placed.block.empty();
+        return names.emplace(std::move(key), std::move(placed)).first->second;
+    }
+};
+NameLayouts g_nameLayouts;
 
 // A template button moved to (x, y) and drawn with its picture offset by (dx, dy).
 void DrawButtonAt(wxDC& dc, SimpleButton* button, int x, int y, int dx, int dy)
@@ -85,11 +126,17 @@ void TrackView::DrawTrackHeader(wxGCDC& dc, const wxPoint& position, const wxRec
         dc.DrawRoundedRectangle(nameBox, 1.5 * s);
         dc.SetFont(m_fonts[2]);
         dc.SetTextForeground(Colours::Get(selected ? Colours::SelectedLabelText : Colours::LabelText));
-        const wxString name = EllipsizeToWidth(dc, track->GetName().ToWxString(), nameBox.width - 5);
         const int inset = int(4 * s);
         const wxRect text(nameBox.x + inset, nameBox.y + 1, nameBox.width - 2 * inset, nameBox.height - 2);
         // The box is lower than a line of the font: it holds one line, centred.
-        WrapTextToWidth(dc, name, text, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL | WRAP_SINGLE_LINE);
+        const NameLayouts::Placed& placed = g_nameLayouts.Get(dc, track->GetName().ToWxString(), text,
+            nameBox.width - 5, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL | WRAP_SINGLE_LINE);
+        // One line at the top left is what the label draws, without measuring it again.
+        const wxRect place(placed.place.GetPosition() + text.GetPosition(), placed.place.GetSize());
+        if (placed.shown && placed.block.Find('\n') == wxNOT_FOUND)
+            dc.DrawText(placed.block, place.GetPosition());
+        else if (placed.shown)
+            dc.DrawLabel(placed.block, wxNullBitmap, place, wxALIGN_LEFT | wxALIGN_TOP);
     }
 
     // 4. Where the controls start; low rows have no sliders and no strip.

@@ -18,6 +18,7 @@
 #include "TrackView/TrackViewBlend.h"
 #include "TrackView/TrackViewColours.h"
 #include "TrackView/TrackViewGlobals.h"
+#include "TrackView/TrackViewPixels.h"
 #include "UI/Visuals/Graphics/Color.h"
 #include "UI/Visuals/Graphics/WaveBrush.h"
 #include "Effects/Plugins/WaveTransform.h"
@@ -177,16 +178,189 @@ void AddRoundedTop(cairo_t* cr, double x1, double x2, double top, double bottom,
     cairo_close_path(cr);
 }
 
-// The calls of a graphics path, made on the Cairo context's current path.
-struct CairoPath {
-    cairo_t* cr;
-    void MoveToPoint(double x, double y) { cairo_move_to(cr, x, y); }
-    void AddLineToPoint(double x, double y) { cairo_line_to(cr, x, y); }
-    void AddCurveToPoint(double x1, double y1, double x2, double y2, double x, double y)
+// The control distance of a quarter circle drawn as one cubic, as a fraction of the radius.
+constexpr double kKappa = 0.5522847498307936;
+
+// Adds a quarter circle from the current point (fx, fy) to (tx, ty) as one cubic: the corner
+// lies at (cx, cy), the point both tangents run to.
+void QuarterTo(cairo_t* cr, double fx, double fy, double cx, double cy, double tx, double ty)
+{
+    cairo_curve_to(cr, fx + (cx - fx) * kKappa, fy + (cy - fy) * kKappa, tx + (cx - tx) * kKappa,
+        ty + (cy - ty) * kKappa, tx, ty);
+}
+
+// The top rows of a rounded-top shape x1..x2 from top down to top + depth (depth >= r).
+void AddRoundedCap(cairo_t* cr, double x1, double x2, double top, double depth, double r)
+{
+    cairo_move_to(cr, x1, top + depth);
+    cairo_line_to(cr, x1, top + r);
+    QuarterTo(cr, x1, top + r, x1, top, x1 + r, top);
+    cairo_line_to(cr, x2 - r, top);
+    QuarterTo(cr, x2 - r, top, x2, top, x2, top + r);
+    cairo_line_to(cr, x2, top + depth);
+    cairo_close_path(cr);
+}
+
+// The pixels a one-pixel pen on pixel centres covers along AddRoundedTop(x1, x2, top, bottom, r),
+// split so that Cairo fills most of them as boxes: addBoxes adds the columns and the bottom row,
+// which lie on pixel boundaries, addCap the rounded ring of the rows top..top + depth.
+struct OutlineRing {
+    double x1, x2, top, bottom, r;
+    double depth() const { return std::ceil(r + 0.5); }
+    void AddBoxes(cairo_t* cr) const
     {
-        cairo_curve_to(cr, x1, y1, x2, y2, x, y);
+        const double d = depth();
+        cairo_rectangle(cr, x1, top + d, 1, bottom + 1 - (top + d));
+        cairo_rectangle(cr, x2, top + d, 1, bottom + 1 - (top + d));
+        cairo_rectangle(cr, x1 + 1, bottom, x2 - x1 - 1, 1);
+    }
+    void AddCap(cairo_t* cr) const
+    {
+        const double d = depth(), outer = r + 0.5, inner = r - 0.5;
+        cairo_move_to(cr, x1, top + d);
+        cairo_line_to(cr, x1, top + outer);
+        QuarterTo(cr, x1, top + outer, x1, top, x1 + outer, top);
+        cairo_line_to(cr, x2 + 1 - outer, top);
+        QuarterTo(cr, x2 + 1 - outer, top, x2 + 1, top, x2 + 1, top + outer);
+        cairo_line_to(cr, x2 + 1, top + d);
+        cairo_line_to(cr, x2, top + d);
+        cairo_line_to(cr, x2, top + 1 + inner);
+        QuarterTo(cr, x2, top + 1 + inner, x2, top + 1, x2 - inner, top + 1);
+        cairo_line_to(cr, x1 + 1 + inner, top + 1);
+        QuarterTo(cr, x1 + 1 + inner, top + 1, x1 + 1, top + 1, x1 + 1, top + 1 + inner);
+        cairo_line_to(cr, x1 + 1, top + d);
+        cairo_close_path(cr);
     }
 };
+
+// Thousands of small shapes: Cairo's coarser scan converter (16 levels of coverage at the edges)
+// costs a fraction of the default one. Set for the guard's life.
+class CoarseAntialias {
+public:
+    explicit CoarseAntialias(cairo_t* cr) : m_cr(cr)
+    {
+        if (m_cr) {
+            m_saved = cairo_get_antialias(m_cr);
+            cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_FAST);
+        }
+    }
+    ~CoarseAntialias()
+    {
+        if (m_cr)
+            cairo_set_antialias(m_cr, m_saved);
+    }
+    CoarseAntialias(const CoarseAntialias&) = delete;
+    CoarseAntialias& operator=(const CoarseAntialias&) = delete;
+
+private:
+    cairo_t* m_cr;
+    cairo_antialias_t m_saved = CAIRO_ANTIALIAS_DEFAULT;
+};
+
+// The calls of a graphics path, made on the Cairo context's current path. A curve that runs along
+// one row or one column is a line: a gain line without fades or ramps then is all rows and
+// columns, which Cairo strokes as boxes.
+struct CairoPath {
+    cairo_t* cr;
+    // When set, the vertices are kept here as well.
+    std::vector<std::pair<double, double>>* points = nullptr;
+    double lastX = 0, lastY = 0;
+    void MoveToPoint(double x, double y)
+    {
+        if (cr)
+            cairo_move_to(cr, x, y);
+        Keep(x, y);
+    }
+    void AddLineToPoint(double x, double y)
+    {
+        if (cr)
+            cairo_line_to(cr, x, y);
+        Keep(x, y);
+    }
+    void Keep(double x, double y)
+    {
+        if (points)
+            points->emplace_back(x, y);
+        lastX = x;
+        lastY = y;
+    }
+    void AddCurveToPoint(double x1, double y1, double x2, double y2, double x, double y)
+    {
+        const bool straight = (lastX == x1 && x1 == x2 && x2 == x) || (lastY == y1 && y1 == y2 && y2 == y);
+        curved = curved || !straight;
+        if (!cr) {
+        } else if (straight) {
+            cairo_line_to(cr, x, y);
+        } else {
+            cairo_curve_to(cr, x1, y1, x2, y2, x, y);
+        }
+        Keep(x, y);
+    }
+    bool curved = false;
+};
+
+// A one-pixel stroke with square ends and corners along a line of rows and columns whose columns
+// lie on whole pixels, offset by half a pixel as the context's one-pixel pen is: per column the
+// union of the segments' boxes, each pixel covered by the part of it that union covers. False,
+// drawing nothing, for a line of another kind.
+bool StrokeRowsAndColumns(PixelTarget& pixels, const std::pair<double, double>* points, size_t count, uint32_t colour)
+{
+    struct Box {
+        int x1, x2;
+        double y1, y2;
+    };
+    static std::vector<Box> boxes;
+    static std::vector<std::pair<double, double>> spans;
+    boxes.clear();
+    for (size_t i = 0; i < count; ++i)
+        if (points[i].first != std::floor(points[i].first) || std::fabs(points[i].first) > 1e8
+            || !std::isfinite(points[i].second))
+            return false;
+    for (size_t i = 0; i + 1 < count || (i == 0 && count == 1); ++i) {
+        const auto& a = points[i];
+        const auto& b = i + 1 < count ? points[i + 1] : a;
+        if (a.first != b.first && a.second != b.second)
+            return false;
+        boxes.push_back({ int(std::min(a.first, b.first)), int(std::max(a.first, b.first)) + 1,
+            std::min(a.second, b.second), std::max(a.second, b.second) + 1 });
+    }
+    if (boxes.empty())
+        return true;
+    // On whole rows every pixel is covered whole or not at all: the boxes are filled.
+    if ((colour & 0xFF) == 255
+        && std::all_of(boxes.begin(), boxes.end(), [](const Box& box) {
+               return box.y1 == std::floor(box.y1) && box.y2 == std::floor(box.y2) && std::fabs(box.y1) < 1e8
+                   && std::fabs(box.y2) < 1e8;
+           })) {
+        for (const Box& box : boxes)
+            pixels.FillBox(box.x1, int(box.y1), box.x2 - box.x1, int(box.y2 - box.y1), colour);
+        return true;
+    }
+    int left = INT_MAX, right = INT_MIN;
+    for (const Box& box : boxes) {
+        left = std::min(left, box.x1);
+        right = std::max(right, box.x2);
+    }
+    for (int column = left; column < right; ++column) {
+        spans.clear();
+        for (const Box& box : boxes)
+            if (box.x1 <= column && column < box.x2)
+                spans.emplace_back(box.y1, box.y2);
+        std::sort(spans.begin(), spans.end());
+        for (size_t i = 0; i < spans.size();) {
+            double a = spans[i].first, b = spans[i].second;
+            size_t j = i + 1;
+            for (; j < spans.size() && spans[j].first <= b; ++j)
+                b = std::max(b, spans[j].second);
+            for (double row = std::floor(a); row < b; ++row) {
+                const double covered = std::min(b, row + 1) - std::max(a, row);
+                pixels.Cover(column, int(row), int(covered * 255 + 0.5), colour);
+            }
+            i = j;
+        }
+    }
+    return true;
+}
 
 // The gain line of a region in the rectangle: the fade-in, the flat runs and curves of the
 // envelope, the fade-out. Each flat run is told to flat(start, end, y, first).
@@ -241,8 +415,28 @@ struct BatchItem {
     WaveTransform* transform;
     double volume;
     WaveBrush::Layers layers;
+    bool curvedGain = false;
+    // Written into the pixels: the waveform, the gain line, the outline.
+    bool waveDone = false, gainDone = false, outlineDone = false;
+    // The gain line's vertices in g_gainPoints.
+    uint32_t gainFirst = 0, gainCount = 0;
 };
 std::vector<BatchItem> g_batch;
+// The rows the batch draws in, one a track: what lies inside the bodies is clipped to them.
+std::vector<wxRect> g_batchRows;
+std::vector<std::pair<double, double>> g_gainPoints;
+
+// One box over all the rows: what is drawn there stays inside its body, and one box keeps every
+// fill on Cairo's fast clip. Set as the context's clip.
+void ClipToBatchRows(cairo_t* cr)
+{
+    wxRect rows = g_batchRows.empty() ? wxRect() : g_batchRows.front();
+    for (const wxRect& row : g_batchRows)
+        rows.Union(row);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, rows.x, rows.y, rows.width, rows.height);
+    cairo_clip(cr);
+}
 
 // Adds shape(i) for the items i that have a colour to one path per colour, filling or stroking
 // each path once with its colour.
@@ -269,6 +463,76 @@ void PaintByColour(cairo_t* cr, Colour&& colourOf, Shape&& shape, bool stroke)
         a = b;
     }
     cairo_new_path(cr);
+}
+
+// Strokes the shapes with the one-pixel pen, one path per colour, square or round.
+template <class Colour, class Shape>
+void StrokeByColour(cairo_t* cr, bool offset, Colour&& colourOf, Shape&& shape, bool square)
+{
+    cairo_set_line_width(cr, 1.0);
+    cairo_set_line_cap(cr, square ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, square ? CAIRO_LINE_JOIN_MITER : CAIRO_LINE_JOIN_ROUND);
+    cairo_set_miter_limit(cr, 10.0);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    if (offset)
+        cairo_translate(cr, 0.5, 0.5);
+    PaintByColour(cr, colourOf, shape, true);
+    if (offset)
+        cairo_translate(cr, -0.5, -0.5);
+}
+
+// The coverage of the rounded rows of the title bars and of the outlines, per width and radius:
+// regions of one width share them. Emptied when it grows past its bound.
+enum class CapKind { Title, Outline };
+struct CapMasks {
+    static constexpr size_t kBound = 4096;
+    std::unordered_map<uint64_t, CoverageMask> masks;
+
+    const CoverageMask& Get(CapKind kind, int width, double r)
+    {
+        const uint64_t key = uint64_t(uint32_t(width)) << 32 | uint64_t(uint32_t(std::lround(r * 8))) << 1
+            | (kind == CapKind::Outline ? 1 : 0);
+        auto found = masks.find(key);
+        if (found != masks.end())
+            return found->second;
+        if (masks.size() >= kBound)
+            masks.clear();
+        CoverageMask& mask = masks[key];
+        if (kind == CapKind::Title) {
+            const double depth = std::ceil(r);
+            RenderCoverage(mask, width, int(depth), CAIRO_ANTIALIAS_FAST, CAIRO_FILL_RULE_EVEN_ODD,
+                [&](cairo_t* cr) { AddRoundedCap(cr, 0, width, 0, depth, r); });
+        } else {
+            const OutlineRing ring { 0, double(width), 0, 0, r };
+            RenderCoverage(mask, width + 1, int(ring.depth()), CAIRO_ANTIALIAS_FAST, CAIRO_FILL_RULE_WINDING,
+                [&](cairo_t* cr) { ring.AddCap(cr); });
+        }
+        return mask;
+    }
+};
+CapMasks g_capMasks;
+
+uint32_t PixelColour(const wxColour& c) { return PixelTarget::Rgba(c.Red(), c.Green(), c.Blue(), c.Alpha()); }
+
+// Fills the waveform layers of the items chosen, one path per layer and colour; the layers
+// below the title bars of their bodies.
+template <class Chosen> void PaintWaveLayers(cairo_t* cr, int titleHeight, int layers, Chosen&& chosen)
+{
+    for (int layer = 0; layer < layers; ++layer)
+        PaintByColour(
+            cr,
+            [&](const BatchItem& item) {
+                return chosen(item) && layer < item.layers.count
+                    ? &BrushColour(item.ownHue, item.layers.offsets[layer])
+                    : nullptr;
+            },
+            [&](const BatchItem& item) {
+                const double dx = item.x + 1 + item.layers.shift, dy = item.top + titleHeight;
+                cairo_translate(cr, dx, dy);
+                cairo_append_path(cr, static_cast<const cairo_path_t*>(item.layers.natives[layer]));
+                cairo_translate(cr, -dx, -dy);
+            },
+            false);
 }
 
 } // namespace
@@ -452,64 +716,17 @@ void TrackView::DrawTrackRegions(wxGCDC& dc, const wxPoint& origin, const wxSize
             }
         }
     }
-    DrawRegionBatch(dc);
+    if (g_batch.size() > batched) {
+        const BatchItem& item = g_batch[batched];
+        const int rowTop = std::max(clip.y, item.top);
+        const int rowBottom = std::min(clip.y + clip.height, item.top + item.height);
+        if (rowBottom > rowTop)
+            g_batchRows.emplace_back(clip.x, rowTop, clip.width, rowBottom - rowTop);
+    }
 }
 
-void TrackView::DrawRegionBatch(wxGCDC& dc)
+void TrackView::DrawBatchTitles(wxGraphicsContext* gc)
 {
-    if (g_batch.empty())
-        return;
-    wxGraphicsContext* gc = dc.GetGraphicsContext();
-    auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
-    if (!cr) {
-        g_batch.clear();
-        return;
-    }
-    const Metrics& m = s_metrics;
-    const double s = m.scale;
-    const int titleHeight = int(16 * s);
-    auto radius = [&](const BatchItem& item) { return std::max(0.0, std::min(item.width * 0.5, 5 * s)); };
-    auto bodyShape = [&](const BatchItem& item) {
-        AddRoundedTop(cr, item.x, item.x + item.width, item.top, item.top + item.height, radius(item));
-    };
-    // Fills take no offset (the pen is null); strokes of the one-pixel pen take the context's.
-    gc->SetPen(wxNullGraphicsPen);
-    gc->SetBrush(wxNullGraphicsBrush);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    auto stroke = [&](auto&& colourOf, auto&& shape) {
-        gc->SetPen(RegionPen(1.0, 220, 0));
-        const bool offset = gc->ShouldOffset();
-        gc->SetPen(wxNullGraphicsPen);
-        cairo_set_line_width(cr, 1.0);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_set_dash(cr, nullptr, 0, 0);
-        if (offset)
-            cairo_translate(cr, 0.5, 0.5);
-        PaintByColour(cr, colourOf, shape, true);
-        if (offset)
-            cairo_translate(cr, -0.5, -0.5);
-    };
-
-    // Bodies.
-    PaintByColour(cr, [&](const BatchItem& item) { return &BrushColour(item.hue, 6); }, bodyShape, false);
-
-    // Inside the bodies: title bars, titles, waveforms, gain lines and clip-gain labels, clipped
-    // to the rows of the bodies. Across, what is drawn there stays inside its body.
-    cairo_save(cr);
-    cairo_new_path(cr);
-    const BatchItem& first = g_batch.front();
-    const int clipTop = std::max(first.clip.y, first.top);
-    const int clipBottom = std::min(first.clip.y + first.clip.height, first.top + first.height);
-    cairo_rectangle(cr, first.clip.x, clipTop, first.clip.width, std::max(0, clipBottom - clipTop));
-    cairo_clip(cr);
-    PaintByColour(
-        cr, [&](const BatchItem& item) { return &BrushColour(item.hue, 4); },
-        [&](const BatchItem& item) {
-            AddRoundedTop(cr, item.x, item.x + item.width, item.top,
-                std::min(item.top + item.height, item.top + titleHeight), radius(item));
-        },
-        false);
     const wxGraphicsFont* font = nullptr;
     for (const BatchItem& item : g_batch) {
         const wxGraphicsFont& itemFont = RegionFont(item.hue, 8);
@@ -520,6 +737,105 @@ void TrackView::DrawRegionBatch(wxGCDC& dc)
         DrawRegionTitle(gc, item.region, wxRect(item.clipLeft, item.clip.y, item.clipRight - item.clipLeft, item.clip.height),
             item.x + 2, item.x + item.width - 4, item.top + 2);
     }
+}
+
+void TrackView::DrawBatchLabels(wxGraphicsContext* gc)
+{
+    if (!ShowClipGain())
+        return;
+    const double s = s_metrics.scale;
+    for (const BatchItem& item : g_batch) {
+        const double clipGain = item.region->GetClipGain();
+        if (item.height < 41 || item.width <= 25 * s || clipGain == 0)
+            continue;
+        if (g_labelFont.IsNull() || m_labelFontDark != IsDarkTheme()) {
+            g_labelFont = Renderer()->CreateFont(m_fonts[3], Colours::Get(Colours::LabelText));
+            m_labelFontDark = IsDarkTheme();
+        }
+        gc->SetFont(g_labelFont);
+        gc->DrawText(wxString::Format("%+2.1f", clipGain), item.x + int(6 * s), item.top + item.height - int(13 * s));
+    }
+}
+
+void TrackView::DrawRegionBatch(wxGCDC& dc)
+{
+    if (g_batch.empty())
+        return;
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
+    if (!cr) {
+        g_batch.clear();
+        g_batchRows.clear();
+        return;
+    }
+    const Metrics& m = s_metrics;
+    const double s = m.scale;
+    const int titleHeight = int(16 * s);
+    auto radius = [&](const BatchItem& item) { return std::max(0.0, std::min(item.width * 0.5, 5 * s)); };
+    auto bodyShape = [&](const BatchItem& item) {
+        AddRoundedTop(cr, item.x, item.x + item.width, item.top, item.top + item.height, radius(item));
+    };
+    // Fills take no offset (the pen is null); strokes of the one-pixel pen take the context's.
+    gc->SetPen(RegionPen(1.0, 220, 0));
+    const bool offset = gc->ShouldOffset();
+    gc->SetPen(wxNullGraphicsPen);
+    gc->SetBrush(wxNullGraphicsBrush);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    CoarseAntialias coarse(cr);
+    auto stroke = [&](auto&& colourOf, auto&& shape, bool square) { StrokeByColour(cr, offset, colourOf, shape, square); };
+    // Whole pixels and no fractional radius keep the boxes below the rounded tops on pixel
+    // boundaries, which Cairo fills without scan conversion.
+    const double cap = std::ceil(5 * s);
+    const bool boxes = offset && cap == 5 * s
+        && std::all_of(g_batch.begin(), g_batch.end(),
+            [&](const BatchItem& item) { return item.height > std::max(cap + 1, double(titleHeight)); });
+    if (boxes && DrawRegionBatchPixels(gc)) {
+        g_batch.clear();
+        g_batchRows.clear();
+        return;
+    }
+
+    // Bodies: below the title bars, which cover their tops.
+    if (boxes)
+        PaintByColour(
+            cr, [&](const BatchItem& item) { return &BrushColour(item.hue, 6); },
+            [&](const BatchItem& item) {
+                cairo_rectangle(cr, item.x, item.top + titleHeight, item.width, item.height - titleHeight);
+            },
+            false);
+    else
+        PaintByColour(cr, [&](const BatchItem& item) { return &BrushColour(item.hue, 6); }, bodyShape, false);
+
+    // Inside the bodies: title bars, titles, waveforms, gain lines and clip-gain labels, clipped
+    // to the rows of the bodies. Across, what is drawn there stays inside its body.
+    cairo_save(cr);
+    ClipToBatchRows(cr);
+    if (boxes) {
+        // Title bars: the box below the corners, then the rounded rows.
+        const auto titleColour = [&](const BatchItem& item) { return &BrushColour(item.hue, 4); };
+        PaintByColour(
+            cr, titleColour,
+            [&](const BatchItem& item) {
+                const double depth = std::ceil(radius(item));
+                cairo_rectangle(cr, item.x, item.top + depth, item.width, titleHeight - depth);
+            },
+            false);
+        PaintByColour(
+            cr, titleColour,
+            [&](const BatchItem& item) {
+                AddRoundedCap(cr, item.x, item.x + item.width, item.top, std::ceil(radius(item)), radius(item));
+            },
+            false);
+    } else {
+        PaintByColour(
+            cr, [&](const BatchItem& item) { return &BrushColour(item.hue, 4); },
+            [&](const BatchItem& item) {
+                AddRoundedTop(cr, item.x, item.x + item.width, item.top,
+                    std::min(item.top + item.height, item.top + titleHeight), radius(item));
+            },
+            false);
+    }
+    DrawBatchTitles(gc);
     if (m_waveforms) {
         const int scroll = int(std::clamp(ScrollPixels(), double(INT_MIN / 2), double(INT_MAX / 2)));
         int layers = 0;
@@ -532,47 +848,158 @@ void TrackView::DrawRegionBatch(wxGCDC& dc)
             RegionWaveBrush(item.region, true)->GetLayers(gc, rect, item.transform, item.volume, item.layers);
             layers = std::max(layers, item.layers.count);
         }
-        for (int layer = 0; layer < layers; ++layer)
-            PaintByColour(
-                cr,
-                [&](const BatchItem& item) {
-                    return layer < item.layers.count ? &BrushColour(item.ownHue, item.layers.offsets[layer]) : nullptr;
-                },
-                [&](const BatchItem& item) {
-                    const double dx = item.x + 1 + item.layers.shift, dy = item.top + titleHeight;
-                    const wxGraphicsPath& path = *item.layers.paths[layer];
-                    auto* native = static_cast<cairo_path_t*>(path.GetNativePath());
-                    cairo_translate(cr, dx, dy);
-                    cairo_append_path(cr, native);
-                    cairo_translate(cr, -dx, -dy);
-                    path.UnGetNativePath(native);
-                },
-                false);
+        PaintWaveLayers(cr, titleHeight, layers, [](const BatchItem&) { return true; });
     }
-    stroke([&](const BatchItem& item) { return &PenColour(item.hue, 0); },
+    // Gain lines: those of rows and columns only with square ends and corners, which Cairo
+    // strokes as boxes, the curved ones round.
+    auto gainLine = [&](const BatchItem& item, cairo_t* target) {
+        CairoPath path { target };
+        GainLinePath(path, *this, wxRect(item.x, item.top, item.width, item.height), item.region,
+            [](double, double, double, bool) {});
+        return path.curved;
+    };
+    for (BatchItem& item : g_batch)
+        item.curvedGain = gainLine(item, nullptr);
+    for (const bool square : { true, false })
+        stroke([&](const BatchItem& item) { return item.curvedGain == square ? nullptr : &PenColour(item.hue, 0); },
+            [&](const BatchItem& item) { gainLine(item, cr); }, square);
+    DrawBatchLabels(gc);
+    cairo_restore(cr);
+
+    // Outlines.
+    const auto outlineColour = [&](const BatchItem& item) { return &PenColour(item.hue, item.grouped ? 1 : 0); };
+    if (boxes) {
+        auto ring = [&](const BatchItem& item) {
+            return OutlineRing { double(item.x), double(item.x + item.width), double(item.top),
+                double(item.top + item.height), radius(item) };
+        };
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        PaintByColour(cr, outlineColour, [&](const BatchItem& item) { ring(item).AddBoxes(cr); }, false);
+        PaintByColour(cr, outlineColour, [&](const BatchItem& item) { ring(item).AddCap(cr); }, false);
+    } else {
+        stroke(outlineColour, bodyShape, false);
+    }
+    g_batch.clear();
+    g_batchRows.clear();
+}
+
+bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
+{
+    auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
+    // The outlines reach one row below the rows; all else is clipped to the rows.
+    PixelTarget outer, inner;
+    if (!outer.Open(cr))
+        return false;
+    outer.Close();
+    cairo_save(cr);
+    ClipToBatchRows(cr);
+    if (!inner.Open(cr)) {
+        cairo_restore(cr);
+        return false;
+    }
+    const Metrics& m = s_metrics;
+    const double s = m.scale;
+    const int titleHeight = int(16 * s);
+    auto radius = [&](const BatchItem& item) { return std::max(0.0, std::min(item.width * 0.5, 5 * s)); };
+
+    // Bodies below the title bars, title bars.
+    for (const BatchItem& item : g_batch) {
+        inner.FillBox(item.x, item.top + titleHeight, item.width, item.height - titleHeight,
+            PixelColour(BrushColour(item.hue, 6)));
+        const double r = radius(item);
+        const int depth = int(std::ceil(r));
+        const uint32_t colour = PixelColour(BrushColour(item.hue, 4));
+        inner.FillBox(item.x, item.top + depth, item.width, titleHeight - depth, colour);
+        const CoverageMask& cap = g_capMasks.Get(CapKind::Title, item.width, r);
+        inner.Stamp(item.x, item.top, cap.width, cap.height, cap.bytes.data(), cap.stride, colour);
+    }
+    inner.Close();
+
+    // Titles.
+    DrawBatchTitles(gc);
+
+    // The waveform layers and gain lines of every region, and the outline of each region whose
+    // waveform and gain line went into the pixels; what did not, through Cairo after.
+    const int scroll = int(std::clamp(ScrollPixels(), double(INT_MIN / 2), double(INT_MAX / 2)));
+    g_gainPoints.clear();
+    for (BatchItem& item : g_batch) {
+        item.layers = WaveBrush::Layers();
+        if (m_waveforms) {
+            const int left = std::max(item.x, item.clipLeft);
+            const int right = std::min(item.clipRight - 1, item.x + item.width);
+            if (right > left) {
+                const WaveBrush::Rect rect { left + scroll - m.headerWidth, 0, right - left, item.height - titleHeight };
+                RegionWaveBrush(item.region, true)->GetLayers(gc, rect, item.transform, item.volume, item.layers);
+            }
+        }
+        item.gainFirst = uint32_t(g_gainPoints.size());
+        CairoPath path { nullptr, &g_gainPoints };
+        GainLinePath(path, *this, wxRect(item.x, item.top, item.width, item.height), item.region,
+            [](double, double, double, bool) {});
+        item.gainCount = uint32_t(g_gainPoints.size()) - item.gainFirst;
+        item.curvedGain = path.curved;
+    }
+    auto strokeGain = [&](BatchItem& item) {
+        item.gainDone = !item.curvedGain
+            && StrokeRowsAndColumns(inner, g_gainPoints.data() + item.gainFirst, item.gainCount, PixelColour(PenColour(item.hue, 0)));
+    };
+    auto outline = [&](BatchItem& item) {
+        const double r = radius(item);
+        const OutlineRing ring { double(item.x), double(item.x + item.width), double(item.top),
+            double(item.top + item.height), r };
+        const int depth = int(ring.depth());
+        const uint32_t colour = PixelColour(PenColour(item.hue, item.grouped ? 1 : 0));
+        const int bottom = item.top + item.height;
+        outer.FillBox(item.x, item.top + depth, 1, bottom + 1 - (item.top + depth), colour);
+        outer.FillBox(item.x + item.width, item.top + depth, 1, bottom + 1 - (item.top + depth), colour);
+        outer.FillBox(item.x + 1, bottom, item.width - 1, 1, colour);
+        const CoverageMask& cap = g_capMasks.Get(CapKind::Outline, item.width, r);
+        outer.Stamp(item.x, item.top, cap.width, cap.height, cap.bytes.data(), cap.stride, colour);
+        item.outlineDone = true;
+    };
+    inner.Reopen();
+    outer.Reopen();
+    for (BatchItem& item : g_batch) {
+        PixelTarget::Graph graphs[3];
+        for (int i = 0; i < item.layers.count; ++i)
+            graphs[i] = { static_cast<const cairo_path_t*>(item.layers.natives[i]), item.x + 1 + item.layers.shift,
+                double(item.top + titleHeight), PixelColour(BrushColour(item.ownHue, item.layers.offsets[i])) };
+        item.waveDone = item.layers.count == 0 || inner.FillGraphs(graphs, item.layers.count, INT_MIN / 2, INT_MAX / 2);
+        if (!item.waveDone)
+            continue;
+        strokeGain(item);
+        if (item.gainDone)
+            outline(item);
+    }
+    inner.Close();
+    outer.Close();
+
+    const bool offset = true; // the batch's pixels are drawn only with the one-pixel pen's offset
+    CoarseAntialias coarse(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    PaintWaveLayers(cr, titleHeight, 3, [](const BatchItem& item) { return !item.waveDone; });
+    inner.Reopen();
+    for (BatchItem& item : g_batch)
+        if (!item.waveDone)
+            strokeGain(item);
+    inner.Close();
+    StrokeByColour(
+        cr, offset, [&](const BatchItem& item) { return item.gainDone ? nullptr : &PenColour(item.hue, 0); },
         [&](const BatchItem& item) {
             CairoPath path { cr };
             GainLinePath(path, *this, wxRect(item.x, item.top, item.width, item.height), item.region,
                 [](double, double, double, bool) {});
-        });
-    if (ShowClipGain())
-        for (const BatchItem& item : g_batch) {
-            const double clipGain = item.region->GetClipGain();
-            if (item.height < 41 || item.width <= 25 * s || clipGain == 0)
-                continue;
-            if (g_labelFont.IsNull() || m_labelFontDark != IsDarkTheme()) {
-                g_labelFont = Renderer()->CreateFont(m_fonts[3], Colours::Get(Colours::LabelText));
-                m_labelFontDark = IsDarkTheme();
-            }
-            gc->SetFont(g_labelFont);
-            gc->DrawText(
-                wxString::Format("%+2.1f", clipGain), item.x + int(6 * s), item.top + item.height - int(13 * s));
-        }
+        },
+        false);
+    DrawBatchLabels(gc);
     cairo_restore(cr);
 
-    // Outlines.
-    stroke([&](const BatchItem& item) { return &PenColour(item.hue, item.grouped ? 1 : 0); }, bodyShape);
-    g_batch.clear();
+    outer.Reopen();
+    for (BatchItem& item : g_batch)
+        if (!item.outlineDone)
+            outline(item);
+    outer.Close();
+    return true;
 }
 
 int TrackView::ClampInt64ToX(int64_t ms) const

@@ -209,13 +209,28 @@ wxString FormatWrappedText(wxDC& dc, const wxString& text, const wxRect& rect, i
 
 void WrapTextToWidth(wxDC& dc, const wxString& text, const wxRect& rect, int flags)
 {
-    if (GetAllowedLines(dc, rect, flags) <= 0)
+    wxString block;
+    wxRect place;
+    if (!PlaceWrappedText(dc, text, rect, flags, block, place))
         return;
-    const wxString block = FormatWrappedText(dc, text, rect, flags);
+    if (flags & WRAP_ENGRAVED) {
+        dc.SetTextForeground(wxColour(204, 204, 204));
+        dc.DrawLabel(block, wxNullBitmap, wxRect(place.x, place.y + 1, place.width, place.height),
+            wxALIGN_LEFT | wxALIGN_TOP);
+        dc.SetTextForeground(*wxBLACK);
+    }
+    dc.DrawLabel(block, wxNullBitmap, place, wxALIGN_LEFT | wxALIGN_TOP);
+}
+
+bool PlaceWrappedText(wxDC& dc, const wxString& text, const wxRect& rect, int flags, wxString& block, wxRect& place)
+{
+    if (GetAllowedLines(dc, rect, flags) <= 0)
+        return false;
+    block = FormatWrappedText(dc, text, rect, flags);
     wxCoord width = 0, height = 0, descent = 0;
     dc.GetMultiLineTextExtent(block, &width, &height);
     dc.GetTextExtent(block.BeforeFirst('\n'), nullptr, nullptr, &descent);
-    wxRect place = rect;
+    place = rect;
     if (flags & wxALIGN_RIGHT) {
         place.x = rect.x + rect.width - width + descent;
     } else if ((flags & wxALIGN_CENTER_HORIZONTAL) && width < place.width) {
@@ -231,13 +246,7 @@ void WrapTextToWidth(wxDC& dc, const wxString& text, const wxRect& rect, int fla
         place.y += place.height - height;
         place.height = height;
     }
-    if (flags & WRAP_ENGRAVED) {
-        dc.SetTextForeground(wxColour(204, 204, 204));
-        dc.DrawLabel(block, wxNullBitmap, wxRect(place.x, place.y + 1, place.width, place.height),
-            wxALIGN_LEFT | wxALIGN_TOP);
-        dc.SetTextForeground(*wxBLACK);
-    }
-    dc.DrawLabel(block, wxNullBitmap, place, wxALIGN_LEFT | wxALIGN_TOP);
+    return true;
 }
 
 bool ScaleImageToFitEx(const wxImage& image, wxBitmap& bitmap, int box, wxPoint origin, float factor, double aspect)

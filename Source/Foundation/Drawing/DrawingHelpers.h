@@ -69,6 +69,9 @@ enum {
 wxString FormatWrappedText(wxDC& dc, const wxString& text, const wxRect& rect, int flags);
 // Draws the text broken into lines that fit the rectangle, the block aligned by the flags.
 void WrapTextToWidth(wxDC& dc, const wxString& text, const wxRect& rect, int flags);
+// What WrapTextToWidth draws without the engraving: the block of lines and the rectangle it is
+// drawn into at its top left; false when the rectangle holds no line.
+bool PlaceWrappedText(wxDC& dc, const wxString& text, const wxRect& rect, int flags, wxString& block, wxRect& place);
 
 // Makes a bitmap of a box |box| pixels high and aspect times as wide (with a positive box, no
 // larger than the image allows without enlarging it), cut at the crop origin from the image

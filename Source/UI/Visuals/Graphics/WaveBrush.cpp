@@ -144,10 +144,21 @@ bool& WaveformsPeakOnly()
 
 WaveBrush::WaveBrush(Region* region, WaveBrushView* view) : Element(GetWaveBrushType()), m_region(region), m_view(view) { }
 
-WaveBrush::~WaveBrush() = default;
+WaveBrush::~WaveBrush() { ReleaseNatives(); }
+
+void WaveBrush::ReleaseNatives()
+{
+    const wxGraphicsPath* paths[3] = { m_peak.get(), m_average.get(), m_lower.get() };
+    for (int i = 0; i < 3; ++i)
+        if (m_natives[i]) {
+            paths[i]->UnGetNativePath(m_natives[i]);
+            m_natives[i] = nullptr;
+        }
+}
 
 void WaveBrush::Reset()
 {
+    ReleaseNatives();
     m_peak.reset();
     m_average.reset();
     m_lower.reset();
@@ -220,6 +231,10 @@ bool WaveBrush::GetLayers(wxGraphicsContext* gc, const Rect& rect, WaveTransform
         layers.shift = -double(Trunc(double(int64_t(shape.offset) - m_cachedStart) * m_cachedScale));
     if (m_peak) {
         auto add = [&](const wxGraphicsPath& path, int32_t offset) {
+            void*& native = m_natives[&path == m_peak.get() ? 0 : &path == m_average.get() ? 1 : 2];
+            if (!native)
+                native = path.GetNativePath();
+            layers.natives[layers.count] = native;
             layers.paths[layers.count] = &path;
             layers.offsets[layers.count++] = offset;
         };
@@ -319,6 +334,7 @@ void WaveBrush::BuildPaths(wxGraphicsContext* gc, const Rect& rect, WaveTransfor
     peak.Finish(n, height);
     average.Finish(n, height);
     lower.Finish(n, height);
+    ReleaseNatives();
     if (!m_peak) {
         m_peak = std::make_unique<wxGraphicsPath>(peak.path);
         m_average = std::make_unique<wxGraphicsPath>(average.path);

@@ -52,6 +52,8 @@ public:
     // colour, moved right by shift pixels.
     struct Layers {
         const wxGraphicsPath* paths[3] = {};
+        // The native paths of paths (Cairo's cairo_path_t), kept with the outlines.
+        const void* natives[3] = {};
         int32_t offsets[3] = {};
         int count = 0;
         double shift = 0;
@@ -84,12 +86,16 @@ public:
 
 private:
     void BuildPaths(wxGraphicsContext* gc, const Rect& rect, WaveTransform* transform, double s);
+    // Drops the native copies of the outlines.
+    void ReleaseNatives();
 
     Region* m_region;
     WaveBrushView* m_view;
     bool m_pending = false;
     uint32_t m_pendingSince = 0;
     std::unique_ptr<wxGraphicsPath> m_peak, m_average, m_lower;
+    // Copies of m_peak, m_average and m_lower in the renderer's own form, made on first use.
+    void* m_natives[3] = {};
     double m_cachedHeight = 0;
     double m_cachedScale = 0;
     double m_cachedStretch = 0;

@@ -1,0 +1,359 @@
+#include "TrackView/TrackViewPixels.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Pixman's a * b / 255, rounded.
+inline uint32_t Mul(uint32_t a, uint32_t b)
+{
+    const uint32_t t = a * b + 128;
+    return ((t >> 8) + t) >> 8;
+}
+
+// Each channel of the pixel times a / 255, rounded, as Pixman computes it.
+inline uint32_t MulPixel(uint32_t x, uint32_t a)
+{
+    uint32_t rb = (x & 0xFF00FF) * a + 0x800080;
+    rb = ((rb + ((rb >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
+    uint32_t ag = ((x >> 8) & 0xFF00FF) * a + 0x800080;
+    ag = (ag + ((ag >> 8) & 0xFF00FF)) & 0xFF00FF00;
+    return rb | ag;
+}
+
+// The channels of two pixels added, each saturated at 255.
+inline uint32_t AddPixel(uint32_t x, uint32_t y)
+{
+    uint32_t rb = (x & 0xFF00FF) + (y & 0xFF00FF);
+    rb |= 0x1000100 - ((rb >> 8) & 0xFF00FF);
+    uint32_t ag = ((x >> 8) & 0xFF00FF) + ((y >> 8) & 0xFF00FF);
+    ag |= 0x1000100 - ((ag >> 8) & 0xFF00FF);
+    return (rb & 0xFF00FF) | (ag & 0xFF00FF) << 8;
+}
+
+bool IsWhole(double v) { return v == std::floor(v) && std::fabs(v) < 1e8; }
+
+// A colour premultiplied by its alpha, as a native-endian ARGB32 pixel.
+inline uint32_t Premultiplied(uint32_t rgba)
+{
+    const uint32_t a = rgba & 0xFF;
+    return a << 24 | Mul(rgba >> 24, a) << 16 | Mul((rgba >> 16) & 0xFF, a) << 8 | Mul((rgba >> 8) & 0xFF, a);
+}
+
+// The premultiplied colour through a coverage, over dst: Pixman's "over" through a mask.
+inline uint32_t OverMasked(uint32_t src, uint32_t coverage, uint32_t dst)
+{
+    const uint32_t s = coverage == 255 ? src : MulPixel(src, coverage);
+    return AddPixel(s, MulPixel(dst, 255 - (s >> 24)));
+}
+
+} // namespace
+
+bool PixelTarget::Open(cairo_t* cr)
+{
+    m_data = nullptr;
+    m_surface = nullptr;
+    m_clip.clear();
+    if (!cr)
+        return false;
+    cairo_surface_t* surface = cairo_get_group_target(cr);
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
+        return false;
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24)
+        return false;
+    double sx = 1, sy = 1, ox = 0, oy = 0;
+    cairo_surface_get_device_scale(surface, &sx, &sy);
+    cairo_surface_get_device_offset(surface, &ox, &oy);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (sx != 1 || sy != 1 || m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || !IsWhole(m.x0 + ox)
+        || !IsWhole(m.y0 + oy))
+        return false;
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    if (!list)
+        return false;
+    const bool listed = list->status == CAIRO_STATUS_SUCCESS;
+    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    m_dx = int(m.x0 + ox);
+    m_dy = int(m.y0 + oy);
+    if (listed)
+        for (int i = 0; i < list->num_rectangles; ++i) {
+            const cairo_rectangle_t& r = list->rectangles[i];
+            // The rectangles are in user space; a fractional one is not a pixel clip.
+            if (!IsWhole(r.x) || !IsWhole(r.y) || !IsWhole(r.width) || !IsWhole(r.height)) {
+                cairo_rectangle_list_destroy(list);
+                m_clip.clear();
+                return false;
+            }
+            Box box { std::max(0, int(r.x) + m_dx), std::max(0, int(r.y) + m_dy),
+                std::min(width, int(r.x + r.width) + m_dx), std::min(height, int(r.y + r.height) + m_dy) };
+            if (box.x2 > box.x1 && box.y2 > box.y1)
+                m_clip.push_back(box);
+        }
+    cairo_rectangle_list_destroy(list);
+    if (!listed)
+        return false;
+    cairo_surface_flush(surface);
+    m_opaque = format == CAIRO_FORMAT_RGB24;
+    m_surface = surface;
+    m_data = cairo_image_surface_get_data(surface);
+    m_stride = cairo_image_surface_get_stride(surface);
+    return m_data != nullptr;
+}
+
+void PixelTarget::Close()
+{
+    if (m_data)
+        cairo_surface_mark_dirty(m_surface);
+    m_data = nullptr;
+}
+
+void PixelTarget::Reopen()
+{
+    if (!m_surface || m_data)
+        return;
+    cairo_surface_flush(m_surface);
+    m_data = cairo_image_surface_get_data(m_surface);
+}
+
+bool PixelTarget::Cut(const Box& clip, int x, int y, int width, int height, Box& out) const
+{
+    out = Box { std::max(clip.x1, x + m_dx), std::max(clip.y1, y + m_dy), std::min(clip.x2, x + width + m_dx),
+        std::min(clip.y2, y + height + m_dy) };
+    return out.x2 > out.x1 && out.y2 > out.y1;
+}
+
+template <class Row> void PixelTarget::ForEachRow(int x, int y, int width, int height, Row&& row)
+{
+    if (!m_data || width <= 0 || height <= 0)
+        return;
+    for (const Box& clip : m_clip) {
+        Box box;
+        if (Cut(clip, x, y, width, height, box))
+            for (int at = box.y1; at < box.y2; ++at)
+                row(reinterpret_cast<uint32_t*>(m_data + size_t(at) * size_t(m_stride)), at, box.x1, box.x2);
+    }
+}
+
+void PixelTarget::FillBox(int x, int y, int width, int height, uint32_t rgba)
+{
+    const uint32_t pixel = Premultiplied(rgba);
+    const bool opaque = (rgba & 0xFF) == 255;
+    ForEachRow(x, y, width, height, [&](uint32_t* p, int, int x1, int x2) {
+        if (opaque)
+            std::fill(p + x1, p + x2, pixel);
+        else
+            for (int col = x1; col < x2; ++col)
+                p[col] = OverMasked(pixel, 255, p[col]);
+    });
+}
+
+void PixelTarget::Stamp(int x, int y, int width, int height, const uint8_t* mask, int stride, uint32_t rgba)
+{
+    const uint32_t full = Premultiplied(rgba);
+    const bool opaque = (rgba & 0xFF) == 255;
+    ForEachRow(x, y, width, height, [&](uint32_t* p, int row, int x1, int x2) {
+        const uint8_t* m = mask + size_t(row - (y + m_dy)) * size_t(stride);
+        const int left = x + m_dx;
+        for (int col = x1; col < x2; ++col) {
+            const uint32_t coverage = m[col - left];
+            if (coverage == 0)
+                continue;
+            p[col] = coverage == 255 && opaque ? full : OverMasked(full, coverage, p[col]);
+        }
+    });
+}
+
+void PixelTarget::Cover(int x, int y, int coverage, uint32_t rgba)
+{
+    if (!m_data || coverage <= 0)
+        return;
+    x += m_dx;
+    y += m_dy;
+    for (const Box& clip : m_clip)
+        if (x >= clip.x1 && x < clip.x2 && y >= clip.y1 && y < clip.y2) {
+            auto* p = reinterpret_cast<uint32_t*>(m_data + size_t(y) * size_t(m_stride)) + x;
+            *p = OverMasked(Premultiplied(rgba), uint32_t(std::min(coverage, 255)), *p);
+            return;
+        }
+}
+
+namespace {
+
+struct GraphPoints {
+    std::vector<std::pair<double, double>> points;
+    size_t at = 0; // the segment the last sample lay on
+    double bottom = 0;
+    uint32_t colour = 0;
+    bool opaque = true;
+
+    // The points of a path of one figure, moved, whose x never falls and whose first and last
+    // points lie on one row (the bottom).
+    bool Read(const cairo_path_t* path, double dx, double dy)
+    {
+        points.clear();
+        at = 0;
+        if (!path || path->status != CAIRO_STATUS_SUCCESS)
+            return false;
+        bool closed = false;
+        for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+            const cairo_path_data_t* data = &path->data[i];
+            switch (data[0].header.type) {
+            case CAIRO_PATH_MOVE_TO:
+                if (closed)
+                    break; // what follows a close starts at the figure's start: nothing is drawn
+                if (!points.empty())
+                    return false;
+                points.emplace_back(data[1].point.x + dx, data[1].point.y + dy);
+                break;
+            case CAIRO_PATH_LINE_TO:
+                if (points.empty() || closed || data[1].point.x + dx < points.back().first)
+                    return false;
+                points.emplace_back(data[1].point.x + dx, data[1].point.y + dy);
+                break;
+            case CAIRO_PATH_CLOSE_PATH:
+                closed = true;
+                break;
+            default:
+                return false;
+            }
+        }
+        if (points.size() < 2 || points.front().second != points.back().second)
+            return false;
+        bottom = points.front().second;
+        slopes.resize(points.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            const auto& [x, y] = points[i];
+            if (!std::isfinite(x) || !std::isfinite(y))
+                return false;
+            slopes[i] = i + 1 < points.size() && points[i + 1].first > x
+                ? (points[i + 1].second - y) / (points[i + 1].first - x)
+                : 0.0;
+        }
+        return true;
+    }
+    std::vector<double> slopes; // of the segment from each point
+
+    // The top of the area at x, or infinity outside its columns; x rises from call to call.
+    double Top(double x)
+    {
+        if (x < points.front().first || x > points.back().first)
+            return HUGE_VAL;
+        while (at + 2 < points.size() && points[at + 1].first < x)
+            ++at;
+        const auto& a = points[at];
+        const auto& b = points[at + 1];
+        if (b.first <= a.first)
+            return std::min(a.second, b.second);
+        return a.second + slopes[at] * (x - a.first);
+    }
+};
+
+} // namespace
+
+bool PixelTarget::FillGraphs(const Graph* graphs, int count, int left, int right)
+{
+    constexpr int kSamples = 4;
+    static GraphPoints layers[3];
+    if (!m_data || m_clip.size() != 1 || count <= 0 || count > 3)
+        return false;
+    double minX = HUGE_VAL, maxX = -HUGE_VAL;
+    for (int i = 0; i < count; ++i) {
+        GraphPoints& layer = layers[i];
+        if (!layer.Read(graphs[i].path, graphs[i].dx, graphs[i].dy))
+            return false;
+        layer.colour = Premultiplied(graphs[i].rgba);
+        layer.opaque = (graphs[i].rgba & 0xFF) == 255;
+        minX = std::min(minX, layer.points.front().first);
+        maxX = std::max(maxX, layer.points.back().first);
+    }
+    const Box& clip = m_clip.front();
+    const int x1 = std::max({ clip.x1 - m_dx, left, int(std::max(-1e8, std::floor(minX))) });
+    const int x2 = std::min({ clip.x2 - m_dx, right, int(std::min(1e8, std::ceil(maxX))) });
+    double tops[3][kSamples];
+    // Per layer: the first row it touches, the first row it covers whole (down to its bottom).
+    int touched[3], whole[3];
+    for (int column = x1; column < x2; ++column) {
+        int y1 = INT_MAX, y2 = INT_MIN;
+        for (int i = 0; i < count; ++i) {
+            double highest = HUGE_VAL, lowest = -HUGE_VAL;
+            for (int j = 0; j < kSamples; ++j) {
+                tops[i][j] = layers[i].Top(column + (j + 0.5) / kSamples);
+                highest = std::min(highest, tops[i][j]);
+                lowest = std::max(lowest, tops[i][j]);
+            }
+            const double bottom = layers[i].bottom;
+            if (!(highest < bottom)) {
+                touched[i] = whole[i] = INT_MAX;
+                continue;
+            }
+            touched[i] = int(std::floor(std::max(highest, -1e8)));
+            whole[i] = layers[i].opaque && lowest <= bottom ? int(std::ceil(lowest)) : INT_MAX;
+            y1 = std::min(y1, touched[i]);
+            y2 = std::max(y2, int(std::ceil(std::min(bottom, 1e8))));
+        }
+        y1 = std::max(y1, clip.y1 - m_dy);
+        y2 = std::min(y2, clip.y2 - m_dy);
+        for (int row = y1; row < y2; ++row) {
+            uint32_t& pixel = reinterpret_cast<uint32_t*>(m_data + size_t(row + m_dy) * size_t(m_stride))[column + m_dx];
+            // The last layer that covers the pixel whole hides the ones before.
+            int first = 0;
+            uint32_t value = pixel;
+            for (int i = count - 1; i >= 0; --i)
+                if (row >= whole[i] && row + 1 <= layers[i].bottom) {
+                    first = i + 1;
+                    value = layers[i].colour;
+                    break;
+                }
+            for (int i = first; i < count; ++i) {
+                if (row < touched[i])
+                    continue;
+                double covered = 0;
+                const double floorY = std::min(layers[i].bottom, row + 1.0);
+                for (int j = 0; j < kSamples; ++j)
+                    covered += std::clamp(floorY - std::max(tops[i][j], double(row)), 0.0, 1.0);
+                const uint32_t coverage = uint32_t(covered * (255.0 / kSamples) + 0.5);
+                if (coverage > 0)
+                    value = OverMasked(layers[i].colour, coverage, value);
+            }
+            pixel = value;
+        }
+    }
+    return true;
+}
+
+bool PixelTarget::MapOpaque(int x, int y, int width, int height, const uint8_t (&tables)[3][256])
+{
+    if (!m_data)
+        return false;
+    Box boxes[8];
+    size_t count = 0;
+    for (const Box& clip : m_clip) {
+        if (count == 8)
+            return false;
+        if (Cut(clip, x, y, width, height, boxes[count]))
+            ++count;
+    }
+    if (!m_opaque)
+        for (size_t b = 0; b < count; ++b)
+            for (int row = boxes[b].y1; row < boxes[b].y2; ++row) {
+                const auto* p = reinterpret_cast<const uint32_t*>(m_data + size_t(row) * size_t(m_stride));
+                for (int col = boxes[b].x1; col < boxes[b].x2; ++col)
+                    if ((p[col] >> 24) != 255)
+                        return false;
+            }
+    for (size_t b = 0; b < count; ++b)
+        for (int row = boxes[b].y1; row < boxes[b].y2; ++row) {
+            auto* p = reinterpret_cast<uint32_t*>(m_data + size_t(row) * size_t(m_stride));
+            for (int col = boxes[b].x1; col < boxes[b].x2; ++col) {
+                const uint32_t v = p[col];
+                p[col] = 0xFF000000u | uint32_t(tables[0][(v >> 16) & 0xFF]) << 16
+                    | uint32_t(tables[1][(v >> 8) & 0xFF]) << 8 | tables[2][v & 0xFF];
+            }
+        }
+    return true;
+}

@@ -1,0 +1,268 @@
+// The pixels written straight into an image surface against Cairo's own drawing of the same
+// shapes: boxes and stamped coverage exactly, the area under a graph within the antialiasing
+// of an edge, blended boxes exactly; and the contexts that cannot be written so.
+#include "TrackView/TrackViewBlend.h"
+#include "TrackView/TrackViewPixels.h"
+
+#include <gtest/gtest.h>
+#include <wx/colour.h>
+#include <wx/graphics.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <memory>
+
+namespace {
+
+constexpr int kWidth = 64, kHeight = 40;
+
+// An image surface of a colour ramp (or of one colour) with a context translated by (3, 2) and
+// clipped to a box.
+struct Canvas {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cairo_t* cr = cairo_create(surface);
+
+    explicit Canvas(bool flat = false)
+    {
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const uint32_t v = flat ? 90 : uint32_t((x * 4 + y * 3) % 256);
+                Row(y)[x] = 0xFF000000u | v << 16 | (255 - v) << 8 | (v / 2);
+            }
+        cairo_surface_mark_dirty(surface);
+        cairo_translate(cr, 3, 2);
+        cairo_rectangle(cr, 1, 1, 50, 30);
+        cairo_clip(cr);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
+    }
+    ~Canvas()
+    {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    uint32_t* Row(int y)
+    {
+        return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface));
+    }
+};
+
+// The largest difference of a channel between the two canvases, and how many pixels differ by
+// more than the slack.
+std::pair<int, int> Compare(Canvas& a, Canvas& b, int slack = 0)
+{
+    cairo_surface_flush(a.surface);
+    cairo_surface_flush(b.surface);
+    int worst = 0, differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t p = a.Row(y)[x], q = b.Row(y)[x];
+            int d = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+                d = std::max(d, std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)));
+            worst = std::max(worst, d);
+            differing += d > slack;
+        }
+    return { worst, differing };
+}
+
+void SetSource(cairo_t* cr, uint32_t rgba)
+{
+    cairo_set_source_rgba(cr, (rgba >> 24) / 255.0, ((rgba >> 16) & 0xFF) / 255.0, ((rgba >> 8) & 0xFF) / 255.0,
+        (rgba & 0xFF) / 255.0);
+}
+
+// A rounded top 20 wide and 6 deep: two quarter circles of radius 5 and the row between.
+void RoundedCap(cairo_t* cr)
+{
+    cairo_move_to(cr, 0, 6);
+    cairo_line_to(cr, 0, 5);
+    cairo_curve_to(cr, 0, 5 - 5 * 0.5523, 5 - 5 * 0.5523, 0, 5, 0);
+    cairo_line_to(cr, 15, 0);
+    cairo_curve_to(cr, 15 + 5 * 0.5523, 0, 20, 5 - 5 * 0.5523, 20, 5);
+    cairo_line_to(cr, 20, 6);
+    cairo_close_path(cr);
+}
+
+} // namespace
+
+TEST(TrackViewPixels, BoxesAndStampedCoverageGiveCairosPixels)
+{
+    const struct {
+        const char* name;
+        uint32_t rgba;
+    } colours[] = { { "opaque", PixelTarget::Rgba(200, 40, 90) }, { "translucent", PixelTarget::Rgba(20, 140, 250, 144) } };
+    CoverageMask cap;
+    RenderCoverage(cap, 20, 6, CAIRO_ANTIALIAS_FAST, CAIRO_FILL_RULE_EVEN_ODD, RoundedCap);
+    for (const auto& c : colours) {
+        Canvas direct, drawn;
+        PixelTarget pixels;
+        ASSERT_TRUE(pixels.Open(direct.cr)) << c.name;
+        // Boxes inside, across the clip's edges and outside it; the cap across the left edge.
+        pixels.FillBox(10, 10, 12, 7, c.rgba);
+        pixels.FillBox(-4, 20, 12, 30, c.rgba);
+        pixels.FillBox(60, 0, 5, 5, c.rgba);
+        pixels.Stamp(-6, 3, cap.width, cap.height, cap.bytes.data(), cap.stride, c.rgba);
+        pixels.Stamp(25, 12, cap.width, cap.height, cap.bytes.data(), cap.stride, c.rgba);
+        pixels.Close();
+
+        SetSource(drawn.cr, c.rgba);
+        for (const auto& box : { std::array<int, 4> { 10, 10, 12, 7 }, { -4, 20, 12, 30 }, { 60, 0, 5, 5 } })
+            cairo_rectangle(drawn.cr, box[0], box[1], box[2], box[3]);
+        cairo_fill(drawn.cr);
+        for (const auto& at : { std::pair { -6, 3 }, std::pair { 25, 12 } }) {
+            cairo_save(drawn.cr);
+            cairo_translate(drawn.cr, at.first, at.second);
+            RoundedCap(drawn.cr);
+            cairo_restore(drawn.cr);
+            cairo_fill(drawn.cr);
+        }
+        const auto [worst, differing] = Compare(direct, drawn);
+        EXPECT_LE(worst, 1) << c.name << ": " << differing << " pixels differ";
+    }
+}
+
+TEST(TrackViewPixels, TheAreaUnderAGraphMatchesCairosFillWithinAnEdgesAntialiasing)
+{
+    // A level outline as the waveform brush makes it: up from the bottom row, steep and shallow
+    // slopes, a flat run, a step, down to the bottom row; then a second, lower layer over it.
+    const double outline[][2] = { { 0, 30 }, { 0, 20 }, { 4.5, 3 }, { 9, 12.25 }, { 20, 12.25 }, { 20, 6 },
+        { 31, 27.5 }, { 38, 9 }, { 44, 30 } };
+    const double lower[][2] = { { 2, 30 }, { 8, 22 }, { 16, 25.5 }, { 30, 29 }, { 40, 30 } };
+    auto path = [](cairo_t* cr, const auto& points, size_t n) {
+        cairo_new_path(cr);
+        cairo_move_to(cr, points[0][0], points[0][1]);
+        for (size_t i = 1; i < n; ++i)
+            cairo_line_to(cr, points[i][0], points[i][1]);
+        cairo_close_path(cr);
+        cairo_path_t* copy = cairo_copy_path(cr);
+        cairo_new_path(cr);
+        return copy;
+    };
+    Canvas direct(true), drawn(true);
+    cairo_path_t* first = path(drawn.cr, outline, std::size(outline));
+    cairo_path_t* second = path(drawn.cr, lower, std::size(lower));
+    const uint32_t colours[2] = { PixelTarget::Rgba(250, 220, 30), PixelTarget::Rgba(30, 60, 200) };
+    PixelTarget pixels;
+    ASSERT_TRUE(pixels.Open(direct.cr));
+    const PixelTarget::Graph graphs[2] = { { first, 1.5, -1, colours[0] }, { second, 1.5, -1, colours[1] } };
+    ASSERT_TRUE(pixels.FillGraphs(graphs, 2, -1000, 1000));
+    pixels.Close();
+    cairo_set_fill_rule(drawn.cr, CAIRO_FILL_RULE_EVEN_ODD);
+    for (int i = 0; i < 2; ++i) {
+        cairo_save(drawn.cr);
+        cairo_translate(drawn.cr, 1.5, -1);
+        cairo_append_path(drawn.cr, i == 0 ? first : second);
+        cairo_restore(drawn.cr);
+        SetSource(drawn.cr, colours[i]);
+        cairo_fill(drawn.cr);
+    }
+    // Inside and outside the same pixels (but for rounding): only where Cairo's own pixel is
+    // an edge (it differs from a neighbour) may the coverage differ, by what the antialiasing of
+    // an edge allows.
+    cairo_surface_flush(direct.surface);
+    cairo_surface_flush(drawn.surface);
+    auto channelGap = [](uint32_t p, uint32_t q) {
+        int d = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            d = std::max(d, std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)));
+        return d;
+    };
+    int edges = 0;
+    for (int y = 1; y + 1 < kHeight; ++y)
+        for (int x = 1; x + 1 < kWidth; ++x) {
+            const uint32_t mine = direct.Row(y)[x], cairos = drawn.Row(y)[x];
+            const int gap = channelGap(mine, cairos);
+            if (gap <= 2)
+                continue;
+            bool edge = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    edge = edge || channelGap(drawn.Row(y + dy)[x + dx], cairos) > 2;
+            EXPECT_TRUE(edge) << "at " << x << "," << y;
+            EXPECT_LE(gap, 64) << "at " << x << "," << y;
+            ++edges;
+        }
+    EXPECT_GT(edges, 0); // the two differ at the edges, so the comparison sees the fill
+
+    // A path of another kind is left to Cairo.
+    cairo_move_to(drawn.cr, 0, 30);
+    cairo_curve_to(drawn.cr, 5, 0, 10, 0, 15, 30);
+    cairo_close_path(drawn.cr);
+    cairo_path_t* curved = cairo_copy_path(drawn.cr);
+    cairo_new_path(drawn.cr);
+    ASSERT_TRUE(pixels.Open(direct.cr));
+    const PixelTarget::Graph bent { curved, 0, 0, colours[0] };
+    EXPECT_FALSE(pixels.FillGraphs(&bent, 1, -1000, 1000));
+    pixels.Close();
+    for (cairo_path_t* p : { first, second, curved })
+        cairo_path_destroy(p);
+}
+
+TEST(TrackViewPixels, BlendedBoxesMatchCairosOperators)
+{
+    const struct {
+        BlendMode mode;
+        wxColour colour;
+    } cases[] = {
+        { BlendMode::SoftLight, wxColour(145, 145, 145) },
+        { BlendMode::Overlay, wxColour(255, 255, 255, 128) },
+        { BlendMode::SoftLight, wxColour(26, 26, 26) },
+        { BlendMode::Overlay, wxColour(200, 40, 90, 200) },
+    };
+    for (const auto& c : cases) {
+        Canvas direct, drawn;
+        std::unique_ptr<wxGraphicsContext> gc(
+            wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(direct.cr));
+        ASSERT_TRUE(gc);
+        FillBlended(gc.get(), 5, 4, 30, 20, c.colour, c.mode);
+        FillBlended(gc.get(), 40, -3, 1, 40, c.colour, c.mode);
+        gc.reset();
+        cairo_save(drawn.cr);
+        cairo_set_operator(drawn.cr, c.mode == BlendMode::Overlay ? CAIRO_OPERATOR_OVERLAY : CAIRO_OPERATOR_SOFT_LIGHT);
+        cairo_set_source_rgba(drawn.cr, c.colour.Red() / 255.0, c.colour.Green() / 255.0, c.colour.Blue() / 255.0,
+            c.colour.Alpha() / 255.0);
+        cairo_rectangle(drawn.cr, 5, 4, 30, 20);
+        cairo_rectangle(drawn.cr, 40, -3, 1, 40);
+        cairo_fill(drawn.cr);
+        cairo_restore(drawn.cr);
+        const auto [worst, differing] = Compare(direct, drawn);
+        EXPECT_EQ(worst, 0) << c.colour.GetAsString().ToStdString() << ": " << differing << " pixels differ";
+    }
+}
+
+TEST(TrackViewPixels, ContextsThatCannotBeWrittenDirectlyAreRefused)
+{
+    const struct {
+        const char* name;
+        std::function<void(cairo_t*)> set;
+    } cases[] = {
+        { "scaled", [](cairo_t* cr) { cairo_scale(cr, 2, 2); } },
+        { "half-pixel translation", [](cairo_t* cr) { cairo_translate(cr, 0.5, 0); } },
+        { "round clip", [](cairo_t* cr) {
+             cairo_arc(cr, 20, 20, 10, 0, 6.3);
+             cairo_clip(cr);
+         } },
+        { "clip between pixels", [](cairo_t* cr) {
+             cairo_rectangle(cr, 2.5, 2, 10, 10);
+             cairo_clip(cr);
+         } },
+    };
+    for (const auto& c : cases) {
+        Canvas canvas;
+        c.set(canvas.cr);
+        PixelTarget pixels;
+        EXPECT_FALSE(pixels.Open(canvas.cr)) << c.name;
+    }
+    // A recording surface has no pixels.
+    cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    cairo_t* cr = cairo_create(recording);
+    PixelTarget pixels;
+    EXPECT_FALSE(pixels.Open(cr));
+    cairo_destroy(cr);
+    cairo_surface_destroy(recording);
+}
