@@ -48,9 +48,17 @@ void RunDragOver(benchmark::State& state, bool close)
         scene.ZoomToSession();
     scene.CachePeaks();
     TrackView* view = scene.view;
+    // A region under the middle of the view is grabbed there (at close zoom it is several
+    // screens wide, and its picture is cropped around the grab point).
+    const int x = 960;
+    const int time = view->XToTime(x);
     Region* region = scene.regions[kRegions / 2];
+    for (Region* candidate : scene.regions)
+        if (candidate->GetStart() <= time && time < candidate->GetStart() + candidate->GetLength()) {
+            region = candidate;
+            break;
+        }
     view->AddToSelection(region);
-    const int x = std::clamp(view->TimeToX(region->GetStart()) + 5, 200, 1800);
     state.counters["visible_ms"] = view->GetVisibleLength();
     DragSelection(x, view->GetTrackY(region->GetTrack()) + 10, [&](TrackView::DropTarget& target) {
         int step = 0;
@@ -67,6 +75,7 @@ void RunDragOver(benchmark::State& state, bool close)
             }
         }
         state.counters["picture_px"] = target.GetPreview().IsOk() ? target.GetPreview().GetWidth() : 0;
+        state.counters["crop_px"] = target.GetCropOffset();
     });
 }
 

@@ -165,6 +165,14 @@ wxBEGIN_EVENT_TABLE(TrackView, PaneView)
     EVT_MENU_RANGE(28371, 28671, TrackView::OnInputMenu)
     EVT_MENU(6341, TrackView::OnLoadStack)
     EVT_MENU(6342, TrackView::OnSavePreset)
+    EVT_MENU(6000, TrackView::OnImport)
+    EVT_MENU(6001, TrackView::OnImportMediaItem)
+    EVT_UPDATE_UI(6001, TrackView::OnUpdateImportMediaItem)
+    EVT_MENU(6006, TrackView::OnExportSelection)
+    EVT_UPDATE_UI(6006, TrackView::OnUpdateExportSelection)
+    EVT_MENU(6007, TrackView::OnExportTracks)
+    EVT_UPDATE_UI(6007, TrackView::OnUpdateExportTracks)
+    EVT_UPDATE_UI(6005, TrackView::OnUpdateExport)
 wxEND_EVENT_TABLE()
 
 TrackView::Metrics TrackView::s_metrics {};
@@ -281,14 +289,14 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     EnableTouchEvents(wxTOUCH_ZOOM_GESTURE | wxTOUCH_PAN_GESTURES);
     Bind(wxEVT_GESTURE_ZOOM, &TrackView::OnGestureZoomEvent, this);
     Bind(wxEVT_GESTURE_PAN, &TrackView::OnGesturePanEvent, this);
-    // The import and export commands bind themselves (TrackViewImportCommands.cpp).
-    BindImportEvents();
     Bind(wxEVT_MENU, &TrackView::OnUndoEvent, this, wxID_UNDO);
     Bind(wxEVT_MENU, &TrackView::OnRedoEvent, this, wxID_REDO);
 }
 
 TrackView::~TrackView()
 {
+    // The waveform cache's worker calls the view no more once its destruction has begun.
+    StopListening();
     s_view.store(nullptr, std::memory_order_release);
     m_timer1.Stop();
     m_timer2.Stop();

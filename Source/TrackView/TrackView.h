@@ -869,7 +869,6 @@ private:
     void SetThemeBackground();
     // Adds meters until there is one per track.
     void CreateMeters();
-    void BindImportEvents();
     void DeleteMeters();
     // Pointer bookkeeping of the set-cursor handler: inside flag, last point and modifiers.
     void OnEnterWindow(wxMouseEvent& event);

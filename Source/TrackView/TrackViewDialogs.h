@@ -18,6 +18,7 @@ struct TrackViewExportChoice {
     WaveFormat* encoder = nullptr;
     double loudness = 0;
 };
+
 namespace N {
 class Collection;
 }

@@ -89,6 +89,9 @@ private:
 class TrackView::DropTarget::WaveUpdate : public WaveCache::Listener {
 public:
     explicit WaveUpdate(DropTarget* target) : m_target(target) { }
+    ~WaveUpdate() override { StopListening(); }
+    WaveUpdate(const WaveUpdate&) = delete;
+    WaveUpdate& operator=(const WaveUpdate&) = delete;
     void OnPeaksReady(int32_t start, int32_t length, N::Element* cookie) override;
 
 private:

@@ -18,14 +18,6 @@
 
 namespace {
 
-enum : int {
-    kImportId = 6000,
-    kImportMediaItemId = 6001,
-    kExportId = 6005,
-    kExportSelectionId = 6006,
-    kExportTracksId = 6007,
-};
-
 const wxString& DefaultTrackPattern()
 {
     static const wxString pattern("SessionName-#1 TrackName");
@@ -38,18 +30,6 @@ wxString ExtensionOrWav(const wxString& path)
 }
 
 } // namespace
-
-void TrackView::BindImportEvents()
-{
-    Bind(wxEVT_MENU, &TrackView::OnImport, this, kImportId);
-    Bind(wxEVT_MENU, &TrackView::OnImportMediaItem, this, kImportMediaItemId);
-    Bind(wxEVT_MENU, &TrackView::OnExportSelection, this, kExportSelectionId);
-    Bind(wxEVT_MENU, &TrackView::OnExportTracks, this, kExportTracksId);
-    Bind(wxEVT_UPDATE_UI, &TrackView::OnUpdateImportMediaItem, this, kImportMediaItemId);
-    Bind(wxEVT_UPDATE_UI, &TrackView::OnUpdateExportSelection, this, kExportSelectionId);
-    Bind(wxEVT_UPDATE_UI, &TrackView::OnUpdateExportTracks, this, kExportTracksId);
-    Bind(wxEVT_UPDATE_UI, &TrackView::OnUpdateExport, this, kExportId);
-}
 
 void TrackView::OnImport(wxCommandEvent&)
 {

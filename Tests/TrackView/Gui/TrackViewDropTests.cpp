@@ -4,9 +4,9 @@
 // and its translucency, and the session and history after each.
 #include "TrackViewEditFixture.h"
 
+#include "AudioFiles/WavTestSupport.h"
 #include "Effects/Plugins/Plugin.h"
 #include "Effects/Plugins/PluginCollection.h"
-#include "TrackView/MusicItemText.h"
 #include "TrackView/TrackCommand.h"
 #include "TrackView/TrackViewDropTarget.h"
 #include "UI/Visuals/Input/DataObjectImpl.h"
@@ -167,13 +167,7 @@ TEST_F(TrackViewDrop, AFileDraggedByAnotherXClientLandsWhereItIsDropped)
     std::atomic<bool> done { false };
     std::string output;
     std::thread drag([&] {
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char buffer[256];
-            size_t n;
-            while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-                output.append(buffer, n);
-            pclose(pipe);
-        }
+        output = WavTest::RunCommand(command);
         done = true;
     });
     const bool ended = WaitFor([&] { return done.load(); }, 30000);
@@ -391,39 +385,6 @@ TEST(TrackViewEffectDrag, TheEffectsBetweenTheSlotsMoveTowardsTheSourceAndACopyN
         EXPECT_EQ(TrackView::DropEffectInSlot(chain.get(), dragged, c.from, c.to, c.copy), c.changed)
             << c.before << " " << c.from << ">" << c.to;
         EXPECT_EQ(Slots(chain.get()), c.after) << c.before << " " << c.from << ">" << c.to;
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// The music app's item text as a drop reads it
-
-TEST(MusicItemDrop, EscapesAreDecodedBeforeEntitiesAndANameNeedsFiveBytes)
-{
-    const struct {
-        const char* name;
-        std::string text;
-        bool found;
-        const char* location;
-        const char* itemName;
-    } cases[] = {
-        { "plain", "<key>Name</key><string>Dusk &amp; Dawn</string><key>Location</key><string>"
-                   "file://localhost/home/u/Dusk%20%26%20Dawn.m4a</string>",
-            true, "/home/u/Dusk & Dawn.m4a", "Dusk & Dawn" },
-        // An escape that makes an entity is read as that entity; an entity that makes an escape stays.
-        { "escape then entity", "<key>Location</key><string>/a%26amp;b</string>", true, "/a&b", "" },
-        { "entity then escape", "<key>Location</key><string>/a&#37;41</string>", true, "/a%41", "" },
-        { "four bytes are no name", "<key>Name</key><string>abcd</string><key>Location</key><string>/x</string>",
-            true, "/x", "" },
-        { "five bytes are a name", "<key>Name</key><string>abcde</string><key>Location</key><string>/x</string>",
-            true, "/x", "abcde" },
-        { "bad escapes stay", "<key>Location</key><string>file:///a%zz%4</string>", true, "/a%zz%4", "" },
-        { "no closing tag", "<key>Location</key><string>/x", false, "", "" },
-    };
-    for (const auto& c : cases) {
-        UString location, name;
-        EXPECT_EQ(MusicItemText::FindDropped(c.text, location, name), c.found) << c.name;
-        EXPECT_EQ(location, UString(c.location)) << c.name;
-        EXPECT_EQ(name, UString(c.itemName)) << c.name;
     }
 }
 

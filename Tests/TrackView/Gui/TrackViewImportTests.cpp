@@ -3,6 +3,7 @@
 // undo and after redo.
 #include "TrackViewEditFixture.h"
 
+#include "AudioFiles/WavTestSupport.h"
 #include "Engine/Core/AudioEngine.h"
 #include "Engine/EngineTestSupport.h"
 #include "Foundation/Prompts/InfoDialog.h"
@@ -327,16 +328,8 @@ std::unique_ptr<QuietProgress>& Progress()
 // The duration ffprobe reads from a file, or empty when it reads none.
 std::string ProbedDuration(const wxString& path)
 {
-    std::string out;
-    const std::string command
-        = "ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 '" + path.utf8_string() + "' 2>/dev/null";
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
+    std::string out = WavTest::RunCommand(
+        "ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 '" + path.utf8_string() + "' 2>/dev/null");
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return out;
