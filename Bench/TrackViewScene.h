@@ -66,7 +66,7 @@ inline std::string WriteFile()
             const double level = 0.05 + 0.9 * std::fabs(std::sin(t * 0.9) * std::sin(t * 0.07));
             block[i] = int16_t(32767 * level * std::sin(double(done + i) * 0.3));
         }
-        writer->Write(block.data(), std::min<uint64_t>(block.size(), frames - done), 0);
+        writer->Write(block.data(), std::min<uint64_t>(block.size(), frames - done), int64_t(done));
     }
     writer->EndWrite(UString());
     writer->Release();

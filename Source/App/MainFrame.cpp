@@ -1,6 +1,8 @@
 #include "App/MainFrame.h"
 
 #include "App/AboutWindow.h"
+#include "App/FileCommandHooks.h"
+#include "Docking/Manager/PaneManagerEvent.h"
 #include "Engine/Core/EngineGlobals.h"
 #include "Docking/Manager/PaneManager.h"
 #include "Effects/Plugins/Plugin.h"
@@ -75,6 +77,17 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_MENU(wxID_SAVEAS, MainFrame::OnSaveAs)
     EVT_MENU(6004, MainFrame::OnSaveAs)                // Save As Template...
     EVT_MENU(wxID_EXIT, MainFrame::OnExit)
+    EVT_MENU(wxID_OPEN, MainFrame::OnOpenSession)
+    EVT_MENU(6718, MainFrame::OnOpenRemoteSession)     // a peer's offered session
+    EVT_MENU(6002, MainFrame::OnImportFromDevice)
+    EVT_MENU(6005, MainFrame::OnFileExportAs)
+    EVT_MENU(MainFrame::kPublishCommand, MainFrame::OnPublish)
+    EVT_MENU(6022, MainFrame::OnMusicReport)
+    EVT_MENU_RANGE(wxID_FILE1, wxID_FILE9, MainFrame::OnMRUFile)
+    EVT_MENU(6021, MainFrame::OnSessionProperties)
+    EVT_UPDATE_UI(6002, MainFrame::OnUpdateFileDialogs)
+    EVT_UPDATE_UI(6021, MainFrame::OnUpdateFileDialogs)
+    EVT_UPDATE_UI(6022, MainFrame::OnUpdateFileDialogs)
     EVT_UPDATE_UI(wxID_NEW, MainFrame::OnUpdateFileCommands)
     EVT_UPDATE_UI(wxID_OPEN, MainFrame::OnUpdateFileCommands)
     EVT_UPDATE_UI(6005, MainFrame::OnUpdateFileCommands)
@@ -98,6 +111,23 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_MENU(wxID_NEW, MainFrame::OnNewSession)
     EVT_MENU(MainFrame::kNewDefaultId, MainFrame::OnNewSession)
     EVT_MENU_RANGE(MainFrame::kFirstTemplateId, MainFrame::kLastTemplateId, MainFrame::OnNewSession)
+    // The optional panes and the View menu's pane commands.
+    EVT_PANE_CREATE(MainFrame::OnCreatePaneEvent)
+    EVT_MENU_RANGE(6147, 6158, MainFrame::OnTogglePane)
+    EVT_UPDATE_UI_RANGE(6154, 6158, MainFrame::OnUpdateTogglePane)
+    // Preferences, the Window menu, the transport bar's keys and Help.
+    EVT_MENU(wxID_PREFERENCES, MainFrame::OnPreferences)
+    EVT_MENU(6189, MainFrame::OnMinimize)
+    EVT_MENU(6190, MainFrame::OnZoomWindow)
+    EVT_MENU(6191, MainFrame::OnRestoreWindow)
+    EVT_UPDATE_UI(6189, MainFrame::OnUpdateWindowMenu)
+    EVT_UPDATE_UI(6190, MainFrame::OnUpdateWindowMenu)
+    EVT_UPDATE_UI(6195, MainFrame::OnUpdateWindowMenu)
+    EVT_MENU(6194, MainFrame::OnCloseActivePane)
+    EVT_MENU(6195, MainFrame::OnResetLayout)
+    EVT_MENU(MainFrame::kTransportKeyG, MainFrame::OnToolViewKey)
+    EVT_MENU(MainFrame::kTransportKeyM, MainFrame::OnToolViewKey)
+    EVT_MENU(wxID_HELP_CONTENTS, MainFrame::OnHelpContents)
 
     // Commands handed to the focused window or the active pane.
     EVT_MENU(6000, MainFrame::ForwardCommand)          // Import...
@@ -195,11 +225,6 @@ void MainFrame::OnAbout(wxCommandEvent&)
         wxBORDER_SIMPLE | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR);
 }
 
-void MainFrame::OnExit(wxCommandEvent&)
-{
-    Close();
-}
-
 void MainFrame::OnCommandCenterEvent(wxCommandEvent& event)
 {
     m_transport.OnMenu(event);
@@ -233,7 +258,11 @@ void MainFrame::OnUpdateSave(wxUpdateUIEvent& event)
 
 void MainFrame::OnUpdateFileCommands(wxUpdateUIEvent& event)
 {
-    event.Enable(m_transport.GetState() != CommandCenter::kRecord);
+    // Export and Publish have no dialog to run until one is installed.
+    const FileCommandHooks& hooks = GetFileCommandHooks();
+    const int id = event.GetId();
+    const bool offered = (id != kPublishCommand || hooks.RunPublish) && (id != 6005 || hooks.RunExport);
+    event.Enable(offered && m_transport.GetState() != CommandCenter::kRecord);
 }
 
 wxWindow* MainFrame::GetActivePane() const

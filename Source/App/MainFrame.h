@@ -28,6 +28,8 @@
 
 class AudioFile;
 class MainFrame;
+class PaneInfo;
+class PaneManagerEvent;
 class Region;
 class Session;
 class PaneToolBar;
@@ -62,6 +64,12 @@ int& ProgramExitCode();
 struct SynchronizationHooks {
     std::function<void(MainFrame* frame)> Start;
     std::function<void()> Stop;
+    // A peer's offered session: the name of the peer the service resolved at that address
+    // (false for an address it does not know), the session document of a checked URL (null on
+    // failure), and the queued download of its recordings.
+    std::function<bool(const wxString& address, wxString& peerName)> FindResolvedPeer;
+    std::function<Session*(const wxString& url)> OpenRemoteSession;
+    std::function<void(Session* session)> DownloadRemoteSession;
 };
 SynchronizationHooks& GetSynchronizationHooks();
 
@@ -88,6 +96,9 @@ public:
     static constexpr int kVideoCommand = 6152;
     static constexpr int kPublishCommand = 6020;
     static constexpr int kDisplayTranscriptionCommand = 6172;
+    // The transport bar's keys (Alt+G, Alt+M).
+    static constexpr int kTransportKeyG = 6201;
+    static constexpr int kTransportKeyM = 6202;
 
     MainFrame();
     ~MainFrame() override;
@@ -139,6 +150,11 @@ public:
     // Opens audio again (the audio state becomes 0), repaints the view, re-arms its record tracks
     // and starts the synchronisation service when it is on and not running.
     void RestartAudio();
+    // The output of the last export started from the Export dialog.
+    const wxString& GetLastExportPath() const { return m_lastExportPath; }
+    // Help > Contents: the online guides ("/support" + "/guides") on the host of "HelpHost" in
+    // "Interface"/"Defaults", the product's site when that is not a plain host name.
+    static wxString GetHelpContentsUrl();
     // The pool file of the opened audio document (one reference held), or null: the WAV a
     // companion session stands for, or the file an opened audio document was imported as.
     AudioFile* GetDocumentAudio() const { return m_documentAudio; }
@@ -311,8 +327,38 @@ private:
     // Check for Update... (6198) and the update event: the update dialog, run modally
     // (MainFrameUpdate.cpp, beside the update module).
     void OnCheckForUpdate(wxCommandEvent& event);
-    // Exit: closes the frame (which may still refuse).
+    // Exit: nothing while a system chooser runs; a registered modal dialog is closed by force
+    // first (nothing when it cannot be); then the frame closes, which may still refuse.
     void OnExit(wxCommandEvent& event);
+    // The frame's close once no modal dialog is registered any more.
+    void CloseAfterModalRun();
+    // The file commands (MainFrameFiles.cpp).
+    void OnOpenSession(wxCommandEvent& event);
+    void OnMRUFile(wxCommandEvent& event);
+    void OnOpenRemoteSession(wxCommandEvent& event);
+    void OnImportFromDevice(wxCommandEvent& event);
+    void OnFileExportAs(wxCommandEvent& event);
+    void OnPublish(wxCommandEvent& event);
+    void OnMusicReport(wxCommandEvent& event);
+    void OnSessionProperties(wxCommandEvent& event);
+    // The items of dialogs not installed are disabled.
+    void OnUpdateFileDialogs(wxUpdateUIEvent& event);
+    // The optional panes and the View menu's pane commands (MainFrameOptionalPanes.cpp).
+    void OnCreatePaneEvent(PaneManagerEvent& event);
+    // replaceClosed: a description left by a closed pane gives way to the new one.
+    void OnCreatePane(const PaneInfo& request, bool replaceClosed);
+    void OnTogglePane(wxCommandEvent& event);
+    void OnUpdateTogglePane(wxUpdateUIEvent& event);
+    // Preferences, the Window menu, the transport bar's keys and Help (MainFrameWindow.cpp).
+    void OnPreferences(wxCommandEvent& event);
+    void OnMinimize(wxCommandEvent& event);
+    void OnZoomWindow(wxCommandEvent& event);
+    void OnRestoreWindow(wxCommandEvent& event);
+    void OnUpdateWindowMenu(wxUpdateUIEvent& event);
+    void OnCloseActivePane(wxCommandEvent& event);
+    void OnResetLayout(wxCommandEvent& event);
+    void OnToolViewKey(wxCommandEvent& event);
+    void OnHelpContents(wxCommandEvent& event);
     // A control-surface command and the Transport menu: to CommandCenter::OnMenu.
     void OnCommandCenterEvent(wxCommandEvent& event);
     void OnTransportMenu(wxCommandEvent& event);
@@ -383,6 +429,7 @@ private:
     // The window that had the focus at the last activation change, refocused on activation.
     wxWeakRef<wxWindow> m_focusWindow;
     AudioFile* m_documentAudio = nullptr;
+    wxString m_lastExportPath;
     // The opened audio document being rendered: its temporary file and the document's path.
     wxString m_documentSaveTemp;
     wxString m_documentSaveTarget;

@@ -348,8 +348,13 @@ bool MainFrame::ImportDocument(const wxString& path)
 
 Region* MainFrame::ImportWithTrackView(const wxString& path)
 {
-    wxLogError(_("The file %s could not be imported."), path);
-    return nullptr;
+    if (!m_view) {
+        wxLogError(_("The file %s could not be imported."), path);
+        return nullptr;
+    }
+    // At the start of the first track; the view reports a file it cannot read.
+    std::vector<AudioFile*> files;
+    return m_view->ImportFiles(UString(path), files, 0);
 }
 
 void MainFrame::OnOpenFileEvent(wxCommandEvent& event)

@@ -392,8 +392,10 @@ void MainFrame::ShowManuscript()
 {
     if (m_paneManager.GetPane("Manuscript").window)
         return;
+    // Shown without taking the keyboard focus.
     wxCommandEvent show(wxEVT_MENU, kManuscriptCommand);
     show.SetInt(1);
+    show.SetExtraLong(1);
     wxPostEvent(this, show);
 }
 

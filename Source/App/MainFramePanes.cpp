@@ -1,8 +1,11 @@
 // The main window's docked panes, created at start-up in a fixed order with fixed descriptions
 // (a stored layout names them by these pane names), and the main toolbar's tools.
+#include "App/FileCommandHooks.h"
 #include "App/MainFrame.h"
 
+#include "Dialogs/ImportMediaItem.h"
 #include "Dialogs/RegionProperties.h"
+#include "Dialogs/TrackViewChoosers.h"
 #include "Docking/ToolBar/ToolBar.h"
 #include "Foundation/Drawing/DrawingHelpers.h"
 #include "Foundation/Files/Resources.h"
@@ -48,6 +51,23 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
     // A recording's new files are in the backup at once.
     TrackView::AutosaveHook() = [this] { Autosave(); };
     GetTrackViewDialogHooks().RunRegionProperties = &RegionProperties::Run;
+    GetTrackViewDialogHooks().RunImportChooser = &TrackViewChoosers::RunImport;
+    GetTrackViewDialogHooks().RunExport = &ExportDialog::Run;
+    // The session's Export: the same dialog over the whole session.
+    GetFileCommandHooks().RunExport = [](wxWindow* parent, const wxString& name, int length, const wxString& folder,
+                                          int flags) {
+        ExportDialog dialog(parent, name, length, folder, flags);
+        ExportChoice choice;
+        choice.path = dialog.Execute();
+        choice.encoder = dialog.GetEncoder();
+        choice.loudness = dialog.GetLoudnessTarget();
+        return choice;
+    };
+    GetTrackViewDialogHooks().RunMediaItem = [](wxWindow* parent, const wxString& title, wxString& path) {
+        return ImportMediaItem::Run(parent, title, MediaItemFolder(), path);
+    };
+    GetTrackViewDialogHooks().ImportFolder = &MainFrame::GetImportPath;
+    GetTrackViewDialogHooks().ExportFolder = &MainFrame::GetExportPath;
     GetTrackViewDialogHooks().ShowManuscript = [] {
         if (auto* frame = wxTheApp ? dynamic_cast<MainFrame*>(wxTheApp->GetTopWindow()) : nullptr)
             frame->ShowManuscript();

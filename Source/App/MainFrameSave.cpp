@@ -99,10 +99,15 @@ void MainFrame::OnSaveAs(wxCommandEvent& event)
 bool MainFrame::SaveSession()
 {
     if (!CanSaveInPlace(m_documentPath)) {
-        // A session that stands for a WAV document is saved as that document: its mix rendered
-        // back into it. Other audio documents have no way of their own yet and go to Save As.
+        // A session that stands for an audio document is saved as that document: a WAV gets its
+        // mix rendered back into it, any other format goes through the Export dialog.
         if (IsWavPath(m_sourceDocumentPath))
             return SaveDocumentAudio();
+        if (!m_sourceDocumentPath.empty()) {
+            wxCommandEvent exportCommand(wxEVT_MENU, 6005);
+            OnFileExportAs(exportCommand);
+            return false;
+        }
         return SaveAs(false);
     }
     bool saved = false;

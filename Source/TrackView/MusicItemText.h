@@ -24,7 +24,13 @@ const wxDataFormat& Format(int n);
 // item's name, decoded the same way, when it is longer than 3 bytes, else stays as it was.
 bool Find(std::string_view text, UString& location, UString& name);
 
+// The same search as a drop of such an item reads it: percent escapes are decoded before the
+// XML entities, and the name is taken only when longer than 4 bytes.
+bool FindDropped(std::string_view text, UString& location, UString& name);
+
 // Entities, then percent escapes: "%" and two hex digits give that byte; any other "%" stays.
 std::string Decode(std::string_view text);
+// Percent escapes, then entities.
+std::string DecodeEscapesFirst(std::string_view text);
 
 } // namespace MusicItemText

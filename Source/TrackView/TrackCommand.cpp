@@ -565,6 +565,10 @@ void TrackView::TrackCommand::ReplayRipple(bool undo)
             m_view->m_markers->Ripple(from, from, false, false, GetRemovedMarkers());
             return;
         }
+        if (undo && m_heldMarkersAdded)
+            for (Marker* marker : std::vector<Marker*>(GetRemovedMarkers()->GetList()))
+                if (m_view->m_markers->FindById(marker->GetId()) == marker)
+                    m_view->m_markers->Remove(marker);
         m_view->m_markers->Ripple(from, to, removed, m_rippleFlag, GetRemovedMarkers());
         return;
     }

@@ -68,6 +68,9 @@ public:
         m_rippleEnd = end;
         m_rippleFlag = mirror;
     }
+    // The markers held in the removed-markers list were added by the edit (an imported
+    // session's): undo takes them out of the view's list wherever they lie, redo adds them again.
+    void SetHeldMarkersAdded() { m_heldMarkersAdded = true; }
     int GetRippleStart() const { return m_rippleStart; }
     int GetRippleEnd() const { return m_rippleEnd; }
     // The list that a time deletion's Markers::Ripple moves the removed markers into; made on
@@ -112,6 +115,7 @@ private:
     std::unique_ptr<Markers> m_removedMarkers;
     bool m_undone = false;
     bool m_rippleFlag = false;
+    bool m_heldMarkersAdded = false;
     int32_t m_savedMarkIn = -1;
     int32_t m_savedMarkOut = -1;
     int32_t m_savedTrack = -1;

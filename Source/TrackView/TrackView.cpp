@@ -1,6 +1,7 @@
 // The track view's life, its settings, the reset for a new session, track and time selection
 // and the repaint machinery. Geometry, zoom and scrolling are in TrackViewGeometry.cpp.
 #include "TrackView/TrackView.h"
+#include "TrackView/TrackViewDropTarget.h"
 
 #include "Foundation/Drawing/DrawingHelpers.h"
 #include "Effects/Plugins/PluginCollection.h"
@@ -164,6 +165,14 @@ wxBEGIN_EVENT_TABLE(TrackView, PaneView)
     EVT_MENU_RANGE(28371, 28671, TrackView::OnInputMenu)
     EVT_MENU(6341, TrackView::OnLoadStack)
     EVT_MENU(6342, TrackView::OnSavePreset)
+    EVT_MENU(6000, TrackView::OnImport)
+    EVT_MENU(6001, TrackView::OnImportMediaItem)
+    EVT_UPDATE_UI(6001, TrackView::OnUpdateImportMediaItem)
+    EVT_MENU(6006, TrackView::OnExportSelection)
+    EVT_UPDATE_UI(6006, TrackView::OnUpdateExportSelection)
+    EVT_MENU(6007, TrackView::OnExportTracks)
+    EVT_UPDATE_UI(6007, TrackView::OnUpdateExportTracks)
+    EVT_UPDATE_UI(6005, TrackView::OnUpdateExport)
 wxEND_EVENT_TABLE()
 
 TrackView::Metrics TrackView::s_metrics {};
@@ -228,6 +237,9 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     s_view.store(this, std::memory_order_release);
     m_bSessionBound = true;
     SetName("TrackView");
+    // The window owns its drop target.
+    m_dropTarget = new DropTarget(this);
+    SetDropTarget(m_dropTarget);
 
     if (!s_metricsReady)
         ComputeMetrics(GetInterfaceScale());
@@ -283,6 +295,8 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
 
 TrackView::~TrackView()
 {
+    // The waveform cache's worker calls the view no more once its destruction has begun.
+    StopListening();
     s_view.store(nullptr, std::memory_order_release);
     m_timer1.Stop();
     m_timer2.Stop();

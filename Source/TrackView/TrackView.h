@@ -22,6 +22,7 @@
 #include "UI/Visuals/Graphics/WaveBrush.h"
 
 #include <wx/cursor.h>
+#include <wx/dataobj.h>
 #include <wx/longlong.h>
 #include <wx/timer.h>
 
@@ -222,6 +223,10 @@ public:
     // only a chain is shown).
     void DrawTrackHeader(wxGCDC& dc, const wxPoint& position, const wxRect& update, int track, bool focus);
     void DrawEffectsPanel(wxGCDC& dc, const wxPoint& position, const wxSize& size, Track* track);
+    // One slot of the effects panel, its switch at x + 5 and its name box on the line at slotY.
+    void DrawEffectSlot(wxGCDC& dc, int x, int slotY, PluginCollection* chain, int slot);
+    // The picture of the effect slot being dragged (the panel's menu slot), for plug-in drags.
+    wxBitmap MakePluginDragImage();
     // The effect of the chain in the slot (its "Id"), or null.
     static Plugin* GetSlotEffect(const PluginCollection* chain, int slot);
     // One rectangle with the pen and a solid brush of the colour; the DC's pen and brush stay.
@@ -364,8 +369,27 @@ public:
     void SetPluginDrag(Plugin* plugin) { m_pluginDrag = plugin; }
     // The header button whose tip is shown, or -1.
     int GetTipButton() const { return m_tipButton; }
+    // The drop target (TrackViewDropTarget.h), owned by the window, and what tests put in place
+    // of the desktop's drag: the format offered while hovering, and the fetch of a drop's data.
+    class DropTarget;
+    struct DropTargetHooks {
+        std::function<wxDataFormat()> offeredFormat;
+        std::function<bool(wxDataObject& data)> fetchData;
+    };
+    static DropTargetHooks& GetDropTargetHooks();
+    DropTarget* GetDropTargetOfView() const { return m_dropTarget; }
+    bool IsDraggingOut() const { return m_dragOut; }
     // A drag-and-drop of the selection out of the view; true when one ran.
     bool StartDrag();
+    // The drag of the effect taken in the effects panel to another slot (moved, or copied with
+    // the copy modifier); and its outcome on the chain: the effects from the drop slot towards
+    // the source move one slot towards it. False when nothing changed (a copy onto a stretch
+    // with no empty slot is refused).
+    void DragEffect();
+    static bool DropEffectInSlot(PluginCollection* chain, Plugin* dragged, int from, int to, bool copy);
+    // The drag's "StartOffset": the pixels from the object's start to the grab time, rounded
+    // away from zero.
+    static int DragStartOffset(int64_t pressTime, int64_t objectStart, double zoom);
     // A press in the open effects panel; true when it hit something there.
     bool EffectsPanelClick(const wxPoint& point);
     int GetDragMode() const { return m_dragMode; }
@@ -602,6 +626,38 @@ public:
     // Asks whether the session's rate should become the rate; answers wxYES, wxNO or wxCANCEL.
     // The application fills it (the main window's question); empty, the answer is wxNO.
     static std::function<int(int rate)>& PromptSampleRateHook();
+    // One region per pool file of the file on consecutive tracks (tracks added as needed), in
+    // the pending drag step or one "Import" step; a negative track index starts at the play
+    // position on the current track, any other at time 0 on that track. Returns the first
+    // region made, or null; files receives the pool files.
+    Region* ImportFiles(const UString& path, std::vector<AudioFile*>& files, int trackIndex);
+    // Opens a gap of the other session's length at the play position on every track and puts
+    // its tracks' regions and its near markers there, in one "Import Session" step; false (and
+    // nothing changed) when the file cannot be read or holds nothing.
+    bool ImportSession(const UString& path);
+
+    // Import, media items and exports (TrackViewImportCommands.cpp).
+    void OnImport(wxCommandEvent& event);
+    void OnImportMediaItem(wxCommandEvent& event);
+    void OnExportSelection(wxCommandEvent& event);
+    void OnExportTracks(wxCommandEvent& event);
+    void OnUpdateImportMediaItem(wxUpdateUIEvent& event);
+    void OnUpdateExportSelection(wxUpdateUIEvent& event);
+    void OnUpdateExportTracks(wxUpdateUIEvent& event);
+    void OnUpdateExport(wxUpdateUIEvent& event);
+    // A track file's name by the pattern ("SessionName", "#0", "#1", "TrackName"; empty is
+    // "SessionName-#1 TrackName"); without a session name the separator after it goes.
+    static wxString TrackFileName(const wxString& pattern, const wxString& session, int number, const wxString& track);
+    // Learns the pattern from the name chosen for the first track; false leaves it as it was.
+    static bool LearnTrackPattern(wxString chosen, const wxString& session, int number, const wxString& track,
+        wxString& pattern);
+    // The files of a track export: the chosen path for the first track, then the pattern's names
+    // (learnt from the chosen name) in the same folder; false, with an error, when a name would
+    // lead out of the folder.
+    static bool MakeTrackExportPaths(const wxString& chosen, const wxString& session,
+        const std::vector<int32_t>& numbers, const std::vector<wxString>& names, wxString& pattern,
+        wxArrayString& paths);
+    const UString& GetTrackPattern() const { return m_trackPattern; }
 
     // Record arming (TrackViewListeners.cpp): true when the track's armed state changed.
     bool RecEnable(int track);
@@ -1136,6 +1192,8 @@ private:
     // Pointer: inside the view, its own drag-out running, the modifiers of the last motion.
     bool m_pointerInside = false;
     bool m_dragOut = false;
+    DropTarget* m_dropTarget = nullptr; // owned by the window
+    UString m_trackPattern; // the learnt track file-name pattern; empty: the default
     int m_modifiers = 0;
 
     // The ruler's marker strip items.

@@ -5,7 +5,20 @@
 
 #include "Session/Tracks/Region.h"
 
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
 class wxWindow;
+struct WaveFormat;
+
+// What the export chooser gave: the path (empty when cancelled), the chosen format's default
+// preset (null: 16-bit WAV) and its loudness target (LUFS, 0: none).
+struct TrackViewExportChoice {
+    wxString path;
+    WaveFormat* encoder = nullptr;
+    double loudness = 0;
+};
+
 namespace N {
 class Collection;
 }
@@ -17,6 +30,18 @@ struct TrackViewDialogHooks {
     // (owned) are appended to the lists, the two at the same positions.
     int (*RunRegionProperties)(wxWindow* parent, wxWindow* view, const Region::List& regions, Region::List& changed,
         Region::List& copies) = nullptr;
+    // The Import chooser (several audio files or a session file) starting in the folder: wxID_OK
+    // with the chosen paths.
+    int (*RunImportChooser)(wxWindow* parent, const wxString& folder, wxArrayString& paths) = nullptr;
+    // The "Input Media ID" dialog under the title: wxID_OK with the path of the file found.
+    int (*RunMediaItem)(wxWindow* parent, const wxString& title, wxString& path) = nullptr;
+    // The export chooser with the default name, the length (ms), the folder and the mode (1 a
+    // selection, 4 the tracks over the session, 5 the tracks over the time selection).
+    int (*RunExport)(wxWindow* parent, const wxString& name, int length, const wxString& folder, int mode,
+        TrackViewExportChoice& choice) = nullptr;
+    // The main window's remembered import and export folders.
+    wxString& (*ImportFolder)() = nullptr;
+    wxString& (*ExportFolder)() = nullptr;
     // Shows the main window's manuscript pane.
     void (*ShowManuscript)() = nullptr;
     // The main window's own modified flag (changes that no pane's history holds).

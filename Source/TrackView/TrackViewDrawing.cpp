@@ -6,6 +6,7 @@
 // rectangle, so a small repaint touches only its own pixels. Colours come from the theme
 // table at each use; the blended layers fill through Cairo operators (TrackViewBlend.h).
 #include "TrackView/TrackView.h"
+#include "TrackView/TrackViewDropTarget.h"
 
 #include "Effects/Plugins/PluginCollection.h"
 #include "Foundation/Drawing/DrawingHelpers.h"
@@ -270,6 +271,10 @@ void TrackView::Draw(wxGCDC& dc, const wxRect& client, const wxRect& update)
         dc.DrawRectangle(x, y, std::abs(m_lastPointer.x - m_pressPoint.x) + 1,
             std::abs(m_lastPointer.y - m_pressPoint.y) + 1);
     }
+
+    // The picture of an item dragged over the view, where it would land.
+    if (m_dropTarget && m_dropTarget->GetPreviewRect().Intersects(update))
+        m_dropTarget->DrawPreview(dc);
 
     gc->PopState();
 

@@ -471,6 +471,8 @@ void TrackView::OnMotion(wxMouseEvent& event)
             }
         } else {
             // An effect taken from the effects panel is dragged out by its own drag.
+            if (m_pluginDrag && (std::abs(dx) > kDragSlop || std::abs(dy) > kDragSlop))
+                DragEffect();
             return;
         }
     }
@@ -1047,7 +1049,3 @@ void TrackView::FadeOutGainTip()
     if (GainTip* tip = std::exchange(m_gainTip, nullptr))
         tip->FadeOut();
 }
-
-// Stand-in of the drag out of the view, which its own operations fill: the gestures call it
-// where it belongs.
-bool TrackView::StartDrag() { return false; }

@@ -16,11 +16,13 @@
 #include "UI/Controls/Widgets/SimpleButton.h"
 
 #include <wx/dcgraph.h>
+#include <wx/dcmemory.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace Colours = TrackViewColours;
 
@@ -273,7 +275,6 @@ void TrackView::DrawEffectsPanel(wxGCDC& dc, const wxPoint& position, const wxSi
 {
     const Metrics& m = s_metrics;
     const double s = m.scale;
-    const bool dark = IsDarkTheme();
     const int x = position.x, y = position.y, w = size.x, bottom = position.y + size.y;
 
     // 1. The close icon, 2. the title line, 3. the title.
@@ -289,56 +290,84 @@ void TrackView::DrawEffectsPanel(wxGCDC& dc, const wxPoint& position, const wxSi
 
     // 4. The slots.
     PluginCollection* chain = track ? track->GetEffects() : m_effectsChain;
+    const int step = int(20 * s);
+    int slotY = y + int(1.5 * step);
+    for (int slot = 0; slot < kEffectSlots && slotY + step < bottom; ++slot, slotY += step)
+        DrawEffectSlot(dc, x, slotY, chain, slot);
+}
+
+void TrackView::DrawEffectSlot(wxGCDC& dc, int x, int slotY, PluginCollection* chain, int slot)
+{
+    const Metrics& m = s_metrics;
+    const double s = m.scale;
+    const bool dark = IsDarkTheme();
     SimpleButton* toggle = GetTemplateButton(9);
     const wxRect nameTemplate = GetTemplateButton(10)->GetRect();
     const int lineWidth = std::max(1, int(s));
-    const int step = int(20 * s);
-    int slotY = y + int(1.5 * step);
-    for (int slot = 0; slot < kEffectSlots && slotY + step < bottom; ++slot, slotY += step) {
-        Plugin* effect = GetSlotEffect(chain, slot);
-        const bool highlighted = effect && effect->GetEffect() && m_dragSlot != slot;
+    Plugin* effect = GetSlotEffect(chain, slot);
+    const bool highlighted = effect && effect->GetEffect() && m_dragSlot != slot;
 
-        // The switch.
-        const wxRect switchRect(x + 5, slotY - 1, m.smallButton, m.smallButton);
-        toggle->SetRect(switchRect);
-        toggle->SetBackground(wxNullColour);
-        dc.SetPen(Colours::Pen(Colours::BoxPen));
-        if (!effect) {
-            toggle->textColour = dark ? wxColour(128, 128, 128) : wxColour(96, 96, 96);
-            toggle->SetLabel(UString("off"));
-            dc.SetBrush(Colours::Brush(Colours::BoxBack));
-        } else {
-            toggle->textColour = Colours::Get(highlighted ? Colours::SelectedLabelText : Colours::LabelText);
-            toggle->SetLabel(UString(effect->IsBypassed() ? "off" : "on"));
-            dc.SetBrush(Colours::Brush(highlighted ? Colours::SelectedNameBoxBackFocused : Colours::BoxBack));
-        }
-        dc.DrawRoundedRectangle(
-            wxRect(switchRect.x, switchRect.y, switchRect.width, switchRect.height - lineWidth), 1.5 * s);
-        toggle->Draw(dc, 0, 0);
-
-        // Toggling "Bypass" repaints the panel; the subscription is renewed on every paint.
-        if (effect) {
-            effect->RemoveListener(UString("Bypass"), this);
-            effect->AddListener(UString("Bypass"), this);
-        }
-
-        // The name box.
-        const wxRect nameBox(x + 6 + int(20 * s), slotY, nameTemplate.width, nameTemplate.height - lineWidth);
-        dc.SetPen(Colours::Pen(Colours::BoxPen));
+    // The switch.
+    const wxRect switchRect(x + 5, slotY - 1, m.smallButton, m.smallButton);
+    toggle->SetRect(switchRect);
+    toggle->SetBackground(wxNullColour);
+    dc.SetPen(Colours::Pen(Colours::BoxPen));
+    if (!effect) {
+        toggle->textColour = dark ? wxColour(128, 128, 128) : wxColour(96, 96, 96);
+        toggle->SetLabel(UString("off"));
         dc.SetBrush(Colours::Brush(Colours::BoxBack));
-        dc.DrawRoundedRectangle(nameBox, 1.5 * s);
-        if (m_dropSlot == slot && m_dragSlot != slot) {
-            dc.SetPen(dark ? *wxWHITE_PEN : *wxBLACK_PEN);
-            dc.SetBrush(*wxTRANSPARENT_BRUSH);
-            dc.DrawRectangle(nameBox);
-        }
-        if (effect) {
-            dc.SetTextForeground(highlighted ? (dark ? wxColour(255, 255, 255) : wxColour(63, 63, 63))
-                    : dark                   ? wxColour(192, 192, 192)
-                                             : wxColour(136, 136, 136));
-            UString name = N::Property::ToString(effect->GetValue(N::Names::Name()));
-            name.Replace("Quillstone ", "");
-            dc.DrawText(EllipsizeToWidth(dc, name.ToWxString(), nameBox.width - 3), nameBox.x + 2, slotY + 3);
-        }
+    } else {
+        toggle->textColour = Colours::Get(highlighted ? Colours::SelectedLabelText : Colours::LabelText);
+        toggle->SetLabel(UString(effect->IsBypassed() ? "off" : "on"));
+        dc.SetBrush(Colours::Brush(highlighted ? Colours::SelectedNameBoxBackFocused : Colours::BoxBack));
     }
+    dc.DrawRoundedRectangle(
+        wxRect(switchRect.x, switchRect.y, switchRect.width, switchRect.height - lineWidth), 1.5 * s);
+    toggle->Draw(dc, 0, 0);
+
+    // Toggling "Bypass" repaints the panel; the subscription is renewed on every paint.
+    if (effect) {
+        effect->RemoveListener(UString("Bypass"), this);
+        effect->AddListener(UString("Bypass"), this);
+    }
+
+    // The name box.
+    const wxRect nameBox(x + 6 + int(20 * s), slotY, nameTemplate.width, nameTemplate.height - lineWidth);
+    dc.SetPen(Colours::Pen(Colours::BoxPen));
+    dc.SetBrush(Colours::Brush(Colours::BoxBack));
+    dc.DrawRoundedRectangle(nameBox, 1.5 * s);
+    if (m_dropSlot == slot && m_dragSlot != slot) {
+        dc.SetPen(dark ? *wxWHITE_PEN : *wxBLACK_PEN);
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(nameBox);
+    }
+    if (effect) {
+        dc.SetTextForeground(highlighted ? (dark ? wxColour(255, 255, 255) : wxColour(63, 63, 63))
+                : dark                   ? wxColour(192, 192, 192)
+                                         : wxColour(136, 136, 136));
+        UString name = N::Property::ToString(effect->GetValue(N::Names::Name()));
+        name.Replace("Quillstone ", "");
+        dc.DrawText(EllipsizeToWidth(dc, name.ToWxString(), nameBox.width - 3), nameBox.x + 2, slotY + 3);
+    }
+}
+
+wxBitmap TrackView::MakePluginDragImage()
+{
+    const double s = s_metrics.scale;
+    const int step = int(20 * s);
+    wxBitmap bitmap(std::max(int(130 * s) - 6, 2), step + 6, 24);
+    {
+        wxMemoryDC memory(bitmap);
+        memory.SetBackground(Colours::Brush(Colours::HeaderBack));
+        memory.Clear();
+        wxGCDC dc(memory);
+        dc.SetFont(m_fonts[3]);
+        Track* track = m_effectsTrack >= 0 && m_effectsTrack < int(m_tracks->size()) ? (*m_tracks)[size_t(m_effectsTrack)]
+                                                                                      : nullptr;
+        // The picture shows the slot as it is, without the outline of a drop.
+        const int dropSlot = std::exchange(m_dropSlot, -1);
+        DrawEffectSlot(dc, -3, 3, track ? track->GetEffects() : m_effectsChain, m_effectMenuSlot);
+        m_dropSlot = dropSlot;
+    }
+    return bitmap;
 }

@@ -1,24 +1,36 @@
 // Outside audio into the view: one file into the current pool (AddFile, with the question about
-// the session's sample rate) and the system clipboard's file, music-app item or private clip
-// taken into the view clip before Paste, Insert and Replace.
+// the session's sample rate), the system clipboard's file, music-app item or private clip
+// taken into the view clip before Paste, Insert and Replace, files imported as regions on
+// consecutive tracks and the tracks of another session file imported into a gap.
 #include "TrackView/TrackView.h"
 
+#include "AudioFiles/Markers/Markers.h"
 #include "AudioFiles/Wave/AudioFile.h"
 #include "AudioFiles/Wave/DocumentImport.h"
+#include "Engine/Analysis/AnalyzeTask.h"
 #include "Session/Pool/AudioPool.h"
 #include "Session/Tracks/VRegion.h"
+#include "TrackView/EngineLockScope.h"
 #include "TrackView/MusicItemText.h"
+#include "TrackView/TrackCommand.h"
+#include "TrackView/TrackViewGlobals.h"
 #include "UI/Visuals/Input/DataObjectImpl.h"
 #include "Platform/ClipboardChangeCount.h"
 
 #include <wx/clipbrd.h>
+#include <wx/cmdproc.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/xml/xml.h>
 
 #include <algorithm>
+#include <climits>
+#include <memory>
 #include <string_view>
 
 namespace {
+
+int ClampInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 bool AnyTrackHoldsRegions(const Session::TrackArray& tracks)
 {
@@ -191,5 +203,141 @@ bool TrackView::RefreshClipboard()
         }
         m_viewClip->AddRegion(region);
     }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files and sessions as regions
+
+Region* TrackView::ImportFiles(const UString& path, std::vector<AudioFile*>& files, int trackIndex)
+{
+    UString title;
+    AudioFile* file = AddFile(path, &title, true, false, &files);
+    if (!file || file->GetLength() == 0)
+        return nullptr;
+    if (files.empty())
+        files.push_back(file);
+
+    const int start = trackIndex < 0 ? m_playPosition : 0;
+    const int first = trackIndex < 0 ? std::max(m_currentTrack, 0) : trackIndex;
+    TrackCommand* step = m_dragStep ? m_dragStep : new TrackCommand(this, _("&Import...\tCtrl+T"));
+    bool added = false;
+    Region* result = nullptr;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const int t = first + int(i);
+        while (t >= int(m_tracks->size())) {
+            AddTrack(UString(wxString::Format(_("Track %d"), int(m_tracks->size()) + 1)), int(m_tracks->size()), false,
+                false);
+            added = true;
+        }
+        auto* region = new Region(t, files[i], start);
+        if (i == 0 && !title.IsEmpty())
+            SetObjectName(region, title);
+        step->AddNew(region);
+        EditSpan(step, t, start, region->GetLength(), 0, false, false);
+        {
+            EngineLockScope lock;
+            (*m_tracks)[size_t(t)]->push_back(region);
+        }
+        SelectRegion(region, true, false, false);
+        RegionChanged(region);
+        if (AutomaticLeveling())
+            LevelRegion(region->GetName(), region->GetFile(), int64_t(reinterpret_cast<intptr_t>(region)));
+        if (!result)
+            result = region;
+    }
+    UpdateSessionLength();
+    if (added)
+        AutoTrackHeight(true, false);
+    if (step != m_dragStep)
+        GetCommandProcessor(true)->Store(step);
+    PaneView::Refresh(false, nullptr);
+    return result;
+}
+
+bool TrackView::ImportSession(const UString& path)
+{
+    wxXmlDocument document;
+    {
+        wxLogNull quiet;
+        if (!wxFileName::FileExists(path.ToWxString()) || !document.Load(path.ToWxString(), "UTF-8"))
+            return false;
+    }
+    const wxFileName name(path.ToWxString());
+    std::unique_ptr<Session> imported(new Session);
+    if (!imported->Load(document, name.GetPath(), name.GetName(), false, true) || imported->GetLength() == 0)
+        return false;
+
+    // The markers that fall within the imported length (or 5 s beyond the last one taken) come
+    // along, moved by the play position; the others stay behind.
+    const int cursor = m_playPosition;
+    int64_t length = imported->GetLength();
+    Markers* theirs = imported->GetMarkers();
+    for (const Marker* marker : std::vector<Marker*>(theirs->GetList().begin(), theirs->GetList().end())) {
+        Marker* m = const_cast<Marker*>(marker);
+        if (m->GetTime() < length + 5000) {
+            length = std::max<int64_t>(length, m->GetTime());
+            theirs->Move(m, ClampInt(int64_t(m->GetTime()) + cursor));
+        } else {
+            theirs->Remove(m);
+        }
+    }
+    const int L = ClampInt(length);
+    const int end = ClampInt(int64_t(cursor) + L);
+
+    auto* step = new TrackCommand(this, _("Import Session"));
+    for (int t = int(m_tracks->size()) - 1; t >= 0; --t)
+        EditSpan(step, t, cursor, L, L, true, false);
+    // The taken markers move into the step's list, which the ripple merges into the view's and
+    // which undo takes out again.
+    theirs->Ripple(0, INT_MAX, true, false, step->GetRemovedMarkers());
+    step->SetHeldMarkersAdded();
+    if (m_markers)
+        m_markers->Ripple(cursor, end, false, false, step->GetRemovedMarkers());
+    step->SetRipple(cursor, end, false);
+
+    {
+        EngineLockScope lock;
+        for (const N::Ref<RegionGroup>& group : imported->GetRegionGroups()) {
+            m_regionGroups->push_back(group);
+            step->AddGroup(group.get());
+        }
+    }
+
+    bool added = false;
+    Session::TrackArray& source = imported->GetTracks();
+    for (size_t i = 0; i < source.size(); ++i) {
+        Track* from = source[i];
+        if (from->IsMaster())
+            continue;
+        while (i >= m_tracks->size()) {
+            AddTrack(from->GetName(), int(m_tracks->size()), false, false);
+            added = true;
+        }
+        Track* to = (*m_tracks)[i];
+        Region::List moved(from->begin(), from->end());
+        {
+            EngineLockScope lock;
+            from->clear();
+            for (Region* region : moved) {
+                region->SetTrack(int(i));
+                region->SetStart(ClampInt(int64_t(region->GetStart()) + cursor));
+                to->push_back(region);
+            }
+        }
+        for (Region* region : moved) {
+            step->AddNew(region);
+            AdoptPoolFiles(region);
+        }
+    }
+    if (added) {
+        SyncTrackNumbers();
+        AutoTrackHeight(true, false);
+    }
+    m_cuePointsDirty = true;
+    imported.reset();
+    GetCommandProcessor(true)->Store(step);
+    UpdateSessionLength();
+    PaneView::Refresh(false, nullptr);
     return true;
 }

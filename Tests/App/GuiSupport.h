@@ -11,6 +11,7 @@
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
+#include <wx/log.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -28,6 +29,7 @@ extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace AppTest {
 
@@ -88,5 +90,26 @@ inline wxImage Screenshot(wxWindow* window)
     image.LoadFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
     return image;
 }
+
+// Collects the errors logged while it exists, in order.
+class ErrorLog : public wxLog {
+public:
+    ErrorLog()
+        : m_old(wxLog::SetActiveTarget(this))
+    {
+    }
+    ~ErrorLog() override { wxLog::SetActiveTarget(m_old); }
+    std::vector<std::string> errors;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo&) override
+    {
+        if (level == wxLOG_Error)
+            errors.push_back(text.utf8_string());
+    }
+
+private:
+    wxLog* m_old;
+};
 
 } // namespace AppTest

@@ -90,6 +90,30 @@ protected:
         return out;
     }
 
+    // A WAV of the rate and length written by ffmpeg (mono unless channels say otherwise), with a
+    // title when one is given.
+    std::string WriteTitledWav(const char* name, int rate, int seconds, const char* title = nullptr, int channels = 1)
+    {
+        const std::string path = dir.File(name);
+        wxArrayString args;
+        for (const char* arg : { "ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i" })
+            args.Add(arg);
+        args.Add(wxString::Format("sine=frequency=440:duration=%d:sample_rate=%d", seconds, rate));
+        args.Add("-ac");
+        args.Add(wxString::Format("%d", channels));
+        if (title) {
+            args.Add("-metadata");
+            args.Add(wxString::FromUTF8(("title=" + std::string(title)).c_str()));
+        }
+        args.Add(wxString::FromUTF8(path.c_str()));
+        std::vector<const wchar_t*> argv;
+        for (const wxString& arg : args)
+            argv.push_back(arg.wc_str());
+        argv.push_back(nullptr);
+        EXPECT_EQ(wxExecute(const_cast<wchar_t**>(argv.data()), wxEXEC_SYNC | wxEXEC_NOEVENTS), 0) << path;
+        return path;
+    }
+
     // After one operation made one step: undo gives the file of before, redo that of after.
     void ExpectUndoRedo(const std::string& before, size_t stepsBefore, size_t steps = 1)
     {

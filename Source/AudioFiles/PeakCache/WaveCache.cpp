@@ -302,7 +302,9 @@ WaveCache::Listener::Listener()
     cache->m_listeners.push_back(this);
 }
 
-WaveCache::Listener::~Listener()
+WaveCache::Listener::~Listener() { StopListening(); }
+
+void WaveCache::Listener::StopListening()
 {
     std::lock_guard<std::mutex> lock(ListenerMutex());
     if (WaveCache* cache = Instance().load(std::memory_order_acquire)) {

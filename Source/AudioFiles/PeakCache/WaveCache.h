@@ -141,6 +141,12 @@ public:
         virtual void OnPeaksReady(int32_t start, int32_t length, N::Element* cookie) = 0;
         // The file replaced another one; views of the old file draw this one now.
         virtual void OnFileChanged(AudioFile* replacement);
+
+    protected:
+        // Unregisters at once (again later does nothing). A derived listener that the worker
+        // may still be calling runs it first in its own destructor, so that no call reaches the
+        // object while its derived part is gone.
+        void StopListening();
     };
 
     using ListenerList = std::vector<Listener*>;

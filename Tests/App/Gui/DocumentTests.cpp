@@ -93,29 +93,9 @@ struct FakeImporter : SessionImporter {
     }
 };
 
-// Collects the errors logged while it exists.
-class ErrorLog : public wxLog {
-public:
-    ErrorLog()
-        : m_old(wxLog::SetActiveTarget(this))
-    {
-    }
-    ~ErrorLog() override { wxLog::SetActiveTarget(m_old); }
-    std::vector<std::string> errors;
+using AppTest::ErrorLog;
 
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo&) override
-    {
-        if (level == wxLOG_Error)
-            errors.push_back(text.utf8_string());
-    }
-
-private:
-    wxLog* m_old;
-};
-
-// The track view's import of one file, as the frame's opening of an audio document uses it:
-// the file into the pool, laid out as one region at the start of the first track.
+// The frame with the files it hands to the track view's import recorded.
 class ImportingFrame : public MainFrame {
 public:
     std::vector<std::string> imported;
@@ -124,13 +104,7 @@ protected:
     Region* ImportWithTrackView(const wxString& path) override
     {
         imported.push_back(path.utf8_string());
-        AudioFile* file = AudioPool::Get()->AddFile(path);
-        if (!file)
-            return nullptr;
-        auto* region = new Region(0, file, 0);
-        region->SetLength(file->GetLength());
-        Session::GetCurrent()->GetTracks().front()->push_back(region);
-        return region;
+        return MainFrame::ImportWithTrackView(path);
     }
 };
 

@@ -1,6 +1,7 @@
 // The main window's event table: the program's own events queued from a worker thread, the
 // commands and update-UI requests handed to the focused window or the active pane, the track
 // view's commands, and the Help menu's update item with its accelerators.
+#include "App/FileCommandHooks.h"
 #include "App/MainFrame.h"
 #include "Engine/Devices/AudioDevices.h"
 #include "GuiSupport.h"
@@ -261,8 +262,14 @@ TEST_F(EventTableTest, TheTrackViewGetsItsCommandsWhateverHasTheFocus)
 
 TEST_F(EventTableTest, FileCommandsAreEnabledWhileTheTransportRestsAndSaveAlways)
 {
+    // Export and Publish once their dialogs are installed.
+    GetFileCommandHooks().RunExport = [](wxWindow*, const wxString&, int, const wxString&, int) {
+        return ExportChoice();
+    };
+    GetFileCommandHooks().RunPublish = [](wxWindow*) { return int(wxID_CANCEL); };
     for (int id : { int(wxID_NEW), int(wxID_OPEN), 6005, 6020 })
         EXPECT_EQ(SendUpdate(id), 1) << id;
+    GetFileCommandHooks() = FileCommandHooks();
     EXPECT_EQ(SendUpdate(wxID_SAVE), 1);
     // Ctrl+Alt+Shift+L is consumed.
     EXPECT_TRUE(SendCommand(6205));

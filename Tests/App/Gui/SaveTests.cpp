@@ -3,6 +3,7 @@
 // and the file chooser are answered through the prompt hooks.
 #include "App/MainFrame.h"
 #include "GuiSupport.h"
+#include "PromptAnswers.h"
 
 #include "Engine/Core/AudioEngine.h"
 #include "Engine/EngineTestSupport.h"
@@ -35,29 +36,7 @@ const char* const kSession
     = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Session Version=\"Quillstone 1.00.1\" Samplerate=\"44100\">"
       "</Session>\n";
 
-// What the hooks answer and what they were asked.
-struct Answers {
-    int question = wxCANCEL;
-    std::vector<std::string> questions;
-    int chooser = wxID_CANCEL;
-    std::string chosenPath;
-    std::vector<FileRequest> requests;
-};
-Answers* g_answers = nullptr;
-
-int AnswerQuestion(const wxString& text, const wxString& caption, long style)
-{
-    g_answers->questions.push_back(caption.utf8_string() + ": " + text.utf8_string());
-    EXPECT_TRUE(style & wxICON_QUESTION);
-    return g_answers->question;
-}
-
-int AnswerChooser(const FileRequest& request, wxString& path)
-{
-    g_answers->requests.push_back(request);
-    path = wxString::FromUTF8(g_answers->chosenPath);
-    return g_answers->chooser;
-}
+using Answers = AppTest::PromptAnswers;
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
@@ -74,9 +53,7 @@ protected:
         TestAudioStream::Next() = {};
         AudioEngine::SetStreamFactory(&TestAudioStream::Make);
         std::filesystem::remove(PreferencesFile());
-        g_answers = &answers;
-        GetPromptHooks().AskQuestion = &AnswerQuestion;
-        GetPromptHooks().RunFileDialog = &AnswerChooser;
+        answers.Install();
         Session::GetCurrent()->SetModified(false);
         Session::GetCurrent()->SetName(UString());
     }
@@ -84,9 +61,7 @@ protected:
     {
         delete frame;
         frame = nullptr;
-        GetPromptHooks().AskQuestion = nullptr;
-        GetPromptHooks().RunFileDialog = nullptr;
-        g_answers = nullptr;
+        answers.Uninstall();
         std::filesystem::remove(BackupPath());
         Session::GetCurrent()->SetModified(false);
         AudioEngine::SetStreamFactory(nullptr);

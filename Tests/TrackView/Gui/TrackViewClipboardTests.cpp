@@ -105,29 +105,6 @@ protected:
         return event.GetEnabled();
     }
 
-    // A mono WAV of the rate and length written by ffmpeg, with a title when one is given.
-    std::string WriteTitledWav(const char* name, int rate, int seconds, const char* title = nullptr)
-    {
-        const std::string path = dir.File(name);
-        wxArrayString args;
-        for (const char* arg : { "ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i" })
-            args.Add(arg);
-        args.Add(wxString::Format("sine=frequency=440:duration=%d:sample_rate=%d", seconds, rate));
-        args.Add("-ac");
-        args.Add("1");
-        if (title) {
-            args.Add("-metadata");
-            args.Add(wxString::FromUTF8(("title=" + std::string(title)).c_str()));
-        }
-        args.Add(wxString::FromUTF8(path.c_str()));
-        std::vector<const wchar_t*> argv;
-        for (const wxString& arg : args)
-            argv.push_back(arg.wc_str());
-        argv.push_back(nullptr);
-        EXPECT_EQ(wxExecute(const_cast<wchar_t**>(argv.data()), wxEXEC_SYNC | wxEXEC_NOEVENTS), 0) << path;
-        return path;
-    }
-
     bool OfferFile(const std::string& path) { return OutsideCopy("file://" + path + "\r\n", "text/uri-list"); }
 
     wxString LastStepName()
@@ -669,16 +646,34 @@ TEST_F(TrackViewClipboard, PasteClipWhilePlayingALongClipPlaysItsStartFromThePos
 // ---------------------------------------------------------------------------------------------
 // The music app's items
 
+namespace {
+
+// A text, whether an item is found in it, and the location and name found.
+struct MusicItemCase {
+    const char* name;
+    std::string text;
+    bool found;
+    const char* location;
+    const char* itemName;
+};
+
+template <size_t N>
+void ExpectMusicItems(bool (*find)(std::string_view, UString&, UString&), const MusicItemCase (&cases)[N])
+{
+    for (const MusicItemCase& c : cases) {
+        UString location, name;
+        EXPECT_EQ(find(c.text, location, name), c.found) << c.name;
+        EXPECT_EQ(location, UString(c.location)) << c.name;
+        EXPECT_EQ(name, UString(c.itemName)) << c.name;
+    }
+}
+
+} // namespace
+
 TEST(MusicItemText, FindsTheLocationAndANearbyNameAndDecodesBoth)
 {
     const std::string before750(800, ' ');
-    const struct {
-        const char* name;
-        std::string text;
-        bool found;
-        const char* location;
-        const char* itemName;
-    } cases[] = {
+    const MusicItemCase cases[] = {
         { "plain", "<key>Name</key><string>Morning &amp; Evening</string><key>Location</key><string>"
                    "file://localhost/home/u/Morning%20%26%20Evening.m4a</string>",
             true, "/home/u/Morning & Evening.m4a", "Morning & Evening" },
@@ -695,14 +690,29 @@ TEST(MusicItemText, FindsTheLocationAndANearbyNameAndDecodesBoth)
         { "no closing tag", "<key>Location</key><string>/x", false, "", "" },
         { "no location", "<key>Name</key><string>Only a name</string>", false, "", "" },
     };
-    for (const auto& c : cases) {
-        UString location, name;
-        EXPECT_EQ(MusicItemText::Find(c.text, location, name), c.found) << c.name;
-        EXPECT_EQ(location, UString(c.location)) << c.name;
-        EXPECT_EQ(name, UString(c.itemName)) << c.name;
-    }
+    ExpectMusicItems(&MusicItemText::Find, cases);
     // Only the text given is read: a location cut off by the length is not closed.
     const std::string longer = "<key>Location</key><string>/x</string>";
     UString location, name;
     EXPECT_FALSE(MusicItemText::Find(std::string_view(longer).substr(0, longer.size() - 1), location, name));
+}
+
+// A drop reads the item with the escapes decoded before the entities, and a name needs 5 bytes.
+TEST(MusicItemText, ADropDecodesEscapesBeforeEntitiesAndWantsALongerName)
+{
+    const MusicItemCase cases[] = {
+        { "plain", "<key>Name</key><string>Dusk &amp; Dawn</string><key>Location</key><string>"
+                   "file://localhost/home/u/Dusk%20%26%20Dawn.m4a</string>",
+            true, "/home/u/Dusk & Dawn.m4a", "Dusk & Dawn" },
+        // An escape that makes an entity is read as that entity; an entity that makes an escape stays.
+        { "escape then entity", "<key>Location</key><string>/a%26amp;b</string>", true, "/a&b", "" },
+        { "entity then escape", "<key>Location</key><string>/a&#37;41</string>", true, "/a%41", "" },
+        { "four bytes are no name", "<key>Name</key><string>abcd</string><key>Location</key><string>/x</string>",
+            true, "/x", "" },
+        { "five bytes are a name", "<key>Name</key><string>abcde</string><key>Location</key><string>/x</string>",
+            true, "/x", "abcde" },
+        { "bad escapes stay", "<key>Location</key><string>file:///a%zz%4</string>", true, "/a%zz%4", "" },
+        { "no closing tag", "<key>Location</key><string>/x", false, "", "" },
+    };
+    ExpectMusicItems(&MusicItemText::FindDropped, cases);
 }

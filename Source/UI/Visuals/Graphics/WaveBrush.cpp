@@ -386,7 +386,8 @@ WavePeaksListener::WavePeaksListener(std::function<void(Region*)> repaint) : m_s
     Dispatcher::Get(); // made here, on the UI thread, never first on the worker
 }
 
-WavePeaksListener::~WavePeaksListener() = default;
+// The worker's notices stop before the members go.
+WavePeaksListener::~WavePeaksListener() { StopListening(); }
 
 void WavePeaksListener::OnPeaksReady(int32_t, int32_t, N::Element* cookie)
 {

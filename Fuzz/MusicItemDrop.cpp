@@ -1,0 +1,19 @@
+// The drop target's reading of a music-app item's text (escapes decoded before entities), over
+// any bytes: it must read only the text it is given and return what it found without a
+// sanitizer report.
+#include "TrackView/MusicItemText.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    UString location, name;
+    if (MusicItemText::FindDropped(std::string_view(reinterpret_cast<const char*>(data), size), location, name))
+        if (location.Length() > size)
+            __builtin_trap();
+    if (name.Length() > size)
+        __builtin_trap();
+    return 0;
+}
