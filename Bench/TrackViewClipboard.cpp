@@ -97,9 +97,9 @@ BENCHMARK(BM_CutThirdAllTracks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoCutThirdAllTracks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyWholeSession)->Unit(benchmark::kMillisecond);
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+wxIMPLEMENT_APP_NO_MAIN(GuiBenchApp);
 
 int main(int argc, char** argv)
 {
-    return RunWithScene(argc, argv, "bench_TrackViewClipboard", "50 ms per command", s_scene);
+    return RunWithScene(argc, argv, "50 ms per command", s_scene);
 }

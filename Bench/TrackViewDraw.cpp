@@ -24,10 +24,7 @@ Scene* s_scene = nullptr;
 void Run(benchmark::State& state, bool close, bool resetStyles)
 {
     Scene& scene = *s_scene;
-    if (close)
-        scene.ZoomClose();
-    else
-        scene.ZoomToSession();
+    scene.ZoomTo(close);
     scene.CachePeaks();
     state.counters["visible_ms"] = scene.view->GetVisibleLength();
     const uint64_t builds = scene.Builds();
@@ -118,10 +115,7 @@ struct CallTimes {
 void RunHitTest(benchmark::State& state, bool close)
 {
     Scene& scene = *s_scene;
-    if (close)
-        scene.ZoomClose();
-    else
-        scene.ZoomToSession();
+    scene.ZoomTo(close);
     scene.Draw();
     TrackView* view = scene.view;
     CallTimes times;
@@ -170,9 +164,9 @@ BENCHMARK(BM_HitTestGridWholeSession)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HitTestGridCloseZoom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNextEdgeAllTracks)->Unit(benchmark::kMillisecond);
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+wxIMPLEMENT_APP_NO_MAIN(GuiBenchApp);
 
 int main(int argc, char** argv)
 {
-    return RunWithScene(argc, argv, "bench_TrackViewDraw", "8 ms per full redraw", s_scene);
+    return RunWithScene(argc, argv, "8 ms per full redraw", s_scene);
 }

@@ -42,10 +42,7 @@ void DragSelection(int pressX, int pressY, const std::function<void(TrackView::D
 void RunDragOver(benchmark::State& state, bool close)
 {
     Scene& scene = *s_scene;
-    if (close)
-        scene.ZoomClose();
-    else
-        scene.ZoomToSession();
+    scene.ZoomTo(close);
     scene.CachePeaks();
     TrackView* view = scene.view;
     // A region under the middle of the view is grabbed there (at close zoom it is several
@@ -106,9 +103,9 @@ BENCHMARK(BM_DragOverWholeSession)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragOverCloseZoom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewOf50RegionClip)->Unit(benchmark::kMillisecond);
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+wxIMPLEMENT_APP_NO_MAIN(GuiBenchApp);
 
 int main(int argc, char** argv)
 {
-    return RunWithScene(argc, argv, "bench_TrackViewDrop", "8 ms per drag-over step and per picture", s_scene);
+    return RunWithScene(argc, argv, "8 ms per drag-over step and per picture", s_scene);
 }

@@ -277,9 +277,9 @@ BENCHMARK(BM_EndEditResolvesHundredMovedRegions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RubberBandReleasedAcrossAllTracks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimeSelectionDragStep)->Unit(benchmark::kMillisecond);
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+wxIMPLEMENT_APP_NO_MAIN(GuiBenchApp);
 
 int main(int argc, char** argv)
 {
-    return RunWithScene(argc, argv, "bench_TrackViewGestures", "8 ms per step with its redraw", s_scene);
+    return RunWithScene(argc, argv, "8 ms per step with its redraw", s_scene);
 }

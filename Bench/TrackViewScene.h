@@ -4,6 +4,8 @@
 // program that needs a display around it.
 #pragma once
 
+#include "GuiBench.h"
+
 #include "AudioFiles/Markers/Markers.h"
 #include "AudioFiles/PeakCache/WaveCache.h"
 #include "AudioFiles/Wave/AudioFile.h"
@@ -36,11 +38,6 @@ constexpr int kRate = 8000;
 constexpr int kFileMs = 10 * 60 * 1000;
 constexpr int kTracks = 24;
 constexpr int kRegions = 2000;
-
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
 
 inline uint64_t CurrentRate() { return kRate; }
 
@@ -176,33 +173,36 @@ struct Scene {
         for (int i = 0; i < 60 && view->GetVisibleLength() > 6000; ++i)
             view->Zoom(true, false, false, 134);
     }
+    // The close zoom or the whole session, as a benchmark case asks.
+    void ZoomTo(bool close)
+    {
+        if (close)
+            ZoomClose();
+        else
+            ZoomToSession();
+    }
 };
 
 // Starts wx on the display, runs the benchmarks over the scene and cleans up; without a display
 // it only says so.
 template <class SceneType>
-int RunWithScene(int argc, char** argv, const char* program, const char* budget, SceneType*& scene)
+int RunWithScene(int argc, char** argv, const char* budget, SceneType*& scene)
 {
-    setenv("GDK_BACKEND", "x11", 0);
-    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "%s needs a display (run it under xvfb-run)\n", program);
+    if (!StartGuiBench(argc, argv))
         return 0;
-    }
     GetAudioFileHooks().GetCurrentSampleRate = CurrentRate;
     // Messages go to the console: a message box at the end would wait for a click.
     delete wxLog::SetActiveTarget(new wxLogStderr);
-    benchmark::Initialize(&argc, argv);
     scene = new SceneType;
     std::printf("budget: %s\n", budget);
     benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     WaveCache::Get()->RemoveFile(scene->file.get(), true);
     delete scene;
     scene = nullptr;
     WaveCache::Destroy();
     std::filesystem::remove_all(Folder());
     wxTheApp->OnExit();
-    wxEntryCleanup();
+    EndGuiBench();
     return 0;
 }
 

@@ -29,10 +29,7 @@ void Command(int id)
 void PrepareZoom(bool close)
 {
     Scene& scene = *s_scene;
-    if (close)
-        scene.ZoomClose();
-    else
-        scene.ZoomToSession();
+    scene.ZoomTo(close);
     Command(kZoomIn);
     scene.CachePeaks();
     Command(kZoomOut);
@@ -86,9 +83,9 @@ BENCHMARK(BM_ZoomCommandCloseZoom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaveformsOff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaveformsOn)->Unit(benchmark::kMillisecond);
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+wxIMPLEMENT_APP_NO_MAIN(GuiBenchApp);
 
 int main(int argc, char** argv)
 {
-    return RunWithScene(argc, argv, "bench_TrackViewViewCommands", "8 ms per command and redraw", s_scene);
+    return RunWithScene(argc, argv, "8 ms per command and redraw", s_scene);
 }
