@@ -22,6 +22,17 @@ pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 
 add_compile_options(-Wall -Wextra)
 
+# Shared libraries keep each library's code once on disk instead of once in every test,
+# benchmark and fuzz program (the sanitized builds would otherwise take tens of gigabytes).
+# Every object is position independent then, so that the one precompiled header serves
+# libraries and programs alike.
+if(QS_SHARED_LIBS)
+    add_compile_options(-fPIC)
+    set(QS_LIBRARY_KIND SHARED)
+else()
+    set(QS_LIBRARY_KIND STATIC)
+endif()
+
 if(QS_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
@@ -34,7 +45,7 @@ if(QS_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# One static library per Source folder. Its sources are every .cpp/.h below the folder, so new
+# One library per Source folder (static, or shared with QS_SHARED_LIBS). Its sources are every .cpp/.h below the folder, so new
 # files join the library without editing the list.
 #   qs_library(qs_name DEPS qs_other ... [EXTERNAL libs...])
 set(QS_PCH_OWNER "")
@@ -50,7 +61,9 @@ function(qs_library name)
         file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/Empty.cpp "")
         list(APPEND _sources ${CMAKE_CURRENT_BINARY_DIR}/Empty.cpp)
     endif()
-    add_library(${name} STATIC ${_sources})
+    add_library(${name} ${QS_LIBRARY_KIND} ${_sources})
+    # No <name>_EXPORTS definition: it would differ from the shared precompiled header's.
+    set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/Source)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_EXTERNAL} ${wxWidgets_LIBRARIES} Threads::Threads)
     qs_use_pch(${name})
@@ -69,7 +82,7 @@ function(qs_use_pch name)
     endif()
 endfunction()
 
-# Links every library of ours whole (highest first), for the program, tests, benchmarks and fuzz
+# Links every library of ours whole (highest first; shared ones are simply all loaded), for the program, tests, benchmarks and fuzz
 # targets, so that the static initialisers that register types are kept.
 #   qs_link_all(target [UPTO qs_lib]): with UPTO, only that library and those below it.
 function(qs_link_all target)
@@ -83,6 +96,13 @@ function(qs_link_all target)
         endif()
     endif()
     list(REVERSE _libs)
+    if(QS_SHARED_LIBS)
+        # A shared library's initialisers run when it loads: keep every one in the program's
+        # needed list even where the program names none of its symbols.
+        target_link_options(${target} PRIVATE "LINKER:--no-as-needed")
+        target_link_libraries(${target} PRIVATE ${_libs})
+        return()
+    endif()
     set(_files)
     foreach(lib ${_libs})
         list(APPEND _files "$<TARGET_FILE:${lib}>")
