@@ -197,6 +197,7 @@ bool WaveCache::PeakBuffer::AllocateEntries(uint64_t points, size_t extraBytes, 
 
 void WaveCache::PeakBuffer::FreeEntries()
 {
+    m_levels.Clear();
     if (m_mapped)
         ::munmap(m_entries, m_mapped);
     else
@@ -219,6 +220,7 @@ bool WaveCache::PeakBuffer::GrowFrom(PeakBuffer& block, uint64_t points)
     m_points = points;
     m_flags |= kOwnsEntries;
     std::fill(m_entries + 3 * block.m_points, m_entries + 3 * points, kSilence);
+    block.m_levels.Clear();
     block.m_entries = nullptr;
     block.m_mapped = 0;
     block.m_points = 0;
@@ -640,17 +642,11 @@ uint64_t WaveCache::ResamplePeaks(PeakBuffer* buffer, const PeakBuffer* block)
             continue;
         }
         const uint64_t n = std::min(take, block->m_points - source);
-        float peak = out[0];
-        float mean = out[1];
-        double lows = 0;
-        for (uint64_t k = 0; k < n; ++k, in += 3) {
-            peak = std::max(peak, in[0]);
-            mean = std::max(mean, in[1]);
-            lows += in[2];
-        }
-        out[0] = peak;
-        out[1] = mean;
-        out[2] = float(lows / double(n));
+        PeakLevels::Fold fold { out[0], out[1], 0.0 };
+        block->m_levels.Add(block->m_entries, source, source + n, fold);
+        out[0] = fold.peak;
+        out[1] = fold.mean;
+        out[2] = float(fold.lows / double(n));
         source += n;
     }
     return buffer->m_points;

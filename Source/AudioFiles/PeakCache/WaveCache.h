@@ -7,6 +7,7 @@
 // written, so they are drawn as they grow.
 #pragma once
 
+#include "AudioFiles/PeakCache/PeakLevels.h"
 #include "AudioFiles/PeakCache/PeakScanner.h"
 #include "Foundation/Text/UString.h"
 #include <atomic>
@@ -106,6 +107,8 @@ public:
         float* m_entries = nullptr;
         uint32_t m_flags;
         size_t m_mapped = 0; // bytes of the entries' own mapping, 0 when they are allocated
+        // Coarser levels over the entries, for blocks whose entries no longer change.
+        PeakLevels m_levels;
     };
 
     // One pending request: a span of a file, the ratio it was asked at (blocks are always

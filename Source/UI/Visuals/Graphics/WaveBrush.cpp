@@ -5,6 +5,7 @@
 #include "Foundation/Text/TimeText.h"
 #include "ObjectModel/Threads/Dispatcher.h"
 #include "Session/Tracks/Region.h"
+#include "UI/Visuals/Graphics/GridPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,29 +103,30 @@ private:
 
 // One outline being built: vertices only where the level moves by more than half a pixel.
 struct Outline {
-    wxGraphicsPath path;
+    GridPath& path;
     int64_t lastIndex = 0;
     double lastY;
     double spacing;
 
-    Outline(wxGraphicsContext* gc, double height, double d) : path(gc->CreatePath()), lastY(height), spacing(d)
+    Outline(GridPath& target, double height, double d) : path(target), lastY(height), spacing(d)
     {
-        path.MoveToPoint(0, height);
+        path.Clear();
+        path.MoveTo(0, height);
     }
     void Add(int64_t i, double y)
     {
         if (std::fabs(y - lastY) <= 0.5)
             return;
         if (lastIndex + 1 < i)
-            path.AddLineToPoint(double(i - 1) * spacing, lastY);
-        path.AddLineToPoint(double(i) * spacing, y);
+            path.LineTo(double(i - 1) * spacing, lastY);
+        path.LineTo(double(i) * spacing, y);
         lastIndex = i;
         lastY = y;
     }
     void Finish(int64_t n, double height)
     {
-        path.AddLineToPoint(double(n) * spacing, lastY);
-        path.AddLineToPoint(double(n) * spacing, height);
+        path.LineTo(double(n) * spacing, lastY);
+        path.LineTo(double(n) * spacing, height);
     }
 };
 
@@ -142,30 +144,41 @@ bool& WaveformsPeakOnly()
     return on;
 }
 
+struct WaveBrush::Outlines {
+    GridPath paths[3]; // peak, average, lower
+    std::unique_ptr<LayerData> data[3];
+    std::unique_ptr<wxGraphicsPath> drawn[3];
+};
+
 WaveBrush::WaveBrush(Region* region, WaveBrushView* view) : Element(GetWaveBrushType()), m_region(region), m_view(view) { }
 
-WaveBrush::~WaveBrush() { ReleaseNatives(); }
-
-void WaveBrush::ReleaseNatives()
-{
-    const wxGraphicsPath* paths[3] = { m_peak.get(), m_average.get(), m_lower.get() };
-    for (int i = 0; i < 3; ++i) {
-        m_layerData[i].reset();
-        if (m_natives[i]) {
-            paths[i]->UnGetNativePath(m_natives[i]);
-            m_natives[i] = nullptr;
-        }
-    }
-}
+WaveBrush::~WaveBrush() = default;
 
 void WaveBrush::Reset()
 {
-    ReleaseNatives();
-    m_peak.reset();
-    m_average.reset();
-    m_lower.reset();
+    m_outlines.reset();
     m_cachedScale = 0;
     m_pending = false;
+}
+
+const wxGraphicsPath& WaveBrush::PathOf(wxGraphicsContext* gc, const void* native)
+{
+    int slot = 0;
+    while (slot < 2 && native != m_outlines->paths[slot].Get())
+        ++slot;
+    std::unique_ptr<wxGraphicsPath>& drawn = m_outlines->drawn[slot];
+    if (!drawn) {
+        drawn = std::make_unique<wxGraphicsPath>(gc->CreatePath());
+        const cairo_path_t* path = m_outlines->paths[slot].Get();
+        for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+            const cairo_path_data_t& point = path->data[i + 1];
+            if (path->data[i].header.type == CAIRO_PATH_MOVE_TO)
+                drawn->MoveToPoint(point.point.x, point.point.y);
+            else
+                drawn->AddLineToPoint(point.point.x, point.point.y);
+        }
+    }
+    return *drawn;
 }
 
 double WaveBrush::DbToAmplitude(double dB)
@@ -201,7 +214,7 @@ double WaveBrush::LevelToY(float level, float k, double height)
     return y > height ? height + 1 : y;
 }
 
-bool WaveBrush::GetLayers(wxGraphicsContext* gc, const Rect& rect, WaveTransform* transform, double gain, Layers& layers)
+bool WaveBrush::GetLayers(wxGraphicsContext*, const Rect& rect, WaveTransform* transform, double gain, Layers& layers)
 {
     layers = Layers();
     double s = m_view ? m_view->GetZoom() : 0;
@@ -226,31 +239,26 @@ bool WaveBrush::GetLayers(wxGraphicsContext* gc, const Rect& rect, WaveTransform
         || (transform && transform->HasChanged(this));
     if (rebuild) {
         m_cachedGain = gain;
-        BuildPaths(gc, rect, transform, s);
+        BuildPaths(rect, transform, s);
     }
 
     if (m_cachedStart >= 0 && m_cachedStart != shape.offset)
         layers.shift = -double(Trunc(double(int64_t(shape.offset) - m_cachedStart) * m_cachedScale));
-    if (m_peak) {
-        auto add = [&](const wxGraphicsPath& path, int32_t offset) {
-            const int slot = &path == m_peak.get() ? 0 : &path == m_average.get() ? 1 : 2;
-            void*& native = m_natives[slot];
-            if (!native)
-                native = path.GetNativePath();
-            layers.natives[layers.count] = native;
-            layers.data[layers.count] = &m_layerData[slot];
-            layers.paths[layers.count] = &path;
+    if (m_outlines) {
+        auto add = [&](int slot, int32_t offset) {
+            layers.natives[layers.count] = m_outlines->paths[slot].Get();
+            layers.data[layers.count] = &m_outlines->data[slot];
             layers.offsets[layers.count++] = offset;
         };
         if (s >= 2.0) {
-            add(*m_peak, 12);
-            add(*m_lower, 6);
+            add(0, 12);
+            add(2, 6);
         } else if (!WaveformsPeakOnly()) {
-            add(*m_peak, 10);
-            add(*m_average, 12);
-            add(*m_lower, 14);
+            add(0, 10);
+            add(1, 12);
+            add(2, 14);
         } else {
-            add(*m_peak, 14);
+            add(0, 14);
         }
     }
     return true;
@@ -266,7 +274,7 @@ bool WaveBrush::Draw(wxGraphicsContext* gc, const Rect& rect, int32_t colourCode
         gc->Translate(layers.shift, 0);
     for (int i = 0; i < layers.count; ++i) {
         gc->SetBrush(m_view->GetRegionBrush(gc, colourCode, shade + layers.offsets[i]));
-        gc->FillPath(*layers.paths[i], wxODDEVEN_RULE);
+        gc->FillPath(PathOf(gc, layers.natives[i]), wxODDEVEN_RULE);
     }
     if (layers.shift != 0)
         gc->Translate(-layers.shift, 0);
@@ -274,7 +282,7 @@ bool WaveBrush::Draw(wxGraphicsContext* gc, const Rect& rect, int32_t colourCode
     return true;
 }
 
-void WaveBrush::BuildPaths(wxGraphicsContext* gc, const Rect& rect, WaveTransform* transform, double s)
+void WaveBrush::BuildPaths(const Rect& rect, WaveTransform* transform, double s)
 {
     m_cachedHeight = rect.height;
     if (rect.height == 0)
@@ -317,7 +325,15 @@ void WaveBrush::BuildPaths(wxGraphicsContext* gc, const Rect& rect, WaveTransfor
     const double height = rect.height;
     const float range = RangeOf(height);
     const float k = float(height / range);
-    Outline peak(gc, height, d), average(gc, height, d), lower(gc, height, d);
+    // The outlines are rebuilt in place: their data goes, their arrays stay.
+    if (!m_outlines)
+        m_outlines = std::make_unique<Outlines>();
+    for (int i = 0; i < 3; ++i) {
+        m_outlines->data[i].reset();
+        m_outlines->drawn[i].reset();
+    }
+    Outline peak(m_outlines->paths[0], height, d), average(m_outlines->paths[1], height, d),
+        lower(m_outlines->paths[2], height, d);
     GainRamps ramps(*m_region, r, s, f, skipMs);
     const bool averages = s < 2.0;
     const bool adjust = transform && !transform->IsBypassed();
@@ -338,16 +354,6 @@ void WaveBrush::BuildPaths(wxGraphicsContext* gc, const Rect& rect, WaveTransfor
     peak.Finish(n, height);
     average.Finish(n, height);
     lower.Finish(n, height);
-    ReleaseNatives();
-    if (!m_peak) {
-        m_peak = std::make_unique<wxGraphicsPath>(peak.path);
-        m_average = std::make_unique<wxGraphicsPath>(average.path);
-        m_lower = std::make_unique<wxGraphicsPath>(lower.path);
-    } else {
-        *m_peak = peak.path;
-        *m_average = average.path;
-        *m_lower = lower.path;
-    }
     ++m_builds;
     buffer->Release();
 }

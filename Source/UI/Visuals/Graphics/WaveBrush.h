@@ -56,8 +56,7 @@ public:
         virtual ~LayerData() = default;
     };
     struct Layers {
-        const wxGraphicsPath* paths[3] = {};
-        // The native paths of paths (Cairo's cairo_path_t), kept with the outlines.
+        // The outlines as Cairo's cairo_path_t, kept by the brush until they are rebuilt.
         const void* natives[3] = {};
         // The caller's data for each native path, empty until it sets it.
         std::unique_ptr<LayerData>* data[3] = {};
@@ -77,7 +76,7 @@ public:
     void Reset();
 
     bool IsPending() const { return m_pending; }
-    bool HasOutlines() const { return m_peak != nullptr; }
+    bool HasOutlines() const { return m_outlines != nullptr; }
     int32_t GetCachedStart() const { return m_cachedStart; }
     int32_t GetCachedLength() const { return m_cachedLength; }
     // How many times the outlines were built from peaks.
@@ -92,18 +91,18 @@ public:
     static double AmplitudeToDb(double amplitude);
 
 private:
-    void BuildPaths(wxGraphicsContext* gc, const Rect& rect, WaveTransform* transform, double s);
-    // Drops the native copies of the outlines.
-    void ReleaseNatives();
+    struct Outlines;
+    void BuildPaths(const Rect& rect, WaveTransform* transform, double s);
+    // The outline of a layer as a path of the context, made on first use.
+    const wxGraphicsPath& PathOf(wxGraphicsContext* gc, const void* native);
 
     Region* m_region;
     WaveBrushView* m_view;
     bool m_pending = false;
     uint32_t m_pendingSince = 0;
-    std::unique_ptr<wxGraphicsPath> m_peak, m_average, m_lower;
-    // Copies of m_peak, m_average and m_lower in the renderer's own form, made on first use.
-    void* m_natives[3] = {};
-    std::unique_ptr<LayerData> m_layerData[3]; // a caller's, for each of m_natives
+    // Peak, average and lower outlines in Cairo's path data, with a caller's data for each and
+    // the context paths Draw fills.
+    std::unique_ptr<Outlines> m_outlines;
     double m_cachedHeight = 0;
     double m_cachedScale = 0;
     double m_cachedStretch = 0;
