@@ -621,10 +621,13 @@ int WaveCache::GetPeaks(PeakBuffer* buffer, N::Element* cookie)
     return result;
 }
 
-uint64_t WaveCache::ResamplePeaks(PeakBuffer* buffer, const PeakBuffer* block)
+uint64_t WaveCache::ResamplePeaks(PeakBuffer* buffer, PeakBuffer* block)
 {
     if (!buffer->m_entries || !buffer->OwnsEntries())
         return 0;
+    // A wide fold of a final block reads its levels, built by the first such fold.
+    if (block->m_final && block->m_ratio >= 2.0 * PeakLevels::kFactor * buffer->m_ratio)
+        std::call_once(block->m_levelsBuilt, [block] { block->m_levels.Build(block->m_entries, block->m_points); });
     PeakScanner::Stepper stepper(block->m_ratio / buffer->m_ratio);
     uint64_t source = 0;
     uint64_t point = 0;

@@ -107,7 +107,10 @@ public:
         float* m_entries = nullptr;
         uint32_t m_flags;
         size_t m_mapped = 0; // bytes of the entries' own mapping, 0 when they are allocated
-        // Coarser levels over the entries, for blocks whose entries no longer change.
+        // Coarser levels over the entries, built on the first wide fold of a block whose
+        // entries no longer change (final, set before the block is published).
+        bool m_final = false;
+        std::once_flag m_levelsBuilt;
         PeakLevels m_levels;
     };
 
@@ -233,7 +236,7 @@ private:
     static bool IsNearRatio(double ratio, double target); // within 1 %
 
     int GetVirtualPeaks(PeakBuffer* buffer, WaveRegion* region);
-    static uint64_t ResamplePeaks(PeakBuffer* buffer, const PeakBuffer* block);
+    static uint64_t ResamplePeaks(PeakBuffer* buffer, PeakBuffer* block);
     uint64_t ComputePeaks(PeakBuffer* buffer, AudioFile* reader, int32_t from, int32_t to);
     void Request(std::unique_ptr<PeakRequest> request);
     void QueueRequest(std::unique_ptr<PeakRequest> request);

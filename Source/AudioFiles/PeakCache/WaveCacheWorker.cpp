@@ -220,9 +220,8 @@ void WaveCache::ServeRequest(const PeakRequest& request)
         DropReader();
     }
     readerLock.unlock();
-    // Its entries are final from here: the levels that wide zooms fold are built once, before
-    // any caller sees the block.
-    block->m_levels.Build(block->m_entries, block->m_points);
+    // Its entries are final from here, before any caller sees the block.
+    block->m_final = true;
 
     bool stored = false;
     {
