@@ -1,0 +1,32 @@
+// Text of the track view's rows and ruler drawn and measured at the cost of the text alone.
+#pragma once
+
+#include <wx/dc.h>
+#include <wx/font.h>
+#include <wx/string.h>
+
+#include <string>
+#include <unordered_map>
+
+namespace TrackViewText {
+
+// A single line at (x, y) in the device context's font and text colour: straight through its
+// graphics context when it has one, which gives the pixels of DrawText without the measuring
+// wxGCDC does for its bounding box (which the view never reads).
+void DrawLine(wxDC& dc, const wxString& text, int x, int y);
+
+// Widths of texts in one font, measured once each: the cache is emptied when the font changes
+// or it grows past its bound.
+class Widths {
+public:
+    static constexpr size_t kBound = 4096;
+    // The width of text in the device context's font.
+    int Get(wxDC& dc, const wxString& text);
+
+private:
+    wxFont m_font; // the font measured in (a reference, so its data stays while kept)
+    wxString m_description; // its description
+    std::unordered_map<std::wstring, int> m_widths;
+};
+
+} // namespace TrackViewText
