@@ -43,16 +43,13 @@ struct NameLayouts {
         wxString block;
         wxRect place;
     };
-    wxString font; // the name font's description
+    TrackViewText::FontKey font; // the name font
     std::unordered_map<std::wstring, Placed> names;
 
     const Placed& Get(wxDC& dc, const wxString& name, const wxRect& text, int ellipsized, int flags)
     {
-        const wxString desc = dc.GetFont().GetNativeFontInfoDesc();
-        if (desc != font) {
+        if (font.Changed(dc.GetFont()))
             names.clear();
-            font = desc;
-        }
         std::wstring key = name.ToStdWstring();
         for (int n : { ellipsized, text.width, text.height, flags }) {
             key += L'\n';

@@ -1,9 +1,91 @@
 #include "TrackView/TrackViewText.h"
 
+#include <cairo.h>
+#include <pango/pangocairo.h>
 #include <wx/dcgraph.h>
+#include <wx/fontutil.h>
 #include <wx/graphics.h>
 
+#include <cmath>
+
 namespace TrackViewText {
+
+bool FontKey::Changed(const wxFont& font)
+{
+    if (font.GetRefData() == m_font.GetRefData())
+        return false;
+    const wxString description = font.IsOk() ? font.GetNativeFontInfoDesc() : wxString();
+    m_font = font;
+    const bool changed = description != m_description;
+    m_description = description;
+    return changed;
+}
+
+namespace {
+
+// Pango layouts of the lines drawn, per text in one font, so that a text is shaped once and
+// only drawn afterwards. A layout that does not measure what the graphics context measures
+// (a font the context scales) is kept as null: that text is drawn by the context. Emptied when
+// the font changes or it grows past its bound.
+class Layouts {
+public:
+    static constexpr size_t kBound = 1024;
+
+    ~Layouts() { Clear(); }
+
+    // The layout of text in font, updated for the context; null where the context draws it.
+    PangoLayout* Get(cairo_t* cr, wxGraphicsContext* gc, const wxFont& font, const wxString& text)
+    {
+        if (m_font.Changed(font))
+            Clear();
+        std::wstring key = text.ToStdWstring();
+        auto found = m_layouts.find(key);
+        if (found == m_layouts.end()) {
+            if (m_layouts.size() >= kBound)
+                Clear();
+            found = m_layouts.emplace(std::move(key), Make(cr, gc, font, text)).first;
+        }
+        if (found->second)
+            pango_cairo_update_layout(cr, found->second);
+        return found->second;
+    }
+
+private:
+    static PangoLayout* Make(cairo_t* cr, wxGraphicsContext* gc, const wxFont& font, const wxString& text)
+    {
+        const wxNativeFontInfo* info = font.GetNativeFontInfo();
+        const wxCharBuffer utf8 = text.utf8_str();
+        if (!info || !info->description || !utf8 || font.GetUnderlined() || font.GetStrikethrough())
+            return nullptr;
+        PangoLayout* layout = pango_cairo_create_layout(cr);
+        pango_layout_set_font_description(layout, info->description);
+        pango_layout_set_text(layout, utf8, int(utf8.length()));
+        int width = 0, height = 0;
+        pango_layout_get_pixel_size(layout, &width, &height);
+        double w = 0, h = 0;
+        gc->GetTextExtent(text, &w, &h);
+        if (double(width) != w || double(height) != h) {
+            g_object_unref(layout);
+            return nullptr;
+        }
+        return layout;
+    }
+
+    void Clear()
+    {
+        for (auto& entry : m_layouts)
+            if (entry.second)
+                g_object_unref(entry.second);
+        m_layouts.clear();
+    }
+
+    FontKey m_font;
+    std::unordered_map<std::wstring, PangoLayout*> m_layouts;
+};
+
+Layouts g_layouts;
+
+} // namespace
 
 void DrawLine(wxDC& dc, const wxString& text, int x, int y)
 {
@@ -16,20 +98,23 @@ void DrawLine(wxDC& dc, const wxString& text, int x, int y)
         dc.DrawText(text, x, y);
         return;
     }
-    gc->DrawText(text, x, y);
+    auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
+    PangoLayout* layout = cr ? g_layouts.Get(cr, gc, dc.GetFont(), text) : nullptr;
+    if (!layout) {
+        gc->DrawText(text, x, y);
+        return;
+    }
+    // As the context draws a line: the text colour as the source, the layout's top left at (x, y).
+    const wxColour& colour = dc.GetTextForeground();
+    cairo_set_source_rgba(cr, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0, colour.Alpha() / 255.0);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
 }
 
 int Widths::Get(wxDC& dc, const wxString& text)
 {
-    // The same font object is the common case; another one is compared by its description.
-    const wxFont& font = dc.GetFont();
-    if (font.GetRefData() != m_font.GetRefData()) {
-        const wxString description = font.IsOk() ? font.GetNativeFontInfoDesc() : wxString();
-        if (description != m_description)
-            m_widths.clear();
-        m_font = font;
-        m_description = description;
-    }
+    if (m_font.Changed(dc.GetFont()))
+        m_widths.clear();
     std::wstring key = text.ToStdWstring();
     auto found = m_widths.find(key);
     if (found != m_widths.end())

@@ -1,4 +1,5 @@
-// Text of the track view's rows and ruler drawn and measured at the cost of the text alone.
+// Text of the track view's rows and ruler drawn and measured at the cost of the text alone: a
+// text drawn again is not shaped again, a width asked again is not measured again.
 #pragma once
 
 #include <wx/dc.h>
@@ -15,6 +16,18 @@ namespace TrackViewText {
 // wxGCDC does for its bounding box (which the view never reads).
 void DrawLine(wxDC& dc, const wxString& text, int x, int y);
 
+// The font texts are kept for: the same font object is the common case; another one is
+// compared by its description.
+class FontKey {
+public:
+    // Whether font differs from the font of the last call.
+    bool Changed(const wxFont& font);
+
+private:
+    wxFont m_font; // a reference, so the data compared stays while kept
+    wxString m_description;
+};
+
 // Widths of texts in one font, measured once each: the cache is emptied when the font changes
 // or it grows past its bound.
 class Widths {
@@ -24,8 +37,7 @@ public:
     int Get(wxDC& dc, const wxString& text);
 
 private:
-    wxFont m_font; // the font measured in (a reference, so its data stays while kept)
-    wxString m_description; // its description
+    FontKey m_font; // the font measured in
     std::unordered_map<std::wstring, int> m_widths;
 };
 
