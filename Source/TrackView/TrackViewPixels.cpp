@@ -34,6 +34,19 @@ inline uint32_t AddPixel(uint32_t x, uint32_t y)
     return (rb & 0xFF00FF) | (ag & 0xFF00FF) << 8;
 }
 
+// floor and ceil of a value within ±1e8, inline: without SSE4.1 the library's are calls.
+inline int FloorInt(double v)
+{
+    const int i = int(v);
+    return i - (double(i) > v);
+}
+
+inline int CeilInt(double v)
+{
+    const int i = int(v);
+    return i + (double(i) < v);
+}
+
 bool IsWhole(double v) { return v == std::floor(v) && std::fabs(v) < 1e8; }
 
 // A colour premultiplied by its alpha, as a native-endian ARGB32 pixel.
@@ -300,13 +313,20 @@ bool PixelTarget::FillGraphs(const Graph* graphs, int count, int left, int right
         maxX = std::max(maxX, layer.last);
     }
     const Box& clip = m_clip.front();
-    const int x1 = std::max({ clip.x1 - m_dx, left, int(std::max(-1e8, std::floor(minX))) });
-    const int x2 = std::min({ clip.x2 - m_dx, right, int(std::min(1e8, std::ceil(maxX))) });
+    const int x1 = std::max({ clip.x1 - m_dx, left, FloorInt(std::max(-1e8, minX)) });
+    const int x2 = std::min({ clip.x2 - m_dx, right, CeilInt(std::min(1e8, maxX)) });
+    double lowestBottom = HUGE_VAL;
+    for (int i = 0; i < count; ++i)
+        lowestBottom = std::min(lowestBottom, layers[i].bottom);
     double tops[3][kSamples];
-    // Per layer: the first row it touches, the first row it covers whole (down to its bottom).
-    int touched[3], whole[3];
+    // Per layer: the first row it touches, the first row it covers whole (down to its bottom)
+    // and hides what lies under, and the first row it covers whole whatever its alpha.
+    int touched[3], whole[3], full[3];
     for (int column = x1; column < x2; ++column) {
         int y1 = INT_MAX, y2 = INT_MIN;
+        // From this row on (above every bottom) each layer covers the pixel whole or not at
+        // all, so that equal pixels give equal results.
+        int allFull = INT_MIN;
         for (int i = 0; i < count; ++i) {
             double highest = HUGE_VAL, lowest = -HUGE_VAL;
             for (int j = 0; j < kSamples; ++j) {
@@ -316,18 +336,27 @@ bool PixelTarget::FillGraphs(const Graph* graphs, int count, int left, int right
             }
             const double bottom = layers[i].bottom;
             if (!(highest < bottom)) {
-                touched[i] = whole[i] = INT_MAX;
+                touched[i] = whole[i] = full[i] = INT_MAX;
                 continue;
             }
-            touched[i] = int(std::floor(std::max(highest, -1e8)));
-            whole[i] = layers[i].opaque && lowest <= bottom ? int(std::ceil(lowest)) : INT_MAX;
+            touched[i] = FloorInt(std::max(highest, -1e8));
+            full[i] = lowest <= bottom ? CeilInt(std::max(lowest, -1e8)) : INT_MAX;
+            whole[i] = layers[i].opaque ? full[i] : INT_MAX;
+            allFull = std::max(allFull, full[i]);
             y1 = std::min(y1, touched[i]);
-            y2 = std::max(y2, int(std::ceil(std::min(bottom, 1e8))));
+            y2 = std::max(y2, CeilInt(std::min(bottom, 1e8)));
         }
         y1 = std::max(y1, clip.y1 - m_dy);
         y2 = std::min(y2, clip.y2 - m_dy);
+        uint32_t before = 0, after = 0;
+        bool remembered = false;
         for (int row = y1; row < y2; ++row) {
             uint32_t& pixel = reinterpret_cast<uint32_t*>(m_data + size_t(row + m_dy) * size_t(m_stride))[column + m_dx];
+            const bool same = row >= allFull && row + 1 <= lowestBottom;
+            if (same && remembered && pixel == before) {
+                pixel = after;
+                continue;
+            }
             // The last layer that covers the pixel whole hides the ones before.
             int first = 0;
             uint32_t value = pixel;
@@ -340,6 +369,11 @@ bool PixelTarget::FillGraphs(const Graph* graphs, int count, int left, int right
             for (int i = first; i < count; ++i) {
                 if (row < touched[i])
                     continue;
+                // Below every sample's top and above the bottom: all four samples cover it.
+                if (row >= full[i] && row + 1 <= layers[i].bottom) {
+                    value = OverMasked(layers[i].colour, 255, value);
+                    continue;
+                }
                 double covered = 0;
                 const double floorY = std::min(layers[i].bottom, row + 1.0);
                 for (int j = 0; j < kSamples; ++j)
@@ -347,6 +381,11 @@ bool PixelTarget::FillGraphs(const Graph* graphs, int count, int left, int right
                 const uint32_t coverage = uint32_t(covered * (255.0 / kSamples) + 0.5);
                 if (coverage > 0)
                     value = OverMasked(layers[i].colour, coverage, value);
+            }
+            if (same) {
+                before = pixel;
+                after = value;
+                remembered = true;
             }
             pixel = value;
         }

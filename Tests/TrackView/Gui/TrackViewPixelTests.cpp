@@ -143,60 +143,65 @@ TEST(TrackViewPixels, TheAreaUnderAGraphMatchesCairosFillWithinAnEdgesAntialiasi
         cairo_new_path(cr);
         return copy;
     };
-    Canvas direct(true), drawn(true);
-    cairo_path_t* first = path(drawn.cr, outline, std::size(outline));
-    cairo_path_t* second = path(drawn.cr, lower, std::size(lower));
-    const uint32_t colours[2] = { PixelTarget::Rgba(250, 220, 30), PixelTarget::Rgba(30, 60, 200) };
-    PixelTarget pixels;
-    ASSERT_TRUE(pixels.Open(direct.cr));
-    const PixelTarget::Graph graphs[2] = { { first, 1.5, -1, colours[0] }, { second, 1.5, -1, colours[1] } };
-    ASSERT_TRUE(pixels.FillGraphs(graphs, 2, -1000, 1000));
-    pixels.Close();
-    cairo_set_fill_rule(drawn.cr, CAIRO_FILL_RULE_EVEN_ODD);
-    for (int i = 0; i < 2; ++i) {
-        cairo_save(drawn.cr);
-        cairo_translate(drawn.cr, 1.5, -1);
-        cairo_append_path(drawn.cr, i == 0 ? first : second);
-        cairo_restore(drawn.cr);
-        SetSource(drawn.cr, colours[i]);
-        cairo_fill(drawn.cr);
-    }
-    // Inside and outside the same pixels (but for rounding): only where Cairo's own pixel is
-    // an edge (it differs from a neighbour) may the coverage differ, by what the antialiasing of
-    // an edge allows.
-    cairo_surface_flush(direct.surface);
-    cairo_surface_flush(drawn.surface);
-    auto channelGap = [](uint32_t p, uint32_t q) {
-        int d = 0;
-        for (int shift = 0; shift < 32; shift += 8)
-            d = std::max(d, std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)));
-        return d;
-    };
-    int edges = 0;
-    for (int y = 1; y + 1 < kHeight; ++y)
-        for (int x = 1; x + 1 < kWidth; ++x) {
-            const uint32_t mine = direct.Row(y)[x], cairos = drawn.Row(y)[x];
-            const int gap = channelGap(mine, cairos);
-            if (gap <= 2)
-                continue;
-            bool edge = false;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    edge = edge || channelGap(drawn.Row(y + dy)[x + dx], cairos) > 2;
-            EXPECT_TRUE(edge) << "at " << x << "," << y;
-            EXPECT_LE(gap, 64) << "at " << x << "," << y;
-            ++edges;
+    Canvas scratch(true);
+    cairo_path_t* first = path(scratch.cr, outline, std::size(outline));
+    cairo_path_t* second = path(scratch.cr, lower, std::size(lower));
+    // Opaque layers, and translucent ones, whose covered pixels blend with what lies under.
+    for (const int alpha : { 255, 144 }) {
+        Canvas direct(true), drawn(true);
+        const uint32_t colours[2] = { PixelTarget::Rgba(250, 220, 30, alpha), PixelTarget::Rgba(30, 60, 200, alpha) };
+        PixelTarget pixels;
+        ASSERT_TRUE(pixels.Open(direct.cr));
+        const PixelTarget::Graph graphs[2] = { { first, 1.5, -1, colours[0] }, { second, 1.5, -1, colours[1] } };
+        ASSERT_TRUE(pixels.FillGraphs(graphs, 2, -1000, 1000));
+        pixels.Close();
+        cairo_set_fill_rule(drawn.cr, CAIRO_FILL_RULE_EVEN_ODD);
+        for (int i = 0; i < 2; ++i) {
+            cairo_save(drawn.cr);
+            cairo_translate(drawn.cr, 1.5, -1);
+            cairo_append_path(drawn.cr, i == 0 ? first : second);
+            cairo_restore(drawn.cr);
+            SetSource(drawn.cr, colours[i]);
+            cairo_fill(drawn.cr);
         }
-    EXPECT_GT(edges, 0); // the two differ at the edges, so the comparison sees the fill
+        // Inside and outside the same pixels (but for rounding): only where Cairo's own pixel is
+        // an edge (it differs from a neighbour) may the coverage differ, by what the antialiasing of
+        // an edge allows.
+        cairo_surface_flush(direct.surface);
+        cairo_surface_flush(drawn.surface);
+        auto channelGap = [](uint32_t p, uint32_t q) {
+            int d = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+                d = std::max(d, std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)));
+            return d;
+        };
+        int edges = 0;
+        for (int y = 1; y + 1 < kHeight; ++y)
+            for (int x = 1; x + 1 < kWidth; ++x) {
+                const uint32_t mine = direct.Row(y)[x], cairos = drawn.Row(y)[x];
+                const int gap = channelGap(mine, cairos);
+                if (gap <= 2)
+                    continue;
+                bool edge = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        edge = edge || channelGap(drawn.Row(y + dy)[x + dx], cairos) > 2;
+                EXPECT_TRUE(edge) << "alpha " << alpha << " at " << x << "," << y;
+                EXPECT_LE(gap, 64) << "alpha " << alpha << " at " << x << "," << y;
+                ++edges;
+            }
+        EXPECT_GT(edges, 0); // the two differ at the edges, so the comparison sees the fill
+    }
 
     // A path of another kind is left to Cairo.
-    cairo_move_to(drawn.cr, 0, 30);
-    cairo_curve_to(drawn.cr, 5, 0, 10, 0, 15, 30);
-    cairo_close_path(drawn.cr);
-    cairo_path_t* curved = cairo_copy_path(drawn.cr);
-    cairo_new_path(drawn.cr);
-    ASSERT_TRUE(pixels.Open(direct.cr));
-    const PixelTarget::Graph bent { curved, 0, 0, colours[0] };
+    cairo_move_to(scratch.cr, 0, 30);
+    cairo_curve_to(scratch.cr, 5, 0, 10, 0, 15, 30);
+    cairo_close_path(scratch.cr);
+    cairo_path_t* curved = cairo_copy_path(scratch.cr);
+    cairo_new_path(scratch.cr);
+    PixelTarget pixels;
+    ASSERT_TRUE(pixels.Open(scratch.cr));
+    const PixelTarget::Graph bent { curved, 0, 0, PixelTarget::Rgba(250, 220, 30) };
     EXPECT_FALSE(pixels.FillGraphs(&bent, 1, -1000, 1000));
     pixels.Close();
     for (cairo_path_t* p : { first, second, curved })
