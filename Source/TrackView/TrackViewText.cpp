@@ -6,7 +6,7 @@
 #include <wx/fontutil.h>
 #include <wx/graphics.h>
 
-#include <cmath>
+#include <vector>
 
 namespace TrackViewText {
 
@@ -23,12 +23,13 @@ bool FontKey::Changed(const wxFont& font)
 
 namespace {
 
-// Pango layouts of the lines drawn, per text in one font, so that a text is shaped once and
-// only drawn afterwards. A layout that does not measure what the graphics context measures
-// (a font the context scales) is kept as null: that text is drawn by the context. Emptied when
-// the font changes or it grows past its bound.
+// Pango layouts of the lines drawn, per font and text, so that a text is shaped once and only
+// drawn afterwards. A layout that does not measure what the graphics context measures (a font
+// the context scales) is kept as null: that text is drawn by the context. The fonts are told
+// apart as FontKey does; all is emptied when there are more fonts or texts than the bounds.
 class Layouts {
 public:
+    static constexpr size_t kFonts = 8;
     static constexpr size_t kBound = 1024;
 
     ~Layouts() { Clear(); }
@@ -36,14 +37,13 @@ public:
     // The layout of text in font, updated for the context; null where the context draws it.
     PangoLayout* Get(cairo_t* cr, wxGraphicsContext* gc, const wxFont& font, const wxString& text)
     {
-        if (m_font.Changed(font))
-            Clear();
+        Font& kept = FontOf(font);
         std::wstring key = text.ToStdWstring();
-        auto found = m_layouts.find(key);
-        if (found == m_layouts.end()) {
-            if (m_layouts.size() >= kBound)
-                Clear();
-            found = m_layouts.emplace(std::move(key), Make(cr, gc, font, text)).first;
+        auto found = kept.layouts.find(key);
+        if (found == kept.layouts.end()) {
+            if (kept.layouts.size() >= kBound)
+                Clear(kept);
+            found = kept.layouts.emplace(std::move(key), Make(cr, gc, font, text)).first;
         }
         if (found->second)
             pango_cairo_update_layout(cr, found->second);
@@ -51,6 +51,29 @@ public:
     }
 
 private:
+    struct Font {
+        wxFont font; // a reference, so the data compared stays while kept
+        wxString description;
+        std::unordered_map<std::wstring, PangoLayout*> layouts;
+    };
+
+    Font& FontOf(const wxFont& font)
+    {
+        for (Font& kept : m_fonts)
+            if (kept.font.GetRefData() == font.GetRefData())
+                return kept;
+        const wxString description = font.GetNativeFontInfoDesc();
+        for (Font& kept : m_fonts)
+            if (kept.description == description) {
+                kept.font = font;
+                return kept;
+            }
+        if (m_fonts.size() >= kFonts)
+            Clear();
+        m_fonts.push_back(Font { font, description, {} });
+        return m_fonts.back();
+    }
+
     static PangoLayout* Make(cairo_t* cr, wxGraphicsContext* gc, const wxFont& font, const wxString& text)
     {
         const wxNativeFontInfo* info = font.GetNativeFontInfo();
@@ -71,16 +94,22 @@ private:
         return layout;
     }
 
-    void Clear()
+    static void Clear(Font& kept)
     {
-        for (auto& entry : m_layouts)
+        for (auto& entry : kept.layouts)
             if (entry.second)
                 g_object_unref(entry.second);
-        m_layouts.clear();
+        kept.layouts.clear();
     }
 
-    FontKey m_font;
-    std::unordered_map<std::wstring, PangoLayout*> m_layouts;
+    void Clear()
+    {
+        for (Font& kept : m_fonts)
+            Clear(kept);
+        m_fonts.clear();
+    }
+
+    std::vector<Font> m_fonts;
 };
 
 Layouts g_layouts;
