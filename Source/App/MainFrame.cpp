@@ -67,6 +67,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_CHAR_HOOK(MainFrame::OnCharHook)
     EVT_TOOL_ENTER(wxID_ANY, MainFrame::UpdateUndoToolHelp)
     EVT_TIMER(MainFrame::kHousekeepingTimerId, MainFrame::OnTimer)
+    EVT_TIMER(MainFrame::kDocumentSaveTimerId, MainFrame::OnDocumentSaveTimer)
     // Events other threads and parts queue to the frame.
     EVT_COMMAND(wxID_ANY, ResetViewEvent, MainFrame::OnResetViewEvent)
     EVT_COMMAND(wxID_ANY, MidiSetupChangedEvent, MainFrame::OnMidiDevicesChanged)

@@ -85,6 +85,7 @@ class MainFrame : public wxFrame {
 public:
     // Ids the constructor gives its timers and menus.
     static constexpr int kHousekeepingTimerId = 5000;
+    static constexpr int kDocumentSaveTimerId = 5001;
     static constexpr int kFirstTemplateId = 6024;
     static constexpr int kLastTemplateId = 6124;
     // New from the default entry (Ctrl+Shift+N).
@@ -319,6 +320,10 @@ private:
     void ContinueClose();
     // Takes the rendered document file in once its render has ended.
     void FinishDocumentSave();
+    // Finishes the document's save once its render has ended, or looks again shortly.
+    void CheckDocumentSave();
+    void OnDocumentSaveTimer(wxTimerEvent&) { CheckDocumentSave(); }
+    static constexpr int kDocumentSaveRetry = 20; // ms
     void OnFileSave(wxCommandEvent& event);
     // Save As... and Save As Template...
     void OnSaveAs(wxCommandEvent& event);
@@ -433,6 +438,8 @@ private:
     // The opened audio document being rendered: its temporary file and the document's path.
     wxString m_documentSaveTemp;
     wxString m_documentSaveTarget;
+    // Looks again for the render's end when its progress ended before its thread did.
+    wxTimer m_documentSaveTimer;
     // Shift was held at start and there was no backup: no stored window state this time.
     bool m_cleanStart = false;
 

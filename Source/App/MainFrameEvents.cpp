@@ -62,6 +62,7 @@ MainFrame::~MainFrame()
 {
     m_beingDestroyed = true;
     m_housekeepingTimer.Stop();
+    m_documentSaveTimer.Stop();
     m_cardMonitor.Stop();
     m_colorSchemeWatch.reset();
     m_transport.Stop();

@@ -238,8 +238,7 @@ void MainFrame::OnProgressFinished(wxCommandEvent&)
 {
     if (m_view)
         m_view->Refresh(false);
-    if (IsDocumentSaveRunning() && !IsExporting(m_transport))
-        FinishDocumentSave();
+    CheckDocumentSave();
     // Only the command-line export's own run ends the program; the tick closes once it is over.
     if (m_commandLineExport || m_closePending) {
         m_closePending = true;
@@ -359,6 +358,18 @@ void MainFrame::WaitForDocumentSave()
     // The render's progress ends here; its notice then finds the document saved.
     ProcessProgressOnIdle();
     FinishDocumentSave();
+}
+
+void MainFrame::CheckDocumentSave()
+{
+    if (!IsDocumentSaveRunning())
+        return;
+    // The render's progress ends just before its thread does: until the thread is done the
+    // file may still be written, so look again shortly.
+    if (IsExporting(m_transport))
+        m_documentSaveTimer.StartOnce(kDocumentSaveRetry);
+    else
+        FinishDocumentSave();
 }
 
 void MainFrame::FinishDocumentSave()

@@ -71,6 +71,7 @@ MainFrame::MainFrame()
     , m_fileHistory(9, wxID_FILE1)
     , m_backupOwner("-")
     , m_housekeepingTimer(this, kHousekeepingTimerId)
+    , m_documentSaveTimer(this, kDocumentSaveTimerId)
 {
     FontCache::RegisterResourceFont(
         QuoteString(UString("Quilly-Icons-10")), UString("Quilly-Icons-10") + UString(".ttf"), "normal", "normal");

@@ -566,3 +566,30 @@ TEST_F(FrameEventsTest, SavingAnOpenedAudioDocumentRendersBesideItAndReplacesIt)
     frame->SetSourceDocument(wxString(), nullptr);
     Session::GetCurrent()->Reset(true);
 }
+
+TEST_F(FrameEventsTest, ADocumentSaveWhoseProgressEndsBeforeItsRenderIsDoneFinishesOnceTheRenderIs)
+{
+    const std::string folder = TestSupport::GetTestHome() + "/Early";
+    const std::string document = OpenToneSession(folder, "Take", 1);
+    AudioFile* file = AudioPool::Get()->FindFile(UString(document), false);
+    ASSERT_NE(file, nullptr);
+    frame->SetSourceDocument(wxString::FromUTF8(document), file);
+    // No progress window, so the render's own end sends no notice: the one notice comes while
+    // the render's thread still runs, as it does when that thread is slow to end.
+    GetPromptHooks().CreateProgressHandler = [](const wxString&) {};
+    Tick();
+    Edit();
+    wxCommandEvent command(wxEVT_MENU, wxID_SAVE);
+    frame->GetEventHandler()->ProcessEvent(command);
+    ASSERT_TRUE(frame->IsDocumentSaveRunning());
+    wxCommandEvent ended(ProgressFinishedEvent, 0);
+    frame->GetEventHandler()->ProcessEvent(ended);
+    ASSERT_TRUE(AppTest::WaitFor([&] { return !frame->IsDocumentSaveRunning(); }, 20000));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Audio/.Take.saving.wav"));
+    EXPECT_FALSE(frame->HasUnsavedChanges());
+    EXPECT_EQ(AppTest::Run("test \"$(soxi -c '" + document + "')\" = 2"), 0);
+
+    GetPromptHooks().CreateProgressHandler = nullptr;
+    frame->SetSourceDocument(wxString(), nullptr);
+    Session::GetCurrent()->Reset(true);
+}
