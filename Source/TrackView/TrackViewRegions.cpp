@@ -589,9 +589,9 @@ const wxGraphicsPen& TrackView::RegionPen(double width, int hue, int style)
         if (one) {
             bucket.penColours[style] = colour;
             bucket.penPixels[style] = PixelColour(colour);
-        }
-        else
+        } else {
             bucket.wideWidths[style] = width;
+        }
     }
     return pen;
 }

@@ -11,9 +11,9 @@
 
 namespace TrackViewText {
 
-// A single line at (x, y) in the device context's font and text colour: straight through its
-// graphics context when it has one, which gives the pixels of DrawText without the measuring
-// wxGCDC does for its bounding box (which the view never reads).
+// A single line at (x, y) in the device context's font and text colour, with the pixels of its
+// DrawText: on a graphics context from the text's kept layout (shaped when first drawn in the
+// font), and without the measuring wxGCDC does for its bounding box, which the view never reads.
 void DrawLine(wxDC& dc, const wxString& text, int x, int y);
 
 // The font texts are kept for: the same font object is the common case; another one is
