@@ -347,7 +347,10 @@ void TrackView::DrawTracks(wxGCDC& dc, const wxPoint&, const wxSize& size, const
     gc->PushState();
     const wxRect clip(header - 1, top, size.x - header + 1, bottom - top + 1);
     gc->Clip(clip.x, clip.y, clip.width, clip.height);
-    gc->BeginLayer(1.0);
+    // The opaque background below covers every pixel drawn here (the clip within the update), so
+    // the regions, grid and marker lines blend with it when drawn straight on the target: the
+    // pixels of a transparency layer of opacity 1, without clearing and compositing one the size
+    // of the track area.
     const wxRect inside = area.Intersect(clip);
     if (!inside.IsEmpty())
         Fill(gc, Colours::TrackAreaBack, inside.x - 2, inside.y, inside.width + 2, inside.height);
@@ -383,7 +386,6 @@ void TrackView::DrawTracks(wxGCDC& dc, const wxPoint&, const wxSize& size, const
         DrawGrid(dc, 0, top, x2 - 1, bottom, area);
     DrawMarkerLines(gc, area);
 
-    gc->EndLayer();
     gc->PopState();
 }
 

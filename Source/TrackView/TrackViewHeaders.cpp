@@ -12,6 +12,7 @@
 #include "Foundation/Files/Resources.h"
 #include "ObjectModel/Values/Property.h"
 #include "TrackView/TrackViewColours.h"
+#include "TrackView/TrackViewText.h"
 #include "UI/Controls/Widgets/PeakMeter.h"
 #include "UI/Controls/Widgets/SimpleButton.h"
 
@@ -42,16 +43,13 @@ struct NameLayouts {
         wxString block;
         wxRect place;
     };
-    wxString font; // the name font's description
+    TrackViewText::FontKey font; // the name font
     std::unordered_map<std::wstring, Placed> names;
 
     const Placed& Get(wxDC& dc, const wxString& name, const wxRect& text, int ellipsized, int flags)
     {
-        const wxString desc = dc.GetFont().GetNativeFontInfoDesc();
-        if (desc != font) {
+        if (font.Changed(dc.GetFont()))
             names.clear();
-            font = desc;
-        }
         std::wstring key = name.ToStdWstring();
         for (int n : { ellipsized, text.width, text.height, flags }) {
             key += L'\n';
@@ -134,7 +132,7 @@ void TrackView::DrawTrackHeader(wxGCDC& dc, const wxPoint& position, const wxRec
         // One line at the top left is what the label draws, without measuring it again.
         const wxRect place(placed.place.GetPosition() + text.GetPosition(), placed.place.GetSize());
         if (placed.shown && placed.block.Find('\n') == wxNOT_FOUND)
-            dc.DrawText(placed.block, place.GetPosition());
+            TrackViewText::DrawLine(dc, placed.block, place.x, place.y);
         else if (placed.shown)
             dc.DrawLabel(placed.block, wxNullBitmap, place, wxALIGN_LEFT | wxALIGN_TOP);
     }
@@ -261,7 +259,7 @@ void TrackView::DrawTrackHeader(wxGCDC& dc, const wxPoint& position, const wxRec
             dc.SetTextForeground(!exists ? wxColour(127, 127, 127)
                     : dark               ? wxColour(186, 185, 185)
                                          : wxColour(90, 90, 90));
-            dc.DrawText(EllipsizeToWidth(dc, label.ToWxString(), box.width - int(17 * s)), box.x + 4, y + 3);
+            TrackViewText::DrawLine(dc, EllipsizeToWidth(dc, label.ToWxString(), box.width - int(17 * s)), box.x + 4, y + 3);
             SimpleButton* menu = GetTemplateButton(8);
             menu->SetFrame(0);
             menu->SetBackground(wxNullColour);

@@ -65,9 +65,12 @@ struct Bucket {
     double wideWidths[kStyles] = {};
     wxGraphicsBrush brushes[kStyles];
     wxGraphicsFont fonts[2];
-    // The colours the one-pixel pens and the brushes were made with, for drawing on Cairo directly.
+    // The colours the one-pixel pens and the brushes were made with, for drawing on Cairo directly,
+    // and as the pixel target's colours.
     wxColour penColours[kStyles];
     wxColour brushColours[kStyles];
+    uint32_t penPixels[kStyles] = {};
+    uint32_t brushPixels[kStyles] = {};
 };
 
 // The caches, made on first use on the UI thread and emptied by ResetRegionStyles.
@@ -519,6 +522,19 @@ CapMasks g_capMasks;
 
 uint32_t PixelColour(const wxColour& c) { return PixelTarget::Rgba(c.Red(), c.Green(), c.Blue(), c.Alpha()); }
 
+// PenColour and BrushColour as the pixel target's colours, made with the pen or brush.
+uint32_t PenPixel(int hue, int style)
+{
+    TrackView::RegionPen(1.0, hue, style);
+    return BucketOf(hue).penPixels[std::clamp(style, 0, kStyles - 1)];
+}
+
+uint32_t BrushPixel(int hue, int style)
+{
+    TrackView::RegionBrush(hue, style);
+    return BucketOf(hue).brushPixels[std::clamp(style, 0, kStyles - 1)];
+}
+
 // Fills the waveform layers of the items chosen, one path per layer and colour; the layers
 // below the title bars of their bodies.
 template <class Chosen> void PaintWaveLayers(cairo_t* cr, int titleHeight, int layers, Chosen&& chosen)
@@ -570,10 +586,12 @@ const wxGraphicsPen& TrackView::RegionPen(double width, int hue, int style)
     if (pen.IsNull() || (!one && bucket.wideWidths[style] != width)) {
         const wxColour colour = RegionColour(hue, style);
         pen = Renderer()->CreatePen(wxGraphicsPenInfo(colour, width).Cap(wxCAP_ROUND).Join(wxJOIN_ROUND));
-        if (one)
+        if (one) {
             bucket.penColours[style] = colour;
-        else
+            bucket.penPixels[style] = PixelColour(colour);
+        } else {
             bucket.wideWidths[style] = width;
+        }
     }
     return pen;
 }
@@ -585,6 +603,7 @@ const wxGraphicsBrush& TrackView::RegionBrush(int hue, int style)
     wxGraphicsBrush& brush = bucket.brushes[style];
     if (brush.IsNull()) {
         bucket.brushColours[style] = RegionColour(hue, style);
+        bucket.brushPixels[style] = PixelColour(bucket.brushColours[style]);
         brush = Renderer()->CreateBrush(wxBrush(bucket.brushColours[style]));
     }
     return brush;
@@ -703,7 +722,7 @@ void TrackView::DrawTrackRegions(wxGCDC& dc, const wxPoint& origin, const wxSize
                 Region* previous = i > 0 ? (*row)[i - 1] : nullptr;
                 Region* next = i + 1 < count ? (*row)[i + 1] : nullptr;
                 if (pass == 0 && x2 - x1 >= 3 && x1 >= s_metrics.headerWidth && region->GetStart() >= earlier && (!next || region->GetEnd() <= next->GetStart())
-                    && !region->IsRecording() && !dynamic_cast<VRegion*>(region) && region->GetFile()
+                    && !region->IsRecording() && !region->IsVirtualWave() && region->GetFile()
                     && region->GetFile()->IsOK()) {
                     const int clipLeft = std::max(std::max(clip.x, x1), s_metrics.headerWidth);
                     const int clipEnd = std::min(clip.x + clip.width, x2 + 1);
@@ -910,10 +929,10 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     // Bodies below the title bars, title bars.
     for (const BatchItem& item : g_batch) {
         inner.FillBox(item.x, item.top + titleHeight, item.width, item.height - titleHeight,
-            PixelColour(BrushColour(item.hue, 6)));
+            BrushPixel(item.hue, 6));
         const double r = radius(item);
         const int depth = int(std::ceil(r));
-        const uint32_t colour = PixelColour(BrushColour(item.hue, 4));
+        const uint32_t colour = BrushPixel(item.hue, 4);
         inner.FillBox(item.x, item.top + depth, item.width, titleHeight - depth, colour);
         const CoverageMask& cap = g_capMasks.Get(CapKind::Title, item.width, r);
         inner.Stamp(item.x, item.top, cap.width, cap.height, cap.bytes.data(), cap.stride, colour);
@@ -946,14 +965,14 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     }
     auto strokeGain = [&](BatchItem& item) {
         item.gainDone = !item.curvedGain
-            && StrokeRowsAndColumns(inner, g_gainPoints.data() + item.gainFirst, item.gainCount, PixelColour(PenColour(item.hue, 0)));
+            && StrokeRowsAndColumns(inner, g_gainPoints.data() + item.gainFirst, item.gainCount, PenPixel(item.hue, 0));
     };
     auto outline = [&](BatchItem& item) {
         const double r = radius(item);
         const OutlineRing ring { double(item.x), double(item.x + item.width), double(item.top),
             double(item.top + item.height), r };
         const int depth = int(ring.depth());
-        const uint32_t colour = PixelColour(PenColour(item.hue, item.grouped ? 1 : 0));
+        const uint32_t colour = PenPixel(item.hue, item.grouped ? 1 : 0);
         const int bottom = item.top + item.height;
         outer.FillBox(item.x, item.top + depth, 1, bottom + 1 - (item.top + depth), colour);
         outer.FillBox(item.x + item.width, item.top + depth, 1, bottom + 1 - (item.top + depth), colour);
@@ -980,7 +999,7 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
                     outline = &kept->outline;
             }
             graphs[i] = { path, item.x + 1 + item.layers.shift, double(item.top + titleHeight),
-                PixelColour(BrushColour(item.ownHue, item.layers.offsets[i])), outline };
+                BrushPixel(item.ownHue, item.layers.offsets[i]), outline };
         }
         item.waveDone = item.layers.count == 0 || inner.FillGraphs(graphs, item.layers.count, INT_MIN / 2, INT_MAX / 2);
         if (!item.waveDone)

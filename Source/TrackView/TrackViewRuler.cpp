@@ -10,6 +10,7 @@
 #include "ObjectModel/Elements/Collection.h"
 #include "TrackView/TrackViewBlend.h"
 #include "TrackView/TrackViewColours.h"
+#include "TrackView/TrackViewText.h"
 #include "UI/Controls/Widgets/SimpleButton.h"
 #include "UI/Visuals/Graphics/Color.h"
 
@@ -41,6 +42,9 @@ const wxColour& RulerText()
 }
 
 bool IsCuePoint(const Marker* marker) { return marker->GetType() == GetCuePointType(); }
+
+// The widths of the tick labels: a ruler shows the same few dozen labels paint after paint.
+TrackViewText::Widths g_labelWidths;
 
 } // namespace
 
@@ -145,9 +149,9 @@ void TrackView::DrawRuler(wxGCDC& dc, const wxPoint&, const wxSize& size, const 
                         gc->DrawRectangle(double(x), 0, 1, label - 2);
                     }
                     const wxString text = RulerLabel(t, m_minorStep);
-                    const int tw = dc.GetTextExtent(text).x;
+                    const int tw = g_labelWidths.Get(dc, text);
                     if (aligned || ((i + 1) * minor) % major != 0 || x + tw + 15 <= tickX(i + 1)) {
-                        dc.DrawText(text, ClampToInt(x + 3), 0);
+                        TrackViewText::DrawLine(dc, text, ClampToInt(x + 3), 0);
                         lastEnd = x + tw + 15;
                     }
                 }
@@ -206,7 +210,7 @@ void TrackView::DrawRuler(wxGCDC& dc, const wxPoint&, const wxSize& size, const 
             if (!name.empty()) {
                 const wxString shown = EllipsizeToWidth(dc, name, end - start);
                 if (shown != "...")
-                    dc.DrawText(shown, start, label);
+                    TrackViewText::DrawLine(dc, shown, start, label);
             }
         }
     }

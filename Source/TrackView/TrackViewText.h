@@ -1,0 +1,44 @@
+// Text of the track view's rows and ruler drawn and measured at the cost of the text alone: a
+// text drawn again is not shaped again, a width asked again is not measured again.
+#pragma once
+
+#include <wx/dc.h>
+#include <wx/font.h>
+#include <wx/string.h>
+
+#include <string>
+#include <unordered_map>
+
+namespace TrackViewText {
+
+// A single line at (x, y) in the device context's font and text colour, with the pixels of its
+// DrawText: on a graphics context from the text's kept layout (shaped when first drawn in the
+// font), and without the measuring wxGCDC does for its bounding box, which the view never reads.
+void DrawLine(wxDC& dc, const wxString& text, int x, int y);
+
+// The font texts are kept for: the same font object is the common case; another one is
+// compared by its description.
+class FontKey {
+public:
+    // Whether font differs from the font of the last call.
+    bool Changed(const wxFont& font);
+
+private:
+    wxFont m_font; // a reference, so the data compared stays while kept
+    wxString m_description;
+};
+
+// Widths of texts in one font, measured once each: the cache is emptied when the font changes
+// or it grows past its bound.
+class Widths {
+public:
+    static constexpr size_t kBound = 4096;
+    // The width of text in the device context's font.
+    int Get(wxDC& dc, const wxString& text);
+
+private:
+    FontKey m_font; // the font measured in
+    std::unordered_map<std::wstring, int> m_widths;
+};
+
+} // namespace TrackViewText
