@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace {
 
 // Pixman's a * b / 255, rounded.
@@ -242,26 +244,31 @@ bool PixelTarget::GraphOutline::Read(const cairo_path_t* path)
 
 namespace {
 
+constexpr int kSamples = 4;
+// Where the samples lie across a pixel column: (j + 0.5) / kSamples.
+constexpr double kSampleAt[kSamples] = { 0.125, 0.375, 0.625, 0.875 };
+
 // An outline as one fill draws it: moved by (dx, dy). The path's points sit on Cairo's grid of
 // 1/256 pixel, so moving them by a whole or half pixel is exact and the tops are those of the
 // moved points.
-struct GraphPoints {
-    const PixelTarget::GraphOutline* outline = nullptr;
+struct GraphLayer {
     const std::pair<double, double>* points = nullptr;
+    const double* slopes = nullptr;
     size_t size = 0;
     size_t at = 0; // the segment the last sample lay on
     double dx = 0, dy = 0;
     double first = 0, last = 0; // the moved columns
     double bottom = 0;
+    // The rows below fullEnd cannot be covered whole; from rowEnd on none is covered.
+    int fullEnd = 0, rowEnd = 0;
     uint32_t colour = 0;
-    bool opaque = true;
 
     bool Start(const PixelTarget::GraphOutline& from, double moveX, double moveY)
     {
         if (!from.ok)
             return false;
-        outline = &from;
         points = from.points.data();
+        slopes = from.slopes.data();
         size = from.points.size();
         at = 0;
         dx = moveX;
@@ -269,7 +276,51 @@ struct GraphPoints {
         first = points[0].first + dx;
         last = points[size - 1].first + dx;
         bottom = points[0].second + dy;
-        return std::isfinite(first) && std::isfinite(last) && std::isfinite(bottom);
+        if (!std::isfinite(first) || !std::isfinite(last) || !std::isfinite(bottom))
+            return false;
+        const double row = std::clamp(bottom, -1e8, 1e8);
+        fullEnd = FloorInt(row);
+        rowEnd = CeilInt(row);
+        return true;
+    }
+
+    // The tops of the area at the samples of count columns from column on, into tops (kSamples
+    // a column), infinity outside its columns; the columns rise from call to call.
+    void Tops(int column, int count, double* tops)
+    {
+        const __m128d at01 = _mm_set_pd(kSampleAt[1], kSampleAt[0]), at23 = _mm_set_pd(kSampleAt[3], kSampleAt[2]);
+        const __m128d moveX = _mm_set1_pd(dx);
+        for (int c = 0; c < count; ++c, tops += kSamples) {
+            const double left = double(column + c);
+            const double x0 = left + kSampleAt[0], x3 = left + kSampleAt[kSamples - 1];
+            if (x0 >= first && x3 <= last) {
+                const double u0 = x0 - dx, u3 = x3 - dx;
+                while (at + 2 < size && points[at + 1].first < u0)
+                    ++at;
+                // The column's samples on one segment: its line at each, two at a time.
+                if (at + 2 >= size || points[at + 1].first >= u3) {
+                    const auto& a = points[at];
+                    const auto& b = points[at + 1];
+                    if (b.first <= a.first) {
+                        const __m128d upright = _mm_set1_pd(std::min(a.second + dy, b.second + dy));
+                        _mm_storeu_pd(tops, upright);
+                        _mm_storeu_pd(tops + 2, upright);
+                        continue;
+                    }
+                    const __m128d from = _mm_set1_pd(a.first), level = _mm_set1_pd(a.second + dy);
+                    const __m128d slope = _mm_set1_pd(slopes[at]), base = _mm_set1_pd(left);
+                    auto line = [&](__m128d offsets) {
+                        const __m128d u = _mm_sub_pd(_mm_add_pd(base, offsets), moveX);
+                        return _mm_add_pd(level, _mm_mul_pd(slope, _mm_sub_pd(u, from)));
+                    };
+                    _mm_storeu_pd(tops, line(at01));
+                    _mm_storeu_pd(tops + 2, line(at23));
+                    continue;
+                }
+            }
+            for (int j = 0; j < kSamples; ++j)
+                tops[j] = Top(left + kSampleAt[j]);
+        }
     }
 
     // The top of the area at x, or infinity outside its columns; x rises from call to call.
@@ -284,22 +335,39 @@ struct GraphPoints {
         const auto& b = points[at + 1];
         if (b.first <= a.first)
             return std::min(a.second + dy, b.second + dy);
-        return (a.second + dy) + outline->slopes[at] * (u - a.first);
+        return (a.second + dy) + slopes[at] * (u - a.first);
     }
 };
+
+// The coverage (0..255) of the pixel of a row by the area under the samples' tops, down to the
+// bottom: the mean of the parts of the pixel's height each sample covers.
+inline uint32_t SampledCoverage(const double* tops, int row, double bottom)
+{
+    const __m128d top = _mm_set1_pd(double(row));
+    const __m128d floor = _mm_set1_pd(std::min(bottom, row + 1.0));
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+    // min(1, max(0, floor - max(row, t))), operands in the order that keeps a NaN top a NaN.
+    auto part = [&](const double* t) {
+        return _mm_min_pd(one, _mm_max_pd(zero, _mm_sub_pd(floor, _mm_max_pd(top, _mm_loadu_pd(t)))));
+    };
+    const __m128d a = part(tops), b = part(tops + 2);
+    const double covered = ((_mm_cvtsd_f64(a) + _mm_cvtsd_f64(_mm_unpackhi_pd(a, a))) + _mm_cvtsd_f64(b))
+        + _mm_cvtsd_f64(_mm_unpackhi_pd(b, b));
+    return uint32_t(covered * (255.0 / kSamples) + 0.5);
+}
 
 } // namespace
 
 bool PixelTarget::FillGraphs(const Graph* graphs, int count, int left, int right)
 {
-    constexpr int kSamples = 4;
-    static GraphPoints layers[3];
     static GraphOutline read[3]; // the outlines of graphs given by their paths
     if (!m_data || m_clip.size() != 1 || count <= 0 || count > 3)
         return false;
+    GraphLayer layers[3];
+    unsigned opaque = 0; // a bit per layer
     double minX = HUGE_VAL, maxX = -HUGE_VAL;
     for (int i = 0; i < count; ++i) {
-        GraphPoints& layer = layers[i];
+        GraphLayer& layer = layers[i];
         const GraphOutline* outline = graphs[i].outline;
         if (!outline) {
             read[i].Read(graphs[i].path);
@@ -308,86 +376,116 @@ bool PixelTarget::FillGraphs(const Graph* graphs, int count, int left, int right
         if (!layer.Start(*outline, graphs[i].dx, graphs[i].dy))
             return false;
         layer.colour = Premultiplied(graphs[i].rgba);
-        layer.opaque = (graphs[i].rgba & 0xFF) == 255;
+        if ((graphs[i].rgba & 0xFF) == 255)
+            opaque |= 1u << i;
         minX = std::min(minX, layer.first);
         maxX = std::max(maxX, layer.last);
     }
     const Box& clip = m_clip.front();
     const int x1 = std::max({ clip.x1 - m_dx, left, FloorInt(std::max(-1e8, minX)) });
     const int x2 = std::min({ clip.x2 - m_dx, right, CeilInt(std::min(1e8, maxX)) });
-    double lowestBottom = HUGE_VAL;
-    for (int i = 0; i < count; ++i)
-        lowestBottom = std::min(lowestBottom, layers[i].bottom);
-    double tops[3][kSamples];
-    // Per layer: the first row it touches, the first row it covers whole (down to its bottom)
-    // and hides what lies under, and the first row it covers whole whatever its alpha.
-    int touched[3], whole[3], full[3];
-    for (int column = x1; column < x2; ++column) {
-        int y1 = INT_MAX, y2 = INT_MIN;
-        // From this row on (above every bottom) each layer covers the pixel whole or not at
-        // all, so that equal pixels give equal results.
-        int allFull = INT_MIN;
-        for (int i = 0; i < count; ++i) {
-            double highest = HUGE_VAL, lowest = -HUGE_VAL;
-            for (int j = 0; j < kSamples; ++j) {
-                tops[i][j] = layers[i].Top(column + (j + 0.5) / kSamples);
-                highest = std::min(highest, tops[i][j]);
-                lowest = std::max(lowest, tops[i][j]);
-            }
-            const double bottom = layers[i].bottom;
-            if (!(highest < bottom)) {
-                touched[i] = whole[i] = full[i] = INT_MAX;
-                continue;
-            }
-            touched[i] = FloorInt(std::max(highest, -1e8));
-            full[i] = lowest <= bottom ? CeilInt(std::max(lowest, -1e8)) : INT_MAX;
-            whole[i] = layers[i].opaque ? full[i] : INT_MAX;
-            allFull = std::max(allFull, full[i]);
-            y1 = std::min(y1, touched[i]);
-            y2 = std::max(y2, CeilInt(std::min(bottom, 1e8)));
-        }
-        y1 = std::max(y1, clip.y1 - m_dy);
-        y2 = std::min(y2, clip.y2 - m_dy);
-        uint32_t before = 0, after = 0;
-        bool remembered = false;
-        for (int row = y1; row < y2; ++row) {
-            uint32_t& pixel = reinterpret_cast<uint32_t*>(m_data + size_t(row + m_dy) * size_t(m_stride))[column + m_dx];
-            const bool same = row >= allFull && row + 1 <= lowestBottom;
-            if (same && remembered && pixel == before) {
-                pixel = after;
-                continue;
-            }
-            // The last layer that covers the pixel whole hides the ones before.
-            int first = 0;
-            uint32_t value = pixel;
-            for (int i = count - 1; i >= 0; --i)
-                if (row >= whole[i] && row + 1 <= layers[i].bottom) {
-                    first = i + 1;
-                    value = layers[i].colour;
-                    break;
+    const int top = clip.y1 - m_dy, bottom = clip.y2 - m_dy;
+    const size_t stride = size_t(m_stride);
+    // The columns in chunks, each layer's tops at the samples of a chunk's columns first.
+    constexpr int kChunk = 64;
+    double tops[3][kChunk * kSamples];
+    for (int chunk = x1; chunk < x2; chunk += kChunk) {
+        const int columns = std::min(kChunk, x2 - chunk);
+        for (int i = 0; i < count; ++i)
+            layers[i].Tops(chunk, columns, tops[i]);
+        for (int c = 0; c < columns; ++c) {
+            const int column = chunk + c;
+            // Per layer, the rows it covers in part (from a to b and from c to d) and whole
+            // (from b to c), within the clip, and those a later opaque layer covers whole.
+            struct Rows {
+                int a, b, c, d, hiddenFrom, hiddenTo;
+            } rows[3];
+            for (int i = 0; i < count; ++i) {
+                const double* t = tops[i] + c * kSamples;
+                double highest = HUGE_VAL, lowest = -HUGE_VAL;
+                for (int j = 0; j < kSamples; ++j) {
+                    highest = std::min(highest, t[j]);
+                    lowest = std::max(lowest, t[j]);
                 }
-            for (int i = first; i < count; ++i) {
-                if (row < touched[i])
-                    continue;
-                // Below every sample's top and above the bottom: all four samples cover it.
-                if (row >= full[i] && row + 1 <= layers[i].bottom) {
-                    value = OverMasked(layers[i].colour, 255, value);
+                const GraphLayer& layer = layers[i];
+                Rows& r = rows[i];
+                if (!(highest < layer.bottom)) {
+                    r.a = r.b = r.c = r.d = top;
                     continue;
                 }
-                double covered = 0;
-                const double floorY = std::min(layers[i].bottom, row + 1.0);
-                for (int j = 0; j < kSamples; ++j)
-                    covered += std::clamp(floorY - std::max(tops[i][j], double(row)), 0.0, 1.0);
-                const uint32_t coverage = uint32_t(covered * (255.0 / kSamples) + 0.5);
-                if (coverage > 0)
-                    value = OverMasked(layers[i].colour, coverage, value);
+                const int touched = FloorInt(std::max(highest, -1e8));
+                const int full = lowest <= layer.bottom ? CeilInt(std::max(lowest, -1e8)) : INT_MAX;
+                r.a = std::clamp(touched, top, bottom);
+                r.c = std::clamp(layer.fullEnd, r.a, bottom);
+                r.b = std::clamp(full, r.a, r.c);
+                r.d = std::clamp(layer.rowEnd, r.c, bottom);
             }
-            if (same) {
-                before = pixel;
-                after = value;
-                remembered = true;
+            int hiddenFrom = 0, hiddenTo = 0;
+            for (int i = count - 1; i >= 0; --i) {
+                rows[i].hiddenFrom = hiddenFrom;
+                rows[i].hiddenTo = hiddenTo;
+                if (!(opaque >> i & 1) || rows[i].b >= rows[i].c)
+                    continue;
+                if (rows[i].b <= hiddenTo && rows[i].c >= hiddenFrom) {
+                    hiddenFrom = std::min(hiddenFrom, rows[i].b);
+                    hiddenTo = std::max(hiddenTo, rows[i].c);
+                } else if (rows[i].c - rows[i].b > hiddenTo - hiddenFrom) {
+                    hiddenFrom = rows[i].b;
+                    hiddenTo = rows[i].c;
+                }
             }
-            pixel = value;
+            uint8_t* const at = m_data + size_t(column + m_dx) * 4;
+            auto pixelAt = [&](int row) -> uint32_t& {
+                return *reinterpret_cast<uint32_t*>(at + size_t(row + m_dy) * stride);
+            };
+            // Each layer over the ones before, in order, but for the rows a later one hides.
+            for (int i = 0; i < count; ++i) {
+                const Rows& r = rows[i];
+                const uint32_t colour = layers[i].colour;
+                auto visible = [&](int from, int to, auto&& draw) {
+                    if (from >= to)
+                        return;
+                    if (r.hiddenFrom >= r.hiddenTo || to <= r.hiddenFrom || from >= r.hiddenTo) {
+                        draw(from, to);
+                        return;
+                    }
+                    if (from < r.hiddenFrom)
+                        draw(from, r.hiddenFrom);
+                    if (to > r.hiddenTo)
+                        draw(r.hiddenTo, to);
+                };
+                auto inPart = [&](int from, int to) {
+                    for (int row = from; row < to; ++row) {
+                        const uint32_t coverage = SampledCoverage(tops[i] + c * kSamples, row, layers[i].bottom);
+                        if (coverage > 0) {
+                            uint32_t& pixel = pixelAt(row);
+                            pixel = OverMasked(colour, coverage, pixel);
+                        }
+                    }
+                };
+                visible(r.a, r.b, inPart);
+                if (opaque >> i & 1)
+                    visible(r.b, r.c, [&](int from, int to) {
+                        for (int row = from; row < to; ++row)
+                            pixelAt(row) = colour;
+                    });
+                else
+                    visible(r.b, r.c, [&](int from, int to) {
+                        // Equal pixels give equal results.
+                        uint32_t before = 0, after = 0;
+                        bool remembered = false;
+                        for (int row = from; row < to; ++row) {
+                            uint32_t& pixel = pixelAt(row);
+                            if (!remembered || pixel != before) {
+                                before = pixel;
+                                after = OverMasked(colour, 255, pixel);
+                                remembered = true;
+                            }
+                            pixel = after;
+                        }
+                    });
+                visible(r.c, r.d, inPart);
+            }
         }
     }
     return true;
