@@ -366,7 +366,9 @@ bool StrokeRowsAndColumns(PixelTarget& pixels, const std::pair<double, double>* 
 }
 
 // The gain line of a region in the rectangle: the fade-in, the flat runs and curves of the
-// envelope, the fade-out. Each flat run is told to flat(start, end, y, first).
+// envelope, the fade-out. Each flat run is told to flat(start, end, y, first). A curve one pixel
+// across runs between two columns of pixels: it is drawn as the step it looks like there, along
+// the column its steep part lies in, so that the line stays on rows and columns.
 template <class Path, class Flat>
 void GainLinePath(Path& path, TrackView& view, const wxRect& rect, Region* region, Flat&& flat)
 {
@@ -377,7 +379,11 @@ void GainLinePath(Path& path, TrackView& view, const wxRect& rect, Region* regio
     auto levelY = [&](double gain) { return bottom - view.GainToY(area, gain); };
     double level = levelY(region->GetGain());
     const double fi = Round(region->GetFadeIn() * zoom);
-    if (fi > 0) {
+    if (fi == 1) {
+        path.MoveToPoint(x, bottom);
+        path.AddLineToPoint(x, level);
+        path.AddLineToPoint(x + 1, level);
+    } else if (fi > 0) {
         path.MoveToPoint(x, bottom);
         path.AddCurveToPoint(x + 0.05 * fi, bottom + 0.1 * area, x, level, x + fi, level);
     } else {
@@ -394,16 +400,28 @@ void GainLinePath(Path& path, TrackView& view, const wxRect& rect, Region* regio
             const double w = Round(point->GetLength() * zoom);
             const double next = levelY(point->GetGain());
             const bool rising = next < level;
-            const double c1 = rising ? 0.2 : 0.5, c2 = rising ? 0.5 : 0.8;
-            path.AddCurveToPoint(flatEnd + c1 * w, level, flatEnd + c2 * w, next, flatEnd + w, next);
+            if (w == 1) {
+                // Rising, the curve climbs in its first half; falling, it drops in its second.
+                const double stepX = rising ? flatEnd : flatEnd + 1;
+                path.AddLineToPoint(stepX, level);
+                path.AddLineToPoint(stepX, next);
+                path.AddLineToPoint(flatEnd + 1, next);
+            } else {
+                const double c1 = rising ? 0.2 : 0.5, c2 = rising ? 0.5 : 0.8;
+                path.AddCurveToPoint(flatEnd + c1 * w, level, flatEnd + c2 * w, next, flatEnd + w, next);
+            }
             level = next;
             flatStart = flatEnd + w;
         }
     const double fo = Round(region->GetFadeOut() * zoom);
     const double xe = x + rect.width - 1;
     path.AddLineToPoint(xe - fo, level);
-    if (fo > 0)
+    if (fo == 1) {
+        path.AddLineToPoint(xe, level);
+        path.AddLineToPoint(xe, bottom);
+    } else if (fo > 0) {
         path.AddCurveToPoint(xe - 0.5 * fo, level, xe - 0.1 * fo, level + 0.1 * area, xe, bottom);
+    }
     flat(flatStart, xe - fo, level, first);
 }
 

@@ -14,6 +14,7 @@
 #include <wx/graphics.h>
 #include <wx/sstream.h>
 
+#include <cmath>
 #include <set>
 
 using namespace TrackViewTest;
@@ -408,4 +409,59 @@ TEST_F(TrackViewRegions, AnOverlapShowsBothFadeCurvesInItsZone)
     EXPECT_GT(inkNearBottom(x2 - 8, x2 - 2), 0);
     // Between them the zone's lower middle is shadow only.
     EXPECT_EQ(inkNearBottom((x1 + x2) / 2 - 2, (x1 + x2) / 2 + 2), 0);
+}
+
+TEST_F(TrackViewRegions, GainLineCurvesOnePixelAcrossAreStepsOnRowsAndColumns)
+{
+    AddTrack("A");
+    AddTrack("B");
+    Region* region = AddRegion(1, 10000, 30000);
+    CreateView(wxSize(1000, 400));
+    NoGrid();
+    const double zoom = view->GetZoom();
+    const int onePixel = int(std::lround(1 / zoom));
+    ASSERT_EQ(std::lround(onePixel * zoom), 1);
+    region->SetFadeIn(onePixel);
+    region->SetFadeOut(onePixel);
+    ASSERT_NE(region->AddEnvelopePointWithGain(10000, onePixel, -6.0), nullptr); // falling
+    ASSERT_NE(region->AddEnvelopePointWithGain(20000, onePixel, 0.0), nullptr); // rising
+    const wxImage image = DrawView();
+
+    const int x = view->TimeToX(region->GetStart());
+    const int xe = view->TimeToX(int(region->GetEnd())) - 1;
+    const int top = view->GetTrackY(1) + 4;
+    const int bottom = top + view->GetTrackHeight(Session::GetCurrent()->GetTracks()[1]) - 5 - 1;
+    const int area = bottom - (top + int(16 * TrackView::GetMetrics().scale));
+    const int level0 = bottom - view->GainToY(area, region->GetGain());
+    const int level1 = bottom - view->GainToY(area, region->GetEnvelope()->front()->GetGain());
+    ASSERT_GT(level1, level0 + 2);
+    const int e1 = x + int(std::lround(10000 * zoom)), e2 = x + int(std::lround(20000 * zoom));
+    const std::string pen = Text(TrackView::RegionColour(220, 0));
+    auto ink = [&](int px, int py) { return Text(At(image, px, py)) == pen; };
+    // Each step runs whole along one column and turns into whole rows; around it no ink.
+    const struct { const char* name; int column, from, to; int before, after; } steps[] = {
+        { "fade-in", x + 1, level0, level0, -1, -1 },
+        { "falling", e1 + 1, level0, level1, e1, e1 + 2 },
+        { "rising", e2, level0, level1, e2 - 1, e2 + 1 },
+        { "fade-out", xe, level0, bottom - 1, xe - 1, -1 },
+    };
+    for (const auto& step : steps) {
+        for (int y = step.from; y <= step.to; ++y)
+            EXPECT_TRUE(ink(step.column, y)) << step.name << " at row " << y;
+        for (int y = step.from + 1; y < step.to; ++y) {
+            if (step.before >= 0)
+                EXPECT_FALSE(ink(step.before, y)) << step.name << " left of row " << y;
+            if (step.after >= 0)
+                EXPECT_FALSE(ink(step.after, y)) << step.name << " right of row " << y;
+        }
+    }
+    // The fade-in rises along the outline's column: right of it, below the level, no ink.
+    for (int y = level0 + 1; y < bottom; ++y)
+        EXPECT_FALSE(ink(x + 1, y)) << "fade-in at row " << y;
+    // The flat runs between them lie on the rows of their levels.
+    for (const auto& [px, py] : { std::pair { x + 3, level0 }, std::pair { e1 + 3, level1 }, std::pair { e2 + 3, level0 } }) {
+        EXPECT_TRUE(ink(px, py)) << px;
+        EXPECT_FALSE(ink(px, py - 1)) << px;
+        EXPECT_FALSE(ink(px, py + 1)) << px;
+    }
 }
