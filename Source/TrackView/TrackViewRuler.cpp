@@ -102,6 +102,20 @@ void TrackView::UpdateRulerItems()
         RebuildRulerItems();
 }
 
+const wxGraphicsBitmap& TrackView::MarkerIconImage(int frame, const wxBitmap& bitmap)
+{
+    // A marker's picture is converted to the graphics context's form once, not at each of its
+    // draws; a frame the button loaded again (a theme change) is converted again.
+    if (size_t(frame) >= m_markerIconImages.size())
+        m_markerIconImages.resize(size_t(frame) + 1);
+    MarkerIconImageCache& cached = m_markerIconImages[size_t(frame)];
+    if (!cached.source.IsSameAs(bitmap) || cached.image.IsNull()) {
+        cached.source = bitmap;
+        cached.image = wxGraphicsRenderer::GetDefaultRenderer()->CreateBitmap(bitmap);
+    }
+    return cached.image;
+}
+
 void TrackView::DrawRuler(wxGCDC& dc, const wxPoint&, const wxSize& size, const wxRect& update)
 {
     const Metrics& m = s_metrics;
@@ -168,7 +182,8 @@ void TrackView::DrawRuler(wxGCDC& dc, const wxPoint&, const wxSize& size, const 
         if (icons && frame < icons->GetFrameCount()) {
             const wxBitmap& bitmap = icons->GetFrameBitmap(frame);
             if (bitmap.IsOk())
-                dc.DrawBitmap(bitmap, x, label, true);
+                gc->DrawBitmap(MarkerIconImage(frame, bitmap), x, label, int(bitmap.GetLogicalWidth()),
+                    int(bitmap.GetLogicalHeight()));
         }
     };
     const Marker* in = m_markers ? m_markers->FindById(1) : nullptr;
