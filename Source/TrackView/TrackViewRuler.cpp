@@ -45,6 +45,8 @@ bool IsCuePoint(const Marker* marker) { return marker->GetType() == GetCuePointT
 
 // The widths of the tick labels: a ruler shows the same few dozen labels paint after paint.
 TrackViewText::Widths g_labelWidths;
+// The widths of the marker names, in the marker strip's font.
+TrackViewText::Widths g_nameWidths;
 
 } // namespace
 
@@ -223,7 +225,9 @@ void TrackView::DrawRuler(wxGCDC& dc, const wxPoint&, const wxSize& size, const 
         if (start < right && end > xs && end > start) {
             const wxString name = item->GetName().ToWxString();
             if (!name.empty()) {
-                const wxString shown = EllipsizeToWidth(dc, name, end - start);
+                // A name that fits is measured once, not at each paint.
+                const wxString shown
+                    = g_nameWidths.Get(dc, name) <= end - start ? name : EllipsizeToWidth(dc, name, end - start);
                 if (shown != "...")
                     TrackViewText::DrawLine(dc, shown, start, label);
             }
