@@ -196,12 +196,22 @@ void TrackView::OnPaint(wxPaintEvent&)
     cairo_save(target);
     cairo_rectangle(target, update.x, update.y, update.width, update.height);
     cairo_clip(target);
-    cairo_set_source_surface(target, image, 0, 0);
-    // Whole pixels at the same scale: a plain copy, no filtering or blending.
-    cairo_pattern_set_filter(cairo_get_source(target), CAIRO_FILTER_NEAREST);
+    // The image holds the window's device pixels; where its surface does not carry the scale
+    // itself (the memory DC scales its context instead), the pattern maps the window's units to
+    // them. Whole pixels at the same scale: a plain copy, no filtering or blending.
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(image, &sx, &sy);
+    const double scale = m_paintBuffer.GetScaleFactor();
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
+    cairo_matrix_t matrix;
+    cairo_matrix_init_scale(&matrix, scale / sx, scale / sy);
+    cairo_pattern_set_matrix(pattern, &matrix);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_set_source(target, pattern);
     cairo_set_operator(target, CAIRO_OPERATOR_SOURCE);
     cairo_paint(target);
     cairo_restore(target);
+    cairo_pattern_destroy(pattern);
 }
 
 bool TrackView::PreparePaintBuffer(const wxSize& size)

@@ -19,7 +19,7 @@ class TrackViewPaint : public TrackViewFixture {
 protected:
     // Four tracks of named regions, a time selection, markers of two kinds (their pictures in
     // the marker strip) and one selected region: every layer of the view in one picture.
-    void BuildScene(const wxSize& client = wxSize(900, 420))
+    void BuildScene(const wxSize& client = wxSize(760, 400))
     {
         for (const char* name : { "Voice", "Guest", "Room", "Music" })
             AddTrack(name);
@@ -193,11 +193,11 @@ TEST_F(TrackViewPaint, TheImageFollowsTheClientSizeAndGoesWhileTheViewIsHidden)
     ASSERT_TRUE(view->GetPaintBuffer().IsOk());
     // A larger client: the next paint draws into an image of the new size, and the screen still
     // shows the memory draw.
-    frame->SetClientSize(wxSize(1000, 480));
-    view->SetSize(wxSize(1000, 480));
-    ASSERT_TRUE(WaitFor([&] { return view->GetClientSize() == wxSize(1000, 480); }));
+    frame->SetClientSize(wxSize(790, 440));
+    view->SetSize(wxSize(790, 440));
+    ASSERT_TRUE(WaitFor([&] { return view->GetClientSize() == wxSize(790, 440); }));
     Paint();
-    EXPECT_EQ(view->GetPaintBuffer().GetDIPSize(), wxSize(1000, 480));
+    EXPECT_EQ(view->GetPaintBuffer().GetDIPSize(), wxSize(790, 440));
     int differing = CountDifferences(Screenshot(), DrawAtWindowScale());
     EXPECT_TRUE(AlmostAll(differing, wxRect(view->GetClientSize()))) << differing;
 
