@@ -35,6 +35,7 @@ wxBEGIN_EVENT_TABLE(TrackView, PaneView)
     // Window and program events.
     EVT_PAINT(TrackView::OnPaint)
     EVT_ERASE_BACKGROUND(TrackView::OnEraseBackground)
+    EVT_SHOW(TrackView::OnShowChanged)
     EVT_SET_CURSOR(TrackView::OnSetCursor)
     EVT_SIZE(TrackView::OnSize)
     EVT_LEFT_DOWN(TrackView::OnLeftDown)

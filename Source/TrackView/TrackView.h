@@ -21,8 +21,10 @@
 #include "TrackView/TrackViewHitZones.h"
 #include "UI/Visuals/Graphics/WaveBrush.h"
 
+#include <wx/bitmap.h>
 #include <wx/cursor.h>
 #include <wx/dataobj.h>
+#include <wx/graphics.h>
 #include <wx/longlong.h>
 #include <wx/timer.h>
 
@@ -176,6 +178,10 @@ public:
     // The dirty rectangle merged since the last paint; Take also empties it, as a paint does.
     wxRect GetDirtyRect() const;
     wxRect TakeDirtyRect();
+    // The image that window paints draw into before it is copied to the screen (null while the
+    // view is hidden or has not painted), and its release.
+    const wxBitmap& GetPaintBuffer() const { return m_paintBuffer; }
+    void ReleasePaintBuffer();
 
     // Geometry.
     int TimeToX(int ms) const;
@@ -908,12 +914,18 @@ private:
     // The pointer's shape from the running gesture or the zone under it.
     void OnSetCursor(wxSetCursorEvent& event);
     void OnPaint(wxPaintEvent& event);
+    // The image the paints draw into, of the client size at the window's scale; false when
+    // none can be made (the paint then draws on the window itself).
+    bool PreparePaintBuffer(const wxSize& size);
+    void OnShowChanged(wxShowEvent& event);
     void OnEraseBackground(wxEraseEvent& event);
     void OnSize(wxSizeEvent& event);
     // The posted repaint: the rectangle of the ring slot in the event's client data.
     void OnPostedRefresh(wxCommandEvent& event);
     void OnThumbnailTime(int timeMs);
     void RebuildRulerItems();
+    // The marker strip's picture of the frame in the graphics context's own form.
+    const wxGraphicsBitmap& MarkerIconImage(int frame, const wxBitmap& bitmap);
     // Rebuilds the ruler items when markers were added or cue points changed since.
     void UpdateRulerItems();
     // Drops the video player's thumbnails and its target (the view no longer shows them).
@@ -1057,8 +1069,15 @@ private:
     wxScrollBar* m_vBar = nullptr;
     mutable std::mutex m_dirtyMutex;
     wxRect m_dirty;
+    // The image of the last paints, kept while the view is shown.
+    wxBitmap m_paintBuffer;
     std::vector<SimpleButton*> m_buttons;
     SimpleButton* m_markerIcons = nullptr;
+    struct MarkerIconImageCache {
+        wxBitmap source;
+        wxGraphicsBitmap image;
+    };
+    std::vector<MarkerIconImageCache> m_markerIconImages;
 
     // Scrolling and appearance.
     int m_scrollX = 0;

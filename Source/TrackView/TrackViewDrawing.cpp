@@ -18,8 +18,11 @@
 
 #include <wx/dcclient.h>
 #include <wx/dcgraph.h>
+#include <wx/dcmemory.h>
 #include <wx/graphics.h>
 #include <wx/scrolbar.h>
+
+#include <cairo.h>
 
 #include <algorithm>
 #include <atomic>
@@ -153,15 +156,84 @@ void TrackView::OnPaint(wxPaintEvent&)
 {
     // GTK paints only through a paint DC inside the handler.
     wxPaintDC paint(this);
-    wxGCDC dc(paint);
     {
         std::lock_guard<std::mutex> lock(m_dirtyMutex);
         m_dirty = wxRect();
     }
     const wxSize size = GetClientSize();
-    const wxRect update = GetUpdateRegion().GetBox();
-    if (update.width >= 1 && update.height >= 1)
+    const wxRect update = GetUpdateRegion().GetBox().Intersect(wxRect(size));
+    if (update.width < 1 || update.height < 1)
+        return;
+    wxGraphicsContext* window = paint.GetGraphicsContext();
+    auto* target = window ? static_cast<cairo_t*>(window->GetNativeContext()) : nullptr;
+    if (!target || !PreparePaintBuffer(size)) {
+        wxGCDC dc(paint);
         Draw(dc, wxRect(size), update);
+        return;
+    }
+    // The view is drawn into the image kept between paints, then copied to the window in one
+    // step: every layer blends in memory (the pixel paths of the region batch and the blends
+    // apply) and the display server gets one image instead of thousands of small fills.
+    wxMemoryDC memory(m_paintBuffer);
+    {
+        wxGCDC dc(memory);
+        if (auto* buffer = static_cast<cairo_t*>(dc.GetGraphicsContext()->GetNativeContext())) {
+            // Texts take the window's font options (antialiasing, hinting, subpixel order),
+            // which an image would not have of its own.
+            cairo_font_options_t* options = cairo_font_options_create();
+            cairo_surface_get_font_options(cairo_get_target(target), options);
+            cairo_set_font_options(buffer, options);
+            cairo_font_options_destroy(options);
+        }
+        Draw(dc, wxRect(size), update);
+    }
+    wxGraphicsContext* source = memory.GetGraphicsContext();
+    auto* drawn = source ? static_cast<cairo_t*>(source->GetNativeContext()) : nullptr;
+    if (!drawn)
+        return;
+    cairo_surface_t* image = cairo_get_target(drawn);
+    cairo_surface_flush(image);
+    cairo_save(target);
+    cairo_rectangle(target, update.x, update.y, update.width, update.height);
+    cairo_clip(target);
+    // The image holds the window's device pixels; where its surface does not carry the scale
+    // itself (the memory DC scales its context instead), the pattern maps the window's units to
+    // them. Whole pixels at the same scale: a plain copy, no filtering or blending.
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(image, &sx, &sy);
+    const double scale = m_paintBuffer.GetScaleFactor();
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
+    cairo_matrix_t matrix;
+    cairo_matrix_init_scale(&matrix, scale / sx, scale / sy);
+    cairo_pattern_set_matrix(pattern, &matrix);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_set_source(target, pattern);
+    cairo_set_operator(target, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(target);
+    cairo_restore(target);
+    cairo_pattern_destroy(pattern);
+}
+
+bool TrackView::PreparePaintBuffer(const wxSize& size)
+{
+    if (size.x < 1 || size.y < 1)
+        return false;
+    const double scale = GetContentScaleFactor();
+    if (m_paintBuffer.IsOk() && m_paintBuffer.GetDIPSize() == size && m_paintBuffer.GetScaleFactor() == scale)
+        return true;
+    // A new size or scale: the old image is dropped first, so that two never live at once.
+    m_paintBuffer = wxBitmap();
+    return m_paintBuffer.CreateWithDIPSize(size, scale, 24);
+}
+
+void TrackView::ReleasePaintBuffer() { m_paintBuffer = wxBitmap(); }
+
+void TrackView::OnShowChanged(wxShowEvent& event)
+{
+    // A hidden view paints nothing until it is shown again: its image is let go.
+    if (!event.IsShown())
+        ReleasePaintBuffer();
+    event.Skip();
 }
 
 void TrackView::OnEraseBackground(wxEraseEvent&) { }

@@ -45,6 +45,8 @@ bool IsCuePoint(const Marker* marker) { return marker->GetType() == GetCuePointT
 
 // The widths of the tick labels: a ruler shows the same few dozen labels paint after paint.
 TrackViewText::Widths g_labelWidths;
+// The widths of the marker names, in the marker strip's font.
+TrackViewText::Widths g_nameWidths;
 
 } // namespace
 
@@ -100,6 +102,20 @@ void TrackView::UpdateRulerItems()
 {
     if (m_rulerItems->GetCount() < (m_markers ? m_markers->GetCount() : 0) || m_cuePointsDirty)
         RebuildRulerItems();
+}
+
+const wxGraphicsBitmap& TrackView::MarkerIconImage(int frame, const wxBitmap& bitmap)
+{
+    // A marker's picture is converted to the graphics context's form once, not at each of its
+    // draws; a frame the button loaded again (a theme change) is converted again.
+    if (size_t(frame) >= m_markerIconImages.size())
+        m_markerIconImages.resize(size_t(frame) + 1);
+    MarkerIconImageCache& cached = m_markerIconImages[size_t(frame)];
+    if (!cached.source.IsSameAs(bitmap) || cached.image.IsNull()) {
+        cached.source = bitmap;
+        cached.image = wxGraphicsRenderer::GetDefaultRenderer()->CreateBitmap(bitmap);
+    }
+    return cached.image;
 }
 
 void TrackView::DrawRuler(wxGCDC& dc, const wxPoint&, const wxSize& size, const wxRect& update)
@@ -168,7 +184,8 @@ void TrackView::DrawRuler(wxGCDC& dc, const wxPoint&, const wxSize& size, const 
         if (icons && frame < icons->GetFrameCount()) {
             const wxBitmap& bitmap = icons->GetFrameBitmap(frame);
             if (bitmap.IsOk())
-                dc.DrawBitmap(bitmap, x, label, true);
+                gc->DrawBitmap(MarkerIconImage(frame, bitmap), x, label, int(bitmap.GetLogicalWidth()),
+                    int(bitmap.GetLogicalHeight()));
         }
     };
     const Marker* in = m_markers ? m_markers->FindById(1) : nullptr;
@@ -208,7 +225,9 @@ void TrackView::DrawRuler(wxGCDC& dc, const wxPoint&, const wxSize& size, const 
         if (start < right && end > xs && end > start) {
             const wxString name = item->GetName().ToWxString();
             if (!name.empty()) {
-                const wxString shown = EllipsizeToWidth(dc, name, end - start);
+                // A name that fits is measured once, not at each paint.
+                const wxString shown
+                    = g_nameWidths.Get(dc, name) <= end - start ? name : EllipsizeToWidth(dc, name, end - start);
                 if (shown != "...")
                     TrackViewText::DrawLine(dc, shown, start, label);
             }
