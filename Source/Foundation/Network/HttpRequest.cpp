@@ -348,9 +348,11 @@ bool HttpRequest::Wait()
     const int error = m_stream->GetError();
     if (error != 0 && error != -1 && !m_stream->IsComplete())
         return false; // the upload failed or was cut short by an early reply
-    // A body that was sent in full before this call needs no waiting.
-    if (error == 0 && !m_stream->Wait())
-        return false;
+    // A body that was sent in full before this call needs no waiting. The stream's own Wait
+    // answers false at once when the end came after the read above: whether the whole body
+    // went out is what counts.
+    if (error == 0)
+        m_stream->Wait();
     if (!m_stream->IsComplete())
         return false;
     return m_response->m_dwStatus.load() != 0 || m_response->Wait();
