@@ -45,8 +45,8 @@ if(QS_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# One library per Source folder (static, or shared with QS_SHARED_LIBS). Its sources are every .cpp/.h below the folder, so new
-# files join the library without editing the list.
+# One library per Source folder (static, or shared with QS_SHARED_LIBS). Its sources are every
+# .cpp/.h below the folder, so new files join the library without editing the list.
 #   qs_library(qs_name DEPS qs_other ... [EXTERNAL libs...])
 set(QS_PCH_OWNER "")
 function(qs_library name)
@@ -82,8 +82,9 @@ function(qs_use_pch name)
     endif()
 endfunction()
 
-# Links every library of ours whole (highest first; shared ones are simply all loaded), for the program, tests, benchmarks and fuzz
-# targets, so that the static initialisers that register types are kept.
+# Links every library of ours whole (highest first; shared ones are simply all loaded), for the
+# program, tests, benchmarks and fuzz targets, so that the static initialisers that register
+# types are kept.
 #   qs_link_all(target [UPTO qs_lib]): with UPTO, only that library and those below it.
 function(qs_link_all target)
     cmake_parse_arguments(ARG "" "UPTO" "" ${ARGN})
