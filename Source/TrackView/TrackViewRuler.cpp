@@ -45,8 +45,10 @@ bool IsCuePoint(const Marker* marker) { return marker->GetType() == GetCuePointT
 
 // The widths of the tick labels: a ruler shows the same few dozen labels paint after paint.
 TrackViewText::Widths g_labelWidths;
-// The widths of the marker names, in the marker strip's font.
+// The widths of the marker names, in the marker strip's font, and the names cut to the room
+// between two markers.
 TrackViewText::Widths g_nameWidths;
+TrackViewText::Ellipsized g_cutNames;
 
 } // namespace
 
@@ -225,9 +227,9 @@ void TrackView::DrawRuler(wxGCDC& dc, const wxPoint&, const wxSize& size, const 
         if (start < right && end > xs && end > start) {
             const wxString name = item->GetName().ToWxString();
             if (!name.empty()) {
-                // A name that fits is measured once, not at each paint.
-                const wxString shown
-                    = g_nameWidths.Get(dc, name) <= end - start ? name : EllipsizeToWidth(dc, name, end - start);
+                // A name is measured once, and cut to a room once, not at each paint.
+                const wxString& shown
+                    = g_nameWidths.Get(dc, name) <= end - start ? name : g_cutNames.Get(dc, name, end - start);
                 if (shown != "...")
                     TrackViewText::DrawLine(dc, shown, start, label);
             }

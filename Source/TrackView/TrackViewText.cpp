@@ -10,17 +10,6 @@
 
 namespace TrackViewText {
 
-bool FontKey::Changed(const wxFont& font)
-{
-    if (font.GetRefData() == m_font.GetRefData())
-        return false;
-    const wxString description = font.IsOk() ? font.GetNativeFontInfoDesc() : wxString();
-    m_font = font;
-    const bool changed = description != m_description;
-    m_description = description;
-    return changed;
-}
-
 namespace {
 
 // Pango layouts of the lines drawn, per font and text, so that a text is shaped once and only
@@ -153,6 +142,21 @@ int Widths::Get(wxDC& dc, const wxString& text)
     const int width = dc.GetTextExtent(text).x;
     m_widths.emplace(std::move(key), width);
     return width;
+}
+
+const wxString& Ellipsized::Get(wxDC& dc, const wxString& text, int width)
+{
+    if (m_font.Changed(dc.GetFont()))
+        m_texts.clear();
+    std::wstring key = text.ToStdWstring();
+    key += L'\n';
+    key += std::to_wstring(width);
+    auto found = m_texts.find(key);
+    if (found != m_texts.end())
+        return found->second;
+    if (m_texts.size() >= kBound)
+        m_texts.clear();
+    return m_texts.emplace(std::move(key), EllipsizeToWidth(dc, text, width)).first->second;
 }
 
 } // namespace TrackViewText

@@ -2,6 +2,8 @@
 // text drawn again is not shaped again, a width asked again is not measured again.
 #pragma once
 
+#include "Foundation/Drawing/DrawingHelpers.h"
+
 #include <wx/dc.h>
 #include <wx/font.h>
 #include <wx/string.h>
@@ -16,17 +18,7 @@ namespace TrackViewText {
 // font), and without the measuring wxGCDC does for its bounding box, which the view never reads.
 void DrawLine(wxDC& dc, const wxString& text, int x, int y);
 
-// The font texts are kept for: the same font object is the common case; another one is
-// compared by its description.
-class FontKey {
-public:
-    // Whether font differs from the font of the last call.
-    bool Changed(const wxFont& font);
-
-private:
-    wxFont m_font; // a reference, so the data compared stays while kept
-    wxString m_description;
-};
+using ::FontKey;
 
 // Widths of texts in one font, measured once each: the cache is emptied when the font changes
 // or it grows past its bound.
@@ -39,6 +31,19 @@ public:
 private:
     FontKey m_font; // the font measured in
     std::unordered_map<std::wstring, int> m_widths;
+};
+
+// Texts cut to widths (EllipsizeToWidth) in one font, each text and width cut once: the cache is
+// emptied when the font changes or it grows past its bound.
+class Ellipsized {
+public:
+    static constexpr size_t kBound = 4096;
+    // EllipsizeToWidth of the text and width in the device context's font.
+    const wxString& Get(wxDC& dc, const wxString& text, int width);
+
+private:
+    FontKey m_font; // the font measured in
+    std::unordered_map<std::wstring, wxString> m_texts;
 };
 
 } // namespace TrackViewText

@@ -249,6 +249,17 @@ bool PlaceWrappedText(wxDC& dc, const wxString& text, const wxRect& rect, int fl
     return true;
 }
 
+bool FontKey::Changed(const wxFont& font)
+{
+    if (font.GetRefData() == m_font.GetRefData())
+        return false;
+    const wxString description = font.IsOk() ? font.GetNativeFontInfoDesc() : wxString();
+    m_font = font;
+    const bool changed = description != m_description;
+    m_description = description;
+    return changed;
+}
+
 bool ScaleImageToFitEx(const wxImage& image, wxBitmap& bitmap, int box, wxPoint origin, float factor, double aspect)
 {
     if (!image.IsOk() || image.GetWidth() <= 0 || image.GetHeight() <= 0)

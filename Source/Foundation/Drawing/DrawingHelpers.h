@@ -3,6 +3,7 @@
 // box. They keep no state, apart from the process-wide display scale.
 #pragma once
 
+#include <wx/font.h>
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
@@ -72,6 +73,18 @@ void WrapTextToWidth(wxDC& dc, const wxString& text, const wxRect& rect, int fla
 // What WrapTextToWidth draws without the engraving: the block of lines and the rectangle it is
 // drawn into at its top left; false when the rectangle holds no line.
 bool PlaceWrappedText(wxDC& dc, const wxString& text, const wxRect& rect, int flags, wxString& block, wxRect& place);
+
+// The font that texts measured or laid out once are kept for: the same font object is the common
+// case; another one is compared by its description.
+class FontKey {
+public:
+    // Whether font differs from the font of the last call.
+    bool Changed(const wxFont& font);
+
+private:
+    wxFont m_font; // a reference, so the data compared stays while kept
+    wxString m_description;
+};
 
 // Makes a bitmap of a box |box| pixels high and aspect times as wide (with a positive box, no
 // larger than the image allows without enlarging it), cut at the crop origin from the image

@@ -28,6 +28,16 @@ SimpleButton::SimpleButton(wxWindow* parent, int x, int y, int imageType, int ke
         m_bitmap = m_frames[0];
 }
 
+struct SimpleButton::PlacedLabel {
+    FontKey font;
+    UString label;
+    wxSize size { -1, -1 };
+    double scaleX = 0, scaleY = 0, contentScale = 0;
+    bool shown = false;
+    wxString block;
+    wxRect place; // relative to the button's origin
+};
+
 SimpleButton::~SimpleButton() = default;
 
 bool SimpleButton::LoadFrames(int imageType, int& count, int& width, int& height)
@@ -111,10 +121,34 @@ void SimpleButton::Draw(wxDC& dc, int dx, int dy)
     }
     SimpleControl::Draw(dc, dx, dy);
     if (!m_label.IsEmpty()) {
-        dc.SetFont(LabelFont());
+        const wxFont font = LabelFont();
+        dc.SetFont(font);
         dc.SetTextForeground(textColour);
-        WrapTextToWidth(dc, m_label.ToWxString(), wxRect(m_x, m_y, m_width, m_height),
-            wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL);
+        // What WrapTextToWidth draws, laid out only when its inputs change.
+        if (!m_placed)
+            m_placed = std::make_unique<PlacedLabel>();
+        PlacedLabel& placed = *m_placed;
+        double scaleX = 0, scaleY = 0;
+        dc.GetUserScale(&scaleX, &scaleY);
+        const bool fontChanged = placed.font.Changed(font);
+        if (fontChanged || placed.label != m_label || placed.size != wxSize(m_width, m_height) || placed.scaleX != scaleX
+            || placed.scaleY != scaleY || placed.contentScale != dc.GetContentScaleFactor()) {
+            placed.label = m_label;
+            placed.size = wxSize(m_width, m_height);
+            placed.scaleX = scaleX;
+            placed.scaleY = scaleY;
+            placed.contentScale = dc.GetContentScaleFactor();
+            placed.shown = PlaceWrappedText(dc, m_label.ToWxString(), wxRect(0, 0, m_width, m_height),
+                wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL, placed.block, placed.place);
+        }
+        if (placed.shown && !placed.block.empty()) {
+            const wxRect place(placed.place.GetPosition() + wxPoint(m_x, m_y), placed.place.GetSize());
+            // One line at the top left is what the label draws, without measuring it again.
+            if (placed.block.Find('\n') == wxNOT_FOUND)
+                dc.DrawText(placed.block, place.x, place.y);
+            else
+                dc.DrawLabel(placed.block, wxNullBitmap, place, wxALIGN_LEFT | wxALIGN_TOP);
+        }
     }
 }
 

@@ -72,4 +72,10 @@ public:
 private:
     // The label font: the button's own, else standard font 1.
     wxFont LabelFont() const;
+
+    // The label as last laid out on a DC: a host that draws one button on every row of a view
+    // (the same label, font and size) lays it out once. Laid out again when any of them, or the
+    // DC's scale, changes.
+    struct PlacedLabel;
+    std::unique_ptr<PlacedLabel> m_placed;
 };
