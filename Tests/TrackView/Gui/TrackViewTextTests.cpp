@@ -1,6 +1,7 @@
 // The track view's kept texts: a line drawn from its kept layout has the pixels of the device
 // context's DrawText in every font and colour, also after the font changed; kept widths follow
-// the font; a renamed track's header shows the new name and, renamed back, the first pixels.
+// the font, and so do kept cut texts; a renamed track's header shows the new name and, renamed
+// back, the first pixels.
 #include "TrackViewFixture.h"
 
 #include "TrackView/TrackViewText.h"
@@ -93,6 +94,37 @@ TEST(TrackViewText, KeptWidthsFollowTheFont)
     // A copy of the first font is the same font.
     const wxFont copy(small);
     EXPECT_EQ(Width(widths, copy, "01:00.5", &measured), first);
+}
+
+// A kept cut text is what EllipsizeToWidth gives for its text, width and font, through font
+// changes and back.
+TEST(TrackViewText, KeptCutTextsFollowTheTextWidthAndFont)
+{
+    TrackViewText::Ellipsized cut;
+    const wxFont small(wxFontInfo(9).Family(wxFONTFAMILY_SWISS));
+    const wxFont large(wxFontInfo(18).Family(wxFONTFAMILY_SWISS));
+    const struct {
+        const wxFont* font;
+        const char* text;
+        int width;
+    } cases[] = {
+        { &small, "Cue 3", 18 },
+        { &small, "Cue 3", 18 }, // kept
+        { &small, "Cue 3", 30 },
+        { &small, "Cue 3", 200 }, // fits whole
+        { &small, "Cue 3", 2 }, // only the ellipsis
+        { &small, "Chapter one", 30 },
+        { &large, "Cue 3", 30 }, // another font: cut again
+        { &small, "Cue 3", 30 },
+    };
+    for (const auto& c : cases) {
+        wxBitmap bitmap(10, 10, 24);
+        wxMemoryDC memory(bitmap);
+        wxGCDC dc(memory);
+        dc.SetFont(*c.font);
+        EXPECT_EQ(cut.Get(dc, c.text, c.width), EllipsizeToWidth(dc, c.text, c.width))
+            << c.text << " " << c.width << " " << c.font->GetPointSize();
+    }
 }
 
 class TrackViewKeptText : public TrackViewFixture { };

@@ -8,6 +8,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -180,6 +181,40 @@ TEST(PeakMeter, PaintsLitBarsAndTheUnlitRest)
     EXPECT_EQ(Pixel(image, 6, 80), Pixel(lit, 6, 80));
     EXPECT_EQ(Pixel(image, 2, 80), Pixel(lit, 6, 80)); // both halves light from the right half
     EXPECT_EQ(Pixel(image, 6, 2), Pixel(unlit, 6, 2));
+}
+
+// The idle meter, drawn from its converted frame, has the pixels of the DC's drawing of the
+// unlit frame: at first, after lit paints and after its frames were rendered again.
+TEST(PeakMeter, AnIdleMeterHasThePixelsOfItsUnlitFrame)
+{
+    MeterHost host;
+    ApplyMeterMode(0);
+    for (const wxSize size : { wxSize(9, 87), wxSize(120, 14) }) {
+        PeakMeter meter(host.window, 0, 0, 30, size.x, size.y);
+        const auto expected = [&] {
+            wxBitmap bitmap(size.x, size.y, 24);
+            {
+                wxMemoryDC dc(bitmap);
+                dc.SetBackground(*wxBLACK_BRUSH);
+                dc.Clear();
+                dc.DrawBitmap(meter.GetFrameBitmap(0), 0, 0, true);
+            }
+            return bitmap.ConvertToImage();
+        };
+        const auto same = [](const wxImage& a, const wxImage& b) {
+            return a.GetSize() == b.GetSize()
+                && std::equal(a.GetData(), a.GetData() + size_t(a.GetWidth()) * a.GetHeight() * 3, b.GetData());
+        };
+        EXPECT_TRUE(same(PaintMeter(meter, size), expected())) << size.x;
+        meter.SetLevels(0.5, 0.5, 0.5, 0.5);
+        PaintMeter(meter, size);
+        for (int tick = 0; tick < 1000 && (meter.GetBarLength(0) > 0 || meter.GetHold(0) > 0); ++tick)
+            meter.SetLevels(0, 0, 0, 0);
+        ASSERT_EQ(meter.GetHold(1), 0);
+        EXPECT_TRUE(same(PaintMeter(meter, size), expected())) << size.x;
+        meter.Resize(size.x, size.y);
+        EXPECT_TRUE(same(PaintMeter(meter, size), expected())) << size.x;
+    }
 }
 
 TEST(PeakMeter, ResizeScalesTheBars)

@@ -1,5 +1,6 @@
 #include "UI/Controls/Widgets/SimpleButton.h"
 
+#include "Foundation/Drawing/DrawingHelpers.h"
 #include "Foundation/Files/Resources.h"
 #include "Foundation/ResourcePackage.h"
 #include "Support/TempDir.h"
@@ -10,6 +11,8 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -213,4 +216,56 @@ TEST(SimpleButton, LabelIsDrawnCentred)
     ASSERT_GE(right, left);
     // Centred within a few pixels, whatever the font.
     EXPECT_LE(std::abs((left + right) / 2 - 40), 3);
+}
+
+// The label a button lays out once per text, font and size draws the pixels WrapTextToWidth
+// draws, also when one button is drawn again after each change (as the track view's rows do).
+TEST(SimpleButton, KeptLabelLayoutDrawsWhatWrappingDraws)
+{
+    Package package;
+    const wxFont small(wxFontInfo(8).Family(wxFONTFAMILY_SWISS));
+    const wxFont large(wxFontInfo(14).Family(wxFONTFAMILY_SWISS).Bold());
+    struct Case {
+        const char* label;
+        int width, height;
+        const wxFont* font;
+    };
+    const Case cases[] = {
+        { "M", 20, 18, &small },
+        { "M", 20, 18, &small }, // again: drawn from the kept layout
+        { "S", 20, 18, &small }, // relabelled
+        { "S", 30, 22, &small }, // resized
+        { "S", 30, 22, &large }, // another font
+        { "Two words", 40, 40, &small }, // wrapped to two lines
+        { "Unbreakablelabel", 24, 14, &small }, // one line cut inside the word
+    };
+    SimpleButton button(nullptr, 0, 0, 0, 0, 0, 20, 18, "M");
+    button.textColour = *wxBLACK;
+    auto draw = [](const std::function<void(wxDC&)>& paint) {
+        wxBitmap bitmap(60, 50, 24);
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        paint(dc);
+        dc.SelectObject(wxNullBitmap);
+        return bitmap.ConvertToImage();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        button.SetLabel(UString(c.label));
+        button.SetRect(wxRect(3, 4, c.width, c.height));
+        button.SetFont(*c.font);
+        const wxImage drawn = draw([&](wxDC& dc) { button.Draw(dc, 0, 0); });
+        const wxImage wrapped = draw([&](wxDC& dc) {
+            dc.SetFont(*c.font);
+            dc.SetTextForeground(*wxBLACK);
+            WrapTextToWidth(dc, c.label, wxRect(3, 4, c.width, c.height), wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL);
+        });
+        ASSERT_EQ(drawn.GetWidth() * drawn.GetHeight(), wrapped.GetWidth() * wrapped.GetHeight());
+        bool inked = false;
+        for (int i = 0; i < drawn.GetWidth() * drawn.GetHeight() * 3; ++i)
+            inked |= wrapped.GetData()[i] != 255;
+        EXPECT_TRUE(inked);
+        EXPECT_EQ(0, memcmp(drawn.GetData(), wrapped.GetData(), size_t(drawn.GetWidth() * drawn.GetHeight() * 3)));
+    }
 }
