@@ -235,7 +235,7 @@ TEST(SimpleButton, KeptLabelLayoutDrawsWhatWrappingDraws)
         { "M", 20, 18, &small }, // again: drawn from the kept layout
         { "S", 20, 18, &small }, // relabelled
         { "S", 30, 22, &small }, // resized
-        { "S", 30, 22, &large }, // another font
+        { "S", 30, 30, &large }, // another font
         { "Two words", 40, 40, &small }, // wrapped to two lines
         { "Unbreakablelabel", 24, 14, &small }, // one line cut inside the word
     };
