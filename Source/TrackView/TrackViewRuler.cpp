@@ -10,6 +10,7 @@
 #include "ObjectModel/Elements/Collection.h"
 #include "TrackView/TrackViewBlend.h"
 #include "TrackView/TrackViewColours.h"
+#include "TrackView/TrackViewIcons.h"
 #include "TrackView/TrackViewText.h"
 #include "UI/Controls/Widgets/SimpleButton.h"
 #include "UI/Visuals/Graphics/Color.h"
@@ -182,12 +183,21 @@ void TrackView::DrawRuler(wxGCDC& dc, const wxPoint&, const wxSize& size, const 
     UpdateRulerItems();
 
     SimpleButton* icons = m_markerIcons;
+    // A picture at its own size is written straight into the pixels: a wide zoom shows hundreds.
+    IconWriter writer;
+    const bool direct = writer.Open(static_cast<cairo_t*>(gc->GetNativeContext()));
     auto drawIcon = [&](int frame, int x) {
         if (icons && frame < icons->GetFrameCount()) {
             const wxBitmap& bitmap = icons->GetFrameBitmap(frame);
-            if (bitmap.IsOk())
-                gc->DrawBitmap(MarkerIconImage(frame, bitmap), x, label, int(bitmap.GetLogicalWidth()),
-                    int(bitmap.GetLogicalHeight()));
+            if (!bitmap.IsOk())
+                return;
+            const wxGraphicsBitmap& image = MarkerIconImage(frame, bitmap);
+            const int width = int(bitmap.GetLogicalWidth()), height = int(bitmap.GetLogicalHeight());
+            auto* picture = static_cast<cairo_surface_t*>(image.GetNativeBitmap());
+            if (!direct || !picture || cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_IMAGE
+                || cairo_image_surface_get_width(picture) != width || cairo_image_surface_get_height(picture) != height
+                || !writer.Draw(picture, x, label))
+                gc->DrawBitmap(image, x, label, width, height);
         }
     };
     const Marker* in = m_markers ? m_markers->FindById(1) : nullptr;
