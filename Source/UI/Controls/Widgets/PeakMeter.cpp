@@ -256,21 +256,6 @@ void PeakMeter::UpdateGraphicsFrames(wxGraphicsContext* gc)
     }
 }
 
-bool PeakMeter::DrawKeptFrame(wxGraphicsContext* gc)
-{
-    // What the DC's DrawBitmap draws, from the frame converted once instead of at every paint:
-    // the same conversion at the bitmap's logical size, when that size is whole.
-    if (!gc || !m_bitmap.IsOk() || m_bitmap.GetDepth() == 1 || !m_frames[0].IsOk() || !m_frames[1].IsOk())
-        return false;
-    const int k = m_bitmap.IsSameAs(m_frames[0]) ? 0 : m_bitmap.IsSameAs(m_frames[1]) ? 1 : -1;
-    const double width = m_bitmap.GetLogicalWidth(), height = m_bitmap.GetLogicalHeight();
-    if (k < 0 || width != std::floor(width) || height != std::floor(height))
-        return false;
-    UpdateGraphicsFrames(gc);
-    gc->DrawBitmap(m_graphicsFrames[k], m_x, m_y, width, height);
-    return true;
-}
-
 void PeakMeter::Paint(wxDC& dc, const wxRect& update)
 {
     if (!GetRect().Intersects(update) || !m_frames || m_frameCount < 2)
@@ -279,7 +264,7 @@ void PeakMeter::Paint(wxDC& dc, const wxRect& update)
     const wxBitmap& lit = m_frames[1];
     wxGraphicsContext* gc = dc.GetGraphicsContext();
     if (m_bar[0] == 0 && m_bar[1] == 0 && m_hold[0] == 0 && m_hold[1] == 0) {
-        if (unlit.IsOk() && !DrawKeptFrame(gc))
+        if (unlit.IsOk())
             SimpleControl::Draw(dc, 0, 0);
     } else if (unlit.IsOk() && lit.IsOk() && gc) {
         const wxSize size(m_width, m_height);

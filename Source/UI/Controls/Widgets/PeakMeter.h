@@ -61,8 +61,6 @@ private:
     // The frames as graphics bitmaps of the context's renderer, made again only when the
     // frames or the renderer changed (a meter repaints on every tick).
     void UpdateGraphicsFrames(wxGraphicsContext* gc);
-    // Draws the shown frame as a DC draws it, from its converted copy; false when it cannot.
-    bool DrawKeptFrame(wxGraphicsContext* gc);
 
     int m_image;
     int m_channels = 2;

@@ -7,8 +7,12 @@
 #include <wx/bitmap.h>
 #include <wx/gdicmn.h>
 
+#include <memory>
+
 class wxDC;
+class wxGraphicsBitmap;
 class wxGraphicsContext;
+class wxGraphicsRenderer;
 class wxWindow;
 
 class SimpleControl {
@@ -42,4 +46,14 @@ protected:
     int32_t m_width = 0;
     int32_t m_height = 0;
     wxBitmap m_bitmap;
+
+private:
+    // Draws the bitmap at its logical size from its copy converted for the context's renderer,
+    // which a DC's DrawBitmap would convert again at every call; false when the size is not
+    // whole or the bitmap is a monochrome one (the DC draws those itself).
+    bool DrawConverted(wxGraphicsContext* gc, int x, int y);
+
+    wxBitmap m_convertedSource;
+    wxGraphicsRenderer* m_convertedRenderer = nullptr;
+    std::unique_ptr<wxGraphicsBitmap> m_converted;
 };

@@ -269,3 +269,36 @@ TEST(SimpleButton, KeptLabelLayoutDrawsWhatWrappingDraws)
         EXPECT_EQ(0, memcmp(drawn.GetData(), wrapped.GetData(), size_t(drawn.GetWidth() * drawn.GetHeight() * 3)));
     }
 }
+
+// A picture drawn on a DC from the copy converted once has the pixels of the DC's own drawing
+// of it, through frame changes and a reload.
+TEST(SimpleButton, ConvertedPictureDrawsWhatTheDCDraws)
+{
+    Package package;
+    SimpleButton button(nullptr, 3, 2, 40, 0, 2, -1, -1);
+    auto image = [](const std::function<void(wxDC&)>& paint) {
+        wxBitmap bitmap(40, 20, 24);
+        {
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(wxBrush(wxColour(20, 90, 160)));
+            dc.Clear();
+            paint(dc);
+        }
+        return bitmap.ConvertToImage();
+    };
+    const auto same = [](const wxImage& a, const wxImage& b) {
+        return a.GetSize() == b.GetSize() && memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth() * a.GetHeight() * 3)) == 0;
+    };
+    for (const int step : { 0, 1, 2, 3 }) {
+        if (step == 1)
+            button.SetFrame(1);
+        if (step == 2)
+            button.SetFrame(0);
+        if (step == 3)
+            button.ReloadFrames(0);
+        const wxImage drawn = image([&](wxDC& dc) { button.Draw(dc, 4, 1); });
+        const wxImage expected = image([&](wxDC& dc) { dc.DrawBitmap(button.GetBitmap(), 7, 3, true); });
+        EXPECT_TRUE(same(drawn, expected)) << step;
+        EXPECT_FALSE(same(drawn, image([](wxDC&) {}))) << step;
+    }
+}
