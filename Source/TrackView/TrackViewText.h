@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Foundation/Drawing/DrawingHelpers.h"
+#include "UI/Visuals/Graphics/KeptText.h"
 
 #include <wx/dc.h>
 #include <wx/font.h>
@@ -13,10 +14,8 @@
 
 namespace TrackViewText {
 
-// A single line at (x, y) in the device context's font and text colour, with the pixels of its
-// DrawText: on a graphics context from the text's kept layout (shaped when first drawn in the
-// font), and without the measuring wxGCDC does for its bounding box, which the view never reads.
-void DrawLine(wxDC& dc, const wxString& text, int x, int y);
+// A single line at (x, y) from its kept layout (DrawKeptLine).
+inline void DrawLine(wxDC& dc, const wxString& text, int x, int y) { DrawKeptLine(dc, text, x, y); }
 
 using ::FontKey;
 

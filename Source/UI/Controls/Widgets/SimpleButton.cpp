@@ -2,6 +2,7 @@
 
 #include "Foundation/Drawing/DrawingHelpers.h"
 #include "Foundation/Files/Resources.h"
+#include "UI/Visuals/Graphics/KeptText.h"
 
 #include <wx/brush.h>
 #include <wx/dc.h>
@@ -145,7 +146,7 @@ void SimpleButton::Draw(wxDC& dc, int dx, int dy)
             const wxRect place(placed.place.GetPosition() + wxPoint(m_x, m_y), placed.place.GetSize());
             // One line at the top left is what the label draws, without measuring it again.
             if (placed.block.Find('\n') == wxNOT_FOUND)
-                dc.DrawText(placed.block, place.x, place.y);
+                DrawKeptLine(dc, placed.block, place.x, place.y);
             else
                 dc.DrawLabel(placed.block, wxNullBitmap, place, wxALIGN_LEFT | wxALIGN_TOP);
         }

@@ -6,11 +6,13 @@
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <wx/dcgraph.h>
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -239,34 +241,41 @@ TEST(SimpleButton, KeptLabelLayoutDrawsWhatWrappingDraws)
         { "Two words", 40, 40, &small }, // wrapped to two lines
         { "Unbreakablelabel", 24, 14, &small }, // one line cut inside the word
     };
-    SimpleButton button(nullptr, 0, 0, 0, 0, 0, 20, 18, "M");
-    button.textColour = *wxBLACK;
-    auto draw = [](const std::function<void(wxDC&)>& paint) {
-        wxBitmap bitmap(60, 50, 24);
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(*wxWHITE_BRUSH);
-        dc.Clear();
-        paint(dc);
-        dc.SelectObject(wxNullBitmap);
-        return bitmap.ConvertToImage();
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        button.SetLabel(UString(c.label));
-        button.SetRect(wxRect(3, 4, c.width, c.height));
-        button.SetFont(*c.font);
-        const wxImage drawn = draw([&](wxDC& dc) { button.Draw(dc, 0, 0); });
-        const wxImage wrapped = draw([&](wxDC& dc) {
-            dc.SetFont(*c.font);
-            dc.SetTextForeground(*wxBLACK);
-            WrapTextToWidth(dc, c.label, wxRect(3, 4, c.width, c.height), wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL);
-        });
-        ASSERT_EQ(drawn.GetWidth() * drawn.GetHeight(), wrapped.GetWidth() * wrapped.GetHeight());
-        bool inked = false;
-        for (int i = 0; i < drawn.GetWidth() * drawn.GetHeight() * 3; ++i)
-            inked |= wrapped.GetData()[i] != 255;
-        EXPECT_TRUE(inked);
-        EXPECT_EQ(0, memcmp(drawn.GetData(), wrapped.GetData(), size_t(drawn.GetWidth() * drawn.GetHeight() * 3)));
+    // On a memory DC and on a graphics context's DC, where one line is drawn from its kept layout.
+    for (const bool graphics : { false, true }) {
+        SimpleButton button(nullptr, 0, 0, 0, 0, 0, 20, 18, "M");
+        button.textColour = *wxBLACK;
+        auto draw = [graphics](const std::function<void(wxDC&)>& paint) {
+            wxBitmap bitmap(60, 50, 24);
+            {
+                wxMemoryDC memory(bitmap);
+                memory.SetBackground(*wxWHITE_BRUSH);
+                memory.Clear();
+                if (graphics) {
+                    wxGCDC dc(memory);
+                    paint(dc);
+                } else {
+                    paint(memory);
+                }
+            }
+            return bitmap.ConvertToImage();
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (graphics ? " on a graphics context" : ""));
+            button.SetLabel(UString(c.label));
+            button.SetRect(wxRect(3, 4, c.width, c.height));
+            button.SetFont(*c.font);
+            const wxImage drawn = draw([&](wxDC& dc) { button.Draw(dc, 0, 0); });
+            const wxImage wrapped = draw([&](wxDC& dc) {
+                dc.SetFont(*c.font);
+                dc.SetTextForeground(*wxBLACK);
+                WrapTextToWidth(dc, c.label, wxRect(3, 4, c.width, c.height),
+                    wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL);
+            });
+            const size_t bytes = size_t(wrapped.GetWidth() * wrapped.GetHeight() * 3);
+            EXPECT_TRUE(std::any_of(wrapped.GetData(), wrapped.GetData() + bytes, [](uint8_t b) { return b != 255; }));
+            EXPECT_EQ(0, memcmp(drawn.GetData(), wrapped.GetData(), bytes));
+        }
     }
 }
 
