@@ -1,5 +1,7 @@
 #include "TrackView/TrackViewIcons.h"
 
+#include "TrackView/TrackViewPixels.h"
+
 #include <pixman.h>
 
 #include <algorithm>
@@ -52,17 +54,17 @@ bool IconWriter::Open(cairo_t* cr)
     Release();
     if (!cr)
         return false;
-    cairo_surface_t* surface = cairo_get_group_target(cr);
-    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
+    // The targets the pixel writes take, by their own rules.
+    PixelTarget check;
+    const bool writable = check.Open(cr);
+    check.Close();
+    if (!writable)
         return false;
-    double sx = 1, sy = 1, ox = 0, oy = 0;
-    cairo_surface_get_device_scale(surface, &sx, &sy);
+    cairo_surface_t* surface = cairo_get_group_target(cr);
+    double ox = 0, oy = 0;
     cairo_surface_get_device_offset(surface, &ox, &oy);
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    if (sx != 1 || sy != 1 || m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || !IsWhole(m.x0 + ox)
-        || !IsWhole(m.y0 + oy))
-        return false;
     cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
     if (!list)
         return false;

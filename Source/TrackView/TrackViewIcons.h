@@ -1,8 +1,8 @@
 // Pictures written over the pixels of a Cairo image surface by Pixman, as Cairo's fill of a
 // picture placed at a whole pixel composites it, without Cairo's state, path and pattern work for
-// each one: the ruler draws hundreds of marker icons at a wide zoom. Only for a context whose
-// target is an image surface, whose transformation is a whole-pixel translation and whose clip
-// is a list of rectangles; otherwise Open fails and the caller draws through Cairo.
+// each one: the ruler draws hundreds of marker icons at a wide zoom. Only for the contexts that
+// PixelTarget writes (an image surface, a whole-pixel translation, a clip of rectangles);
+// otherwise Open fails and the caller draws through Cairo.
 #pragma once
 
 #include <cairo.h>
