@@ -65,6 +65,34 @@ inline uint32_t OverMasked(uint32_t src, uint32_t coverage, uint32_t dst)
     return AddPixel(s, MulPixel(dst, 255 - (s >> 24)));
 }
 
+// Four pixels at a time, as SSE2 integer lanes: the same integer results as Mul, MulPixel and
+// AddPixel, each channel a 16-bit lane.
+
+// Each lane's channels times a / 255, rounded, as Mul.
+inline __m128i Mul16(__m128i x, __m128i a)
+{
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, a), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// OverMasked of four pixels: the premultiplied colour (in each lane) through each lane's
+// coverage (0..255, 0 leaving the pixel as it is) over dst.
+inline __m128i OverMasked4(__m128i src, __m128i coverage, __m128i dst)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colour = _mm_unpacklo_epi8(src, zero);
+    __m128i c = _mm_packs_epi32(coverage, coverage);
+    c = _mm_unpacklo_epi16(c, c);
+    const __m128i sLow = Mul16(colour, _mm_unpacklo_epi32(c, c)), sHigh = Mul16(colour, _mm_unpackhi_epi32(c, c));
+    const __m128i full = _mm_set1_epi16(255);
+    auto inverseAlpha = [&](__m128i s) {
+        return _mm_xor_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF), full);
+    };
+    const __m128i dLow = Mul16(_mm_unpacklo_epi8(dst, zero), inverseAlpha(sLow));
+    const __m128i dHigh = Mul16(_mm_unpackhi_epi8(dst, zero), inverseAlpha(sHigh));
+    return _mm_adds_epu8(_mm_packus_epi16(sLow, sHigh), _mm_packus_epi16(dLow, dHigh));
+}
+
 } // namespace
 
 bool PixelTarget::Open(cairo_t* cr)
@@ -158,12 +186,19 @@ void PixelTarget::FillBox(int x, int y, int width, int height, uint32_t rgba)
 {
     const uint32_t pixel = Premultiplied(rgba);
     const bool opaque = (rgba & 0xFF) == 255;
+    const __m128i pixels = _mm_set1_epi32(int(pixel)), whole = _mm_set1_epi32(255);
     ForEachRow(x, y, width, height, [&](uint32_t* p, int, int x1, int x2) {
-        if (opaque)
+        if (opaque) {
             std::fill(p + x1, p + x2, pixel);
-        else
-            for (int col = x1; col < x2; ++col)
-                p[col] = OverMasked(pixel, 255, p[col]);
+            return;
+        }
+        int col = x1;
+        for (; col + 4 <= x2; col += 4) {
+            auto* at = reinterpret_cast<__m128i*>(p + col);
+            _mm_storeu_si128(at, OverMasked4(pixels, whole, _mm_loadu_si128(at)));
+        }
+        for (; col < x2; ++col)
+            p[col] = OverMasked(pixel, 255, p[col]);
     });
 }
 
@@ -171,10 +206,27 @@ void PixelTarget::Stamp(int x, int y, int width, int height, const uint8_t* mask
 {
     const uint32_t full = Premultiplied(rgba);
     const bool opaque = (rgba & 0xFF) == 255;
+    const __m128i fullPixels = _mm_set1_epi32(int(full));
     ForEachRow(x, y, width, height, [&](uint32_t* p, int row, int x1, int x2) {
         const uint8_t* m = mask + size_t(row - (y + m_dy)) * size_t(stride);
         const int left = x + m_dx;
-        for (int col = x1; col < x2; ++col) {
+        int col = x1;
+        // Four pixels at a time, then one.
+        for (; col + 4 <= x2; col += 4) {
+            uint32_t coverage;
+            std::memcpy(&coverage, m + (col - left), 4);
+            if (coverage == 0)
+                continue;
+            auto* at = reinterpret_cast<__m128i*>(p + col);
+            if (coverage == 0xFFFFFFFFu && opaque) {
+                _mm_storeu_si128(at, fullPixels);
+                continue;
+            }
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(coverage)), zero), zero);
+            _mm_storeu_si128(at, OverMasked4(fullPixels, lanes, _mm_loadu_si128(at)));
+        }
+        for (; col < x2; ++col) {
             const uint32_t coverage = m[col - left];
             if (coverage == 0)
                 continue;
@@ -339,34 +391,6 @@ struct GraphLayer {
     }
 };
 
-// Four pixels at a time, as SSE2 integer lanes: the same integer results as Mul, MulPixel and
-// AddPixel, each channel a 16-bit lane.
-
-// Each lane's channels times a / 255, rounded, as Mul.
-inline __m128i Mul16(__m128i x, __m128i a)
-{
-    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, a), _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-}
-
-// OverMasked of four pixels: the premultiplied colour (in each lane) through each lane's
-// coverage (0..255, 0 leaving the pixel as it is) over dst.
-inline __m128i OverMasked4(__m128i src, __m128i coverage, __m128i dst)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i colour = _mm_unpacklo_epi8(src, zero);
-    __m128i c = _mm_packs_epi32(coverage, coverage);
-    c = _mm_unpacklo_epi16(c, c);
-    const __m128i sLow = Mul16(colour, _mm_unpacklo_epi32(c, c)), sHigh = Mul16(colour, _mm_unpackhi_epi32(c, c));
-    const __m128i full = _mm_set1_epi16(255);
-    auto inverseAlpha = [&](__m128i s) {
-        return _mm_xor_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF), full);
-    };
-    const __m128i dLow = Mul16(_mm_unpacklo_epi8(dst, zero), inverseAlpha(sLow));
-    const __m128i dHigh = Mul16(_mm_unpackhi_epi8(dst, zero), inverseAlpha(sHigh));
-    return _mm_adds_epu8(_mm_packus_epi16(sLow, sHigh), _mm_packus_epi16(dLow, dHigh));
-}
-
 // The first count (1..4) pixels from p, the rest zero; and back.
 inline __m128i LoadPixels(const uint32_t* p, int count)
 {
@@ -521,8 +545,8 @@ bool PixelTarget::FillGraphs(const Graph* graphs, int count, int left, int right
                 if (row == solidFrom) {
                     for (; row < solidTo; ++row)
                         StorePixels(pixelsAt(row), lanes, colours[last]);
-                    --row;
-                    continue;
+                    if (row == to)
+                        break;
                 }
                 const __m128i r = _mm_set1_epi32(row);
                 __m128i full[3], touched[3];
@@ -530,7 +554,8 @@ bool PixelTarget::FillGraphs(const Graph* graphs, int count, int left, int right
                 for (int i = 0; i < count; ++i) {
                     full[i] = _mm_andnot_si128(_mm_cmplt_epi32(r, b[i]), _mm_cmplt_epi32(r, cEnd[i]));
                     touched[i] = _mm_andnot_si128(_mm_cmplt_epi32(r, a[i]), _mm_cmplt_epi32(r, d[i]));
-                    // An opaque layer covering the four whole hides the ones before.
+                    // An opaque layer covering the four whole hides the ones before: the pixels
+                    // start as its colour.
                     if ((opaque >> i & 1) && (_mm_movemask_ps(_mm_castsi128_ps(full[i])) & laneMask) == laneMask)
                         start = i + 1;
                 }
