@@ -60,6 +60,23 @@ public:
     // (red, green, blue); false, changing nothing, when a pixel there is not opaque.
     bool MapOpaque(int x, int y, int width, int height, const uint8_t (&tables)[3][256]);
 
+    // The clip in user space (right and bottom exclusive) when it is one box; false otherwise.
+    bool ClipBox(int& x1, int& y1, int& x2, int& y2) const
+    {
+        if (!m_data || m_clip.size() != 1)
+            return false;
+        x1 = m_clip[0].x1 - m_dx;
+        y1 = m_clip[0].y1 - m_dy;
+        x2 = m_clip[0].x2 - m_dx;
+        y2 = m_clip[0].y2 - m_dy;
+        return true;
+    }
+    // The pixel at (x, y) of user space, which must lie inside the clip.
+    uint32_t* PixelAt(int x, int y) const
+    {
+        return reinterpret_cast<uint32_t*>(m_data + size_t(y + m_dy) * size_t(m_stride)) + (x + m_dx);
+    }
+
     // A colour as FillBox and Stamp take it.
     static uint32_t Rgba(int r, int g, int b, int a = 255)
     {

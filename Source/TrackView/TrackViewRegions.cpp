@@ -32,6 +32,9 @@
 #include <cmath>
 #include <string>
 #include <unordered_map>
+#include <vector>
+
+#include <emmintrin.h>
 
 namespace Colours = TrackViewColours;
 
@@ -425,10 +428,152 @@ void GainLinePath(Path& path, TrackView& view, const wxRect& rect, Region* regio
     flat(flatStart, xe - fo, level, first);
 }
 
-// A waveform layer's outline, kept on the brush until its paths are rebuilt.
+// The last fill of a region's waveform layers as pixels, for a redraw that fills the same
+// outlines at the same place with the same colours over the same pixels: the fill's result
+// depends on nothing else, so copying it gives the fill's pixels. Made on the second fill with
+// equal inputs, so that a draw after a zoom or an open pays no copies.
+struct WaveTile {
+    // The inputs: each layer's outline, offset and colour, and the box of pixels the fill can
+    // change (user space), within the clip.
+    uint64_t serials[3] = {};
+    double dx[3] = {}, dy[3] = {};
+    uint32_t colours[3] = {};
+    int count = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    bool made = false; // the pixels below were taken for these inputs
+    // The box before the fill (one row when every row was alike), and after it, row by row.
+    bool rowsAlike = false;
+    std::vector<uint32_t> before, after;
+
+    bool Matches(const WaveTile& other) const
+    {
+        if (count != other.count || x != other.x || y != other.y || width != other.width || height != other.height)
+            return false;
+        for (int i = 0; i < count; ++i)
+            if (serials[i] != other.serials[i] || dx[i] != other.dx[i] || dy[i] != other.dy[i]
+                || colours[i] != other.colours[i])
+                return false;
+        return true;
+    }
+};
+
+// A waveform layer's outline, kept on the brush until its paths are rebuilt; the first layer's
+// also keeps the tile of the region's last fill.
 struct LayerOutline : WaveBrush::LayerData {
     PixelTarget::GraphOutline outline;
+    uint64_t serial = 0; // tells outlines apart; never reused
+    double top = 0; // the least y of the outline's points
+    WaveTile tile;
+
+    void Read(const cairo_path_t* path)
+    {
+        static uint64_t serials = 0;
+        serial = ++serials;
+        outline.Read(path);
+        top = HUGE_VAL;
+        for (const auto& point : outline.points)
+            top = std::min(top, point.second);
+    }
 };
+
+// Whether n pixels are those of the row.
+inline bool SameRow(const uint32_t* p, const uint32_t* row, size_t n)
+{
+    size_t i = 0;
+    __m128i diff = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4)
+        diff = _mm_or_si128(diff,
+            _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i))));
+    uint32_t rest = 0;
+    for (; i < n; ++i)
+        rest |= p[i] ^ row[i];
+    return rest == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(diff, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Writes the tile's fill over its box when the box holds the pixels it was made over, in one
+// pass; false, leaving the pixels as they were, otherwise.
+bool PutTile(PixelTarget& target, const WaveTile& tile)
+{
+    const size_t width = size_t(tile.width);
+    auto before = [&](int row) { return tile.before.data() + (tile.rowsAlike ? 0 : size_t(row) * width); };
+    for (int row = 0; row < tile.height; ++row) {
+        uint32_t* p = target.PixelAt(tile.x, tile.y + row);
+        if (!SameRow(p, before(row), width)) {
+            for (int done = 0; done < row; ++done)
+                std::copy_n(before(done), width, target.PixelAt(tile.x, tile.y + done));
+            return false;
+        }
+        std::copy_n(tile.after.data() + size_t(row) * width, width, p);
+    }
+    return true;
+}
+
+// FillGraphs through the tile kept with the first layer's outline: a fill with the inputs of
+// the last one over the pixels the last one found copies its result.
+bool FillGraphsKept(PixelTarget& target, const PixelTarget::Graph* graphs, LayerOutline* const* kept, int count)
+{
+    int clipX1 = 0, clipY1 = 0, clipX2 = 0, clipY2 = 0;
+    bool usable = count > 0 && count <= 3 && target.ClipBox(clipX1, clipY1, clipX2, clipY2);
+    WaveTile key;
+    double left = HUGE_VAL, right = -HUGE_VAL, top = HUGE_VAL, bottom = -HUGE_VAL;
+    for (int i = 0; usable && i < count; ++i) {
+        const LayerOutline* layer = kept[i];
+        if (!layer || !layer->outline.ok || graphs[i].outline != &layer->outline) {
+            usable = false;
+            break;
+        }
+        const auto& points = layer->outline.points;
+        left = std::min(left, points.front().first + graphs[i].dx);
+        right = std::max(right, points.back().first + graphs[i].dx);
+        top = std::min(top, layer->top + graphs[i].dy);
+        bottom = std::max(bottom, points.front().second + graphs[i].dy);
+        key.serials[i] = layer->serial;
+        key.dx[i] = graphs[i].dx;
+        key.dy[i] = graphs[i].dy;
+        key.colours[i] = graphs[i].rgba;
+    }
+    // The box the fill can change: the outlines' columns and rows, within the clip.
+    usable = usable && std::isfinite(left) && std::isfinite(right) && std::isfinite(top) && std::isfinite(bottom)
+        && std::fabs(left) < 1e8 && std::fabs(right) < 1e8 && std::fabs(top) < 1e8 && std::fabs(bottom) < 1e8;
+    if (!usable)
+        return target.FillGraphs(graphs, count, INT_MIN / 2, INT_MAX / 2);
+    key.count = count;
+    key.x = std::max(clipX1, int(std::floor(left)));
+    key.y = std::max(clipY1, int(std::floor(top)));
+    const int x2 = std::min(clipX2, int(std::ceil(right)));
+    const int y2 = std::min(clipY2, int(std::ceil(bottom)));
+    if (x2 <= key.x || y2 <= key.y)
+        return target.FillGraphs(graphs, count, INT_MIN / 2, INT_MAX / 2);
+    key.width = x2 - key.x;
+    key.height = y2 - key.y;
+
+    WaveTile& tile = kept[0]->tile;
+    const size_t width = size_t(key.width);
+    if (tile.made && tile.Matches(key) && PutTile(target, tile))
+        return true;
+    // The first fill with new inputs only remembers them; the next takes the pixels.
+    if (tile.count == 0 || !tile.Matches(key)) {
+        tile = key;
+        return target.FillGraphs(graphs, count, INT_MIN / 2, INT_MAX / 2);
+    }
+    const uint32_t* firstRow = target.PixelAt(key.x, key.y);
+    tile.rowsAlike = true;
+    for (int row = 1; row < key.height && tile.rowsAlike; ++row)
+        tile.rowsAlike = SameRow(target.PixelAt(key.x, key.y + row), firstRow, width);
+    tile.before.resize(width * size_t(tile.rowsAlike ? 1 : key.height));
+    for (int row = 0; row < (tile.rowsAlike ? 1 : key.height); ++row)
+        std::copy_n(target.PixelAt(key.x, key.y + row), width, tile.before.data() + size_t(row) * width);
+    if (!target.FillGraphs(graphs, count, INT_MIN / 2, INT_MAX / 2)) {
+        tile = WaveTile();
+        return false;
+    }
+    tile.after.resize(width * size_t(key.height));
+    for (int row = 0; row < key.height; ++row)
+        std::copy_n(target.PixelAt(key.x, key.y + row), width, tile.after.data() + size_t(row) * width);
+    tile.made = true;
+    return true;
+}
 
 // A region that overlaps no other, as gathered for the batch.
 struct BatchItem {
@@ -1003,6 +1148,7 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     outer.Reopen();
     for (BatchItem& item : g_batch) {
         PixelTarget::Graph graphs[3];
+        LayerOutline* kept[3] = {};
         for (int i = 0; i < item.layers.count; ++i) {
             // Each layer's path is read into its outline once and kept with the brush's path.
             const auto* path = static_cast<const cairo_path_t*>(item.layers.natives[i]);
@@ -1010,16 +1156,16 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
             if (std::unique_ptr<WaveBrush::LayerData>* data = item.layers.data[i]) {
                 if (!*data) {
                     auto read = std::make_unique<LayerOutline>();
-                    read->outline.Read(path);
+                    read->Read(path);
                     *data = std::move(read);
                 }
-                if (auto* kept = dynamic_cast<const LayerOutline*>(data->get()))
-                    outline = &kept->outline;
+                kept[i] = static_cast<LayerOutline*>(data->get());
+                outline = &kept[i]->outline;
             }
             graphs[i] = { path, item.x + 1 + item.layers.shift, double(item.top + titleHeight),
                 BrushPixel(item.ownHue, item.layers.offsets[i]), outline };
         }
-        item.waveDone = item.layers.count == 0 || inner.FillGraphs(graphs, item.layers.count, INT_MIN / 2, INT_MAX / 2);
+        item.waveDone = item.layers.count == 0 || FillGraphsKept(inner, graphs, kept, item.layers.count);
         if (!item.waveDone)
             continue;
         strokeGain(item);

@@ -14,8 +14,10 @@
 #include <wx/graphics.h>
 #include <wx/sstream.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
+#include <vector>
 
 using namespace TrackViewTest;
 namespace Colours = TrackViewColours;
@@ -464,4 +466,59 @@ TEST_F(TrackViewRegions, GainLineCurvesOnePixelAcrossAreStepsOnRowsAndColumns)
         EXPECT_FALSE(ink(px, py - 1)) << px;
         EXPECT_FALSE(ink(px, py + 1)) << px;
     }
+}
+
+TEST_F(TrackViewRegions, RedrawsKeepTheWaveformPixelsOfAFreshDrawWhenTheBodyBeneathChanges)
+{
+    AddTrack("A");
+    CreateView(wxSize(1000, 300));
+    NoGrid();
+    GetAudioFileHooks().GetCurrentSampleRate = [] { return uint64_t(8000); };
+    // Swells that rise from silence every 2.5 s: the waveform leaves body showing above it.
+    std::vector<Region*> regions;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "swell" + std::to_string(i) + ".wav";
+        AudioFile* file = WriteWav(name.c_str(), 20000,
+            [](size_t frame) { return int16_t(double(frame % 20000) * 1.5 * (frame % 2 ? 1 : -1)); });
+        regions.push_back(new Region(0, file, 1000 + 25000 * i));
+        Session::GetCurrent()->GetTracks()[0]->push_back(regions.back());
+    }
+    auto brushOf = [](Region* region) { return dynamic_cast<WaveBrush*>(region->GetLocalValue(UString("WaveBrush"))); };
+    // Draws until every region's waveform is built from its peaks.
+    auto drawBuilt = [&] {
+        wxImage image;
+        EXPECT_TRUE(WaitFor([&] {
+            image = DrawView();
+            Dispatcher::Get()->ProcessPending();
+            return std::all_of(regions.begin(), regions.end(), [&](Region* region) {
+                WaveBrush* brush = brushOf(region);
+                return brush && brush->HasOutlines() && !brush->IsPending();
+            });
+        }, 10000));
+        return DrawView();
+    };
+    auto same = [](const wxImage& a, const wxImage& b) {
+        return a.GetSize() == b.GetSize()
+            && std::equal(a.GetData(), a.GetData() + size_t(a.GetWidth()) * size_t(a.GetHeight()) * 3, b.GetData());
+    };
+    const wxImage first = drawBuilt();
+    // Unchanged, the later draws (which keep the fill, then copy it) give the same pixels.
+    EXPECT_TRUE(same(first, DrawView()));
+    EXPECT_TRUE(same(first, DrawView()));
+    EXPECT_TRUE(same(first, DrawView()));
+
+    // Muted, the body turns grey while the waveform keeps its colours: each draw fills the
+    // waveform over the new body, as a draw of freshly built waveforms does.
+    regions[1]->SetMuted(true);
+    const wxImage muted = DrawView();
+    EXPECT_FALSE(same(first, muted));
+    EXPECT_TRUE(same(muted, DrawView()));
+    EXPECT_TRUE(same(muted, DrawView()));
+    for (Region* region : regions)
+        brushOf(region)->Reset();
+    EXPECT_TRUE(same(muted, drawBuilt()));
+
+    regions[1]->SetMuted(false);
+    EXPECT_TRUE(same(first, DrawView()));
+    EXPECT_TRUE(same(first, DrawView()));
 }
