@@ -509,25 +509,6 @@ bool PixelTarget::FillGraphs(const Graph* graphs, int count, int left, int right
             for (int c = columns; c < padded; ++c)
                 rowsA[i][c] = rowsB[i][c] = rowsC[i][c] = rowsD[i][c] = top;
         }
-        {
-            // The pixels of the rows touched are asked for at once: most are not in the cache,
-            // and the blend below reads them one row after the other.
-            int from = bottom, to = top;
-            for (int i = 0; i < count; ++i)
-                for (int c = 0; c < columns; ++c)
-                    if (rowsA[i][c] < rowsD[i][c]) {
-                        from = std::min(from, rowsA[i][c]);
-                        to = std::max(to, rowsD[i][c]);
-                    }
-            const uint8_t* const first = m_data + size_t(chunk + m_dx) * 4;
-            const size_t span = size_t(columns) * 4;
-            for (int row = from; row < to; ++row) {
-                const uint8_t* p = first + size_t(row + m_dy) * stride;
-                for (size_t at = 0; at < span; at += 64)
-                    _mm_prefetch(reinterpret_cast<const char*>(p + at), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(p + span - 1), _MM_HINT_T0);
-            }
-        }
         for (int c = 0; c < columns; c += 4) {
             const int lanes = std::min(4, columns - c);
             const int laneMask = (1 << lanes) - 1;
