@@ -65,6 +65,34 @@ inline uint32_t OverMasked(uint32_t src, uint32_t coverage, uint32_t dst)
     return AddPixel(s, MulPixel(dst, 255 - (s >> 24)));
 }
 
+// Four pixels at a time, as SSE2 integer lanes: the same integer results as Mul, MulPixel and
+// AddPixel, each channel a 16-bit lane.
+
+// Each lane's channels times a / 255, rounded, as Mul.
+inline __m128i Mul16(__m128i x, __m128i a)
+{
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, a), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// OverMasked of four pixels: the premultiplied colour (in each lane) through each lane's
+// coverage (0..255, 0 leaving the pixel as it is) over dst.
+inline __m128i OverMasked4(__m128i src, __m128i coverage, __m128i dst)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colour = _mm_unpacklo_epi8(src, zero);
+    __m128i c = _mm_packs_epi32(coverage, coverage);
+    c = _mm_unpacklo_epi16(c, c);
+    const __m128i sLow = Mul16(colour, _mm_unpacklo_epi32(c, c)), sHigh = Mul16(colour, _mm_unpackhi_epi32(c, c));
+    const __m128i full = _mm_set1_epi16(255);
+    auto inverseAlpha = [&](__m128i s) {
+        return _mm_xor_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF), full);
+    };
+    const __m128i dLow = Mul16(_mm_unpacklo_epi8(dst, zero), inverseAlpha(sLow));
+    const __m128i dHigh = Mul16(_mm_unpackhi_epi8(dst, zero), inverseAlpha(sHigh));
+    return _mm_adds_epu8(_mm_packus_epi16(sLow, sHigh), _mm_packus_epi16(dLow, dHigh));
+}
+
 } // namespace
 
 bool PixelTarget::Open(cairo_t* cr)
@@ -158,12 +186,19 @@ void PixelTarget::FillBox(int x, int y, int width, int height, uint32_t rgba)
 {
     const uint32_t pixel = Premultiplied(rgba);
     const bool opaque = (rgba & 0xFF) == 255;
+    const __m128i pixels = _mm_set1_epi32(int(pixel)), whole = _mm_set1_epi32(255);
     ForEachRow(x, y, width, height, [&](uint32_t* p, int, int x1, int x2) {
-        if (opaque)
+        if (opaque) {
             std::fill(p + x1, p + x2, pixel);
-        else
-            for (int col = x1; col < x2; ++col)
-                p[col] = OverMasked(pixel, 255, p[col]);
+            return;
+        }
+        int col = x1;
+        for (; col + 4 <= x2; col += 4) {
+            auto* at = reinterpret_cast<__m128i*>(p + col);
+            _mm_storeu_si128(at, OverMasked4(pixels, whole, _mm_loadu_si128(at)));
+        }
+        for (; col < x2; ++col)
+            p[col] = OverMasked(pixel, 255, p[col]);
     });
 }
 
@@ -171,10 +206,27 @@ void PixelTarget::Stamp(int x, int y, int width, int height, const uint8_t* mask
 {
     const uint32_t full = Premultiplied(rgba);
     const bool opaque = (rgba & 0xFF) == 255;
+    const __m128i fullPixels = _mm_set1_epi32(int(full));
     ForEachRow(x, y, width, height, [&](uint32_t* p, int row, int x1, int x2) {
         const uint8_t* m = mask + size_t(row - (y + m_dy)) * size_t(stride);
         const int left = x + m_dx;
-        for (int col = x1; col < x2; ++col) {
+        int col = x1;
+        // Four pixels at a time, then one.
+        for (; col + 4 <= x2; col += 4) {
+            uint32_t coverage;
+            std::memcpy(&coverage, m + (col - left), 4);
+            if (coverage == 0)
+                continue;
+            auto* at = reinterpret_cast<__m128i*>(p + col);
+            if (coverage == 0xFFFFFFFFu && opaque) {
+                _mm_storeu_si128(at, fullPixels);
+                continue;
+            }
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(coverage)), zero), zero);
+            _mm_storeu_si128(at, OverMasked4(fullPixels, lanes, _mm_loadu_si128(at)));
+        }
+        for (; col < x2; ++col) {
             const uint32_t coverage = m[col - left];
             if (coverage == 0)
                 continue;
@@ -339,21 +391,50 @@ struct GraphLayer {
     }
 };
 
-// The coverage (0..255) of the pixel of a row by the area under the samples' tops, down to the
-// bottom: the mean of the parts of the pixel's height each sample covers.
-inline uint32_t SampledCoverage(const double* tops, int row, double bottom)
+// The first count (1..4) pixels from p, the rest zero; and back.
+inline __m128i LoadPixels(const uint32_t* p, int count)
+{
+    if (count == 4)
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    uint32_t lanes[4] = {};
+    std::memcpy(lanes, p, size_t(count) * 4);
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
+}
+
+inline void StorePixels(uint32_t* p, int count, __m128i v)
+{
+    if (count == 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+        return;
+    }
+    uint32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), v);
+    std::memcpy(p, lanes, size_t(count) * 4);
+}
+
+// The coverage (0..255) of the pixels of a row in four columns (their samples' tops, kSamples
+// a column, from tops) by the area under the tops, down to the bottom: the mean of the parts of
+// the pixel's height each sample covers, the parts added in the samples' order.
+inline __m128i SampledCoverage4(const double* tops, int row, double bottom)
 {
     const __m128d top = _mm_set1_pd(double(row));
     const __m128d floor = _mm_set1_pd(std::min(bottom, row + 1.0));
     const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
     // min(1, max(0, floor - max(row, t))), operands in the order that keeps a NaN top a NaN.
-    auto part = [&](const double* t) {
-        return _mm_min_pd(one, _mm_max_pd(zero, _mm_sub_pd(floor, _mm_max_pd(top, _mm_loadu_pd(t)))));
+    auto part = [&](__m128d t) { return _mm_min_pd(one, _mm_max_pd(zero, _mm_sub_pd(floor, _mm_max_pd(top, t)))); };
+    // Two columns a lane each.
+    auto pair = [&](const double* t) {
+        const __m128d a01 = _mm_loadu_pd(t), a23 = _mm_loadu_pd(t + 2);
+        const __m128d b01 = _mm_loadu_pd(t + kSamples), b23 = _mm_loadu_pd(t + kSamples + 2);
+        const __m128d covered = _mm_add_pd(_mm_add_pd(_mm_add_pd(part(_mm_unpacklo_pd(a01, b01)),
+                                                          part(_mm_unpackhi_pd(a01, b01))),
+                                               part(_mm_unpacklo_pd(a23, b23))),
+            part(_mm_unpackhi_pd(a23, b23)));
+        return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(covered, _mm_set1_pd(255.0 / kSamples)), _mm_set1_pd(0.5)));
     };
-    const __m128d a = part(tops), b = part(tops + 2);
-    const double covered = ((_mm_cvtsd_f64(a) + _mm_cvtsd_f64(_mm_unpackhi_pd(a, a))) + _mm_cvtsd_f64(b))
-        + _mm_cvtsd_f64(_mm_unpackhi_pd(b, b));
-    return uint32_t(covered * (255.0 / kSamples) + 0.5);
+    const __m128i coverage = _mm_unpacklo_epi64(pair(tops), pair(tops + 2 * kSamples));
+    // A NaN converts to the lowest integer; as a coverage it is none.
+    return _mm_andnot_si128(_mm_srai_epi32(coverage, 31), coverage);
 }
 
 } // namespace
@@ -386,105 +467,111 @@ bool PixelTarget::FillGraphs(const Graph* graphs, int count, int left, int right
     const int x2 = std::min({ clip.x2 - m_dx, right, CeilInt(std::min(1e8, maxX)) });
     const int top = clip.y1 - m_dy, bottom = clip.y2 - m_dy;
     const size_t stride = size_t(m_stride);
-    // The columns in chunks, each layer's tops at the samples of a chunk's columns first.
+    const int last = count - 1;
+    const bool lastOpaque = opaque >> last & 1;
+    __m128i colours[3];
+    for (int i = 0; i < count; ++i)
+        colours[i] = _mm_set1_epi32(int(layers[i].colour));
+    // The columns in chunks, each layer's tops at the samples of a chunk's columns first, then
+    // the rows each covers in part (from a to b and from c to d) and whole (from b to c) within
+    // the clip in each column; then the pixels of four columns at a time, row by row, each
+    // layer over the ones before.
     constexpr int kChunk = 64;
-    double tops[3][kChunk * kSamples];
+    alignas(16) double tops[3][kChunk * kSamples];
+    alignas(16) int32_t rowsA[3][kChunk], rowsB[3][kChunk], rowsC[3][kChunk], rowsD[3][kChunk];
     for (int chunk = x1; chunk < x2; chunk += kChunk) {
         const int columns = std::min(kChunk, x2 - chunk);
-        for (int i = 0; i < count; ++i)
-            layers[i].Tops(chunk, columns, tops[i]);
-        for (int c = 0; c < columns; ++c) {
-            const int column = chunk + c;
-            // Per layer, the rows it covers in part (from a to b and from c to d) and whole
-            // (from b to c), within the clip, and those a later opaque layer covers whole.
-            struct Rows {
-                int a, b, c, d, hiddenFrom, hiddenTo;
-            } rows[3];
-            for (int i = 0; i < count; ++i) {
-                const double* t = tops[i] + c * kSamples;
+        const int padded = (columns + 3) & ~3;
+        for (int i = 0; i < count; ++i) {
+            GraphLayer& layer = layers[i];
+            double* t = tops[i];
+            layer.Tops(chunk, columns, t);
+            std::fill(t + columns * kSamples, t + padded * kSamples, 0.0);
+            for (int c = 0; c < columns; ++c, t += kSamples) {
                 double highest = HUGE_VAL, lowest = -HUGE_VAL;
                 for (int j = 0; j < kSamples; ++j) {
                     highest = std::min(highest, t[j]);
                     lowest = std::max(lowest, t[j]);
                 }
-                const GraphLayer& layer = layers[i];
-                Rows& r = rows[i];
                 if (!(highest < layer.bottom)) {
-                    r.a = r.b = r.c = r.d = top;
+                    rowsA[i][c] = rowsB[i][c] = rowsC[i][c] = rowsD[i][c] = top;
                     continue;
                 }
                 const int touched = FloorInt(std::max(highest, -1e8));
                 const int full = lowest <= layer.bottom ? CeilInt(std::max(lowest, -1e8)) : INT_MAX;
-                r.a = std::clamp(touched, top, bottom);
-                r.c = std::clamp(layer.fullEnd, r.a, bottom);
-                r.b = std::clamp(full, r.a, r.c);
-                r.d = std::clamp(layer.rowEnd, r.c, bottom);
+                const int a = std::clamp(touched, top, bottom);
+                const int cEnd = std::clamp(layer.fullEnd, a, bottom);
+                rowsA[i][c] = a;
+                rowsB[i][c] = std::clamp(full, a, cEnd);
+                rowsC[i][c] = cEnd;
+                rowsD[i][c] = std::clamp(layer.rowEnd, cEnd, bottom);
             }
-            int hiddenFrom = 0, hiddenTo = 0;
-            for (int i = count - 1; i >= 0; --i) {
-                rows[i].hiddenFrom = hiddenFrom;
-                rows[i].hiddenTo = hiddenTo;
-                if (!(opaque >> i & 1) || rows[i].b >= rows[i].c)
-                    continue;
-                if (rows[i].b <= hiddenTo && rows[i].c >= hiddenFrom) {
-                    hiddenFrom = std::min(hiddenFrom, rows[i].b);
-                    hiddenTo = std::max(hiddenTo, rows[i].c);
-                } else if (rows[i].c - rows[i].b > hiddenTo - hiddenFrom) {
-                    hiddenFrom = rows[i].b;
-                    hiddenTo = rows[i].c;
+            for (int c = columns; c < padded; ++c)
+                rowsA[i][c] = rowsB[i][c] = rowsC[i][c] = rowsD[i][c] = top;
+        }
+        for (int c = 0; c < columns; c += 4) {
+            const int lanes = std::min(4, columns - c);
+            const int laneMask = (1 << lanes) - 1;
+            // The rows any layer touches in these columns, and those the last layer, opaque,
+            // covers whole in each.
+            int from = bottom, to = top;
+            for (int i = 0; i < count; ++i)
+                for (int k = c; k < c + lanes; ++k)
+                    if (rowsA[i][k] < rowsD[i][k]) {
+                        from = std::min(from, rowsA[i][k]);
+                        to = std::max(to, rowsD[i][k]);
+                    }
+            int solidFrom = to, solidTo = to;
+            if (lastOpaque) {
+                solidFrom = top;
+                solidTo = bottom;
+                for (int k = c; k < c + lanes; ++k) {
+                    solidFrom = std::max(solidFrom, rowsB[last][k]);
+                    solidTo = std::min(solidTo, rowsC[last][k]);
                 }
+                if (solidFrom >= solidTo)
+                    solidFrom = solidTo = to;
             }
-            uint8_t* const at = m_data + size_t(column + m_dx) * 4;
-            auto pixelAt = [&](int row) -> uint32_t& {
-                return *reinterpret_cast<uint32_t*>(at + size_t(row + m_dy) * stride);
-            };
-            // Each layer over the ones before, in order, but for the rows a later one hides.
+            __m128i a[3], b[3], cEnd[3], d[3];
             for (int i = 0; i < count; ++i) {
-                const Rows& r = rows[i];
-                const uint32_t colour = layers[i].colour;
-                auto visible = [&](int from, int to, auto&& draw) {
-                    if (from >= to)
-                        return;
-                    if (r.hiddenFrom >= r.hiddenTo || to <= r.hiddenFrom || from >= r.hiddenTo) {
-                        draw(from, to);
-                        return;
-                    }
-                    if (from < r.hiddenFrom)
-                        draw(from, r.hiddenFrom);
-                    if (to > r.hiddenTo)
-                        draw(r.hiddenTo, to);
-                };
-                auto inPart = [&](int from, int to) {
-                    for (int row = from; row < to; ++row) {
-                        const uint32_t coverage = SampledCoverage(tops[i] + c * kSamples, row, layers[i].bottom);
-                        if (coverage > 0) {
-                            uint32_t& pixel = pixelAt(row);
-                            pixel = OverMasked(colour, coverage, pixel);
-                        }
-                    }
-                };
-                visible(r.a, r.b, inPart);
-                if (opaque >> i & 1)
-                    visible(r.b, r.c, [&](int from, int to) {
-                        for (int row = from; row < to; ++row)
-                            pixelAt(row) = colour;
-                    });
-                else
-                    visible(r.b, r.c, [&](int from, int to) {
-                        // Equal pixels give equal results.
-                        uint32_t before = 0, after = 0;
-                        bool remembered = false;
-                        for (int row = from; row < to; ++row) {
-                            uint32_t& pixel = pixelAt(row);
-                            if (!remembered || pixel != before) {
-                                before = pixel;
-                                after = OverMasked(colour, 255, pixel);
-                                remembered = true;
-                            }
-                            pixel = after;
-                        }
-                    });
-                visible(r.c, r.d, inPart);
+                a[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(rowsA[i] + c));
+                b[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(rowsB[i] + c));
+                cEnd[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(rowsC[i] + c));
+                d[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(rowsD[i] + c));
+            }
+            uint8_t* const at = m_data + size_t(chunk + c + m_dx) * 4;
+            auto pixelsAt = [&](int row) { return reinterpret_cast<uint32_t*>(at + size_t(row + m_dy) * stride); };
+            for (int row = from; row < to; ++row) {
+                if (row == solidFrom) {
+                    for (; row < solidTo; ++row)
+                        StorePixels(pixelsAt(row), lanes, colours[last]);
+                    if (row == to)
+                        break;
+                }
+                const __m128i r = _mm_set1_epi32(row);
+                __m128i full[3], touched[3];
+                int start = 0;
+                for (int i = 0; i < count; ++i) {
+                    full[i] = _mm_andnot_si128(_mm_cmplt_epi32(r, b[i]), _mm_cmplt_epi32(r, cEnd[i]));
+                    touched[i] = _mm_andnot_si128(_mm_cmplt_epi32(r, a[i]), _mm_cmplt_epi32(r, d[i]));
+                    // An opaque layer covering the four whole hides the ones before: the pixels
+                    // start as its colour.
+                    if ((opaque >> i & 1) && (_mm_movemask_ps(_mm_castsi128_ps(full[i])) & laneMask) == laneMask)
+                        start = i + 1;
+                }
+                uint32_t* const p = pixelsAt(row);
+                __m128i v = start > 0 ? colours[start - 1] : LoadPixels(p, lanes);
+                for (int i = start; i < count; ++i) {
+                    if (!(_mm_movemask_ps(_mm_castsi128_ps(touched[i])) & laneMask))
+                        continue;
+                    __m128i coverage = _mm_and_si128(full[i], _mm_set1_epi32(255));
+                    const __m128i part = _mm_andnot_si128(full[i], touched[i]);
+                    if (_mm_movemask_ps(_mm_castsi128_ps(part)) & laneMask)
+                        coverage = _mm_or_si128(coverage,
+                            _mm_and_si128(part, SampledCoverage4(tops[i] + c * kSamples, row, layers[i].bottom)));
+                    v = OverMasked4(colours[i], coverage, v);
+                }
+                StorePixels(p, lanes, v);
             }
         }
     }

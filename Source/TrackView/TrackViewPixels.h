@@ -8,6 +8,7 @@
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
