@@ -256,6 +256,7 @@ bool PixelTarget::GraphOutline::Read(const cairo_path_t* path)
     slopes.clear();
     if (!path || path->status != CAIRO_STATUS_SUCCESS)
         return false;
+    points.reserve(size_t(std::max(0, path->num_data)) / 2);
     bool closed = false;
     for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
         const cairo_path_data_t* data = &path->data[i];

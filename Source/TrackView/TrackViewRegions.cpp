@@ -445,6 +445,21 @@ struct WaveTile {
     bool rowsAlike = false;
     std::vector<uint32_t> before, after;
 
+    // Takes the inputs of the key, with no pixels yet; the pixels' storage stays for reuse.
+    void Remember(const WaveTile& key)
+    {
+        std::copy(std::begin(key.serials), std::end(key.serials), serials);
+        std::copy(std::begin(key.dx), std::end(key.dx), dx);
+        std::copy(std::begin(key.dy), std::end(key.dy), dy);
+        std::copy(std::begin(key.colours), std::end(key.colours), colours);
+        count = key.count;
+        x = key.x;
+        y = key.y;
+        width = key.width;
+        height = key.height;
+        made = false;
+    }
+
     bool Matches(const WaveTile& other) const
     {
         if (count != other.count || x != other.x || y != other.y || width != other.width || height != other.height)
@@ -554,7 +569,7 @@ bool FillGraphsKept(PixelTarget& target, const PixelTarget::Graph* graphs, Layer
         return true;
     // The first fill with new inputs only remembers them; the next takes the pixels.
     if (tile.count == 0 || !tile.Matches(key)) {
-        tile = key;
+        tile.Remember(key);
         return target.FillGraphs(graphs, count, INT_MIN / 2, INT_MAX / 2);
     }
     const uint32_t* firstRow = target.PixelAt(key.x, key.y);
@@ -1155,11 +1170,15 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
             const PixelTarget::GraphOutline* outline = nullptr;
             if (std::unique_ptr<WaveBrush::LayerData>* data = item.layers.data[i]) {
                 if (!*data) {
-                    auto read = std::make_unique<LayerOutline>();
-                    read->Read(path);
-                    *data = std::move(read);
+                    *data = std::make_unique<LayerOutline>();
+                    (*data)->stale = true;
                 }
                 kept[i] = static_cast<LayerOutline*>(data->get());
+                // A rebuilt path is read again into the storage of the last one.
+                if (kept[i]->stale) {
+                    kept[i]->Read(path);
+                    kept[i]->stale = false;
+                }
                 outline = &kept[i]->outline;
             }
             graphs[i] = { path, item.x + 1 + item.layers.shift, double(item.top + titleHeight),

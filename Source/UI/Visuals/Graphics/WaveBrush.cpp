@@ -325,11 +325,12 @@ void WaveBrush::BuildPaths(const Rect& rect, WaveTransform* transform, double s)
     const double height = rect.height;
     const float range = RangeOf(height);
     const float k = float(height / range);
-    // The outlines are rebuilt in place: their data goes, their arrays stay.
+    // The outlines are rebuilt in place: their arrays stay, their callers' data goes stale.
     if (!m_outlines)
         m_outlines = std::make_unique<Outlines>();
     for (int i = 0; i < 3; ++i) {
-        m_outlines->data[i].reset();
+        if (m_outlines->data[i])
+            m_outlines->data[i]->stale = true;
         m_outlines->drawn[i].reset();
     }
     Outline peak(m_outlines->paths[0], height, d), average(m_outlines->paths[1], height, d),

@@ -50,10 +50,12 @@ public:
 
     // The filled outlines of a draw, bottom layer first: each path with the shade offset of its
     // colour, moved right by shift pixels.
-    // What a caller works out from a layer's native path, kept by the brush with the path and
-    // dropped with it.
+    // What a caller works out from a layer's native path, kept by the brush with the path; a
+    // rebuild of the path marks it stale (the caller works it out again in place, reusing its
+    // storage), and dropping the paths drops it.
     struct LayerData {
         virtual ~LayerData() = default;
+        bool stale = false;
     };
     struct Layers {
         // The outlines as Cairo's cairo_path_t, kept by the brush until they are rebuilt.
