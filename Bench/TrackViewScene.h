@@ -167,8 +167,10 @@ struct Scene {
     }
 
     void ZoomToSession() { view->Zoom(false, true, false, 0); }
+    // From the whole session, so that the level does not depend on the cases run before.
     void ZoomClose()
     {
+        ZoomToSession();
         view->ScrollToTime(600000, false, false);
         for (int i = 0; i < 60 && view->GetVisibleLength() > 6000; ++i)
             view->Zoom(true, false, false, 134);
