@@ -19,6 +19,7 @@
 #include "TrackView/TrackViewColours.h"
 #include "TrackView/TrackViewGlobals.h"
 #include "TrackView/TrackViewPixels.h"
+#include "TrackView/TrackViewText.h"
 #include "UI/Visuals/Graphics/Color.h"
 #include "UI/Visuals/Graphics/WaveBrush.h"
 #include "Effects/Plugins/WaveTransform.h"
@@ -83,21 +84,12 @@ wxGraphicsFont g_labelFont;
 // Region names as shortened for a title width, so that a name is laid out and measured only
 // when its text, its width or the title font changes. Emptied when it grows past its bound.
 struct ShortNames {
-    static constexpr size_t kBound = 8192;
     wxString font; // the title font's description
-    std::unordered_map<std::wstring, wxString> names;
+    TrackViewText::CutTexts names { 8192 };
 
     const wxString& Get(wxGraphicsContext* gc, const wxString& name, int width)
     {
-        std::wstring key = name.ToStdWstring();
-        key += L'\n';
-        key += std::to_wstring(width);
-        auto found = names.find(key);
-        if (found != names.end())
-            return found->second;
-        if (names.size() >= kBound)
-            names.clear();
-        return names.emplace(std::move(key), TrackView::EllipsizeText(gc, name, width)).first->second;
+        return names.Get(name, width, [&] { return TrackView::EllipsizeText(gc, name, width); });
     }
 };
 ShortNames g_shortNames;
@@ -433,43 +425,21 @@ void GainLinePath(Path& path, TrackView& view, const wxRect& rect, Region* regio
 // depends on nothing else, so copying it gives the fill's pixels. Made on the second fill with
 // equal inputs, so that a draw after a zoom or an open pays no copies.
 struct WaveTile {
-    // The inputs: each layer's outline, offset and colour, and the box of pixels the fill can
-    // change (user space), within the clip.
-    uint64_t serials[3] = {};
-    double dx[3] = {}, dy[3] = {};
-    uint32_t colours[3] = {};
-    int count = 0;
-    int x = 0, y = 0, width = 0, height = 0;
-    bool made = false; // the pixels below were taken for these inputs
+    // The inputs: each layer's outline, offset and colour (unused layers zero), and the box of
+    // pixels the fill can change (user space), within the clip.
+    struct Key {
+        uint64_t serials[3] = {};
+        double dx[3] = {}, dy[3] = {};
+        uint32_t colours[3] = {};
+        int count = 0;
+        int x = 0, y = 0, width = 0, height = 0;
+        bool operator==(const Key&) const = default;
+    };
+    Key key;
+    bool made = false; // the pixels below were taken for the key
     // The box before the fill (one row when every row was alike), and after it, row by row.
     bool rowsAlike = false;
     std::vector<uint32_t> before, after;
-
-    // Takes the inputs of the key, with no pixels yet; the pixels' storage stays for reuse.
-    void Remember(const WaveTile& key)
-    {
-        std::copy(std::begin(key.serials), std::end(key.serials), serials);
-        std::copy(std::begin(key.dx), std::end(key.dx), dx);
-        std::copy(std::begin(key.dy), std::end(key.dy), dy);
-        std::copy(std::begin(key.colours), std::end(key.colours), colours);
-        count = key.count;
-        x = key.x;
-        y = key.y;
-        width = key.width;
-        height = key.height;
-        made = false;
-    }
-
-    bool Matches(const WaveTile& other) const
-    {
-        if (count != other.count || x != other.x || y != other.y || width != other.width || height != other.height)
-            return false;
-        for (int i = 0; i < count; ++i)
-            if (serials[i] != other.serials[i] || dx[i] != other.dx[i] || dy[i] != other.dy[i]
-                || colours[i] != other.colours[i])
-                return false;
-        return true;
-    }
 };
 
 // A waveform layer's outline, kept on the brush until its paths are rebuilt; the first layer's
@@ -510,13 +480,14 @@ inline bool SameRow(const uint32_t* p, const uint32_t* row, size_t n)
 // pass; false, leaving the pixels as they were, otherwise.
 bool PutTile(PixelTarget& target, const WaveTile& tile)
 {
-    const size_t width = size_t(tile.width);
+    const WaveTile::Key& box = tile.key;
+    const size_t width = size_t(box.width);
     auto before = [&](int row) { return tile.before.data() + (tile.rowsAlike ? 0 : size_t(row) * width); };
-    for (int row = 0; row < tile.height; ++row) {
-        uint32_t* p = target.PixelAt(tile.x, tile.y + row);
+    for (int row = 0; row < box.height; ++row) {
+        uint32_t* p = target.PixelAt(box.x, box.y + row);
         if (!SameRow(p, before(row), width)) {
             for (int done = 0; done < row; ++done)
-                std::copy_n(before(done), width, target.PixelAt(tile.x, tile.y + done));
+                std::copy_n(before(done), width, target.PixelAt(box.x, box.y + done));
             return false;
         }
         std::copy_n(tile.after.data() + size_t(row) * width, width, p);
@@ -530,7 +501,7 @@ bool FillGraphsKept(PixelTarget& target, const PixelTarget::Graph* graphs, Layer
 {
     int clipX1 = 0, clipY1 = 0, clipX2 = 0, clipY2 = 0;
     bool usable = count > 0 && count <= 3 && target.ClipBox(clipX1, clipY1, clipX2, clipY2);
-    WaveTile key;
+    WaveTile::Key key;
     double left = HUGE_VAL, right = -HUGE_VAL, top = HUGE_VAL, bottom = -HUGE_VAL;
     for (int i = 0; usable && i < count; ++i) {
         const LayerOutline* layer = kept[i];
@@ -565,11 +536,13 @@ bool FillGraphsKept(PixelTarget& target, const PixelTarget::Graph* graphs, Layer
 
     WaveTile& tile = kept[0]->tile;
     const size_t width = size_t(key.width);
-    if (tile.made && tile.Matches(key) && PutTile(target, tile))
+    if (tile.made && tile.key == key && PutTile(target, tile))
         return true;
-    // The first fill with new inputs only remembers them; the next takes the pixels.
-    if (tile.count == 0 || !tile.Matches(key)) {
-        tile.Remember(key);
+    // The first fill with new inputs only remembers them (the pixels' storage stays for reuse);
+    // the next takes the pixels.
+    if (tile.key != key) {
+        tile.key = key;
+        tile.made = false;
         return target.FillGraphs(graphs, count, INT_MIN / 2, INT_MAX / 2);
     }
     const uint32_t* firstRow = target.PixelAt(key.x, key.y);
@@ -801,7 +774,7 @@ void TrackView::ResetRegionStyles()
     delete[] g_buckets;
     g_buckets = nullptr;
     g_labelFont = wxGraphicsFont();
-    g_shortNames.names.clear();
+    g_shortNames.names.Clear();
 }
 
 const wxGraphicsBrush& TrackView::GetRegionBrush(wxGraphicsContext*, int32_t colourCode, int32_t shade)
@@ -1455,7 +1428,7 @@ void TrackView::DrawRegionTitle(wxGraphicsContext* gc, Region* region, const wxR
         gc->GetTextExtent(wxString(kEllipsis), &m_ellipsisWidth, &h);
         const wxString font = m_fonts[1].GetNativeFontInfoDesc();
         if (font != g_shortNames.font) {
-            g_shortNames.names.clear();
+            g_shortNames.names.Clear();
             g_shortNames.font = font;
         }
     }

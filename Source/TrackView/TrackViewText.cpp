@@ -20,16 +20,8 @@ int Widths::Get(wxDC& dc, const wxString& text)
 const wxString& Ellipsized::Get(wxDC& dc, const wxString& text, int width)
 {
     if (m_font.Changed(dc.GetFont()))
-        m_texts.clear();
-    std::wstring key = text.ToStdWstring();
-    key += L'\n';
-    key += std::to_wstring(width);
-    auto found = m_texts.find(key);
-    if (found != m_texts.end())
-        return found->second;
-    if (m_texts.size() >= kBound)
-        m_texts.clear();
-    return m_texts.emplace(std::move(key), EllipsizeToWidth(dc, text, width)).first->second;
+        m_texts.Clear();
+    return m_texts.Get(text, width, [&] { return EllipsizeToWidth(dc, text, width); });
 }
 
 } // namespace TrackViewText

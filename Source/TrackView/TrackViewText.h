@@ -32,6 +32,30 @@ private:
     std::unordered_map<std::wstring, int> m_widths;
 };
 
+// Texts cut to widths, each text and width cut once by the caller's cut(); emptied when it grows
+// past its bound. The caller empties it when what the cut depends on (the font) changes.
+class CutTexts {
+public:
+    explicit CutTexts(size_t bound) : m_bound(bound) { }
+    template <class Cut> const wxString& Get(const wxString& text, int width, Cut&& cut)
+    {
+        std::wstring key = text.ToStdWstring();
+        key += L'\n';
+        key += std::to_wstring(width);
+        auto found = m_texts.find(key);
+        if (found != m_texts.end())
+            return found->second;
+        if (m_texts.size() >= m_bound)
+            m_texts.clear();
+        return m_texts.emplace(std::move(key), cut()).first->second;
+    }
+    void Clear() { m_texts.clear(); }
+
+private:
+    size_t m_bound;
+    std::unordered_map<std::wstring, wxString> m_texts;
+};
+
 // Texts cut to widths (EllipsizeToWidth) in one font, each text and width cut once: the cache is
 // emptied when the font changes or it grows past its bound.
 class Ellipsized {
@@ -42,7 +66,7 @@ public:
 
 private:
     FontKey m_font; // the font measured in
-    std::unordered_map<std::wstring, wxString> m_texts;
+    CutTexts m_texts { kBound };
 };
 
 } // namespace TrackViewText
