@@ -442,7 +442,7 @@ inline __m128i SampledCoverage4(const double* tops, int row, double bottom)
 
 bool PixelTarget::FillGraphs(const Graph* graphs, int count, int left, int right)
 {
-    static GraphOutline read[3]; // the outlines of graphs given by their paths
+    thread_local GraphOutline read[3]; // the outlines of graphs given by their paths
     if (!m_data || m_clip.size() != 1 || count <= 0 || count > 3)
         return false;
     GraphLayer layers[3];

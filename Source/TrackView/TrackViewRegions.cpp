@@ -20,6 +20,7 @@
 #include "TrackView/TrackViewGlobals.h"
 #include "TrackView/TrackViewPixels.h"
 #include "TrackView/TrackViewText.h"
+#include "TrackView/TrackViewWorkers.h"
 #include "UI/Visuals/Graphics/Color.h"
 #include "UI/Visuals/Graphics/WaveBrush.h"
 #include "Effects/Plugins/WaveTransform.h"
@@ -29,6 +30,7 @@
 #include <wx/graphics.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -307,8 +309,8 @@ bool StrokeRowsAndColumns(PixelTarget& pixels, const std::pair<double, double>* 
         int x1, x2;
         double y1, y2;
     };
-    static std::vector<Box> boxes;
-    static std::vector<std::pair<double, double>> spans;
+    thread_local std::vector<Box> boxes;
+    thread_local std::vector<std::pair<double, double>> spans;
     boxes.clear();
     for (size_t i = 0; i < count; ++i)
         if (points[i].first != std::floor(points[i].first) || std::fabs(points[i].first) > 1e8
@@ -452,8 +454,8 @@ struct LayerOutline : WaveBrush::LayerData {
 
     void Read(const cairo_path_t* path)
     {
-        static uint64_t serials = 0;
-        serial = ++serials;
+        static std::atomic<uint64_t> serials { 0 };
+        serial = serials.fetch_add(1, std::memory_order_relaxed) + 1;
         outline.Read(path);
         top = HUGE_VAL;
         for (const auto& point : outline.points)
@@ -579,11 +581,45 @@ struct BatchItem {
     bool waveDone = false, gainDone = false, outlineDone = false;
     // The gain line's vertices in g_gainPoints.
     uint32_t gainFirst = 0, gainCount = 0;
+    // What the pixel passes read, taken before they start: colours, caps, the waveform layers.
+    uint32_t bodyPixel = 0, titlePixel = 0, gainPixel = 0, outlinePixel = 0;
+    const CoverageMask* titleCap = nullptr;
+    const CoverageMask* outlineCap = nullptr;
+    PixelTarget::Graph graphs[3] = {};
+    LayerOutline* kept[3] = {};
 };
 std::vector<BatchItem> g_batch;
 // The rows the batch draws in, one a track: what lies inside the bodies is clipped to them.
 std::vector<wxRect> g_batchRows;
 std::vector<std::pair<double, double>> g_gainPoints;
+
+// A run of batch items whose pixels (the body rows and the outline's row below them) no item
+// outside the run touches: the items of one track, or of neighbouring tracks whose rows meet.
+struct ItemBand {
+    size_t first, last; // last exclusive
+};
+
+// The batch cut into bands for the helper threads, in the batch's order; one band when the
+// items do not come track by track from the top down.
+std::vector<ItemBand> BatchBands()
+{
+    std::vector<ItemBand> bands;
+    int64_t lastRow = 0; // the lowest row of the band being gathered, inclusive
+    for (size_t i = 0; i < g_batch.size(); ++i) {
+        const BatchItem& item = g_batch[i];
+        // Two rows of margin on either side for fills that reach past the body's edge.
+        const int64_t top = int64_t(item.top) - 2, bottom = int64_t(item.top) + std::max(item.height, 0) + 2;
+        if (bands.empty() || (top > lastRow && (i == 0 || item.top != g_batch[i - 1].top))) {
+            bands.push_back({ i, i + 1 });
+        } else if (item.top < g_batch[bands.back().first].top) {
+            return { { 0, g_batch.size() } };
+        } else {
+            bands.back().last = i + 1;
+        }
+        lastRow = bands.back().first == i ? bottom : std::max(lastRow, bottom);
+    }
+    return bands;
+}
 
 // One box over all the rows: what is drawn there stays inside its body, and one box keeps every
 // fill on Cairo's fast clip. Set as the context's clip.
@@ -641,11 +677,18 @@ void StrokeByColour(cairo_t* cr, bool offset, Colour&& colourOf, Shape&& shape, 
 }
 
 // The coverage of the rounded rows of the title bars and of the outlines, per width and radius:
-// regions of one width share them. Emptied when it grows past its bound.
+// regions of one width share them. Trim, before a draw takes any, empties it once it has grown
+// past its bound, so that the masks a draw holds stay valid until it ends.
 enum class CapKind { Title, Outline };
 struct CapMasks {
     static constexpr size_t kBound = 4096;
     std::unordered_map<uint64_t, CoverageMask> masks;
+
+    void Trim()
+    {
+        if (masks.size() >= kBound)
+            masks.clear();
+    }
 
     const CoverageMask& Get(CapKind kind, int width, double r)
     {
@@ -654,8 +697,6 @@ struct CapMasks {
         auto found = masks.find(key);
         if (found != masks.end())
             return found->second;
-        if (masks.size() >= kBound)
-            masks.clear();
         CoverageMask& mask = masks[key];
         if (kind == CapKind::Title) {
             const double depth = std::ceil(r);
@@ -1077,17 +1118,34 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     const int titleHeight = int(16 * s);
     auto radius = [&](const BatchItem& item) { return std::max(0.0, std::min(item.width * 0.5, 5 * s)); };
 
-    // Bodies below the title bars, title bars.
-    for (const BatchItem& item : g_batch) {
-        inner.FillBox(item.x, item.top + titleHeight, item.width, item.height - titleHeight,
-            BrushPixel(item.hue, 6));
-        const double r = radius(item);
-        const int depth = int(std::ceil(r));
-        const uint32_t colour = BrushPixel(item.hue, 4);
-        inner.FillBox(item.x, item.top + depth, item.width, titleHeight - depth, colour);
-        const CoverageMask& cap = g_capMasks.Get(CapKind::Title, item.width, r);
-        inner.Stamp(item.x, item.top, cap.width, cap.height, cap.bytes.data(), cap.stride, colour);
+    // The pixel passes run on the helper threads, a band of rows each: they read what is taken
+    // here, on this thread, from the style caches and the cap masks.
+    g_capMasks.Trim();
+    for (BatchItem& item : g_batch) {
+        item.bodyPixel = BrushPixel(item.hue, 6);
+        item.titlePixel = BrushPixel(item.hue, 4);
+        item.gainPixel = PenPixel(item.hue, 0);
+        item.outlinePixel = PenPixel(item.hue, item.grouped ? 1 : 0);
+        item.titleCap = &g_capMasks.Get(CapKind::Title, item.width, radius(item));
+        item.outlineCap = &g_capMasks.Get(CapKind::Outline, item.width, radius(item));
     }
+    const std::vector<ItemBand> bands = BatchBands();
+    auto inBands = [&](PixelTarget& target, auto&& draw) {
+        TrackViewWorkers::Run(int(bands.size()), [&](int band) {
+            PixelTarget own = target;
+            for (size_t i = bands[size_t(band)].first; i < bands[size_t(band)].last; ++i)
+                draw(own, g_batch[i]);
+        });
+    };
+
+    // Bodies below the title bars, title bars.
+    inBands(inner, [&](PixelTarget& pixels, const BatchItem& item) {
+        pixels.FillBox(item.x, item.top + titleHeight, item.width, item.height - titleHeight, item.bodyPixel);
+        const int depth = int(std::ceil(radius(item)));
+        pixels.FillBox(item.x, item.top + depth, item.width, titleHeight - depth, item.titlePixel);
+        const CoverageMask& cap = *item.titleCap;
+        pixels.Stamp(item.x, item.top, cap.width, cap.height, cap.bytes.data(), cap.stride, item.titlePixel);
+    });
     inner.Close();
 
     // Titles.
@@ -1114,56 +1172,61 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         item.gainCount = uint32_t(g_gainPoints.size()) - item.gainFirst;
         item.curvedGain = path.curved;
     }
-    auto strokeGain = [&](BatchItem& item) {
+    auto strokeGain = [&](PixelTarget& pixels, BatchItem& item) {
         item.gainDone = !item.curvedGain
-            && StrokeRowsAndColumns(inner, g_gainPoints.data() + item.gainFirst, item.gainCount, PenPixel(item.hue, 0));
+            && StrokeRowsAndColumns(pixels, g_gainPoints.data() + item.gainFirst, item.gainCount, item.gainPixel);
     };
-    auto outline = [&](BatchItem& item) {
-        const double r = radius(item);
+    auto outline = [&](PixelTarget& pixels, BatchItem& item) {
         const OutlineRing ring { double(item.x), double(item.x + item.width), double(item.top),
-            double(item.top + item.height), r };
+            double(item.top + item.height), radius(item) };
         const int depth = int(ring.depth());
-        const uint32_t colour = PenPixel(item.hue, item.grouped ? 1 : 0);
+        const uint32_t colour = item.outlinePixel;
         const int bottom = item.top + item.height;
-        outer.FillBox(item.x, item.top + depth, 1, bottom + 1 - (item.top + depth), colour);
-        outer.FillBox(item.x + item.width, item.top + depth, 1, bottom + 1 - (item.top + depth), colour);
-        outer.FillBox(item.x + 1, bottom, item.width - 1, 1, colour);
-        const CoverageMask& cap = g_capMasks.Get(CapKind::Outline, item.width, r);
-        outer.Stamp(item.x, item.top, cap.width, cap.height, cap.bytes.data(), cap.stride, colour);
+        pixels.FillBox(item.x, item.top + depth, 1, bottom + 1 - (item.top + depth), colour);
+        pixels.FillBox(item.x + item.width, item.top + depth, 1, bottom + 1 - (item.top + depth), colour);
+        pixels.FillBox(item.x + 1, bottom, item.width - 1, 1, colour);
+        const CoverageMask& cap = *item.outlineCap;
+        pixels.Stamp(item.x, item.top, cap.width, cap.height, cap.bytes.data(), cap.stride, colour);
         item.outlineDone = true;
     };
-    inner.Reopen();
-    outer.Reopen();
-    for (BatchItem& item : g_batch) {
-        PixelTarget::Graph graphs[3];
-        LayerOutline* kept[3] = {};
+    // Each layer's path is read into its outline once and kept with the brush's path: the
+    // outline is made here, read on a helper thread when its path was rebuilt.
+    for (BatchItem& item : g_batch)
         for (int i = 0; i < item.layers.count; ++i) {
-            // Each layer's path is read into its outline once and kept with the brush's path.
             const auto* path = static_cast<const cairo_path_t*>(item.layers.natives[i]);
+            item.kept[i] = nullptr;
             const PixelTarget::GraphOutline* outline = nullptr;
             if (std::unique_ptr<WaveBrush::LayerData>* data = item.layers.data[i]) {
                 if (!*data) {
                     *data = std::make_unique<LayerOutline>();
                     (*data)->stale = true;
                 }
-                kept[i] = static_cast<LayerOutline*>(data->get());
-                // A rebuilt path is read again into the storage of the last one.
-                if (kept[i]->stale) {
-                    kept[i]->Read(path);
-                    kept[i]->stale = false;
-                }
-                outline = &kept[i]->outline;
+                item.kept[i] = static_cast<LayerOutline*>(data->get());
+                outline = &item.kept[i]->outline;
             }
-            graphs[i] = { path, item.x + 1 + item.layers.shift, double(item.top + titleHeight),
+            item.graphs[i] = { path, item.x + 1 + item.layers.shift, double(item.top + titleHeight),
                 BrushPixel(item.ownHue, item.layers.offsets[i]), outline };
         }
-        item.waveDone = item.layers.count == 0 || FillGraphsKept(inner, graphs, kept, item.layers.count);
-        if (!item.waveDone)
-            continue;
-        strokeGain(item);
-        if (item.gainDone)
-            outline(item);
-    }
+    inner.Reopen();
+    outer.Reopen();
+    TrackViewWorkers::Run(int(bands.size()), [&](int band) {
+        PixelTarget in = inner, out = outer;
+        for (size_t at = bands[size_t(band)].first; at < bands[size_t(band)].last; ++at) {
+            BatchItem& item = g_batch[at];
+            // A rebuilt path is read again into the storage of the last one.
+            for (int i = 0; i < item.layers.count; ++i)
+                if (LayerOutline* kept = item.kept[i]; kept && kept->stale) {
+                    kept->Read(static_cast<const cairo_path_t*>(item.graphs[i].path));
+                    kept->stale = false;
+                }
+            item.waveDone = item.layers.count == 0 || FillGraphsKept(in, item.graphs, item.kept, item.layers.count);
+            if (!item.waveDone)
+                continue;
+            strokeGain(in, item);
+            if (item.gainDone)
+                outline(out, item);
+        }
+    });
     inner.Close();
     outer.Close();
 
@@ -1174,7 +1237,7 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     inner.Reopen();
     for (BatchItem& item : g_batch)
         if (!item.waveDone)
-            strokeGain(item);
+            strokeGain(inner, item);
     inner.Close();
     StrokeByColour(
         cr, offset, [&](const BatchItem& item) { return item.gainDone ? nullptr : &PenColour(item.hue, 0); },
@@ -1190,7 +1253,7 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     outer.Reopen();
     for (BatchItem& item : g_batch)
         if (!item.outlineDone)
-            outline(item);
+            outline(outer, item);
     outer.Close();
     return true;
 }

@@ -3,6 +3,7 @@
 // of an edge, blended boxes exactly; and the contexts that cannot be written so.
 #include "TrackView/TrackViewBlend.h"
 #include "TrackView/TrackViewPixels.h"
+#include "TrackView/TrackViewWorkers.h"
 
 #include <gtest/gtest.h>
 #include <wx/colour.h>
@@ -12,10 +13,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -270,4 +273,29 @@ TEST(TrackViewPixels, ContextsThatCannotBeWrittenDirectlyAreRefused)
     EXPECT_FALSE(pixels.Open(cr));
     cairo_destroy(cr);
     cairo_surface_destroy(recording);
+}
+
+// The helper threads of the pixel passes: every job runs once per Run, a job's exception reaches
+// the caller after the others have run, and the pool serves one Run after another.
+TEST(TrackViewPixels, HelperThreadsRunEveryJobOnceAndHandOnAnException)
+{
+    for (int count : { 0, 1, 2, 7, 64, 1000 }) {
+        std::vector<std::atomic<int>> runs(static_cast<size_t>(count));
+        for (int round = 0; round < 3; ++round)
+            TrackViewWorkers::Run(count, [&](int i) { runs[size_t(i)].fetch_add(1); });
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(runs[size_t(i)].load(), 3) << "job " << i << " of " << count;
+    }
+    std::atomic<int> ran { 0 };
+    EXPECT_THROW(TrackViewWorkers::Run(40,
+                     [&](int i) {
+                         ran.fetch_add(1);
+                         if (i == 5)
+                             throw std::runtime_error("job 5");
+                     }),
+        std::runtime_error);
+    EXPECT_EQ(ran.load(), 40);
+    std::atomic<int> after { 0 };
+    TrackViewWorkers::Run(10, [&](int) { after.fetch_add(1); });
+    EXPECT_EQ(after.load(), 10);
 }

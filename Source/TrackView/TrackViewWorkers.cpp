@@ -1,0 +1,123 @@
+#include "TrackView/TrackViewWorkers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace TrackViewWorkers {
+namespace {
+
+// Helpers wait for the next generation, take job indices until none is left, and report idle.
+class Pool {
+public:
+    Pool()
+    {
+        const unsigned cores = std::thread::hardware_concurrency();
+        const int helpers = cores > 1 ? int(std::min(cores - 1, 5u)) : 0;
+        for (int i = 0; i < helpers; ++i)
+            m_threads.emplace_back([this] { Serve(); });
+    }
+
+    ~Pool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_start.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+
+    int Helpers() const { return int(m_threads.size()); }
+
+    void Run(int count, const std::function<void(int)>& job)
+    {
+        if (count <= 0)
+            return;
+        if (count == 1 || m_threads.empty()) {
+            for (int i = 0; i < count; ++i)
+                job(i);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_job = &job;
+            m_count = count;
+            m_next.store(0, std::memory_order_relaxed);
+            m_busy = int(m_threads.size());
+            m_error = nullptr;
+            ++m_generation;
+        }
+        m_start.notify_all();
+        Work();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return m_busy == 0; });
+        m_job = nullptr;
+        if (m_error)
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+    }
+
+private:
+    void Work()
+    {
+        for (int i = m_next.fetch_add(1, std::memory_order_relaxed); i < m_count;
+             i = m_next.fetch_add(1, std::memory_order_relaxed)) {
+            try {
+                (*m_job)(i);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (!m_error)
+                    m_error = std::current_exception();
+            }
+        }
+    }
+
+    void Serve()
+    {
+        uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_start.wait(lock, [&] { return m_stop || m_generation != seen; });
+                if (m_stop)
+                    return;
+                seen = m_generation;
+            }
+            Work();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (--m_busy == 0)
+                m_done.notify_one();
+        }
+    }
+
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_start, m_done;
+    uint64_t m_generation = 0;
+    bool m_stop = false;
+    const std::function<void(int)>* m_job = nullptr;
+    int m_count = 0;
+    std::atomic<int> m_next { 0 };
+    int m_busy = 0;
+    std::exception_ptr m_error;
+};
+
+Pool& Workers()
+{
+    static Pool pool;
+    return pool;
+}
+
+} // namespace
+
+void Run(int count, const std::function<void(int)>& job) { Workers().Run(count, job); }
+
+int HelperCount() { return Workers().Helpers(); }
+
+} // namespace TrackViewWorkers

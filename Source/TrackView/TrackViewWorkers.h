@@ -1,0 +1,17 @@
+// The helper threads of the track view's pixel passes: Run calls job(i) for every i in
+// [0, count) on the calling thread and on a few helper threads, and returns once every call has
+// returned. Jobs write pixels and plain data only, never N:: objects or windows; jobs given
+// together must not touch the same pixels. One Run at a time, from the UI thread.
+#pragma once
+
+#include <functional>
+
+namespace TrackViewWorkers {
+
+// Rethrows on the caller the first exception a job threw (the other jobs still run).
+void Run(int count, const std::function<void(int)>& job);
+
+// The helper threads Run uses besides the caller (made on first use).
+int HelperCount();
+
+} // namespace TrackViewWorkers
