@@ -587,11 +587,16 @@ struct BatchItem {
     const CoverageMask* outlineCap = nullptr;
     PixelTarget::Graph graphs[3] = {};
     LayerOutline* kept[3] = {};
+    // The waveform's outlines being rebuilt, when they are.
+    WaveBrush* brush = nullptr;
+    WaveBrush::Build* build = nullptr;
 };
 std::vector<BatchItem> g_batch;
 // The rows the batch draws in, one a track: what lies inside the bodies is clipped to them.
 std::vector<wxRect> g_batchRows;
 std::vector<std::pair<double, double>> g_gainPoints;
+// The builds of the waveform outlines a batch rebuilds side by side, kept with their storage.
+std::vector<WaveBrush::BuildPtr> g_builds;
 
 // A run of batch items whose pixels (the body rows and the outline's row below them) no item
 // outside the run touches: the items of one track, or of neighbouring tracks whose rows meet.
@@ -1155,14 +1160,26 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     // waveform and gain line went into the pixels; what did not, through Cairo after.
     const int scroll = int(std::clamp(ScrollPixels(), double(INT_MIN / 2), double(INT_MAX / 2)));
     g_gainPoints.clear();
+    // The waveform layers in three steps: what a rebuild of the outlines reads is taken here,
+    // the peaks are folded and the outlines traced on the helper threads, and the brushes take
+    // their outlines here again.
+    size_t builds = 0;
     for (BatchItem& item : g_batch) {
         item.layers = WaveBrush::Layers();
+        item.brush = nullptr;
+        item.build = nullptr;
         if (m_waveforms) {
             const int left = std::max(item.x, item.clipLeft);
             const int right = std::min(item.clipRight - 1, item.x + item.width);
             if (right > left) {
                 const WaveBrush::Rect rect { left + scroll - m.headerWidth, 0, right - left, item.height - titleHeight };
-                RegionWaveBrush(item.region, true)->GetLayers(gc, rect, item.transform, item.volume, item.layers);
+                if (builds == g_builds.size())
+                    g_builds.push_back(WaveBrush::MakeBuild());
+                WaveBrush* brush = RegionWaveBrush(item.region, true);
+                if (brush->BeginLayers(rect, item.transform, item.volume, *g_builds[builds])) {
+                    item.brush = brush;
+                    item.build = g_builds[builds++].get();
+                }
             }
         }
         item.gainFirst = uint32_t(g_gainPoints.size());
@@ -1172,6 +1189,11 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         item.gainCount = uint32_t(g_gainPoints.size()) - item.gainFirst;
         item.curvedGain = path.curved;
     }
+    TrackViewWorkers::Run(int(builds), [&](int i) { WaveBrush::RunBuild(*g_builds[size_t(i)]); });
+    for (BatchItem& item : g_batch)
+        if (item.brush)
+            item.brush->EndLayers(*item.build, item.layers);
+
     auto strokeGain = [&](PixelTarget& pixels, BatchItem& item) {
         item.gainDone = !item.curvedGain
             && StrokeRowsAndColumns(pixels, g_gainPoints.data() + item.gainFirst, item.gainCount, item.gainPixel);

@@ -553,6 +553,22 @@ bool WaveCache::IsWrittenFile(AudioFile* file)
 
 int WaveCache::GetPeaks(PeakBuffer* buffer, N::Element* cookie)
 {
+    PeakBuffer* fold = nullptr;
+    const int result = BeginPeaks(buffer, cookie, fold);
+    if (fold)
+        FoldPeaks(buffer, fold);
+    return result;
+}
+
+void WaveCache::FoldPeaks(PeakBuffer* buffer, PeakBuffer* fold)
+{
+    ResamplePeaks(buffer, fold);
+    fold->Release();
+}
+
+int WaveCache::BeginPeaks(PeakBuffer* buffer, N::Element* cookie, PeakBuffer*& fold)
+{
+    fold = nullptr;
     if (!buffer || buffer->m_length <= 0)
         return 0;
     if (auto* region = dynamic_cast<WaveRegion*>(cookie); region && region->IsVirtualWave())
@@ -606,18 +622,20 @@ int WaveCache::GetPeaks(PeakBuffer* buffer, N::Element* cookie)
             Request(std::make_unique<PeakRequest>(buffer->m_start, buffer->m_length, ratio, file, cookie));
         return 0;
     }
-    int result = 0;
-    if (ownEntries()) {
-        result = ToInt(ResamplePeaks(buffer, overlap));
-        if (!IsWrittenFile(file)) {
-            if (overlap->m_start > start)
-                Request(std::make_unique<PeakRequest>(ClampMs(start), ClampMs(overlap->m_start - start), ratio, file, cookie));
-            if (overlap->GetEnd() < end)
-                Request(std::make_unique<PeakRequest>(ClampMs(overlap->GetEnd()), ClampMs(end - overlap->GetEnd()), ratio,
-                                                      file, cookie));
-        }
+    // The fold's count is known before it runs: every point of the record's own entries.
+    if (!ownEntries()) {
+        overlap->Release();
+        return 0;
     }
-    overlap->Release();
+    const int result = ToInt(buffer->m_points);
+    if (!IsWrittenFile(file)) {
+        if (overlap->m_start > start)
+            Request(std::make_unique<PeakRequest>(ClampMs(start), ClampMs(overlap->m_start - start), ratio, file, cookie));
+        if (overlap->GetEnd() < end)
+            Request(std::make_unique<PeakRequest>(ClampMs(overlap->GetEnd()), ClampMs(end - overlap->GetEnd()), ratio,
+                                                  file, cookie));
+    }
+    fold = overlap;
     return result;
 }
 

@@ -186,6 +186,12 @@ public:
     // OnPeaksReady with this cookie (a region, or a virtual region that is then drawn from
     // its sub-regions; may be null), after which the caller asks again.
     int GetPeaks(PeakBuffer* buffer, N::Element* cookie);
+    // GetPeaks in two steps, for a caller that folds many records side by side: all of it but
+    // the fold of a block's points into the record's entries, which is left to FoldPeaks when
+    // fold is set (a counted reference to the block). The count is GetPeaks's.
+    int BeginPeaks(PeakBuffer* buffer, N::Element* cookie, PeakBuffer*& fold);
+    // The fold BeginPeaks left, on any thread, once; releases the block.
+    static void FoldPeaks(PeakBuffer* buffer, PeakBuffer* fold);
     // Drops the file's blocks and stops feeding it from written data. With cancel the file is
     // going: its pending requests are dropped too, the worker stops waiting for it, and once
     // the call returns the cache no longer touches it. Returns true.

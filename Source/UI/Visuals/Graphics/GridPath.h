@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class GridPath {
@@ -23,6 +24,16 @@ public:
         m_line = false;
     }
     void Reserve(size_t points) { m_data.reserve(2 * points); }
+    // Exchanges the points and the state; each path keeps its own cairo_path_t.
+    void Swap(GridPath& other)
+    {
+        m_data.swap(other.m_data);
+        std::swap(m_cx, other.m_cx);
+        std::swap(m_cy, other.m_cy);
+        std::swap(m_px, other.m_px);
+        std::swap(m_py, other.m_py);
+        std::swap(m_line, other.m_line);
+    }
 
     void MoveTo(double x, double y)
     {

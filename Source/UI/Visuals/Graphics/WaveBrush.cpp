@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include <wx/graphics.h>
@@ -214,9 +215,93 @@ double WaveBrush::LevelToY(float level, float k, double height)
     return y > height ? height + 1 : y;
 }
 
+// What a rebuild of the outlines reads, taken on the UI thread, and the outlines it traces,
+// which the brush takes over when the build ends.
+class WaveBrush::Build {
+public:
+    ~Build() { Drop(); }
+
+    void Drop()
+    {
+        if (fold)
+            fold->Release();
+        if (buffer)
+            buffer->Release();
+        fold = nullptr;
+        buffer = nullptr;
+        active = false;
+    }
+
+    // Folds the peaks when the cache left the fold, then traces the outlines from them.
+    void Run()
+    {
+        if (!active || traced)
+            return;
+        if (fold) {
+            WaveCache::FoldPeaks(buffer, fold);
+            fold = nullptr;
+        }
+        Trace(nullptr);
+    }
+
+    void Trace(WaveTransform* transform)
+    {
+        traced = true;
+        const float* entries = buffer->GetEntries();
+        Outline peak(paths[0], height, d), average(paths[1], height, d), lower(paths[2], height, d);
+        for (int64_t i = 0; i < n; ++i) {
+            const float* e = entries + 3 * i;
+            const float g = float(ramps->At(i));
+            float a = e[0] + g + extra, bb = e[1] + g + extra, c = e[2] + g + extra;
+            if (transform) {
+                float fourth = -100.0f;
+                transform->AdjustLevels(s, i, &c, &a, &bb, &fourth);
+            }
+            peak.Add(i, LevelToY(a, k, height));
+            if (averages)
+                average.Add(i, LevelToY(bb, k, height));
+            lower.Add(i, e[2] > -120.0f ? LevelToY(c, k, height) : height);
+        }
+        peak.Finish(n, height);
+        average.Finish(n, height);
+        lower.Finish(n, height);
+    }
+
+    bool active = false; // a rebuild waits for Run and the end
+    bool traced = false;
+    WaveCache::PeakBuffer* buffer = nullptr;
+    WaveCache::PeakBuffer* fold = nullptr; // the block the peaks are still to be folded from
+    int64_t n = 0;
+    std::optional<GainRamps> ramps;
+    double zoom = 0; // the view's, when the layers were asked for
+    int64_t offset = 0; // the region's offset then
+    double s = 0, d = 0, height = 0;
+    float k = 0, extra = 0;
+    bool averages = false;
+    GridPath paths[3]; // peak, average, lower
+};
+
+WaveBrush::BuildPtr WaveBrush::MakeBuild() { return BuildPtr(new Build()); }
+
+void WaveBrush::BuildDeleter::operator()(Build* build) const { delete build; }
+
+void WaveBrush::RunBuild(Build& build) { build.Run(); }
+
 bool WaveBrush::GetLayers(wxGraphicsContext*, const Rect& rect, WaveTransform* transform, double gain, Layers& layers)
 {
-    layers = Layers();
+    Build build;
+    if (!BeginLayers(rect, transform, gain, build)) {
+        layers = Layers();
+        return false;
+    }
+    build.Run();
+    EndLayers(build, layers);
+    return true;
+}
+
+bool WaveBrush::BeginLayers(const Rect& rect, WaveTransform* transform, double gain, Build& build)
+{
+    build.Drop();
     double s = m_view ? m_view->GetZoom() : 0;
     if (!(s > 0))
         s = 0.001;
@@ -232,6 +317,8 @@ bool WaveBrush::GetLayers(wxGraphicsContext*, const Rect& rect, WaveTransform* t
     if (double(span) * s < 0.9)
         return false;
 
+    build.zoom = s;
+    build.offset = shape.offset;
     const double base = m_region->GetSubRegionRatio();
     const double r = base > 0 ? m_region->GetRatio() / base : m_region->GetRatio();
     const bool rebuild = s != m_cachedScale || double(rect.height) != m_cachedHeight || p < m_cachedStart
@@ -239,18 +326,39 @@ bool WaveBrush::GetLayers(wxGraphicsContext*, const Rect& rect, WaveTransform* t
         || (transform && transform->HasChanged(this));
     if (rebuild) {
         m_cachedGain = gain;
-        BuildPaths(rect, transform, s);
+        BeginBuild(rect, transform, s, build);
+    }
+    return true;
+}
+
+void WaveBrush::EndLayers(Build& build, Layers& layers)
+{
+    layers = Layers();
+    if (build.active) {
+        build.Run();
+        // The outlines are rebuilt in place: the brush's paths take the traced points and give
+        // their storage to the build; their callers' data goes stale.
+        if (!m_outlines)
+            m_outlines = std::make_unique<Outlines>();
+        for (int i = 0; i < 3; ++i) {
+            m_outlines->paths[i].Swap(build.paths[i]);
+            if (m_outlines->data[i])
+                m_outlines->data[i]->stale = true;
+            m_outlines->drawn[i].reset();
+        }
+        ++m_builds;
+        build.Drop();
     }
 
-    if (m_cachedStart >= 0 && m_cachedStart != shape.offset)
-        layers.shift = -double(Trunc(double(int64_t(shape.offset) - m_cachedStart) * m_cachedScale));
+    if (m_cachedStart >= 0 && m_cachedStart != build.offset)
+        layers.shift = -double(Trunc(double(build.offset - m_cachedStart) * m_cachedScale));
     if (m_outlines) {
         auto add = [&](int slot, int32_t offset) {
             layers.natives[layers.count] = m_outlines->paths[slot].Get();
             layers.data[layers.count] = &m_outlines->data[slot];
             layers.offsets[layers.count++] = offset;
         };
-        if (s >= 2.0) {
+        if (build.zoom >= 2.0) {
             add(0, 12);
             add(2, 6);
         } else if (!WaveformsPeakOnly()) {
@@ -261,7 +369,6 @@ bool WaveBrush::GetLayers(wxGraphicsContext*, const Rect& rect, WaveTransform* t
             add(0, 14);
         }
     }
-    return true;
 }
 
 bool WaveBrush::Draw(wxGraphicsContext* gc, const Rect& rect, int32_t colourCode, int32_t shade,
@@ -282,7 +389,7 @@ bool WaveBrush::Draw(wxGraphicsContext* gc, const Rect& rect, int32_t colourCode
     return true;
 }
 
-void WaveBrush::BuildPaths(const Rect& rect, WaveTransform* transform, double s)
+void WaveBrush::BeginBuild(const Rect& rect, WaveTransform* transform, double s, Build& build)
 {
     m_cachedHeight = rect.height;
     if (rect.height == 0)
@@ -311,9 +418,11 @@ void WaveBrush::BuildPaths(const Rect& rect, WaveTransform* transform, double s)
     const double d = r * f;
     auto* buffer = new WaveCache::PeakBuffer(shape.file, ClampToInt32(Trunc(double(b) / r)),
         ClampToInt32(std::max<int64_t>(Trunc(double(length) / r), 0)), 0, s / f);
-    const int n = shape.file && length > 0 ? WaveCache::Get()->GetPeaks(buffer, m_region) : 0;
-    const float* entries = buffer->GetEntries();
-    if (n <= 0 || !entries) {
+    WaveCache::PeakBuffer* fold = nullptr;
+    const int n = shape.file && length > 0 ? WaveCache::Get()->BeginPeaks(buffer, m_region, fold) : 0;
+    if (n <= 0 || !buffer->GetEntries()) {
+        if (fold)
+            fold->Release();
         m_pending = true;
         m_pendingSince = GetSystemTimeMs();
         buffer->Release();
@@ -322,41 +431,26 @@ void WaveBrush::BuildPaths(const Rect& rect, WaveTransform* transform, double s)
     m_cachedStart = ClampToInt32(b);
     m_cachedLength = ClampToInt32(length);
 
-    const double height = rect.height;
-    const float range = RangeOf(height);
-    const float k = float(height / range);
-    // The outlines are rebuilt in place: their arrays stay, their callers' data goes stale.
-    if (!m_outlines)
-        m_outlines = std::make_unique<Outlines>();
-    for (int i = 0; i < 3; ++i) {
-        if (m_outlines->data[i])
-            m_outlines->data[i]->stale = true;
-        m_outlines->drawn[i].reset();
-    }
-    Outline peak(m_outlines->paths[0], height, d), average(m_outlines->paths[1], height, d),
-        lower(m_outlines->paths[2], height, d);
-    GainRamps ramps(*m_region, r, s, f, skipMs);
-    const bool averages = s < 2.0;
-    const bool adjust = transform && !transform->IsBypassed();
-    const float extra = float(m_cachedGain);
-    for (int64_t i = 0; i < n; ++i) {
-        const float* e = entries + 3 * i;
-        const float g = float(ramps.At(i));
-        float a = e[0] + g + extra, bb = e[1] + g + extra, c = e[2] + g + extra;
-        if (adjust) {
-            float fourth = -100.0f;
-            transform->AdjustLevels(s, i, &c, &a, &bb, &fourth);
+    build.active = true;
+    build.traced = false;
+    build.buffer = buffer;
+    build.fold = fold;
+    build.n = n;
+    build.ramps.emplace(*m_region, r, s, f, skipMs);
+    build.s = s;
+    build.d = d;
+    build.height = rect.height;
+    build.k = float(build.height / RangeOf(build.height));
+    build.extra = float(m_cachedGain);
+    build.averages = s < 2.0;
+    // A transform that adjusts the levels is asked on this thread, so the tracing is done here.
+    if (transform && !transform->IsBypassed()) {
+        if (build.fold) {
+            WaveCache::FoldPeaks(build.buffer, build.fold);
+            build.fold = nullptr;
         }
-        peak.Add(i, LevelToY(a, k, height));
-        if (averages)
-            average.Add(i, LevelToY(bb, k, height));
-        lower.Add(i, e[2] > -120.0f ? LevelToY(c, k, height) : height);
+        build.Trace(transform);
     }
-    peak.Finish(n, height);
-    average.Finish(n, height);
-    lower.Finish(n, height);
-    ++m_builds;
-    buffer->Release();
 }
 
 namespace {

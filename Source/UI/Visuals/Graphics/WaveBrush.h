@@ -6,7 +6,7 @@
 // was visible). While the cache has no peaks nothing new is drawn, and the same request is
 // repeated at most every 10 seconds at one zoom. Pixels and times are computed in 64-bit
 // integers and doubles. It is an element only so that the region can hold it as its
-// "WaveBrush" property; UI thread only.
+// "WaveBrush" property; UI thread only, but for the build steps below.
 #pragma once
 
 #include "AudioFiles/PeakCache/WaveCache.h"
@@ -74,6 +74,22 @@ public:
     // What Draw would fill, for a caller that fills the layers of many brushes at once: the
     // outlines are rebuilt as Draw rebuilds them. False where Draw draws nothing.
     bool GetLayers(wxGraphicsContext* gc, const Rect& rect, WaveTransform* transform, double gain, Layers& layers);
+    // GetLayers in steps, for a caller that gets the layers of many brushes and rebuilds their
+    // outlines side by side: BeginLayers (false where Draw draws nothing, and then no EndLayers)
+    // takes on the UI thread what a rebuild reads of the region, the view and the cache;
+    // RunBuild folds the peaks and traces the outlines on any thread, touching only the build
+    // and its peak record; EndLayers, on the UI thread, hands the outlines to the brush (running
+    // the build first if it has not run) and gives the layers. A build is reused brush after
+    // brush; one build per brush at a time.
+    class Build;
+    struct BuildDeleter {
+        void operator()(Build* build) const;
+    };
+    using BuildPtr = std::unique_ptr<Build, BuildDeleter>;
+    static BuildPtr MakeBuild();
+    bool BeginLayers(const Rect& rect, WaveTransform* transform, double gain, Build& build);
+    static void RunBuild(Build& build);
+    void EndLayers(Build& build, Layers& layers);
     // Drops the outlines and the pending state: the next draw rebuilds.
     void Reset();
 
@@ -94,7 +110,8 @@ public:
 
 private:
     struct Outlines;
-    void BuildPaths(const Rect& rect, WaveTransform* transform, double s);
+    // The rebuild's first step, on the UI thread: its state, the cache's peaks, the gain ramps.
+    void BeginBuild(const Rect& rect, WaveTransform* transform, double s, Build& build);
     // The outline of a layer as a path of the context, made on first use.
     const wxGraphicsPath& PathOf(wxGraphicsContext* gc, const void* native);
 

@@ -5,6 +5,7 @@
 #include "Session/Tracks/Region.h"
 #include "UI/Visuals/Graphics/WaveBrush.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
@@ -254,3 +255,67 @@ TEST_F(WaveBrushRenderTest, PeaksReadyNoticeResetsTheBrushOnTheUiThreadOnly)
 }
 
 } // namespace
+
+// The layers taken in steps, with the builds run on other threads in another order, are those
+// GetLayers gives: the same outlines point for point, the same shift and shades.
+TEST_F(WaveBrushRenderTest, LayersBuiltInStepsOnOtherThreadsMatchGetLayers)
+{
+    FakeView view(0.5); // a point per 4 ms: folded from the cache's block
+    WaveBrush warm(m_region.get(), &view);
+    for (int tries = 0; tries < 500 && !warm.HasOutlines(); ++tries) {
+        warm.Reset();
+        Draw(warm, { 0, 0, 400, 100 }, 0);
+        if (!warm.HasOutlines())
+            wxMilliSleep(10);
+    }
+    ASSERT_TRUE(warm.HasOutlines());
+
+    struct Case {
+        WaveBrush::Rect rect;
+        double gain;
+    };
+    const std::vector<Case> cases { { { 0, 0, 400, 100 }, 0 }, { { 150, 0, 200, 60 }, -3 }, { { 0, 0, 50, 30 }, 6 },
+        { { 600, 0, 400, 100 }, 0 } };
+    auto same = [](const WaveBrush::Layers& a, const WaveBrush::Layers& b) {
+        if (a.count != b.count || a.shift != b.shift)
+            return false;
+        for (int i = 0; i < a.count; ++i) {
+            const auto* p = static_cast<const cairo_path_t*>(a.natives[i]);
+            const auto* q = static_cast<const cairo_path_t*>(b.natives[i]);
+            if (a.offsets[i] != b.offsets[i] || p->num_data != q->num_data)
+                return false;
+            for (int k = 0; k < p->num_data; k += p->data[k].header.length)
+                if (p->data[k].header.type != q->data[k].header.type || p->data[k + 1].point.x != q->data[k + 1].point.x
+                    || p->data[k + 1].point.y != q->data[k + 1].point.y)
+                    return false;
+        }
+        return true;
+    };
+    std::vector<std::unique_ptr<WaveBrush>> stepped, whole;
+    std::vector<WaveBrush::BuildPtr> builds;
+    for (const Case& c : cases) {
+        stepped.push_back(std::make_unique<WaveBrush>(m_region.get(), &view));
+        whole.push_back(std::make_unique<WaveBrush>(m_region.get(), &view));
+        builds.push_back(WaveBrush::MakeBuild());
+        ASSERT_TRUE(stepped.back()->BeginLayers(c.rect, nullptr, c.gain, *builds.back()));
+    }
+    for (size_t i = builds.size(); i-- > 0;) {
+        std::thread runner([&] { WaveBrush::RunBuild(*builds[i]); });
+        runner.join();
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        WaveBrush::Layers steps, once;
+        stepped[i]->EndLayers(*builds[i], steps);
+        ASSERT_TRUE(whole[i]->GetLayers(nullptr, cases[i].rect, nullptr, cases[i].gain, once));
+        EXPECT_GT(steps.count, 0) << "case " << i;
+        EXPECT_TRUE(same(steps, once)) << "case " << i;
+        EXPECT_EQ(stepped[i]->GetBuildCount(), 1u) << "case " << i;
+    }
+    // A build reused for a brush whose outlines stand begins nothing to run.
+    WaveBrush::Layers again;
+    ASSERT_TRUE(stepped[0]->BeginLayers(cases[0].rect, nullptr, cases[0].gain, *builds[0]));
+    WaveBrush::RunBuild(*builds[0]);
+    stepped[0]->EndLayers(*builds[0], again);
+    EXPECT_EQ(stepped[0]->GetBuildCount(), 1u);
+    EXPECT_GT(again.count, 0);
+}
