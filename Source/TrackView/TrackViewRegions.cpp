@@ -614,7 +614,7 @@ std::vector<ItemBand> BatchBands()
         const BatchItem& item = g_batch[i];
         // Two rows of margin on either side for fills that reach past the body's edge.
         const int64_t top = int64_t(item.top) - 2, bottom = int64_t(item.top) + std::max(item.height, 0) + 2;
-        if (bands.empty() || (top > lastRow && (i == 0 || item.top != g_batch[i - 1].top))) {
+        if (bands.empty() || top > lastRow) {
             bands.push_back({ i, i + 1 });
         } else if (item.top < g_batch[bands.back().first].top) {
             return { { 0, g_batch.size() } };
@@ -1131,8 +1131,9 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         item.titlePixel = BrushPixel(item.hue, 4);
         item.gainPixel = PenPixel(item.hue, 0);
         item.outlinePixel = PenPixel(item.hue, item.grouped ? 1 : 0);
-        item.titleCap = &g_capMasks.Get(CapKind::Title, item.width, radius(item));
-        item.outlineCap = &g_capMasks.Get(CapKind::Outline, item.width, radius(item));
+        const double r = radius(item);
+        item.titleCap = &g_capMasks.Get(CapKind::Title, item.width, r);
+        item.outlineCap = &g_capMasks.Get(CapKind::Outline, item.width, r);
     }
     const std::vector<ItemBand> bands = BatchBands();
     auto inBands = [&](PixelTarget& target, auto&& draw) {

@@ -34,8 +34,6 @@ public:
             thread.join();
     }
 
-    int Helpers() const { return int(m_threads.size()); }
-
     void Run(int count, const std::function<void(int)>& job)
     {
         if (count <= 0)
@@ -117,7 +115,5 @@ Pool& Workers()
 } // namespace
 
 void Run(int count, const std::function<void(int)>& job) { Workers().Run(count, job); }
-
-int HelperCount() { return Workers().Helpers(); }
 
 } // namespace TrackViewWorkers

@@ -11,7 +11,4 @@ namespace TrackViewWorkers {
 // Rethrows on the caller the first exception a job threw (the other jobs still run).
 void Run(int count, const std::function<void(int)>& job);
 
-// The helper threads Run uses besides the caller (made on first use).
-int HelperCount();
-
 } // namespace TrackViewWorkers

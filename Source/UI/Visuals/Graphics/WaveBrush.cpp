@@ -232,8 +232,9 @@ public:
         active = false;
     }
 
-    // Folds the peaks when the cache left the fold, then traces the outlines from them.
-    void Run()
+    // Folds the peaks when the cache left the fold, then traces the outlines from them, with
+    // the levels adjusted by the transform when one is given (then on the UI thread).
+    void Run(WaveTransform* transform = nullptr)
     {
         if (!active || traced)
             return;
@@ -241,11 +242,6 @@ public:
             WaveCache::FoldPeaks(buffer, fold);
             fold = nullptr;
         }
-        Trace(nullptr);
-    }
-
-    void Trace(WaveTransform* transform)
-    {
         traced = true;
         const float* entries = buffer->GetEntries();
         Outline peak(paths[0], height, d), average(paths[1], height, d), lower(paths[2], height, d);
@@ -289,7 +285,9 @@ void WaveBrush::RunBuild(Build& build) { build.Run(); }
 
 bool WaveBrush::GetLayers(wxGraphicsContext*, const Rect& rect, WaveTransform* transform, double gain, Layers& layers)
 {
-    Build build;
+    // Kept between calls (UI thread only), so that the traced paths reuse the storage of the
+    // paths a brush gave up at its last rebuild.
+    static Build build;
     if (!BeginLayers(rect, transform, gain, build)) {
         layers = Layers();
         return false;
@@ -444,13 +442,8 @@ void WaveBrush::BeginBuild(const Rect& rect, WaveTransform* transform, double s,
     build.extra = float(m_cachedGain);
     build.averages = s < 2.0;
     // A transform that adjusts the levels is asked on this thread, so the tracing is done here.
-    if (transform && !transform->IsBypassed()) {
-        if (build.fold) {
-            WaveCache::FoldPeaks(build.buffer, build.fold);
-            build.fold = nullptr;
-        }
-        build.Trace(transform);
-    }
+    if (transform && !transform->IsBypassed())
+        build.Run(transform);
 }
 
 namespace {
