@@ -163,6 +163,26 @@ void PixelTarget::Reopen()
     m_data = cairo_image_surface_get_data(m_surface);
 }
 
+cairo_t* PixelTarget::CreateContext(int top, int bottom) const
+{
+    if (!m_data || m_clip.size() != 1)
+        return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(m_data, cairo_image_surface_get_format(m_surface),
+        cairo_image_surface_get_width(m_surface), cairo_image_surface_get_height(m_surface), m_stride);
+    cairo_t* cr = cairo_create(surface);
+    cairo_surface_destroy(surface);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(cr);
+        return nullptr;
+    }
+    const Box& clip = m_clip[0];
+    const int y1 = std::max(clip.y1, top + m_dy), y2 = std::min(clip.y2, bottom + m_dy);
+    cairo_rectangle(cr, clip.x1, y1, clip.x2 - clip.x1, std::max(0, y2 - y1));
+    cairo_clip(cr);
+    cairo_translate(cr, m_dx, m_dy);
+    return cr;
+}
+
 bool PixelTarget::Cut(const Box& clip, int x, int y, int width, int height, Box& out) const
 {
     out = Box { std::max(clip.x1, x + m_dx), std::max(clip.y1, y + m_dy), std::min(clip.x2, x + width + m_dx),

@@ -23,6 +23,11 @@ public:
     // Writes again after Cairo drew, to the target and clip of the last Open.
     void Reopen();
     bool IsOpen() const { return m_data != nullptr; }
+    // A Cairo context of its own over the open target's pixels, in the same user space, clipped
+    // to the clip and to the rows top..bottom (user space, bottom exclusive): for a helper thread
+    // that draws through Cairo into rows no other thread writes meanwhile. Null when the target
+    // is not open or its clip is more than one box. The caller destroys it before Close.
+    cairo_t* CreateContext(int top, int bottom) const;
 
     // Fills x..x + width, y..y + height (user space, whole pixels) with the colour (0..255 each).
     void FillBox(int x, int y, int width, int height, uint32_t rgba);

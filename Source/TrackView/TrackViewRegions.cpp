@@ -257,14 +257,47 @@ private:
     cairo_antialias_t m_saved = CAIRO_ANTIALIAS_DEFAULT;
 };
 
+// A curve of a kept gain line: its control points, ending at the kept vertex of the index.
+struct GainCurve {
+    uint32_t point;
+    double x1, y1, x2, y2;
+};
+
 // The calls of a graphics path, made on the Cairo context's current path. A curve that runs along
 // one row or one column is a line: a gain line without fades or ramps then is all rows and
 // columns, which Cairo strokes as boxes.
 struct CairoPath {
     cairo_t* cr;
-    // When set, the vertices are kept here as well.
+    // When set, the vertices are kept here as well, and the curves (with points) in curves.
     std::vector<std::pair<double, double>>* points = nullptr;
+    std::vector<GainCurve>* curves = nullptr;
     double lastX = 0, lastY = 0;
+    // The least and greatest y the path reaches, curves and Cairo's flattening of them within
+    // a quarter pixel.
+    double minY = HUGE_VAL, maxY = -HUGE_VAL;
+    // Widens minY and maxY to the extremes of the cubic from y0 to y3: its ends and where its
+    // derivative, 3 (a t^2 + b t + c), is zero within the curve.
+    void ReachOfCurve(double y0, double y1, double y2, double y3)
+    {
+        double low = std::min(y0, y3), high = std::max(y0, y3);
+        auto at = [&](double t) {
+            const double u = 1 - t;
+            const double y = u * u * u * y0 + 3 * u * u * t * y1 + 3 * u * t * t * y2 + t * t * t * y3;
+            low = std::min(low, y);
+            high = std::max(high, y);
+        };
+        const double a = -y0 + 3 * y1 - 3 * y2 + y3, b = 2 * (y0 - 2 * y1 + y2), c = y1 - y0;
+        if (std::fabs(a) < 1e-12) {
+            if (std::fabs(b) > 1e-12 && -c / b > 0 && -c / b < 1)
+                at(-c / b);
+        } else if (const double d = b * b - 4 * a * c; d >= 0) {
+            for (const double t : { (-b + std::sqrt(d)) / (2 * a), (-b - std::sqrt(d)) / (2 * a) })
+                if (t > 0 && t < 1)
+                    at(t);
+        }
+        minY = std::min(minY, low - 0.25);
+        maxY = std::max(maxY, high + 0.25);
+    }
     void MoveToPoint(double x, double y)
     {
         if (cr)
@@ -283,6 +316,8 @@ struct CairoPath {
             points->emplace_back(x, y);
         lastX = x;
         lastY = y;
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
     }
     void AddCurveToPoint(double x1, double y1, double x2, double y2, double x, double y)
     {
@@ -293,6 +328,11 @@ struct CairoPath {
             cairo_line_to(cr, x, y);
         } else {
             cairo_curve_to(cr, x1, y1, x2, y2, x, y);
+        }
+        if (!straight) {
+            if (points && curves)
+                curves->push_back({ uint32_t(points->size()), x1, y1, x2, y2 });
+            ReachOfCurve(lastY, y1, y2, y);
         }
         Keep(x, y);
     }
@@ -579,8 +619,11 @@ struct BatchItem {
     bool curvedGain = false;
     // Written into the pixels: the waveform, the gain line, the outline.
     bool waveDone = false, gainDone = false, outlineDone = false;
-    // The gain line's vertices in g_gainPoints.
-    uint32_t gainFirst = 0, gainCount = 0;
+    // The gain line's vertices in g_gainPoints, its curves in g_gainCurves, the least and
+    // greatest y its path reaches.
+    uint32_t gainFirst = 0, gainCount = 0, curveFirst = 0, curveCount = 0;
+    double gainTop = 0, gainBottom = 0;
+    const wxColour* gainColour = nullptr;
     // What the pixel passes read, taken before they start: colours, caps, the waveform layers.
     uint32_t bodyPixel = 0, titlePixel = 0, gainPixel = 0, outlinePixel = 0;
     const CoverageMask* titleCap = nullptr;
@@ -595,6 +638,26 @@ std::vector<BatchItem> g_batch;
 // The rows the batch draws in, one a track: what lies inside the bodies is clipped to them.
 std::vector<wxRect> g_batchRows;
 std::vector<std::pair<double, double>> g_gainPoints;
+std::vector<GainCurve> g_gainCurves;
+
+// Adds the item's kept gain line to the context's path, as GainLinePath through a CairoPath.
+void AddGainLine(cairo_t* cr, const BatchItem& item)
+{
+    const auto* points = g_gainPoints.data() + item.gainFirst;
+    const GainCurve* curve = g_gainCurves.data() + item.curveFirst;
+    const GainCurve* const end = curve + item.curveCount;
+    for (uint32_t i = 0; i < item.gainCount; ++i) {
+        const auto& [x, y] = points[i];
+        if (i == 0) {
+            cairo_move_to(cr, x, y);
+        } else if (curve != end && curve->point == item.gainFirst + i) {
+            cairo_curve_to(cr, curve->x1, curve->y1, curve->x2, curve->y2, x, y);
+            ++curve;
+        } else {
+            cairo_line_to(cr, x, y);
+        }
+    }
+}
 // The builds of the waveform outlines a batch rebuilds side by side, kept with their storage.
 std::vector<WaveBrush::BuildPtr> g_builds;
 
@@ -638,14 +701,14 @@ void ClipToBatchRows(cairo_t* cr)
     cairo_clip(cr);
 }
 
-// Adds shape(i) for the items i that have a colour to one path per colour, filling or stroking
-// each path once with its colour.
+// Adds shape(i) for the items i (of first..last, or all) that have a colour to one path per
+// colour, filling or stroking each path once with its colour.
 template <class Colour, class Shape>
-void PaintByColour(cairo_t* cr, Colour&& colourOf, Shape&& shape, bool stroke)
+void PaintByColour(cairo_t* cr, Colour&& colourOf, Shape&& shape, bool stroke, size_t first = 0, size_t last = SIZE_MAX)
 {
-    static std::vector<std::pair<const wxColour*, uint32_t>> order;
+    thread_local std::vector<std::pair<const wxColour*, uint32_t>> order;
     order.clear();
-    for (size_t i = 0; i < g_batch.size(); ++i)
+    for (size_t i = first; i < std::min(last, g_batch.size()); ++i)
         if (const wxColour* colour = colourOf(g_batch[i]))
             order.emplace_back(colour, uint32_t(i));
     std::sort(order.begin(), order.end());
@@ -667,7 +730,8 @@ void PaintByColour(cairo_t* cr, Colour&& colourOf, Shape&& shape, bool stroke)
 
 // Strokes the shapes with the one-pixel pen, one path per colour, square or round.
 template <class Colour, class Shape>
-void StrokeByColour(cairo_t* cr, bool offset, Colour&& colourOf, Shape&& shape, bool square)
+void StrokeByColour(cairo_t* cr, bool offset, Colour&& colourOf, Shape&& shape, bool square, size_t first = 0,
+    size_t last = SIZE_MAX)
 {
     cairo_set_line_width(cr, 1.0);
     cairo_set_line_cap(cr, square ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_ROUND);
@@ -676,7 +740,7 @@ void StrokeByColour(cairo_t* cr, bool offset, Colour&& colourOf, Shape&& shape, 
     cairo_set_dash(cr, nullptr, 0, 0);
     if (offset)
         cairo_translate(cr, 0.5, 0.5);
-    PaintByColour(cr, colourOf, shape, true);
+    PaintByColour(cr, colourOf, shape, true, first, last);
     if (offset)
         cairo_translate(cr, -0.5, -0.5);
 }
@@ -1130,6 +1194,7 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         item.bodyPixel = BrushPixel(item.hue, 6);
         item.titlePixel = BrushPixel(item.hue, 4);
         item.gainPixel = PenPixel(item.hue, 0);
+        item.gainColour = &PenColour(item.hue, 0);
         item.outlinePixel = PenPixel(item.hue, item.grouped ? 1 : 0);
         const double r = radius(item);
         item.titleCap = &g_capMasks.Get(CapKind::Title, item.width, r);
@@ -1161,6 +1226,7 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     // waveform and gain line went into the pixels; what did not, through Cairo after.
     const int scroll = int(std::clamp(ScrollPixels(), double(INT_MIN / 2), double(INT_MAX / 2)));
     g_gainPoints.clear();
+    g_gainCurves.clear();
     // The waveform layers in three steps: what a rebuild of the outlines reads is taken here,
     // the peaks are folded and the outlines traced on the helper threads, and the brushes take
     // their outlines here again.
@@ -1184,11 +1250,15 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
             }
         }
         item.gainFirst = uint32_t(g_gainPoints.size());
-        CairoPath path { nullptr, &g_gainPoints };
+        item.curveFirst = uint32_t(g_gainCurves.size());
+        CairoPath path { nullptr, &g_gainPoints, &g_gainCurves };
         GainLinePath(path, *this, wxRect(item.x, item.top, item.width, item.height), item.region,
             [](double, double, double, bool) {});
         item.gainCount = uint32_t(g_gainPoints.size()) - item.gainFirst;
+        item.curveCount = uint32_t(g_gainCurves.size()) - item.curveFirst;
         item.curvedGain = path.curved;
+        item.gainTop = path.minY;
+        item.gainBottom = path.maxY;
     }
     TrackViewWorkers::Run(int(builds), [&](int i) { WaveBrush::RunBuild(*g_builds[size_t(i)]); });
     for (BatchItem& item : g_batch)
@@ -1211,6 +1281,39 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         const CoverageMask& cap = *item.outlineCap;
         pixels.Stamp(item.x, item.top, cap.width, cap.height, cap.bytes.data(), cap.stride, colour);
         item.outlineDone = true;
+    };
+    // The gain lines not written as rows and columns of a band whose items all went into the
+    // pixels, stroked through Cairo on a context of the band's own, when each stays within the
+    // rows the band owns: one stroke per colour, as the stroke after all bands gives them.
+    auto bandStrokes = [&](const PixelTarget& pixels, const ItemBand& band) {
+        int top = INT_MAX, bottom = INT_MIN; // bottom exclusive
+        bool any = false;
+        for (size_t i = band.first; i < band.last; ++i) {
+            const BatchItem& item = g_batch[i];
+            if (!item.waveDone)
+                return;
+            const int rowsTop = item.top - 2, rowsBottom = item.top + std::max(item.height, 0) + 3;
+            top = std::min(top, rowsTop);
+            bottom = std::max(bottom, rowsBottom);
+            if (item.gainDone || item.gainCount == 0)
+                continue;
+            // The one-pixel pen, offset by half a pixel, reaches from minY to maxY + 1.
+            if (!(std::floor(item.gainTop) >= rowsTop && std::ceil(item.gainBottom + 1) <= rowsBottom))
+                return;
+            any = true;
+        }
+        if (!any)
+            return;
+        cairo_t* cr = pixels.CreateContext(top, bottom);
+        if (!cr)
+            return;
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
+        StrokeByColour(
+            cr, true, [](const BatchItem& item) { return item.gainDone ? nullptr : item.gainColour; },
+            [&](const BatchItem& item) { AddGainLine(cr, item); }, false, band.first, band.last);
+        cairo_destroy(cr);
+        for (size_t i = band.first; i < band.last; ++i)
+            g_batch[i].gainDone = true;
     };
     // Each layer's path is read into its outline once and kept with the brush's path: the
     // outline is made here, read on a helper thread when its path was rebuilt.
@@ -1249,10 +1352,10 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
             if (item.gainDone)
                 outline(out, item);
         }
+        bandStrokes(in, bands[size_t(band)]);
     });
     inner.Close();
     outer.Close();
-
     const bool offset = true; // the batch's pixels are drawn only with the one-pixel pen's offset
     CoarseAntialias coarse(cr);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
@@ -1264,12 +1367,7 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     inner.Close();
     StrokeByColour(
         cr, offset, [&](const BatchItem& item) { return item.gainDone ? nullptr : &PenColour(item.hue, 0); },
-        [&](const BatchItem& item) {
-            CairoPath path { cr };
-            GainLinePath(path, *this, wxRect(item.x, item.top, item.width, item.height), item.region,
-                [](double, double, double, bool) {});
-        },
-        false);
+        [&](const BatchItem& item) { AddGainLine(cr, item); }, false);
     DrawBatchLabels(gc);
     cairo_restore(cr);
 

@@ -829,8 +829,11 @@ void PaneManager::OnRender(PaneManagerEvent& event)
     wxDC* dc = event.GetDC();
     if (!m_frame || m_frame->IsBeingDeleted() || !art || !dc)
         return;
+    // Each art draws inside its part's rectangle.
     for (LayoutPart* part : m_parts) {
         if (!part->sizer_item || !part->sizer_item->IsShown())
+            continue;
+        if (!m_paintBox.IsEmpty() && !part->rect.Intersects(m_paintBox))
             continue;
         switch (part->kind) {
         case LayoutPart::Caption:
@@ -869,10 +872,18 @@ void PaneManager::OnPaint(wxPaintEvent&)
     if (client.x <= 0 || client.y <= 0)
         return;
     m_repaintPending = false;
+    // The paint is clipped to its update region: a child's repaint (the toolkit paints the
+    // frame beneath it first) fills and draws only what lies there.
+    const wxRect update = m_frame->GetUpdateRegion().GetBox().Intersect(wxRect(client));
+    if (update.IsEmpty())
+        return;
     dc.SetBrush(*wxBLACK_BRUSH);
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.DrawRectangle(0, 0, client.x, client.y);
+    dc.DrawRectangle(update);
+    m_paintBox = update;
+    m_paintBox.Offset(-m_frame->GetClientAreaOrigin());
     Repaint(&dc);
+    m_paintBox = wxRect();
 }
 
 void PaneManager::OnEraseBackground(wxEraseEvent&)

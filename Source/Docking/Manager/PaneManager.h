@@ -223,6 +223,9 @@ private:
     // made, and a manager also lives without one (layout strings read headless).
     std::unique_ptr<wxOverlay> m_hintOverlay;
     bool m_repaintPending = true;
+    // While a paint renders: the box of its update region, in the parts' coordinates. Parts
+    // outside it are clipped away whole and are not drawn. Empty outside a paint: all are.
+    wxRect m_paintBox;
     std::vector<PaneFloatingFrame*> m_floatingFrames; // alive or waiting for deletion
 
     wxDECLARE_EVENT_TABLE();

@@ -299,3 +299,56 @@ TEST(TrackViewPixels, HelperThreadsRunEveryJobOnceAndHandOnAnException)
     TrackViewWorkers::Run(10, [&](int) { after.fetch_add(1); });
     EXPECT_EQ(after.load(), 10);
 }
+
+// Rows of the target drawn through Cairo on contexts of their own, one band of rows each on the
+// helper threads, give the pixels of the target's own context drawing it all: the round strokes
+// of curves (one path per colour) that stay within their bands, some cut by the clip.
+TEST(TrackViewPixels, ContextsOfBandsOfRowsDrawAsTheTargetsContext)
+{
+    const uint32_t colours[] = { PixelTarget::Rgba(240, 200, 40), PixelTarget::Rgba(20, 90, 250, 160) };
+    // Band b spans rows 1 + 8b .. 8 + 8b (user space); its curves stay two rows inside it.
+    auto addCurves = [](cairo_t* cr, int band, int colour) {
+        const double top = 3 + 8 * band, bottom = top + 4;
+        for (int i = colour; i < 4; i += 2) {
+            const double x = -2 + 14 * i + band;
+            cairo_move_to(cr, x, bottom);
+            cairo_curve_to(cr, x + 1.5, bottom + 0.4, x + 0.3, top, x + 7.5, top + 0.25 * band);
+            cairo_line_to(cr, x + 9, top + 0.25 * band);
+            cairo_curve_to(cr, x + 10, top, x + 11.6, bottom - 1.3, x + 13.2, bottom);
+        }
+    };
+    auto stroke = [&](cairo_t* cr, int first, int last) {
+        cairo_set_line_width(cr, 1.0);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_translate(cr, 0.5, 0.5);
+        for (int colour = 0; colour < 2; ++colour) {
+            cairo_new_path(cr);
+            for (int band = first; band < last; ++band)
+                addCurves(cr, band, colour);
+            SetSource(cr, colours[colour]);
+            cairo_stroke(cr);
+        }
+        cairo_translate(cr, -0.5, -0.5);
+    };
+    Canvas whole, bands;
+    stroke(whole.cr, 0, 4);
+    PixelTarget pixels;
+    ASSERT_TRUE(pixels.Open(bands.cr));
+    TrackViewWorkers::Run(4, [&](int band) {
+        cairo_t* cr = pixels.CreateContext(1 + 8 * band, 9 + 8 * band);
+        ASSERT_NE(cr, nullptr);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
+        stroke(cr, band, band + 1);
+        cairo_destroy(cr);
+    });
+    pixels.Close();
+    EXPECT_EQ(Compare(whole, bands), std::make_pair(0, 0));
+    // Something was drawn, and the clip held: the column right of it is untouched.
+    Canvas plain;
+    EXPECT_GT(Compare(whole, plain).second, 100);
+    for (int y = 0; y < kHeight; ++y)
+        EXPECT_EQ(bands.Row(y)[3 + 51], plain.Row(y)[3 + 51]) << "row " << y;
+    // A target that is not open gives no context.
+    EXPECT_EQ(pixels.CreateContext(0, 10), nullptr);
+}

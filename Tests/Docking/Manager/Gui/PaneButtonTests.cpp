@@ -8,6 +8,8 @@
 
 #include <wx/dcmemory.h>
 
+#include <map>
+
 using namespace DockTest;
 
 namespace {
@@ -42,6 +44,17 @@ public:
 
 private:
     int* m_metrics;
+};
+
+// An art that counts the captions it draws, by pane.
+class CaptionCountingArt : public DockArt {
+public:
+    void DrawCaption(wxDC& dc, wxWindow* window, const wxString& text, const wxRect& rect, const PaneInfo& pane) override
+    {
+        ++captions[pane.name];
+        DockArt::DrawCaption(dc, window, text, rect, pane);
+    }
+    std::map<wxString, int> captions;
 };
 
 void AddThree(PaneHost& host)
@@ -397,4 +410,38 @@ TEST_F(PaneButtons, FloatingFramesReportTheirSizeAndCanBeHidden)
     EXPECT_FALSE(right.frame->IsShown());
     EXPECT_TRUE(Manager().ShowFloatingFrames(true));
     EXPECT_TRUE(right.frame->IsShown());
+}
+
+// The frame is painted beneath a child that repaints: only the parts inside the update region
+// are drawn then; a repaint of the whole frame draws every caption.
+TEST_F(PaneButtons, ARepaintDrawsOnlyThePartsInsideItsRegion)
+{
+    AddThree(*host);
+    host->ShowAndSettle();
+    auto* art = new CaptionCountingArt;
+    Manager().SetArtProvider(art);
+    const LayoutPart* left = host->FindPart(LayoutPart::Caption, "Left");
+    const LayoutPart* right = host->FindPart(LayoutPart::Caption, "Right");
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    host->Refresh();
+    host->Update();
+    Settle();
+    EXPECT_GE(art->captions["Left"], 1);
+    EXPECT_GE(art->captions["Right"], 1);
+    // The centre pane's window repaints: the frame beneath it, clear of the captions.
+    const LayoutPart* centre = host->FindPart(LayoutPart::Pane, "Centre");
+    ASSERT_TRUE(centre && centre->pane && centre->pane->window);
+    ASSERT_FALSE(centre->rect.Intersects(left->rect) || centre->rect.Intersects(right->rect));
+    art->captions.clear();
+    centre->pane->window->Refresh();
+    centre->pane->window->Update();
+    Settle();
+    EXPECT_EQ(art->captions["Left"], 0);
+    EXPECT_EQ(art->captions["Right"], 0);
+    host->Refresh();
+    host->Update();
+    Settle();
+    EXPECT_GE(art->captions["Left"], 1);
+    EXPECT_GE(art->captions["Right"], 1);
 }
