@@ -1201,70 +1201,73 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         item.outlineCap = &g_capMasks.Get(CapKind::Outline, item.width, r);
     }
     const std::vector<ItemBand> bands = BatchBands();
-    auto inBands = [&](PixelTarget& target, auto&& draw) {
-        TrackViewWorkers::Run(int(bands.size()), [&](int band) {
-            PixelTarget own = target;
-            for (size_t i = bands[size_t(band)].first; i < bands[size_t(band)].last; ++i)
-                draw(own, g_batch[i]);
-        });
-    };
-
-    // Bodies below the title bars, title bars.
-    inBands(inner, [&](PixelTarget& pixels, const BatchItem& item) {
-        pixels.FillBox(item.x, item.top + titleHeight, item.width, item.height - titleHeight, item.bodyPixel);
-        const int depth = int(std::ceil(radius(item)));
-        pixels.FillBox(item.x, item.top + depth, item.width, titleHeight - depth, item.titlePixel);
-        const CoverageMask& cap = *item.titleCap;
-        pixels.Stamp(item.x, item.top, cap.width, cap.height, cap.bytes.data(), cap.stride, item.titlePixel);
-    });
-    inner.Close();
-
-    // Titles.
-    DrawBatchTitles(gc);
-
-    // The waveform layers and gain lines of every region, and the outline of each region whose
-    // waveform and gain line went into the pixels; what did not, through Cairo after.
     const int scroll = int(std::clamp(ScrollPixels(), double(INT_MIN / 2), double(INT_MAX / 2)));
-    g_gainPoints.clear();
-    g_gainCurves.clear();
-    // The waveform layers in three steps: what a rebuild of the outlines reads is taken here,
-    // the peaks are folded and the outlines traced on the helper threads, and the brushes take
-    // their outlines here again.
+    // What the waveform layers and gain lines of every region are drawn from, taken on this
+    // thread while the helpers draw the bodies. The layers in three steps: what a rebuild of the
+    // outlines reads is taken here, the peaks are folded and the outlines traced on the helper
+    // threads, and the brushes take their outlines here again.
     size_t builds = 0;
-    for (BatchItem& item : g_batch) {
-        item.layers = WaveBrush::Layers();
-        item.brush = nullptr;
-        item.build = nullptr;
-        if (m_waveforms) {
-            const int left = std::max(item.x, item.clipLeft);
-            const int right = std::min(item.clipRight - 1, item.x + item.width);
-            if (right > left) {
-                const WaveBrush::Rect rect { left + scroll - m.headerWidth, 0, right - left, item.height - titleHeight };
-                if (builds == g_builds.size())
-                    g_builds.push_back(WaveBrush::MakeBuild());
-                WaveBrush* brush = RegionWaveBrush(item.region, true);
-                if (brush->BeginLayers(rect, item.transform, item.volume, *g_builds[builds])) {
-                    item.brush = brush;
-                    item.build = g_builds[builds++].get();
+    auto gather = [&] {
+        g_gainPoints.clear();
+        g_gainCurves.clear();
+        for (BatchItem& item : g_batch) {
+            item.layers = WaveBrush::Layers();
+            item.brush = nullptr;
+            item.build = nullptr;
+            if (m_waveforms) {
+                const int left = std::max(item.x, item.clipLeft);
+                const int right = std::min(item.clipRight - 1, item.x + item.width);
+                if (right > left) {
+                    const WaveBrush::Rect rect { left + scroll - m.headerWidth, 0, right - left,
+                        item.height - titleHeight };
+                    if (builds == g_builds.size())
+                        g_builds.push_back(WaveBrush::MakeBuild());
+                    WaveBrush* brush = RegionWaveBrush(item.region, true);
+                    if (brush->BeginLayers(rect, item.transform, item.volume, *g_builds[builds])) {
+                        item.brush = brush;
+                        item.build = g_builds[builds++].get();
+                    }
                 }
             }
+            item.gainFirst = uint32_t(g_gainPoints.size());
+            item.curveFirst = uint32_t(g_gainCurves.size());
+            CairoPath path { nullptr, &g_gainPoints, &g_gainCurves };
+            GainLinePath(path, *this, wxRect(item.x, item.top, item.width, item.height), item.region,
+                [](double, double, double, bool) {});
+            item.gainCount = uint32_t(g_gainPoints.size()) - item.gainFirst;
+            item.curveCount = uint32_t(g_gainCurves.size()) - item.curveFirst;
+            item.curvedGain = path.curved;
+            item.gainTop = path.minY;
+            item.gainBottom = path.maxY;
         }
-        item.gainFirst = uint32_t(g_gainPoints.size());
-        item.curveFirst = uint32_t(g_gainCurves.size());
-        CairoPath path { nullptr, &g_gainPoints, &g_gainCurves };
-        GainLinePath(path, *this, wxRect(item.x, item.top, item.width, item.height), item.region,
-            [](double, double, double, bool) {});
-        item.gainCount = uint32_t(g_gainPoints.size()) - item.gainFirst;
-        item.curveCount = uint32_t(g_gainCurves.size()) - item.curveFirst;
-        item.curvedGain = path.curved;
-        item.gainTop = path.minY;
-        item.gainBottom = path.maxY;
-    }
-    TrackViewWorkers::Run(int(builds), [&](int i) { WaveBrush::RunBuild(*g_builds[size_t(i)]); });
+    };
+
+    // Bodies below the title bars, title bars; meanwhile the gathering above.
+    TrackViewWorkers::Run(
+        int(bands.size()),
+        [&](int band) {
+            PixelTarget pixels = inner;
+            for (size_t i = bands[size_t(band)].first; i < bands[size_t(band)].last; ++i) {
+                const BatchItem& item = g_batch[i];
+                pixels.FillBox(item.x, item.top + titleHeight, item.width, item.height - titleHeight, item.bodyPixel);
+                const int depth = int(std::ceil(radius(item)));
+                pixels.FillBox(item.x, item.top + depth, item.width, titleHeight - depth, item.titlePixel);
+                const CoverageMask& cap = *item.titleCap;
+                pixels.Stamp(item.x, item.top, cap.width, cap.height, cap.bytes.data(), cap.stride, item.titlePixel);
+            }
+        },
+        gather);
+    inner.Close();
+
+    // The titles over the title bars, while the helpers rebuild the outlines.
+    TrackViewWorkers::Run(
+        int(builds), [&](int i) { WaveBrush::RunBuild(*g_builds[size_t(i)]); }, [&] { DrawBatchTitles(gc); });
     for (BatchItem& item : g_batch)
         if (item.brush)
             item.brush->EndLayers(*item.build, item.layers);
 
+    // The waveform layers and gain lines of every region, and the outline of each region whose
+    // waveform and gain line went into the pixels; what did not, through Cairo after.
     auto strokeGain = [&](PixelTarget& pixels, BatchItem& item) {
         item.gainDone = !item.curvedGain
             && StrokeRowsAndColumns(pixels, g_gainPoints.data() + item.gainFirst, item.gainCount, item.gainPixel);

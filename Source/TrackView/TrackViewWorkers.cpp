@@ -34,13 +34,21 @@ public:
             thread.join();
     }
 
-    void Run(int count, const std::function<void(int)>& job)
+    void Run(int count, const std::function<void(int)>& job, const std::function<void()>* side)
     {
-        if (count <= 0)
-            return;
-        if (count == 1 || m_threads.empty()) {
+        if (count <= 0 || m_threads.empty() || (count == 1 && !side)) {
+            std::exception_ptr sideError;
+            if (side) {
+                try {
+                    (*side)();
+                } catch (...) {
+                    sideError = std::current_exception();
+                }
+            }
             for (int i = 0; i < count; ++i)
                 job(i);
+            if (sideError)
+                std::rethrow_exception(sideError);
             return;
         }
         {
@@ -53,10 +61,22 @@ public:
             ++m_generation;
         }
         m_start.notify_all();
+        std::exception_ptr sideError;
+        if (side) {
+            try {
+                (*side)();
+            } catch (...) {
+                sideError = std::current_exception();
+            }
+        }
         Work();
         std::unique_lock<std::mutex> lock(m_mutex);
         m_done.wait(lock, [this] { return m_busy == 0; });
         m_job = nullptr;
+        if (sideError) {
+            m_error = nullptr;
+            std::rethrow_exception(sideError);
+        }
         if (m_error)
             std::rethrow_exception(std::exchange(m_error, nullptr));
     }
@@ -114,6 +134,11 @@ Pool& Workers()
 
 } // namespace
 
-void Run(int count, const std::function<void(int)>& job) { Workers().Run(count, job); }
+void Run(int count, const std::function<void(int)>& job) { Workers().Run(count, job, nullptr); }
+
+void Run(int count, const std::function<void(int)>& job, const std::function<void()>& side)
+{
+    Workers().Run(count, job, &side);
+}
 
 } // namespace TrackViewWorkers

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -298,6 +299,27 @@ TEST(TrackViewPixels, HelperThreadsRunEveryJobOnceAndHandOnAnException)
     std::atomic<int> after { 0 };
     TrackViewWorkers::Run(10, [&](int) { after.fetch_add(1); });
     EXPECT_EQ(after.load(), 10);
+
+    // With work of the caller's own beside the jobs: it runs once, on the calling thread, and
+    // its exception comes after every job ran.
+    const std::thread::id caller = std::this_thread::get_id();
+    for (int count : { 0, 1, 64 }) {
+        std::atomic<int> jobs { 0 };
+        int sides = 0;
+        bool onCaller = false;
+        TrackViewWorkers::Run(count, [&](int) { jobs.fetch_add(1); }, [&] {
+            ++sides;
+            onCaller = std::this_thread::get_id() == caller;
+        });
+        EXPECT_EQ(jobs.load(), count);
+        EXPECT_EQ(sides, 1) << count;
+        EXPECT_TRUE(onCaller) << count;
+    }
+    std::atomic<int> beside { 0 };
+    EXPECT_THROW(TrackViewWorkers::Run(
+                     30, [&](int) { beside.fetch_add(1); }, [] { throw std::runtime_error("side"); }),
+        std::runtime_error);
+    EXPECT_EQ(beside.load(), 30);
 }
 
 // Rows of the target drawn through Cairo on contexts of their own, one band of rows each on the
