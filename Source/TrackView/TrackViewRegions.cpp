@@ -34,6 +34,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -1202,11 +1203,17 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     }
     const std::vector<ItemBand> bands = BatchBands();
     const int scroll = int(std::clamp(ScrollPixels(), double(INT_MIN / 2), double(INT_MAX / 2)));
-    // What the waveform layers and gain lines of every region are drawn from, taken on this
-    // thread while the helpers draw the bodies. The layers in three steps: what a rebuild of the
-    // outlines reads is taken here, the peaks are folded and the outlines traced on the helper
-    // threads, and the brushes take their outlines here again.
+    // What the waveform layers and gain lines of every region are drawn from is gathered on this
+    // thread while the helpers draw the bodies, then rebuild the waveform outlines one by one as
+    // the gathering hands them over. The layers in three steps: what a rebuild of the outlines
+    // reads is taken here, the peaks are folded and the outlines traced on the helper threads,
+    // and the brushes take their outlines here again. Every item has a build ready, made before
+    // the helpers read any.
+    while (g_builds.size() < g_batch.size())
+        g_builds.push_back(WaveBrush::MakeBuild());
     size_t builds = 0;
+    std::atomic<size_t> handed { 0 }, taken { 0 }, bodiesDone { 0 };
+    std::atomic<bool> gathered { false };
     auto gather = [&] {
         g_gainPoints.clear();
         g_gainCurves.clear();
@@ -1220,12 +1227,11 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
                 if (right > left) {
                     const WaveBrush::Rect rect { left + scroll - m.headerWidth, 0, right - left,
                         item.height - titleHeight };
-                    if (builds == g_builds.size())
-                        g_builds.push_back(WaveBrush::MakeBuild());
                     WaveBrush* brush = RegionWaveBrush(item.region, true);
                     if (brush->BeginLayers(rect, item.transform, item.volume, *g_builds[builds])) {
                         item.brush = brush;
                         item.build = g_builds[builds++].get();
+                        handed.store(builds, std::memory_order_release);
                     }
                 }
             }
@@ -1241,27 +1247,69 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
             item.gainBottom = path.maxY;
         }
     };
-
-    // Bodies below the title bars, title bars; meanwhile the gathering above.
-    TrackViewWorkers::Run(
-        int(bands.size()),
-        [&](int band) {
-            PixelTarget pixels = inner;
-            for (size_t i = bands[size_t(band)].first; i < bands[size_t(band)].last; ++i) {
-                const BatchItem& item = g_batch[i];
-                pixels.FillBox(item.x, item.top + titleHeight, item.width, item.height - titleHeight, item.bodyPixel);
-                const int depth = int(std::ceil(radius(item)));
-                pixels.FillBox(item.x, item.top + depth, item.width, titleHeight - depth, item.titlePixel);
-                const CoverageMask& cap = *item.titleCap;
-                pixels.Stamp(item.x, item.top, cap.width, cap.height, cap.bytes.data(), cap.stride, item.titlePixel);
+    // Takes builds as they are handed over until the gathering ended and none is left.
+    auto rebuild = [&] {
+        for (;;) {
+            const size_t k = taken.fetch_add(1, std::memory_order_relaxed);
+            while (k >= handed.load(std::memory_order_acquire)) {
+                if (gathered.load(std::memory_order_acquire) && k >= handed.load(std::memory_order_acquire))
+                    return;
+                std::this_thread::yield();
             }
-        },
-        gather);
-    inner.Close();
-
-    // The titles over the title bars, while the helpers rebuild the outlines.
-    TrackViewWorkers::Run(
-        int(builds), [&](int i) { WaveBrush::RunBuild(*g_builds[size_t(i)]); }, [&] { DrawBatchTitles(gc); });
+            WaveBrush::RunBuild(*g_builds[k]);
+        }
+    };
+    const int bandCount = int(bands.size());
+    const auto drawBodies = [&](int band) {
+        // Counted however the band ends: the titles wait for every band.
+        struct Counted {
+            std::atomic<size_t>& done;
+            ~Counted() { done.fetch_add(1, std::memory_order_release); }
+        } counted { bodiesDone };
+        // Bodies below the title bars, title bars.
+        PixelTarget pixels = inner;
+        for (size_t i = bands[size_t(band)].first; i < bands[size_t(band)].last; ++i) {
+            const BatchItem& item = g_batch[i];
+            pixels.FillBox(item.x, item.top + titleHeight, item.width, item.height - titleHeight, item.bodyPixel);
+            const int depth = int(std::ceil(radius(item)));
+            pixels.FillBox(item.x, item.top + depth, item.width, titleHeight - depth, item.titlePixel);
+            const CoverageMask& cap = *item.titleCap;
+            pixels.Stamp(item.x, item.top, cap.width, cap.height, cap.bytes.data(), cap.stride, item.titlePixel);
+        }
+    };
+    if (TrackViewWorkers::Helpers() == 0) {
+        // The same steps one after another.
+        for (int band = 0; band < bandCount; ++band)
+            drawBodies(band);
+        gathered = true;
+        gather();
+        inner.Close();
+        DrawBatchTitles(gc);
+        rebuild();
+    } else {
+        const int rebuilders = TrackViewWorkers::Helpers();
+        TrackViewWorkers::Run(
+            bandCount + rebuilders,
+            [&](int job) {
+                if (job < bandCount)
+                    drawBodies(job);
+                else
+                    rebuild();
+            },
+            [&] {
+                // However the gathering ends, the helpers waiting for builds stop.
+                struct Ended {
+                    std::atomic<bool>& gathered;
+                    ~Ended() { gathered.store(true, std::memory_order_release); }
+                } ended { gathered };
+                gather();
+                // The titles over the title bars once every body is drawn; only builds run then.
+                while (bodiesDone.load(std::memory_order_acquire) < size_t(bandCount))
+                    std::this_thread::yield();
+                inner.Close();
+                DrawBatchTitles(gc);
+            });
+    }
     for (BatchItem& item : g_batch)
         if (item.brush)
             item.brush->EndLayers(*item.build, item.layers);

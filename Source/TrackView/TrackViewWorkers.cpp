@@ -81,6 +81,8 @@ public:
             std::rethrow_exception(std::exchange(m_error, nullptr));
     }
 
+    int Helpers() const { return int(m_threads.size()); }
+
 private:
     void Work()
     {
@@ -135,6 +137,8 @@ Pool& Workers()
 } // namespace
 
 void Run(int count, const std::function<void(int)>& job) { Workers().Run(count, job, nullptr); }
+
+int Helpers() { return Workers().Helpers(); }
 
 void Run(int count, const std::function<void(int)>& job, const std::function<void()>& side)
 {

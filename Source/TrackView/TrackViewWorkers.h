@@ -11,6 +11,9 @@ namespace TrackViewWorkers {
 // Rethrows on the caller the first exception a job threw (the other jobs still run).
 void Run(int count, const std::function<void(int)>& job);
 
+// How many helper threads there are beside the calling thread (none on a single core).
+int Helpers();
+
 // As Run, with side() run on the calling thread first while the helpers take the jobs; the
 // caller then takes what jobs are left. side() must not touch what the jobs touch. An exception
 // of side() reaches the caller after every job ran, before one of a job.
