@@ -49,16 +49,14 @@ TEST(ResourceFile, ResourcesFolderFirstThenPlainPath)
     EXPECT_EQ(ResourceFile(wxString::FromUTF8(elsewhere.File("Nowhere.xml"))).Open(), nullptr);
 }
 
-TEST(ResourceFile, InstalledFolderBesideTheProgram)
+// One test for both: the build-tree folder made beside the program would be seen by the
+// other check if the two ran side by side.
+TEST(ResourceFile, InstalledAndBuildTreeFoldersBesideTheProgram)
 {
     ScopedEnv scope("QUILLSTONE_RESOURCES", "");
     // The test program lies in the build tree, in no "bin" folder.
     EXPECT_EQ(GetResourcesFolder(), "/usr/local/share/quillstone");
-}
 
-TEST(ResourceFile, BuildTreeFolderBesideTheProgram)
-{
-    ScopedEnv scope("QUILLSTONE_RESOURCES", "");
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
     ASSERT_GT(n, 0);
