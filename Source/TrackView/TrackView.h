@@ -219,6 +219,13 @@ public:
     void DrawRuler(wxGCDC& dc, const wxPoint& origin, const wxSize& size, const wxRect& update);
     void DrawVideoStrip(wxGCDC& dc, const wxPoint& origin, const wxSize& size, const wxRect& update);
     void DrawHeaderColumn(wxGCDC& dc, const wxPoint& origin, const wxSize& size, const wxRect& update, bool focus);
+    // The header column (with the video strip's name box) as Draw gives it, into an image of
+    // its own beside the target, for Draw to copy in after the tracks: false, drawing nothing,
+    // when the target is not one it can be copied onto pixel for pixel.
+    bool BeginHeaderAside(wxGCDC& dc, const wxRect& client, const wxRect& update, const wxSize& rows, bool focus);
+    void DrawHeaderAside(wxGCDC& dc, const wxRect& client, const wxRect& update, const wxSize& rows, bool focus);
+    void EndHeaderAside(wxGCDC& dc, const wxRect& update);
+    void DrawVideoNameBox(wxGCDC& dc, const wxRect& update);
     void DrawTracks(wxGCDC& dc, const wxPoint& origin, const wxSize& size, const wxRect& update, bool focus);
     void DrawGrid(wxGCDC& dc, int xFrom, int yFrom, int xTo, int yTo, const wxRect& update);
     void DrawTimeSelection(wxGCDC& dc, const wxPoint& origin, const wxSize& size, const wxRect& update);
@@ -1071,6 +1078,10 @@ private:
     wxRect m_dirty;
     // The image of the last paints, kept while the view is shown.
     wxBitmap m_paintBuffer;
+    // The header column's own image, drawn while the region batch's helpers fill the track
+    // area: Draw sets the drawing, the batch runs it beside its fills (or Draw after the tracks).
+    wxBitmap m_headerBuffer;
+    std::function<void()> m_besideBatch;
     std::vector<SimpleButton*> m_buttons;
     SimpleButton* m_markerIcons = nullptr;
     struct MarkerIconImageCache {

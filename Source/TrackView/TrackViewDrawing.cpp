@@ -281,24 +281,17 @@ void TrackView::Draw(wxGCDC& dc, const wxRect& client, const wxRect& update)
         if (m_videoHeight != 0)
             DrawVideoStrip(dc, wxPoint(header - 1, rulerHeight), wxSize(client.width, m_videoHeight), update);
         const wxSize rows(client.width, bottom + 1);
-        if (update.x < header) {
+        // The header column goes into an image of its own while the helpers fill the regions,
+        // and is copied in after the tracks: what it draws right of the column's last pixel
+        // the track area covers, and the tracks draw nothing left of it.
+        const bool aside = update.x < header && BeginHeaderAside(dc, client, update, rows, focus);
+        if (update.x < header && !aside) {
             DrawHeaderColumn(dc, client.GetPosition(), rows, update, focus);
-            if (m_videoHeight != 0 && update.y <= rulerHeight + 2 * m_videoHeight) {
-                const wxRect nameBox = GetTemplateButton(1)->GetRect();
-                const wxRect box(nameBox.x, rulerHeight + m.margin, nameBox.width + 4, nameBox.height);
-                if (box.Intersects(update)) {
-                    dc.SetPen(Colours::Pen(Colours::BoxPen));
-                    dc.SetBrush(Colours::Brush(Colours::BoxBack));
-                    dc.DrawRoundedRectangle(box, 1.5 * m.scale);
-                    dc.SetFont(m_fonts[2]);
-                    dc.SetTextForeground(Colours::Get(Colours::LabelText));
-                    const int inset = int(4 * m.scale);
-                    const wxRect text(box.x + inset, box.y + 1, box.width - 2 * inset, box.height - 2);
-                    WrapTextToWidth(dc, _("Video"), text, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
-                }
-            }
+            DrawVideoNameBox(dc, update);
         }
         DrawTracks(dc, client.GetPosition(), rows, update, focus);
+        if (aside)
+            EndHeaderAside(dc, update);
         DrawTimeSelection(dc, client.GetPosition(), rows, update);
         const int top = GetRulerBottom();
         // The cursor is cut by the update's clip, not shortened to it: a partial repaint then
@@ -355,6 +348,131 @@ void TrackView::Draw(wxGCDC& dc, const wxRect& client, const wxRect& update)
         g_rulerSlot.Store(wxRect(header, 0, client.width, rulerHeight + m_videoHeight));
         QueueSlot(this, &g_rulerSlot);
     }
+}
+
+void TrackView::DrawVideoNameBox(wxGCDC& dc, const wxRect& update)
+{
+    const Metrics& m = s_metrics;
+    const int rulerHeight = m.labelStrip + m.markerStrip;
+    if (m_videoHeight == 0 || update.y > rulerHeight + 2 * m_videoHeight)
+        return;
+    const wxRect nameBox = GetTemplateButton(1)->GetRect();
+    const wxRect box(nameBox.x, rulerHeight + m.margin, nameBox.width + 4, nameBox.height);
+    if (!box.Intersects(update))
+        return;
+    dc.SetPen(Colours::Pen(Colours::BoxPen));
+    dc.SetBrush(Colours::Brush(Colours::BoxBack));
+    dc.DrawRoundedRectangle(box, 1.5 * m.scale);
+    dc.SetFont(m_fonts[2]);
+    dc.SetTextForeground(Colours::Get(Colours::LabelText));
+    const int inset = int(4 * m.scale);
+    const wxRect text(box.x + inset, box.y + 1, box.width - 2 * inset, box.height - 2);
+    WrapTextToWidth(dc, _("Video"), text, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+}
+
+namespace {
+
+// The context's target when it is an image the header image can be copied onto pixel for
+// pixel: no scale, a whole-pixel translation.
+cairo_surface_t* PlainImageTarget(cairo_t* cr)
+{
+    if (!cr)
+        return nullptr;
+    cairo_surface_t* surface = cairo_get_target(cr);
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
+        return nullptr;
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(surface, &sx, &sy);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    if (sx != 1 || sy != 1 || matrix.xx != 1 || matrix.yy != 1 || matrix.xy != 0 || matrix.yx != 0
+        || matrix.x0 != std::floor(matrix.x0) || matrix.y0 != std::floor(matrix.y0))
+        return nullptr;
+    return surface;
+}
+
+} // namespace
+
+bool TrackView::BeginHeaderAside(wxGCDC& dc, const wxRect& client, const wxRect& update, const wxSize& rows, bool focus)
+{
+    m_besideBatch = nullptr;
+    const int header = s_metrics.headerWidth;
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    // The tracks cover the column's last pixel and what lies right of it only when the update
+    // reaches into the track area.
+    if (!gc || update.x + update.width <= header || header < 2 || client.height < 1
+        || dc.GetContentScaleFactor() != 1 || !PlainImageTarget(static_cast<cairo_t*>(gc->GetNativeContext())))
+        return false;
+    const wxSize size(header + 1, client.height);
+    if (!m_headerBuffer.IsOk() || m_headerBuffer.GetSize() != size) {
+        m_headerBuffer = wxBitmap();
+        if (!m_headerBuffer.Create(size, 24))
+            return false;
+    }
+    m_besideBatch = [this, &dc, client, update, rows, focus] { DrawHeaderAside(dc, client, update, rows, focus); };
+    return true;
+}
+
+void TrackView::DrawHeaderAside(wxGCDC& target, const wxRect& client, const wxRect& update, const wxSize& rows, bool focus)
+{
+    const int header = s_metrics.headerWidth;
+    wxMemoryDC memory(m_headerBuffer);
+    wxGCDC dc(memory);
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    auto* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
+    auto* from = static_cast<cairo_t*>(target.GetGraphicsContext()->GetNativeContext());
+    if (!cr)
+        return;
+    // Texts as on the target.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_get_font_options(from, options);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+    // As Draw starts: clipped to the update, the column's background filled.
+    gc->PushState();
+    gc->Clip(update.x, update.y, update.width, update.height);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    Fill(gc, Colours::HeaderBack, update.x, update.y, std::min(update.x + update.width - 1, header) - update.x + 1,
+        update.height);
+    DrawHeaderColumn(dc, client.GetPosition(), rows, update, focus);
+    DrawVideoNameBox(dc, update);
+    gc->PopState();
+}
+
+void TrackView::EndHeaderAside(wxGCDC& dc, const wxRect& update)
+{
+    if (m_besideBatch) {
+        // The batch had no fills to run it beside.
+        const std::function<void()> draw = std::move(m_besideBatch);
+        m_besideBatch = nullptr;
+        draw();
+    }
+    const Metrics& m = s_metrics;
+    const int header = m.headerWidth;
+    const int top = GetRulerBottom();
+    auto* cr = static_cast<cairo_t*>(dc.GetGraphicsContext()->GetNativeContext());
+    wxMemoryDC memory(m_headerBuffer);
+    wxGraphicsContext* source = memory.GetGraphicsContext();
+    auto* drawn = source ? static_cast<cairo_t*>(source->GetNativeContext()) : nullptr;
+    if (!drawn || !cr)
+        return;
+    cairo_surface_t* image = cairo_get_target(drawn);
+    cairo_surface_flush(image);
+    // What the column's drawing leaves standing: the column above the track rows, and left of
+    // its last pixel beside and below them.
+    const wxRect keep[] = { wxRect(0, 0, header, top).Intersect(update),
+        wxRect(0, top, header - 1, std::max(0, update.y + update.height - top)).Intersect(update) };
+    cairo_save(cr);
+    cairo_new_path(cr);
+    for (const wxRect& box : keep)
+        if (!box.IsEmpty())
+            cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_restore(cr);
 }
 
 void TrackView::DrawHeaderColumn(wxGCDC& dc, const wxPoint&, const wxSize& size, const wxRect& update, bool focus)

@@ -1386,6 +1386,10 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         }
     inner.Reopen();
     outer.Reopen();
+    // Beside the fills, this thread draws what Draw gave it (the header column, into an image
+    // of its own), then takes fills too.
+    const std::function<void()> beside = std::move(m_besideBatch);
+    m_besideBatch = nullptr;
     TrackViewWorkers::Run(int(bands.size()), [&](int band) {
         PixelTarget in = inner, out = outer;
         for (size_t at = bands[size_t(band)].first; at < bands[size_t(band)].last; ++at) {
@@ -1404,7 +1408,7 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
                 outline(out, item);
         }
         bandStrokes(in, bands[size_t(band)]);
-    });
+    }, beside ? beside : std::function<void()>([] {}));
     inner.Close();
     outer.Close();
     const bool offset = true; // the batch's pixels are drawn only with the one-pixel pen's offset

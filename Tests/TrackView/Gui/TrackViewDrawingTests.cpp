@@ -309,6 +309,8 @@ TEST_F(TrackViewDrawing, ASmallUpdateChangesOnlyItsOwnPixelsAndMatchesTheFullDra
         wxRect(100, 0, 90, 40),   // corner, ruler and a header
         wxRect(300, 380, 100, 60), // the last row's bottom and the empty area
         wxRect(0, 0, 1000, 10),   // the label strip
+        // The header column alone (the full draw draws it beside the regions).
+        wxRect(0, 0, TrackView::GetMetrics().headerWidth - 1, 500),
     };
     for (const wxRect& update : updates) {
         SCOPED_TRACE(std::to_string(update.x) + "," + std::to_string(update.y));
