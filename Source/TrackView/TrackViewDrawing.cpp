@@ -13,6 +13,7 @@
 #include "Foundation/Events/ProgramEvents.h"
 #include "TrackView/TrackViewBlend.h"
 #include "TrackView/TrackViewColours.h"
+#include "TrackView/TrackViewPixels.h"
 #include "UI/Controls/Widgets/SimpleButton.h"
 #include "UI/Visuals/Graphics/Color.h"
 
@@ -68,6 +69,23 @@ void QueueSlot(wxEvtHandler* handler, RingSlot* slot)
 }
 
 // The 1-pixel lines and plain fills, drawn as rectangles of a solid brush (exact pixels).
+// Copies the image's pixels onto the context within its clip, the pattern scaled from the
+// context's units to the image's pixels: whole pixels at the same scale, a plain copy with no
+// filtering or blending.
+void CopyImage(cairo_t* cr, cairo_surface_t* image, double sx, double sy)
+{
+    cairo_surface_flush(image);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
+    cairo_matrix_t matrix;
+    cairo_matrix_init_scale(&matrix, sx, sy);
+    cairo_pattern_set_matrix(pattern, &matrix);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_set_source(cr, pattern);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_pattern_destroy(pattern);
+}
+
 void Fill(wxGraphicsContext* gc, const wxBrush& brush, double x, double y, double width, double height)
 {
     if (width <= 0 || height <= 0)
@@ -192,26 +210,17 @@ void TrackView::OnPaint(wxPaintEvent&)
     if (!drawn)
         return;
     cairo_surface_t* image = cairo_get_target(drawn);
-    cairo_surface_flush(image);
     cairo_save(target);
     cairo_rectangle(target, update.x, update.y, update.width, update.height);
     cairo_clip(target);
     // The image holds the window's device pixels; where its surface does not carry the scale
     // itself (the memory DC scales its context instead), the pattern maps the window's units to
-    // them. Whole pixels at the same scale: a plain copy, no filtering or blending.
+    // them.
     double sx = 1, sy = 1;
     cairo_surface_get_device_scale(image, &sx, &sy);
     const double scale = m_paintBuffer.GetScaleFactor();
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
-    cairo_matrix_t matrix;
-    cairo_matrix_init_scale(&matrix, scale / sx, scale / sy);
-    cairo_pattern_set_matrix(pattern, &matrix);
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
-    cairo_set_source(target, pattern);
-    cairo_set_operator(target, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(target);
+    CopyImage(target, image, scale / sx, scale / sy);
     cairo_restore(target);
-    cairo_pattern_destroy(pattern);
 }
 
 bool TrackView::PreparePaintBuffer(const wxSize& size)
@@ -370,29 +379,6 @@ void TrackView::DrawVideoNameBox(wxGCDC& dc, const wxRect& update)
     WrapTextToWidth(dc, _("Video"), text, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
 }
 
-namespace {
-
-// The context's target when it is an image the header image can be copied onto pixel for
-// pixel: no scale, a whole-pixel translation.
-cairo_surface_t* PlainImageTarget(cairo_t* cr)
-{
-    if (!cr)
-        return nullptr;
-    cairo_surface_t* surface = cairo_get_target(cr);
-    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
-        return nullptr;
-    double sx = 1, sy = 1;
-    cairo_surface_get_device_scale(surface, &sx, &sy);
-    cairo_matrix_t matrix;
-    cairo_get_matrix(cr, &matrix);
-    if (sx != 1 || sy != 1 || matrix.xx != 1 || matrix.yy != 1 || matrix.xy != 0 || matrix.yx != 0
-        || matrix.x0 != std::floor(matrix.x0) || matrix.y0 != std::floor(matrix.y0))
-        return nullptr;
-    return surface;
-}
-
-} // namespace
-
 bool TrackView::BeginHeaderAside(wxGCDC& dc, const wxRect& client, const wxRect& update, const wxSize& rows, bool focus)
 {
     m_besideBatch = nullptr;
@@ -400,9 +386,14 @@ bool TrackView::BeginHeaderAside(wxGCDC& dc, const wxRect& client, const wxRect&
     wxGraphicsContext* gc = dc.GetGraphicsContext();
     // The tracks cover the column's last pixel and what lies right of it only when the update
     // reaches into the track area.
-    if (!gc || update.x + update.width <= header || header < 2 || client.height < 1
-        || dc.GetContentScaleFactor() != 1 || !PlainImageTarget(static_cast<cairo_t*>(gc->GetNativeContext())))
+    if (!gc || update.x + update.width <= header || header < 2 || client.height < 1 || dc.GetContentScaleFactor() != 1)
         return false;
+    // The image is copied onto the target pixel for pixel: an image without scale, moved by
+    // whole pixels, as the pixel writes need it.
+    PixelTarget target;
+    if (!target.Open(static_cast<cairo_t*>(gc->GetNativeContext())))
+        return false;
+    target.Close();
     const wxSize size(header + 1, client.height);
     if (!m_headerBuffer.IsOk() || m_headerBuffer.GetSize() != size) {
         m_headerBuffer = wxBitmap();
@@ -456,8 +447,6 @@ void TrackView::EndHeaderAside(wxGCDC& dc, const wxRect& update)
     auto* drawn = source ? static_cast<cairo_t*>(source->GetNativeContext()) : nullptr;
     if (!drawn || !cr)
         return;
-    cairo_surface_t* image = cairo_get_target(drawn);
-    cairo_surface_flush(image);
     // What the column's drawing leaves standing: the column above the track rows, and left of
     // its last pixel beside and below them.
     const wxRect keep[] = { wxRect(0, 0, header, top).Intersect(update),
@@ -468,10 +457,7 @@ void TrackView::EndHeaderAside(wxGCDC& dc, const wxRect& update)
         if (!box.IsEmpty())
             cairo_rectangle(cr, box.x, box.y, box.width, box.height);
     cairo_clip(cr);
-    cairo_set_source_surface(cr, image, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
+    CopyImage(cr, cairo_get_target(drawn), 1, 1);
     cairo_restore(cr);
 }
 

@@ -668,6 +668,13 @@ struct ItemBand {
     size_t first, last; // last exclusive
 };
 
+// The rows an item's band owns for it, first and last inclusive: its body and two rows of
+// margin on either side for fills that reach past the body's edge.
+std::pair<int64_t, int64_t> BandRows(const BatchItem& item)
+{
+    return { int64_t(item.top) - 2, int64_t(item.top) + std::max(item.height, 0) + 2 };
+}
+
 // The batch cut into bands for the helper threads, in the batch's order; one band when the
 // items do not come track by track from the top down.
 std::vector<ItemBand> BatchBands()
@@ -676,8 +683,7 @@ std::vector<ItemBand> BatchBands()
     int64_t lastRow = 0; // the lowest row of the band being gathered, inclusive
     for (size_t i = 0; i < g_batch.size(); ++i) {
         const BatchItem& item = g_batch[i];
-        // Two rows of margin on either side for fills that reach past the body's edge.
-        const int64_t top = int64_t(item.top) - 2, bottom = int64_t(item.top) + std::max(item.height, 0) + 2;
+        const auto [top, bottom] = BandRows(item);
         if (bands.empty() || top > lastRow) {
             bands.push_back({ i, i + 1 });
         } else if (item.top < g_batch[bands.back().first].top) {
@@ -1337,13 +1343,14 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     // pixels, stroked through Cairo on a context of the band's own, when each stays within the
     // rows the band owns: one stroke per colour, as the stroke after all bands gives them.
     auto bandStrokes = [&](const PixelTarget& pixels, const ItemBand& band) {
-        int top = INT_MAX, bottom = INT_MIN; // bottom exclusive
+        int64_t top = INT64_MAX, bottom = INT64_MIN; // bottom exclusive
         bool any = false;
         for (size_t i = band.first; i < band.last; ++i) {
             const BatchItem& item = g_batch[i];
             if (!item.waveDone)
                 return;
-            const int rowsTop = item.top - 2, rowsBottom = item.top + std::max(item.height, 0) + 3;
+            const auto [rowsTop, lastRow] = BandRows(item);
+            const int64_t rowsBottom = lastRow + 1;
             top = std::min(top, rowsTop);
             bottom = std::max(bottom, rowsBottom);
             if (item.gainDone || item.gainCount == 0)
@@ -1355,7 +1362,7 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         }
         if (!any)
             return;
-        cairo_t* cr = pixels.CreateContext(top, bottom);
+        cairo_t* cr = pixels.CreateContext(int(std::max<int64_t>(top, INT_MIN)), int(std::min<int64_t>(bottom, INT_MAX)));
         if (!cr)
             return;
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
@@ -1408,7 +1415,7 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
                 outline(out, item);
         }
         bandStrokes(in, bands[size_t(band)]);
-    }, beside ? beside : std::function<void()>([] {}));
+    }, beside);
     inner.Close();
     outer.Close();
     const bool offset = true; // the batch's pixels are drawn only with the one-pixel pen's offset
@@ -1421,7 +1428,7 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
             strokeGain(inner, item);
     inner.Close();
     StrokeByColour(
-        cr, offset, [&](const BatchItem& item) { return item.gainDone ? nullptr : &PenColour(item.hue, 0); },
+        cr, offset, [](const BatchItem& item) { return item.gainDone ? nullptr : item.gainColour; },
         [&](const BatchItem& item) { AddGainLine(cr, item); }, false);
     DrawBatchLabels(gc);
     cairo_restore(cr);

@@ -37,14 +37,7 @@ public:
     void Run(int count, const std::function<void(int)>& job, const std::function<void()>* side)
     {
         if (count <= 0 || m_threads.empty() || (count == 1 && !side)) {
-            std::exception_ptr sideError;
-            if (side) {
-                try {
-                    (*side)();
-                } catch (...) {
-                    sideError = std::current_exception();
-                }
-            }
+            const std::exception_ptr sideError = RunSide(side);
             for (int i = 0; i < count; ++i)
                 job(i);
             if (sideError)
@@ -61,14 +54,7 @@ public:
             ++m_generation;
         }
         m_start.notify_all();
-        std::exception_ptr sideError;
-        if (side) {
-            try {
-                (*side)();
-            } catch (...) {
-                sideError = std::current_exception();
-            }
-        }
+        const std::exception_ptr sideError = RunSide(side);
         Work();
         std::unique_lock<std::mutex> lock(m_mutex);
         m_done.wait(lock, [this] { return m_busy == 0; });
@@ -84,6 +70,19 @@ public:
     int Helpers() const { return int(m_threads.size()); }
 
 private:
+    // Runs the caller's own work, if any, and gives what it threw.
+    static std::exception_ptr RunSide(const std::function<void()>* side)
+    {
+        if (side) {
+            try {
+                (*side)();
+            } catch (...) {
+                return std::current_exception();
+            }
+        }
+        return nullptr;
+    }
+
     void Work()
     {
         for (int i = m_next.fetch_add(1, std::memory_order_relaxed); i < m_count;
@@ -142,7 +141,7 @@ int Helpers() { return Workers().Helpers(); }
 
 void Run(int count, const std::function<void(int)>& job, const std::function<void()>& side)
 {
-    Workers().Run(count, job, &side);
+    Workers().Run(count, job, side ? &side : nullptr);
 }
 
 } // namespace TrackViewWorkers

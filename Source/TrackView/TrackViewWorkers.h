@@ -15,7 +15,8 @@ void Run(int count, const std::function<void(int)>& job);
 int Helpers();
 
 // As Run, with side() run on the calling thread first while the helpers take the jobs; the
-// caller then takes what jobs are left. side() must not touch what the jobs touch. An exception
+// caller then takes what jobs are left; an empty side is none. side() must not touch what the
+// jobs touch. An exception
 // of side() reaches the caller after every job ran, before one of a job.
 void Run(int count, const std::function<void(int)>& job, const std::function<void()>& side);
 
