@@ -643,9 +643,14 @@ uint64_t WaveCache::ResamplePeaks(PeakBuffer* buffer, PeakBuffer* block)
 {
     if (!buffer->m_entries || !buffer->OwnsEntries())
         return 0;
-    // A wide fold of a final block reads its levels, built by the first such fold.
-    if (block->m_final && block->m_ratio >= 2.0 * PeakLevels::kFactor * buffer->m_ratio)
+    // A wide fold of a final block reads its levels, built by the first such fold; any other
+    // fold reads the points, never levels another thread may be building, so that a fold's
+    // lows do not depend on which folds ran first.
+    static const PeakLevels none;
+    const bool wide = block->m_final && block->m_ratio >= 2.0 * PeakLevels::kFactor * buffer->m_ratio;
+    if (wide)
         std::call_once(block->m_levelsBuilt, [block] { block->m_levels.Build(block->m_entries, block->m_points); });
+    const PeakLevels& levels = wide ? block->m_levels : none;
     PeakScanner::Stepper stepper(block->m_ratio / buffer->m_ratio);
     uint64_t source = 0;
     uint64_t point = 0;
@@ -664,7 +669,7 @@ uint64_t WaveCache::ResamplePeaks(PeakBuffer* buffer, PeakBuffer* block)
         }
         const uint64_t n = std::min(take, block->m_points - source);
         PeakLevels::Fold fold { out[0], out[1], 0.0 };
-        block->m_levels.Add(block->m_entries, source, source + n, fold);
+        levels.Add(block->m_entries, source, source + n, fold);
         out[0] = fold.peak;
         out[1] = fold.mean;
         out[2] = float(fold.lows / double(n));

@@ -9,6 +9,7 @@
 #include "Support/TempDir.h"
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -163,6 +164,36 @@ TEST_F(WaveCacheTest, ViewsAtEveryZoomGiveTheLevelsOfTheSamples)
     }
     EXPECT_TRUE(cache->GetPendingRequests().empty());
     EXPECT_EQ(cache->GetBlocks().size(), 1u) << "zoomed-in reads make no blocks";
+}
+
+// Narrow folds read the points whether or not a wide fold built the block's levels meanwhile
+// (on another thread it may still be building them): their lows are the same bit for bit.
+TEST_F(WaveCacheTest, NarrowFoldsGiveTheSamePeaksBeforeAndAfterAWideFoldBuiltTheLevels)
+{
+    auto file = MakeFile("a.wav", 30);
+    WaveCache* cache = WaveCache::Get();
+    Recorder recorder;
+    Prime(cache, recorder, file.get(), 0, 30000);
+    auto fold = [&](int32_t start, double ratio) {
+        PeakBuffer buffer(file.get(), start, 20000, 0, ratio);
+        const int points = cache->GetPeaks(&buffer, m_cookie.get());
+        return std::vector<float>(buffer.GetEntries(), buffer.GetEntries() + 3 * std::max(points, 0));
+    };
+    const struct {
+        int32_t start;
+        double ratio; // 1.0 / ratio block points a point: fewer than 16
+    } narrow[] = { { 0, 0.1 }, { 1003, 0.1 }, { 777, 0.07 }, { 5, 0.0625 }, { 4321, 0.09 } };
+    std::vector<std::vector<float>> before;
+    for (const auto& c : narrow)
+        before.push_back(fold(c.start, c.ratio));
+    ASSERT_FALSE(fold(0, 0.001).empty()); // 1,000 block points a point: builds the levels
+    for (size_t i = 0; i < std::size(narrow); ++i) {
+        const std::vector<float> after = fold(narrow[i].start, narrow[i].ratio);
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(std::memcmp(after.data(), before[i].data(), after.size() * sizeof(float)), 0)
+            << narrow[i].start << " at " << narrow[i].ratio;
+        EXPECT_EQ(after.size(), before[i].size());
+    }
 }
 
 TEST_F(WaveCacheTest, AViewKeepsItsBlockAliveAndIsNeverWrittenThrough)
