@@ -14,6 +14,7 @@
 #include "TrackView/TrackViewBlend.h"
 #include "TrackView/TrackViewColours.h"
 #include "TrackView/TrackViewPixels.h"
+#include "TrackView/TrackViewWorkers.h"
 #include "UI/Controls/Widgets/SimpleButton.h"
 #include "UI/Visuals/Graphics/Color.h"
 
@@ -98,6 +99,29 @@ void Fill(wxGraphicsContext* gc, const wxBrush& brush, double x, double y, doubl
 void Fill(wxGraphicsContext* gc, Colours::Pair pair, double x, double y, double width, double height)
 {
     Fill(gc, Colours::Brush(pair), x, y, width, height);
+}
+
+// An opaque fill of whole pixels; a wide one is written by the helpers, a band of rows each,
+// when the target takes pixel writes (the pixels Cairo's fill gives).
+void FillWide(wxGraphicsContext* gc, Colours::Pair pair, int x, int y, int width, int height)
+{
+    constexpr int64_t kWide = 1 << 17; // pixels
+    constexpr int kBandRows = 64;
+    const wxColour& colour = Colours::Get(pair);
+    PixelTarget pixels;
+    if (int64_t(width) * height < kWide || height < 2 * kBandRows || colour.Alpha() != 255
+        || TrackViewWorkers::Helpers() == 0 || !pixels.Open(static_cast<cairo_t*>(gc->GetNativeContext()))) {
+        Fill(gc, pair, x, y, width, height);
+        return;
+    }
+    const uint32_t rgba = PixelTarget::Rgba(colour.Red(), colour.Green(), colour.Blue());
+    const int bands = (height + kBandRows - 1) / kBandRows;
+    TrackViewWorkers::Run(bands, [&](int band) {
+        PixelTarget rows = pixels;
+        const int top = y + band * kBandRows;
+        rows.FillBox(x, top, width, std::min(kBandRows, y + height - top), rgba);
+    });
+    pixels.Close();
 }
 
 // A horizontal line from x1 to x2 (exclusive) at y, as a wx line from (x1, y) to (x2, y).
@@ -529,7 +553,7 @@ void TrackView::DrawTracks(wxGCDC& dc, const wxPoint&, const wxSize& size, const
     // of the track area.
     const wxRect inside = area.Intersect(clip);
     if (!inside.IsEmpty())
-        Fill(gc, Colours::TrackAreaBack, inside.x - 2, inside.y, inside.width + 2, inside.height);
+        FillWide(gc, Colours::TrackAreaBack, inside.x - 2, inside.y, inside.width + 2, inside.height);
 
     const int count = int(m_tracks->size());
     if (m_currentTrack >= 0 && m_currentTrack < count && area.height > 0) {

@@ -1212,9 +1212,9 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     // What the waveform layers and gain lines of every region are drawn from is gathered on this
     // thread while the helpers draw the bodies, then rebuild the waveform outlines one by one as
     // the gathering hands them over. The layers in three steps: what a rebuild of the outlines
-    // reads is taken here, the peaks are folded and the outlines traced on the helper threads,
-    // and the brushes take their outlines here again. Every item has a build ready, made before
-    // the helpers read any.
+    // reads of the brush is taken here, the peaks are asked for and folded and the outlines
+    // traced on the helper threads, and the brushes take their outlines here again. Every item
+    // has a build ready, made before the helpers read any.
     while (g_builds.size() < g_batch.size())
         g_builds.push_back(WaveBrush::MakeBuild());
     size_t builds = 0;

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <vector>
 
 #include <wx/graphics.h>
@@ -44,11 +43,19 @@ int32_t ClampToInt32(int64_t x)
 // a list of ramps, each to a level B between a start and an end position in points.
 class GainRamps {
 public:
-    GainRamps(const Region& region, double r, double s, double f, int64_t skipMs) : m_r(r), m_s(s), m_f(f), m_skip(skipMs)
+    // The ramps of the region's stretch; the storage of the last ones is reused.
+    void Reset(const Region& region, double r, double s, double f, int64_t skipMs)
     {
+        m_r = r;
+        m_s = s;
+        m_f = f;
+        m_skip = skipMs;
+        m_ramps.clear();
+        m_current = 0;
         const WaveRegion::Shape shape = region.GetWaveShape();
         const double full = shape.gain + shape.clipGain;
         const int64_t fadeInEnd = P(0 + int64_t(shape.fadeIn));
+        m_ramps.reserve(region.GetWaveEnvelopeCount() + 2);
         m_ramps.push_back({ full, P(0), fadeInEnd });
         m_a = fadeInEnd <= 0 ? full : kSilence;
         for (size_t i = 0; i < region.GetWaveEnvelopeCount(); ++i) {
@@ -95,8 +102,8 @@ private:
     int64_t N(int64_t ms) const { return Trunc(double(Trunc(double(Trunc(double(ms) / m_r)) * m_s)) / m_f); }
     int64_t P(int64_t regionMs) const { return N(regionMs - m_skip); }
 
-    double m_r, m_s, m_f;
-    int64_t m_skip;
+    double m_r = 1, m_s = 1, m_f = 1;
+    int64_t m_skip = 0;
     std::vector<Ramp> m_ramps;
     size_t m_current = 0;
     double m_a = kSilence;
@@ -223,31 +230,48 @@ public:
 
     void Drop()
     {
-        if (fold)
-            fold->Release();
-        if (buffer)
-            buffer->Release();
-        fold = nullptr;
-        buffer = nullptr;
+        ReleasePeaks();
         active = false;
     }
 
-    // Folds the peaks when the cache left the fold, then traces the outlines from them, with
-    // the levels adjusted by the transform when one is given (then on the UI thread).
+    // Asks the cache for the peaks of the stretch and takes the gain ramps: plain reads of the
+    // region and the cache's own locked state, so on any thread. Without peaks the build fails.
+    void Prepare()
+    {
+        if (prepared)
+            return;
+        prepared = true;
+        buffer = new WaveCache::PeakBuffer(file, askStart, askLength, 0, askRatio);
+        const int got = file && length > 0 ? WaveCache::Get()->BeginPeaks(buffer, region, fold) : 0;
+        if (got <= 0 || !buffer->GetEntries()) {
+            ReleasePeaks();
+            failed = true;
+            return;
+        }
+        n = got;
+        ramps.Reset(*region, r, s, f, skipMs);
+    }
+
+    // Prepares, folds the peaks when the cache left the fold, then traces the outlines from
+    // them, with the levels adjusted by the transform when one is given (then on the UI
+    // thread). The peaks are let go once traced.
     void Run(WaveTransform* transform = nullptr)
     {
         if (!active || traced)
+            return;
+        Prepare();
+        traced = true;
+        if (failed)
             return;
         if (fold) {
             WaveCache::FoldPeaks(buffer, fold);
             fold = nullptr;
         }
-        traced = true;
         const float* entries = buffer->GetEntries();
         Outline peak(paths[0], height, d), average(paths[1], height, d), lower(paths[2], height, d);
         for (int64_t i = 0; i < n; ++i) {
             const float* e = entries + 3 * i;
-            const float g = float(ramps->At(i));
+            const float g = float(ramps.At(i));
             float a = e[0] + g + extra, bb = e[1] + g + extra, c = e[2] + g + extra;
             if (transform) {
                 float fourth = -100.0f;
@@ -261,14 +285,35 @@ public:
         peak.Finish(n, height);
         average.Finish(n, height);
         lower.Finish(n, height);
+        ReleasePeaks();
+    }
+
+    void ReleasePeaks()
+    {
+        if (fold)
+            fold->Release();
+        if (buffer)
+            buffer->Release();
+        fold = nullptr;
+        buffer = nullptr;
     }
 
     bool active = false; // a rebuild waits for Run and the end
+    bool prepared = false;
+    bool failed = false; // the cache had no peaks
     bool traced = false;
+    // What the peaks are asked for with, and the stretch the brush covers once they are there.
+    Region* region = nullptr;
+    AudioFile* file = nullptr;
+    int32_t askStart = 0, askLength = 0;
+    double askRatio = 0;
+    int64_t length = 0, skipMs = 0;
+    double r = 1, f = 1;
+    int32_t cachedStart = -1, cachedLength = 0;
     WaveCache::PeakBuffer* buffer = nullptr;
     WaveCache::PeakBuffer* fold = nullptr; // the block the peaks are still to be folded from
     int64_t n = 0;
-    std::optional<GainRamps> ramps;
+    GainRamps ramps;
     double zoom = 0; // the view's, when the layers were asked for
     int64_t offset = 0; // the region's offset then
     double s = 0, d = 0, height = 0;
@@ -334,6 +379,15 @@ void WaveBrush::EndLayers(Build& build, Layers& layers)
     layers = Layers();
     if (build.active) {
         build.Run();
+    }
+    if (build.active && build.failed) {
+        // Asked again after a while at this zoom; the outlines drawn so far stay.
+        m_pending = true;
+        m_pendingSince = GetSystemTimeMs();
+        build.Drop();
+    } else if (build.active) {
+        m_cachedStart = build.cachedStart;
+        m_cachedLength = build.cachedLength;
         // The outlines are rebuilt in place: the brush's paths take the traced points and give
         // their storage to the build; their callers' data goes stale.
         if (!m_outlines)
@@ -414,34 +468,33 @@ void WaveBrush::BeginBuild(const Rect& rect, WaveTransform* transform, double s,
 
     const double f = r <= 3.0 ? 2.0 : 8.0 / r;
     const double d = r * f;
-    auto* buffer = new WaveCache::PeakBuffer(shape.file, ClampToInt32(Trunc(double(b) / r)),
-        ClampToInt32(std::max<int64_t>(Trunc(double(length) / r), 0)), 0, s / f);
-    WaveCache::PeakBuffer* fold = nullptr;
-    const int n = shape.file && length > 0 ? WaveCache::Get()->BeginPeaks(buffer, m_region, fold) : 0;
-    if (n <= 0 || !buffer->GetEntries()) {
-        if (fold)
-            fold->Release();
-        m_pending = true;
-        m_pendingSince = GetSystemTimeMs();
-        buffer->Release();
-        return;
-    }
-    m_cachedStart = ClampToInt32(b);
-    m_cachedLength = ClampToInt32(length);
-
+    // The peaks are asked for when the build is prepared, on the thread that runs it; the
+    // brush takes the stretch at the end, when they were there.
     build.active = true;
+    build.prepared = false;
+    build.failed = false;
     build.traced = false;
-    build.buffer = buffer;
-    build.fold = fold;
-    build.n = n;
-    build.ramps.emplace(*m_region, r, s, f, skipMs);
+    build.region = m_region;
+    build.file = shape.file;
+    build.askStart = ClampToInt32(Trunc(double(b) / r));
+    build.askLength = ClampToInt32(std::max<int64_t>(Trunc(double(length) / r), 0));
+    build.askRatio = s / f;
+    build.length = length;
+    build.skipMs = skipMs;
+    build.r = r;
+    build.f = f;
+    build.cachedStart = ClampToInt32(b);
+    build.cachedLength = ClampToInt32(length);
     build.s = s;
     build.d = d;
     build.height = rect.height;
     build.k = float(build.height / RangeOf(build.height));
     build.extra = float(m_cachedGain);
     build.averages = s < 2.0;
-    // A transform that adjusts the levels is asked on this thread, so the tracing is done here.
+    // A transform that adjusts the levels is asked on this thread, so the tracing is done here;
+    // so are the peaks of a virtual region, which sets the parent of its sub-regions.
+    if (m_region->IsVirtualWave())
+        build.Prepare();
     if (transform && !transform->IsBypassed())
         build.Run(transform);
 }

@@ -76,11 +76,13 @@ public:
     bool GetLayers(wxGraphicsContext* gc, const Rect& rect, WaveTransform* transform, double gain, Layers& layers);
     // GetLayers in steps, for a caller that gets the layers of many brushes and rebuilds their
     // outlines side by side: BeginLayers (false where Draw draws nothing, and then no EndLayers)
-    // takes on the UI thread what a rebuild reads of the region, the view and the cache;
-    // RunBuild folds the peaks and traces the outlines on any thread, touching only the build
-    // and its peak record; EndLayers, on the UI thread, hands the outlines to the brush (running
-    // the build first if it has not run) and gives the layers. A build is reused brush after
-    // brush; one build per brush at a time.
+    // takes on the UI thread what a rebuild reads of the brush and the view; RunBuild asks the
+    // cache for the peaks, folds them and traces the outlines on any thread, touching only the
+    // build, its peak records and the cache (under its locks) and reading the region, which
+    // nothing changes meanwhile; EndLayers, on the UI thread, hands the outlines to the brush
+    // (running the build first if it has not run), or marks it pending when the cache had no
+    // peaks, and gives the layers. A build is reused brush after brush; one build per brush at
+    // a time.
     class Build;
     struct BuildDeleter {
         void operator()(Build* build) const;
@@ -110,7 +112,7 @@ public:
 
 private:
     struct Outlines;
-    // The rebuild's first step, on the UI thread: its state, the cache's peaks, the gain ramps.
+    // The rebuild's first step, on the UI thread: its state and the stretch to ask peaks for.
     void BeginBuild(const Rect& rect, WaveTransform* transform, double s, Build& build);
     // The outline of a layer as a path of the context, made on first use.
     const wxGraphicsPath& PathOf(wxGraphicsContext* gc, const void* native);

@@ -220,6 +220,19 @@ TEST_F(WaveBrushRenderTest, RegionWithoutPeaksIsPendingAndDrawsNothing)
     EXPECT_TRUE(brush.IsPending());
     EXPECT_FALSE(brush.HasOutlines());
     EXPECT_EQ(Pixel(image, 200, 50), "ffffff");
+
+    // In steps, with the build run on another thread: the brush is pending once it ends.
+    WaveBrush stepped(empty.get(), &view);
+    WaveBrush::BuildPtr build = WaveBrush::MakeBuild();
+    ASSERT_TRUE(stepped.BeginLayers({ 0, 0, 400, 100 }, nullptr, 0, *build));
+    std::thread runner([&] { WaveBrush::RunBuild(*build); });
+    runner.join();
+    WaveBrush::Layers layers;
+    stepped.EndLayers(*build, layers);
+    EXPECT_TRUE(stepped.IsPending());
+    EXPECT_FALSE(stepped.HasOutlines());
+    EXPECT_EQ(layers.count, 0);
+    EXPECT_EQ(stepped.GetBuildCount(), 0u);
 }
 
 TEST_F(WaveBrushRenderTest, PeaksReadyNoticeResetsTheBrushOnTheUiThreadOnly)
