@@ -10,6 +10,7 @@
 
 #include "Docking/Manager/PaneManager.h"
 #include "Engine/Transport/CommandCenter.h"
+#include "Foundation/Drawing/KeptAttributes.h"
 #include "Foundation/Text/UString.h"
 #include "Platform/ColorSchemeWatch.h"
 #include "Platform/SoundCardMonitor.h"
@@ -176,6 +177,11 @@ public:
     // The pane manager whose active pane receives the forwarded commands, and where the
     // track-view commands go (the frame's own view; tests set another window).
     PaneManager* GetPaneManager() { return &m_paneManager; }
+    // The frame's defaults, kept: every paint of the frame's panes and sashes asks for them.
+    wxVisualAttributes GetDefaultAttributes() const override
+    {
+        return m_attributes.Get([this] { return wxFrame::GetDefaultAttributes(); });
+    }
     void SetTrackView(wxWindow* trackView) { m_trackView = trackView; }
     // The active pane (the centre pane when none is active), null without a pane manager.
     wxWindow* GetActivePane() const;
@@ -382,6 +388,7 @@ private:
     void OnOpenURLEvent(wxCommandEvent& event);
     bool ImportDocument(const wxString& path);
 
+    KeptAttributes m_attributes { this };
     PaneManager m_paneManager;
     CommandCenter m_transport;
     ToolBar* m_toolbar = nullptr;

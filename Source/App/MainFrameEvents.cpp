@@ -274,6 +274,8 @@ wxPoint MainFrame::GetNextFloatingPosition()
 void MainFrame::OnSysColourChanged(wxSysColourChangedEvent& event)
 {
     ApplyColourChange();
+    // The appearance just applied can have changed the toolkit's theme.
+    m_attributes.Forget();
     for (PaneInfo* pane : m_paneManager.GetAllPanes())
         if (pane && pane->window)
             pane->window->GetEventHandler()->ProcessEvent(event);

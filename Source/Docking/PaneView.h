@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Docking/UndoHistory.h"
+#include "Foundation/Drawing/KeptAttributes.h"
 
 #include <wx/cmdproc.h>
 #include <wx/control.h>
@@ -37,6 +38,12 @@ public:
     // The number of counted panes last found modified.
     static int GetModifiedPaneCount();
 
+    // The control's defaults, kept: every paint's device context asks for them.
+    wxVisualAttributes GetDefaultAttributes() const override
+    {
+        return m_attributes.Get([this] { return wxControl::GetDefaultAttributes(); });
+    }
+
     // Called once after each Undo or Redo command, after the whole chain.
     virtual void OnUndoRedo();
     // Trackpad gestures; true when the pane handled them.
@@ -59,6 +66,7 @@ protected:
     UndoHistory* m_pCommandProcessor;
 
 private:
+    KeptAttributes m_attributes { this };
     static int s_nModifiedPanes;
     static UndoHistory* s_pSharedProcessor;
 

@@ -8,6 +8,8 @@
 #include "UI/Controls/Widgets/SimpleButton.h"
 
 #include <wx/dcgraph.h>
+#include <wx/graphics.h>
+#include <cairo.h>
 #include <wx/dcmemory.h>
 
 using namespace TrackViewTest;
@@ -15,7 +17,9 @@ using namespace TrackViewTest;
 namespace {
 
 // A line of text at (3, 2) on a grey bitmap, through DrawLine or through the DC's DrawText.
-wxImage Line(const wxFont& font, const wxColour& colour, const wxString& text, bool kept)
+// Text of the context's font options: antialiased as the target's options say, or without
+// antialiasing.
+wxImage Line(const wxFont& font, const wxColour& colour, const wxString& text, bool kept, bool antialias = true)
 {
     wxBitmap bitmap(240, 40, 24);
     {
@@ -23,6 +27,12 @@ wxImage Line(const wxFont& font, const wxColour& colour, const wxString& text, b
         memory.SetBackground(wxBrush(wxColour(60, 60, 60)));
         memory.Clear();
         wxGCDC dc(memory);
+        if (!antialias) {
+            cairo_font_options_t* options = cairo_font_options_create();
+            cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+            cairo_set_font_options(static_cast<cairo_t*>(dc.GetGraphicsContext()->GetNativeContext()), options);
+            cairo_font_options_destroy(options);
+        }
         dc.SetFont(font);
         dc.SetTextForeground(colour);
         if (kept)
@@ -59,6 +69,7 @@ TEST(TrackViewText, AKeptLineHasThePixelsOfDrawTextInEachFontAndColour)
         const wxFont* font;
         wxColour colour;
         const char* text;
+        bool antialias = true;
     } cases[] = {
         // First drawn, then drawn again from the kept layout.
         { &small, wxColour(255, 255, 255), "00:10" },
@@ -71,12 +82,20 @@ TEST(TrackViewText, AKeptLineHasThePixelsOfDrawTextInEachFontAndColour)
         // Back to the first font.
         { &small, wxColour(255, 255, 255), "00:10" },
         { &small, wxColour(255, 255, 255), "" },
+        // Other font options on the context: the kept layout is laid out for them, and again
+        // for the first.
+        { &small, wxColour(255, 255, 255), "00:10", false },
+        { &small, wxColour(255, 255, 255), "00:10", false },
+        { &small, wxColour(255, 255, 255), "00:10" },
     };
     for (const auto& c : cases) {
         const wxString text = wxString::FromUTF8(c.text);
-        const wxImage drawn = Line(*c.font, c.colour, text, false);
-        EXPECT_TRUE(SamePixels(Line(*c.font, c.colour, text, true), drawn)) << c.text << " " << c.font->GetPointSize();
+        const wxImage drawn = Line(*c.font, c.colour, text, false, c.antialias);
+        EXPECT_TRUE(SamePixels(Line(*c.font, c.colour, text, true, c.antialias), drawn))
+            << c.text << " " << c.font->GetPointSize() << (c.antialias ? "" : " without antialiasing");
     }
+    // The two option sets give other pixels, so the cases above tell them apart.
+    EXPECT_FALSE(SamePixels(Line(small, *wxWHITE, "00:10", false, false), Line(small, *wxWHITE, "00:10", false)));
 }
 
 TEST(TrackViewText, KeptWidthsFollowTheFont)

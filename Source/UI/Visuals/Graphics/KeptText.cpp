@@ -21,7 +21,11 @@ public:
     static constexpr size_t kFonts = 8;
     static constexpr size_t kBound = 1024;
 
-    ~Layouts() { Clear(); }
+    ~Layouts()
+    {
+        Clear();
+        cairo_font_options_destroy(m_scratch);
+    }
 
     // The layout of text in font, updated for the context; null where the context draws it.
     PangoLayout* Get(cairo_t* cr, wxGraphicsContext* gc, const wxFont& font, const wxString& text)
@@ -32,18 +36,65 @@ public:
         if (found == kept.layouts.end()) {
             if (kept.layouts.size() >= kBound)
                 Clear(kept);
-            found = kept.layouts.emplace(std::move(key), Make(cr, gc, font, text)).first;
+            found = kept.layouts.emplace(std::move(key), Kept { Make(cr, gc, font, text) }).first;
         }
-        if (found->second)
-            pango_cairo_update_layout(cr, found->second);
-        return found->second;
+        Kept& layout = found->second;
+        if (layout.layout && !layout.For(cr, m_scratch)) {
+            pango_cairo_update_layout(cr, layout.layout);
+            layout.Take(cr);
+        }
+        return layout.layout;
     }
 
 private:
+    // What a layout was last updated for: the context's font options, its target's and its
+    // matrix. Pango lays the text out again at every update, changed or not, so a layout is
+    // updated only when one of them changed.
+    struct Kept {
+        PangoLayout* layout = nullptr;
+        cairo_font_options_t* options = nullptr;
+        cairo_font_options_t* surfaceOptions = nullptr;
+        cairo_matrix_t matrix {};
+
+        bool For(cairo_t* cr, cairo_font_options_t* scratch) const
+        {
+            if (!options)
+                return false;
+            cairo_matrix_t now;
+            cairo_get_matrix(cr, &now);
+            if (now.xx != matrix.xx || now.yx != matrix.yx || now.xy != matrix.xy || now.yy != matrix.yy
+                || now.x0 != matrix.x0 || now.y0 != matrix.y0)
+                return false;
+            cairo_get_font_options(cr, scratch);
+            if (!cairo_font_options_equal(scratch, options))
+                return false;
+            cairo_surface_get_font_options(cairo_get_target(cr), scratch);
+            return cairo_font_options_equal(scratch, surfaceOptions);
+        }
+        void Take(cairo_t* cr)
+        {
+            if (!options) {
+                options = cairo_font_options_create();
+                surfaceOptions = cairo_font_options_create();
+            }
+            cairo_get_font_options(cr, options);
+            cairo_surface_get_font_options(cairo_get_target(cr), surfaceOptions);
+            cairo_get_matrix(cr, &matrix);
+        }
+        void Release()
+        {
+            if (layout)
+                g_object_unref(layout);
+            if (options) {
+                cairo_font_options_destroy(options);
+                cairo_font_options_destroy(surfaceOptions);
+            }
+        }
+    };
     struct Font {
         wxFont font; // a reference, so the data compared stays while kept
         wxString description;
-        std::unordered_map<std::wstring, PangoLayout*> layouts;
+        std::unordered_map<std::wstring, Kept> layouts;
     };
 
     Font& FontOf(const wxFont& font)
@@ -86,8 +137,7 @@ private:
     static void Clear(Font& kept)
     {
         for (auto& entry : kept.layouts)
-            if (entry.second)
-                g_object_unref(entry.second);
+            entry.second.Release();
         kept.layouts.clear();
     }
 
@@ -99,6 +149,7 @@ private:
     }
 
     std::vector<Font> m_fonts;
+    cairo_font_options_t* m_scratch = cairo_font_options_create();
 };
 
 Layouts g_layouts;
