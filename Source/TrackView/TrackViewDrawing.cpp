@@ -69,7 +69,6 @@ void QueueSlot(wxEvtHandler* handler, RingSlot* slot)
     handler->QueueEvent(event);
 }
 
-// The 1-pixel lines and plain fills, drawn as rectangles of a solid brush (exact pixels).
 // Copies the image's pixels onto the context within its clip, the pattern scaled from the
 // context's units to the image's pixels: whole pixels at the same scale, a plain copy with no
 // filtering or blending.
@@ -87,6 +86,7 @@ void CopyImage(cairo_t* cr, cairo_surface_t* image, double sx, double sy)
     cairo_pattern_destroy(pattern);
 }
 
+// The 1-pixel lines and plain fills, drawn as rectangles of a solid brush (exact pixels).
 void Fill(wxGraphicsContext* gc, const wxBrush& brush, double x, double y, double width, double height)
 {
     if (width <= 0 || height <= 0)

@@ -242,7 +242,7 @@ public:
             return;
         prepared = true;
         buffer = new WaveCache::PeakBuffer(file, askStart, askLength, 0, askRatio);
-        const int got = file && length > 0 ? WaveCache::Get()->BeginPeaks(buffer, region, fold) : 0;
+        const int got = file && cachedLength > 0 ? WaveCache::Get()->BeginPeaks(buffer, region, fold) : 0;
         if (got <= 0 || !buffer->GetEntries()) {
             ReleasePeaks();
             failed = true;
@@ -307,7 +307,7 @@ public:
     AudioFile* file = nullptr;
     int32_t askStart = 0, askLength = 0;
     double askRatio = 0;
-    int64_t length = 0, skipMs = 0;
+    int64_t skipMs = 0;
     double r = 1, f = 1;
     int32_t cachedStart = -1, cachedLength = 0;
     WaveCache::PeakBuffer* buffer = nullptr;
@@ -377,9 +377,8 @@ bool WaveBrush::BeginLayers(const Rect& rect, WaveTransform* transform, double g
 void WaveBrush::EndLayers(Build& build, Layers& layers)
 {
     layers = Layers();
-    if (build.active) {
+    if (build.active)
         build.Run();
-    }
     if (build.active && build.failed) {
         // Asked again after a while at this zoom; the outlines drawn so far stay.
         m_pending = true;
@@ -479,7 +478,6 @@ void WaveBrush::BeginBuild(const Rect& rect, WaveTransform* transform, double s,
     build.askStart = ClampToInt32(Trunc(double(b) / r));
     build.askLength = ClampToInt32(std::max<int64_t>(Trunc(double(length) / r), 0));
     build.askRatio = s / f;
-    build.length = length;
     build.skipMs = skipMs;
     build.r = r;
     build.f = f;
