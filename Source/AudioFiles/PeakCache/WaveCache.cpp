@@ -551,10 +551,10 @@ bool WaveCache::IsWrittenFile(AudioFile* file)
     return std::find(m_written.begin(), m_written.end(), file) != m_written.end();
 }
 
-int WaveCache::GetPeaks(PeakBuffer* buffer, N::Element* cookie)
+int WaveCache::GetPeaks(PeakBuffer* buffer, N::Element* cookie, bool* requested)
 {
     PeakBuffer* fold = nullptr;
-    const int result = BeginPeaks(buffer, cookie, fold);
+    const int result = BeginPeaks(buffer, cookie, fold, requested);
     if (fold)
         FoldPeaks(buffer, fold);
     return result;
@@ -566,13 +566,15 @@ void WaveCache::FoldPeaks(PeakBuffer* buffer, PeakBuffer* fold)
     fold->Release();
 }
 
-int WaveCache::BeginPeaks(PeakBuffer* buffer, N::Element* cookie, PeakBuffer*& fold)
+int WaveCache::BeginPeaks(PeakBuffer* buffer, N::Element* cookie, PeakBuffer*& fold, bool* requested)
 {
     fold = nullptr;
+    if (requested)
+        *requested = false;
     if (!buffer || buffer->m_length <= 0)
         return 0;
     if (auto* region = dynamic_cast<WaveRegion*>(cookie); region && region->IsVirtualWave())
-        return GetVirtualPeaks(buffer, region);
+        return GetVirtualPeaks(buffer, region, requested);
     AudioFile* file = buffer->m_file;
     if (!file || !file->IsOK())
         return 0;
@@ -618,8 +620,11 @@ int WaveCache::BeginPeaks(PeakBuffer* buffer, N::Element* cookie, PeakBuffer*& f
                 return 0;
             return ToInt(ComputePeaks(buffer, nullptr, 0, 0));
         }
-        if (!IsWrittenFile(file))
+        if (!IsWrittenFile(file)) {
             Request(std::make_unique<PeakRequest>(buffer->m_start, buffer->m_length, ratio, file, cookie));
+            if (requested)
+                *requested = true;
+        }
         return 0;
     }
     // The fold's count is known before it runs: every point of the record's own entries.
@@ -634,6 +639,8 @@ int WaveCache::BeginPeaks(PeakBuffer* buffer, N::Element* cookie, PeakBuffer*& f
         if (overlap->GetEnd() < end)
             Request(std::make_unique<PeakRequest>(ClampMs(overlap->GetEnd()), ClampMs(end - overlap->GetEnd()), ratio,
                                                   file, cookie));
+        if (requested)
+            *requested = overlap->m_start > start || overlap->GetEnd() < end;
     }
     fold = overlap;
     return result;

@@ -184,12 +184,15 @@ public:
     // The caller fills a record with file, start, length and ratio (flags 0) and gets the
     // points now available in its entries: 0 means none yet, and a listener will hear
     // OnPeaksReady with this cookie (a region, or a virtual region that is then drawn from
-    // its sub-regions; may be null), after which the caller asks again.
-    int GetPeaks(PeakBuffer* buffer, N::Element* cookie);
+    // its sub-regions; may be null), after which the caller asks again. When requested is
+    // given it tells whether a listener will hear of this call (the rest was asked of the
+    // worker): the cookie's reference count cannot tell, as the worker may already have served
+    // and released it when the call returns.
+    int GetPeaks(PeakBuffer* buffer, N::Element* cookie, bool* requested = nullptr);
     // GetPeaks in two steps, for a caller that folds many records side by side: all of it but
     // the fold of a block's points into the record's entries, which is left to FoldPeaks when
     // fold is set (a counted reference to the block). The count is GetPeaks's.
-    int BeginPeaks(PeakBuffer* buffer, N::Element* cookie, PeakBuffer*& fold);
+    int BeginPeaks(PeakBuffer* buffer, N::Element* cookie, PeakBuffer*& fold, bool* requested = nullptr);
     // The fold BeginPeaks left, on any thread, once; releases the block.
     static void FoldPeaks(PeakBuffer* buffer, PeakBuffer* fold);
     // Drops the file's blocks and stops feeding it from written data. With cancel the file is
@@ -241,7 +244,7 @@ private:
     static Notification& LastNotification(); // under the request mutex
     static bool IsNearRatio(double ratio, double target); // within 1 %
 
-    int GetVirtualPeaks(PeakBuffer* buffer, WaveRegion* region);
+    int GetVirtualPeaks(PeakBuffer* buffer, WaveRegion* region, bool* requested);
     static uint64_t ResamplePeaks(PeakBuffer* buffer, PeakBuffer* block);
     uint64_t ComputePeaks(PeakBuffer* buffer, AudioFile* reader, int32_t from, int32_t to);
     void Request(std::unique_ptr<PeakRequest> request);

@@ -52,7 +52,7 @@ double SegmentLevel(const Segment& segment, int64_t i)
 
 } // namespace
 
-int WaveCache::GetVirtualPeaks(PeakBuffer* buffer, WaveRegion* region)
+int WaveCache::GetVirtualPeaks(PeakBuffer* buffer, WaveRegion* region, bool* requested)
 {
     const int64_t start = buffer->m_start;
     const int64_t length = buffer->m_length;
@@ -75,7 +75,10 @@ int WaveCache::GetVirtualPeaks(PeakBuffer* buffer, WaveRegion* region)
         // The sub-region's span of its file, asked with the sub-region as cookie, so that a
         // virtual sub-region recurses and missing peaks come back to the sub-region's view.
         PeakBuffer source(r.file, ToMs(double(r.offset + skip) / r.ratio), ToMs(double(want) / r.ratio), 0, q * r.ratio);
-        const int n = GetPeaks(&source, dynamic_cast<N::Element*>(sub));
+        bool subRequested = false;
+        const int n = GetPeaks(&source, dynamic_cast<N::Element*>(sub), &subRequested);
+        if (requested && subRequested)
+            *requested = true;
         if (n <= 0 || !source.m_entries)
             continue;
         if (!buffer->OwnsEntries() && !buffer->Allocate(PeakScanner::kSilence))

@@ -74,10 +74,8 @@ bool AudioMiner::WaveRequest::Issue(WaveRequest* request)
     if (!(fileStart >= 0) || fileStart + fileLength > double(INT32_MAX))
         return false;
     WaveCache::PeakBuffer part(file, int32_t(fileStart), int32_t(fileLength), 0, kPointsPerMs * ratio);
-    const uint32_t before = request->GetCount();
-    const int points = WaveCache::Get()->GetPeaks(&part, request);
-    request->m_lastCount = request->GetCount();
-    const bool pending = request->m_lastCount > before;
+    bool pending = false;
+    const int points = WaveCache::Get()->GetPeaks(&part, request, &pending);
     if (pending) {
         ++request->m_pending;
         if (finder->ownerPending)

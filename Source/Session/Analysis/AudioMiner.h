@@ -46,7 +46,6 @@ public:
         int32_t m_start;
         int32_t m_end;
         int32_t m_pending = 0; // times the cache kept the request
-        uint32_t m_lastCount = 0; // the reference count after the last Issue
     };
 
     // The phrase around the position (session ms) in the region; the caller passes -1 in both.

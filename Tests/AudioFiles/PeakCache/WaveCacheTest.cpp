@@ -91,7 +91,9 @@ TEST_F(WaveCacheTest, TheWorkerComputesAMillisecondBlockWithMarginsAndReportsThe
         WaveCache::Get()->Clear();
         Recorder recorder;
         PeakBuffer first(file.get(), c.start, c.length, 0, c.ratio);
-        EXPECT_EQ(cache->GetPeaks(&first, m_cookie.get()), 0) << c.start;
+        bool requested = false;
+        EXPECT_EQ(cache->GetPeaks(&first, m_cookie.get(), &requested), 0) << c.start;
+        EXPECT_TRUE(requested) << c.start;
         ASSERT_TRUE(recorder.WaitFor(1)) << c.start;
         ASSERT_TRUE(WaitUntilIdle(cache));
         const auto ready = recorder.GetReady();
@@ -109,7 +111,8 @@ TEST_F(WaveCacheTest, TheWorkerComputesAMillisecondBlockWithMarginsAndReportsThe
 
         // Asked again, the points are resampled from the block, and nothing is queued.
         PeakBuffer again(file.get(), c.start, c.length, 0, c.ratio);
-        const int points = cache->GetPeaks(&again, m_cookie.get());
+        const int points = cache->GetPeaks(&again, m_cookie.get(), &requested);
+        EXPECT_FALSE(requested) << c.start;
         EXPECT_EQ(points, int(double(c.length) * c.ratio + 0.9));
         const auto block = Expected(frames, int64_t(c.blockStart) * 48, 48.0, size_t(c.blockEnd - c.blockStart), false);
         EXPECT_TRUE(Near(again.GetEntries(), Resampled(block, c.blockStart, 1.0, c.start, c.ratio, size_t(points)),
@@ -272,19 +275,23 @@ TEST_F(WaveCacheTest, ZoomedInViewsAreReadAtOnceUnlessTheFileIsStillBeingWritten
     auto written = MakeWritingFile("fed.wav");
     WaveCache* cache = WaveCache::Get();
     PeakBuffer now(file.get(), 1000, 500, 0, 2.0);
-    EXPECT_EQ(cache->GetPeaks(&now, m_cookie.get()), 1000);
+    bool requested = true;
+    EXPECT_EQ(cache->GetPeaks(&now, m_cookie.get(), &requested), 1000);
+    EXPECT_FALSE(requested);
     EXPECT_TRUE(Near(now.GetEntries(), Expected(frames, 48000, 24.0, 1000, true), 1000));
     EXPECT_TRUE(cache->GetPendingRequests().empty());
 
     PeakBuffer later(writing.get(), 0, 500, 0, 2.0);
-    EXPECT_EQ(cache->GetPeaks(&later, m_cookie.get()), 0);
+    EXPECT_EQ(cache->GetPeaks(&later, m_cookie.get(), &requested), 0);
+    EXPECT_TRUE(requested);
     ASSERT_EQ(cache->GetPendingRequests().size(), 1u);
 
     // A file whose writer feeds its peaks is never queued.
     const int16_t chunk[2 * 480] = {};
     cache->AddWrittenData(chunk, 480, 2, 0, written.get(), nullptr, 2);
     PeakBuffer fed(written.get(), 0, 500, 0, 2.0);
-    EXPECT_EQ(cache->GetPeaks(&fed, m_cookie.get()), 0);
+    EXPECT_EQ(cache->GetPeaks(&fed, m_cookie.get(), &requested), 0);
+    EXPECT_FALSE(requested);
     EXPECT_EQ(cache->GetPendingRequests().size(), 1u);
     cache->RemoveFile(writing.get(), true);
     cache->RemoveFile(written.get(), true);
