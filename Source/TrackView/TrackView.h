@@ -19,6 +19,7 @@
 #include "Session/Tracks/Region.h"
 #include "Session/Tracks/Track.h"
 #include "TrackView/TrackViewHitZones.h"
+#include "TrackView/TrackViewPaintImage.h"
 #include "UI/Visuals/Graphics/WaveBrush.h"
 
 #include <wx/bitmap.h>
@@ -180,7 +181,7 @@ public:
     wxRect TakeDirtyRect();
     // The image that window paints draw into before it is copied to the screen (null while the
     // view is hidden or has not painted), and its release.
-    const wxBitmap& GetPaintBuffer() const { return m_paintBuffer; }
+    const TrackViewPaintImage& GetPaintBuffer() const { return m_paintImage; }
     void ReleasePaintBuffer();
 
     // Geometry.
@@ -923,7 +924,6 @@ private:
     void OnPaint(wxPaintEvent& event);
     // The image the paints draw into, of the client size at the window's scale; false when
     // none can be made (the paint then draws on the window itself).
-    bool PreparePaintBuffer(const wxSize& size);
     void OnShowChanged(wxShowEvent& event);
     void OnEraseBackground(wxEraseEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -1077,7 +1077,7 @@ private:
     mutable std::mutex m_dirtyMutex;
     wxRect m_dirty;
     // The image of the last paints, kept while the view is shown.
-    wxBitmap m_paintBuffer;
+    TrackViewPaintImage m_paintImage;
     // The header column's own image, drawn while the region batch's helpers fill the track
     // area: Draw sets the drawing, the batch runs it beside its fills (or Draw after the tracks).
     wxBitmap m_headerBuffer;

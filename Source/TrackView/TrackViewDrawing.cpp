@@ -13,6 +13,7 @@
 #include "Foundation/Events/ProgramEvents.h"
 #include "TrackView/TrackViewBlend.h"
 #include "TrackView/TrackViewColours.h"
+#include "TrackView/TrackViewPaintImage.h"
 #include "TrackView/TrackViewPixels.h"
 #include "TrackView/TrackViewWorkers.h"
 #include "UI/Controls/Widgets/SimpleButton.h"
@@ -67,23 +68,6 @@ void QueueSlot(wxEvtHandler* handler, RingSlot* slot)
     auto* event = new wxCommandEvent(TrackViewRefreshEvent, 0);
     event->SetClientData(slot);
     handler->QueueEvent(event);
-}
-
-// Copies the image's pixels onto the context within its clip, the pattern scaled from the
-// context's units to the image's pixels: whole pixels at the same scale, a plain copy with no
-// filtering or blending.
-void CopyImage(cairo_t* cr, cairo_surface_t* image, double sx, double sy)
-{
-    cairo_surface_flush(image);
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
-    cairo_matrix_t matrix;
-    cairo_matrix_init_scale(&matrix, sx, sy);
-    cairo_pattern_set_matrix(pattern, &matrix);
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
-    cairo_set_source(cr, pattern);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_pattern_destroy(pattern);
 }
 
 // The 1-pixel lines and plain fills, drawn as rectangles of a solid brush (exact pixels).
@@ -208,7 +192,7 @@ void TrackView::OnPaint(wxPaintEvent&)
         return;
     wxGraphicsContext* window = paint.GetGraphicsContext();
     auto* target = window ? static_cast<cairo_t*>(window->GetNativeContext()) : nullptr;
-    if (!target || !PreparePaintBuffer(size)) {
+    if (!target || !m_paintImage.Prepare(cairo_get_target(target), size, GetContentScaleFactor())) {
         wxGCDC dc(paint);
         Draw(dc, wxRect(size), update);
         return;
@@ -216,50 +200,10 @@ void TrackView::OnPaint(wxPaintEvent&)
     // The view is drawn into the image kept between paints, then copied to the window in one
     // step: every layer blends in memory (the pixel paths of the region batch and the blends
     // apply) and the display server gets one image instead of thousands of small fills.
-    wxMemoryDC memory(m_paintBuffer);
-    {
-        wxGCDC dc(memory);
-        if (auto* buffer = static_cast<cairo_t*>(dc.GetGraphicsContext()->GetNativeContext())) {
-            // Texts take the window's font options (antialiasing, hinting, subpixel order),
-            // which an image would not have of its own.
-            cairo_font_options_t* options = cairo_font_options_create();
-            cairo_surface_get_font_options(cairo_get_target(target), options);
-            cairo_set_font_options(buffer, options);
-            cairo_font_options_destroy(options);
-        }
-        Draw(dc, wxRect(size), update);
-    }
-    wxGraphicsContext* source = memory.GetGraphicsContext();
-    auto* drawn = source ? static_cast<cairo_t*>(source->GetNativeContext()) : nullptr;
-    if (!drawn)
-        return;
-    cairo_surface_t* image = cairo_get_target(drawn);
-    cairo_save(target);
-    cairo_rectangle(target, update.x, update.y, update.width, update.height);
-    cairo_clip(target);
-    // The image holds the window's device pixels; where its surface does not carry the scale
-    // itself (the memory DC scales its context instead), the pattern maps the window's units to
-    // them.
-    double sx = 1, sy = 1;
-    cairo_surface_get_device_scale(image, &sx, &sy);
-    const double scale = m_paintBuffer.GetScaleFactor();
-    CopyImage(target, image, scale / sx, scale / sy);
-    cairo_restore(target);
+    m_paintImage.Paint(target, update, [&](wxGCDC& dc) { Draw(dc, wxRect(size), update); });
 }
 
-bool TrackView::PreparePaintBuffer(const wxSize& size)
-{
-    if (size.x < 1 || size.y < 1)
-        return false;
-    const double scale = GetContentScaleFactor();
-    if (m_paintBuffer.IsOk() && m_paintBuffer.GetDIPSize() == size && m_paintBuffer.GetScaleFactor() == scale)
-        return true;
-    // A new size or scale: the old image is dropped first, so that two never live at once.
-    m_paintBuffer = wxBitmap();
-    return m_paintBuffer.CreateWithDIPSize(size, scale, 24);
-}
-
-void TrackView::ReleasePaintBuffer() { m_paintBuffer = wxBitmap(); }
+void TrackView::ReleasePaintBuffer() { m_paintImage.Release(); }
 
 void TrackView::OnShowChanged(wxShowEvent& event)
 {
@@ -481,7 +425,7 @@ void TrackView::EndHeaderAside(wxGCDC& dc, const wxRect& update)
         if (!box.IsEmpty())
             cairo_rectangle(cr, box.x, box.y, box.width, box.height);
     cairo_clip(cr);
-    CopyImage(cr, cairo_get_target(drawn), 1, 1);
+    TrackViewPaintImage::Copy(cr, cairo_get_target(drawn), 1, 1);
     cairo_restore(cr);
 }
 

@@ -152,7 +152,7 @@ TEST_F(TrackViewPaint, TheWindowShowsTheMemoryDraw)
     const int differing = CountDifferences(screen, drawn);
     EXPECT_TRUE(AlmostAll(differing, wxRect(view->GetClientSize()))) << differing;
     // The paint drew into the kept image of the client size at the window's scale.
-    const wxBitmap& buffer = view->GetPaintBuffer();
+    const TrackViewPaintImage& buffer = view->GetPaintBuffer();
     ASSERT_TRUE(buffer.IsOk());
     EXPECT_EQ(buffer.GetDIPSize(), view->GetClientSize());
     EXPECT_EQ(buffer.GetScaleFactor(), view->GetContentScaleFactor());
