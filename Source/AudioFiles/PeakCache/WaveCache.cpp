@@ -466,6 +466,7 @@ bool WaveCache::RemoveFile(AudioFile* file, bool cancel)
     {
         std::lock_guard<std::mutex> lock(m_requestMutex);
         m_written.erase(std::remove(m_written.begin(), m_written.end(), file), m_written.end());
+        m_writtenCount.store(m_written.size(), std::memory_order_release);
         // A going file's requests would reach it after it is gone.
         if (cancel)
             m_requests.remove_if([file](const std::unique_ptr<PeakRequest>& r) { return r->file == file; });
@@ -547,6 +548,10 @@ void WaveCache::DropReader()
 
 bool WaveCache::IsWrittenFile(AudioFile* file)
 {
+    // Without a recording there is no list to search: the many peak requests of a redraw, on
+    // several threads at once, do not queue for the lock then.
+    if (m_writtenCount.load(std::memory_order_acquire) == 0)
+        return false;
     std::lock_guard<std::mutex> lock(m_requestMutex);
     return std::find(m_written.begin(), m_written.end(), file) != m_written.end();
 }
@@ -692,31 +697,37 @@ void WaveCache::Request(std::unique_ptr<PeakRequest> request)
 {
     const int64_t start = request->start;
     const int64_t end = request->End();
-    if (start / kPieceLength == end / kPieceLength) {
-        QueueRequest(std::move(request));
-    } else {
-        // Pieces aligned on the timeline, so that one long region does not hold the worker for
-        // minutes and neighbouring requests share blocks.
-        for (int64_t k = start / kPieceLength; k * kPieceLength < end; ++k) {
-            const int64_t pieceStart = k * kPieceLength;
-            const int64_t pieceEnd = std::min<int64_t>(end, pieceStart + kPieceLength);
-            QueueRequest(std::make_unique<PeakRequest>(ClampMs(pieceStart), ClampMs(pieceEnd - pieceStart), request->ratio,
-                                                       request->file, request->cookie));
+    {
+        // One lock for all the pieces: a redraw asks from several threads at once.
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        bool queued = false;
+        if (start / kPieceLength == end / kPieceLength) {
+            queued = QueueRequest(std::move(request));
+        } else {
+            // Pieces aligned on the timeline, so that one long region does not hold the worker
+            // for minutes and neighbouring requests share blocks.
+            for (int64_t k = start / kPieceLength; k * kPieceLength < end; ++k) {
+                const int64_t pieceStart = k * kPieceLength;
+                const int64_t pieceEnd = std::min<int64_t>(end, pieceStart + kPieceLength);
+                queued |= QueueRequest(std::make_unique<PeakRequest>(ClampMs(pieceStart),
+                    ClampMs(pieceEnd - pieceStart), request->ratio, request->file, request->cookie));
+            }
         }
+        if (queued)
+            StartWorker();
     }
     m_wake.release();
 }
 
-void WaveCache::QueueRequest(std::unique_ptr<PeakRequest> request)
+bool WaveCache::QueueRequest(std::unique_ptr<PeakRequest> request)
 {
-    std::lock_guard<std::mutex> lock(m_requestMutex);
     for (const auto& pending : m_requests)
         if (pending->file == request->file && pending->cookie == request->cookie && pending->start <= request->start
             && pending->End() >= request->End())
-            return;
+            return false;
     request->serial = m_nextSerial++;
     m_requests.push_back(std::move(request));
-    StartWorker();
+    return true;
 }
 
 std::vector<WaveCache::Span> WaveCache::GetPendingRequests() const
@@ -750,6 +761,7 @@ void WaveCache::AddWrittenData(const void* samples, uint64_t frames, uint32_t ch
         std::lock_guard<std::mutex> lock(m_requestMutex);
         if (std::find(m_written.begin(), m_written.end(), file) == m_written.end()) {
             m_written.push_back(file);
+            m_writtenCount.store(m_written.size(), std::memory_order_release);
             m_requests.remove_if([file](const std::unique_ptr<PeakRequest>& r) { return r->file == file; });
         }
     }

@@ -248,7 +248,8 @@ private:
     static uint64_t ResamplePeaks(PeakBuffer* buffer, PeakBuffer* block);
     uint64_t ComputePeaks(PeakBuffer* buffer, AudioFile* reader, int32_t from, int32_t to);
     void Request(std::unique_ptr<PeakRequest> request);
-    void QueueRequest(std::unique_ptr<PeakRequest> request);
+    // Adds the request unless a pending one of the cookie covers it; the request mutex held.
+    bool QueueRequest(std::unique_ptr<PeakRequest> request);
     bool IsWrittenFile(AudioFile* file); // takes the request mutex
     void CancelJobOf(AudioFile* file); // the block mutex held
     void WaitForWorkerReads();
@@ -287,6 +288,7 @@ private:
     RequestList m_requests;
     uint64_t m_nextSerial = 1;
     std::vector<AudioFile*> m_written; // fed by AddWrittenData; no requests are queued for them
+    std::atomic<size_t> m_writtenCount { 0 }; // its size, read without the lock
 
     std::counting_semaphore<1 << 30> m_wake { 0 };
     std::counting_semaphore<1 << 30> m_fileWait { 0 };
