@@ -11,6 +11,7 @@
 #include "Foundation/Drawing/DrawingHelpers.h"
 #include "Foundation/Files/Resources.h"
 #include "ObjectModel/Values/Property.h"
+#include "TrackView/TrackViewBoxes.h"
 #include "TrackView/TrackViewColours.h"
 #include "TrackView/TrackViewText.h"
 #include "UI/Controls/Widgets/PeakMeter.h"
@@ -121,7 +122,7 @@ void TrackView::DrawTrackHeader(wxGCDC& dc, const wxPoint& position, const wxRec
             dc.SetPen(Colours::Pen(Colours::NameBoxPen));
             dc.SetBrush(Colours::Brush(Colours::BoxBack));
         }
-        dc.DrawRoundedRectangle(nameBox, 1.5 * s);
+        TrackViewBoxes::DrawRounded(dc, nameBox, 1.5 * s);
         dc.SetFont(m_fonts[2]);
         dc.SetTextForeground(Colours::Get(selected ? Colours::SelectedLabelText : Colours::LabelText));
         const int inset = int(4 * s);
@@ -201,7 +202,7 @@ void TrackView::DrawTrackHeader(wxGCDC& dc, const wxPoint& position, const wxRec
             inner.Deflate(1);
             dc.SetPen(*wxTRANSPARENT_PEN);
             dc.SetBrush(wxBrush(dark ? wxColour(45, 45, 45) : wxColour(251, 251, 251)));
-            dc.DrawRoundedRectangle(inner, 1.5 * s);
+            TrackViewBoxes::DrawRounded(dc, inner, 1.5 * s);
             const int b = m.buttonWidth;
             if (!master) {
                 SimpleButton* record = GetTemplateButton(4);
@@ -237,7 +238,7 @@ void TrackView::DrawTrackHeader(wxGCDC& dc, const wxPoint& position, const wxRec
 
             dc.SetPen(wxPen(dark ? wxColour(4, 4, 4) : wxColour(220, 220, 220), 1));
             dc.SetBrush(*wxTRANSPARENT_BRUSH);
-            dc.DrawRoundedRectangle(inner, 1.5 * s);
+            TrackViewBoxes::DrawRounded(dc, inner, 1.5 * s);
             for (const int x : { 6 + b, 6 + 2 * b, 6 + 3 * b, 6 + 3 * b + m.wideButton })
                 if (x > strip.x)
                     dc.DrawLine(x, strip.y + 1, x, strip.y + strip.height - 1);
@@ -251,7 +252,7 @@ void TrackView::DrawTrackHeader(wxGCDC& dc, const wxPoint& position, const wxRec
         if (box.Intersects(update)) {
             dc.SetPen(Colours::Pen(Colours::BoxPen));
             dc.SetBrush(Colours::Brush(Colours::BoxBack));
-            dc.DrawRoundedRectangle(box, 1.5 * s);
+            TrackViewBoxes::DrawRounded(dc, box, 1.5 * s);
             bool exists = false;
             const UString label = AudioDevices::Get().GetInputLabel(track->GetInput(), exists);
             dc.SetFont(m_fonts[3]);
@@ -319,8 +320,8 @@ void TrackView::DrawEffectSlot(wxGCDC& dc, int x, int slotY, PluginCollection* c
         toggle->SetLabel(UString(effect->IsBypassed() ? "off" : "on"));
         dc.SetBrush(Colours::Brush(highlighted ? Colours::SelectedNameBoxBackFocused : Colours::BoxBack));
     }
-    dc.DrawRoundedRectangle(
-        wxRect(switchRect.x, switchRect.y, switchRect.width, switchRect.height - lineWidth), 1.5 * s);
+    TrackViewBoxes::DrawRounded(
+        dc, wxRect(switchRect.x, switchRect.y, switchRect.width, switchRect.height - lineWidth), 1.5 * s);
     toggle->Draw(dc, 0, 0);
 
     // Toggling "Bypass" repaints the panel; the subscription is renewed on every paint.
@@ -333,7 +334,7 @@ void TrackView::DrawEffectSlot(wxGCDC& dc, int x, int slotY, PluginCollection* c
     const wxRect nameBox(x + 6 + int(20 * s), slotY, nameTemplate.width, nameTemplate.height - lineWidth);
     dc.SetPen(Colours::Pen(Colours::BoxPen));
     dc.SetBrush(Colours::Brush(Colours::BoxBack));
-    dc.DrawRoundedRectangle(nameBox, 1.5 * s);
+    TrackViewBoxes::DrawRounded(dc, nameBox, 1.5 * s);
     if (m_dropSlot == slot && m_dragSlot != slot) {
         dc.SetPen(dark ? *wxWHITE_PEN : *wxBLACK_PEN);
         dc.SetBrush(*wxTRANSPARENT_BRUSH);

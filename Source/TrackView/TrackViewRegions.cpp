@@ -1294,6 +1294,11 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         rebuild();
     } else {
         const int rebuilders = TrackViewWorkers::Helpers();
+        // What Draw gave to draw beside the batch (the header column, into an image of its own)
+        // this thread draws once the gathering is done, while the helpers still draw bodies and
+        // rebuild outlines.
+        const std::function<void()> beside = std::move(m_besideBatch);
+        m_besideBatch = nullptr;
         TrackViewWorkers::Run(
             bandCount + rebuilders,
             [&](int job) {
@@ -1303,12 +1308,16 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
                     rebuild();
             },
             [&] {
-                // However the gathering ends, the helpers waiting for builds stop.
-                struct Ended {
-                    std::atomic<bool>& gathered;
-                    ~Ended() { gathered.store(true, std::memory_order_release); }
-                } ended { gathered };
-                gather();
+                {
+                    // However the gathering ends, the helpers waiting for builds stop.
+                    struct Ended {
+                        std::atomic<bool>& gathered;
+                        ~Ended() { gathered.store(true, std::memory_order_release); }
+                    } ended { gathered };
+                    gather();
+                }
+                if (beside)
+                    beside();
                 // The titles over the title bars once every body is drawn; only builds run then.
                 while (bodiesDone.load(std::memory_order_acquire) < size_t(bandCount))
                     std::this_thread::yield();
@@ -1342,13 +1351,17 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     // The gain lines not written as rows and columns of a band whose items all went into the
     // pixels, stroked through Cairo on a context of the band's own, when each stays within the
     // rows the band owns: one stroke per colour, as the stroke after all bands gives them.
-    auto bandStrokes = [&](const PixelTarget& pixels, const ItemBand& band) {
-        int64_t top = INT64_MAX, bottom = INT64_MIN; // bottom exclusive
+    // A band's curved gain lines (those not drawn into the pixels) are stroked on the helpers
+    // when every item's waveform went into the pixels and no curve reaches past the band's rows
+    // (rows, bottom exclusive); otherwise they wait for the stroke after all bands.
+    auto bandStrokesHere = [&](const ItemBand& band, int64_t& top, int64_t& bottom) {
+        top = INT64_MAX;
+        bottom = INT64_MIN;
         bool any = false;
         for (size_t i = band.first; i < band.last; ++i) {
             const BatchItem& item = g_batch[i];
             if (!item.waveDone)
-                return;
+                return false;
             const auto [rowsTop, lastRow] = BandRows(item);
             const int64_t rowsBottom = lastRow + 1;
             top = std::min(top, rowsTop);
@@ -1357,21 +1370,47 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
                 continue;
             // The one-pixel pen, offset by half a pixel, reaches from minY to maxY + 1.
             if (!(std::floor(item.gainTop) >= rowsTop && std::ceil(item.gainBottom + 1) <= rowsBottom))
-                return;
+                return false;
             any = true;
         }
-        if (!any)
-            return;
+        return any;
+    };
+    // The columns [x1, x2) the gain line of each item may touch: its points and control
+    // points, with the pen's half pixel, the round cap and a pixel of antialiasing either side.
+    std::vector<std::pair<int, int>> reach(g_batch.size(), { 0, 0 });
+    for (size_t i = 0; i < g_batch.size(); ++i) {
+        const BatchItem& item = g_batch[i];
+        if (item.gainCount == 0)
+            continue;
+        double from = HUGE_VAL, to = -HUGE_VAL;
+        for (uint32_t k = 0; k < item.gainCount; ++k) {
+            from = std::min(from, g_gainPoints[item.gainFirst + k].first);
+            to = std::max(to, g_gainPoints[item.gainFirst + k].first);
+        }
+        for (uint32_t k = 0; k < item.curveCount; ++k) {
+            const GainCurve& curve = g_gainCurves[item.curveFirst + k];
+            from = std::min({ from, curve.x1, curve.x2 });
+            to = std::max({ to, curve.x1, curve.x2 });
+        }
+        reach[i] = { int(std::clamp(std::floor(from) - 2, double(INT_MIN / 2), double(INT_MAX / 2))),
+            int(std::clamp(std::ceil(to) + 3, double(INT_MIN / 2), double(INT_MAX / 2))) };
+    }
+    // One part of a band's stroke: the lines of the items given to it, one path per colour in
+    // the batch's colour order. The parts' lines touch no pixel in common, so that the parts
+    // together give the pixels of the band's single stroke.
+    std::vector<int> lineColumn(g_batch.size(), -1);
+    auto strokeColumn = [&](const PixelTarget& pixels, const ItemBand& band, int64_t top, int64_t bottom, int column) {
         cairo_t* cr = pixels.CreateContext(int(std::max<int64_t>(top, INT_MIN)), int(std::min<int64_t>(bottom, INT_MAX)));
         if (!cr)
             return;
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
         StrokeByColour(
-            cr, true, [](const BatchItem& item) { return item.gainDone ? nullptr : item.gainColour; },
+            cr, true,
+            [&](const BatchItem& item) {
+                return item.gainDone || lineColumn[size_t(&item - g_batch.data())] != column ? nullptr : item.gainColour;
+            },
             [&](const BatchItem& item) { AddGainLine(cr, item); }, false, band.first, band.last);
         cairo_destroy(cr);
-        for (size_t i = band.first; i < band.last; ++i)
-            g_batch[i].gainDone = true;
     };
     // Each layer's path is read into its outline once and kept with the brush's path: the
     // outline is made here, read on a helper thread when its path was rebuilt.
@@ -1393,11 +1432,70 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         }
     inner.Reopen();
     outer.Reopen();
-    // Beside the fills, this thread draws what Draw gave it (the header column, into an image
-    // of its own), then takes fills too.
+    // Without helpers, this thread draws what Draw gave it beside the fills first.
     const std::function<void()> beside = std::move(m_besideBatch);
     m_besideBatch = nullptr;
-    TrackViewWorkers::Run(int(bands.size()), [&](int band) {
+    // The stroke of a band's curved gain lines costs more than its fills: it is cut into parts
+    // of whole lines, each a job of its own that waits for its band's fills, where the lines
+    // leave a gap of columns between them. The jobs: the bands' fills first, then the parts.
+    struct Column {
+        int band;
+    };
+    std::vector<Column> columns;
+    const int threads = TrackViewWorkers::Helpers() + 1;
+    const int perBand = std::clamp((2 * threads + int(bands.size()) - 1) / std::max(1, int(bands.size())), 1, 8);
+    std::vector<uint32_t> lines;
+    for (size_t b = 0; b < bands.size(); ++b) {
+        // Any line may be left to the stroke: the fills draw only those on rows and columns.
+        lines.clear();
+        for (size_t i = bands[b].first; i < bands[b].last; ++i)
+            if (g_batch[i].gainCount > 0)
+                lines.push_back(uint32_t(i));
+        if (lines.empty())
+            continue;
+        std::sort(lines.begin(), lines.end(), [&](uint32_t a, uint32_t c) { return reach[a].first < reach[c].first; });
+        // A part ends where the next line starts right of every line before it, once it holds
+        // its share of the lines.
+        const size_t share = (lines.size() + size_t(perBand) - 1) / size_t(perBand);
+        int column = int(columns.size());
+        columns.push_back({ int(b) });
+        size_t held = 0;
+        int end = INT_MIN;
+        for (const uint32_t i : lines) {
+            if (held >= share && reach[i].first >= end) {
+                column = int(columns.size());
+                columns.push_back({ int(b) });
+                held = 0;
+            }
+            lineColumn[i] = column;
+            ++held;
+            end = std::max(end, reach[i].second);
+        }
+    }
+    // Per band: 0 while its fills run, then 1 when its lines are stroked here, 2 when not; and
+    // the rows its stroke covers.
+    std::vector<std::atomic<int>> strokeState(bands.size());
+    std::vector<std::pair<int64_t, int64_t>> strokeRows(bands.size());
+    TrackViewWorkers::Run(int(bands.size() + columns.size()), [&](int job) {
+        if (size_t(job) >= bands.size()) {
+            const int column = job - int(bands.size());
+            const size_t band = size_t(columns[size_t(column)].band);
+            int state;
+            while ((state = strokeState[band].load(std::memory_order_acquire)) == 0)
+                std::this_thread::yield();
+            if (state == 1) {
+                const auto [top, bottom] = strokeRows[band];
+                strokeColumn(inner, bands[band], top, bottom, column);
+            }
+            return;
+        }
+        const int band = job;
+        // However the fills end, the band's columns stop waiting.
+        struct Settled {
+            std::atomic<int>& state;
+            int value = 2;
+            ~Settled() { state.store(value, std::memory_order_release); }
+        } settled { strokeState[size_t(band)] };
         PixelTarget in = inner, out = outer;
         for (size_t at = bands[size_t(band)].first; at < bands[size_t(band)].last; ++at) {
             BatchItem& item = g_batch[at];
@@ -1414,8 +1512,14 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
             if (item.gainDone)
                 outline(out, item);
         }
-        bandStrokes(in, bands[size_t(band)]);
+        auto& [top, bottom] = strokeRows[size_t(band)];
+        if (bandStrokesHere(bands[size_t(band)], top, bottom))
+            settled.value = 1;
     }, beside);
+    for (size_t b = 0; b < bands.size(); ++b)
+        if (strokeState[b].load(std::memory_order_relaxed) == 1)
+            for (size_t i = bands[b].first; i < bands[b].last; ++i)
+                g_batch[i].gainDone = true;
     inner.Close();
     outer.Close();
     const bool offset = true; // the batch's pixels are drawn only with the one-pixel pen's offset

@@ -366,6 +366,42 @@ TEST(TrackViewPixels, ContextsOfBandsOfRowsDrawAsTheTargetsContext)
     });
     pixels.Close();
     EXPECT_EQ(Compare(whole, bands), std::make_pair(0, 0));
+    // One colour's curves stroked apart, a job per curve: curves whose pixels do not meet give
+    // the pixels of their single stroke. (Cutting a stroke by clips instead does not: Cairo
+    // leaves out the parts of a path outside the clip, and the joins near the cut differ.)
+    Canvas oneColour, apart;
+    auto strokeCurves = [&](cairo_t* cr, int band, int first, int last) {
+        cairo_set_line_width(cr, 1.0);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_translate(cr, 0.5, 0.5);
+        cairo_new_path(cr);
+        const double top = 3 + 8 * band, bottom = top + 4;
+        for (int i = first; i < last; i += 2) {
+            const double x = -2 + 14 * i + band;
+            cairo_move_to(cr, x, bottom);
+            cairo_curve_to(cr, x + 1.5, bottom + 0.4, x + 0.3, top, x + 7.5, top + 0.25 * band);
+            cairo_line_to(cr, x + 9, top + 0.25 * band);
+            cairo_curve_to(cr, x + 10, top, x + 11.6, bottom - 1.3, x + 13.2, bottom);
+        }
+        SetSource(cr, colours[1]);
+        cairo_stroke(cr);
+        cairo_translate(cr, -0.5, -0.5);
+    };
+    for (int band = 0; band < 4; ++band)
+        strokeCurves(oneColour.cr, band, 0, 4);
+    PixelTarget target;
+    ASSERT_TRUE(target.Open(apart.cr));
+    TrackViewWorkers::Run(8, [&](int job) {
+        const int band = job / 2, i = 2 * (job % 2);
+        cairo_t* cr = target.CreateContext(1 + 8 * band, 9 + 8 * band);
+        ASSERT_NE(cr, nullptr);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
+        strokeCurves(cr, band, i, i + 1);
+        cairo_destroy(cr);
+    });
+    target.Close();
+    EXPECT_EQ(Compare(oneColour, apart), std::make_pair(0, 0));
     // Something was drawn, and the clip held: the column right of it is untouched.
     Canvas plain;
     EXPECT_GT(Compare(whole, plain).second, 100);
