@@ -218,6 +218,9 @@ public:
     void Draw(wxDC& dc, const wxRect& clip);
     // The layers of Draw, each clipped to the update rectangle.
     void DrawRuler(wxGCDC& dc, const wxPoint& origin, const wxSize& size, const wxRect& update);
+    // DrawRuler clipped to the ruler's rows, the DC's drawing state kept: drawn beside the
+    // region batch's fills.
+    void DrawRulerApart(wxGCDC& dc, const wxRect& client, const wxRect& update);
     void DrawVideoStrip(wxGCDC& dc, const wxPoint& origin, const wxSize& size, const wxRect& update);
     void DrawHeaderColumn(wxGCDC& dc, const wxPoint& origin, const wxSize& size, const wxRect& update, bool focus);
     // The header column (with the video strip's name box) as Draw gives it, into an image of
@@ -1082,6 +1085,9 @@ private:
     // area: Draw sets the drawing, the batch runs it beside its fills (or Draw after the tracks).
     wxBitmap m_headerBuffer;
     std::function<void()> m_besideBatch;
+    // The ruler, when Draw leaves it to the region batch to draw beside its fills (or draws it
+    // after the tracks when the batch did not run).
+    std::function<void()> m_rulerBeside;
     std::vector<SimpleButton*> m_buttons;
     SimpleButton* m_markerIcons = nullptr;
     struct MarkerIconImageCache {

@@ -253,20 +253,33 @@ void TrackView::Draw(wxGCDC& dc, const wxRect& client, const wxRect& update)
     const bool focus = FindFocus() == this;
     const bool panelOpen = m_effectsTrack >= 0 || m_effectsChain;
 
+    m_rulerBeside = nullptr;
     if (!(panelOpen && m_effectsRect.Contains(update))) {
-        DrawRuler(dc, client.GetPosition(), client.GetSize(), update);
-        if (m_videoHeight != 0)
-            DrawVideoStrip(dc, wxPoint(header - 1, rulerHeight), wxSize(client.width, m_videoHeight), update);
         const wxSize rows(client.width, bottom + 1);
         // The header column goes into an image of its own while the helpers fill the regions,
         // and is copied in after the tracks: what it draws right of the column's last pixel
         // the track area covers, and the tracks draw nothing left of it.
         const bool aside = update.x < header && BeginHeaderAside(dc, client, update, rows, focus);
+        // Without a video strip, nothing else drawn before the time selection meets the
+        // ruler's rows, left of the column's edge the column's image covers them: the region
+        // batch has the ruler drawn on this thread while its helpers fill the track area.
+        if (m_videoHeight == 0 && update.y < GetRulerBottom() && (update.x >= header || aside))
+            m_rulerBeside = [this, &dc, client, update] { DrawRulerApart(dc, client, update); };
+        else
+            DrawRuler(dc, client.GetPosition(), client.GetSize(), update);
+        if (m_videoHeight != 0)
+            DrawVideoStrip(dc, wxPoint(header - 1, rulerHeight), wxSize(client.width, m_videoHeight), update);
         if (update.x < header && !aside) {
             DrawHeaderColumn(dc, client.GetPosition(), rows, update, focus);
             DrawVideoNameBox(dc, update);
         }
         DrawTracks(dc, client.GetPosition(), rows, update, focus);
+        if (m_rulerBeside) {
+            // The batch did not run.
+            const std::function<void()> ruler = std::move(m_rulerBeside);
+            m_rulerBeside = nullptr;
+            ruler();
+        }
         if (aside)
             EndHeaderAside(dc, update);
         DrawTimeSelection(dc, client.GetPosition(), rows, update);
@@ -325,6 +338,31 @@ void TrackView::Draw(wxGCDC& dc, const wxRect& client, const wxRect& update)
         g_rulerSlot.Store(wxRect(header, 0, client.width, rulerHeight + m_videoHeight));
         QueueSlot(this, &g_rulerSlot);
     }
+}
+
+void TrackView::DrawRulerApart(wxGCDC& dc, const wxRect& client, const wxRect& update)
+{
+    const wxRect rows = update.Intersect(wxRect(0, 0, client.width, GetRulerBottom()));
+    auto* cr = static_cast<cairo_t*>(dc.GetGraphicsContext()->GetNativeContext());
+    if (rows.IsEmpty() || !cr)
+        return;
+    // The ruler under a clip of its own rows (its marker strip's fill reaches one row into the
+    // tracks, which cover it), the DC's pen, brush, font and text colours as they were.
+    const wxPen pen = dc.GetPen();
+    const wxBrush brush = dc.GetBrush();
+    const wxFont font = dc.GetFont();
+    const wxColour text = dc.GetTextForeground(), back = dc.GetTextBackground();
+    cairo_save(cr);
+    cairo_reset_clip(cr);
+    cairo_rectangle(cr, rows.x, rows.y, rows.width, rows.height);
+    cairo_clip(cr);
+    DrawRuler(dc, client.GetPosition(), client.GetSize(), update);
+    cairo_restore(cr);
+    dc.SetPen(pen);
+    dc.SetBrush(brush);
+    dc.SetFont(font);
+    dc.SetTextForeground(text);
+    dc.SetTextBackground(back);
 }
 
 void TrackView::DrawVideoNameBox(wxGCDC& dc, const wxRect& update)

@@ -1432,9 +1432,20 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         }
     inner.Reopen();
     outer.Reopen();
-    // Without helpers, this thread draws what Draw gave it beside the fills first.
-    const std::function<void()> beside = std::move(m_besideBatch);
+    // Beside the fills, this thread draws the ruler when Draw left it (its rows are above the
+    // track area's), and, without helpers, the header column first.
+    const std::function<void()> header = std::move(m_besideBatch);
     m_besideBatch = nullptr;
+    const std::function<void()> ruler = std::move(m_rulerBeside);
+    m_rulerBeside = nullptr;
+    std::function<void()> beside;
+    if (header || ruler)
+        beside = [&] {
+            if (header)
+                header();
+            if (ruler)
+                ruler();
+        };
     // The stroke of a band's curved gain lines costs more than its fills: it is cut into parts
     // of whole lines, each a job of its own that waits for its band's fills, where the lines
     // leave a gap of columns between them. The jobs: the bands' fills first, then the parts.
