@@ -1483,10 +1483,13 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
             end = std::max(end, reach[i].second);
         }
     }
-    // Per band: 0 while its fills run, then 1 when its lines are stroked here, 2 when not; and
-    // the rows its stroke covers.
+    // Per band: 0 while its fills run, then 1 when its lines are stroked here, 2 when not; the
+    // rows its stroke covers; and its parts not yet stroked.
     std::vector<std::atomic<int>> strokeState(bands.size());
     std::vector<std::pair<int64_t, int64_t>> strokeRows(bands.size());
+    std::vector<std::atomic<int>> partsLeft(bands.size());
+    for (const Column& column : columns)
+        partsLeft[size_t(column.band)].fetch_add(1, std::memory_order_relaxed);
     TrackViewWorkers::Run(int(bands.size() + columns.size()), [&](int job) {
         if (size_t(job) >= bands.size()) {
             const int column = job - int(bands.size());
@@ -1494,9 +1497,18 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
             int state;
             while ((state = strokeState[band].load(std::memory_order_acquire)) == 0)
                 std::this_thread::yield();
-            if (state == 1) {
-                const auto [top, bottom] = strokeRows[band];
-                strokeColumn(inner, bands[band], top, bottom, column);
+            if (state != 1)
+                return;
+            const auto [top, bottom] = strokeRows[band];
+            strokeColumn(inner, bands[band], top, bottom, column);
+            // The outlines go over the gain lines: the band's last part draws those of its
+            // items, once every part is stroked. Every item of such a band has its waveform
+            // in the pixels, and its gain line is now drawn.
+            if (partsLeft[band].fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                PixelTarget out = outer;
+                for (size_t at = bands[band].first; at < bands[band].last; ++at)
+                    if (!g_batch[at].outlineDone)
+                        outline(out, g_batch[at]);
             }
             return;
         }
