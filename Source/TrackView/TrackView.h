@@ -1142,6 +1142,7 @@ private:
     int m_videoHeight = 0;
     int m_thumbnailWidth = 0;
     float m_videoFrameDuration = 25.0f;
+    std::vector<int> m_gridColumns; // DrawGrid's, kept for their storage
     int m_minorStep = 5000;
     int m_majorStep = 30000;
     double m_gainScale[2] = { 1.0 / 3.0, 1.0 / 2.0 };

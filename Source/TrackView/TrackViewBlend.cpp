@@ -1,13 +1,16 @@
 #include "TrackView/TrackViewBlend.h"
 
 #include "TrackView/TrackViewPixels.h"
+#include "TrackView/TrackViewWorkers.h"
 
 #include <cairo.h>
 #include <wx/colour.h>
 #include <wx/graphics.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -94,6 +97,44 @@ void FillBlended(wxGraphicsContext* gc, double x, double y, double width, double
     cairo_rectangle(cr, x, y, width, height);
     cairo_fill(cr);
     cairo_restore(cr);
+}
+
+void FillBlendedColumns(wxGraphicsContext* gc, const std::vector<int>& columns, int y, int height,
+    const wxColour& colour, BlendMode mode)
+{
+    cairo_t* cr = CairoOf(gc);
+    if (!cr || columns.empty() || height <= 0)
+        return;
+    const cairo_operator_t op = OperatorOf(mode);
+    PixelTarget pixels;
+    if (op != CAIRO_OPERATOR_OVER && std::abs(y) < 100000000 && height < 100000000 && pixels.Open(cr)) {
+        // A column runs down thousands of rows: row by row, each row's columns are near in
+        // memory, and the rows fall in bands that the helpers map side by side.
+        constexpr int kBandRows = 64;
+        const auto& tables = TablesOf(op, colour).tables;
+        const int bands = (height + kBandRows - 1) / kBandRows;
+        std::atomic<bool> mapped { true };
+        const auto band = [&](int b) {
+            PixelTarget rows = pixels;
+            const int top = y + b * kBandRows;
+            if (!rows.MapOpaqueColumns(columns.data(), columns.size(), top, std::min(kBandRows, y + height - top), tables))
+                mapped.store(false, std::memory_order_relaxed);
+        };
+        // Each band fails alike (the target's format and clip decide), changing nothing.
+        band(0);
+        if (mapped.load(std::memory_order_relaxed)) {
+            if (bands > 1 && TrackViewWorkers::Helpers() > 0)
+                TrackViewWorkers::Run(bands - 1, [&](int b) { band(b + 1); });
+            else
+                for (int b = 1; b < bands; ++b)
+                    band(b);
+        }
+        pixels.Close();
+        if (mapped.load(std::memory_order_relaxed))
+            return;
+    }
+    for (const int x : columns)
+        FillBlended(gc, x, y, 1, height, colour, mode);
 }
 
 void ClipToPath(wxGraphicsContext* gc, const wxGraphicsPath& path)

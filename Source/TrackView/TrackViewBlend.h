@@ -3,6 +3,8 @@
 // context for one draw and set back to "over" afterwards.
 #pragma once
 
+#include <vector>
+
 class wxColour;
 class wxGraphicsContext;
 class wxGraphicsPath;
@@ -13,6 +15,11 @@ enum class BlendMode { Normal, Overlay, SoftLight };
 // drawing a solid bitmap of that colour and size with the mode gives.
 void FillBlended(wxGraphicsContext* gc, double x, double y, double width, double height, const wxColour& colour,
     BlendMode mode);
+// FillBlended of one-pixel columns at the x given, each over rows y..y + height, in order: on an
+// opaque image target written row by row, by the helpers a band of rows each, otherwise one
+// column after another.
+void FillBlendedColumns(wxGraphicsContext* gc, const std::vector<int>& columns, int y, int height,
+    const wxColour& colour, BlendMode mode);
 
 // Intersects the context's clip with the path's area.
 void ClipToPath(wxGraphicsContext* gc, const wxGraphicsPath& path);

@@ -599,6 +599,28 @@ bool PixelTarget::FillGraphs(const Graph* graphs, int count, int left, int right
     return true;
 }
 
+bool PixelTarget::MapOpaqueColumns(const int* columns, size_t count, int y, int height, const uint8_t (&tables)[3][256])
+{
+    if (!m_data || !m_opaque || m_clip.size() > 8)
+        return false;
+    // The clip's boxes do not overlap: a pixel is mapped once per time its column is given.
+    for (const Box& clip : m_clip) {
+        const int y1 = std::max(clip.y1, y + m_dy), y2 = std::min(clip.y2, y + height + m_dy);
+        for (int row = y1; row < y2; ++row) {
+            auto* p = reinterpret_cast<uint32_t*>(m_data + size_t(row) * size_t(m_stride));
+            for (size_t i = 0; i < count; ++i) {
+                const int col = columns[i] + m_dx;
+                if (col < clip.x1 || col >= clip.x2)
+                    continue;
+                const uint32_t v = p[col];
+                p[col] = 0xFF000000u | uint32_t(tables[0][(v >> 16) & 0xFF]) << 16
+                    | uint32_t(tables[1][(v >> 8) & 0xFF]) << 8 | tables[2][v & 0xFF];
+            }
+        }
+    }
+    return true;
+}
+
 bool PixelTarget::MapOpaque(int x, int y, int width, int height, const uint8_t (&tables)[3][256])
 {
     if (!m_data)

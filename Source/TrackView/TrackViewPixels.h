@@ -64,6 +64,10 @@ public:
     // Maps each channel of the opaque pixels of x..x + width, y..y + height through its table
     // (red, green, blue); false, changing nothing, when a pixel there is not opaque.
     bool MapOpaque(int x, int y, int width, int height, const uint8_t (&tables)[3][256]);
+    // MapOpaque of one-pixel columns of rows y..y + height at once, row by row, each row's
+    // columns in the order given; false, changing nothing, when the target has alpha or its
+    // clip is more than eight boxes.
+    bool MapOpaqueColumns(const int* columns, size_t count, int y, int height, const uint8_t (&tables)[3][256]);
 
     // The clip in user space (right and bottom exclusive) when it is one box; false otherwise.
     bool ClipBox(int& x1, int& y1, int& x2, int& y2) const

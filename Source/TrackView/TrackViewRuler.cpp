@@ -277,6 +277,9 @@ void TrackView::DrawGrid(wxGCDC& dc, int xFrom, int yFrom, int xTo, int yTo, con
     const int updateRight = update.x + update.width - 1;
     int64_t i = m_scrollOrigin / minor;
     int64_t x;
+    // The lines' columns in drawing order, blended together.
+    std::vector<int>& columns = m_gridColumns;
+    columns.clear();
     do {
         ++i;
         const int64_t t = i * minor;
@@ -286,10 +289,11 @@ void TrackView::DrawGrid(wxGCDC& dc, int xFrom, int yFrom, int xTo, int yTo, con
         if (x > updateRight - 1)
             break;
         if (t % major == 0 && x > update.x + 1)
-            FillBlended(gc, double(x - 1), top, 1, h, colour, mode);
+            columns.push_back(int(x - 1));
         if (m_gridFine)
-            FillBlended(gc, double(x), top, 1, h, colour, mode);
+            columns.push_back(int(x));
     } while (x < xTo);
+    FillBlendedColumns(gc, columns, top, h, colour, mode);
 }
 
 void TrackView::ForgetVideoPlayer()

@@ -20,6 +20,7 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -242,6 +243,69 @@ TEST(TrackViewPixels, BlendedBoxesMatchCairosOperators)
         const auto [worst, differing] = Compare(direct, drawn);
         EXPECT_EQ(worst, 0) << c.colour.GetAsString().ToStdString() << ": " << differing << " pixels differ";
     }
+}
+
+TEST(TrackViewPixels, BlendedColumnsMatchCairosFillOfEachColumn)
+{
+    // Tall enough for bands on the helpers; a two-box clip, a column given twice, columns
+    // outside the clip; an image with alpha goes column by column.
+    constexpr int width = 48, height = 300;
+    const std::vector<int> columns { 2, 7, 7, 8, 20, 33, -5, 60 };
+    for (const cairo_format_t format : { CAIRO_FORMAT_RGB24, CAIRO_FORMAT_ARGB32 })
+        for (const BlendMode mode : { BlendMode::SoftLight, BlendMode::Overlay }) {
+            const wxColour colour = mode == BlendMode::Overlay ? wxColour(255, 255, 255, 128) : wxColour(87, 87, 87);
+            cairo_surface_t* surfaces[2];
+            for (cairo_surface_t*& surface : surfaces) {
+                surface = cairo_image_surface_create(format, width, height);
+                for (int y = 0; y < height; ++y) {
+                    auto* row = reinterpret_cast<uint32_t*>(
+                        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface));
+                    for (int x = 0; x < width; ++x) {
+                        const uint32_t v = uint32_t((x * 5 + y * 7) % 256);
+                        row[x] = 0xFF000000u | v << 16 | (255 - v) << 8 | (v / 3);
+                    }
+                }
+                cairo_surface_mark_dirty(surface);
+            }
+            cairo_t* direct = cairo_create(surfaces[0]);
+            cairo_t* drawn = cairo_create(surfaces[1]);
+            for (cairo_t* cr : { direct, drawn }) {
+                cairo_translate(cr, 1, 3);
+                cairo_rectangle(cr, 0, 0, 15, 290);
+                cairo_rectangle(cr, 25, 10, 20, 200);
+                cairo_clip(cr);
+            }
+            std::unique_ptr<wxGraphicsContext> gc(
+                wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(direct));
+            ASSERT_TRUE(gc);
+            FillBlendedColumns(gc.get(), columns, -2, 280, colour, mode);
+            gc.reset();
+            cairo_set_operator(drawn, mode == BlendMode::Overlay ? CAIRO_OPERATOR_OVERLAY : CAIRO_OPERATOR_SOFT_LIGHT);
+            cairo_set_source_rgba(drawn, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0,
+                colour.Alpha() / 255.0);
+            for (const int x : columns) {
+                cairo_rectangle(drawn, x, -2, 1, 280);
+                cairo_fill(drawn);
+            }
+            cairo_destroy(direct);
+            cairo_destroy(drawn);
+            int differing = 0, changed = 0;
+            for (int y = 0; y < height; ++y) {
+                const auto* a = reinterpret_cast<const uint32_t*>(
+                    cairo_image_surface_get_data(surfaces[0]) + y * cairo_image_surface_get_stride(surfaces[0]));
+                const auto* b = reinterpret_cast<const uint32_t*>(
+                    cairo_image_surface_get_data(surfaces[1]) + y * cairo_image_surface_get_stride(surfaces[1]));
+                for (int x = 0; x < width; ++x) {
+                    const uint32_t v = uint32_t((x * 5 + y * 7) % 256);
+                    differing += (a[x] & 0xFFFFFF) != (b[x] & 0xFFFFFF);
+                    changed += (a[x] & 0xFFFFFF) != ((v << 16 | (255 - v) << 8 | (v / 3)) & 0xFFFFFF);
+                }
+            }
+            EXPECT_EQ(differing, 0) << int(format) << " " << int(mode);
+            EXPECT_GT(changed, 1000) << int(format) << " " << int(mode); // the lines were drawn
+            for (cairo_surface_t* surface : surfaces)
+                cairo_surface_destroy(surface);
+        }
 }
 
 TEST(TrackViewPixels, ContextsThatCannotBeWrittenDirectlyAreRefused)
