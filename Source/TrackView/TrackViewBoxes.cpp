@@ -5,9 +5,11 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 
 namespace TrackViewBoxes {
 namespace {
@@ -49,6 +51,33 @@ std::unordered_map<uint64_t, Masks>& Cache()
     return cache;
 }
 
+// What the DC's DrawLine strokes of a line from (pad, pad + max(0, -dy)) across (dx, dy), with
+// dx >= 0, in white.
+cairo_surface_t* DrawLineMask(int dx, int dy, int penWidth, wxPenCap cap, int pad)
+{
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, dx + 2 * pad, std::abs(dy) + 2 * pad);
+    cairo_t* cr = cairo_create(image);
+    wxGraphicsContext* gc = wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr);
+    cairo_destroy(cr);
+    if (gc) {
+        gc->EnableOffset(true);
+        wxGCDC dc(gc);
+        wxPen pen(wxColour(255, 255, 255, 255), penWidth);
+        pen.SetCap(cap);
+        dc.SetPen(pen);
+        const int y = pad + std::max(0, -dy);
+        dc.DrawLine(pad, y, pad + dx, y + dy);
+    }
+    cairo_surface_flush(image);
+    return image;
+}
+
+std::unordered_map<uint64_t, cairo_surface_t*>& LineCache()
+{
+    static std::unordered_map<uint64_t, cairo_surface_t*> cache;
+    return cache;
+}
+
 void Clear(std::unordered_map<uint64_t, Masks>& cache)
 {
     for (auto& [key, masks] : cache) {
@@ -59,6 +88,17 @@ void Clear(std::unordered_map<uint64_t, Masks>& cache)
 }
 
 bool IsWhole(double v) { return v == std::floor(v); }
+
+// Whether the DC's context stands at whole pixels without scale, where a mask placed at a whole
+// pixel gives the pixels the DC's own drawing there would.
+bool IsPlain(wxGCDC& dc, cairo_t* cr)
+{
+    if (!cr || !dc.GetGraphicsContext()->OffsetEnabled() || dc.GetContentScaleFactor() != 1)
+        return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && IsWhole(m.x0) && IsWhole(m.y0);
+}
 
 void SetSource(cairo_t* cr, const wxColour& c)
 {
@@ -75,11 +115,7 @@ void DrawRounded(wxGCDC& dc, const wxRect& box, double radius)
     const wxBrush& brush = dc.GetBrush();
     const bool hasPen = pen.IsOk() && pen.GetStyle() != wxPENSTYLE_TRANSPARENT;
     const bool hasBrush = brush.IsOk() && brush.GetStyle() != wxBRUSHSTYLE_TRANSPARENT;
-    cairo_matrix_t m;
-    if (cr)
-        cairo_get_matrix(cr, &m);
-    const bool plain = cr && gc->OffsetEnabled() && m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0
-        && IsWhole(m.x0) && IsWhole(m.y0) && dc.GetContentScaleFactor() == 1;
+    const bool plain = IsPlain(dc, cr);
     const int penWidth = hasPen ? pen.GetWidth() : 0;
     if (!plain || (hasPen && (pen.GetStyle() != wxPENSTYLE_SOLID || penWidth < 1 || penWidth > 8))
         || (hasBrush && brush.GetStyle() != wxBRUSHSTYLE_SOLID) || box.width < 1 || box.height < 1
@@ -113,6 +149,44 @@ void DrawRounded(wxGCDC& dc, const wxRect& box, double radius)
         SetSource(cr, pen.GetColour());
         cairo_mask_surface(cr, masks.stroke, x, y);
     }
+    cairo_restore(cr);
+}
+
+void DrawLine(wxGCDC& dc, int x1, int y1, int x2, int y2)
+{
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    auto* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
+    const wxPen& pen = dc.GetPen();
+    if (!pen.IsOk() || pen.GetStyle() == wxPENSTYLE_TRANSPARENT)
+        return;
+    // The stroke of a segment does not depend on its direction.
+    if (x2 < x1) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const int dx = x2 - x1, dy = y2 - y1;
+    const int penWidth = pen.GetWidth();
+    const wxPenCap cap = pen.GetCap();
+    if (!IsPlain(dc, cr) || pen.GetStyle() != wxPENSTYLE_SOLID || penWidth < 1 || penWidth > 8 || dx > kLargest
+        || std::abs(dy) > kLargest || (cap != wxCAP_ROUND && cap != wxCAP_BUTT && cap != wxCAP_PROJECTING)) {
+        dc.DrawLine(x1, y1, x2, y2);
+        return;
+    }
+    const uint64_t key = uint64_t(dx) | uint64_t(dy + kLargest) << 13 | uint64_t(penWidth) << 26 | uint64_t(cap) << 30;
+    const int pad = 2 + penWidth;
+    auto& cache = LineCache();
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        if (cache.size() >= kBound) {
+            for (auto& [k, mask] : cache)
+                cairo_surface_destroy(mask);
+            cache.clear();
+        }
+        found = cache.emplace(key, DrawLineMask(dx, dy, penWidth, cap, pad)).first;
+    }
+    cairo_save(cr);
+    SetSource(cr, pen.GetColour());
+    cairo_mask_surface(cr, found->second, x1 - pad, std::min(y1, y2) - pad);
     cairo_restore(cr);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Rounded boxes as a wxGCDC draws them (DrawRoundedRectangle with its pen and brush), from
+// Rounded boxes and lines as a wxGCDC draws them (DrawRoundedRectangle with its pen and brush,
+// DrawLine with its pen), from
 // coverage masks kept per size, radius and pen width: a header row draws several at every
 // paint, each a fill and a stroke of a curved path. The masks are drawn once by the DC's own
 // rounded rectangle on an image of their own, so that a box has the pixels the DC would give
@@ -12,5 +13,8 @@ class wxGCDC;
 namespace TrackViewBoxes {
 
 void DrawRounded(wxGCDC& dc, const wxRect& box, double radius);
+// A line from (x1, y1) to (x2, y2) as the DC's DrawLine strokes it with its pen, from a mask
+// kept per length and direction, pen width and cap, drawn once by the DC's own DrawLine.
+void DrawLine(wxGCDC& dc, int x1, int y1, int x2, int y2);
 
 } // namespace TrackViewBoxes

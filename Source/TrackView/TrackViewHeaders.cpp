@@ -147,7 +147,7 @@ void TrackView::DrawTrackHeader(wxGCDC& dc, const wxPoint& position, const wxRec
     const int grooveRight = m.smallButton / 2 + m.panRight;
     const auto drawGroove = [&](int rowY) {
         dc.SetPen(wxPen(Colours::Get(Colours::SliderLine), std::max(1, int(2 * s))));
-        dc.DrawLine(grooveLeft, rowY + m.smallButton / 2, grooveRight, rowY + m.smallButton / 2);
+        TrackViewBoxes::DrawLine(dc, grooveLeft, rowY + m.smallButton / 2, grooveRight, rowY + m.smallButton / 2);
     };
     if (h >= 51) {
         // 5. The level slider: input gain of an armed track, else the volume.
@@ -241,7 +241,7 @@ void TrackView::DrawTrackHeader(wxGCDC& dc, const wxPoint& position, const wxRec
             TrackViewBoxes::DrawRounded(dc, inner, 1.5 * s);
             for (const int x : { 6 + b, 6 + 2 * b, 6 + 3 * b, 6 + 3 * b + m.wideButton })
                 if (x > strip.x)
-                    dc.DrawLine(x, strip.y + 1, x, strip.y + strip.height - 1);
+                    TrackViewBoxes::DrawLine(dc, x, strip.y + 1, x, strip.y + strip.height - 1);
         }
         y += int(26 * s);
     }
@@ -281,7 +281,7 @@ void TrackView::DrawEffectsPanel(wxGCDC& dc, const wxPoint& position, const wxSi
     dc.DrawBitmap(close, x + w - 6 - close.GetLogicalWidth(), y + 5, true);
     const int lineY = y + int(16 * s) + 4;
     dc.SetPen(Colours::Pen(Colours::PanelLine));
-    dc.DrawLine(x + 5, lineY, x + w - 6, lineY);
+    TrackViewBoxes::DrawLine(dc, x + 5, lineY, x + w - 6, lineY);
     dc.SetPen(Colours::Pen(Colours::BoxPen));
     dc.SetTextForeground(Colours::Get(Colours::PanelText));
     dc.SetFont(m_fonts[3]);

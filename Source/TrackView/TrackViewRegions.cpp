@@ -35,6 +35,7 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -1577,7 +1578,11 @@ int TrackView::ClampInt64ToX(int64_t ms) const
 
 WaveBrush* TrackView::RegionWaveBrush(Region* region, bool create)
 {
-    auto* brush = dynamic_cast<WaveBrush*>(region->GetLocalValue(RegionNames::WaveBrush()));
+    // The value is the view's own brush: its exact type is told apart without the cast's walk
+    // of the class tree, which every region of every redraw paid.
+    N::Property* value = region->GetLocalValue(RegionNames::WaveBrush());
+    auto* brush = value && typeid(*value) == typeid(WaveBrush) ? static_cast<WaveBrush*>(value)
+                                                               : dynamic_cast<WaveBrush*>(value);
     if (!brush && create) {
         N::Ref<WaveBrush> made(new WaveBrush(region, this));
         region->SetValue(RegionNames::WaveBrush(), made.get());

@@ -1,4 +1,4 @@
-// Rounded boxes from kept coverage masks against the DC's own rounded rectangles: the same
+// Rounded boxes and lines from kept coverage masks against the DC's own drawing: the same
 // pixels for fills, outlines and both, at several sizes, radii and pen widths, with colours of
 // their own alpha, and again once the masks are kept.
 #include "TrackView/TrackViewBoxes.h"
@@ -70,6 +70,61 @@ TEST(TrackViewBoxes, MaskedBoxesHaveThePixelsOfTheDCsRoundedRectangles)
                     largest = std::max(largest, d);
                 }
             EXPECT_EQ(differing, 0) << "largest difference " << largest << ", round " << round;
+        }
+    }
+}
+
+TEST(TrackViewBoxes, MaskedLinesHaveThePixelsOfTheDCsLines)
+{
+    const struct {
+        int x1, y1, x2, y2, width;
+        wxPenCap cap;
+    } cases[] = {
+        { 4, 10, 40, 10, 2, wxCAP_ROUND }, // a slider's groove
+        { 30, 3, 30, 50, 1, wxCAP_ROUND }, // a separator of the button strip
+        { 50, 5, 8, 5, 1, wxCAP_ROUND }, // right to left
+        { 6, 40, 30, 12, 3, wxCAP_BUTT }, // slanted, rising
+        { 10, 8, 35, 30, 1, wxCAP_PROJECTING },
+        { 20, 20, 20, 20, 2, wxCAP_ROUND }, // a dot
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x1) + "," + std::to_string(c.y1) + " to " + std::to_string(c.x2) + ","
+            + std::to_string(c.y2) + " width " + std::to_string(c.width));
+        auto draw = [&](bool masks) {
+            wxBitmap bitmap(96, 64, 24);
+            {
+                wxMemoryDC memory(bitmap);
+                for (int y = 0; y < 64; ++y) {
+                    memory.SetPen(wxPen(wxColour(uint8_t(y * 4), uint8_t(200 - y * 2), 90)));
+                    memory.DrawLine(0, y, 96, y);
+                }
+                wxGCDC dc(memory);
+                wxPen pen(wxColour(20, 240, 120, 200), c.width);
+                pen.SetCap(c.cap);
+                dc.SetPen(pen);
+                for (int pass = 0; pass < 2; ++pass) {
+                    const int dx = pass * 41;
+                    if (masks)
+                        TrackViewBoxes::DrawLine(dc, c.x1 + dx, c.y1, c.x2 + dx, c.y2);
+                    else
+                        dc.DrawLine(c.x1 + dx, c.y1, c.x2 + dx, c.y2);
+                }
+            }
+            return bitmap.ConvertToImage();
+        };
+        const wxImage expected = draw(false);
+        int changed = 0;
+        for (int y = 0; y < 64; ++y)
+            changed += expected.GetBlue(c.x1, y) != 90 || expected.GetBlue(c.x2, y) != 90;
+        EXPECT_GT(changed, 0); // the line is drawn
+        for (int round = 0; round < 2; ++round) {
+            const wxImage drawn = draw(true);
+            int differing = 0;
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 96; ++x)
+                    differing += drawn.GetRed(x, y) != expected.GetRed(x, y)
+                        || drawn.GetGreen(x, y) != expected.GetGreen(x, y) || drawn.GetBlue(x, y) != expected.GetBlue(x, y);
+            EXPECT_EQ(differing, 0) << "round " << round;
         }
     }
 }
