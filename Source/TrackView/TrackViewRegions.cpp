@@ -607,6 +607,14 @@ bool FillGraphsKept(PixelTarget& target, const PixelTarget::Graph* graphs, Layer
     return true;
 }
 
+// Asks for the memory of the region's members ahead of their reads.
+inline void PrefetchRegion(const Region* region)
+{
+    const char* at = reinterpret_cast<const char*>(region);
+    for (size_t offset = 0; offset < std::min<size_t>(sizeof(Region), 512); offset += 64)
+        __builtin_prefetch(at + offset);
+}
+
 // A region that overlaps no other, as gathered for the batch.
 struct BatchItem {
     Region* region;
@@ -965,6 +973,10 @@ void TrackView::DrawTrackRegions(wxGCDC& dc, const wxPoint& origin, const wxSize
             const size_t count = row->size();
             int64_t reach = INT64_MIN; // the latest end of the regions before
             for (size_t i = 0; i < count; ++i) {
+                // The regions lie apart in memory and each is read first here: the one a few
+                // steps on is asked for meanwhile.
+                if (i + 4 < count)
+                    PrefetchRegion((*row)[i + 4]);
                 Region* region = (*row)[i];
                 const int64_t earlier = reach;
                 reach = std::max<int64_t>(reach, region->GetEnd());
@@ -999,7 +1011,8 @@ void TrackView::DrawTrackRegions(wxGCDC& dc, const wxPoint& origin, const wxSize
                         continue;
                     const bool grouped = IsGrouped(m_regionGroups, region);
                     const bool greyed = (flags & Track::kMaster) || region->IsMuted();
-                    const int ownHue = region->GetColour() ? region->GetColour() : 220;
+                    const int colour = region->GetColour();
+                    const int ownHue = colour ? colour : 220;
                     g_batch.push_back({ region, x1, x2 - x1, origin.y + 2, size.y - 5, clipLeft, clipEnd, clip, ownHue,
                         greyed ? 380 : ownHue, grouped, transform, volume, {} });
                     continue;
