@@ -45,10 +45,23 @@ cairo_surface_t* DrawMask(int width, int height, double radius, int penWidth, bo
     return image;
 }
 
+void Clear(std::unordered_map<uint64_t, Masks>& cache)
+{
+    for (auto& [key, masks] : cache) {
+        cairo_surface_destroy(masks.fill);
+        cairo_surface_destroy(masks.stroke);
+    }
+    cache.clear();
+}
+
+// The kept masks, destroyed with the cache at exit, so that none is left unreachable.
 std::unordered_map<uint64_t, Masks>& Cache()
 {
-    static std::unordered_map<uint64_t, Masks> cache;
-    return cache;
+    static struct Kept {
+        std::unordered_map<uint64_t, Masks> masks;
+        ~Kept() { Clear(masks); }
+    } kept;
+    return kept.masks;
 }
 
 // What the DC's DrawLine strokes of a line from (pad, pad + max(0, -dy)) across (dx, dy), with
@@ -72,19 +85,20 @@ cairo_surface_t* DrawLineMask(int dx, int dy, int penWidth, wxPenCap cap, int pa
     return image;
 }
 
-std::unordered_map<uint64_t, cairo_surface_t*>& LineCache()
+void ClearLines(std::unordered_map<uint64_t, cairo_surface_t*>& cache)
 {
-    static std::unordered_map<uint64_t, cairo_surface_t*> cache;
-    return cache;
+    for (auto& [key, mask] : cache)
+        cairo_surface_destroy(mask);
+    cache.clear();
 }
 
-void Clear(std::unordered_map<uint64_t, Masks>& cache)
+std::unordered_map<uint64_t, cairo_surface_t*>& LineCache()
 {
-    for (auto& [key, masks] : cache) {
-        cairo_surface_destroy(masks.fill);
-        cairo_surface_destroy(masks.stroke);
-    }
-    cache.clear();
+    static struct Kept {
+        std::unordered_map<uint64_t, cairo_surface_t*> masks;
+        ~Kept() { ClearLines(masks); }
+    } kept;
+    return kept.masks;
 }
 
 bool IsWhole(double v) { return v == std::floor(v); }
@@ -177,11 +191,8 @@ void DrawLine(wxGCDC& dc, int x1, int y1, int x2, int y2)
     auto& cache = LineCache();
     auto found = cache.find(key);
     if (found == cache.end()) {
-        if (cache.size() >= kBound) {
-            for (auto& [k, mask] : cache)
-                cairo_surface_destroy(mask);
-            cache.clear();
-        }
+        if (cache.size() >= kBound)
+            ClearLines(cache);
         found = cache.emplace(key, DrawLineMask(dx, dy, penWidth, cap, pad)).first;
     }
     cairo_save(cr);
