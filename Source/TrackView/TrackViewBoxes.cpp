@@ -17,89 +17,81 @@ namespace {
 constexpr int kLargest = 4096; // wider or taller boxes draw through the DC
 constexpr size_t kBound = 256; // kept masks before the cache starts again
 
-// The coverage of a box's fill and of its outline, on images with a margin of pad pixels.
+// The coverage of a box's fill and of its outline, or of a line (its stroke alone), on images
+// with a margin of pad pixels.
 struct Masks {
     cairo_surface_t* fill = nullptr;
     cairo_surface_t* stroke = nullptr;
     int pad = 0;
 };
 
-// What the DC draws of the box at (pad, pad) in white, with the pen or the brush clear but
-// present, so that the geometry is the one of the box with both.
-cairo_surface_t* DrawMask(int width, int height, double radius, int penWidth, bool pen, bool brush, bool outline, int pad)
+// A mask of width x height drawn in white by draw() through a DC on an image of its own, as on
+// a memory DC's context: odd pen widths are drawn on the pixel centres.
+template <class Draw> cairo_surface_t* DrawMask(int width, int height, Draw&& draw)
 {
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width + 2 * pad, height + 2 * pad);
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(image);
     wxGraphicsContext* gc = wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr);
     cairo_destroy(cr);
     if (gc) {
-        // As on a memory DC's context: odd pen widths are drawn on the pixel centres.
         gc->EnableOffset(true);
         wxGCDC dc(gc);
-        const wxColour on(255, 255, 255, 255), clear(0, 0, 0, 0);
-        dc.SetPen(pen ? wxPen(outline ? on : clear, penWidth) : *wxTRANSPARENT_PEN);
-        dc.SetBrush(brush ? wxBrush(outline ? clear : on) : *wxTRANSPARENT_BRUSH);
-        dc.DrawRoundedRectangle(pad, pad, width, height, radius);
+        draw(dc);
     }
     cairo_surface_flush(image);
     return image;
 }
 
-void Clear(std::unordered_map<uint64_t, Masks>& cache)
+// What the DC draws of the box at (pad, pad), with the pen or the brush clear but present, so
+// that the geometry is the one of the box with both.
+cairo_surface_t* DrawBoxMask(int width, int height, double radius, int penWidth, bool pen, bool brush, bool outline, int pad)
 {
-    for (auto& [key, masks] : cache) {
-        cairo_surface_destroy(masks.fill);
-        cairo_surface_destroy(masks.stroke);
-    }
-    cache.clear();
-}
-
-// The kept masks, destroyed with the cache at exit, so that none is left unreachable.
-std::unordered_map<uint64_t, Masks>& Cache()
-{
-    static struct Kept {
-        std::unordered_map<uint64_t, Masks> masks;
-        ~Kept() { Clear(masks); }
-    } kept;
-    return kept.masks;
+    return DrawMask(width + 2 * pad, height + 2 * pad, [&](wxGCDC& dc) {
+        const wxColour on(255, 255, 255, 255), clear(0, 0, 0, 0);
+        dc.SetPen(pen ? wxPen(outline ? on : clear, penWidth) : *wxTRANSPARENT_PEN);
+        dc.SetBrush(brush ? wxBrush(outline ? clear : on) : *wxTRANSPARENT_BRUSH);
+        dc.DrawRoundedRectangle(pad, pad, width, height, radius);
+    });
 }
 
 // What the DC's DrawLine strokes of a line from (pad, pad + max(0, -dy)) across (dx, dy), with
-// dx >= 0, in white.
+// dx >= 0.
 cairo_surface_t* DrawLineMask(int dx, int dy, int penWidth, wxPenCap cap, int pad)
 {
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, dx + 2 * pad, std::abs(dy) + 2 * pad);
-    cairo_t* cr = cairo_create(image);
-    wxGraphicsContext* gc = wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr);
-    cairo_destroy(cr);
-    if (gc) {
-        gc->EnableOffset(true);
-        wxGCDC dc(gc);
+    return DrawMask(dx + 2 * pad, std::abs(dy) + 2 * pad, [&](wxGCDC& dc) {
         wxPen pen(wxColour(255, 255, 255, 255), penWidth);
         pen.SetCap(cap);
         dc.SetPen(pen);
         const int y = pad + std::max(0, -dy);
         dc.DrawLine(pad, y, pad + dx, y + dy);
+    });
+}
+
+// Masks kept by key (a line's in stroke alone), destroyed with the cache, at exit too, so that
+// none is left unreachable; emptied when it grows past its bound.
+struct MaskCache {
+    std::unordered_map<uint64_t, Masks> masks;
+    ~MaskCache() { Clear(); }
+    void Clear()
+    {
+        for (auto& [key, kept] : masks) {
+            cairo_surface_destroy(kept.fill);
+            cairo_surface_destroy(kept.stroke);
+        }
+        masks.clear();
     }
-    cairo_surface_flush(image);
-    return image;
-}
-
-void ClearLines(std::unordered_map<uint64_t, cairo_surface_t*>& cache)
-{
-    for (auto& [key, mask] : cache)
-        cairo_surface_destroy(mask);
-    cache.clear();
-}
-
-std::unordered_map<uint64_t, cairo_surface_t*>& LineCache()
-{
-    static struct Kept {
-        std::unordered_map<uint64_t, cairo_surface_t*> masks;
-        ~Kept() { ClearLines(masks); }
-    } kept;
-    return kept.masks;
-}
+    // The masks of the key, made by make() when they are not kept.
+    template <class Make> const Masks& Get(uint64_t key, Make&& make)
+    {
+        auto found = masks.find(key);
+        if (found != masks.end())
+            return found->second;
+        if (masks.size() >= kBound)
+            Clear();
+        return masks.emplace(key, make()).first->second;
+    }
+};
+MaskCache g_boxes, g_lines;
 
 bool IsWhole(double v) { return v == std::floor(v); }
 
@@ -141,18 +133,13 @@ void DrawRounded(wxGCDC& dc, const wxRect& box, double radius)
         return;
     const uint64_t key = uint64_t(box.width) | uint64_t(box.height) << 13 | uint64_t(std::lround(radius * 64)) << 26
         | uint64_t(penWidth) << 38 | uint64_t(hasPen) << 42 | uint64_t(hasBrush) << 43;
-    auto& cache = Cache();
-    auto found = cache.find(key);
-    if (found == cache.end()) {
-        if (cache.size() >= kBound)
-            Clear(cache);
-        Masks masks;
-        masks.pad = 2 + penWidth;
-        masks.fill = DrawMask(box.width, box.height, radius, penWidth, hasPen, hasBrush, false, masks.pad);
-        masks.stroke = DrawMask(box.width, box.height, radius, penWidth, hasPen, hasBrush, true, masks.pad);
-        found = cache.emplace(key, masks).first;
-    }
-    const Masks& masks = found->second;
+    const Masks& masks = g_boxes.Get(key, [&] {
+        Masks made;
+        made.pad = 2 + penWidth;
+        made.fill = DrawBoxMask(box.width, box.height, radius, penWidth, hasPen, hasBrush, false, made.pad);
+        made.stroke = DrawBoxMask(box.width, box.height, radius, penWidth, hasPen, hasBrush, true, made.pad);
+        return made;
+    });
     cairo_save(cr);
     const double x = box.x - masks.pad, y = box.y - masks.pad;
     if (hasBrush) {
@@ -187,17 +174,15 @@ void DrawLine(wxGCDC& dc, int x1, int y1, int x2, int y2)
         return;
     }
     const uint64_t key = uint64_t(dx) | uint64_t(dy + kLargest) << 13 | uint64_t(penWidth) << 26 | uint64_t(cap) << 30;
-    const int pad = 2 + penWidth;
-    auto& cache = LineCache();
-    auto found = cache.find(key);
-    if (found == cache.end()) {
-        if (cache.size() >= kBound)
-            ClearLines(cache);
-        found = cache.emplace(key, DrawLineMask(dx, dy, penWidth, cap, pad)).first;
-    }
+    const Masks& mask = g_lines.Get(key, [&] {
+        Masks made;
+        made.pad = 2 + penWidth;
+        made.stroke = DrawLineMask(dx, dy, penWidth, cap, made.pad);
+        return made;
+    });
     cairo_save(cr);
     SetSource(cr, pen.GetColour());
-    cairo_mask_surface(cr, found->second, x1 - pad, std::min(y1, y2) - pad);
+    cairo_mask_surface(cr, mask.stroke, x1 - mask.pad, std::min(y1, y2) - mask.pad);
     cairo_restore(cr);
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 // Rounded boxes and lines as a wxGCDC draws them (DrawRoundedRectangle with its pen and brush,
-// DrawLine with its pen), from
-// coverage masks kept per size, radius and pen width: a header row draws several at every
-// paint, each a fill and a stroke of a curved path. The masks are drawn once by the DC's own
-// rounded rectangle on an image of their own, so that a box has the pixels the DC would give
-// it. A context that is not at whole pixels without scale, or a pen or brush that is neither
-// solid nor transparent, draws through the DC. UI thread only.
+// DrawLine with its pen), from coverage masks kept per shape and pen: a header row draws several
+// at every paint, each a fill or stroke of a path. The masks are drawn once by the DC's own
+// rounded rectangle or line on an image of their own, so that a shape has the pixels the DC
+// would give it. A context that is not at whole pixels without scale, or a pen or brush that is
+// neither solid nor transparent, draws through the DC. UI thread only.
 #include <wx/gdicmn.h>
 
 class wxGCDC;
