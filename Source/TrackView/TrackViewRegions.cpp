@@ -668,8 +668,10 @@ void AddGainLine(cairo_t* cr, const BatchItem& item)
         }
     }
 }
-// The builds of the waveform outlines a batch rebuilds side by side, kept with their storage.
+// The builds of the waveform outlines a batch rebuilds side by side, kept with their storage,
+// and the order in which the helpers take those with work.
 std::vector<WaveBrush::BuildPtr> g_builds;
+std::vector<uint32_t> g_buildOrder;
 
 // A run of batch items whose pixels (the body rows and the outline's row below them) no item
 // outside the run touches: the items of one track, or of neighbouring tracks whose rows meet.
@@ -1231,9 +1233,19 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     // has a build ready, made before the helpers read any.
     while (g_builds.size() < g_batch.size())
         g_builds.push_back(WaveBrush::MakeBuild());
-    size_t builds = 0;
-    std::atomic<size_t> handed { 0 }, taken { 0 }, bodiesDone { 0 };
-    std::atomic<bool> gathered { false };
+    // Only the builds with work are handed over, a few at a time, in g_buildOrder; each count
+    // the threads share lies on a cache line of its own, so that the helpers waiting for builds
+    // or taking them do not slow this thread's writes.
+    g_buildOrder.resize(g_batch.size());
+    size_t builds = 0, active = 0;
+    struct alignas(64) Count {
+        std::atomic<size_t> value { 0 };
+    };
+    Count handed, taken, bodiesDone;
+    struct alignas(64) Flag {
+        std::atomic<bool> value { false };
+    } gathered;
+    auto handOver = [&] { handed.value.store(active, std::memory_order_release); };
     auto gather = [&] {
         g_gainPoints.clear();
         g_gainCurves.clear();
@@ -1250,8 +1262,13 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
                     WaveBrush* brush = RegionWaveBrush(item.region, true);
                     if (brush->BeginLayers(rect, item.transform, item.volume, *g_builds[builds])) {
                         item.brush = brush;
-                        item.build = g_builds[builds++].get();
-                        handed.store(builds, std::memory_order_release);
+                        item.build = g_builds[builds].get();
+                        if (WaveBrush::NeedsRun(*item.build)) {
+                            g_buildOrder[active++] = uint32_t(builds);
+                            if (active % 4 == 0)
+                                handOver();
+                        }
+                        ++builds;
                     }
                 }
             }
@@ -1266,17 +1283,18 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
             item.gainTop = path.minY;
             item.gainBottom = path.maxY;
         }
+        handOver();
     };
     // Takes builds as they are handed over until the gathering ended and none is left.
     auto rebuild = [&] {
         for (;;) {
-            const size_t k = taken.fetch_add(1, std::memory_order_relaxed);
-            while (k >= handed.load(std::memory_order_acquire)) {
-                if (gathered.load(std::memory_order_acquire) && k >= handed.load(std::memory_order_acquire))
+            const size_t k = taken.value.fetch_add(1, std::memory_order_relaxed);
+            while (k >= handed.value.load(std::memory_order_acquire)) {
+                if (gathered.value.load(std::memory_order_acquire) && k >= handed.value.load(std::memory_order_acquire))
                     return;
                 std::this_thread::yield();
             }
-            WaveBrush::RunBuild(*g_builds[k]);
+            WaveBrush::RunBuild(*g_builds[g_buildOrder[k]]);
         }
     };
     const int bandCount = int(bands.size());
@@ -1285,7 +1303,7 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         struct Counted {
             std::atomic<size_t>& done;
             ~Counted() { done.fetch_add(1, std::memory_order_release); }
-        } counted { bodiesDone };
+        } counted { bodiesDone.value };
         // Bodies below the title bars, title bars.
         PixelTarget pixels = inner;
         for (size_t i = bands[size_t(band)].first; i < bands[size_t(band)].last; ++i) {
@@ -1301,7 +1319,7 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         // The same steps one after another.
         for (int band = 0; band < bandCount; ++band)
             drawBodies(band);
-        gathered = true;
+        gathered.value = true;
         gather();
         inner.Close();
         DrawBatchTitles(gc);
@@ -1325,15 +1343,20 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
                 {
                     // However the gathering ends, the helpers waiting for builds stop.
                     struct Ended {
+                        decltype(handOver)& hand;
                         std::atomic<bool>& gathered;
-                        ~Ended() { gathered.store(true, std::memory_order_release); }
-                    } ended { gathered };
+                        ~Ended()
+                        {
+                            hand();
+                            gathered.store(true, std::memory_order_release);
+                        }
+                    } ended { handOver, gathered.value };
                     gather();
                 }
                 if (beside)
                     beside();
                 // The titles over the title bars once every body is drawn; only builds run then.
-                while (bodiesDone.load(std::memory_order_acquire) < size_t(bandCount))
+                while (bodiesDone.value.load(std::memory_order_acquire) < size_t(bandCount))
                     std::this_thread::yield();
                 inner.Close();
                 DrawBatchTitles(gc);

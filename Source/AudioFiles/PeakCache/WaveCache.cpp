@@ -413,7 +413,7 @@ void WaveCache::ReleaseCurrent()
     if (!cache)
         return;
     {
-        std::lock_guard<std::mutex> lock(cache->m_blockMutex);
+        std::lock_guard<std::shared_mutex> lock(cache->m_blockMutex);
         cache->CancelJobOf(cache->m_job.file);
     }
     cache->CloseAnyReader();
@@ -442,7 +442,7 @@ void WaveCache::Clear()
         LastNotification() = Notification();
     }
     {
-        std::lock_guard<std::mutex> lock(m_blockMutex);
+        std::lock_guard<std::shared_mutex> lock(m_blockMutex);
         for (PeakBuffer* block : m_blocks)
             block->Release();
         m_blocks.clear();
@@ -474,7 +474,7 @@ bool WaveCache::RemoveFile(AudioFile* file, bool cancel)
     }
     bool awaiting = false;
     {
-        std::lock_guard<std::mutex> lock(m_blockMutex);
+        std::lock_guard<std::shared_mutex> lock(m_blockMutex);
         auto keep = std::remove_if(m_blocks.begin(), m_blocks.end(), [file](PeakBuffer* block) {
             if (block->m_file != file)
                 return false;
@@ -513,7 +513,7 @@ void WaveCache::ReplaceFile(AudioFile* old, AudioFile* replacement)
         LastNotification() = Notification();
     }
     {
-        std::lock_guard<std::mutex> lock(m_blockMutex);
+        std::lock_guard<std::shared_mutex> lock(m_blockMutex);
         auto keep = std::remove_if(m_blocks.begin(), m_blocks.end(), [old](PeakBuffer* block) {
             if (block->m_file != old)
                 return false;
@@ -594,7 +594,7 @@ int WaveCache::BeginPeaks(PeakBuffer* buffer, N::Element* cookie, PeakBuffer*& f
 
     PeakBuffer* overlap = nullptr;
     {
-        std::lock_guard<std::mutex> lock(m_blockMutex);
+        std::shared_lock<std::shared_mutex> lock(m_blockMutex);
         for (PeakBuffer* block : m_blocks) {
             if (buffer->Contains(*block)) {
                 // A view: the record points into the block and keeps it alive.
@@ -741,7 +741,7 @@ std::vector<WaveCache::Span> WaveCache::GetPendingRequests() const
 
 std::vector<WaveCache::Span> WaveCache::GetBlocks() const
 {
-    std::lock_guard<std::mutex> lock(m_blockMutex);
+    std::lock_guard<std::shared_mutex> lock(m_blockMutex);
     std::vector<Span> spans;
     for (const PeakBuffer* b : m_blocks)
         spans.push_back({ b->m_file, b->m_start, b->m_length, b->m_ratio, b->m_points });
@@ -768,7 +768,7 @@ void WaveCache::AddWrittenData(const void* samples, uint64_t frames, uint32_t ch
 
     PeakBuffer* block = nullptr;
     {
-        std::lock_guard<std::mutex> lock(m_blockMutex);
+        std::lock_guard<std::shared_mutex> lock(m_blockMutex);
         for (auto it = m_blocks.begin(); it != m_blocks.end();) {
             PeakBuffer* b = *it;
             if (b->m_file != file || !IsNearRatio(b->m_ratio, kWrittenRatio)) {
@@ -798,7 +798,7 @@ void WaveCache::AddWrittenData(const void* samples, uint64_t frames, uint32_t ch
         } else {
             if (block)
                 grown->CopyFrom(*block);
-            std::lock_guard<std::mutex> lock(m_blockMutex);
+            std::lock_guard<std::shared_mutex> lock(m_blockMutex);
             auto it = block ? std::find(m_blocks.begin(), m_blocks.end(), block) : m_blocks.end();
             if (it != m_blocks.end()) {
                 (*it)->Release();

@@ -16,6 +16,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <semaphore>
 #include <vector>
 
@@ -279,7 +280,7 @@ private:
 
     ListenerList m_listeners; // under the process-wide listener mutex
 
-    mutable std::mutex m_blockMutex;
+    mutable std::shared_mutex m_blockMutex;
     BlockList m_blocks;
     Job m_job;
     AudioFile* m_failed = nullptr; // never read again (until it leaves the cache)

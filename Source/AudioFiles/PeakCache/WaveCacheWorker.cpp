@@ -92,7 +92,7 @@ void WaveCache::ServeRequest(const PeakRequest& request)
     std::vector<PeakBuffer*> near;
     bool covered = false;
     {
-        std::lock_guard<std::mutex> lock(m_blockMutex);
+        std::lock_guard<std::shared_mutex> lock(m_blockMutex);
         m_job = Job();
         m_job.file = file;
         for (PeakBuffer* block : m_blocks) {
@@ -114,7 +114,7 @@ void WaveCache::ServeRequest(const PeakRequest& request)
         near.clear();
     };
     auto endJob = [this] {
-        std::lock_guard<std::mutex> lock(m_blockMutex);
+        std::lock_guard<std::shared_mutex> lock(m_blockMutex);
         m_job = Job();
     };
     // Cancelling drops a file's requests before it marks the job, so a request taken out
@@ -173,7 +173,7 @@ void WaveCache::ServeRequest(const PeakRequest& request)
     if (!near.empty() && near.front()->m_start == s && near.front()->m_mapped) {
         PeakBuffer* first = near.front();
         {
-            std::lock_guard<std::mutex> lock(m_blockMutex);
+            std::lock_guard<std::shared_mutex> lock(m_blockMutex);
             auto it = std::find(m_blocks.begin(), m_blocks.end(), first);
             if (it != m_blocks.end() && first->GetCount() == 2) {
                 m_blocks.erase(it);
@@ -225,7 +225,7 @@ void WaveCache::ServeRequest(const PeakRequest& request)
 
     bool stored = false;
     {
-        std::lock_guard<std::mutex> lock(m_blockMutex);
+        std::lock_guard<std::shared_mutex> lock(m_blockMutex);
         for (PeakBuffer* other : near) {
             auto it = std::find(m_blocks.begin(), m_blocks.end(), other);
             if (it != m_blocks.end()) {
@@ -252,7 +252,7 @@ void WaveCache::ServeRequest(const PeakRequest& request)
 bool WaveCache::EnsureReader(AudioFile* file, std::unique_lock<std::recursive_mutex>& readerLock)
 {
     auto cancelled = [this] {
-        std::lock_guard<std::mutex> lock(m_blockMutex);
+        std::lock_guard<std::shared_mutex> lock(m_blockMutex);
         return m_job.cancelled;
     };
     if (cancelled())
@@ -279,13 +279,13 @@ bool WaveCache::EnsureReader(AudioFile* file, std::unique_lock<std::recursive_mu
 bool WaveCache::WaitWhileWritten(AudioFile* file)
 {
     {
-        std::lock_guard<std::mutex> lock(m_blockMutex);
+        std::lock_guard<std::shared_mutex> lock(m_blockMutex);
         m_job.awaiting = true;
     }
     bool ready = false;
     for (int waits = 0;; ++waits) {
         {
-            std::lock_guard<std::mutex> lock(m_blockMutex);
+            std::lock_guard<std::shared_mutex> lock(m_blockMutex);
             if (m_job.cancelled || Instance().load(std::memory_order_acquire) != this)
                 break;
             if (!IsBeingWritten(file)) {
@@ -300,7 +300,7 @@ bool WaveCache::WaitWhileWritten(AudioFile* file)
             break;
         (void)m_fileWait.try_acquire_for(kFileWait);
     }
-    std::lock_guard<std::mutex> lock(m_blockMutex);
+    std::lock_guard<std::shared_mutex> lock(m_blockMutex);
     m_job.awaiting = false;
     return ready;
 }
@@ -354,7 +354,7 @@ bool WaveCache::IsBeingWritten(AudioFile* file)
 bool WaveCache::MayRead(AudioFile* file)
 {
     {
-        std::lock_guard<std::mutex> lock(m_blockMutex);
+        std::lock_guard<std::shared_mutex> lock(m_blockMutex);
         if (file == m_failed)
             return false;
     }
@@ -382,7 +382,7 @@ AudioFile* WaveCache::OpenReader(AudioFile* file)
 
 void WaveCache::MarkFailed(AudioFile* file)
 {
-    std::lock_guard<std::mutex> lock(m_blockMutex);
+    std::lock_guard<std::shared_mutex> lock(m_blockMutex);
     m_failed = file;
 }
 

@@ -76,7 +76,16 @@ public:
 
     static int32_t Fixed(double v)
     {
-        const double f = std::nearbyint(v * 256.0);
+        const double scaled = v * 256.0;
+        if (std::fabs(scaled) < 2147483647.0) {
+            // Rounded to the nearest, ties to even, as nearbyint does in the default rounding
+            // mode: adding and taking away 1.5 x 2^52 leaves no bits below the unit (the build
+            // keeps IEEE arithmetic, so the sum is not folded away). The library's nearbyint
+            // saves and restores the floating-point state on every call.
+            constexpr double kMagic = 6755399441055744.0;
+            return int32_t((scaled + kMagic) - kMagic);
+        }
+        const double f = std::nearbyint(scaled);
         return f >= 2147483647.0 ? INT32_MAX : f <= -2147483648.0 ? INT32_MIN : int32_t(f);
     }
     static double ToDouble(int32_t f) { return double(f) / 256.0; }

@@ -328,6 +328,8 @@ void WaveBrush::BuildDeleter::operator()(Build* build) const { delete build; }
 
 void WaveBrush::RunBuild(Build& build) { build.Run(); }
 
+bool WaveBrush::NeedsRun(const Build& build) { return build.active && !build.traced; }
+
 bool WaveBrush::GetLayers(wxGraphicsContext*, const Rect& rect, WaveTransform* transform, double gain, Layers& layers)
 {
     // Kept between calls (UI thread only), so that the traced paths reuse the storage of the

@@ -91,6 +91,8 @@ public:
     static BuildPtr MakeBuild();
     bool BeginLayers(const Rect& rect, WaveTransform* transform, double gain, Build& build);
     static void RunBuild(Build& build);
+    // Whether RunBuild has work: the outlines are rebuilt and the build has not run yet.
+    static bool NeedsRun(const Build& build);
     void EndLayers(Build& build, Layers& layers);
     // Drops the outlines and the pending state: the next draw rebuilds.
     void Reset();
