@@ -204,6 +204,17 @@ public:
     void UpdateGrid();
     void Zoom(bool in, bool fit, bool selection, int x);
     int GainToY(int height, double gain);
+    // GainToY's scale for the last height and metrics it was worked out for (the rows of a
+    // redraw share a few heights).
+    struct GainScaleKey {
+        int height = 0;
+        int minTrackHeight = 0;
+        double scale = 0;
+        double k = 0;
+    };
+    // GainToY with the scale kept in the caller's key, reading only the metrics: for the helper
+    // threads of a redraw. GainToY also keeps the last scale for the gain drags.
+    static int GainToY(GainScaleKey& key, int height, double gain);
     double XToPan(int x) const;
     void ShowEffects(int track);
     // Places the meters of the visible tracks at their headers and parks the others.
@@ -1146,14 +1157,7 @@ private:
     int m_minorStep = 5000;
     int m_majorStep = 30000;
     double m_gainScale[2] = { 1.0 / 3.0, 1.0 / 2.0 };
-    // GainToY's scale for the last height and metrics it was worked out for (the rows of a
-    // redraw share a few heights).
-    struct GainScaleKey {
-        int height = 0;
-        int minTrackHeight = 0;
-        double scale = 0;
-        double k = 0;
-    } m_gainToYKey;
+    GainScaleKey m_gainToYKey;
     int m_usableWidth = 0;
     int m_usableHeight = 0;
     // Track tops (one per track) and the bottom of the last track, kept by SetScrollY.

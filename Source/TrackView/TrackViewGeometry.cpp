@@ -632,11 +632,19 @@ int TrackView::GainToY(int height, double gain)
     const Metrics& m = s_metrics;
     if (height <= 0 || m.minTrackHeight <= 0)
         return 0;
-    GainScaleKey& key = m_gainToYKey;
+    const int y = GainToY(m_gainToYKey, height, gain);
+    m_gainScale[0] = m_gainToYKey.k;
+    return y;
+}
+
+int TrackView::GainToY(GainScaleKey& key, int height, double gain)
+{
+    const Metrics& m = s_metrics;
+    if (height <= 0 || m.minTrackHeight <= 0)
+        return 0;
     if (key.height != height || key.minTrackHeight != m.minTrackHeight || key.scale != m.scale)
         key = { height, m.minTrackHeight, m.scale, 1.0 / std::pow(double(height) / m.minTrackHeight, 0.8) / m.scale };
     const double k = key.k;
-    m_gainScale[0] = k;
     const int y0 = Trunc(height - (6.0 / k + 0.05));
     return y0 - 1 - std::min(Trunc(std::min(6.0, gain) / -k), Trunc(y0 - 6.0 * m.scale));
 }

@@ -408,14 +408,21 @@ bool StrokeRowsAndColumns(PixelTarget& pixels, const std::pair<double, double>* 
 // envelope, the fade-out. Each flat run is told to flat(start, end, y, first). A curve one pixel
 // across runs between two columns of pixels: it is drawn as the step it looks like there, along
 // the column its steep part lies in, so that the line stays on rows and columns.
-template <class Path, class Flat>
-void GainLinePath(Path& path, TrackView& view, const wxRect& rect, Region* region, Flat&& flat)
+// The height of the gain line's scale in a region's rectangle.
+int GainLineArea(const wxRect& rect)
 {
-    const double zoom = view.GetZoom();
+    return rect.y + rect.height - 1 - (rect.y + int(16 * TrackView::GetMetrics().scale));
+}
+
+// The gain line with the view's scale and zoom; gainToY(height, gain) is the view's GainToY or
+// one that reads nothing of the view.
+template <class Path, class GainY, class Flat>
+void GainLinePath(Path& path, double zoom, GainY&& gainToY, const wxRect& rect, const Region* region, Flat&& flat)
+{
     const double x = rect.x;
     const double bottom = rect.y + rect.height - 1;
-    const int area = int(bottom) - (rect.y + int(16 * TrackView::GetMetrics().scale));
-    auto levelY = [&](double gain) { return bottom - view.GainToY(area, gain); };
+    const int area = GainLineArea(rect);
+    auto levelY = [&](double gain) { return bottom - gainToY(area, gain); };
     double level = levelY(region->GetGain());
     const double fi = Round(region->GetFadeIn() * zoom);
     if (fi == 1) {
@@ -629,10 +636,14 @@ struct BatchItem {
     bool curvedGain = false;
     // Written into the pixels: the waveform, the gain line, the outline.
     bool waveDone = false, gainDone = false, outlineDone = false;
-    // The gain line's vertices in g_gainPoints, its curves in g_gainCurves, the least and
-    // greatest y its path reaches.
+    // The gain line's vertices and curves, kept in the store of the part of the batch it was
+    // worked out with (a curve's point counts from the store's first vertex), the least and
+    // greatest y its path reaches, and the columns [x1, x2) it may touch.
+    const std::pair<double, double>* gainPoints = nullptr;
+    const GainCurve* gainCurves = nullptr;
     uint32_t gainFirst = 0, gainCount = 0, curveFirst = 0, curveCount = 0;
     double gainTop = 0, gainBottom = 0;
+    std::pair<int, int> gainReach { 0, 0 };
     const wxColour* gainColour = nullptr;
     // What the pixel passes read, taken before they start: colours, caps, the waveform layers.
     uint32_t bodyPixel = 0, titlePixel = 0, gainPixel = 0, outlinePixel = 0;
@@ -640,21 +651,74 @@ struct BatchItem {
     const CoverageMask* outlineCap = nullptr;
     PixelTarget::Graph graphs[3] = {};
     LayerOutline* kept[3] = {};
-    // The waveform's outlines being rebuilt, when they are.
+    // The waveform's outlines being rebuilt, when they are: the build, its index in g_builds,
+    // and whether it was handed to the helpers.
     WaveBrush* brush = nullptr;
     WaveBrush::Build* build = nullptr;
+    uint32_t buildIndex = 0;
+    bool buildHanded = false;
+    bool layersTaken = false; // the layers and their graphs are set
 };
 std::vector<BatchItem> g_batch;
 // The rows the batch draws in, one a track: what lies inside the bodies is clipped to them.
 std::vector<wxRect> g_batchRows;
-std::vector<std::pair<double, double>> g_gainPoints;
-std::vector<GainCurve> g_gainCurves;
+// The gain lines of a part of the batch, worked out side by side with the other parts.
+struct GainStore {
+    std::vector<std::pair<double, double>> points;
+    std::vector<GainCurve> curves;
+};
+std::vector<GainStore> g_gainStores;
+
+// Works out the gain lines of the items [first, last) into the store, with the view's zoom and
+// a scale of its own: reads the regions and nothing of the view, so on any thread.
+void GatherGainLines(GainStore& store, double zoom, size_t first, size_t last)
+{
+    store.points.clear();
+    store.curves.clear();
+    TrackView::GainScaleKey scale;
+    const auto gainToY = [&](int height, double gain) { return TrackView::GainToY(scale, height, gain); };
+    for (size_t i = first; i < last; ++i) {
+        BatchItem& item = g_batch[i];
+        item.gainFirst = uint32_t(store.points.size());
+        item.curveFirst = uint32_t(store.curves.size());
+        CairoPath path { nullptr, &store.points, &store.curves };
+        GainLinePath(path, zoom, gainToY, wxRect(item.x, item.top, item.width, item.height), item.region,
+            [](double, double, double, bool) {});
+        item.gainCount = uint32_t(store.points.size()) - item.gainFirst;
+        item.curveCount = uint32_t(store.curves.size()) - item.curveFirst;
+        item.curvedGain = path.curved;
+        item.gainTop = path.minY;
+        item.gainBottom = path.maxY;
+        // Its points and control points, with the pen's half pixel, the round cap and a pixel
+        // of antialiasing either side.
+        item.gainReach = { 0, 0 };
+        if (item.gainCount > 0) {
+            double from = HUGE_VAL, to = -HUGE_VAL;
+            for (size_t k = item.gainFirst; k < store.points.size(); ++k) {
+                from = std::min(from, store.points[k].first);
+                to = std::max(to, store.points[k].first);
+            }
+            for (size_t k = item.curveFirst; k < store.curves.size(); ++k) {
+                from = std::min({ from, store.curves[k].x1, store.curves[k].x2 });
+                to = std::max({ to, store.curves[k].x1, store.curves[k].x2 });
+            }
+            item.gainReach = { int(std::clamp(std::floor(from) - 2, double(INT_MIN / 2), double(INT_MAX / 2))),
+                int(std::clamp(std::ceil(to) + 3, double(INT_MIN / 2), double(INT_MAX / 2))) };
+        }
+    }
+    // The store grows no more.
+    for (size_t i = first; i < last; ++i) {
+        BatchItem& item = g_batch[i];
+        item.gainPoints = store.points.data() + item.gainFirst;
+        item.gainCurves = store.curves.data() + item.curveFirst;
+    }
+}
 
 // Adds the item's kept gain line to the context's path, as GainLinePath through a CairoPath.
 void AddGainLine(cairo_t* cr, const BatchItem& item)
 {
-    const auto* points = g_gainPoints.data() + item.gainFirst;
-    const GainCurve* curve = g_gainCurves.data() + item.curveFirst;
+    const auto* points = item.gainPoints;
+    const GainCurve* curve = item.gainCurves;
     const GainCurve* const end = curve + item.curveCount;
     for (uint32_t i = 0; i < item.gainCount; ++i) {
         const auto& [x, y] = points[i];
@@ -672,6 +736,9 @@ void AddGainLine(cairo_t* cr, const BatchItem& item)
 // and the order in which the helpers take those with work.
 std::vector<WaveBrush::BuildPtr> g_builds;
 std::vector<uint32_t> g_buildOrder;
+// Per build in g_builds: 0 while handed, 1 once run, 2 when its run failed.
+std::unique_ptr<std::atomic<uint8_t>[]> g_buildDone;
+size_t g_buildDoneSize = 0;
 
 // A run of batch items whose pixels (the body rows and the outline's row below them) no item
 // outside the run touches: the items of one track, or of neighbouring tracks whose rows meet.
@@ -1162,8 +1229,8 @@ void TrackView::DrawRegionBatch(wxGCDC& dc)
     // strokes as boxes, the curved ones round.
     auto gainLine = [&](const BatchItem& item, cairo_t* target) {
         CairoPath path { target };
-        GainLinePath(path, *this, wxRect(item.x, item.top, item.width, item.height), item.region,
-            [](double, double, double, bool) {});
+        GainLinePath(path, GetZoom(), [this](int height, double gain) { return GainToY(height, gain); },
+            wxRect(item.x, item.top, item.width, item.height), item.region, [](double, double, double, bool) {});
         return path.curved;
     };
     for (BatchItem& item : g_batch)
@@ -1237,6 +1304,10 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     // the threads share lies on a cache line of its own, so that the helpers waiting for builds
     // or taking them do not slow this thread's writes.
     g_buildOrder.resize(g_batch.size());
+    if (g_buildDoneSize < g_batch.size()) {
+        g_buildDone = std::make_unique<std::atomic<uint8_t>[]>(g_batch.size());
+        g_buildDoneSize = g_batch.size();
+    }
     size_t builds = 0, active = 0;
     struct alignas(64) Count {
         std::atomic<size_t> value { 0 };
@@ -1246,11 +1317,33 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         std::atomic<bool> value { false };
     } gathered;
     auto handOver = [&] { handed.value.store(active, std::memory_order_release); };
+    // Each layer's path is read into its outline once and kept with the brush's path: the
+    // outline is made here, read on a helper thread when its path was rebuilt.
+    auto takeLayers = [&](BatchItem& item) {
+        item.layersTaken = true;
+        if (item.brush)
+            item.brush->EndLayers(*item.build, item.layers);
+        for (int i = 0; i < item.layers.count; ++i) {
+            const auto* path = static_cast<const cairo_path_t*>(item.layers.natives[i]);
+            item.kept[i] = nullptr;
+            const PixelTarget::GraphOutline* outline = nullptr;
+            if (std::unique_ptr<WaveBrush::LayerData>* data = item.layers.data[i]) {
+                if (!*data) {
+                    *data = std::make_unique<LayerOutline>();
+                    (*data)->stale = true;
+                }
+                item.kept[i] = static_cast<LayerOutline*>(data->get());
+                outline = &item.kept[i]->outline;
+            }
+            item.graphs[i] = { path, item.x + 1 + item.layers.shift, double(item.top + titleHeight),
+                BrushPixel(item.ownHue, item.layers.offsets[i]), outline };
+        }
+    };
     auto gather = [&] {
-        g_gainPoints.clear();
-        g_gainCurves.clear();
         for (BatchItem& item : g_batch) {
             item.layers = WaveBrush::Layers();
+            item.buildHanded = false;
+            item.layersTaken = false;
             item.brush = nullptr;
             item.build = nullptr;
             if (m_waveforms) {
@@ -1263,7 +1356,10 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
                     if (brush->BeginLayers(rect, item.transform, item.volume, *g_builds[builds])) {
                         item.brush = brush;
                         item.build = g_builds[builds].get();
-                        if (WaveBrush::NeedsRun(*item.build)) {
+                        item.buildIndex = uint32_t(builds);
+                        item.buildHanded = WaveBrush::NeedsRun(*item.build);
+                        if (item.buildHanded) {
+                            g_buildDone[builds].store(0, std::memory_order_relaxed);
                             g_buildOrder[active++] = uint32_t(builds);
                             if (active % 4 == 0)
                                 handOver();
@@ -1272,18 +1368,21 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
                     }
                 }
             }
-            item.gainFirst = uint32_t(g_gainPoints.size());
-            item.curveFirst = uint32_t(g_gainCurves.size());
-            CairoPath path { nullptr, &g_gainPoints, &g_gainCurves };
-            GainLinePath(path, *this, wxRect(item.x, item.top, item.width, item.height), item.region,
-                [](double, double, double, bool) {});
-            item.gainCount = uint32_t(g_gainPoints.size()) - item.gainFirst;
-            item.curveCount = uint32_t(g_gainCurves.size()) - item.curveFirst;
-            item.curvedGain = path.curved;
-            item.gainTop = path.minY;
-            item.gainBottom = path.maxY;
+            // Without a rebuild, the brush gives its layers at once, while its memory is at hand.
+            if (!item.buildHanded)
+                takeLayers(item);
         }
         handOver();
+    };
+    // The gain lines in parts of the batch, each a job of its own: they read the regions only.
+    const int threads = TrackViewWorkers::Helpers() + 1;
+    const size_t gainParts = std::clamp<size_t>(g_batch.size() / 32, 1, size_t(4 * threads));
+    if (g_gainStores.size() < gainParts)
+        g_gainStores.resize(gainParts);
+    const double zoom = GetZoom();
+    auto gainPart = [&](size_t part) {
+        GatherGainLines(g_gainStores[part], zoom, g_batch.size() * part / gainParts,
+            g_batch.size() * (part + 1) / gainParts);
     };
     // Takes builds as they are handed over until the gathering ended and none is left.
     auto rebuild = [&] {
@@ -1294,7 +1393,31 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
                     return;
                 std::this_thread::yield();
             }
-            WaveBrush::RunBuild(*g_builds[g_buildOrder[k]]);
+            const uint32_t index = g_buildOrder[k];
+            try {
+                WaveBrush::RunBuild(*g_builds[index]);
+            } catch (...) {
+                g_buildDone[index].store(2, std::memory_order_release);
+                throw;
+            }
+            g_buildDone[index].store(1, std::memory_order_release);
+        }
+    };
+    // The brushes take their outlines in the batch's order, on this thread: while the helpers
+    // still rebuild, those whose builds are done, and the rest after them.
+    size_t taking = 0;
+    auto takeBuilt = [&] {
+        for (; taking < g_batch.size(); ++taking) {
+            BatchItem& item = g_batch[taking];
+            if (item.buildHanded) {
+                uint8_t done;
+                while ((done = g_buildDone[item.buildIndex].load(std::memory_order_acquire)) == 0)
+                    std::this_thread::yield();
+                if (done != 1)
+                    return; // the failure reaches the caller when the jobs end
+            }
+            if (!item.layersTaken)
+                takeLayers(item);
         }
     };
     const int bandCount = int(bands.size());
@@ -1321,6 +1444,8 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
             drawBodies(band);
         gathered.value = true;
         gather();
+        for (size_t part = 0; part < gainParts; ++part)
+            gainPart(part);
         inner.Close();
         DrawBatchTitles(gc);
         rebuild();
@@ -1331,11 +1456,14 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         // rebuild outlines.
         const std::function<void()> beside = std::move(m_besideBatch);
         m_besideBatch = nullptr;
+        // The jobs: the bodies, the parts of the gain lines, then the rebuilds.
         TrackViewWorkers::Run(
-            bandCount + rebuilders,
+            bandCount + int(gainParts) + rebuilders,
             [&](int job) {
                 if (job < bandCount)
                     drawBodies(job);
+                else if (size_t(job - bandCount) < gainParts)
+                    gainPart(size_t(job - bandCount));
                 else
                     rebuild();
             },
@@ -1360,17 +1488,18 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
                     std::this_thread::yield();
                 inner.Close();
                 DrawBatchTitles(gc);
+                takeBuilt();
             });
     }
-    for (BatchItem& item : g_batch)
-        if (item.brush)
-            item.brush->EndLayers(*item.build, item.layers);
+    for (; taking < g_batch.size(); ++taking)
+        if (!g_batch[taking].layersTaken)
+            takeLayers(g_batch[taking]);
 
     // The waveform layers and gain lines of every region, and the outline of each region whose
     // waveform and gain line went into the pixels; what did not, through Cairo after.
     auto strokeGain = [&](PixelTarget& pixels, BatchItem& item) {
         item.gainDone = !item.curvedGain
-            && StrokeRowsAndColumns(pixels, g_gainPoints.data() + item.gainFirst, item.gainCount, item.gainPixel);
+            && StrokeRowsAndColumns(pixels, item.gainPoints, item.gainCount, item.gainPixel);
     };
     auto outline = [&](PixelTarget& pixels, BatchItem& item) {
         const OutlineRing ring { double(item.x), double(item.x + item.width), double(item.top),
@@ -1412,25 +1541,10 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         }
         return any;
     };
-    // The columns [x1, x2) the gain line of each item may touch: its points and control
-    // points, with the pen's half pixel, the round cap and a pixel of antialiasing either side.
-    std::vector<std::pair<int, int>> reach(g_batch.size(), { 0, 0 });
-    for (size_t i = 0; i < g_batch.size(); ++i) {
-        const BatchItem& item = g_batch[i];
-        if (item.gainCount == 0)
-            continue;
-        double from = HUGE_VAL, to = -HUGE_VAL;
-        for (uint32_t k = 0; k < item.gainCount; ++k) {
-            from = std::min(from, g_gainPoints[item.gainFirst + k].first);
-            to = std::max(to, g_gainPoints[item.gainFirst + k].first);
-        }
-        for (uint32_t k = 0; k < item.curveCount; ++k) {
-            const GainCurve& curve = g_gainCurves[item.curveFirst + k];
-            from = std::min({ from, curve.x1, curve.x2 });
-            to = std::max({ to, curve.x1, curve.x2 });
-        }
-        reach[i] = { int(std::clamp(std::floor(from) - 2, double(INT_MIN / 2), double(INT_MAX / 2))),
-            int(std::clamp(std::ceil(to) + 3, double(INT_MIN / 2), double(INT_MAX / 2))) };
+    // The gain drags read the scale of the last row's gain line, as a redraw left it.
+    if (!g_batch.empty()) {
+        const BatchItem& last = g_batch.back();
+        GainToY(GainLineArea(wxRect(last.x, last.top, last.width, last.height)), 0.0);
     }
     // One part of a band's stroke: the lines of the items given to it, one path per colour in
     // the batch's colour order. The parts' lines touch no pixel in common, so that the parts
@@ -1449,24 +1563,6 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
             [&](const BatchItem& item) { AddGainLine(cr, item); }, false, band.first, band.last);
         cairo_destroy(cr);
     };
-    // Each layer's path is read into its outline once and kept with the brush's path: the
-    // outline is made here, read on a helper thread when its path was rebuilt.
-    for (BatchItem& item : g_batch)
-        for (int i = 0; i < item.layers.count; ++i) {
-            const auto* path = static_cast<const cairo_path_t*>(item.layers.natives[i]);
-            item.kept[i] = nullptr;
-            const PixelTarget::GraphOutline* outline = nullptr;
-            if (std::unique_ptr<WaveBrush::LayerData>* data = item.layers.data[i]) {
-                if (!*data) {
-                    *data = std::make_unique<LayerOutline>();
-                    (*data)->stale = true;
-                }
-                item.kept[i] = static_cast<LayerOutline*>(data->get());
-                outline = &item.kept[i]->outline;
-            }
-            item.graphs[i] = { path, item.x + 1 + item.layers.shift, double(item.top + titleHeight),
-                BrushPixel(item.ownHue, item.layers.offsets[i]), outline };
-        }
     inner.Reopen();
     outer.Reopen();
     // Beside the fills, this thread draws the ruler when Draw left it (its rows are above the
@@ -1490,7 +1586,6 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         int band;
     };
     std::vector<Column> columns;
-    const int threads = TrackViewWorkers::Helpers() + 1;
     const int perBand = std::clamp((2 * threads + int(bands.size()) - 1) / std::max(1, int(bands.size())), 1, 8);
     std::vector<uint32_t> lines;
     for (size_t b = 0; b < bands.size(); ++b) {
@@ -1501,7 +1596,7 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
                 lines.push_back(uint32_t(i));
         if (lines.empty())
             continue;
-        std::sort(lines.begin(), lines.end(), [&](uint32_t a, uint32_t c) { return reach[a].first < reach[c].first; });
+        std::sort(lines.begin(), lines.end(), [&](uint32_t a, uint32_t c) { return g_batch[a].gainReach.first < g_batch[c].gainReach.first; });
         // A part ends where the next line starts right of every line before it, once it holds
         // its share of the lines.
         const size_t share = (lines.size() + size_t(perBand) - 1) / size_t(perBand);
@@ -1510,14 +1605,14 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         size_t held = 0;
         int end = INT_MIN;
         for (const uint32_t i : lines) {
-            if (held >= share && reach[i].first >= end) {
+            if (held >= share && g_batch[i].gainReach.first >= end) {
                 column = int(columns.size());
                 columns.push_back({ int(b) });
                 held = 0;
             }
             lineColumn[i] = column;
             ++held;
-            end = std::max(end, reach[i].second);
+            end = std::max(end, g_batch[i].gainReach.second);
         }
     }
     // Per band: 0 while its fills run, then 1 when its lines are stroked here, 2 when not; the
@@ -1990,7 +2085,8 @@ void TrackView::DrawGainLine(wxGraphicsContext* gc, const wxRect& rect, Region* 
     };
 
     wxGraphicsPath path = gc->CreatePath();
-    GainLinePath(path, *this, rect, region, flatHandles);
+    GainLinePath(path, GetZoom(), [this](int height, double gain) { return GainToY(height, gain); }, rect, region,
+        flatHandles);
     gc->SetBrush(wxNullGraphicsBrush);
     gc->StrokePath(path);
     if (!handles)
