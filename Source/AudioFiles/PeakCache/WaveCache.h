@@ -280,6 +280,8 @@ private:
 
     ListenerList m_listeners; // under the process-wide listener mutex
 
+    // Shared while peaks are looked up (the helpers of a redraw look up side by side), whole
+    // while the blocks change.
     mutable std::shared_mutex m_blockMutex;
     BlockList m_blocks;
     Job m_job;
