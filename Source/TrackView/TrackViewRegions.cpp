@@ -1038,7 +1038,10 @@ void TrackView::DrawTrackRegions(wxGCDC& dc, const wxPoint& origin, const wxSize
     for (bool restart = true; restart;) {
         restart = false;
         g_batch.resize(batched);
-        for (int pass = 0; pass < 2 && !restart; ++pass) {
+        // The selected regions in a pass of their own, over the others; without a selection
+        // the second pass would find none.
+        const int passes = m_selection.empty() ? 1 : 2;
+        for (int pass = 0; pass < passes && !restart; ++pass) {
             const size_t count = row->size();
             int64_t reach = INT64_MIN; // the latest end of the regions before
             for (size_t i = 0; i < count; ++i) {
