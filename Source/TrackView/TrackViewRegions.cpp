@@ -737,8 +737,7 @@ void AddGainLine(cairo_t* cr, const BatchItem& item)
 std::vector<WaveBrush::BuildPtr> g_builds;
 std::vector<uint32_t> g_buildOrder;
 // Per build in g_builds: 0 while handed, 1 once run, 2 when its run failed.
-std::unique_ptr<std::atomic<uint8_t>[]> g_buildDone;
-size_t g_buildDoneSize = 0;
+std::vector<std::atomic<uint8_t>> g_buildDone;
 
 // A run of batch items whose pixels (the body rows and the outline's row below them) no item
 // outside the run touches: the items of one track, or of neighbouring tracks whose rows meet.
@@ -1307,10 +1306,8 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     // the threads share lies on a cache line of its own, so that the helpers waiting for builds
     // or taking them do not slow this thread's writes.
     g_buildOrder.resize(g_batch.size());
-    if (g_buildDoneSize < g_batch.size()) {
-        g_buildDone = std::make_unique<std::atomic<uint8_t>[]>(g_batch.size());
-        g_buildDoneSize = g_batch.size();
-    }
+    if (g_buildDone.size() < g_batch.size())
+        g_buildDone = std::vector<std::atomic<uint8_t>>(g_batch.size());
     size_t builds = 0, active = 0;
     struct alignas(64) Count {
         std::atomic<size_t> value { 0 };
@@ -1407,7 +1404,7 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         }
     };
     // The brushes take their outlines in the batch's order, on this thread: while the helpers
-    // still rebuild, those whose builds are done, and the rest after them.
+    // still rebuild, those whose builds are done, and the rest once the jobs ended.
     size_t taking = 0;
     auto takeBuilt = [&] {
         for (; taking < g_batch.size(); ++taking) {
@@ -1494,9 +1491,7 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
                 takeBuilt();
             });
     }
-    for (; taking < g_batch.size(); ++taking)
-        if (!g_batch[taking].layersTaken)
-            takeLayers(g_batch[taking]);
+    takeBuilt();
 
     // The waveform layers and gain lines of every region, and the outline of each region whose
     // waveform and gain line went into the pixels; what did not, through Cairo after.
