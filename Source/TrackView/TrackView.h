@@ -231,15 +231,16 @@ public:
     void DrawRuler(wxGCDC& dc, const wxPoint& origin, const wxSize& size, const wxRect& update);
     // DrawRuler clipped to the ruler's rows, the DC's drawing state kept: drawn beside the
     // region batch's fills.
-    void DrawRulerApart(wxGCDC& dc, const wxRect& client, const wxRect& update);
+    void DrawRulerApart(wxGCDC& dc, const wxRect& client, const wxRect& update, bool besideColumn);
     void DrawVideoStrip(wxGCDC& dc, const wxPoint& origin, const wxSize& size, const wxRect& update);
     void DrawHeaderColumn(wxGCDC& dc, const wxPoint& origin, const wxSize& size, const wxRect& update, bool focus);
-    // The header column (with the video strip's name box) as Draw gives it, into an image of
-    // its own beside the target, for Draw to copy in after the tracks: false, drawing nothing,
-    // when the target is not one it can be copied onto pixel for pixel.
+    // The header column (with the video strip's name box) as Draw gives it, drawn onto the
+    // target's pixels beside the region batch's helpers, through a context of its own clipped
+    // to the column, or by EndHeaderAside after the tracks when the batch did not run: false,
+    // drawing nothing, when the target is not an image in memory without scale.
     bool BeginHeaderAside(wxGCDC& dc, const wxRect& client, const wxRect& update, const wxSize& rows, bool focus);
     void DrawHeaderAside(wxGCDC& dc, const wxRect& client, const wxRect& update, const wxSize& rows, bool focus);
-    void EndHeaderAside(wxGCDC& dc, const wxRect& update);
+    void EndHeaderAside();
     void DrawVideoNameBox(wxGCDC& dc, const wxRect& update);
     void DrawTracks(wxGCDC& dc, const wxPoint& origin, const wxSize& size, const wxRect& update, bool focus);
     void DrawGrid(wxGCDC& dc, int xFrom, int yFrom, int xTo, int yTo, const wxRect& update);
@@ -247,6 +248,15 @@ public:
     // One track row's regions: origin is (0, row top + 2), size (client width, row height). Those
     // that overlap no other region are gathered for DrawRegionBatch, called after the last row.
     void DrawTrackRegions(wxGCDC& dc, const wxPoint& origin, const wxSize& size, const wxRect& clip, int track);
+    // Around the rows' DrawTrackRegions: the batch emptied, with room for the builds of as many
+    // regions; the helpers rebuild the waveform outlines handed over during the walk (the header
+    // column drawn meanwhile), and the walk ends when they are done. A walk that failed (walked
+    // false) ends without drawing or rethrowing.
+    void BeginRegionWalk(size_t regions);
+    void EndRegionWalk(bool walked);
+    // The waveform layers of the batch's items from the first: asked for, and handed over when
+    // their outlines are to be rebuilt.
+    void BeginBatchLayers(size_t first);
     // One track's header at the position, and the effects panel's content (track null when
     // only a chain is shown).
     void DrawTrackHeader(wxGCDC& dc, const wxPoint& position, const wxRect& update, int track, bool focus);
@@ -1092,9 +1102,8 @@ private:
     wxRect m_dirty;
     // The image of the last paints, kept while the view is shown.
     TrackViewPaintImage m_paintImage;
-    // The header column's own image, drawn while the region batch's helpers fill the track
-    // area: Draw sets the drawing, the batch runs it beside its fills (or Draw after the tracks).
-    wxBitmap m_headerBuffer;
+    // The header column's drawing, run while the region batch's helpers fill the track area:
+    // Draw sets it, the batch runs it beside its fills (or Draw after the tracks).
     std::function<void()> m_besideBatch;
     // The ruler, when Draw leaves it to the region batch to draw beside its fills (or draws it
     // after the tracks when the batch did not run).

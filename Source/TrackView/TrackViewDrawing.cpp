@@ -256,15 +256,15 @@ void TrackView::Draw(wxGCDC& dc, const wxRect& client, const wxRect& update)
     m_rulerBeside = nullptr;
     if (!(panelOpen && m_effectsRect.Contains(update))) {
         const wxSize rows(client.width, bottom + 1);
-        // The header column goes into an image of its own while the helpers fill the regions,
-        // and is copied in after the tracks: what it draws right of the column's last pixel
-        // the track area covers, and the tracks draw nothing left of it.
+        // The header column is drawn while the helpers fill the regions, clipped to what it
+        // leaves standing: what it draws right of the column's last pixel the track area
+        // covers, and the tracks draw nothing left of it.
         const bool aside = update.x < header && BeginHeaderAside(dc, client, update, rows, focus);
         // Without a video strip, nothing else drawn before the time selection meets the
-        // ruler's rows, left of the column's edge the column's image covers them: the region
-        // batch has the ruler drawn on this thread while its helpers fill the track area.
+        // ruler's rows, left of the column's edge the column covers them: the region batch has
+        // the ruler drawn on this thread while its helpers fill the track area.
         if (m_videoHeight == 0 && update.y < GetRulerBottom() && (update.x >= header || aside))
-            m_rulerBeside = [this, &dc, client, update] { DrawRulerApart(dc, client, update); };
+            m_rulerBeside = [this, &dc, client, update, aside] { DrawRulerApart(dc, client, update, aside); };
         else
             DrawRuler(dc, client.GetPosition(), client.GetSize(), update);
         if (m_videoHeight != 0)
@@ -281,7 +281,7 @@ void TrackView::Draw(wxGCDC& dc, const wxRect& client, const wxRect& update)
             ruler();
         }
         if (aside)
-            EndHeaderAside(dc, update);
+            EndHeaderAside();
         DrawTimeSelection(dc, client.GetPosition(), rows, update);
         const int top = GetRulerBottom();
         // The cursor is cut by the update's clip, not shortened to it: a partial repaint then
@@ -340,9 +340,11 @@ void TrackView::Draw(wxGCDC& dc, const wxRect& client, const wxRect& update)
     }
 }
 
-void TrackView::DrawRulerApart(wxGCDC& dc, const wxRect& client, const wxRect& update)
+void TrackView::DrawRulerApart(wxGCDC& dc, const wxRect& client, const wxRect& update, bool besideColumn)
 {
-    const wxRect rows = update.Intersect(wxRect(0, 0, client.width, GetRulerBottom()));
+    // Beside the header column, whose drawing covers the column's part of the ruler's rows.
+    const int left = besideColumn ? s_metrics.headerWidth : 0;
+    const wxRect rows = update.Intersect(wxRect(left, 0, client.width - left, GetRulerBottom()));
     auto* cr = static_cast<cairo_t*>(dc.GetGraphicsContext()->GetNativeContext());
     if (rows.IsEmpty() || !cr)
         return;
@@ -394,49 +396,63 @@ bool TrackView::BeginHeaderAside(wxGCDC& dc, const wxRect& client, const wxRect&
     // reaches into the track area.
     if (!gc || update.x + update.width <= header || header < 2 || client.height < 1 || dc.GetContentScaleFactor() != 1)
         return false;
-    // The image is copied onto the target pixel for pixel: an image without scale, moved by
-    // whole pixels, as the pixel writes need it.
+    // The column is drawn onto the target's own pixels while the helpers write theirs: an
+    // image in memory without scale, as the pixel writes need it.
     PixelTarget target;
     if (!target.Open(static_cast<cairo_t*>(gc->GetNativeContext())))
         return false;
     target.Close();
-    const wxSize size(header + 1, client.height);
-    if (!m_headerBuffer.IsOk() || m_headerBuffer.GetSize() != size) {
-        m_headerBuffer = wxBitmap();
-        if (!m_headerBuffer.Create(size, 24))
-            return false;
-    }
     m_besideBatch = [this, &dc, client, update, rows, focus] { DrawHeaderAside(dc, client, update, rows, focus); };
     return true;
 }
 
 void TrackView::DrawHeaderAside(wxGCDC& target, const wxRect& client, const wxRect& update, const wxSize& rows, bool focus)
 {
+    // A context of its own on the target's surface, so that the target's state stays as it
+    // is, clipped to what the column leaves standing: the column above the track rows, and left
+    // of its last pixel beside and below them. The tracks draw nothing there, and the ruler
+    // right of the column only. The column's background is the one Draw filled first.
     const int header = s_metrics.headerWidth;
-    wxMemoryDC memory(m_headerBuffer);
-    wxGCDC dc(memory);
-    wxGraphicsContext* gc = dc.GetGraphicsContext();
-    auto* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
+    const int top = GetRulerBottom();
     auto* from = static_cast<cairo_t*>(target.GetGraphicsContext()->GetNativeContext());
-    if (!cr)
+    if (!from)
         return;
+    cairo_t* cr = cairo_create(cairo_get_target(from));
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(cr);
+        return;
+    }
+    cairo_matrix_t matrix;
+    cairo_get_matrix(from, &matrix);
+    cairo_set_matrix(cr, &matrix);
+    // The graphics context holds a reference of its own.
+    wxGraphicsContext* gc = wxGraphicsRenderer::GetDefaultRenderer()->CreateContextFromNativeContext(cr);
+    cairo_destroy(cr);
+    if (!gc)
+        return;
+    wxGCDC dc(gc);
+    // One-pixel lines on pixel centres, as on the target.
+    gc->EnableOffset(target.GetGraphicsContext()->OffsetEnabled());
+    // Clipped once the DC is set up, which resets the context's clip.
+    const wxRect keep[] = { wxRect(0, 0, header, top).Intersect(update),
+        wxRect(0, top, header - 1, std::max(0, update.y + update.height - top)).Intersect(update) };
+    cr = static_cast<cairo_t*>(gc->GetNativeContext());
     // Texts as on the target.
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_get_font_options(from, options);
     cairo_set_font_options(cr, options);
     cairo_font_options_destroy(options);
-    // As Draw starts: clipped to the update, the column's background filled.
-    gc->PushState();
-    gc->Clip(update.x, update.y, update.width, update.height);
+    cairo_new_path(cr);
+    for (const wxRect& box : keep)
+        if (!box.IsEmpty())
+            cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+    cairo_clip(cr);
     dc.SetPen(*wxTRANSPARENT_PEN);
-    Fill(gc, Colours::HeaderBack, update.x, update.y, std::min(update.x + update.width - 1, header) - update.x + 1,
-        update.height);
     DrawHeaderColumn(dc, client.GetPosition(), rows, update, focus);
     DrawVideoNameBox(dc, update);
-    gc->PopState();
 }
 
-void TrackView::EndHeaderAside(wxGCDC& dc, const wxRect& update)
+void TrackView::EndHeaderAside()
 {
     if (m_besideBatch) {
         // The batch had no fills to run it beside.
@@ -444,27 +460,6 @@ void TrackView::EndHeaderAside(wxGCDC& dc, const wxRect& update)
         m_besideBatch = nullptr;
         draw();
     }
-    const Metrics& m = s_metrics;
-    const int header = m.headerWidth;
-    const int top = GetRulerBottom();
-    auto* cr = static_cast<cairo_t*>(dc.GetGraphicsContext()->GetNativeContext());
-    wxMemoryDC memory(m_headerBuffer);
-    wxGraphicsContext* source = memory.GetGraphicsContext();
-    auto* drawn = source ? static_cast<cairo_t*>(source->GetNativeContext()) : nullptr;
-    if (!drawn || !cr)
-        return;
-    // What the column's drawing leaves standing: the column above the track rows, and left of
-    // its last pixel beside and below them.
-    const wxRect keep[] = { wxRect(0, 0, header, top).Intersect(update),
-        wxRect(0, top, header - 1, std::max(0, update.y + update.height - top)).Intersect(update) };
-    cairo_save(cr);
-    cairo_new_path(cr);
-    for (const wxRect& box : keep)
-        if (!box.IsEmpty())
-            cairo_rectangle(cr, box.x, box.y, box.width, box.height);
-    cairo_clip(cr);
-    TrackViewPaintImage::Copy(cr, cairo_get_target(drawn), 1, 1);
-    cairo_restore(cr);
 }
 
 void TrackView::DrawHeaderColumn(wxGCDC& dc, const wxPoint&, const wxSize& size, const wxRect& update, bool focus)
@@ -547,20 +542,31 @@ void TrackView::DrawTracks(wxGCDC& dc, const wxPoint&, const wxSize& size, const
     }
 
     if (area.height > 0) {
-        for (int t = std::max(0, YToTrack(area.y)); t < count; ++t) {
-            const int rowTop = GetTrackY(t);
-            const int rowBottom = GetTrackY(t + 1);
-            if (rowBottom - 2 < area.y)
-                continue;
-            if (rowTop >= area.y + area.height)
-                break;
-            if (rowTop > top)
-                HorizontalLine(gc, Colours::SeparatorLine, area.x, area.x + area.width, rowTop);
-            const wxRect row = area.Intersect(wxRect(area.x, rowTop, area.width, rowBottom - rowTop));
-            DrawTrackRegions(dc, wxPoint(0, rowTop + 2), wxSize(size.x, rowBottom - rowTop), row, t);
-            if (rowBottom >= bottom)
-                break;
+        // The rows' regions are walked with their outlines rebuilt on the helpers meanwhile.
+        size_t regions = 0;
+        for (int t = std::max(0, YToTrack(area.y)); t < count && GetTrackY(t) < area.y + area.height; ++t)
+            regions += (*m_tracks)[size_t(t)]->size();
+        BeginRegionWalk(regions);
+        try {
+            for (int t = std::max(0, YToTrack(area.y)); t < count; ++t) {
+                const int rowTop = GetTrackY(t);
+                const int rowBottom = GetTrackY(t + 1);
+                if (rowBottom - 2 < area.y)
+                    continue;
+                if (rowTop >= area.y + area.height)
+                    break;
+                if (rowTop > top)
+                    HorizontalLine(gc, Colours::SeparatorLine, area.x, area.x + area.width, rowTop);
+                const wxRect row = area.Intersect(wxRect(area.x, rowTop, area.width, rowBottom - rowTop));
+                DrawTrackRegions(dc, wxPoint(0, rowTop + 2), wxSize(size.x, rowBottom - rowTop), row, t);
+                if (rowBottom >= bottom)
+                    break;
+            }
+        } catch (...) {
+            EndRegionWalk(false);
+            throw;
         }
+        EndRegionWalk(true);
         DrawRegionBatch(dc);
     }
 

@@ -739,6 +739,91 @@ std::vector<uint32_t> g_buildOrder;
 // Per build in g_builds: 0 while handed, 1 once run, 2 when its run failed.
 std::vector<std::atomic<uint8_t>> g_buildDone;
 
+uint32_t BrushPixel(int hue, int style);
+
+// The rebuilds handed over while the tracks are walked. Only the builds with work are handed,
+// a few at a time, in g_buildOrder, which is sized for the walk before it starts; each count
+// the threads share lies on a cache line of its own, so that the helpers waiting for builds or
+// taking them do not slow the UI thread's writes.
+struct alignas(64) SharedCount {
+    std::atomic<size_t> value { 0 };
+};
+struct alignas(64) SharedFlag {
+    std::atomic<bool> value { false };
+};
+struct RebuildQueue {
+    size_t builds = 0; // items with a build of their own (UI thread)
+    size_t active = 0; // builds handed (UI thread)
+    SharedCount handed, taken;
+    SharedFlag walked; // no build is handed after this
+    bool started = false; // the helpers take the builds
+    std::function<void(int)> job;
+    void HandOver() { handed.value.store(active, std::memory_order_release); }
+};
+RebuildQueue g_queue;
+
+// Takes builds as they are handed over until the walk ended and none is left.
+void TakeRebuilds()
+{
+    for (;;) {
+        const size_t k = g_queue.taken.value.fetch_add(1, std::memory_order_relaxed);
+        while (k >= g_queue.handed.value.load(std::memory_order_acquire)) {
+            if (g_queue.walked.value.load(std::memory_order_acquire)
+                && k >= g_queue.handed.value.load(std::memory_order_acquire))
+                return;
+            std::this_thread::yield();
+        }
+        const uint32_t index = g_buildOrder[k];
+        try {
+            WaveBrush::RunBuild(*g_builds[index]);
+        } catch (...) {
+            g_buildDone[index].store(2, std::memory_order_release);
+            throw;
+        }
+        g_buildDone[index].store(1, std::memory_order_release);
+    }
+}
+
+// Each layer's path is read into its outline once and kept with the brush's path: the outline
+// is made here, read on a helper thread when its path was rebuilt. The brush gives its layers
+// once its build, if any, is run.
+void TakeLayers(BatchItem& item, int titleHeight)
+{
+    item.layersTaken = true;
+    if (item.brush)
+        item.brush->EndLayers(*item.build, item.layers);
+    for (int i = 0; i < item.layers.count; ++i) {
+        const auto* path = static_cast<const cairo_path_t*>(item.layers.natives[i]);
+        item.kept[i] = nullptr;
+        const PixelTarget::GraphOutline* outline = nullptr;
+        if (std::unique_ptr<WaveBrush::LayerData>* data = item.layers.data[i]) {
+            if (!*data) {
+                *data = std::make_unique<LayerOutline>();
+                (*data)->stale = true;
+            }
+            item.kept[i] = static_cast<LayerOutline*>(data->get());
+            outline = &item.kept[i]->outline;
+        }
+        item.graphs[i] = { path, item.x + 1 + item.layers.shift, double(item.top + titleHeight),
+            BrushPixel(item.ownHue, item.layers.offsets[i]), outline };
+    }
+}
+
+// The brushes take their outlines in the batch's order; a failed build's item is left.
+void TakeAllLayers(int titleHeight)
+{
+    for (BatchItem& item : g_batch) {
+        if (item.layersTaken)
+            continue;
+        if (item.buildHanded && g_queue.started) {
+            // Run on the helpers: the walk ended with every build done.
+            if (g_buildDone[item.buildIndex].load(std::memory_order_acquire) != 1)
+                continue;
+        }
+        TakeLayers(item, titleHeight);
+    }
+}
+
 // A run of batch items whose pixels (the body rows and the outline's row below them) no item
 // outside the run touches: the items of one track, or of neighbouring tracks whose rows meet.
 struct ItemBand {
@@ -1099,7 +1184,113 @@ void TrackView::DrawTrackRegions(wxGCDC& dc, const wxPoint& origin, const wxSize
         const int rowBottom = std::min(clip.y + clip.height, item.top + item.height);
         if (rowBottom > rowTop)
             g_batchRows.emplace_back(clip.x, rowTop, clip.width, rowBottom - rowTop);
+        BeginBatchLayers(batched);
     }
+}
+
+void TrackView::BeginRegionWalk(size_t regions)
+{
+    g_batch.clear();
+    g_batchRows.clear();
+    // Every item may have a build: the storage the helpers read does not move while they run.
+    while (g_builds.size() < regions)
+        g_builds.push_back(WaveBrush::MakeBuild());
+    if (g_buildOrder.size() < regions)
+        g_buildOrder.resize(regions);
+    if (g_buildDone.size() < regions)
+        g_buildDone = std::vector<std::atomic<uint8_t>>(regions);
+    g_queue.builds = 0;
+    g_queue.active = 0;
+    g_queue.handed.value.store(0, std::memory_order_relaxed);
+    g_queue.taken.value.store(0, std::memory_order_relaxed);
+    g_queue.walked.value.store(false, std::memory_order_relaxed);
+    g_queue.started = false;
+}
+
+void TrackView::BeginBatchLayers(size_t first)
+{
+    // What the waveform layers are drawn from is gathered here while the region's memory is at
+    // hand, in three steps: what a rebuild of the outlines reads of the brush is taken here, the
+    // peaks are asked for and folded and the outlines traced on the helper threads (started at
+    // the first build with work, while the walk goes on), and the brushes take their outlines
+    // once the builds ran. A brush without a rebuild gives its layers at once.
+    const Metrics& m = s_metrics;
+    const int titleHeight = int(16 * m.scale);
+    const int scroll = int(std::clamp(ScrollPixels(), double(INT_MIN / 2), double(INT_MAX / 2)));
+    for (size_t at = first; at < g_batch.size(); ++at) {
+        BatchItem& item = g_batch[at];
+        item.layers = WaveBrush::Layers();
+        item.buildHanded = false;
+        item.layersTaken = false;
+        item.brush = nullptr;
+        item.build = nullptr;
+        if (m_waveforms && g_queue.builds < g_builds.size()) {
+            const int left = std::max(item.x, item.clipLeft);
+            const int right = std::min(item.clipRight - 1, item.x + item.width);
+            if (right > left) {
+                const WaveBrush::Rect rect { left + scroll - m.headerWidth, 0, right - left, item.height - titleHeight };
+                WaveBrush* brush = RegionWaveBrush(item.region, true);
+                const size_t builds = g_queue.builds;
+                if (brush->BeginLayers(rect, item.transform, item.volume, *g_builds[builds])) {
+                    item.brush = brush;
+                    item.build = g_builds[builds].get();
+                    item.buildIndex = uint32_t(builds);
+                    item.buildHanded = WaveBrush::NeedsRun(*item.build);
+                    if (item.buildHanded) {
+                        g_buildDone[builds].store(0, std::memory_order_relaxed);
+                        g_buildOrder[g_queue.active++] = uint32_t(builds);
+                        if (!g_queue.started && TrackViewWorkers::Helpers() > 0) {
+                            g_queue.job = [](int) { TakeRebuilds(); };
+                            g_queue.started = TrackViewWorkers::Start(TrackViewWorkers::Helpers(), g_queue.job);
+                        }
+                        if (g_queue.active % 4 == 0)
+                            g_queue.HandOver();
+                    }
+                    ++g_queue.builds;
+                }
+            }
+        }
+        if (!item.buildHanded)
+            TakeLayers(item, titleHeight);
+    }
+    g_queue.HandOver();
+}
+
+void TrackView::EndRegionWalk(bool walked)
+{
+    g_queue.HandOver();
+    g_queue.walked.value.store(true, std::memory_order_release);
+    if (!g_queue.started)
+        return;
+    if (!walked) {
+        // The walk failed: the helpers end with the builds handed, whatever they throw.
+        try {
+            TrackViewWorkers::Finish();
+        } catch (...) {
+        }
+        return;
+    }
+    // While the helpers rebuild the outlines, this thread draws what Draw gave to draw beside
+    // the batch (the header column, clipped to its own pixels), then rebuilds with them.
+    const std::function<void()> beside = std::move(m_besideBatch);
+    m_besideBatch = nullptr;
+    std::exception_ptr error;
+    try {
+        if (beside)
+            beside();
+        TakeRebuilds();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // What this thread threw comes first; the helpers' failure otherwise.
+    if (error) {
+        try {
+            TrackViewWorkers::Finish();
+        } catch (...) {
+        }
+        std::rethrow_exception(error);
+    }
+    TrackViewWorkers::Finish();
 }
 
 void TrackView::DrawBatchTitles(wxGraphicsContext* gc)
@@ -1141,6 +1332,8 @@ void TrackView::DrawRegionBatch(wxGCDC& dc)
     wxGraphicsContext* gc = dc.GetGraphicsContext();
     auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
     if (!cr) {
+        // The brushes take the outlines rebuilt for them all the same.
+        TakeAllLayers(int(16 * s_metrics.scale));
         g_batch.clear();
         g_batchRows.clear();
         return;
@@ -1171,6 +1364,8 @@ void TrackView::DrawRegionBatch(wxGCDC& dc)
         g_batchRows.clear();
         return;
     }
+    // The layers below are asked for again, from brushes that took their rebuilt outlines.
+    TakeAllLayers(titleHeight);
 
     // Bodies: below the title bars, which cover their tops.
     if (boxes)
@@ -1293,87 +1488,6 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         item.outlineCap = &g_capMasks.Get(CapKind::Outline, item.width, r);
     }
     const std::vector<ItemBand> bands = BatchBands();
-    const int scroll = int(std::clamp(ScrollPixels(), double(INT_MIN / 2), double(INT_MAX / 2)));
-    // What the waveform layers and gain lines of every region are drawn from is gathered on this
-    // thread while the helpers draw the bodies, then rebuild the waveform outlines one by one as
-    // the gathering hands them over. The layers in three steps: what a rebuild of the outlines
-    // reads of the brush is taken here, the peaks are asked for and folded and the outlines
-    // traced on the helper threads, and the brushes take their outlines here again. Every item
-    // has a build ready, made before the helpers read any.
-    while (g_builds.size() < g_batch.size())
-        g_builds.push_back(WaveBrush::MakeBuild());
-    // Only the builds with work are handed over, a few at a time, in g_buildOrder; each count
-    // the threads share lies on a cache line of its own, so that the helpers waiting for builds
-    // or taking them do not slow this thread's writes.
-    g_buildOrder.resize(g_batch.size());
-    if (g_buildDone.size() < g_batch.size())
-        g_buildDone = std::vector<std::atomic<uint8_t>>(g_batch.size());
-    size_t builds = 0, active = 0;
-    struct alignas(64) Count {
-        std::atomic<size_t> value { 0 };
-    };
-    Count handed, taken, bodiesDone;
-    struct alignas(64) Flag {
-        std::atomic<bool> value { false };
-    } gathered;
-    auto handOver = [&] { handed.value.store(active, std::memory_order_release); };
-    // Each layer's path is read into its outline once and kept with the brush's path: the
-    // outline is made here, read on a helper thread when its path was rebuilt.
-    auto takeLayers = [&](BatchItem& item) {
-        item.layersTaken = true;
-        if (item.brush)
-            item.brush->EndLayers(*item.build, item.layers);
-        for (int i = 0; i < item.layers.count; ++i) {
-            const auto* path = static_cast<const cairo_path_t*>(item.layers.natives[i]);
-            item.kept[i] = nullptr;
-            const PixelTarget::GraphOutline* outline = nullptr;
-            if (std::unique_ptr<WaveBrush::LayerData>* data = item.layers.data[i]) {
-                if (!*data) {
-                    *data = std::make_unique<LayerOutline>();
-                    (*data)->stale = true;
-                }
-                item.kept[i] = static_cast<LayerOutline*>(data->get());
-                outline = &item.kept[i]->outline;
-            }
-            item.graphs[i] = { path, item.x + 1 + item.layers.shift, double(item.top + titleHeight),
-                BrushPixel(item.ownHue, item.layers.offsets[i]), outline };
-        }
-    };
-    auto gather = [&] {
-        for (BatchItem& item : g_batch) {
-            item.layers = WaveBrush::Layers();
-            item.buildHanded = false;
-            item.layersTaken = false;
-            item.brush = nullptr;
-            item.build = nullptr;
-            if (m_waveforms) {
-                const int left = std::max(item.x, item.clipLeft);
-                const int right = std::min(item.clipRight - 1, item.x + item.width);
-                if (right > left) {
-                    const WaveBrush::Rect rect { left + scroll - m.headerWidth, 0, right - left,
-                        item.height - titleHeight };
-                    WaveBrush* brush = RegionWaveBrush(item.region, true);
-                    if (brush->BeginLayers(rect, item.transform, item.volume, *g_builds[builds])) {
-                        item.brush = brush;
-                        item.build = g_builds[builds].get();
-                        item.buildIndex = uint32_t(builds);
-                        item.buildHanded = WaveBrush::NeedsRun(*item.build);
-                        if (item.buildHanded) {
-                            g_buildDone[builds].store(0, std::memory_order_relaxed);
-                            g_buildOrder[active++] = uint32_t(builds);
-                            if (active % 4 == 0)
-                                handOver();
-                        }
-                        ++builds;
-                    }
-                }
-            }
-            // Without a rebuild, the brush gives its layers at once, while its memory is at hand.
-            if (!item.buildHanded)
-                takeLayers(item);
-        }
-        handOver();
-    };
     // The gain lines in parts of the batch, each a job of its own: they read the regions only.
     const int threads = TrackViewWorkers::Helpers() + 1;
     const size_t gainParts = std::clamp<size_t>(g_batch.size() / 32, 1, size_t(4 * threads));
@@ -1384,42 +1498,7 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         GatherGainLines(g_gainStores[part], zoom, g_batch.size() * part / gainParts,
             g_batch.size() * (part + 1) / gainParts);
     };
-    // Takes builds as they are handed over until the gathering ended and none is left.
-    auto rebuild = [&] {
-        for (;;) {
-            const size_t k = taken.value.fetch_add(1, std::memory_order_relaxed);
-            while (k >= handed.value.load(std::memory_order_acquire)) {
-                if (gathered.value.load(std::memory_order_acquire) && k >= handed.value.load(std::memory_order_acquire))
-                    return;
-                std::this_thread::yield();
-            }
-            const uint32_t index = g_buildOrder[k];
-            try {
-                WaveBrush::RunBuild(*g_builds[index]);
-            } catch (...) {
-                g_buildDone[index].store(2, std::memory_order_release);
-                throw;
-            }
-            g_buildDone[index].store(1, std::memory_order_release);
-        }
-    };
-    // The brushes take their outlines in the batch's order, on this thread: while the helpers
-    // still rebuild, those whose builds are done, and the rest once the jobs ended.
-    size_t taking = 0;
-    auto takeBuilt = [&] {
-        for (; taking < g_batch.size(); ++taking) {
-            BatchItem& item = g_batch[taking];
-            if (item.buildHanded) {
-                uint8_t done;
-                while ((done = g_buildDone[item.buildIndex].load(std::memory_order_acquire)) == 0)
-                    std::this_thread::yield();
-                if (done != 1)
-                    return; // the failure reaches the caller when the jobs end
-            }
-            if (!item.layersTaken)
-                takeLayers(item);
-        }
-    };
+    SharedCount bodiesDone;
     const int bandCount = int(bands.size());
     const auto drawBodies = [&](int band) {
         // Counted however the band ends: the titles wait for every band.
@@ -1442,56 +1521,37 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         // The same steps one after another.
         for (int band = 0; band < bandCount; ++band)
             drawBodies(band);
-        gathered.value = true;
-        gather();
         for (size_t part = 0; part < gainParts; ++part)
             gainPart(part);
         inner.Close();
         DrawBatchTitles(gc);
-        rebuild();
+        TakeAllLayers(titleHeight);
     } else {
-        const int rebuilders = TrackViewWorkers::Helpers();
-        // What Draw gave to draw beside the batch (the header column, into an image of its own)
-        // this thread draws once the gathering is done, while the helpers still draw bodies and
-        // rebuild outlines.
+        // What Draw gave to draw beside the batch (the header column, clipped to its own pixels),
+        // when the walk of the tracks did not draw it beside the rebuilds, this thread draws
+        // once the brushes took their layers, while the helpers still draw bodies.
         const std::function<void()> beside = std::move(m_besideBatch);
         m_besideBatch = nullptr;
-        // The jobs: the bodies, the parts of the gain lines, then the rebuilds.
+        // The jobs: the bodies, then the parts of the gain lines.
         TrackViewWorkers::Run(
-            bandCount + int(gainParts) + rebuilders,
+            bandCount + int(gainParts),
             [&](int job) {
                 if (job < bandCount)
                     drawBodies(job);
-                else if (size_t(job - bandCount) < gainParts)
-                    gainPart(size_t(job - bandCount));
                 else
-                    rebuild();
+                    gainPart(size_t(job - bandCount));
             },
             [&] {
-                {
-                    // However the gathering ends, the helpers waiting for builds stop.
-                    struct Ended {
-                        decltype(handOver)& hand;
-                        std::atomic<bool>& gathered;
-                        ~Ended()
-                        {
-                            hand();
-                            gathered.store(true, std::memory_order_release);
-                        }
-                    } ended { handOver, gathered.value };
-                    gather();
-                }
+                TakeAllLayers(titleHeight);
                 if (beside)
                     beside();
-                // The titles over the title bars once every body is drawn; only builds run then.
+                // The titles over the title bars once every body is drawn.
                 while (bodiesDone.value.load(std::memory_order_acquire) < size_t(bandCount))
                     std::this_thread::yield();
                 inner.Close();
                 DrawBatchTitles(gc);
-                takeBuilt();
             });
     }
-    takeBuilt();
 
     // The waveform layers and gain lines of every region, and the outline of each region whose
     // waveform and gain line went into the pixels; what did not, through Cairo after.

@@ -36,7 +36,8 @@ public:
 
     void Run(int count, const std::function<void(int)>& job, const std::function<void()>* side)
     {
-        if (count <= 0 || m_threads.empty() || (count == 1 && !side)) {
+        // While started jobs run, the helpers are theirs: a Run then takes its jobs itself.
+        if (count <= 0 || m_threads.empty() || (count == 1 && !side) || m_started) {
             const std::exception_ptr sideError = RunSide(side);
             for (int i = 0; i < count; ++i)
                 job(i);
@@ -55,16 +56,33 @@ public:
         }
         m_start.notify_all();
         const std::exception_ptr sideError = RunSide(side);
-        Work();
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_done.wait(lock, [this] { return m_busy == 0; });
-        m_job = nullptr;
-        if (sideError) {
+        Join(sideError);
+    }
+
+    bool Start(int count, const std::function<void(int)>& job)
+    {
+        if (count <= 0 || m_threads.empty() || m_started)
+            return false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_job = &job;
+            m_count = count;
+            m_next.store(0, std::memory_order_relaxed);
+            m_busy = int(m_threads.size());
             m_error = nullptr;
-            std::rethrow_exception(sideError);
+            ++m_generation;
         }
-        if (m_error)
-            std::rethrow_exception(std::exchange(m_error, nullptr));
+        m_started = true;
+        m_start.notify_all();
+        return true;
+    }
+
+    void Finish()
+    {
+        if (!m_started)
+            return;
+        m_started = false;
+        Join(nullptr);
     }
 
     int Helpers() const { return int(m_threads.size()); }
@@ -81,6 +99,21 @@ private:
             }
         }
         return nullptr;
+    }
+
+    // Takes the jobs left, waits for the helpers and rethrows what the side or a job threw.
+    void Join(const std::exception_ptr& sideError)
+    {
+        Work();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return m_busy == 0; });
+        m_job = nullptr;
+        if (sideError) {
+            m_error = nullptr;
+            std::rethrow_exception(sideError);
+        }
+        if (m_error)
+            std::rethrow_exception(std::exchange(m_error, nullptr));
     }
 
     void Work()
@@ -125,6 +158,7 @@ private:
     std::atomic<int> m_next { 0 };
     int m_busy = 0;
     std::exception_ptr m_error;
+    bool m_started = false; // Start ran, Finish not yet (UI thread only)
 };
 
 Pool& Workers()
@@ -138,6 +172,10 @@ Pool& Workers()
 void Run(int count, const std::function<void(int)>& job) { Workers().Run(count, job, nullptr); }
 
 int Helpers() { return Workers().Helpers(); }
+
+bool Start(int count, const std::function<void(int)>& job) { return Workers().Start(count, job); }
+
+void Finish() { Workers().Finish(); }
 
 void Run(int count, const std::function<void(int)>& job, const std::function<void()>& side)
 {

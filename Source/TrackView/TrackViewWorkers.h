@@ -12,6 +12,13 @@ namespace TrackViewWorkers {
 // Rethrows on the caller the first exception a job threw (the other jobs still run).
 void Run(int count, const std::function<void(int)>& job);
 
+// Hands the jobs to the helpers and returns at once: false, starting nothing, without helpers
+// or while started jobs run. job must live until Finish, which takes the jobs left on the
+// calling thread, returns once every call has returned and rethrows as Run does. Between the
+// two, a Run takes all its jobs on the calling thread.
+bool Start(int count, const std::function<void(int)>& job);
+void Finish();
+
 // How many helper threads there are beside the calling thread (none on a single core).
 int Helpers();
 

@@ -386,6 +386,50 @@ TEST(TrackViewPixels, HelperThreadsRunEveryJobOnceAndHandOnAnException)
     EXPECT_EQ(beside.load(), 30);
 }
 
+// Started jobs run while the caller goes on; a Run meanwhile takes its own jobs on the caller,
+// and Finish returns once every started job ran, rethrowing what one threw.
+TEST(TrackViewPixels, StartedJobsRunBesideTheCallerUntilFinish)
+{
+    if (TrackViewWorkers::Helpers() == 0)
+        GTEST_SKIP() << "no helper threads on one core";
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> release { false };
+    std::atomic<int> started { 0 };
+    const std::function<void(int)> job = [&](int) {
+        started.fetch_add(1);
+        while (!release.load())
+            std::this_thread::yield();
+    };
+    ASSERT_TRUE(TrackViewWorkers::Start(TrackViewWorkers::Helpers(), job));
+    EXPECT_FALSE(TrackViewWorkers::Start(1, job)) << "one start at a time";
+    // The helpers are held by the started jobs: the Run's jobs can only run here.
+    int inner = 0;
+    bool allOnCaller = true;
+    TrackViewWorkers::Run(20, [&](int) {
+        ++inner;
+        allOnCaller = allOnCaller && std::this_thread::get_id() == caller;
+    });
+    EXPECT_EQ(inner, 20);
+    EXPECT_TRUE(allOnCaller);
+    release.store(true);
+    TrackViewWorkers::Finish();
+    EXPECT_EQ(started.load(), TrackViewWorkers::Helpers());
+
+    std::atomic<int> ran { 0 };
+    const std::function<void(int)> failing = [&](int i) {
+        ran.fetch_add(1);
+        if (i == 1)
+            throw std::runtime_error("job 1");
+    };
+    ASSERT_TRUE(TrackViewWorkers::Start(6, failing));
+    EXPECT_THROW(TrackViewWorkers::Finish(), std::runtime_error);
+    EXPECT_EQ(ran.load(), 6);
+    // The helpers serve the next Run as before.
+    std::atomic<int> after { 0 };
+    TrackViewWorkers::Run(12, [&](int) { after.fetch_add(1); });
+    EXPECT_EQ(after.load(), 12);
+}
+
 // Rows of the target drawn through Cairo on contexts of their own, one band of rows each on the
 // helper threads, give the pixels of the target's own context drawing it all: the round strokes
 // of curves (one path per colour) that stay within their bands, some cut by the clip.
