@@ -98,7 +98,10 @@ public:
         float* Entry(uint64_t point) { return m_entries + 3 * point; }
 
         // Atomic: blocks are shared by the worker, writing threads and the UI thread's views.
+        // The count changes on every thread that folds from the block, so the fields after
+        // it, which every fold reads, lie on other cache lines whatever the record's address.
         std::atomic<uint32_t> m_count { 1 };
+        char m_countLine[64 - sizeof(std::atomic<uint32_t>)] {};
         AudioFile* m_file;
         PeakBuffer* m_parent = nullptr;
         int32_t m_start;
