@@ -757,7 +757,6 @@ struct RebuildQueue {
     SharedCount handed, taken;
     SharedFlag walked; // no build is handed after this
     bool started = false; // the helpers take the builds
-    std::function<void(int)> job;
     void HandOver() { handed.value.store(active, std::memory_order_release); }
 };
 RebuildQueue g_queue;
@@ -783,6 +782,8 @@ void TakeRebuilds()
         g_buildDone[index].store(1, std::memory_order_release);
     }
 }
+// The helpers' job while the walk goes on.
+const std::function<void(int)> g_takeRebuilds = [](int) { TakeRebuilds(); };
 
 // Each layer's path is read into its outline once and kept with the brush's path: the outline
 // is made here, read on a helper thread when its path was rebuilt. The brush gives its layers
@@ -1217,13 +1218,9 @@ void TrackView::BeginBatchLayers(size_t first)
     const Metrics& m = s_metrics;
     const int titleHeight = int(16 * m.scale);
     const int scroll = int(std::clamp(ScrollPixels(), double(INT_MIN / 2), double(INT_MAX / 2)));
+    // The items are new: no layers, brush or build yet.
     for (size_t at = first; at < g_batch.size(); ++at) {
         BatchItem& item = g_batch[at];
-        item.layers = WaveBrush::Layers();
-        item.buildHanded = false;
-        item.layersTaken = false;
-        item.brush = nullptr;
-        item.build = nullptr;
         if (m_waveforms && g_queue.builds < g_builds.size()) {
             const int left = std::max(item.x, item.clipLeft);
             const int right = std::min(item.clipRight - 1, item.x + item.width);
@@ -1239,10 +1236,8 @@ void TrackView::BeginBatchLayers(size_t first)
                     if (item.buildHanded) {
                         g_buildDone[builds].store(0, std::memory_order_relaxed);
                         g_buildOrder[g_queue.active++] = uint32_t(builds);
-                        if (!g_queue.started && TrackViewWorkers::Helpers() > 0) {
-                            g_queue.job = [](int) { TakeRebuilds(); };
-                            g_queue.started = TrackViewWorkers::Start(TrackViewWorkers::Helpers(), g_queue.job);
-                        }
+                        if (!g_queue.started && TrackViewWorkers::Helpers() > 0)
+                            g_queue.started = TrackViewWorkers::Start(TrackViewWorkers::Helpers(), g_takeRebuilds);
                         if (g_queue.active % 4 == 0)
                             g_queue.HandOver();
                     }
