@@ -785,10 +785,20 @@ void TakeRebuilds()
 // The helpers' job while the walk goes on.
 const std::function<void(int)> g_takeRebuilds = [](int) { TakeRebuilds(); };
 
+// The helpers take the layers with the colours the UI thread made for the shades of the view's
+// zoom in each hue's bucket; a layer of another shade leaves its item for the UI thread.
+std::atomic<bool> g_layersLeft { false };
+struct Layers {
+    int32_t offsets[3] = {};
+    int count = 0;
+};
+Layers g_viewLayers; // the shades of the layers at the view's zoom
+
 // Each layer's path is read into its outline once and kept with the brush's path: the outline
 // is made here, read on a helper thread when its path was rebuilt. The brush gives its layers
-// once its build, if any, is run.
-void TakeLayers(BatchItem& item, int titleHeight)
+// once its build, if any, is run. On a helper (helper set), only after the build ran there: the
+// brush's own members and the build are all its EndLayers touches.
+void TakeLayers(BatchItem& item, int titleHeight, bool helper = false)
 {
     item.layersTaken = true;
     if (item.brush)
@@ -805,15 +815,26 @@ void TakeLayers(BatchItem& item, int titleHeight)
             item.kept[i] = static_cast<LayerOutline*>(data->get());
             outline = &item.kept[i]->outline;
         }
-        item.graphs[i] = { path, item.x + 1 + item.layers.shift, double(item.top + titleHeight),
-            BrushPixel(item.ownHue, item.layers.offsets[i]), outline };
+        uint32_t pixel = 0;
+        if (!helper)
+            pixel = BrushPixel(item.ownHue, item.layers.offsets[i]);
+        else if (i < g_viewLayers.count && item.layers.offsets[i] == g_viewLayers.offsets[i])
+            pixel = BucketOf(item.ownHue).brushPixels[item.layers.offsets[i]];
+        else {
+            item.layersTaken = false;
+            g_layersLeft.store(true, std::memory_order_relaxed);
+            return;
+        }
+        item.graphs[i] = { path, item.x + 1 + item.layers.shift, double(item.top + titleHeight), pixel, outline };
     }
 }
 
-// The brushes take their outlines in the batch's order; a failed build's item is left.
-void TakeAllLayers(int titleHeight)
+// The brushes take their outlines in the batch's order; a failed build's item is left. On a
+// helper, items first..last only.
+void TakeAllLayers(int titleHeight, bool helper = false, size_t first = 0, size_t last = SIZE_MAX)
 {
-    for (BatchItem& item : g_batch) {
+    for (size_t at = first; at < std::min(last, g_batch.size()); ++at) {
+        BatchItem& item = g_batch[at];
         if (item.layersTaken)
             continue;
         if (item.buildHanded && g_queue.started) {
@@ -821,7 +842,7 @@ void TakeAllLayers(int titleHeight)
             if (g_buildDone[item.buildIndex].load(std::memory_order_acquire) != 1)
                 continue;
         }
-        TakeLayers(item, titleHeight);
+        TakeLayers(item, titleHeight, helper);
     }
 }
 
@@ -1292,6 +1313,10 @@ void TrackView::DrawBatchTitles(wxGraphicsContext* gc)
 {
     const wxGraphicsFont* font = nullptr;
     for (const BatchItem& item : g_batch) {
+        // A title with less room than the ellipsis draws nothing and needs no font (the width is
+        // measured with the first title's).
+        if (m_ellipsisWidth >= 0 && item.width - 6 - s_metrics.margin < m_ellipsisWidth)
+            continue;
         const wxGraphicsFont& itemFont = RegionFont(item.hue, 8);
         if (&itemFont != font) {
             gc->SetFont(itemFont);
@@ -1472,7 +1497,19 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     // The pixel passes run on the helper threads, a band of rows each: they read what is taken
     // here, on this thread, from the style caches and the cap masks.
     g_capMasks.Trim();
+    g_viewLayers.count = m_waveforms ? WaveBrush::LayerOffsets(GetZoom(), g_viewLayers.offsets) : 0;
+    g_layersLeft.store(false, std::memory_order_relaxed);
+    uint32_t bucketsMade = 0; // the buckets with the layers' colours made
+    static_assert(kBuckets <= 32);
+    for (int i = 0; i < g_viewLayers.count; ++i)
+        if (g_viewLayers.offsets[i] < 0 || g_viewLayers.offsets[i] >= kStyles)
+            g_viewLayers.count = 0; // none the helpers can read: the UI thread takes them all
     for (BatchItem& item : g_batch) {
+        if (const uint32_t bucket = 1u << (DrawnHue(item.ownHue) / 20); !(bucketsMade & bucket)) {
+            bucketsMade |= bucket;
+            for (int i = 0; i < g_viewLayers.count; ++i)
+                BrushPixel(item.ownHue, g_viewLayers.offsets[i]);
+        }
         item.bodyPixel = BrushPixel(item.hue, 6);
         item.titlePixel = BrushPixel(item.hue, 4);
         item.gainPixel = PenPixel(item.hue, 0);
@@ -1524,28 +1561,46 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     } else {
         // What Draw gave to draw beside the batch (the header column, clipped to its own pixels),
         // when the walk of the tracks did not draw it beside the rebuilds, this thread draws
-        // once the brushes took their layers, while the helpers still draw bodies.
+        // first, while the helpers draw bodies.
         const std::function<void()> beside = std::move(m_besideBatch);
         m_besideBatch = nullptr;
-        // The jobs: the bodies, then the parts of the gain lines.
+        // The brushes take their layers in runs of items, on the helpers once the bodies are
+        // handed out and on this thread until they are drawn.
+        constexpr size_t kTakeRun = 32;
+        SharedCount takeNext;
+        const auto takeRuns = [&](bool untilBodies) {
+            while (!untilBodies || bodiesDone.value.load(std::memory_order_acquire) < size_t(bandCount)) {
+                const size_t first = takeNext.value.fetch_add(kTakeRun, std::memory_order_relaxed);
+                if (first >= g_batch.size())
+                    return;
+                TakeAllLayers(titleHeight, true, first, first + kTakeRun);
+            }
+        };
+        // The jobs: the bodies, a taking of layers per thread, then the parts of the gain lines.
+        const int takeJobs = threads;
         TrackViewWorkers::Run(
-            bandCount + int(gainParts),
+            bandCount + takeJobs + int(gainParts),
             [&](int job) {
                 if (job < bandCount)
                     drawBodies(job);
+                else if (job < bandCount + takeJobs)
+                    takeRuns(false);
                 else
-                    gainPart(size_t(job - bandCount));
+                    gainPart(size_t(job - bandCount - takeJobs));
             },
             [&] {
-                TakeAllLayers(titleHeight);
                 if (beside)
                     beside();
+                takeRuns(true);
                 // The titles over the title bars once every body is drawn.
                 while (bodiesDone.value.load(std::memory_order_acquire) < size_t(bandCount))
                     std::this_thread::yield();
                 inner.Close();
                 DrawBatchTitles(gc);
             });
+        // The items whose layers are of shades the colours were not taken for.
+        if (g_layersLeft.load(std::memory_order_relaxed))
+            TakeAllLayers(titleHeight);
     }
 
     // The waveform layers and gain lines of every region, and the outline of each region whose

@@ -156,6 +156,8 @@ struct WaveBrush::Outlines {
     GridPath paths[3]; // peak, average, lower
     std::unique_ptr<LayerData> data[3];
     std::unique_ptr<wxGraphicsPath> drawn[3];
+    // The drawn path is of outlines rebuilt since: let go on the UI thread, at the next Draw.
+    bool drawnStale[3] = {};
 };
 
 WaveBrush::WaveBrush(Region* region, WaveBrushView* view) : Element(GetWaveBrushType()), m_region(region), m_view(view) { }
@@ -175,6 +177,10 @@ const wxGraphicsPath& WaveBrush::PathOf(wxGraphicsContext* gc, const void* nativ
     while (slot < 2 && native != m_outlines->paths[slot].Get())
         ++slot;
     std::unique_ptr<wxGraphicsPath>& drawn = m_outlines->drawn[slot];
+    if (m_outlines->drawnStale[slot]) {
+        drawn.reset();
+        m_outlines->drawnStale[slot] = false;
+    }
     if (!drawn) {
         drawn = std::make_unique<wxGraphicsPath>(gc->CreatePath());
         const cairo_path_t* path = m_outlines->paths[slot].Get();
@@ -330,6 +336,33 @@ void WaveBrush::RunBuild(Build& build) { build.Run(); }
 
 bool WaveBrush::NeedsRun(const Build& build) { return build.active && !build.traced; }
 
+// The peak, average and lower outlines (slots 0, 1 and 2) a draw at the zoom fills.
+int WaveBrush::LayerSlots(double zoom, int (&slots)[3], int32_t (&offsets)[3])
+{
+    int count = 0;
+    auto add = [&](int slot, int32_t offset) {
+        slots[count] = slot;
+        offsets[count++] = offset;
+    };
+    if (zoom >= 2.0) {
+        add(0, 12);
+        add(2, 6);
+    } else if (!WaveformsPeakOnly()) {
+        add(0, 10);
+        add(1, 12);
+        add(2, 14);
+    } else {
+        add(0, 14);
+    }
+    return count;
+}
+
+int WaveBrush::LayerOffsets(double zoom, int32_t (&offsets)[3])
+{
+    int slots[3];
+    return LayerSlots(zoom, slots, offsets);
+}
+
 bool WaveBrush::GetLayers(wxGraphicsContext*, const Rect& rect, WaveTransform* transform, double gain, Layers& layers)
 {
     // Kept between calls (UI thread only), so that the traced paths reuse the storage of the
@@ -397,7 +430,7 @@ void WaveBrush::EndLayers(Build& build, Layers& layers)
             m_outlines->paths[i].Swap(build.paths[i]);
             if (m_outlines->data[i])
                 m_outlines->data[i]->stale = true;
-            m_outlines->drawn[i].reset();
+            m_outlines->drawnStale[i] = true;
         }
         ++m_builds;
         build.Drop();
@@ -406,20 +439,11 @@ void WaveBrush::EndLayers(Build& build, Layers& layers)
     if (m_cachedStart >= 0 && m_cachedStart != build.offset)
         layers.shift = -double(Trunc(double(build.offset - m_cachedStart) * m_cachedScale));
     if (m_outlines) {
-        auto add = [&](int slot, int32_t offset) {
-            layers.natives[layers.count] = m_outlines->paths[slot].Get();
-            layers.data[layers.count] = &m_outlines->data[slot];
-            layers.offsets[layers.count++] = offset;
-        };
-        if (build.zoom >= 2.0) {
-            add(0, 12);
-            add(2, 6);
-        } else if (!WaveformsPeakOnly()) {
-            add(0, 10);
-            add(1, 12);
-            add(2, 14);
-        } else {
-            add(0, 14);
+        int slots[3];
+        layers.count = LayerSlots(build.zoom, slots, layers.offsets);
+        for (int i = 0; i < layers.count; ++i) {
+            layers.natives[i] = m_outlines->paths[slots[i]].Get();
+            layers.data[i] = &m_outlines->data[slots[i]];
         }
     }
 }

@@ -79,10 +79,12 @@ public:
     // takes on the UI thread what a rebuild reads of the brush and the view; RunBuild asks the
     // cache for the peaks, folds them and traces the outlines on any thread, touching only the
     // build, its peak records and the cache (under its locks) and reading the region, which
-    // nothing changes meanwhile; EndLayers, on the UI thread, hands the outlines to the brush
-    // (running the build first if it has not run), or marks it pending when the cache had no
-    // peaks, and gives the layers. A build is reused brush after brush; one build per brush at
-    // a time.
+    // nothing changes meanwhile; EndLayers hands the outlines to the brush (running the build
+    // first if it has not run), or marks it pending when the cache had no peaks, and gives the
+    // layers: on the UI thread, or on any thread once the build ran while nothing else touches
+    // the brush (it touches only the brush's own members and the build; the context paths Draw
+    // made for the former outlines are let go by the next Draw). A build is reused brush after
+    // brush; one build per brush at a time.
     class Build;
     struct BuildDeleter {
         void operator()(Build* build) const;
@@ -94,6 +96,8 @@ public:
     // Whether RunBuild has work: the outlines are rebuilt and the build has not run yet.
     static bool NeedsRun(const Build& build);
     void EndLayers(Build& build, Layers& layers);
+    // The shade offsets of the layers a draw at the zoom gives, bottom layer first; the count.
+    static int LayerOffsets(double zoom, int32_t (&offsets)[3]);
     // Drops the outlines and the pending state: the next draw rebuilds.
     void Reset();
 
@@ -116,6 +120,8 @@ private:
     struct Outlines;
     // The rebuild's first step, on the UI thread: its state and the stretch to ask peaks for.
     void BeginBuild(const Rect& rect, WaveTransform* transform, double s, Build& build);
+    // The layers a draw at the zoom gives: the outlines' slots, their offsets, the count.
+    static int LayerSlots(double zoom, int (&slots)[3], int32_t (&offsets)[3]);
     // The outline of a layer as a path of the context, made on first use.
     const wxGraphicsPath& PathOf(wxGraphicsContext* gc, const void* native);
 

@@ -332,3 +332,43 @@ TEST_F(WaveBrushRenderTest, LayersBuiltInStepsOnOtherThreadsMatchGetLayers)
     EXPECT_EQ(stepped[0]->GetBuildCount(), 1u);
     EXPECT_GT(again.count, 0);
 }
+
+TEST_F(WaveBrushRenderTest, OutlinesTakenOnTheBuildsThreadAreTheOnesTheNextDrawFills)
+{
+    FakeView view(0.5);
+    WaveBrush brush(m_region.get(), &view);
+    for (int tries = 0; tries < 500 && !brush.HasOutlines(); ++tries) {
+        brush.Reset();
+        Draw(brush, { 0, 0, 400, 100 }, 0);
+        if (!brush.HasOutlines())
+            wxMilliSleep(10);
+    }
+    ASSERT_TRUE(brush.HasOutlines());
+    const wxImage before = Draw(brush, { 0, 0, 400, 100 }, 0);
+
+    // Rebuilt 12 dB lower, run and handed to the brush on another thread.
+    WaveBrush::BuildPtr build = WaveBrush::MakeBuild();
+    ASSERT_TRUE(brush.BeginLayers({ 0, 0, 400, 100 }, nullptr, -12, *build));
+    ASSERT_TRUE(WaveBrush::NeedsRun(*build));
+    WaveBrush::Layers layers;
+    std::thread runner([&] {
+        WaveBrush::RunBuild(*build);
+        brush.EndLayers(*build, layers);
+    });
+    runner.join();
+    EXPECT_EQ(brush.GetBuildCount(), 2u);
+    EXPECT_GT(layers.count, 0);
+
+    WaveBrush fresh(m_region.get(), &view);
+    const wxImage expected = Draw(fresh, { 0, 0, 400, 100 }, -12);
+    const wxImage after = Draw(brush, { 0, 0, 400, 100 }, -12);
+    EXPECT_EQ(brush.GetBuildCount(), 2u); // drawn from the outlines taken, not rebuilt
+    ASSERT_TRUE(fresh.HasOutlines());
+    bool changed = false;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 400; ++x) {
+            ASSERT_EQ(Pixel(after, x, y), Pixel(expected, x, y)) << x << "," << y;
+            changed = changed || Pixel(after, x, y) != Pixel(before, x, y);
+        }
+    EXPECT_TRUE(changed);
+}
