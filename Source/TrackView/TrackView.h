@@ -976,7 +976,8 @@ private:
     // nothing, when the context's target cannot be written so.
     bool DrawRegionBatchPixels(wxGraphicsContext* gc);
     // The batch's titles and clip-gain labels.
-    void DrawBatchTitles(wxGraphicsContext* gc);
+    // The titles of the batch's items first..last (last exclusive).
+    void DrawBatchTitles(wxGraphicsContext* gc, size_t first = 0, size_t last = SIZE_MAX);
     void DrawBatchLabels(wxGraphicsContext* gc);
     // The region's cached title runs of its transcript, laid out again when their keys changed.
     N::Collection* TitleRuns(wxGraphicsContext* gc, Region* region, N::Collection* items, int left, int right);

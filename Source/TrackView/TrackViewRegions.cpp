@@ -1309,10 +1309,11 @@ void TrackView::EndRegionWalk(bool walked)
     TrackViewWorkers::Finish();
 }
 
-void TrackView::DrawBatchTitles(wxGraphicsContext* gc)
+void TrackView::DrawBatchTitles(wxGraphicsContext* gc, size_t first, size_t last)
 {
     const wxGraphicsFont* font = nullptr;
-    for (const BatchItem& item : g_batch) {
+    for (size_t at = first; at < std::min(last, g_batch.size()); ++at) {
+        const BatchItem& item = g_batch[at];
         // A title with less room than the ellipsis draws nothing and needs no font (the width is
         // measured with the first title's).
         if (m_ellipsisWidth >= 0 && item.width - 6 - s_metrics.margin < m_ellipsisWidth)
@@ -1532,12 +1533,19 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     };
     SharedCount bodiesDone;
     const int bandCount = int(bands.size());
+    // Per band: set once its bodies are drawn, however the band ends.
+    std::vector<std::atomic<uint8_t>> bandDrawn(bands.size());
     const auto drawBodies = [&](int band) {
-        // Counted however the band ends: the titles wait for every band.
+        // Counted however the band ends: the titles wait for the band.
         struct Counted {
             std::atomic<size_t>& done;
-            ~Counted() { done.fetch_add(1, std::memory_order_release); }
-        } counted { bodiesDone.value };
+            std::atomic<uint8_t>& drawn;
+            ~Counted()
+            {
+                drawn.store(1, std::memory_order_release);
+                done.fetch_add(1, std::memory_order_release);
+            }
+        } counted { bodiesDone.value, bandDrawn[size_t(band)] };
         // Bodies below the title bars, title bars.
         PixelTarget pixels = inner;
         for (size_t i = bands[size_t(band)].first; i < bands[size_t(band)].last; ++i) {
@@ -1565,16 +1573,15 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         const std::function<void()> beside = std::move(m_besideBatch);
         m_besideBatch = nullptr;
         // The brushes take their layers in runs of items, on the helpers once the bodies are
-        // handed out and on this thread until they are drawn.
+        // handed out and on this thread while it waits for bodies; false when none is left.
         constexpr size_t kTakeRun = 32;
         SharedCount takeNext;
-        const auto takeRuns = [&](bool untilBodies) {
-            while (!untilBodies || bodiesDone.value.load(std::memory_order_acquire) < size_t(bandCount)) {
-                const size_t first = takeNext.value.fetch_add(kTakeRun, std::memory_order_relaxed);
-                if (first >= g_batch.size())
-                    return;
-                TakeAllLayers(titleHeight, true, first, first + kTakeRun);
-            }
+        const auto takeRun = [&] {
+            const size_t first = takeNext.value.fetch_add(kTakeRun, std::memory_order_relaxed);
+            if (first >= g_batch.size())
+                return false;
+            TakeAllLayers(titleHeight, true, first, first + kTakeRun);
+            return true;
         };
         // The jobs: the bodies, a taking of layers per thread, then the parts of the gain lines.
         const int takeJobs = threads;
@@ -1584,20 +1591,29 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
                 if (job < bandCount)
                     drawBodies(job);
                 else if (job < bandCount + takeJobs)
-                    takeRuns(false);
+                    while (takeRun()) { }
                 else
                     gainPart(size_t(job - bandCount - takeJobs));
             },
             [&] {
                 if (beside)
                     beside();
-                takeRuns(true);
-                // The titles over the title bars once every body is drawn.
-                while (bodiesDone.value.load(std::memory_order_acquire) < size_t(bandCount))
-                    std::this_thread::yield();
-                inner.Close();
-                DrawBatchTitles(gc);
+                // The titles over the title bars, band by band as the bands' bodies are drawn
+                // (a title stays within its body's rows, which only its band's job writes).
+                bool taking = true;
+                for (size_t band = 0; band < bands.size(); ++band) {
+                    while (!bandDrawn[band].load(std::memory_order_acquire))
+                        if (!(taking = taking && takeRun()))
+                            std::this_thread::yield();
+                    // What the helpers wrote is marked for Cairo through a copy: the jobs
+                    // still starting take their target from inner.
+                    PixelTarget drawn = inner;
+                    drawn.Close();
+                    DrawBatchTitles(gc, bands[band].first, bands[band].last);
+                }
             });
+        // Every band is drawn: Cairo draws next, then the pixels are taken again.
+        inner.Close();
         // The items whose layers are of shades the colours were not taken for.
         if (g_layersLeft.load(std::memory_order_relaxed))
             TakeAllLayers(titleHeight);

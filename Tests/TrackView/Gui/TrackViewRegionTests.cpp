@@ -522,3 +522,35 @@ TEST_F(TrackViewRegions, RedrawsKeepTheWaveformPixelsOfAFreshDrawWhenTheBodyBene
     EXPECT_TRUE(same(first, DrawView()));
     EXPECT_TRUE(same(first, DrawView()));
 }
+
+TEST_F(TrackViewRegions, TitlesShowOverTheTitleBarsOfEveryTrack)
+{
+    // Batched regions on several tracks, whose titles are drawn band by band as the bands'
+    // bodies are filled: every track's titles show over their bars.
+    std::vector<Region*> regions;
+    for (int t = 0; t < 4; ++t) {
+        AddTrack(("T" + std::to_string(t)).c_str());
+        for (int k = 0; k < 3; ++k) {
+            Region* region = AddRegion(t, 2000 + k * 14000, 12000);
+            region->SetName(UString(wxString::Format("Interview part %d", k)));
+            regions.push_back(region);
+        }
+    }
+    CreateView(wxSize(1000, 500));
+    NoGrid();
+    const wxImage image = DrawView();
+    const wxColour bar = TrackView::RegionColour(220, 4);
+    for (const Region* region : regions) {
+        SCOPED_TRACE(region->GetName().c_str());
+        const int top = view->GetTrackY(region->GetTrack()) + 4;
+        const int left = view->TimeToX(region->GetStart()) + 8, right = view->TimeToX(int(region->GetEnd())) - 8;
+        ASSERT_GT(right, left + 40);
+        // The bar's own colour below the corners, and the title's pixels within it.
+        EXPECT_EQ(Text(At(image, right, top + 14)), Text(bar));
+        int text = 0;
+        for (int y = top + 2; y < top + 16; ++y)
+            for (int x = left; x < right; ++x)
+                text += Text(At(image, x, y)) != Text(bar);
+        EXPECT_GT(text, 20);
+    }
+}
