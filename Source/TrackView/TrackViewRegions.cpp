@@ -788,11 +788,11 @@ const std::function<void(int)> g_takeRebuilds = [](int) { TakeRebuilds(); };
 // The helpers take the layers with the colours the UI thread made for the shades of the view's
 // zoom in each hue's bucket; a layer of another shade leaves its item for the UI thread.
 std::atomic<bool> g_layersLeft { false };
-struct Layers {
+struct LayerShades {
     int32_t offsets[3] = {};
     int count = 0;
 };
-Layers g_viewLayers; // the shades of the layers at the view's zoom
+LayerShades g_viewLayers; // the shades of the layers at the view's zoom
 
 // Each layer's path is read into its outline once and kept with the brush's path: the outline
 // is made here, read on a helper thread when its path was rebuilt. The brush gives its layers
