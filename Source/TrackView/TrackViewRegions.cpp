@@ -796,8 +796,9 @@ LayerShades g_viewLayers; // the shades of the layers at the view's zoom
 
 // Each layer's path is read into its outline once and kept with the brush's path: the outline
 // is made here, read on a helper thread when its path was rebuilt. The brush gives its layers
-// once its build, if any, is run. On a helper (helper set), only after the build ran there: the
-// brush's own members and the build are all its EndLayers touches.
+// once its build, if any, is run. On a helper (helper set), only once the build ran (the walk's
+// end joined the threads that ran it): the brush's own members and the build are all its
+// EndLayers touches.
 void TakeLayers(BatchItem& item, int titleHeight, bool helper = false)
 {
     item.layersTaken = true;
