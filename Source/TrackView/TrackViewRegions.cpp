@@ -98,11 +98,14 @@ struct ShortNames {
 };
 ShortNames g_shortNames;
 
+// The bucket of a hue's styles.
+int BucketIndex(int hue) { return DrawnHue(hue) / 20; }
+
 Bucket& BucketOf(int hue)
 {
     if (!g_buckets)
         g_buckets = new Bucket[kBuckets];
-    return g_buckets[DrawnHue(hue) / 20];
+    return g_buckets[BucketIndex(hue)];
 }
 
 wxGraphicsRenderer* Renderer() { return wxGraphicsRenderer::GetDefaultRenderer(); }
@@ -1507,7 +1510,7 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         if (g_viewLayers.offsets[i] < 0 || g_viewLayers.offsets[i] >= kStyles)
             g_viewLayers.count = 0; // none the helpers can read: the UI thread takes them all
     for (BatchItem& item : g_batch) {
-        if (const uint32_t bucket = 1u << (DrawnHue(item.ownHue) / 20); !(bucketsMade & bucket)) {
+        if (const uint32_t bucket = 1u << BucketIndex(item.ownHue); !(bucketsMade & bucket)) {
             bucketsMade |= bucket;
             for (int i = 0; i < g_viewLayers.count; ++i)
                 BrushPixel(item.ownHue, g_viewLayers.offsets[i]);
@@ -1532,21 +1535,14 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         GatherGainLines(g_gainStores[part], zoom, g_batch.size() * part / gainParts,
             g_batch.size() * (part + 1) / gainParts);
     };
-    SharedCount bodiesDone;
     const int bandCount = int(bands.size());
-    // Per band: set once its bodies are drawn, however the band ends.
+    // Per band: set once its bodies are drawn, however the band ends; its titles wait for it.
     std::vector<std::atomic<uint8_t>> bandDrawn(bands.size());
     const auto drawBodies = [&](int band) {
-        // Counted however the band ends: the titles wait for the band.
-        struct Counted {
-            std::atomic<size_t>& done;
+        struct Drawn {
             std::atomic<uint8_t>& drawn;
-            ~Counted()
-            {
-                drawn.store(1, std::memory_order_release);
-                done.fetch_add(1, std::memory_order_release);
-            }
-        } counted { bodiesDone.value, bandDrawn[size_t(band)] };
+            ~Drawn() { drawn.store(1, std::memory_order_release); }
+        } drawn { bandDrawn[size_t(band)] };
         // Bodies below the title bars, title bars.
         PixelTarget pixels = inner;
         for (size_t i = bands[size_t(band)].first; i < bands[size_t(band)].last; ++i) {

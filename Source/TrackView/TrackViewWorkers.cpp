@@ -45,16 +45,7 @@ public:
                 std::rethrow_exception(sideError);
             return;
         }
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_job = &job;
-            m_count = count;
-            m_next.store(0, std::memory_order_relaxed);
-            m_busy = int(m_threads.size());
-            m_error = nullptr;
-            ++m_generation;
-        }
-        m_start.notify_all();
+        Hand(count, job);
         const std::exception_ptr sideError = RunSide(side);
         Join(sideError);
     }
@@ -63,17 +54,8 @@ public:
     {
         if (count <= 0 || m_threads.empty() || m_started)
             return false;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_job = &job;
-            m_count = count;
-            m_next.store(0, std::memory_order_relaxed);
-            m_busy = int(m_threads.size());
-            m_error = nullptr;
-            ++m_generation;
-        }
         m_started = true;
-        m_start.notify_all();
+        Hand(count, job);
         return true;
     }
 
@@ -99,6 +81,21 @@ private:
             }
         }
         return nullptr;
+    }
+
+    // Gives the jobs to the helpers and wakes them.
+    void Hand(int count, const std::function<void(int)>& job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_job = &job;
+            m_count = count;
+            m_next.store(0, std::memory_order_relaxed);
+            m_busy = int(m_threads.size());
+            m_error = nullptr;
+            ++m_generation;
+        }
+        m_start.notify_all();
     }
 
     // Takes the jobs left, waits for the helpers and rethrows what the side or a job threw.
