@@ -2,15 +2,46 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace TrackViewWorkers {
 namespace {
+
+// A redraw hands out jobs several times a few tenths of a millisecond apart, and waking a
+// sleeping thread takes about as long on a busy machine: a helper that ends its jobs, and the
+// caller waiting for them, watch for the next change this long before they sleep.
+constexpr auto kWatch = std::chrono::microseconds(600);
+
+inline void Pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Watches until done() holds or the watch ends; true when it holds.
+template <typename Done> bool Watch(Done done)
+{
+    const auto until = std::chrono::steady_clock::now() + kWatch;
+    for (unsigned spins = 1;; ++spins) {
+        if (done())
+            return true;
+        Pause();
+        if (spins % 64 == 0 && std::chrono::steady_clock::now() >= until)
+            return false;
+    }
+}
 
 // Helpers wait for the next generation, take job indices until none is left, and report idle.
 class Pool {
@@ -27,7 +58,7 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
+            m_stop.store(true, std::memory_order_relaxed);
         }
         m_start.notify_all();
         for (std::thread& thread : m_threads)
@@ -91,9 +122,10 @@ private:
             m_job = &job;
             m_count = count;
             m_next.store(0, std::memory_order_relaxed);
-            m_busy = int(m_threads.size());
+            m_busy.store(int(m_threads.size()), std::memory_order_relaxed);
             m_error = nullptr;
-            ++m_generation;
+            // Last: a helper that sees the new generation without the lock reads the rest.
+            m_generation.fetch_add(1, std::memory_order_release);
         }
         m_start.notify_all();
     }
@@ -102,8 +134,10 @@ private:
     void Join(const std::exception_ptr& sideError)
     {
         Work();
+        const auto idle = [this] { return m_busy.load(std::memory_order_acquire) == 0; };
+        Watch(idle);
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_done.wait(lock, [this] { return m_busy == 0; });
+        m_done.wait(lock, idle);
         m_job = nullptr;
         if (sideError) {
             m_error = nullptr;
@@ -131,29 +165,34 @@ private:
     {
         uint64_t seen = 0;
         for (;;) {
-            {
+            const auto next = [&] {
+                return m_stop.load(std::memory_order_relaxed) || m_generation.load(std::memory_order_acquire) != seen;
+            };
+            if (!Watch(next)) {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                m_start.wait(lock, [&] { return m_stop || m_generation != seen; });
-                if (m_stop)
-                    return;
-                seen = m_generation;
+                m_start.wait(lock, next);
             }
+            if (m_stop.load(std::memory_order_relaxed))
+                return;
+            seen = m_generation.load(std::memory_order_acquire);
             Work();
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (--m_busy == 0)
+            if (m_busy.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                // Under the lock: the caller either sees the count or is waiting when told.
+                std::lock_guard<std::mutex> lock(m_mutex);
                 m_done.notify_one();
+            }
         }
     }
 
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_start, m_done;
-    uint64_t m_generation = 0;
-    bool m_stop = false;
+    std::atomic<uint64_t> m_generation { 0 };
+    std::atomic<bool> m_stop { false };
     const std::function<void(int)>* m_job = nullptr;
     int m_count = 0;
     std::atomic<int> m_next { 0 };
-    int m_busy = 0;
+    std::atomic<int> m_busy { 0 };
     std::exception_ptr m_error;
     bool m_started = false; // Start ran, Finish not yet (UI thread only)
 };
