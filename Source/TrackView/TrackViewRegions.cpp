@@ -559,7 +559,8 @@ bool FillGraphsKept(PixelTarget& target, const PixelTarget::Graph* graphs, Layer
     double left = HUGE_VAL, right = -HUGE_VAL, top = HUGE_VAL, bottom = -HUGE_VAL;
     for (int i = 0; usable && i < count; ++i) {
         const LayerOutline* layer = kept[i];
-        if (!layer || !layer->outline.ok || graphs[i].outline != &layer->outline) {
+        // The graph's outline first: a graph filled from its path reads nothing of the layer.
+        if (!layer || graphs[i].outline != &layer->outline || !layer->outline.ok) {
             usable = false;
             break;
         }
@@ -680,7 +681,22 @@ void GatherGainLines(GainStore& store, double zoom, size_t first, size_t last)
     store.curves.clear();
     TrackView::GainScaleKey scale;
     const auto gainToY = [&](int height, double gain) { return TrackView::GainToY(scale, height, gain); };
+    // A region, its envelope, the envelope's list and its points lie apart in memory and are
+    // read one after the other: each link is asked for a few items before it is read, the
+    // next link one item later, once the one before has arrived.
+    const auto envelopeAhead = [&](size_t k) -> const Region::FadeList* {
+        return k < last ? g_batch[k].region->GetEnvelope() : nullptr;
+    };
     for (size_t i = first; i < last; ++i) {
+        if (i + 4 < last)
+            PrefetchRegion(g_batch[i + 4].region);
+        if (const Region::FadeList* envelope = envelopeAhead(i + 3))
+            __builtin_prefetch(envelope);
+        if (const Region::FadeList* envelope = envelopeAhead(i + 2); envelope && !envelope->empty())
+            __builtin_prefetch(envelope->data());
+        if (const Region::FadeList* envelope = envelopeAhead(i + 1))
+            for (size_t k = 0; k < std::min<size_t>(envelope->size(), 4); ++k)
+                __builtin_prefetch((*envelope)[k].get());
         BatchItem& item = g_batch[i];
         item.gainFirst = uint32_t(store.points.size());
         item.curveFirst = uint32_t(store.curves.size());
@@ -1775,13 +1791,21 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
         PixelTarget in = inner, out = outer;
         for (size_t at = bands[size_t(band)].first; at < bands[size_t(band)].last; ++at) {
             BatchItem& item = g_batch[at];
-            // A rebuilt path is read again into the storage of the last one.
+            // A path this draw rebuilt is filled straight from the path, which the fill reads
+            // into storage of this thread's own that stays in the cache: the next draw may well
+            // rebuild it again, and writing the kept storage, which lies apart in memory, costs
+            // about as much as the fill. A path an earlier draw rebuilt is read into the kept
+            // storage of the last one, which the tile of the fill needs.
+            PixelTarget::Graph graphs[3];
+            std::copy_n(item.graphs, 3, graphs);
             for (int i = 0; i < item.layers.count; ++i)
-                if (LayerOutline* kept = item.kept[i]; kept && kept->stale) {
-                    kept->Read(static_cast<const cairo_path_t*>(item.graphs[i].path));
+                if (item.buildHanded) {
+                    graphs[i].outline = nullptr; // the kept storage stays stale, unread
+                } else if (LayerOutline* kept = item.kept[i]; kept && kept->stale) {
+                    kept->Read(static_cast<const cairo_path_t*>(graphs[i].path));
                     kept->stale = false;
                 }
-            item.waveDone = item.layers.count == 0 || FillGraphsKept(in, item.graphs, item.kept, item.layers.count);
+            item.waveDone = item.layers.count == 0 || FillGraphsKept(in, graphs, item.kept, item.layers.count);
             if (!item.waveDone)
                 continue;
             strokeGain(in, item);

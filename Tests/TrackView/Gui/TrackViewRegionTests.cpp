@@ -507,6 +507,22 @@ TEST_F(TrackViewRegions, RedrawsKeepTheWaveformPixelsOfAFreshDrawWhenTheBodyBene
     EXPECT_TRUE(same(first, DrawView()));
     EXPECT_TRUE(same(first, DrawView()));
 
+    // A zoom rebuilds the outlines, and its draw fills them without the kept ones, which the
+    // later draws read again, then keep the fill of, then copy it: all give the same pixels,
+    // at the new zoom and back at the former one.
+    for (const bool in : { true, false }) {
+        view->Zoom(in, false, false, 500);
+        const wxImage rebuilt = DrawView();
+        for (Region* region : regions)
+            ASSERT_TRUE(brushOf(region)->HasOutlines() && !brushOf(region)->IsPending());
+        EXPECT_FALSE(same(first, rebuilt) && in);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(same(rebuilt, DrawView())) << (in ? "in, draw " : "out, draw ") << k;
+        if (!in) {
+            EXPECT_TRUE(same(first, rebuilt));
+        }
+    }
+
     // Muted, the body turns grey while the waveform keeps its colours: each draw fills the
     // waveform over the new body, as a draw of freshly built waveforms does.
     regions[1]->SetMuted(true);
