@@ -30,6 +30,7 @@
 #include <wx/graphics.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -1525,20 +1526,52 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     for (int i = 0; i < g_viewLayers.count; ++i)
         if (g_viewLayers.offsets[i] < 0 || g_viewLayers.offsets[i] >= kStyles)
             g_viewLayers.count = 0; // none the helpers can read: the UI thread takes them all
+    // A hue's colours are those of its bucket, and a cap depends on the width alone: each is
+    // looked up once per bucket (each style when an item first asks for it, as the bucket's
+    // styles are made by the first hue that asks) and once per width (the narrower ones).
+    struct BucketColours {
+        uint32_t body = 0, title = 0, gain = 0, outline[2] = {};
+        const wxColour* gainColour = nullptr;
+        bool made = false, grouped = false;
+    };
+    BucketColours colours[kBuckets];
+    constexpr int kCapWidths = 512;
+    std::array<std::pair<const CoverageMask*, const CoverageMask*>, kCapWidths> caps {};
     for (BatchItem& item : g_batch) {
         if (const uint32_t bucket = 1u << BucketIndex(item.ownHue); !(bucketsMade & bucket)) {
             bucketsMade |= bucket;
             for (int i = 0; i < g_viewLayers.count; ++i)
                 BrushPixel(item.ownHue, g_viewLayers.offsets[i]);
         }
-        item.bodyPixel = BrushPixel(item.hue, 6);
-        item.titlePixel = BrushPixel(item.hue, 4);
-        item.gainPixel = PenPixel(item.hue, 0);
-        item.gainColour = &PenColour(item.hue, 0);
-        item.outlinePixel = PenPixel(item.hue, item.grouped ? 1 : 0);
+        BucketColours& colour = colours[BucketIndex(item.hue)];
+        if (!colour.made) {
+            colour.made = true;
+            colour.body = BrushPixel(item.hue, 6);
+            colour.title = BrushPixel(item.hue, 4);
+            colour.gain = PenPixel(item.hue, 0);
+            colour.gainColour = &PenColour(item.hue, 0);
+            colour.outline[0] = PenPixel(item.hue, 0);
+        }
+        if (item.grouped && !colour.grouped) {
+            colour.grouped = true;
+            colour.outline[1] = PenPixel(item.hue, 1);
+        }
+        item.bodyPixel = colour.body;
+        item.titlePixel = colour.title;
+        item.gainPixel = colour.gain;
+        item.gainColour = colour.gainColour;
+        item.outlinePixel = colour.outline[item.grouped ? 1 : 0];
         const double r = radius(item);
-        item.titleCap = &g_capMasks.Get(CapKind::Title, item.width, r);
-        item.outlineCap = &g_capMasks.Get(CapKind::Outline, item.width, r);
+        if (item.width >= 0 && item.width < kCapWidths) {
+            auto& cap = caps[size_t(item.width)];
+            if (!cap.first)
+                cap = { &g_capMasks.Get(CapKind::Title, item.width, r), &g_capMasks.Get(CapKind::Outline, item.width, r) };
+            item.titleCap = cap.first;
+            item.outlineCap = cap.second;
+        } else {
+            item.titleCap = &g_capMasks.Get(CapKind::Title, item.width, r);
+            item.outlineCap = &g_capMasks.Get(CapKind::Outline, item.width, r);
+        }
     }
     const std::vector<ItemBand> bands = BatchBands();
     // The gain lines in parts of the batch, each a job of its own: they read the regions only.
