@@ -1530,7 +1530,7 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     // looked up once per bucket (each style when an item first asks for it, as the bucket's
     // styles are made by the first hue that asks) and once per width (the narrower ones).
     struct BucketColours {
-        uint32_t body = 0, title = 0, gain = 0, outline[2] = {};
+        uint32_t body = 0, title = 0, gain = 0, groupedOutline = 0; // an outline is the gain's pen
         const wxColour* gainColour = nullptr;
         bool made = false, grouped = false;
     };
@@ -1550,17 +1550,16 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
             colour.title = BrushPixel(item.hue, 4);
             colour.gain = PenPixel(item.hue, 0);
             colour.gainColour = &PenColour(item.hue, 0);
-            colour.outline[0] = PenPixel(item.hue, 0);
         }
         if (item.grouped && !colour.grouped) {
             colour.grouped = true;
-            colour.outline[1] = PenPixel(item.hue, 1);
+            colour.groupedOutline = PenPixel(item.hue, 1);
         }
         item.bodyPixel = colour.body;
         item.titlePixel = colour.title;
         item.gainPixel = colour.gain;
         item.gainColour = colour.gainColour;
-        item.outlinePixel = colour.outline[item.grouped ? 1 : 0];
+        item.outlinePixel = item.grouped ? colour.groupedOutline : colour.gain;
         const double r = radius(item);
         if (item.width >= 0 && item.width < kCapWidths) {
             auto& cap = caps[size_t(item.width)];
