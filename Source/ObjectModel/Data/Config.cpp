@@ -1,6 +1,7 @@
 #include "Config.h"
 
 #include "Foundation/Files/FileHelpers.h"
+#include "ObjectModel/Elements/Collection.h"
 
 #include <wx/ffile.h>
 #include <wx/file.h>
@@ -9,11 +10,13 @@
 #include <wx/wfstream.h>
 #include <wx/xml/xml.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace N {
 
@@ -45,6 +48,43 @@ Element* Walk(Config* layer, const UString* names, size_t count)
         if (i == 0 || !names[i].IsEmpty())
             at = Config::FindOrCreateChild(at, names[i], false);
     return at;
+}
+
+// "<type name>:0x<hex digits>" is the text form of an object that has none of its own: its
+// address. Settings written so by an older build hold no value; such a text reads as missing,
+// so that the group or value it stands in for gets its default.
+bool IsAddressText(const Property* value)
+{
+    if (!value || value->GetType() != GetStringType())
+        return false;
+    const UString text = Property::ToString(value);
+    const long marker = text.Find(":0x");
+    if (marker <= 0 || size_t(marker) + 3 >= text.Length())
+        return false;
+    for (size_t i = size_t(marker) + 3; i < text.Length(); ++i)
+        if (!isxdigit(static_cast<unsigned char>(text.GetChar(i))))
+            return false;
+    return true;
+}
+
+void DropAddressTexts(Element* element, int depth = 0)
+{
+    if (!element || depth > 256)
+        return;
+    if (const Element::PropertyMap* map = element->GetPropertyMap()) {
+        std::vector<UString> dropped;
+        for (const auto& entry : *map) {
+            if (IsAddressText(entry.second))
+                dropped.push_back(entry.first);
+            else if (auto* child = dynamic_cast<Element*>(entry.second))
+                DropAddressTexts(child, depth + 1);
+        }
+        for (const UString& name : dropped)
+            element->SetValue(name, GetNull());
+    }
+    if (auto* items = dynamic_cast<Collection*>(element))
+        for (size_t i = 0; i < items->GetCount(); ++i)
+            DropAddressTexts(dynamic_cast<Element*>(items->Item(i)), depth + 1);
 }
 
 // Writes the document to a new file at the path, forced to disk; false on any failure.
@@ -197,6 +237,7 @@ bool Config::Load(const UString& path)
             return false;
     }
     Element::FromXmlNode(document.GetRoot(), this, true);
+    DropAddressTexts(this);
     return true;
 }
 

@@ -352,7 +352,12 @@ uint32_t PropertyType::GetFlags() const
 {
     uint32_t flags = m_flags.load(std::memory_order_relaxed);
     if (flags == 0) {
-        flags = m_base ? (m_base->GetFlags() | kInherited) : kInherited;
+        // The type of types' own flags describe type values (cloned through it, written as
+        // their text form); a class registered with it as base ("Element" and its kinds) takes
+        // none of them, or every element would be written as its address once anything asked
+        // an element type for its flags.
+        const bool inherits = m_base && m_base != BuiltIn::g_typeType;
+        flags = inherits ? (m_base->GetFlags() | kInherited) : kInherited;
         m_flags.store(flags, std::memory_order_relaxed);
     }
     return flags;
