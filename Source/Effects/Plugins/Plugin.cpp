@@ -523,13 +523,25 @@ const UString& Plugin::GetDisplayName()
     return m_displayName;
 }
 
+namespace {
+
+// Classified in the "C" locale: printable ASCII only.
+bool IsPlainIdByte(unsigned char byte) { return byte < 127 && byte >= 32; }
+
+} // namespace
+
 UString Plugin::FormatId(uint32_t id)
 {
+    // Four printable bytes are written as they are, '#' included: that is how such ids were
+    // always stored, and a four-byte text is read back byte for byte. Once any byte needs an
+    // escape, '#' is escaped too, so that every "#" of the text starts an escape of two digits.
+    bool plain = true;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        plain = plain && IsPlainIdByte((id >> shift) & 0xff);
     UString text;
     for (int shift = 24; shift >= 0; shift -= 8) {
         const unsigned char byte = (id >> shift) & 0xff;
-        // Classified in the "C" locale: printable ASCII only.
-        if (byte < 127 && byte >= 32)
+        if (IsPlainIdByte(byte) && (plain || byte != '#'))
             text += char(byte);
         else
             text += UString::Format("#%02x", byte);
@@ -548,24 +560,28 @@ uint32_t Plugin::ParseId(const UString& text)
         return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8)
             | uint32_t(bytes[3]);
     }
+    // Four units, each a byte or "#" with exactly two hexadecimal digits; units missing at the
+    // end count as 0. Anything else (a lone "#", other digits, more than four units) is no id
+    // that FormatId writes, and gives 0, the unknown id, rather than some other plug-in's.
     uint32_t id = 0;
     size_t at = 0;
     for (int unit = 0; unit < 4; ++unit) {
         uint32_t value = 0;
         if (at < length) {
             if (bytes[at] == '#') {
-                ++at;
-                // Every hexadecimal digit that follows belongs to the escape; the unit is the low
-                // byte of the number.
-                for (int digit; at < length && (digit = HexDigitValue(char(bytes[at]))) >= 0; ++at)
-                    value = ((value << 4) | uint32_t(digit)) & 0xff;
+                const int high = at + 1 < length ? HexDigitValue(char(bytes[at + 1])) : -1;
+                const int low = at + 2 < length ? HexDigitValue(char(bytes[at + 2])) : -1;
+                if (high < 0 || low < 0)
+                    return 0;
+                value = uint32_t(high << 4 | low);
+                at += 3;
             } else {
                 value = bytes[at++];
             }
         }
         id = (id << 8) | value;
     }
-    return id;
+    return at == length ? id : 0;
 }
 
 Plugin* Plugin::FromEffect(AudioEffect* effect)

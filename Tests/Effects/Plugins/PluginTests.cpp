@@ -106,6 +106,11 @@ TEST(PluginIds, FormatAndParse)
         { 0x41000142, "A#00#01B" },
         { VstFourCC('q', 's', 'n', 'r'), "qsnr" },
         { 0x7f20ff41, "#7f #ffA" },
+        { 0x00414243, "#00ABC" }, // zero bytes at either end are written too
+        { 0x41424300, "ABC#00" },
+        { 0x41232342, "A##B" }, // four printable bytes stay as they are, '#' included
+        { 0x41230001, "A#23#00#01" }, // beside an escape, '#' is escaped too
+        { 0x80818283, "#80#81#82#83" },
     };
     for (const auto& c : formats)
         EXPECT_STREQ(Plugin::FormatId(c.id).c_str(), c.text) << std::hex << c.id;
@@ -115,17 +120,43 @@ TEST(PluginIds, FormatAndParse)
         uint32_t id;
     } parses[] = {
         { "ABCD", 0x41424344 },
+        { "A##B", 0x41232342 },
         { "ABC", 0x41424300 },
         { "AB", 0 },
         { "", 0 },
-        { "A#00#01C", 0x41001C00 }, // the second escape takes the C as a third digit
-        { "A#00#01", 0x41000100 },
-        { "A#00#01B", 0x41001B00 }, // not the inverse of the format: B is a digit too
-        { "#7f #ffA", 0x7f20fa00 }, // the A is read as a digit of the escape, not as a unit
-        { "ABCDEF", 0x41424344 },
+        { "A#00#01C", 0x41000143 }, // an escape has two digits: the C is the fourth byte
+        { "A#00#01B", 0x41000142 },
+        { "A#00#01", 0x41000100 }, // a missing unit at the end counts as 0
+        { "#7f #ffA", 0x7f20ff41 },
+        { "#7f#ff", 0x7fff0000 },
+        // Not a text FormatId writes: unknown, never another id.
+        { "ABCDEF", 0 },
+        { "A#a5#00#00#00", 0 },
+        { "A##615zzz1C", 0 },
+        { "ABC#0", 0 },
+        { "A#0g#00#00", 0 },
+        { "ABC#", 0x41424323 }, // four bytes are read as they are
+        { "ABC#4", 0 },
+        { "#G0ABC", 0 },
     };
     for (const auto& c : parses)
         EXPECT_EQ(Plugin::ParseId(UString(c.text)), c.id) << c.text;
+}
+
+TEST(PluginIds, EveryIdSurvivesItsTextForm)
+{
+    // Bytes of every class: zero, control, blank, '#', hex digits, letters, the last printable,
+    // DEL and above; each at every position.
+    const uint8_t bytes[] = { 0x00, 0x01, 0x1f, 0x20, '#', '0', '9', 'a', 'f', 'g', 'F', 'z', 0x7e, 0x7f, 0x80, 0xa5, 0xff };
+    for (uint8_t a : bytes)
+        for (uint8_t b : bytes)
+            for (uint8_t c : bytes)
+                for (uint8_t d : bytes) {
+                    const uint32_t id = uint32_t(a) << 24 | uint32_t(b) << 16 | uint32_t(c) << 8 | d;
+                    const UString text = Plugin::FormatId(id);
+                    ASSERT_EQ(Plugin::ParseId(text), id) << text.c_str();
+                    ASSERT_EQ(Plugin::FormatId(Plugin::ParseId(text)), text);
+                }
 }
 
 TEST(PluginNames, DisplayNameAndParameterKeys)
