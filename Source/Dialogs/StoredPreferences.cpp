@@ -6,6 +6,7 @@
 #include "Engine/Transport/CommandCenter.h"
 #include "Engine/Transport/TransportGlobals.h"
 #include "ObjectModel/Data/Config.h"
+#include "Panes/Monitor/ClockView.h"
 #include "TrackView/TrackViewGlobals.h"
 
 namespace {
@@ -37,12 +38,6 @@ float& MeterOffset()
 }
 
 bool& USLoudnessScale()
-{
-    static bool on = false;
-    return on;
-}
-
-bool& ClockDisplayMode()
 {
     static bool on = false;
     return on;

@@ -25,8 +25,8 @@ UString& StationProfileName();
 float& MeterOffset();
 // "US Mode": the loudness meter starts on its ITU scale instead of the EBU one (off).
 bool& USLoudnessScale();
-// The clock pane's display-mode switch at its start ("UK Mode" sets it; off).
-bool& ClockDisplayMode();
+// The clock pane's face switch ("UK Mode" sets it) is ClockDisplayMode of
+// Panes/Monitor/ClockView.h.
 // "Default32bit" of "Audio"/"Defaults" is Default32Bit of AudioFiles/Export/ExportFormats.h.
 
 // Applies the profile of that exact name: its loudness target and correction, its meter offset,

@@ -1,44 +1,71 @@
 #include "Panes/StatusView.h"
 
+#include "Foundation/Drawing/DrawingHelpers.h"
 #include "Foundation/Events/ProgramEvents.h"
+#include "Foundation/Files/Resources.h"
 #include "Foundation/Tasks/TaskManager.h"
 
-#include <wx/gauge.h>
-#include <wx/sizer.h>
-#include <wx/stattext.h>
+#include <wx/dcclient.h>
+#include <wx/settings.h>
 #include <wx/translation.h>
 
-std::atomic<StatusView*> StatusView::s_instance { nullptr };
+namespace {
+
+constexpr unsigned kBusy = 1;
+// The widest text line, in pixels: the bar's width.
+constexpr int kTextWidth = 188;
+
+} // namespace
+
+std::mutex StatusView::s_lock;
+StatusView* StatusView::s_instance = nullptr;
+
+wxBEGIN_EVENT_TABLE(StatusView, wxMiniFrame)
+    EVT_PAINT(StatusView::OnPaint)
+    EVT_ERASE_BACKGROUND(StatusView::OnEraseBackground)
+    EVT_TIMER(StatusView::kFadeTimerId, StatusView::OnFade)
+wxEND_EVENT_TABLE()
 
 StatusView::StatusView(wxWindow* parent)
     : wxMiniFrame(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(200, 40),
           wxFRAME_NO_TASKBAR | wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT)
+    , m_font(Resources::GetFont(12))
     , m_fadeTimer(this, kFadeTimerId)
+    , m_barColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT))
     , m_text(_("Initializing..."))
+    , m_shownText(m_text)
 {
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    m_label = new wxStaticText(this, wxID_ANY, m_text, wxDefaultPosition, wxDefaultSize,
-        wxST_ELLIPSIZE_END | wxST_NO_AUTORESIZE);
-    m_gauge = new wxGauge(this, wxID_ANY, 1000, wxDefaultPosition, wxSize(188, 8));
-    sizer->Add(m_label, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 4);
-    sizer->Add(m_gauge, 0, wxEXPAND | wxALL, 4);
-    SetSizer(sizer);
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    if (m_font.IsOk())
+        SetFont(m_font);
     Bind(StatusProgressEvent, &StatusView::OnProgress, this);
-    Bind(wxEVT_TIMER, &StatusView::OnFade, this, kFadeTimerId);
-    s_instance.store(this, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(s_lock);
+        s_instance = this;
+    }
     GetTaskManagerHooks().SetProgress = &StatusView::SetProgress;
 }
 
 StatusView::~StatusView()
 {
-    s_instance.store(nullptr, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(s_lock);
+        s_instance = nullptr;
+    }
     if (GetTaskManagerHooks().SetProgress == &StatusView::SetProgress)
         GetTaskManagerHooks().SetProgress = nullptr;
 }
 
+StatusView* StatusView::Get()
+{
+    std::lock_guard<std::mutex> lock(s_lock);
+    return s_instance;
+}
+
 void StatusView::SetProgress(const wxString& text, double fraction)
 {
-    StatusView* view = Get();
+    std::lock_guard<std::mutex> lock(s_lock);
+    StatusView* view = s_instance;
     if (!view)
         return;
     if (text.empty() && fraction < 1.0) {
@@ -50,29 +77,31 @@ void StatusView::SetProgress(const wxString& text, double fraction)
     // The text is copied deeply: the event crosses threads.
     event->SetString(wxString(text.wc_str()));
     event->SetInt(int(fraction * 1000.0));
-    if (StatusView* still = Get())
-        still->QueueEvent(event);
-    else
-        delete event;
+    view->QueueEvent(event);
 }
 
 void StatusView::OnProgress(wxCommandEvent& event)
 {
-    Update(event.GetString(), event.GetInt() / 1000.0);
+    ApplyProgress(event.GetString(), event.GetInt() / 1000.0);
 }
 
-void StatusView::Update(const wxString& text, double fraction)
+void StatusView::ApplyProgress(const wxString& text, double fraction)
 {
-    m_busy = true;
+    m_flags |= kBusy;
     if (!IsShown())
         Show();
     if (m_alpha < 255) {
         m_alpha = 255;
-        SetTransparent(255);
+        if (CanSetTransparent())
+            SetTransparent(255);
     }
     if (!text.empty() && text != m_text) {
         m_text = text;
-        m_label->SetLabel(text);
+        wxClientDC dc(this);
+        dc.SetFont(GetFont());
+        m_shownText = EllipsizeToWidth(dc, text, kTextWidth);
+        ++m_textMeasures;
+        Refresh(false);
     }
     if (fraction < 0)
         return;
@@ -80,15 +109,52 @@ void StatusView::Update(const wxString& text, double fraction)
     if (fraction >= shown && fraction < 1.0 && fraction <= shown + 0.02)
         return;
     m_fraction.store(fraction, std::memory_order_relaxed);
-    m_gauge->SetValue(int(std::min(fraction, 1.0) * 1000.0));
+    RefreshRect(m_barRect, false);
+    if (fraction >= 1.0)
+        Refresh(false);
+}
+
+void StatusView::OnEraseBackground(wxEraseEvent&) { }
+
+void StatusView::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    const wxSize client = GetClientSize();
+    const wxBitmap& tile = GetBackgroundTile();
+    if (tile.IsOk() && tile.GetWidth() > 0) {
+        dc.SetClippingRegion(wxRect(client));
+        for (int x = 0; x < client.x; x += tile.GetWidth())
+            dc.DrawBitmap(tile, x, 0);
+        dc.DestroyClippingRegion();
+    } else {
+        // Without the tile nothing else covers the window: its own colour does.
+        dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+        dc.Clear();
+    }
+
+    dc.SetFont(GetFont());
+    dc.SetTextForeground(IsDarkTheme() ? *wxWHITE : *wxBLACK);
+    dc.DrawText(m_shownText, 6, 2);
+
+    dc.SetBrush(wxBrush(wxColour(64, 64, 64)));
+    dc.SetPen(*wxBLACK_PEN);
+    dc.DrawRoundedRectangle(m_barRect, 3);
+
+    const double fraction = m_fraction.load(std::memory_order_relaxed);
+    const int fill = int((m_barRect.width - 2) * fraction);
+    if (fill > 0) {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(m_barColour));
+        dc.DrawRoundedRectangle(m_barRect.x + 1, m_barRect.y + 1, fill, m_barRect.height - 2, 3);
+    }
     if (fraction >= 1.0 && !m_fadeTimer.IsRunning())
         m_fadeTimer.StartOnce(500);
 }
 
 void StatusView::OnFade(wxTimerEvent&)
 {
-    if (m_busy) {
-        m_busy = false;
+    if (m_flags & kBusy) {
+        m_flags &= ~kBusy;
         m_fadeTimer.StartOnce(500);
         return;
     }
@@ -100,6 +166,7 @@ void StatusView::OnFade(wxTimerEvent&)
         Hide();
         return;
     }
-    SetTransparent(wxByte(m_alpha));
+    if (CanSetTransparent())
+        SetTransparent(wxByte(m_alpha));
     m_fadeTimer.StartOnce(200);
 }

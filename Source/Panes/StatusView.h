@@ -1,17 +1,16 @@
 // StatusView: the one status window, a small floating window over the main window's top right
-// that shows a line of status text above a progress bar while background work runs, and fades
+// that draws a line of status text above a progress bar while background work runs, and fades
 // out by itself once the work is done. Work on any thread reports through SetProgress, which
 // queues the status-progress event (text, fraction x 1000) to the window; the task manager's
 // progress goes there too while the window exists.
 #pragma once
 
+#include <wx/font.h>
 #include <wx/minifram.h>
 #include <wx/timer.h>
 
 #include <atomic>
-
-class wxGauge;
-class wxStaticText;
+#include <mutex>
 
 class StatusView : public wxMiniFrame {
 public:
@@ -24,25 +23,39 @@ public:
     // 1.0 or more means finished. A textless step that advances the bar by less than 0.05 is
     // dropped here, before anything is queued.
     static void SetProgress(const wxString& text, double fraction);
-    static StatusView* Get() { return s_instance.load(std::memory_order_acquire); }
+    static StatusView* Get();
 
-    // What the window shows (tests).
+    // What the window holds and draws (tests).
     wxString GetText() const { return m_text; }
+    wxString GetShownText() const { return m_shownText; }
     double GetFraction() const { return m_fraction.load(std::memory_order_relaxed); }
     int GetAlpha() const { return m_alpha; }
+    const wxRect& GetBarRect() const { return m_barRect; }
+    // How often a new text was measured to fit the window.
+    int GetTextMeasures() const { return m_textMeasures; }
 
 private:
+    void OnPaint(wxPaintEvent& event);
+    void OnEraseBackground(wxEraseEvent& event);
     void OnProgress(wxCommandEvent& event);
-    void Update(const wxString& text, double fraction);
+    void ApplyProgress(const wxString& text, double fraction);
     void OnFade(wxTimerEvent& event);
 
-    static std::atomic<StatusView*> s_instance;
+    // The instance pointer and everything a reporting thread does with it are under this lock,
+    // which the destructor takes first: no thread queues to a window being destroyed.
+    static std::mutex s_lock;
+    static StatusView* s_instance;
 
+    wxFont m_font;
     wxTimer m_fadeTimer;
-    wxStaticText* m_label = nullptr;
-    wxGauge* m_gauge = nullptr;
+    wxRect m_barRect { 6, 22, 188, 8 };
+    wxColour m_barColour;
     int m_alpha = 255;
-    bool m_busy = false;
+    unsigned m_flags = 0; // bit 0: busy, set by every update, cleared by the fade timer
     wxString m_text;
+    wxString m_shownText;
     std::atomic<double> m_fraction { 0.0 };
+    int m_textMeasures = 0;
+
+    wxDECLARE_EVENT_TABLE();
 };

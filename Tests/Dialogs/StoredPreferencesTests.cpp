@@ -5,6 +5,7 @@
 #include "Engine/Core/EngineGlobals.h"
 #include "Engine/Transport/TransportGlobals.h"
 #include "ObjectModel/Data/Config.h"
+#include "Panes/Monitor/ClockView.h"
 #include "TrackView/TrackViewGlobals.h"
 
 #include <gtest/gtest.h>
