@@ -31,6 +31,9 @@ int main(int argc, char** argv)
 {
     TestSupport::PrepareProcess();
     setenv("GDK_BACKEND", "x11", 0);
+    // No accessibility bridge: it would start a session bus and its launcher on the test's
+    // display for every test, which outlive the test until the display goes.
+    setenv("NO_AT_BRIDGE", "1", 0);
     bool listing = false;
     for (int i = 1; i < argc; ++i)
         listing = listing || std::string(argv[i]).rfind("--gtest_list_tests", 0) == 0;
