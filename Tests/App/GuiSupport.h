@@ -34,7 +34,7 @@ extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 namespace AppTest {
 
 // Runs the event loop until the condition holds or the time is up.
-inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000)
+inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 30000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition() && std::chrono::steady_clock::now() < end) {

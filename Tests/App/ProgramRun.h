@@ -1,7 +1,7 @@
 // The real program as a child process, for tests that check it from outside: on an X display of
 // its own (an Xvfb server, screen 1600x1000x24, on a display number that no other server uses,
-// so that runs side by side never meet on one server as xvfb-run -a can let them), with HOME, every XDG
-// folder, TMPDIR and QUILLSTONE_RESOURCES (an empty resource package) in a temporary folder of
+// so that runs side by side never meet on one server as xvfb-run -a can let them; the program and
+// the tools get that display and no authority file), with HOME, every XDG folder, TMPDIR and QUILLSTONE_RESOURCES (an empty resource package) in a temporary folder of
 // the run, no reachable session or system bus unless the test gives one, and ALSA's null device
 // as the sound card. Tools (xdotool, import, ...) run on the program's display. Everything the
 // run leaves is removed with the object.
@@ -12,8 +12,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -237,7 +235,7 @@ public:
     {
         if (m_display.empty())
             return std::string();
-        const std::string line = "DISPLAY='" + m_display + "' " + command;
+        const std::string line = "export DISPLAY='" + m_display + "'; unset XAUTHORITY; " + command;
         std::string result;
         if (FILE* pipe = popen(line.c_str(), "r")) {
             char buffer[512];
@@ -309,14 +307,10 @@ private:
         _exit(127);
     }
 
-    // A display of the run's own. The number is chosen here, away from the low numbers that
-    // the shared displays take, and only where neither the lock file nor the abstract socket of
-    // the number is in use: a client connects to an abstract socket first, so a number whose
-    // abstract socket belongs to another server would send the program there.
+    // A display of the run's own. A display kept from an earlier start is used again only while
+    // its server still runs and answers; otherwise a new one is started.
     bool StartUsableDisplay()
     {
-        // A display kept from an earlier start is used again only while its server still runs
-        // and answers; otherwise a new one is started.
         if (m_displayPid > 0) {
             if (waitpid(m_displayPid, nullptr, WNOHANG) != 0)
                 m_displayPid = 0;
@@ -324,48 +318,32 @@ private:
                 return true;
             StopDisplay();
         }
-        const int base = 200 + int(getpid() % 600);
-        for (int attempt = 0; attempt < 40; ++attempt) {
-            const int number = base + attempt * 7;
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock") || AbstractSocketInUse(number))
-                continue;
-            if (!StartDisplay(number))
-                continue;
-            if (WaitUntil([&] { return !Tool("xdotool getdisplaygeometry 2>/dev/null").empty(); }, 5000))
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (StartDisplay() && !Tool("xdotool getdisplaygeometry 2>/dev/null").empty())
                 return true;
             StopDisplay();
         }
         return false;
     }
 
-    static bool AbstractSocketInUse(int number)
-    {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return true;
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
-        std::memcpy(address.sun_path + 1, name.data(), name.size());
-        const bool used = connect(fd, reinterpret_cast<sockaddr*>(&address),
-                              socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size()))
-            == 0;
-        close(fd);
-        return used;
-    }
-
-    // Xvfb on that display; it writes the number to a pipe (-displayfd) once it accepts clients.
-    bool StartDisplay(int display)
+    // Xvfb on a display number it picks itself (-displayfd: it binds the number's sockets, so no
+    // other server can take the number between a check and the start); it writes the number to
+    // a pipe once it accepts clients. It never resets (-noreset): a server resets when its last
+    // client leaves and drops a client that connects meanwhile, so the program started just
+    // after a tool had asked the display something would fail to open it.
+    bool StartDisplay()
     {
         int fds[2];
         if (pipe(fds) != 0)
             return false;
-        m_displayPid = Spawn({ "Xvfb", ":" + std::to_string(display), "-displayfd", std::to_string(fds[1]), "-screen",
-                                 "0", "1600x1000x24", "-nolisten", "tcp" },
+        m_displayPid = Spawn({ "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
+                                 "-nolisten", "tcp", "-noreset" },
             Environment(), m_folder.File("display.txt"), fds[1]);
         close(fds[1]);
+        // The read ends with the number, or at once when the server ends without one; the bound
+        // only ends a server that hangs.
         std::string number;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (m_displayPid > 0 && std::chrono::steady_clock::now() < end) {
             pollfd ready { fds[0], POLLIN, 0 };
             if (poll(&ready, 1, 100) <= 0)
@@ -383,11 +361,15 @@ private:
         m_display = ":" + number;
         return true;
     }
+    // Asks the server to end, and makes it if it has not within ten seconds.
     void StopDisplay()
     {
         if (m_displayPid > 0) {
             kill(m_displayPid, SIGTERM);
-            waitpid(m_displayPid, nullptr, 0);
+            if (!WaitUntil([&] { return waitpid(m_displayPid, nullptr, WNOHANG) != 0; }, 10000)) {
+                kill(m_displayPid, SIGKILL);
+                waitpid(m_displayPid, nullptr, 0);
+            }
             m_displayPid = 0;
         }
         m_display.clear();

@@ -11,6 +11,7 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/time.h>
 #include <wx/utils.h>
 
 #include <functional>
@@ -21,10 +22,11 @@
 namespace DockTest {
 
 // Lets the display map and size the windows and runs deferred deletions, until done() holds
-// (or a generous bound passes).
+// (or a bound that only a hung run reaches passes).
 inline void SettleUntil(const std::function<bool()>& done)
 {
-    for (int i = 0; i < 400; ++i) {
+    const wxLongLong end = wxGetLocalTimeMillis() + 30000;
+    while (wxGetLocalTimeMillis() < end) {
         wxTheApp->Yield(true);
         wxTheApp->ProcessIdle();
         if (done && done())

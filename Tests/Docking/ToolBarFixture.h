@@ -21,7 +21,7 @@
 
 namespace DockTest {
 
-inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 3000)
+inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 30000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!condition() && std::chrono::steady_clock::now() < end) {

@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-inline bool PumpUntil(const std::function<bool()>& done, int ms = 3000)
+inline bool PumpUntil(const std::function<bool()>& done, int ms = 30000)
 {
     wxStopWatch watch;
     while (watch.Time() < ms) {

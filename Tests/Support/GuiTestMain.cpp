@@ -31,15 +31,23 @@ int main(int argc, char** argv)
 {
     TestSupport::PrepareProcess();
     setenv("GDK_BACKEND", "x11", 0);
+    // No accessibility bridge: it would start a session bus and its launcher on the test's
+    // display for every test, which outlive the test until the display goes.
+    setenv("NO_AT_BRIDGE", "1", 0);
     bool listing = false;
     for (int i = 1; i < argc; ++i)
         listing = listing || std::string(argv[i]).rfind("--gtest_list_tests", 0) == 0;
     testing::InitGoogleTest(&argc, argv);
     // Listing the tests (done by the build) needs no display.
-    if (listing)
-        return RUN_ALL_TESTS();
-    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit())
+    if (listing) {
+        const int result = RUN_ALL_TESTS();
+        TestSupport::CleanupProcess();
+        return result;
+    }
+    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
+        TestSupport::CleanupProcess();
         return 2;
+    }
     UseXdgFileLayout();
     TestSupport::FailOnWxAsserts();
     // Messages go to standard error: the GUI log target would show them in a modal box, which

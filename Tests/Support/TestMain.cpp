@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <stdlib.h>
+#include <unistd.h>
 
 namespace TestSupport {
 
@@ -33,6 +34,13 @@ void PrepareProcess()
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         home = pattern;
+        // A test that ends the program early (exit) removes the folder too; a child forked by
+        // a test that exits does not, since the folder is the parent's.
+        static const pid_t owner = getpid();
+        atexit([] {
+            if (getpid() == owner)
+                CleanupProcess();
+        });
     }
     for (const char* sub : {"data", "config", "cache", "tmp"})
         std::filesystem::create_directories(home + "/" + sub);

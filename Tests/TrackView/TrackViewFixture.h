@@ -37,7 +37,7 @@
 namespace TrackViewTest {
 
 // Runs the event loop until the condition holds or the time is up; returns the condition.
-inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000)
+inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 30000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {

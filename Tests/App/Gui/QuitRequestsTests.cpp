@@ -11,15 +11,39 @@
 #include <gtest/gtest.h>
 
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Runs an event loop until the condition holds (or a bound that only a hung run reaches passes).
+// Its events are dispatched from the toolkit's main context, as the program's main loop does: a
+// loop nested in a handler (a clipboard read waiting for its data) is then seen as nested by the
+// quit requests, which must not close the frame under it. Pumped from outside any dispatch, as
+// wxYield does, the frame could go while an idle handler still reads the clipboard.
+bool RunLoopUntil(const std::function<bool()>& condition, int timeoutMs = 30000)
+{
+    wxGUIEventLoop loop;
+    wxTimer check;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        // Only the loop's own run is ended, never a modal one running inside it.
+        if ((condition() || std::chrono::steady_clock::now() > end) && wxEventLoopBase::GetActive() == &loop)
+            loop.Exit();
+    });
+    check.Start(10);
+    loop.Run();
+    check.Stop();
+    return condition();
+}
 
 // A main frame, the top window, with the quit requests watched; the steps of the quit recorded.
 class QuitRequestsTest : public ::testing::Test {
@@ -78,7 +102,7 @@ protected:
     {
         int result = 0;
         frame->CallAfter([&] { result = RunDialogAndTerminate(native); });
-        ASSERT_TRUE(AppTest::WaitFor([&] { return !alive; }, 5000));
+        ASSERT_TRUE(RunLoopUntil([&] { return !alive; }));
         EXPECT_EQ(result, wxID_CANCEL);
         EXPECT_EQ(steps, (std::vector<std::string> { "signal", "dialog ended", "frame closed by force" }));
         EXPECT_TRUE(MainFrameClosing());
@@ -118,7 +142,7 @@ TEST_F(QuitRequestsTest, SigtermDismissesAMessageBoxThenClosesTheFrame)
         box.ShowModal();
         steps.push_back("dialog ended");
     });
-    ASSERT_TRUE(AppTest::WaitFor([&] { return !alive; }, 5000));
+    ASSERT_TRUE(RunLoopUntil([&] { return !alive; }));
     EXPECT_EQ(steps, (std::vector<std::string> { "signal", "dialog ended", "frame closed by force" }));
 }
 
@@ -126,5 +150,5 @@ TEST_F(QuitRequestsTest, WithoutAModalDialogTheFrameClosesAtOnce)
 {
     quit.Request(QuitRequestWatch::kSignal);
     EXPECT_EQ(steps, std::vector<std::string> { "frame closed by force" });
-    EXPECT_TRUE(AppTest::WaitFor([&] { return !alive; }));
+    EXPECT_TRUE(RunLoopUntil([&] { return !alive; }));
 }

@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <thread>
 
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
 namespace {
 
 const char* const kProgramWindow = "Quillstone PRO$";
@@ -24,13 +27,41 @@ std::string SessionText()
            "</Session>\n";
 }
 
-// Holds Shift down on the run's display for a while: the key stays down only while the client
-// that pressed it is connected, so xdotool waits in the background and lets go by itself.
-void HoldShift(ProgramRun& run)
-{
-    run.Tool("xdotool keydown shift sleep 20 keyup shift >/dev/null 2>&1 &");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-}
+// Holds Shift down on the run's display while it lives: the key stays down only while the client
+// that pressed it is connected, so xdotool waits in the background (two minutes at most, should
+// the test end without letting go) and ending it lets go. Made once the server reports the key
+// down.
+class HeldShift {
+public:
+    explicit HeldShift(ProgramRun& run)
+    {
+        m_pid = atoi(run.Tool("xdotool keydown shift sleep 120 keyup shift >/dev/null 2>&1 & echo $!").c_str());
+        Display* display = XOpenDisplay(run.GetDisplay().c_str());
+        if (!display)
+            return;
+        const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+        m_down = m_pid > 0 && ProgramRun::WaitUntil(
+            [&] {
+                char keys[32];
+                XQueryKeymap(display, keys);
+                return (keys[shift / 8] & (1 << (shift % 8))) != 0;
+            },
+            30000);
+        XCloseDisplay(display);
+    }
+    ~HeldShift()
+    {
+        if (m_pid > 0)
+            kill(m_pid, SIGTERM);
+    }
+    HeldShift(const HeldShift&) = delete;
+    HeldShift& operator=(const HeldShift&) = delete;
+    bool IsDown() const { return m_down; }
+
+private:
+    pid_t m_pid = 0;
+    bool m_down = false;
+};
 
 std::string BackupFile(ProgramRun& run) { return run.Folder().File("data/Quillstone/Quillstone.backup"); }
 
@@ -41,31 +72,21 @@ void WriteBackup(ProgramRun& run, const std::string& text, const std::string& re
     std::ofstream(run.PreferencesFile(), std::ios::app) << "Backup=" << recordedPath << "\n";
 }
 
-// Starts the program and waits for the main window; its title. A start whose toolkit could not
-// reach the run's display (seen beside full parallel runs) is made once more.
+// Starts the program and waits for the main window; its title.
 std::string StartAndTitle(ProgramRun& run, const std::vector<std::string>& args = {})
 {
-    const char* const unreachable = "Unable to initialize GTK+";
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const size_t before = run.Output().find(unreachable);
-        if (!run.Start(args))
-            return std::string();
-        std::string title;
-        bool failed = false;
-        ProgramRun::WaitUntil(
-            [&] {
-                for (const std::string& name : run.VisibleWindowNames())
-                    if (name.find("Quillstone PRO") != std::string::npos)
-                        title = name;
-                failed = before == std::string::npos && run.Output().find(unreachable) != std::string::npos;
-                return !title.empty() || failed;
-            },
-            30000);
-        if (!failed)
-            return title;
-        run.Wait(5000);
-    }
-    return std::string();
+    if (!run.Start(args))
+        return std::string();
+    std::string title;
+    ProgramRun::WaitUntil(
+        [&] {
+            for (const std::string& name : run.VisibleWindowNames())
+                if (name.find("Quillstone PRO") != std::string::npos)
+                    title = name;
+            return !title.empty();
+        },
+        30000);
+    return title;
 }
 
 void Quit(ProgramRun& run)
@@ -96,7 +117,7 @@ TEST(MainWindowStart, AFirstStartAndATooNarrowStoredFrameTake95PercentOfTheScree
         ASSERT_EQ(StartAndTitle(run), ProgramRun::kUntitledTitle) << run.Output();
         int x = 0, y = 0, width = 0, height = 0;
         ASSERT_TRUE(ProgramRun::WaitUntil(
-            [&] { return run.WindowGeometry(kProgramWindow, x, y, width, height) && width == 1520; }, 5000));
+            [&] { return run.WindowGeometry(kProgramWindow, x, y, width, height) && width == 1520; }, 30000));
         EXPECT_EQ(x, 10);
         EXPECT_EQ(y, 10);
         EXPECT_EQ(width, 1520);
@@ -124,7 +145,7 @@ TEST(MainWindowStart, AStoredFrameOffTheScreensMovesToTheCornerAndShrinksToTheEd
         ASSERT_FALSE(StartAndTitle(run).empty()) << run.Output();
         int x = 0, y = 0, width = 0, height = 0;
         ProgramRun::WaitUntil(
-            [&] { return run.WindowGeometry(kProgramWindow, x, y, width, height) && width == c.width; }, 5000);
+            [&] { return run.WindowGeometry(kProgramWindow, x, y, width, height) && width == c.width; }, 30000);
         EXPECT_EQ(x, c.x);
         EXPECT_EQ(y, c.y);
         EXPECT_EQ(width, c.width);
@@ -139,7 +160,8 @@ TEST(MainWindowStart, ShiftHeldAtStartDiscardsTheBackupOrElseTheStoredWindowStat
         ProgramRun run;
         WriteBackup(run, SessionText(), run.Folder().File("Show.qstx"));
         ASSERT_TRUE(run.PrepareDisplay());
-        HoldShift(run);
+        const HeldShift shift(run);
+        ASSERT_TRUE(shift.IsDown());
         ASSERT_EQ(StartAndTitle(run), ProgramRun::kUntitledTitle) << run.Output();
         // The warning goes to the log, which shows it in a box of its own.
         EXPECT_TRUE(run.WaitForWindow("Quillstone Warning", 10000)) << run.Output();
@@ -151,7 +173,8 @@ TEST(MainWindowStart, ShiftHeldAtStartDiscardsTheBackupOrElseTheStoredWindowStat
         ProgramRun run;
         std::ofstream(run.PreferencesFile()) << "FramePos=300, 200, 800, 600, 0\n";
         ASSERT_TRUE(run.PrepareDisplay());
-        HoldShift(run);
+        const HeldShift shift(run);
+        ASSERT_TRUE(shift.IsDown());
         ASSERT_EQ(StartAndTitle(run), ProgramRun::kUntitledTitle) << run.Output();
         int x = 0, y = 0, width = 0, height = 0;
         ASSERT_TRUE(run.WindowGeometry(kProgramWindow, x, y, width, height));
@@ -197,21 +220,34 @@ TEST(MainWindowStart, TheScreenShowsThePanesInTheirPlaces)
     ASSERT_EQ(StartAndTitle(run), ProgramRun::kUntitledTitle) << run.Output();
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_TRUE(ProgramRun::WaitUntil(
-        [&] { return run.WindowGeometry(kProgramWindow, x, y, width, height) && width == 1520; }, 5000));
-    // Give the first paints their time.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        [&] { return run.WindowGeometry(kProgramWindow, x, y, width, height) && width == 1520; }, 30000));
+    // Screenshots are taken until the first paints have reached every pane (or a generous bound
+    // passes); the last one is checked.
     const std::string file = run.Folder().File("screen.png");
-    run.Tool("import -window root '" + file + "'");
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
     wxImage screen;
-    ASSERT_TRUE(screen.LoadFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG)) << run.Output();
-    ASSERT_EQ(screen.GetWidth(), 1600);
     auto rgb = [&](int px, int py) {
         return (screen.GetRed(px, py) << 16) | (screen.GetGreen(px, py) << 8) | screen.GetBlue(px, py);
     };
     // The side panes and the transport bar paint the window colour; the track view and the
     // toolbar do not.
+    auto painted = [&] {
+        const int window = rgb(1500, 400);
+        return rgb(1500, 800) == window && rgb(600, 800) == window && rgb(400, 935) == window
+            && rgb(600, 300) != window && rgb(1200, 50) != window;
+    };
+    ProgramRun::WaitUntil(
+        [&] {
+            std::remove(file.c_str());
+            run.Tool("import -window root '" + file + "' 2>/dev/null");
+            screen = wxImage();
+            return std::ifstream(file).good() && screen.LoadFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG)
+                && screen.GetWidth() == 1600 && screen.GetHeight() == 1000 && painted();
+        },
+        30000);
+    ASSERT_TRUE(screen.IsOk()) << run.Output();
+    ASSERT_EQ(screen.GetWidth(), 1600);
     const int window = rgb(1500, 400);
     EXPECT_EQ(rgb(1500, 800), window) << "the clip library runs down the right side";
     EXPECT_EQ(rgb(600, 800), window) << "the manuscript is below the track view";

@@ -65,23 +65,27 @@ TEST(ProgramTrackView, TheFourTrackRowsShowInTheColoursOfTheTheme)
     ProgramRun run;
     ASSERT_TRUE(run.Start({}));
     ASSERT_TRUE(run.WaitForWindow(ProgramRun::kUntitledTitle)) << run.Output();
+    // Screenshots are taken until the rows show (the first paints may come late), within a bound
+    // that only a hung run reaches.
     bool found = false;
     std::string seen;
-    for (int attempt = 0; attempt < 40 && !found; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        const wxImage image = Grab(run);
-        if (!image.IsOk())
-            continue;
-        for (bool dark : { true, false })
-            for (int x = 150; x < image.GetWidth() && !found; x += 37) {
-                int current = 0;
-                const int rows = RowsInColumn(image, x, dark, current);
-                found = rows == 4 && current == 1;
-                if (rows > 0)
-                    seen = std::to_string(rows) + " rows, " + std::to_string(current) + " current at x = "
-                        + std::to_string(x) + (dark ? " (dark)" : " (light)");
-            }
-    }
+    ProgramRun::WaitUntil(
+        [&] {
+            const wxImage image = Grab(run);
+            if (!image.IsOk())
+                return false;
+            for (bool dark : { true, false })
+                for (int x = 150; x < image.GetWidth() && !found; x += 37) {
+                    int current = 0;
+                    const int rows = RowsInColumn(image, x, dark, current);
+                    found = rows == 4 && current == 1;
+                    if (rows > 0)
+                        seen = std::to_string(rows) + " rows, " + std::to_string(current) + " current at x = "
+                            + std::to_string(x) + (dark ? " (dark)" : " (light)");
+                }
+            return found;
+        },
+        30000);
     EXPECT_TRUE(found) << seen << "\n" << run.Output();
     EXPECT_TRUE(run.Signal(SIGTERM));
     EXPECT_EQ(run.Wait(), 0) << run.Output();

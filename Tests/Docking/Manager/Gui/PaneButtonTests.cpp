@@ -46,15 +46,34 @@ private:
     int* m_metrics;
 };
 
-// An art that counts the captions it draws, by pane.
+// An art that counts the captions it draws, by pane, and those it draws outside the update box
+// of the paint that draws them; it keeps the update boxes of the paints that drew the borders.
 class CaptionCountingArt : public DockArt {
 public:
     void DrawCaption(wxDC& dc, wxWindow* window, const wxString& text, const wxRect& rect, const PaneInfo& pane) override
     {
         ++captions[pane.name];
+        if (!UpdateBox(window).Intersects(rect))
+            ++outside[pane.name];
         DockArt::DrawCaption(dc, window, text, rect, pane);
     }
+    void DrawBorder(wxDC& dc, wxWindow* window, const wxRect& rect, const PaneInfo& pane) override
+    {
+        borderPaints.push_back(UpdateBox(window));
+        DockArt::DrawBorder(dc, window, rect, pane);
+    }
     std::map<wxString, int> captions;
+    std::map<wxString, int> outside;
+    std::vector<wxRect> borderPaints;
+
+private:
+    // The box of the paint under way, in the managed window's coordinates (empty outside one).
+    static wxRect UpdateBox(wxWindow* window)
+    {
+        wxRect box = window->GetUpdateRegion().GetBox();
+        box.Offset(-window->GetClientAreaOrigin());
+        return box;
+    }
 };
 
 void AddThree(PaneHost& host)
@@ -429,22 +448,28 @@ TEST_F(PaneButtons, ARepaintDrawsOnlyThePartsInsideItsRegion)
     Settle();
     EXPECT_GE(art->captions["Left"], 1);
     EXPECT_GE(art->captions["Right"], 1);
-    // The centre pane's window repaints: the frame beneath it, clear of the captions.
+    // The centre pane's window repaints: the frame beneath it is painted for that region, clear
+    // of the captions, and draws neither. A repaint of more that the toolkit queued meanwhile (an
+    // expose that comes late on a loaded machine) joins the same paint, which then draws them
+    // rightly: the step is repeated until a paint clear of the captions came.
     const LayoutPart* centre = host->FindPart(LayoutPart::Pane, "Centre");
     ASSERT_TRUE(centre && centre->pane && centre->pane->window);
     ASSERT_FALSE(centre->rect.Intersects(left->rect) || centre->rect.Intersects(right->rect));
-    // A repaint of the whole frame the toolkit queues meanwhile (on a loaded machine) draws the
-    // side captions too: the repaint is tried a few times, and one must draw neither.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        art->captions.clear();
+    auto clearPaint = [&] {
+        for (const wxRect& box : art->borderPaints)
+            if (!box.IsEmpty() && !box.Intersects(left->rect) && !box.Intersects(right->rect))
+                return true;
+        return false;
+    };
+    for (int attempt = 0; attempt < 50 && !clearPaint(); ++attempt) {
+        art->borderPaints.clear();
         centre->pane->window->Refresh();
         centre->pane->window->Update();
         Settle();
-        if (art->captions["Left"] == 0 && art->captions["Right"] == 0)
-            break;
     }
-    EXPECT_EQ(art->captions["Left"], 0);
-    EXPECT_EQ(art->captions["Right"], 0);
+    EXPECT_TRUE(clearPaint());
+    EXPECT_EQ(art->outside["Left"], 0);
+    EXPECT_EQ(art->outside["Right"], 0);
     host->Refresh();
     host->Update();
     Settle();

@@ -52,8 +52,8 @@ std::vector<std::string> MenuEntries(GtkMenuShell* menu)
 }
 
 // Runs the action once the menu shows (checked from idle time, as the pop-up's own loop runs),
-// giving up after a few seconds so a menu that never shows cannot hang the test.
-void WhenMenuShows(wxWindow* window, std::function<void(GtkMenuShell*)> action, int tries = 300)
+// giving up after half a minute so a menu that never shows cannot hang the test.
+void WhenMenuShows(wxWindow* window, std::function<void(GtkMenuShell*)> action, int tries = 3000)
 {
     window->CallAfter([window, action, tries] {
         if (GtkMenuShell* menu = FindShownMenu()) {

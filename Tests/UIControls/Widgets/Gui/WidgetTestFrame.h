@@ -23,10 +23,10 @@
 
 namespace WidgetTest {
 
-// Runs the event loop until the condition holds or two seconds have passed.
+// Runs the event loop until the condition holds or thirty seconds (a hung run) have passed.
 inline bool WaitFor(const std::function<bool()>& condition)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!condition() && std::chrono::steady_clock::now() < end) {
         wxYield();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

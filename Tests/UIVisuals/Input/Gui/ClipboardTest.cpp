@@ -15,7 +15,7 @@ using N::Ref;
 namespace {
 
 // Runs the event loop until the test holds or the time is up.
-bool PumpUntil(const std::function<bool()>& done, int ms = 5000)
+bool PumpUntil(const std::function<bool()>& done, int ms = 30000)
 {
     wxStopWatch watch;
     while (watch.Time() < ms) {
