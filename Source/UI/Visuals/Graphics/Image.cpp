@@ -336,7 +336,7 @@ bool Image::LoadText(Property* value)
     const wxFileOffset length = stream->GetLength();
     if (length <= 0 || length > kMaxPictureBytes)
         return false;
-    std::vector<char> bytes(size_t(length));
+    std::vector<char> bytes(static_cast<size_t>(length));
     stream->Read(bytes.data(), bytes.size());
     bytes.resize(stream->LastRead());
     wxImage image;
