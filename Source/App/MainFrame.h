@@ -229,8 +229,14 @@ public:
     bool IsBackupWriting() const { return m_backupWriting; }
 
     // The save-changes question: true when the caller may go on (nothing to save, saved, or
-    // not to be saved), false when the user cancelled or the save failed.
-    bool AskSaveChanges();
+    // not to be saved), false when the user cancelled or the save failed. With discardLater, a
+    // "No" only sets *discardLater: the changes stay until DiscardChanges, so that a document
+    // that then turns out unreadable leaves the session exactly as it was.
+    bool AskSaveChanges(bool* discardLater = nullptr);
+    // Forgets the open session's changes after a "No": modified state, undo history, backup.
+    void DiscardChanges();
+    // The save-changes question is showing.
+    bool IsAskingSaveChanges() const { return m_askingSaveChanges; }
     // Save: in place when the session has a writable "qstx" file of an absolute path; else, for a
     // session standing for a WAV document, the session's mix rendered back into it (true once
     // the render started); else Save As. True when the session was written.
@@ -387,6 +393,15 @@ private:
     void OnOpenFileEvent2(wxCommandEvent& event);
     void OnOpenURLEvent(wxCommandEvent& event);
     bool ImportDocument(const wxString& path);
+    // How OpenDocument treats the save-changes question: asks it, or the caller asked already
+    // and the changes are kept or are to be discarded once the document proved readable.
+    enum class SaveAnswer { kAsk, kKeep, kDiscard };
+    bool OpenDocument(const wxString& path, SaveAnswer answer);
+    // Documents handed over while another open, the save-changes question or another modal
+    // window ran: opened one after another, in the order they came, each once the main event
+    // loop is idle with nothing of that kind running.
+    void ScheduleQueuedDocuments();
+    void OnQueuedDocumentsIdle(wxIdleEvent& event);
 
     KeptAttributes m_attributes { this };
     PaneManager m_paneManager;
@@ -410,6 +425,9 @@ private:
     bool m_modified = false;
     // A session adopted from outside; the next question counts it as modified.
     bool m_newSession = false;
+    bool m_askingSaveChanges = false;
+    std::vector<wxString> m_queuedDocuments;
+    bool m_queuedScheduled = false;
     bool m_backupNeeded = false;
     bool m_historyChanged = false;
     // The saved undo position (an UndoHistory serial), and the one a backup being written will

@@ -17,11 +17,14 @@
 #include "Session/Document/SessionTemplates.h"
 #include "Session/Library/Clipboard.h"
 #include "Session/Pool/AudioPool.h"
+#include "Session/Pool/ImportCheck.h"
 #include "Session/Tracks/Region.h"
 #include "Session/Tracks/Track.h"
 #include "Transcription/Manuscript.h"
 #include "TrackView/TrackView.h"
 
+#include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/uri.h>
@@ -104,60 +107,35 @@ void MainFrame::SetSourceDocument(const wxString& path, AudioFile* file)
 
 bool MainFrame::OpenDocument(const wxString& path)
 {
-    if (OpenDocumentRunning())
+    return OpenDocument(path, SaveAnswer::kAsk);
+}
+
+bool MainFrame::OpenDocument(const wxString& path, SaveAnswer answer)
+{
+    // Handed over while another open or the save-changes question runs: opened after it.
+    if (OpenDocumentRunning() || m_askingSaveChanges) {
+        if (answer == SaveAnswer::kAsk) {
+            m_queuedDocuments.push_back(path);
+            ScheduleQueuedDocuments();
+        }
         return false;
+    }
     OpenDocumentRunning() = true;
     struct GuardReset {
-        ~GuardReset() { OpenDocumentRunning() = false; }
-    } guardReset;
-
-    if (!AskSaveChanges())
-        return false;
-    ClearNowPlayingInfo();
-    wxBusyCursor busy;
+        MainFrame* frame;
+        ~GuardReset()
+        {
+            OpenDocumentRunning() = false;
+            frame->ScheduleQueuedDocuments();
+        }
+    } guardReset { this };
 
     wxFileName file(path);
     wxString extension = file.GetExt().Lower();
     wxString sourceDocument;
     Session* session = Session::GetCurrent();
-
-    if (const ForeignKind* foreign = FindForeignKind(extension)) {
-        wxString document = path;
-        if (extension == "fcpxmld")
-            document = path + "/info.fcpxml";
-        // The importer fills a session of its own; a file it cannot read leaves the current
-        // session as it was.
-        auto* imported = new Session;
-        wxString message;
-        const bool loaded = ImportForeignSession(foreign->kind, UString(document), imported, message);
-        if (loaded) {
-            SetSourceDocument(wxString(), nullptr);
-            AdoptImportedSession(session, imported);
-            if (extension == "fcpxml" || extension == "fcpxmld") {
-                for (const char* video : { "mp4", "m4v", "mov" }) {
-                    wxFileName candidate(path);
-                    candidate.SetExt(video);
-                    if (candidate.FileExists()) {
-                        session->SetVideoPath(UString(candidate.GetFullPath()));
-                        break;
-                    }
-                }
-            }
-        } else if (foreign->kind != wxString("PT")) {
-            wxLogError(_("Failed to load the %s file."), foreign->kind);
-        }
-        imported->Release();
-        if (loaded || foreign->kind == wxString("PT")) {
-            WaveCache::Get()->Clear();
-            if (m_view)
-                m_view->ResetView(false);
-        }
-        if (loaded)
-            SetTitleFromSession();
-        return loaded;
-    }
-
-    if (IsAudioDocument(extension)) {
+    const ForeignKind* foreign = FindForeignKind(extension);
+    if (!foreign && IsAudioDocument(extension)) {
         wxFileName companion(file);
         companion.SetExt("qstx");
         if (companion.FileExists()) {
@@ -166,8 +144,79 @@ bool MainFrame::OpenDocument(const wxString& path)
             file = companion;
         }
     }
+    const bool sessionFile = !foreign && (extension == "qstx" || extension == "qttx");
 
-    if (extension == "qstx" || extension == "qttx") {
+    // The new document is read, or at least found readable, before the question is asked and
+    // before anything of the open session is let go: one that cannot be read leaves the open
+    // session exactly as it was. Each check reports the file it could not read.
+    auto* imported = foreign ? new Session : nullptr;
+    struct ImportedRelease {
+        Session* session;
+        ~ImportedRelease()
+        {
+            if (session)
+                session->Release();
+        }
+    } importedRelease { imported };
+    if (foreign) {
+        wxString document = path;
+        if (extension == "fcpxmld")
+            document = path + "/info.fcpxml";
+        wxString message;
+        bool loaded;
+        {
+            wxBusyCursor busy;
+            loaded = ImportForeignSession(foreign->kind, UString(document), imported, message);
+        }
+        if (!loaded) {
+            if (foreign->kind != wxString("PT")) {
+                wxString text = wxString::Format(_("Failed to load the %s file."), foreign->kind) + "\n" + path;
+                if (message != wxString::Format(_("Failed to load the %s file."), foreign->kind))
+                    text += "\n" + message;
+                wxLogError("%s", text);
+            }
+            return false;
+        }
+    } else if (sessionFile) {
+        if (!Session::CheckFile(UString(file.GetFullPath())))
+            return false;
+    } else {
+        wxString reason;
+        if (!CanImportFile(path, reason)) {
+            wxLogError(_("The file \"%s\" could not be imported.\n%s"), path, reason);
+            return false;
+        }
+    }
+
+    bool discard = answer == SaveAnswer::kDiscard;
+    if (answer == SaveAnswer::kAsk && !AskSaveChanges(&discard))
+        return false;
+    if (discard)
+        DiscardChanges();
+    ClearNowPlayingInfo();
+    wxBusyCursor busy;
+
+    if (foreign) {
+        SetSourceDocument(wxString(), nullptr);
+        AdoptImportedSession(session, imported);
+        if (extension == "fcpxml" || extension == "fcpxmld") {
+            for (const char* video : { "mp4", "m4v", "mov" }) {
+                wxFileName candidate(path);
+                candidate.SetExt(video);
+                if (candidate.FileExists()) {
+                    session->SetVideoPath(UString(candidate.GetFullPath()));
+                    break;
+                }
+            }
+        }
+        WaveCache::Get()->Clear();
+        if (m_view)
+            m_view->ResetView(false);
+        SetTitleFromSession();
+        return true;
+    }
+
+    if (sessionFile) {
         if (m_view)
             m_view->Refresh();
         const wxString sessionPath = file.GetFullPath();
@@ -201,6 +250,31 @@ bool MainFrame::OpenDocument(const wxString& path)
     }
 
     return ImportDocument(path);
+}
+
+void MainFrame::ScheduleQueuedDocuments()
+{
+    if (m_queuedDocuments.empty() || m_queuedScheduled)
+        return;
+    m_queuedScheduled = true;
+    Bind(wxEVT_IDLE, &MainFrame::OnQueuedDocumentsIdle, this);
+}
+
+void MainFrame::OnQueuedDocumentsIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    // Not inside a modal window's loop (the question, a chooser, a progress display).
+    wxEventLoopBase* active = wxEventLoopBase::GetActive();
+    if (OpenDocumentRunning() || m_askingSaveChanges || (active && active != wxTheApp->GetMainLoop()))
+        return;
+    Unbind(wxEVT_IDLE, &MainFrame::OnQueuedDocumentsIdle, this);
+    m_queuedScheduled = false;
+    if (m_queuedDocuments.empty())
+        return;
+    const wxString path = m_queuedDocuments.front();
+    m_queuedDocuments.erase(m_queuedDocuments.begin());
+    OpenDocument(path);
+    ScheduleQueuedDocuments();
 }
 
 bool MainFrame::HandleURL(const wxString& url)

@@ -114,7 +114,9 @@ wxString UrlHost(const wxString& address)
 
 void MainFrame::OnOpenSession(wxCommandEvent&)
 {
-    if (!AskSaveChanges())
+    // The changes of a "No" are let go only once the chosen file proved readable.
+    bool discard = false;
+    if (!AskSaveChanges(&discard))
         return;
     wxString folder = GetSessionPath();
     ValidateFolder(folder);
@@ -126,14 +128,14 @@ void MainFrame::OnOpenSession(wxCommandEvent&)
             return;
         path = dialog.GetPath();
     }
-    RemoveTempCopy();
     const wxString extension = wxFileName(path).GetExt().Lower();
     if (extension.empty())
         path += ".qstx";
 
     if (IsForeignExtension(extension)) {
-        if (!OpenDocument(path))
+        if (!OpenDocument(path, discard ? SaveAnswer::kDiscard : SaveAnswer::kKeep))
             return;
+        RemoveTempCopy();
         m_documentPath = path;
         SetTitleFromSession();
         m_fileHistory.AddFileToHistory(path);
@@ -145,6 +147,11 @@ void MainFrame::OnOpenSession(wxCommandEvent&)
 
     Session* session = Session::GetCurrent();
     wxBusyCursor busy;
+    if (!Session::CheckFile(UString(path)))
+        return;
+    if (discard)
+        DiscardChanges();
+    RemoveTempCopy();
     const wxFileName file(path);
     if (!session->Open(UString(path), UString(file.GetPath(wxPATH_GET_VOLUME)), false))
         return;
@@ -174,7 +181,8 @@ void MainFrame::OnOpenSession(wxCommandEvent&)
 
 void MainFrame::OnMRUFile(wxCommandEvent& event)
 {
-    if (!AskSaveChanges())
+    bool discard = false;
+    if (!AskSaveChanges(&discard))
         return;
     const size_t index = size_t(event.GetId() - wxID_FILE1);
     if (index >= m_fileHistory.GetCount())
@@ -200,14 +208,18 @@ void MainFrame::OnMRUFile(wxCommandEvent& event)
 
     wxBusyCursor busy;
     if (IsForeignExtension(extension)) {
-        OpenDocument(path);
+        OpenDocument(path, discard ? SaveAnswer::kDiscard : SaveAnswer::kKeep);
         return;
     }
+    // A file that cannot be read leaves the open session as it was.
+    const bool readable = Session::CheckFile(UString(path));
+    if (readable && discard)
+        DiscardChanges();
     ClearNowPlayingInfo();
     if (m_view)
         m_view->Refresh();
     Session* session = Session::GetCurrent();
-    if (!session->Open(UString(path), UString(folder), false)) {
+    if (!readable || !session->Open(UString(path), UString(folder), false)) {
         // The failed entry may have moved: it is looked up again by its path.
         for (size_t i = 0; i < m_fileHistory.GetCount(); ++i) {
             if (m_fileHistory.GetHistoryFile(i) == path) {

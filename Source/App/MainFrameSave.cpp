@@ -126,8 +126,10 @@ bool MainFrame::SaveSession()
     return saved;
 }
 
-bool MainFrame::AskSaveChanges()
+bool MainFrame::AskSaveChanges(bool* discardLater)
 {
+    if (discardLater)
+        *discardLater = false;
     if (!m_view)
         return true;
     if (m_newSession) {
@@ -138,20 +140,34 @@ bool MainFrame::AskSaveChanges()
     if (!m_recovered && !m_modified && !m_view->IsModified() && !session->IsModified())
         return true;
     const wxString name = m_documentPath.empty() ? _("Untitled") : NameOfPath(m_documentPath);
+    m_askingSaveChanges = true;
     const int answer = AskQuestion(wxString::Format(_("Do you want to save changes to the '%s' session?"), name),
         "Quillstone", wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
+    m_askingSaveChanges = false;
+    // Documents handed over meanwhile come after whatever the caller goes on with.
+    ScheduleQueuedDocuments();
     if (answer == wxYES)
         return CanSaveInPlace(m_documentPath) ? SaveSession() : SaveAs(false);
     if (answer != wxNO)
         return false;
+    if (discardLater)
+        *discardLater = true;
+    else
+        DiscardChanges();
+    return true;
+}
+
+void MainFrame::DiscardChanges()
+{
+    Session* session = Session::GetCurrent();
     m_recovered = false;
     m_backupNeeded = false;
     m_modified = false;
-    m_view->ClearCommands();
+    if (m_view)
+        m_view->ClearCommands();
     m_savedUndoSerial = 0;
     session->SetModified(false);
     RemoveTempCopy();
-    return true;
 }
 
 wxString MainFrame::GetDefaultSaveName() const

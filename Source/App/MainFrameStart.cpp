@@ -285,11 +285,17 @@ void MainFrame::RestoreFramePosition(const wxString& text)
         x = area.x + 10;
         y = area.y + 10;
     }
-    Move(x, y);
     if (x + width > area.GetRight() + 1)
         width = std::max(area.GetRight() + 1 - x, 400);
     if (y + height > area.GetBottom() + 1)
         height = std::max(area.GetBottom() + 1 - y, 200);
+    // Still past an edge (less room than the least size, or a display smaller than the frame):
+    // the frame moves back and, where it must, shrinks to lie wholly on the display.
+    width = std::min(width, area.width);
+    height = std::min(height, area.height);
+    x = std::max(area.x, std::min(x, area.GetRight() + 1 - width));
+    y = std::max(area.y, std::min(y, area.GetBottom() + 1 - height));
+    Move(x, y);
     SetSize(width, height);
     if (maximised != 0)
         Maximize();

@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
@@ -67,21 +68,31 @@ void NotifyThemeChanged(GtkSettings* settings)
 }
 
 // Sets GTK's look to dark or light. Light also drops a "-dark" from a theme name that is
-// dark by itself; dark gives such a theme its name back.
+// dark by itself; dark gives such a theme its name back. The notice goes out only when
+// something changed: the program answers it by applying the appearance again, which must
+// come to rest.
 void SetGtkDark(bool dark)
 {
     GtkSettings* settings = gtk_settings_get_default();
     if (!settings)
         return;
     TakeGtkOriginals(settings);
+    bool changed = false;
     if (dark) {
         if (s_gtk.themeChanged) {
             g_object_set(settings, "gtk-theme-name", s_gtk.themeName.c_str(), nullptr);
             s_gtk.themeChanged = false;
+            changed = true;
         }
-        g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+        if (!GetPreferDark(settings)) {
+            g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+            changed = true;
+        }
     } else {
-        g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+        if (GetPreferDark(settings)) {
+            g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+            changed = true;
+        }
         std::string theme = GetThemeName(settings);
         size_t suffix = FindDarkSuffix(theme);
         if (suffix != std::string::npos) {
@@ -89,9 +100,11 @@ void SetGtkDark(bool dark)
             theme.erase(suffix, 5);
             g_object_set(settings, "gtk-theme-name", theme.c_str(), nullptr);
             s_gtk.themeChanged = true;
+            changed = true;
         }
     }
-    NotifyThemeChanged(settings);
+    if (changed)
+        NotifyThemeChanged(settings);
 }
 
 // Gives GTK back the look the desktop set, after we followed a dark system that is light now.
@@ -200,8 +213,22 @@ int ReadPortalColorScheme()
     return scheme;
 }
 
+int AppearanceFromGtkThemeVariable(const char* value)
+{
+    if (!value || !*value)
+        return 0;
+    // "Name" or "Name:variant"; GTK takes the variable over its settings and the portal.
+    const char* colon = std::strchr(value, ':');
+    if (colon && strcasecmp(colon + 1, "dark") == 0)
+        return 2;
+    const std::string name = colon ? std::string(value, colon) : std::string(value);
+    return AppearanceFromGtkTheme(name.c_str(), false);
+}
+
 int ReadSystemAppearance()
 {
+    if (const int fromVariable = AppearanceFromGtkThemeVariable(std::getenv("GTK_THEME")))
+        return fromVariable;
     int scheme = ReadPortalColorScheme();
     if (scheme == 1)
         return 2;

@@ -23,12 +23,16 @@ struct AppearanceHooks {
 AppearanceHooks& GetAppearanceHooks();
 
 // The system's look: 2 dark, 1 light, 0 when no GTK display is open and the portal is silent.
+// A GTK_THEME variable decides first, then the portal, then GTK's settings.
 int ReadSystemAppearance();
 // The desktop portal's "color-scheme" (0 no preference, 1 prefer dark, 2 prefer light); -1
 // when no session bus is reachable or the portal does not answer. Starts no bus of its own.
 int ReadPortalColorScheme();
 // The look of a GTK theme: 2 for a dark variant ("Adwaita-dark", or prefer-dark set), else 1.
 int AppearanceFromGtkTheme(const char* themeName, bool preferDark);
+// The look the GTK_THEME variable gives ("Adwaita:dark" and "Adwaita-dark" 2, "Adwaita" and
+// "Adwaita:light" 1); 0 when it is not set. GTK follows the variable before its settings.
+int AppearanceFromGtkThemeVariable(const char* value);
 
 // The decisions of ApplyAppearance, apart from their effects: the system's appearance recorded
 // at the first decision, and the appearance applied last.

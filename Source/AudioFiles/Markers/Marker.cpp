@@ -1,6 +1,7 @@
 #include "AudioFiles/Markers/Marker.h"
 
 #include "Foundation/Drawing/DrawingHelpers.h"
+#include "Foundation/Files/FileHelpers.h"
 
 #include <wx/bitmap.h>
 #include <wx/filename.h>
@@ -184,12 +185,9 @@ wxImage* Marker::GetImage()
     if (!wxFileName::FileExists(path))
         return nullptr;
     auto* image = new wxImage();
-    {
-        wxLogNull quiet;
-        if (!image->LoadFile(path, wxBITMAP_TYPE_ANY) || !image->IsOk()) {
-            delete image;
-            return nullptr;
-        }
+    if (!LoadImageFromFile(path, *image)) {
+        delete image;
+        return nullptr;
     }
     TurnImage(*image, QuarterTurns(m_rotation));
     m_image = image;

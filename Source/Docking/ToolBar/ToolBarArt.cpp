@@ -43,6 +43,23 @@ void ToolBarArt::DrawBackground(wxDC& dc, wxWindow* wnd, const wxRect& rect)
         dc.DrawBitmap(tile, x, 0, false);
 }
 
+const wxBitmap& ToolBarArt::Greyed(const wxBitmap& icon)
+{
+    if (!icon.IsOk())
+        return icon;
+    for (const auto& [source, greyed] : m_greyed)
+        if (source.IsSameAs(icon))
+            return greyed;
+    // Icons change with the theme and with their tools' variants: a few dozen at most are kept.
+    if (m_greyed.size() >= 64)
+        m_greyed.clear();
+    wxImage image = icon.ConvertToImage();
+    if (!image.IsOk())
+        return icon;
+    m_greyed.emplace_back(icon, wxBitmap(image.ConvertToGreyscale(), -1, icon.GetScaleFactor()));
+    return m_greyed.back().second;
+}
+
 void ToolBarArt::DrawButtonBackground(wxDC& dc, const wxBitmap& background, int x, int y, int width)
 {
     const int bw = background.GetWidth(), bh = background.GetHeight();
@@ -80,8 +97,9 @@ void ToolBarArt::DrawButton(wxDC& dc, wxWindow*, const PaneToolBarItem& item, co
     const bool enabled = item.IsEnabled();
     const bool dark = IsDarkTheme();
     // The artwork's icons are light: they stand on the dark theme as they are, and their grey
-    // twin stands on the light theme; a disabled tool takes the other one.
-    const wxBitmap& icon = enabled == dark ? item.bitmap : item.disabledBitmap;
+    // twin stands on the light theme; a disabled tool takes the other one, in the light theme
+    // with its colours greyed too, so that no accent is left on a tool that cannot be used.
+    const wxBitmap& icon = enabled == dark ? (enabled ? item.bitmap : Greyed(item.bitmap)) : item.disabledBitmap;
     if (!icon.IsOk())
         return;
     const int bw = int(icon.GetScaledWidth()), bh = int(icon.GetScaledHeight());

@@ -1,4 +1,5 @@
 #include "FileHelpers.h"
+#include "Foundation/Files/BmpStructure.h"
 #include "Foundation/Files/GifStructure.h"
 #include "Foundation/Network/HttpConnection.h"
 #include "Foundation/Network/HttpRequest.h"
@@ -348,7 +349,7 @@ bool LoadImageFromBytes(const void* bytes, size_t length, wxImage& image, wxBitm
     const auto* p = static_cast<const uint8_t*>(bytes);
     // Only pictures whose header gives their size are decoded: other handlers (TGA, ICO, PCX
     // and the like) would take whatever memory their header claims before reading a pixel.
-    if (!PeekImageSize(p, length, width, height))
+    if (!PeekImageSize(p, length, width, height) || width == 0 || height == 0)
         return false;
     if (width > kMaxSide || height > kMaxSide || uint64_t(width) * height > kMaxPixels)
         return false;
@@ -362,6 +363,9 @@ bool LoadImageFromBytes(const void* bytes, size_t length, wxImage& image, wxBitm
             || extent.framePixels > kMaxPixels)
             return false;
     }
+    // Its BMP decoder trusts the header's sizes and asserts on a picture of no width.
+    if ((IsBmpSignature(p, length) || type == wxBITMAP_TYPE_BMP) && !IsSoundBmp(p, length))
+        return false;
     EnsureImageHandlers();
     wxLogNull quiet;
     wxMemoryInputStream stream(bytes, length);
@@ -370,6 +374,24 @@ bool LoadImageFromBytes(const void* bytes, size_t length, wxImage& image, wxBitm
         return false;
     image = loaded;
     return true;
+}
+
+bool LoadImageFromFile(const wxString& path, wxImage& image, wxBitmapType type)
+{
+    // Larger than any picture the size limits let through.
+    constexpr uint64_t kMaxFileBytes = 512ull << 20;
+    std::ifstream in(std::string(path.fn_str()), std::ios::binary);
+    if (!in)
+        return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || uint64_t(size) > kMaxFileBytes)
+        return false;
+    std::vector<char> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(bytes.data(), size))
+        return false;
+    return LoadImageFromBytes(bytes.data(), bytes.size(), image, type);
 }
 
 void EnsureImageHandlers()
@@ -646,10 +668,8 @@ bool DownloadImageToCache(const UString& url, wxImage& image)
     wxString widePath = path.ToWxString();
     {
         wxLogNull quiet;
-        if (wxFileName::FileExists(widePath)) {
-            image.LoadFile(widePath, wxBITMAP_TYPE_ANY);
-            return image.IsOk();
-        }
+        if (wxFileName::FileExists(widePath))
+            return LoadImageFromFile(widePath, image);
     }
 
     wxURI uri(url.ToWxString());

@@ -86,12 +86,17 @@ void EnsureImageHandlers();
 
 // Decodes a picture carried in outside data (a cover or chapter image in a tag, a fetched
 // picture) with the given handler type, after reading the size its PNG, JPEG, GIF or BMP header
-// declares: larger than 16384 pixels a side or 64 megapixels is refused before any pixel memory
-// is taken, so a damaged or crafted header cannot claim gigabytes. Bytes of any other kind, a
-// JPEG whose frame header is not found and a GIF whose structure does not check out
-// (IsSoundGif) are refused too, as is a GIF whose frames are larger than those limits, each or
-// together. False when refused or when the bytes do not decode.
+// declares: no width or height, or larger than 16384 pixels a side or 64 megapixels is refused
+// before any pixel memory is taken, so a damaged or crafted header cannot claim gigabytes. Bytes
+// of any other kind (ICO and CUR among them), a JPEG whose frame header is not found, a BMP or
+// GIF whose structure does not check out (IsSoundBmp, IsSoundGif) are refused too, as is a GIF
+// whose frames are larger than those limits, each or together. False when refused or when the
+// bytes do not decode.
 bool LoadImageFromBytes(const void* bytes, size_t length, wxImage& image, wxBitmapType type = wxBITMAP_TYPE_ANY);
+// The same for a picture file from outside (a session's image, a chapter picture, a dropped or
+// cached file): its bytes are read whole and checked as above. False when it cannot be read or
+// is refused.
+bool LoadImageFromFile(const wxString& path, wxImage& image, wxBitmapType type = wxBITMAP_TYPE_ANY);
 
 // The width and height a PNG, JPEG, GIF or BMP header declares; false for other data or a header
 // cut short.

@@ -263,7 +263,7 @@ wxImage* Session::GetImage()
         const wxString folder = AudioPool::Get()->GetAudioPath(false, &usedDefault);
         const wxString path = folder + "/Image.png";
         if (!usedDefault && wxFileName::FileExists(path))
-            m_image->LoadFile(path, wxBITMAP_TYPE_ANY, -1);
+            LoadImageFromFile(path, *m_image);
     }
     return m_image.get();
 }

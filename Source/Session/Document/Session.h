@@ -149,6 +149,9 @@ public:
     // Reads a session file into this session. The base folder resolves relative audio paths;
     // useDefaultRate gives the session the default rate whatever the file says.
     bool Open(const UString& path, const UString& baseFolder, bool useDefaultRate);
+    // Whether Open could read the file: it can be read, parses and holds a session. Otherwise
+    // an error naming the file is logged and false returned; nothing is changed.
+    static bool CheckFile(const UString& path);
     // Fills the session from a parsed document; fileName is the document's base name. With
     // import the session gets a pool and markers of its own and nothing current is reset.
     bool Load(const wxXmlDocument& document, const wxString& baseFolder, const wxString& fileName,

@@ -266,6 +266,41 @@ void JoinSaveThread()
 
 // Opening
 
+namespace {
+
+// Reads and parses a session file; a file that cannot be read, does not parse or holds no
+// session is reported with its path and gives false.
+bool ReadSessionDocument(const UString& path, std::string& bytes, SessionXml::Document& document)
+{
+    const std::string file = path.c_str() ? std::string(path.c_str()) : std::string();
+    if (!ReadWholeFile(file, bytes)) {
+        wxLogError(_("Cannot open file '%s'."), path.ToWxString());
+        return false;
+    }
+    wxString complaint;
+    if (!document.Parse(bytes.data(), bytes.size(), &complaint)) {
+        if (complaint.empty())
+            complaint = _("The file holds no session.");
+        wxLogError(_("The session '%s' could not be read.\n%s"), path.ToWxString(), complaint);
+        return false;
+    }
+    const wxXmlNode* root = document.GetWxDocument().GetRoot();
+    if (!root || root->GetName() != "Session") {
+        wxLogError(_("The file '%s' is not a session."), path.ToWxString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Session::CheckFile(const UString& path)
+{
+    std::string bytes;
+    SessionXml::Document document;
+    return ReadSessionDocument(path, bytes, document);
+}
+
 bool Session::Open(const UString& path, const UString& baseFolder, bool useDefaultRate)
 {
     CLocaleScope scope;
@@ -308,13 +343,8 @@ bool Session::Open(const UString& path, const UString& baseFolder, bool useDefau
     }
 
     std::string bytes;
-    if (!ReadWholeFile(file, bytes)) {
-        wxLogError(_("Cannot open file '%s'."), path.ToWxString());
-        return false;
-    }
-    // The parser's complaint about a damaged file reaches the log.
     SessionXml::Document document;
-    if (!document.Parse(bytes.data(), bytes.size()))
+    if (!ReadSessionDocument(path, bytes, document))
         return false;
     bytes = std::string();
     const wxString name = wxFileName(path.ToWxString()).GetName();

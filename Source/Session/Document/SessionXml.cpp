@@ -248,7 +248,7 @@ Document::~Document()
         delete node;
 }
 
-bool Document::Parse(const char* bytes, size_t length)
+bool Document::Parse(const char* bytes, size_t length, wxString* complaint)
 {
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (!parser)
@@ -269,9 +269,14 @@ bool Document::Parse(const char* bytes, size_t length)
         bytes += n;
         length -= n;
     } while (ok && length > 0);
-    if (!ok)
-        wxLogError(_("XML parsing error: '%s' at line %d"), wxString::FromUTF8(XML_ErrorString(XML_GetErrorCode(parser))),
-            int(XML_GetCurrentLineNumber(parser)));
+    if (!ok) {
+        const wxString text = wxString::Format(_("XML parsing error: '%s' at line %d"),
+            wxString::FromUTF8(XML_ErrorString(XML_GetErrorCode(parser))), int(XML_GetCurrentLineNumber(parser)));
+        if (complaint)
+            *complaint = text;
+        else
+            wxLogError("%s", text);
+    }
     XML_ParserFree(parser);
     if (ok && !m_wxDocument->GetRoot())
         ok = false;

@@ -75,9 +75,9 @@ public:
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
-    // Parses the bytes; on failure the parser's complaint (with its line) is logged and false
-    // returned.
-    bool Parse(const char* bytes, size_t length);
+    // Parses the bytes; on failure the parser's complaint (with its line) goes to complaint, or
+    // to the log without one, and false is returned.
+    bool Parse(const char* bytes, size_t length, wxString* complaint = nullptr);
 
     // The document outside the tracks (its root is the document's root).
     wxXmlDocument& GetWxDocument() { return *m_wxDocument; }

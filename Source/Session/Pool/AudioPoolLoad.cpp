@@ -182,6 +182,9 @@ bool AudioPool::AskForMissingFiles(
     int missing = 0;
     int withOriginal = 0;
     AudioFile* first = nullptr;
+    // The missing files by name, as the message lists them.
+    constexpr int kListed = 10;
+    wxString names;
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         for (AudioFile* file : m_files) {
@@ -189,6 +192,8 @@ bool AudioPool::AskForMissingFiles(
                 continue;
             if (!first)
                 first = file;
+            if (missing < kListed)
+                names += "\n" + file->GetName().ToWxString();
             ++missing;
             const wxString original = OriginalPath(file);
             if (!original.empty() && FileExists(original))
@@ -199,8 +204,13 @@ bool AudioPool::AskForMissingFiles(
         return true;
     const wxFileName firstName(first->GetName().ToWxString());
 
-    InfoDialog dialog("Missing Audio Files",
-        wxString::Format("%d files belonging to the session could not be located.", missing), 0x10);
+    wxString message = missing == 1
+        ? wxString("1 file belonging to the session could not be located.")
+        : wxString::Format("%d files belonging to the session could not be located.", missing);
+    message += names;
+    if (missing > kListed)
+        message += wxString::Format("\n... and %d more.", missing - kListed);
+    InfoDialog dialog("Missing Audio Files", message, 0x10);
     dialog.m_header = "Locate missing audio files.";
     const int locateFolder = found
         ? -1

@@ -191,7 +191,7 @@ TEST_F(DocumentTest, ForeignSessionsGoToTheirImporterAndAreAdoptedOnlyWhenRead)
             const bool named = std::string(c.kind) != "PT";
             ASSERT_EQ(log.errors.size(), named ? 1u : 0u);
             if (named)
-                EXPECT_EQ(log.errors[0], std::string("Failed to load the ") + c.kind + " file.");
+                EXPECT_EQ(log.errors[0], std::string("Failed to load the ") + c.kind + " file.\n" + path);
         }
         ASSERT_EQ(FakeImporter::paths.size(), 1u);
         EXPECT_EQ(FakeImporter::paths[0], dir.File(c.readPath));
@@ -214,7 +214,7 @@ TEST_F(DocumentTest, AKindWithoutAReaderFailsWithTheKindsName)
     ErrorLog log;
     EXPECT_FALSE(frame->OpenDocument(wxString::FromUTF8(path)));
     ASSERT_EQ(log.errors.size(), 1u);
-    EXPECT_EQ(log.errors[0], "Failed to load the SESX file.");
+    EXPECT_EQ(log.errors[0], "Failed to load the SESX file.\n" + path);
 }
 
 TEST_F(DocumentTest, AnFcpxmlBundleTakesTheFirstVideoBesideIt)
@@ -494,4 +494,133 @@ TEST_F(DocumentTest, SavingTheSessionBesideItsWavRendersTheWavFirst)
 
     GetPromptHooks().RunFileDialog = nullptr;
     GetPromptHooks().CreateProgressHandler = nullptr;
+}
+
+// A modified session with an undo step, for the opens that must leave it as it is.
+struct UndoStep : wxCommand {
+    UndoStep()
+        : wxCommand(true, "Step")
+    {
+    }
+    bool Do() override { return true; }
+    bool Undo() override { return true; }
+};
+
+TEST_F(DocumentTest, AFileThatCannotBeReadLeavesTheModifiedSessionAsItWasAndAsksNothing)
+{
+    std::ofstream(dir.File("Morning.qstx")) << SessionText("Host");
+    const std::string whole = SessionText("Other");
+    std::ofstream(dir.File("Cut.qstx")) << whole.substr(0, whole.size() / 2);
+    std::ofstream(dir.File("Garbage.qstx"), std::ios::binary) << std::string("\x01\xfe\x80 garbage \x00\xff", 14);
+    std::ofstream(dir.File("Notes.qstx")) << "<?xml version=\"1.0\"?>\n<Notes/>\n";
+    std::ofstream(dir.File("Empty.qttx"));
+    std::ofstream(dir.File("text.wav")) << "This is a text file, not a sound at all.\n";
+    std::ofstream(dir.File("text.mp3")) << "This is a text file, not a sound at all.\n";
+    std::ofstream(dir.File("text.flac")) << "fLaC but nothing after the marker that a decoder could read";
+    std::ofstream(dir.File("nothing.m4a"));
+    std::ofstream(dir.File("Failing.sesx")) << "x";
+    // An audio document whose session beside it is damaged.
+    WriteWav(dir.File("Interview.wav"));
+    std::ofstream(dir.File("Interview.qstx")) << "<Session Version=";
+
+    ASSERT_TRUE(frame->OpenDocument(wxString::FromUTF8(dir.File("Morning.qstx"))));
+    frame->GetTrackView()->GetCommandProcessor()->Store(new UndoStep);
+    Session::GetCurrent()->SetModified(true);
+    ASSERT_TRUE(frame->HasUnsavedChanges());
+    const wxString title = frame->GetTitle();
+    FakeImporter::succeed = false;
+    g_answer = wxNO;
+
+    const struct {
+        const char* name;
+        const char* named; // the file the message names
+    } cases[] = {
+        { "Cut.qstx", "Cut.qstx" },
+        { "Garbage.qstx", "Garbage.qstx" },
+        { "Notes.qstx", "Notes.qstx" },
+        { "Empty.qttx", "Empty.qttx" },
+        { "Missing.qstx", "Missing.qstx" },
+        { "text.wav", "text.wav" },
+        { "text.mp3", "text.mp3" },
+        { "text.flac", "text.flac" },
+        { "nothing.m4a", "nothing.m4a" },
+        { "Missing.mp3", "Missing.mp3" },
+        { "Failing.sesx", "Failing.sesx" },
+        { "Interview.wav", "Interview.qstx" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorLog log;
+        EXPECT_FALSE(frame->OpenDocument(wxString::FromUTF8(dir.File(c.name))));
+        ASSERT_FALSE(log.errors.empty());
+        EXPECT_NE(log.errors[0].find(dir.File(c.named)), std::string::npos) << log.errors[0];
+        EXPECT_TRUE(g_questions.empty()) << "asked before the file proved readable";
+        EXPECT_EQ(FirstTrackName(), "Host");
+        EXPECT_EQ(frame->GetDocumentPath(), dir.File("Morning.qstx"));
+        EXPECT_EQ(frame->GetTitle(), title);
+        EXPECT_TRUE(frame->HasUnsavedChanges());
+        EXPECT_TRUE(frame->GetTrackView()->GetCommandProcessor()->CanUndo());
+    }
+
+    // The damaged session chosen with File > Open after a "No": the changes stay too.
+    GetPromptHooks().RunFileDialog = &Choose;
+    for (const char* name : { "Cut.qstx", "Failing.sesx" }) {
+        SCOPED_TRACE(name);
+        g_chosenPath = dir.File(name);
+        g_questions.clear();
+        ErrorLog log;
+        wxCommandEvent open(wxEVT_MENU, wxID_OPEN);
+        frame->ProcessWindowEvent(open);
+        EXPECT_EQ(g_questions.size(), 1u);
+        ASSERT_FALSE(log.errors.empty());
+        EXPECT_NE(log.errors[0].find(dir.File(name)), std::string::npos) << log.errors[0];
+        EXPECT_EQ(FirstTrackName(), "Host");
+        EXPECT_EQ(frame->GetTitle(), title);
+        EXPECT_TRUE(frame->HasUnsavedChanges());
+        EXPECT_TRUE(frame->GetTrackView()->GetCommandProcessor()->CanUndo());
+    }
+    GetPromptHooks().RunFileDialog = nullptr;
+
+    // A readable one after a "No" lets the changes go.
+    g_questions.clear();
+    ASSERT_TRUE(frame->OpenDocument(wxString::FromUTF8(dir.File("Morning.qstx"))));
+    EXPECT_EQ(g_questions.size(), 1u);
+    EXPECT_FALSE(frame->HasUnsavedChanges());
+    EXPECT_FALSE(frame->GetTrackView()->GetCommandProcessor()->CanUndo());
+}
+
+// Answers the save-changes question after the documents given were handed over meanwhile.
+std::vector<std::string> g_handedOver;
+MainFrame* g_handedTo = nullptr;
+int AnswerAfterHandOvers(const wxString& text, const wxString& caption, long style)
+{
+    for (const std::string& path : g_handedOver) {
+        wxCommandEvent event(OpenFileEvent, 0);
+        event.SetString(wxString::FromUTF8(path));
+        g_handedTo->ProcessWindowEvent(event);
+    }
+    g_handedOver.clear();
+    return Answer(text, caption, style);
+}
+
+TEST_F(DocumentTest, DocumentsHandedOverDuringTheSaveQuestionAreOpenedAfterItInOrder)
+{
+    for (const char* name : { "First", "Second", "Third", "Fourth" })
+        std::ofstream(dir.File(std::string(name) + ".qstx")) << SessionText(name);
+    Session::GetCurrent()->SetModified(true);
+    g_handedTo = frame;
+    g_handedOver = { dir.File("Second.qstx"), dir.File("Third.qstx"), dir.File("Fourth.qstx") };
+    GetPromptHooks().AskQuestion = &AnswerAfterHandOvers;
+    g_answer = wxNO;
+    ASSERT_TRUE(frame->OpenDocument(wxString::FromUTF8(dir.File("First.qstx"))));
+    EXPECT_EQ(FirstTrackName(), "First");
+    // The others follow from the event loop, one after another: the recent files show the order.
+    EXPECT_TRUE(AppTest::WaitFor([&] { return FirstTrackName() == "Fourth"; }));
+    const wxFileHistory& history = frame->GetFileHistory();
+    ASSERT_GE(history.GetCount(), 4u);
+    const char* const newestFirst[] = { "Fourth", "Third", "Second", "First" };
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(history.GetHistoryFile(i), dir.File(std::string(newestFirst[i]) + ".qstx"));
+    EXPECT_EQ(g_questions.size(), 1u);
+    EXPECT_EQ(frame->GetDocumentPath(), dir.File("Fourth.qstx"));
 }

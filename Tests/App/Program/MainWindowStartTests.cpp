@@ -126,7 +126,7 @@ TEST(MainWindowStart, AFirstStartAndATooNarrowStoredFrameTake95PercentOfTheScree
     }
 }
 
-TEST(MainWindowStart, AStoredFrameOffTheScreensMovesToTheCornerAndShrinksToTheEdges)
+TEST(MainWindowStart, AStoredFrameOffTheScreensMovesToTheCornerAndShrinksToLieOnIt)
 {
     const struct {
         const char* stored;
@@ -135,8 +135,11 @@ TEST(MainWindowStart, AStoredFrameOffTheScreensMovesToTheCornerAndShrinksToTheEd
         { "300, 200, 800, 600, 0", 300, 200, 800, 600 },
         // Off every display: to the first one's corner plus (10, 10), the size kept.
         { "-5000, 40, 900, 700, 0", 10, 10, 900, 700 },
-        // Past the right and bottom edges: cut to the room left, never below 400 x 200.
-        { "1400, 900, 900, 700, 0", 1400, 900, 400, 200 },
+        // Past the right and bottom edges: cut to the room left, never below 400 x 200, and
+        // moved back where the least size would still run past them.
+        { "1400, 900, 900, 700, 0", 1200, 800, 400, 200 },
+        { "80, 50, 1600, 1000, 0", 80, 50, 1520, 950 },
+        { "0, 0, 2000, 1200, 0", 0, 0, 1600, 1000 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);

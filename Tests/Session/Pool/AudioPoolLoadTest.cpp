@@ -186,7 +186,10 @@ TEST_F(AudioPoolLoadTest, LocateFilesRelinksEveryFileOfThatFolderInOneStep)
     ASSERT_EQ(prompts.shown.size(), 3u);
     const ScriptedPrompts::Shown& asked = prompts.shown[0];
     EXPECT_EQ(asked.title, "Missing Audio Files");
-    EXPECT_EQ(asked.message, "3 files belonging to the session could not be located.");
+    // The message names each missing file where it was looked for.
+    const std::string folder = Session() + "/Show Files/";
+    EXPECT_EQ(asked.message, "3 files belonging to the session could not be located.\n" + folder + "a.wav\n" + folder
+            + "b.wav\n" + folder + "c.wav");
     EXPECT_EQ(asked.heading, "Locate missing audio files.");
     const std::vector<std::string> rows = {
         "Locate Folder|Locate the folder containing the missing files.|8|" + std::to_string((2 << 16) | 51),
@@ -209,7 +212,7 @@ TEST_F(AudioPoolLoadTest, LocateFilesRelinksEveryFileOfThatFolderInOneStep)
     EXPECT_EQ(Name(pool.FindById(1)), dir.File("Found/a.wav"));
     EXPECT_EQ(Name(pool.FindById(2)), dir.File("Found/b.wav"));
     EXPECT_TRUE(pool.FindById(1)->IsOK() && pool.FindById(2)->IsOK());
-    EXPECT_EQ(prompts.shown[2].message, "1 files belonging to the session could not be located.");
+    EXPECT_EQ(prompts.shown[2].message, "1 file belonging to the session could not be located.\n" + folder + "c.wav");
     EXPECT_EQ(pool.GetFiles().size(), 3u) << "the replaced files left the pool";
     EXPECT_LE(pool.GetIdTable().size(), 4u);
 }

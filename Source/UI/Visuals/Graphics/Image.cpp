@@ -24,6 +24,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
@@ -329,16 +330,19 @@ bool Image::LoadText(Property* value)
             return true;
         stream->SeekI(0);
     }
-    if (stream->GetLength() == 0)
+    // The picture may come from outside (a dropped or linked file): its bytes are checked before
+    // any decoder sees them.
+    constexpr wxFileOffset kMaxPictureBytes = wxFileOffset(512) << 20;
+    const wxFileOffset length = stream->GetLength();
+    if (length <= 0 || length > kMaxPictureBytes)
         return false;
-    EnsureImageHandlers();
+    std::vector<char> bytes(static_cast<size_t>(length));
+    stream->Read(bytes.data(), bytes.size());
+    bytes.resize(stream->LastRead());
     wxImage image;
-    {
-        wxLogNull quiet;
-        if (!image.LoadFile(*stream, DecoderFor(text)) || !image.IsOk()) {
-            LastFailedText() = text;
-            return false;
-        }
+    if (!LoadImageFromBytes(bytes.data(), bytes.size(), image, DecoderFor(text))) {
+        LastFailedText() = text;
+        return false;
     }
     wxBitmap* bitmap = BitmapCache::Add(text, new wxBitmap(image, -1, 1.0));
     if (!bitmap || !bitmap->IsOk())

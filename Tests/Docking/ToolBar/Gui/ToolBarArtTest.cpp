@@ -263,7 +263,9 @@ TEST_F(ToolBarArtTest, BackgroundsFollowStateAndTheme)
 
 TEST_F(ToolBarArtTest, IconAndLabelFollowEnabledStateAndTheme)
 {
-    const wxColour red(200, 40, 40), grey(62, 62, 62);
+    // The icon's red with its lightness kept as grey: a disabled tool in the light theme keeps
+    // no colour.
+    const wxColour red(200, 40, 40), grey(62, 62, 62), lightGrey(88, 88, 88);
     const wxColour bright(205, 204, 204), dim(102, 102, 102);
     const struct {
         bool dark;
@@ -271,7 +273,7 @@ TEST_F(ToolBarArtTest, IconAndLabelFollowEnabledStateAndTheme)
         wxColour icon;
         wxColour label;
     } cases[] = {
-        { false, false, red, bright }, // light theme, disabled: its icon
+        { false, false, lightGrey, bright }, // light theme, disabled: its icon, greyed
         { false, true, grey, dim }, { true, true, red, bright },
         { true, false, grey, dim }, // dark theme, disabled: its grey twin
     };
@@ -307,13 +309,13 @@ TEST_F(ToolBarArtTest, LabelsRightOfTheIconAndTheDropDownArrow)
     ToolBarArt art;
     art.SetTextOrientation(1);
     PaneToolBarItem item = MakeItem("");
-    item.state = STATE_DISABLED; // light theme: its own icon, no background
+    item.state = STATE_DISABLED; // light theme: its own icon greyed, no background
     item.dropDown = true;
     PixelProbe probe(60, 50, kCanvas);
     probe.Draw([&](wxDC& dc) { art.DrawButton(dc, nullptr, item, wxRect(10, 4, 50, 40)); });
     // The icon at (x + 3, y + 40 / 2 - 2 - 1), the arrow at (x + 50 - 9, y + 15).
-    EXPECT_TRUE(probe.Has({ { "icon", 13, 21, wxColour(200, 40, 40) },
-        { "icon end", 16, 24, wxColour(200, 40, 40) }, { "before icon", 12, 21, kCanvas },
+    EXPECT_TRUE(probe.Has({ { "icon", 13, 21, wxColour(88, 88, 88) },
+        { "icon end", 16, 24, wxColour(88, 88, 88) }, { "before icon", 12, 21, kCanvas },
         { "arrow top left", 51, 19, *wxWHITE }, { "arrow top right", 55, 19, *wxWHITE },
         { "arrow tip", 53, 21, *wxWHITE }, { "beside the tip", 52, 21, kCanvas } }));
 }

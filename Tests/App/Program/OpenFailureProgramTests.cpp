@@ -1,0 +1,162 @@
+// Files that cannot be opened, from outside the program: damaged, garbage and non-audio files on
+// the command line and handed over by a second launch each get a message that names the file,
+// and the session open before stays exactly as it was (its title, its unsaved state, and the
+// file Save then writes); documents handed over while the save-changes question shows are all
+// opened after it, in order.
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+const char* const kRecovered = "Show (Recovered) - Quillstone PRO";
+
+std::string Session(const std::string& track)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Session Version=\"Quillstone 1.00.1\" Samplerate=\"48000\">"
+           "<Tracks><Track Name=\""
+        + track + "\"/></Tracks></Session>\n";
+}
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+std::string WindowId(ProgramRun& run, const std::string& pattern)
+{
+    return Trimmed(run.Tool("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null | head -1"));
+}
+
+// A session recovered from its crash backup: it counts as unsaved, so opening another document
+// asks first, and Save writes the recovered content into the session's file.
+std::string StartRecovered(ProgramRun& run)
+{
+    const std::string show = run.Folder().File("Shows/Show.qstx");
+    std::filesystem::create_directories(run.Folder().File("Shows"));
+    std::filesystem::create_directories(run.Folder().File("data/Quillstone"));
+    std::ofstream(show) << Session("Saved before");
+    std::ofstream(run.Folder().File("data/Quillstone/Quillstone.backup")) << Session("Recovered edit");
+    std::ofstream(run.PreferencesFile()) << "Backup=" << show << "\n";
+    if (!run.Start({}) || !run.WaitForWindow(kRecovered))
+        return std::string();
+    return show;
+}
+
+// Waits for the error message that names the file (the program writes its messages to the
+// standard error too) and dismisses its box.
+bool MessageNamesFile(ProgramRun& run, const std::string& path, size_t from)
+{
+    const bool named
+        = ProgramRun::WaitUntil([&] { return run.Output().find(path, from) != std::string::npos; }, 30000);
+    // The message box, when it shows, is closed again.
+    std::string box;
+    ProgramRun::WaitUntil(
+        [&] {
+            box = WindowId(run, "Error");
+            return !box.empty();
+        },
+        10000);
+    if (!box.empty())
+        run.Tool("xdotool windowfocus --sync " + box + " key --clearmodifiers Return");
+    ProgramRun::WaitUntil([&] { return WindowId(run, "Error").empty(); }, 10000);
+    return named;
+}
+
+} // namespace
+
+TEST(OpenFailure, FilesThatCannotBeReadAreNamedAndLeaveTheOpenSessionAsItWas)
+{
+    ProgramRun run;
+    const std::string files = run.Folder().File("Files");
+    std::filesystem::create_directories(files);
+    const std::string whole = Session("Other");
+    std::ofstream(files + "/Cut.qstx") << whole.substr(0, whole.size() / 2);
+    std::ofstream(files + "/Garbage.qstx", std::ios::binary) << std::string("\x01\xfe\x80 garbage \x00\xff", 14);
+    std::ofstream(files + "/text.wav") << "This is a text file, not a sound at all.\n";
+    std::ofstream(files + "/text.flac") << "fLaC and nothing a decoder could read after it";
+    std::ofstream(files + "/empty.mp3");
+
+    const std::string show = StartRecovered(run);
+    ASSERT_FALSE(show.empty()) << run.Output();
+    for (const char* name : { "Cut.qstx", "Garbage.qstx", "text.wav", "text.flac", "empty.mp3" }) {
+        SCOPED_TRACE(name);
+        const size_t from = run.Output().size();
+        // Handed over by a second launch, by a name relative to its working folder.
+        EXPECT_EQ(ProgramRun::WaitForPid(run.StartAnother({ name }, files), 30000), 0) << run.Output();
+        EXPECT_TRUE(MessageNamesFile(run, files + "/" + name, from)) << run.Output().substr(from);
+        // No save-changes question came up, and the session is still the recovered one.
+        EXPECT_TRUE(WindowId(run, "^Quillstone$").empty());
+        EXPECT_TRUE(run.WaitForWindow(kRecovered, 1000)) << run.Output();
+    }
+
+    // Save writes the session as it was: the recovered edit.
+    const std::string id = WindowId(run, "Recovered. - Quillstone PRO$");
+    ASSERT_FALSE(id.empty());
+    run.Tool("xdotool windowfocus --sync " + id + " key --clearmodifiers ctrl+s");
+    EXPECT_TRUE(run.WaitForWindow("Show - Quillstone PRO")) << run.Output();
+    EXPECT_NE(ProgramRun::ReadFile(show).find("Recovered edit"), std::string::npos) << ProgramRun::ReadFile(show);
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
+
+TEST(OpenFailure, ADamagedSessionOnTheCommandLineIsNamed)
+{
+    ProgramRun run;
+    const std::string cut = run.Folder().File("Cut.qstx");
+    const std::string whole = Session("Other");
+    std::ofstream(cut) << whole.substr(0, whole.size() / 2);
+    ASSERT_TRUE(run.Start({ cut })) << run.Output();
+    EXPECT_TRUE(MessageNamesFile(run, cut, 0)) << run.Output();
+    EXPECT_NE(run.Output().find("XML parsing error"), std::string::npos) << run.Output();
+    EXPECT_TRUE(run.WaitForWindow(ProgramRun::kUntitledTitle)) << run.Output();
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+}
+
+TEST(OpenFailure, DocumentsHandedOverWhileTheQuestionShowsAreOpenedAfterItInOrder)
+{
+    ProgramRun run;
+    const std::string files = run.Folder().File("Files");
+    std::filesystem::create_directories(files);
+    for (const char* name : { "First", "Second", "Third", "Fourth" })
+        std::ofstream(files + "/" + name + ".qstx") << Session(name);
+    ASSERT_FALSE(StartRecovered(run).empty()) << run.Output();
+
+    EXPECT_EQ(ProgramRun::WaitForPid(run.StartAnother({ "First.qstx" }, files), 30000), 0) << run.Output();
+    std::string question;
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            question = WindowId(run, "^Quillstone$");
+            return !question.empty();
+        },
+        30000))
+        << run.Output();
+    for (const char* name : { "Second.qstx", "Third.qstx", "Fourth.qstx" })
+        EXPECT_EQ(ProgramRun::WaitForPid(run.StartAnother({ name }, files), 30000), 0) << run.Output();
+    // "No": the recovered session is let go without saving.
+    run.Tool("xdotool windowfocus --sync " + question + " key --clearmodifiers alt+n");
+    EXPECT_TRUE(run.WaitForWindow("Fourth - Quillstone PRO")) << run.Output();
+    EXPECT_TRUE(WindowId(run, "^Quillstone$").empty()) << "asked once only";
+
+    // The recent files, written when the window closes, hold all four, the last opened first.
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    const std::string preferences = ProgramRun::ReadFile(run.PreferencesFile());
+    size_t at = 0;
+    for (const char* name : { "Fourth.qstx", "Third.qstx", "Second.qstx", "First.qstx" }) {
+        const size_t found = preferences.find(files + "/" + name, at);
+        EXPECT_NE(found, std::string::npos) << name << "\n" << preferences;
+        at = found == std::string::npos ? at : found;
+    }
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}

@@ -1,0 +1,154 @@
+// The BMP structure check in front of the toolkit's decoder: sound BMPs of every kind it decodes
+// pass and decode, every cut of them and every damaged header (the picture of no width the fuzzer
+// found among them) is refused before the decoder sees it.
+#include "Foundation/Files/BmpStructure.h"
+#include "Foundation/Files/FileHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/image.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put16(Bytes& b, size_t at, uint32_t v)
+{
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+void Put32(Bytes& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+// A BMP with a 40-byte header: bits a pixel, compression, the palette's entries and the pixel
+// data as given.
+Bytes Bmp(int width, int height, int bits, uint32_t compression, uint32_t colours, const Bytes& pixels)
+{
+    const uint32_t palette = bits <= 8 ? (colours ? colours : 1u << bits) : 0;
+    Bytes b(54 + palette * 4 + (compression == 3 ? 12 : 0), 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    Put32(b, 10, uint32_t(b.size()));
+    Put32(b, 14, 40);
+    Put32(b, 18, uint32_t(width));
+    Put32(b, 22, uint32_t(height));
+    Put16(b, 26, 1);
+    Put16(b, 28, uint32_t(bits));
+    Put32(b, 30, compression);
+    Put32(b, 46, colours);
+    for (uint32_t i = 0; i < palette; ++i)
+        b[54 + i * 4] = uint8_t(i * 40);
+    if (compression == 3) {
+        Put32(b, 54, 0xF800);
+        Put32(b, 58, 0x07E0);
+        Put32(b, 62, 0x001F);
+    }
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    Put32(b, 2, uint32_t(b.size()));
+    return b;
+}
+
+// The bytes the fuzzer found: "BM", a 12-byte core header of width 0 and height 12.
+const Bytes kFound = { 0x42, 0x4d, 0x00, 0x00, 0x00, 0x00, 0x00, 0x37, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0c,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x0c, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x61, 0x00, 0x40, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00 };
+
+} // namespace
+
+TEST(BmpStructure, SoundPicturesPassAndDecode)
+{
+    wxImage saved(3, 2);
+    saved.SetRGB(wxRect(0, 0, 3, 2), 200, 30, 10);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        wxSize size;
+    };
+    const Case sound[] = {
+        { "24 bits", Bmp(3, 2, 24, 0, 0, Bytes(2 * 12, 7)), { 3, 2 } },
+        { "24 bits top-down", Bmp(3, -2, 24, 0, 0, Bytes(2 * 12, 7)), { 3, 2 } },
+        { "32 bits", Bmp(2, 2, 32, 0, 0, Bytes(16, 9)), { 2, 2 } },
+        { "16 bits", Bmp(2, 1, 16, 0, 0, Bytes(4, 0x55)), { 2, 1 } },
+        { "8 bits, a palette of 4", Bmp(3, 1, 8, 0, 4, { 0, 1, 2, 0 }), { 3, 1 } },
+        { "1 bit", Bmp(9, 1, 1, 0, 0, Bytes(4, 0xAA)), { 9, 1 } },
+        // Runs of 2 and 1, an absolute block of 3 (padded), end of line, end of bitmap.
+        { "RLE8", Bmp(6, 2, 8, 1, 4, { 2, 1, 1, 2, 0, 3, 1, 2, 3, 0, 0, 0, 6, 3, 0, 1 }), { 6, 2 } },
+        { "RLE4", Bmp(4, 1, 4, 2, 16, { 4, 0x12, 0, 1 }), { 4, 1 } },
+    };
+    for (const Case& c : sound) {
+        EXPECT_TRUE(IsSoundBmp(c.bytes.data(), c.bytes.size())) << c.name;
+        wxImage image;
+        ASSERT_TRUE(LoadImageFromBytes(c.bytes.data(), c.bytes.size(), image)) << c.name;
+        EXPECT_EQ(image.GetSize(), c.size) << c.name;
+    }
+}
+
+TEST(BmpStructure, DamagedPicturesAreRefusedBeforeTheDecoder)
+{
+    const Bytes plain = Bmp(3, 2, 24, 0, 0, Bytes(2 * 12, 7));
+    const auto changed = [](Bytes b, size_t at, uint32_t v, int width = 4) {
+        if (width == 2)
+            Put16(b, at, v);
+        else
+            Put32(b, at, v);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case damaged[] = {
+        { "found by the fuzzer: a core header of no width", kFound },
+        { "no width", changed(plain, 18, 0) },
+        { "no height", changed(plain, 22, 0) },
+        { "negative width", changed(plain, 18, uint32_t(-3)) },
+        { "wider than the toolkit reads", changed(plain, 18, 40000) },
+        { "an unknown header size", changed(plain, 14, 44) },
+        { "two planes", changed(plain, 26, 2, 2) },
+        { "7 bits a pixel", changed(plain, 28, 7, 2) },
+        { "RLE8 on 24 bits", changed(plain, 30, 1) },
+        { "JPEG inside", changed(plain, 30, 4) },
+        { "pixel data past the end", changed(plain, 10, 5000) },
+        { "pixel data inside the header", changed(plain, 10, 20) },
+        { "a row short", Bytes(plain.begin(), plain.end() - 12) },
+        { "a palette larger than the bits allow", Bmp(3, 1, 8, 0, 300, { 0, 1, 2, 0 }) },
+        { "a palette cut short", [] {
+             Bytes b = Bmp(3, 1, 8, 0, 4, {});
+             b.resize(60);
+             return b;
+         }() },
+        { "RLE8 without its end", Bmp(6, 1, 8, 1, 4, { 2, 1, 0, 0 }) },
+        { "RLE8 running past the row", Bmp(2, 1, 8, 1, 4, { 3, 1, 0, 1 }) },
+        { "RLE8 below the last row", Bmp(2, 1, 8, 1, 4, { 0, 0, 2, 1, 0, 1 }) },
+        { "RLE8 absolute block cut", Bmp(6, 1, 8, 1, 4, { 0, 6, 1, 2 }) },
+        { "RLE8 delta past the picture", Bmp(2, 2, 8, 1, 4, { 0, 2, 0, 5, 0, 1 }) },
+        { "RLE top-down", Bmp(6, -2, 8, 1, 4, { 0, 1 }) },
+        { "a header cut short", Bytes(plain.begin(), plain.begin() + 30) },
+    };
+    for (const Case& c : damaged) {
+        EXPECT_FALSE(IsSoundBmp(c.bytes.data(), c.bytes.size())) << c.name;
+        wxImage refused;
+        EXPECT_FALSE(LoadImageFromBytes(c.bytes.data(), c.bytes.size(), refused)) << c.name;
+        EXPECT_FALSE(LoadImageFromBytes(c.bytes.data(), c.bytes.size(), refused, wxBITMAP_TYPE_BMP)) << c.name;
+    }
+    // Every cut of a sound picture.
+    for (size_t cut = 0; cut < plain.size(); ++cut)
+        EXPECT_FALSE(IsSoundBmp(plain.data(), cut)) << cut;
+}
+
+TEST(BmpStructure, IconsAndCursorsReachNoDecoder)
+{
+    // An icon directory of one 1 x 1 BMP entry: no picture kind the program decodes.
+    Bytes icon = { 0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 32, 0, 40, 0, 0, 0, 22, 0, 0, 0 };
+    wxImage image;
+    EXPECT_FALSE(LoadImageFromBytes(icon.data(), icon.size(), image));
+    icon[2] = 2; // a cursor
+    EXPECT_FALSE(LoadImageFromBytes(icon.data(), icon.size(), image));
+}
