@@ -53,6 +53,7 @@ public:
 
     bool OnInit() override
     {
+        LogToolkitAssertions();
         // Not the base class's: it would parse the command line as options and refuse "-Export".
         UseXdgFileLayout();
         SetAppName("Quillstone");

@@ -107,9 +107,8 @@ MainFrame::MainFrame()
         m_paneManager.LoadPerspective(m_defaultLayout, true);
     m_paneManager.Update();
 
-    // Key events do not travel up to the frame: the track view's are taken here as well.
-    m_content->Bind(wxEVT_KEY_DOWN, &MainFrame::OnKeyDown, this);
-    m_content->Bind(wxEVT_KEY_UP, &MainFrame::OnKeyUp, this);
+    // The track view has its keys first and hands the ones it does not use to the frame
+    // (its top window), whose key handlers then pass them to the transport.
     // Without udev the device list is still read at every restart; only the notices are missing.
     m_cardMonitor.Start();
     m_colorSchemeWatch = std::make_unique<ColorSchemeWatch>([this] {

@@ -8,6 +8,7 @@
 
 #include <wx/filename.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/translation.h>
 
 #include <cstring>
@@ -24,6 +25,14 @@ bool& CommandLinePublish()
 {
     static bool publish = false;
     return publish;
+}
+
+void LogToolkitAssertions()
+{
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& function, const wxString& condition,
+                           const wxString& message) {
+        wxLogDebug("Assertion \"%s\" failed in %s (%s:%d): %s", condition, function, file, line, message);
+    });
 }
 
 CommandLineRequest ReadCommandLine(int argc, const char* const* argv)

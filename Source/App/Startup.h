@@ -38,6 +38,10 @@ int ReadAppearanceSetting(N::Config* config);
 // no one may (no write bit at all), which even an administrator's run leaves alone.
 bool IsSettingsFileWritable(const wxString& path);
 
+// From here on a failed toolkit assertion is written to the log at debug level (the standard
+// error, never a box) instead of showing the toolkit's assertion dialog.
+void LogToolkitAssertions();
+
 // The application's idle pass over the UI operation queue: the queued operations of priority 2
 // and up run, unless the main window has started closing.
 void RunIdleOperations();

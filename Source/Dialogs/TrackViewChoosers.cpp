@@ -32,12 +32,7 @@ int TrackViewChoosers::RunImport(wxWindow* parent, const wxString& folder, wxArr
         wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return wxID_CANCEL;
-    paths.clear();
-    // The toolkit's chooser gives every chosen file; an answer in its place gives one.
-    if (dialog.GetHandle())
-        dialog.wxFileDialog::GetPaths(paths);
-    if (paths.empty() && !dialog.GetPath().empty())
-        paths.Add(dialog.GetPath());
+    dialog.GetPaths(paths);
     return paths.empty() ? wxID_CANCEL : wxID_OK;
 }
 

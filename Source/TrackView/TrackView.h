@@ -1011,15 +1011,19 @@ private:
     void SnapJumpKey(bool right);
     void NudgeKey(bool right);
     void EditPointKey(bool right, bool option);
+    // Makes the pending step the one of a key edit of this kind (a KeyEdit value), first ending
+    // the step of a key edit of another kind, so that each kind of edit is its own step.
+    void BeginKeyEdit(int kind);
     // Ends the pending step of a key edit (nudge, snap jump, gain keys), when one runs.
     void EndKeyEdit();
     // The number typed with Shift held, the wall clock of the last Shift release, the repeat
-    // count and step of the Ctrl+Left/Right nudge, and whether a key edit holds the pending step.
+    // count and step of the Ctrl+Left/Right nudge, and the kind of key edit that holds the
+    // pending step (0: none).
     int m_typedNumber = 0;
     wxLongLong m_lastShiftRelease = 0;
     int m_nudgeCount = 0;
     int m_nudgeStep = 0;
-    bool m_keyEdit = false;
+    int m_keyEdit = 0;
     // Opens the in-place editor at the view point for an item of the kind.
     InlineEdit* OpenInlineEditor(int kind, int x, int y, const wxString& text);
     int m_inlineEditKind = 0;

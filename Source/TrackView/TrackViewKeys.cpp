@@ -60,6 +60,9 @@ enum : int {
 // The key code Option+A gives on some layouts; it selects like "A".
 constexpr int kOptionA = 170;
 
+// The kinds of key edit that hold the pending step while Ctrl is down.
+enum KeyEdit : int { kNoKeyEdit, kGainKeyEdit, kMoveKeyEdit };
+
 // The Shift release that acts on the typed number must come this long after the previous one.
 constexpr long kShiftReleaseGap = 300;
 
@@ -671,12 +674,23 @@ void TrackView::UpOrDownKey(bool up, int mods)
     const bool shift = (mods & kShift) != 0;
     if (command && shift) {
         m_shiftFlag = false;
-        m_keyEdit = true;
-        DragGain(m_playPosition, up ? m_gainScale[0] : -m_gainScale[0]);
+        BeginKeyEdit(kGainKeyEdit);
+        const double step = up ? m_gainScale[0] : -m_gainScale[0];
+        // The first press picks the region (that call changes no gain) and changes it at once.
+        if (m_dragMode == 0 && !DragGain(m_playPosition, step))
+            return;
+        DragGain(m_playPosition, step);
         return;
     }
-    if (command)
+    if (command) {
+        // A move to another track is a step of its own, never part of a gain or nudge step
+        // that is still open, and it is stored at once; only a mouse drag's step takes it in.
+        EndKeyEdit();
+        const bool ownStep = m_dragStep == nullptr;
         ChangeTrack(up);
+        if (ownStep)
+            EndEdit();
+    }
     const int count = int(m_tracks->size());
     const int target = up ? m_currentTrack - 1 : m_currentTrack + 1;
     if (target >= 0 && target < count)
@@ -749,7 +763,7 @@ void TrackView::SnapJumpKey(bool right)
             int64_t(FindNextEdge(-1, si, true)) });
     if (target < int64_t(INT_MAX) - length) {
         int delta = ClampToInt(std::max<int64_t>(target, 0) - s);
-        m_keyEdit = true;
+        BeginKeyEdit(kMoveKeyEdit);
         DragEdit(HitRegion, delta);
     }
     m_hoverZone = -1;
@@ -767,7 +781,7 @@ void TrackView::NudgeKey(bool right)
         m_nudgeStep *= 3;
     }
     int delta = right ? m_nudgeStep : -m_nudgeStep;
-    m_keyEdit = true;
+    BeginKeyEdit(kMoveKeyEdit);
     DragEdit(HitRegion, delta);
 }
 
@@ -817,14 +831,25 @@ void TrackView::EditPointKey(bool right, bool option)
     LocateTo(candidate, false);
 }
 
+void TrackView::BeginKeyEdit(int kind)
+{
+    if (m_keyEdit != kind)
+        EndKeyEdit();
+    m_keyEdit = kind;
+}
+
 void TrackView::EndKeyEdit()
 {
-    if (!std::exchange(m_keyEdit, false))
+    const int kind = std::exchange(m_keyEdit, int(kNoKeyEdit));
+    if (kind == kNoKeyEdit)
         return;
     EndEdit();
-    // A gain key's set-up leaves its mode behind; no gesture runs once the key is up.
-    if (m_dragMode == HitGain || m_dragMode == HitFadeLevel)
+    // A gain key's set-up leaves its mode behind; no gesture runs while a key edits. The next
+    // gain key starts afresh, as after Ctrl is released.
+    if (kind == kGainKeyEdit) {
         m_dragMode = 0;
+        m_firstGainStep = true;
+    }
 }
 
 void TrackView::OnKeyUp(wxKeyEvent& event)

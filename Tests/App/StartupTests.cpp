@@ -5,6 +5,7 @@
 #include "Foundation/Files/ResourceFile.h"
 #include "ObjectModel/Data/Config.h"
 #include "ObjectModel/Threads/Dispatcher.h"
+#include "Support/LogCapture.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempDir.h"
 
@@ -129,6 +130,25 @@ TEST(SettingsFile, AFileTheUserMadeReadOnlyMayNotBeWritten)
     chmod(path.c_str(), 0444);
     EXPECT_FALSE(IsSettingsFileWritable(wxString::FromUTF8(path)));
     chmod(path.c_str(), 0644);
+}
+
+TEST(ToolkitAssertions, AreLoggedAtDebugLevelInsteadOfAsking)
+{
+    // The test program's own handler comes back afterwards.
+    const wxAssertHandler_t previous = wxSetAssertHandler(nullptr);
+    wxSetAssertHandler(previous);
+    {
+        LogCapture log;
+        LogToolkitAssertions();
+        wxFAIL_MSG("must call GetPaths() instead");
+        wxSetAssertHandler(previous);
+        wxLog::FlushActive();
+        const std::vector<std::string> texts = log.Texts(wxLOG_Debug);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NE(texts[0].find("must call GetPaths() instead"), std::string::npos) << texts[0];
+        EXPECT_TRUE(log.Texts(wxLOG_Error).empty());
+        EXPECT_TRUE(log.Texts(wxLOG_Warning).empty());
+    }
 }
 
 TEST(IdleWork, QueuedOperationsStopOnceTheMainWindowCloses)

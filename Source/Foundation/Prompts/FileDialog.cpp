@@ -20,9 +20,12 @@ int FileDialog::ShowModal()
 {
     ModalDialogMarker::Scope marker(ModalDialogMarker::kNativePanel);
     m_chosen.clear();
+    m_chosenPaths.clear();
     if (GetPromptHooks().RunFileDialog) {
-        if (GetPromptHooks().RunFileDialog(m_request, m_chosen) == wxID_OK)
+        if (GetPromptHooks().RunFileDialog(m_request, m_chosen) == wxID_OK) {
+            m_chosenPaths.Add(m_chosen);
             return wxID_OK;
+        }
         m_chosen.clear();
         return wxID_CANCEL;
     }
@@ -34,11 +37,21 @@ int FileDialog::ShowModal()
     }
     if (wxFileDialog::ShowModal() != wxID_OK)
         return wxID_CANCEL;
-    m_chosen = wxFileDialog::GetPath();
-    return wxID_OK;
+    if (m_request.style & wxFD_MULTIPLE) {
+        wxFileDialog::GetPaths(m_chosenPaths);
+        if (!m_chosenPaths.empty())
+            m_chosen = m_chosenPaths[0];
+    } else {
+        m_chosen = wxFileDialog::GetPath();
+        if (!m_chosen.empty())
+            m_chosenPaths.Add(m_chosen);
+    }
+    return m_chosen.empty() ? wxID_CANCEL : wxID_OK;
 }
 
 wxString FileDialog::GetPath() const { return m_chosen; }
+
+void FileDialog::GetPaths(wxArrayString& paths) const { paths = m_chosenPaths; }
 
 int ChooseFile(const FileRequest& request, wxString& path)
 {

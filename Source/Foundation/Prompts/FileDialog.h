@@ -1,6 +1,7 @@
 // FileDialog: the program's open and save chooser, the toolkit's file dialog (the GTK chooser).
 // The window is made only when it is shown, and GetPromptHooks().RunFileDialog (the dialogs
-// subsystem, tests) answers it in its place. Code that may run without a display asks through
+// subsystem, tests) answers it in its place. A chooser made with wxFD_MULTIPLE is read with
+// GetPaths (GetPath gives the first of them); the toolkit's own GetPath refuses such a chooser. Code that may run without a display asks through
 // ChooseFile, which makes no window when the hook answers or there is no display.
 #pragma once
 
@@ -17,6 +18,7 @@ public:
     // wxID_OK when a file was chosen; wxID_CANCEL otherwise.
     int ShowModal() override;
     wxString GetPath() const override;
+    void GetPaths(wxArrayString& paths) const override;
 
     const FileRequest& GetRequest() const { return m_request; }
 
@@ -25,6 +27,7 @@ private:
     wxPoint m_position;
     wxSize m_size;
     wxString m_chosen;
+    wxArrayString m_chosenPaths;
     bool m_created = false;
 };
 

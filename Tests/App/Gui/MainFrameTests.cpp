@@ -94,8 +94,9 @@ TEST_F(MainFrameTest, KeysReachTheTransportAndUnhandledKeysArePassedOn)
 {
     ASSERT_EQ(wxWindow::FindFocus(), frame->GetContent());
     CommandCenter& transport = frame->GetTransport();
-    // The go-to-start key: handled on press and release, so no character event follows.
-    SyntheticKeys::Tap(frame, GDK_KEY_BackSpace);
+    // The go-to-start key: handled on press and release, so no character event follows. Plain
+    // Backspace is the track view's Clear; with a modifier the view hands it on.
+    SyntheticKeys::Tap(frame, GDK_KEY_BackSpace, GDK_SHIFT_MASK);
     ASSERT_TRUE(WaitFor([&] { return listener->commands.size() >= 2; }));
     EXPECT_EQ(listener->commands[0], "16 8 1");
     EXPECT_EQ(listener->commands[1], "16 8 0");

@@ -492,6 +492,43 @@ TEST_F(TrackViewKeys, CtrlShiftUpAndDownStepTheGainUntilCtrlIsReleased)
     EXPECT_DOUBLE_EQ(a->GetGain(), gain);
 }
 
+TEST_F(TrackViewKeys, AGainStepANudgeAndAMoveToAnotherTrackUnderOneCtrlAreThreeNamedSteps)
+{
+    TwoRegions();
+    view->SelectTrack(0, 0, false, false, false, false);
+    Locate(2000);
+    const auto name = [this](size_t index) {
+        auto* node = History()->GetCommands().Item(index);
+        return node ? static_cast<wxCommand*>(node->GetData())->GetName() : wxString();
+    };
+    // Ctrl stays down throughout: each kind of edit still closes the one before it.
+    Down(WXK_CONTROL, wxMOD_CONTROL);
+    Down(WXK_UP, wxMOD_CONTROL | wxMOD_SHIFT);
+    Up(WXK_UP, wxMOD_CONTROL | wxMOD_SHIFT);
+    const double raised = a->GetGain();
+    EXPECT_GT(raised, 0) << "the first press changes the gain";
+    Down(WXK_RIGHT, wxMOD_CONTROL);
+    Up(WXK_RIGHT, wxMOD_CONTROL);
+    EXPECT_GT(a->GetStart(), 1000);
+    Down(WXK_DOWN, wxMOD_CONTROL);
+    EXPECT_EQ(a->GetTrack(), 1);
+    ASSERT_EQ(Steps(), 3u);
+    const wxString region = a->GetName().ToWxString();
+    EXPECT_EQ(name(0), "Change gain: " + region);
+    EXPECT_EQ(name(1), "Move: " + region);
+    // The moved region overlaps B on its new track, which makes room: the step holds both.
+    EXPECT_EQ(name(2), "Change track: " + b->GetName().ToWxString() + ", ...");
+    EXPECT_EQ(History()->GetUndoMenuLabel().BeforeFirst('\t'), "&Undo " + name(2));
+    // A later edit never joins the stored move.
+    Down(WXK_UP, wxMOD_CONTROL | wxMOD_SHIFT);
+    Up(WXK_CONTROL, 0);
+    EXPECT_EQ(Steps(), 4u);
+    ASSERT_TRUE(History()->Undo());
+    ASSERT_TRUE(History()->Undo());
+    EXPECT_EQ(a->GetTrack(), 0);
+    EXPECT_DOUBLE_EQ(a->GetGain(), raised);
+}
+
 TEST_F(TrackViewKeys, HomeEndAndTheEditPointKeysLocate)
 {
     TwoRegions();
