@@ -215,7 +215,7 @@ TEST_F(UpdateDialogTest, TheModeIsStoredAndClosingStopsTheWork)
     EXPECT_EQ(Button(*dialog, wxID_OK)->GetLabel(), "Download update");
     Click(*dialog, wxID_OK);
     ASSERT_TRUE(AppTest::WaitFor([] { return UpdateState::Get().progress.load() > 0; }, 10000));
-    // Destroying the dialog stops the download after its current piece.
+    // Destroying the dialog stops the download.
     dialog->Destroy();
     AppTest::Pump(20);
     EXPECT_FALSE(UpdateState::Get().busy.load());

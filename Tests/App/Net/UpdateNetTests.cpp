@@ -249,7 +249,7 @@ TEST_F(UpdateNet, ACancelledDownloadLeavesNoFile)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_GT(state.progress.load(), 0);
     EXPECT_FALSE(DownloadedFiles().empty());
-    // As the Cancel button does; the worker stops after its current piece.
+    // The busy flag alone (as when the dialog goes): the worker stops after its current piece.
     state.busy = false;
     UpdateThread::Join(false);
     EXPECT_LT(state.progress.load(), 1000);
