@@ -12,7 +12,9 @@
 namespace ForwardedMessage {
 
 constexpr size_t kMaxItems = 16;
-constexpr size_t kMaxItemBytes = 4096;
+// Any argument the system hands a program (at most 128 KiB, MAX_ARG_STRLEN): whatever the first
+// program would take on its own command line, a later launch can hand over.
+constexpr size_t kMaxItemBytes = 131072;
 constexpr size_t kMaxBytes = 6 + kMaxItems * (4 + kMaxItemBytes);
 
 // Whether an item is a URL ("scheme://...", the scheme of letters, digits, "+", "-", ".").

@@ -196,7 +196,7 @@ private:
     }
 
     std::unique_ptr<QuitRequests> m_quitRequests;
-    // The per-user lock and the socket later launches hand their documents to.
+    // The lock of this home and the socket later launches hand their documents to.
     std::unique_ptr<SingleInstance> m_instance;
     // This run handed its document to the running instance and ends at once.
     bool m_forwarded = false;

@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,6 +49,23 @@ bool PrepareFolder(const std::string& folder)
     if ((info.st_mode & 0077) != 0 && chmod(folder.c_str(), 0700) != 0)
         return false;
     return true;
+}
+
+// The folder of the socket and the lock; empty without XDG_RUNTIME_DIR.
+std::string InstanceFolder()
+{
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/')
+        return std::string();
+    return std::string(runtime) + "/quillstone";
+}
+
+// Whether the folder is one PrepareFolder made or accepted: this user's, no one else may enter.
+bool IsPrivateFolder(const std::string& folder)
+{
+    struct stat info;
+    return lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid()
+        && (info.st_mode & 0077) == 0;
 }
 
 bool WaitFor(int fd, short events, int timeoutMs)
@@ -106,18 +125,45 @@ SingleInstance::~SingleInstance()
             close(fd);
 }
 
+std::string SingleInstance::ScopeName()
+{
+    // The home folder itself, however its path is spelled: the device and inode of what HOME
+    // names. A home that cannot be looked at is named by its path.
+    const std::string home = wxGetHomeDir().utf8_string();
+    struct stat info;
+    char name[64];
+    if (stat(home.c_str(), &info) == 0) {
+        snprintf(name, sizeof name, "instance-%llx-%llx", (unsigned long long)info.st_dev,
+            (unsigned long long)info.st_ino);
+    } else {
+        // FNV-1a of the path.
+        uint64_t hash = 14695981039346656037ull;
+        for (const unsigned char c : home)
+            hash = (hash ^ c) * 1099511628211ull;
+        snprintf(name, sizeof name, "instance-p%016llx", (unsigned long long)hash);
+    }
+    return name;
+}
+
 std::string SingleInstance::SocketPath()
 {
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    if (!runtime || runtime[0] != '/')
-        return std::string();
-    return std::string(runtime) + "/quillstone/instance";
+    const std::string folder = InstanceFolder();
+    return folder.empty() ? std::string() : folder + "/" + ScopeName();
 }
 
 bool SingleInstance::Claim()
 {
     m_checker = std::make_unique<wxSingleInstanceChecker>();
-    if (!m_checker->Create("quillstone-" + wxGetUserId() + ".lock"))
+    // The lock lies beside the socket and names the same home, so that the program holding the
+    // lock is the one listening there. Without a runtime folder there is no socket: the lock
+    // then lies in the home folder.
+    const std::string folder = InstanceFolder();
+    bool created;
+    if (!folder.empty() && PrepareFolder(folder))
+        created = m_checker->Create(wxString::FromUTF8(ScopeName() + ".lock"), wxString::FromUTF8(folder));
+    else
+        created = m_checker->Create("quillstone-" + wxGetUserId() + ".lock");
+    if (!created)
         return true;
     return !m_checker->IsAnotherRunning();
 }
@@ -200,12 +246,18 @@ bool SingleInstance::Send(const std::vector<std::string>& items)
 {
     const std::string message = ForwardedMessage::Write(items);
     sockaddr_un address;
-    if (message.empty() || !FillAddress(address, SocketPath()))
+    const std::string path = SocketPath();
+    if (message.empty() || !FillAddress(address, path) || !IsPrivateFolder(InstanceFolder()))
         return false;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
     bool sent = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    // Only this user's program is told anything.
+    ucred peer {};
+    socklen_t length = sizeof peer;
+    sent = sent && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && length == sizeof peer
+        && peer.uid == getuid();
     for (size_t at = 0; sent && at < message.size();) {
         const ssize_t put = send(fd, message.data() + at, message.size() - at, MSG_NOSIGNAL);
         if (put < 0 && errno == EINTR)

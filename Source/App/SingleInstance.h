@@ -1,7 +1,9 @@
-// One running program per user: the first launch holds a wxSingleInstanceChecker and listens on
-// a Unix socket in "$XDG_RUNTIME_DIR/quillstone" (the folder 0700, the socket 0600); a later
-// launch with a document or URL sends it there (paths made absolute against its own working
-// folder) and ends. Only connections from the same user (SO_PEERCRED) are read, and only
+// One running program per home folder: the first launch holds a wxSingleInstanceChecker and
+// listens on a Unix socket, both in "$XDG_RUNTIME_DIR/quillstone" (the folder 0700, the socket
+// 0600) and both named after the home folder (ScopeName), so a launch only ever talks to the
+// program that holds its own lock, and two homes of one user each keep their own program. A
+// later launch with a document or URL sends it there (paths made absolute against its own
+// working folder) and ends; it talks only to a socket of this user's in a folder of this user's. Only connections from the same user (SO_PEERCRED) are read, and only
 // documents and URLs are taken from them (ForwardedMessage). The first instance queues each item
 // to its top window as the start-up events do and raises the window.
 #pragma once
@@ -27,7 +29,7 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // Takes the per-user lock; true when no other instance holds it. Then Listen serves it.
+    // Takes the lock of this home; true when no other instance holds it. Then Listen serves it.
     bool Claim();
     // Starts the listening thread; false when the socket cannot be made safely (then later
     // launches run on their own).
@@ -35,7 +37,10 @@ public:
     // Sends the items to the running instance and waits for its answer; false when none took
     // them.
     static bool Send(const std::vector<std::string>& items);
-    // "$XDG_RUNTIME_DIR/quillstone/instance"; empty without XDG_RUNTIME_DIR.
+    // "instance-" and the home folder's device and inode in hex ("instance-<dev>-<inode>").
+    static std::string ScopeName();
+    // "$XDG_RUNTIME_DIR/quillstone/" + ScopeName(); empty without XDG_RUNTIME_DIR. The lock is
+    // that path + ".lock".
     static std::string SocketPath();
     // The items of a command line to hand over (argument 1 when it is a document or URL, made
     // absolute against the working folder); false when this run must be a process of its own

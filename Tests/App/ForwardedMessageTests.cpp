@@ -16,6 +16,9 @@ TEST(ForwardedMessage, WrittenItemsReadBack)
         {},
         { "/home/a/Show.qstx" },
         { "quillstone://http://127.0.0.1/a.wav", "/tmp/Ä b.mp3" },
+        // As long as a command-line argument may be.
+        { "quillstone://http://127.0.0.1/" + std::string(100000, 'a') + ".wav" },
+        { "/" + std::string(kMaxItemBytes - 1, 'b') },
     };
     for (const auto& items : lists) {
         const std::string message = Write(items);
@@ -59,6 +62,12 @@ TEST(ForwardedMessage, TheReaderRefusesAnythingElse)
     EXPECT_TRUE(Write(many).empty());
     EXPECT_TRUE(Write({ "-Export" }).empty());
     EXPECT_TRUE(Write({ "relative.qstx" }).empty());
+    const std::string tooLong = "/" + std::string(kMaxItemBytes, 'b');
+    EXPECT_TRUE(Write({ tooLong }).empty());
+    std::string forged = Write({ "/a" });
+    forged.replace(6, 6, std::string("\x01\x00\x02\x00", 4) + tooLong);
+    std::vector<std::string> read;
+    EXPECT_FALSE(Read(forged.data(), forged.size(), read));
 }
 
 TEST(ForwardedMessage, OnlyDocumentsAndUrlsAreForwarded)

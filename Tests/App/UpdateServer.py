@@ -10,9 +10,11 @@ file, optional ones change the answer:
   <file>.status   the status code (default 200)
   <file>.length   the Content-Length announced instead of the file's size (the connection closes
                   after the file's bytes)
-  <file>.pace     milliseconds to wait after each 16 KiB piece
+  <file>.pace     milliseconds to wait after each piece
+  <file>.piece    the bytes of a piece (default 16 KiB): with 1 and a pace of 1000, one byte a second
+  <file>.delay    milliseconds to wait before the status line
 Every request is appended to <folder>/requests.log: the request line and each header line, then
-an empty line.
+an empty line. A body the client stopped taking adds "gone <path>" and an empty line.
 """
 import http.server
 import os
@@ -56,9 +58,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         status = int(read_optional(file + ".status") or "200")
         length = read_optional(file + ".length")
         pace = int(read_optional(file + ".pace") or "0") / 1000.0
-        self.answer(status, body, int(length) if length is not None else None, pace)
+        piece = int(read_optional(file + ".piece") or str(PIECE))
+        delay = int(read_optional(file + ".delay") or "0") / 1000.0
+        if delay:
+            time.sleep(delay)
+        if not self.answer(status, body, int(length) if length is not None else None, pace, piece):
+            with self.server.log_lock:
+                with open(os.path.join(root, "requests.log"), "a") as log:
+                    log.write("gone " + path + "\n\n")
 
-    def answer(self, status, body, length=None, pace=0.0):
+    # False when the client went away before the whole body was sent.
+    def answer(self, status, body, length=None, pace=0.0, piece=PIECE):
         self.send_response(status)
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(len(body) if length is None else length))
@@ -67,13 +77,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
         self.end_headers()
         try:
-            for start in range(0, len(body), PIECE):
-                self.wfile.write(body[start:start + PIECE])
+            for start in range(0, len(body), piece):
+                self.wfile.write(body[start:start + piece])
                 self.wfile.flush()
                 if pace:
                     time.sleep(pace)
         except OSError:
             self.close_connection = True
+            return False
+        return True
 
 
 class Server(http.server.ThreadingHTTPServer):

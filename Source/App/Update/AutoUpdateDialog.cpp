@@ -24,6 +24,9 @@
 namespace {
 
 constexpr int kTimerInterval = 500;
+// How long the end of the program waits for a stopped worker: its request is cancelled, so it
+// ends within a slice of the network layer unless the system holds it.
+constexpr int kQuitWaitMs = 1000;
 
 // The update service of the program's maker, and the key its packages are signed with (the DER
 // public key, base64). Both are settings ("Update"/"Server", "Update"/"PublicKey") that these
@@ -125,6 +128,7 @@ AutoUpdateDialog::AutoUpdateDialog(wxWindow* parent)
 AutoUpdateDialog::~AutoUpdateDialog()
 {
     UpdateState::Get().busy = false;
+    UpdateState::Get().StopRequests(false);
     m_timer.Stop();
     StoreCheckDates();
 }
@@ -232,7 +236,7 @@ bool AutoUpdateDialog::IsCheckDue(int mode)
 
 void AutoUpdateDialog::InstallOnQuit()
 {
-    UpdateThread::Join(true);
+    UpdateThread::Join(true, kQuitWaitMs);
     StoreCheckDates();
     if (!GetPackagePath().empty())
         InstallUpdate();
@@ -241,14 +245,24 @@ void AutoUpdateDialog::InstallOnQuit()
 void AutoUpdateDialog::UpdateButtons(bool enable)
 {
     wxWindow* ok = FindWindow(wxID_OK);
+    wxWindow* cancel = FindWindow(wxID_CANCEL);
+    // While the work runs the keys go to Cancel (Escape and Return stop it), not to the status
+    // field the focus would fall to; afterwards back to the next step.
+    if (!enable && FindFocus() == ok)
+        cancel->SetFocus();
     ok->Enable(enable);
+    if (enable && FindFocus() == cancel)
+        ok->SetFocus();
     if (enable) {
-        FindWindow(wxID_CANCEL)->SetLabel(_("Close"));
+        cancel->SetLabel(_("Close"));
         const UpdateState& state = UpdateState::Get();
+        // The label says what the button does next: after a refused package that is a new check.
         if (!state.GetPackagePath().empty())
             ok->SetLabel(_("Exit and update"));
         else if (!state.GetUpdateUri().empty())
             ok->SetLabel(_("Download update"));
+        else
+            ok->SetLabel(_("Check for update"));
     }
     Layout();
     GetSizer()->Fit(this);
@@ -275,6 +289,7 @@ void AutoUpdateDialog::CloseByForce(void* dialog)
 {
     auto* self = static_cast<AutoUpdateDialog*>(dialog);
     UpdateState::Get().busy = false;
+    UpdateState::Get().StopRequests(false);
     self->m_timer.Stop();
     if (self->IsModal())
         self->EndModal(wxID_CANCEL);
@@ -317,8 +332,10 @@ void AutoUpdateDialog::OnCancel(wxCommandEvent& event)
         event.Skip();
         return;
     }
-    // The first press only stops the work; the dialog stays for the next.
+    // The first press only stops the work, its transfer at once; the dialog stays for the next.
     state.busy = false;
+    state.StopRequests(false);
+    m_status->SetValue(_("Cancelled"));
     UpdateButtons(true);
 }
 

@@ -39,8 +39,8 @@ public:
     static constexpr int kTimerId = 6400;
 
     explicit AutoUpdateDialog(wxWindow* parent);
-    // Clears the busy flag (a download stops after its current piece), stops the timer and
-    // uninstalls the progress handler.
+    // Clears the busy flag and cancels the user's transfer, stops the timer and uninstalls the
+    // progress handler.
     ~AutoUpdateDialog() override;
 
     // Mode 0 or above: starts a worker in that mode; true. Mode -1, the background poll: with an
@@ -57,8 +57,9 @@ public:
     static void CheckForUpdate(int mode);
     static void DownloadUpdate();
     static void InstallUpdate();
-    // At the main window's teardown: stops and joins a running worker, stores the dates of an
-    // answered check, then installs a downloaded package on the calling thread.
+    // At the main window's teardown: stops a running worker (its transfer cancelled) and waits
+    // for it a short while at most, stores the dates of an answered check, then installs a
+    // downloaded package on the calling thread.
     static void InstallOnQuit();
     // The downloaded package that is installed at quit; empty when there is none.
     static wxString GetPackagePath();

@@ -169,6 +169,23 @@ private:
     bool m_keep = false;
 };
 
+// Keeps a request attached to the module's values while a job waits on it, so that Cancel and the
+// teardown can end it at once. Made after the request and gone before it.
+class AttachedRequest {
+public:
+    AttachedRequest(HttpRequest& request, bool user)
+        : m_request(request)
+    {
+        UpdateState::Get().AttachRequest(&m_request, user);
+    }
+    ~AttachedRequest() { UpdateState::Get().DetachRequest(&m_request); }
+    AttachedRequest(const AttachedRequest&) = delete;
+    AttachedRequest& operator=(const AttachedRequest&) = delete;
+
+private:
+    HttpRequest& m_request;
+};
+
 // A downloaded package lies in a folder of its own (PackageFile), which goes with it.
 void RemovePackage(const std::string& path)
 {
@@ -193,11 +210,14 @@ void AutoUpdateDialog::CheckForUpdate(int mode)
     const UpdateState::Settings settings = state.GetSettings();
     int status = CurlExchange::ErrorUnsupportedUrl;
     bool answered = false;
+    // A 200 reply came whose body is no update reply.
+    bool unreadable = false;
     ServerAddress server;
     if (ParseServer(settings.server, server)) {
         HttpSession session;
         HttpConnection connection(&session, server.host, server.port);
         HttpRequest request(connection, "GET", "/updatecheck", false);
+        const AttachedRequest attached(request, mode >= 0);
         // Four fields, each ended by "|": the version, an empty one where other programs name the
         // computer and the user (nothing of either leaves the machine), the system, the language.
         request.SetHeader("User-Agent",
@@ -205,9 +225,12 @@ void AutoUpdateDialog::CheckForUpdate(int mode)
                 + "|");
         request.Send();
         status = request.GetStatus();
-        if (status == 200) {
+        std::string body;
+        if (status == 200)
+            body = ReadBody(request, kReplyLimit);
+        // A cancelled check answered nothing, whatever had arrived.
+        if (status == 200 && !request.IsCancelled()) {
             state.checkDue = false;
-            const std::string body = ReadBody(request, kReplyLimit);
             const UpdateReply reply = ReadUpdateReply(body.data(), body.size());
             if (reply.parsed) {
                 answered = true;
@@ -229,6 +252,8 @@ void AutoUpdateDialog::CheckForUpdate(int mode)
                 if (mode >= 0 && notes.empty())
                     notes = _("No update available at this time.");
                 state.SetStatusText(notes);
+            } else {
+                unreadable = true;
             }
             // Any 200 reply counts as an answered check, whatever its body.
             const wxDateTime now = Now();
@@ -238,8 +263,12 @@ void AutoUpdateDialog::CheckForUpdate(int mode)
             state.MarkDatesToStore(mode >= 0);
         }
     }
-    if (!answered && mode >= 0 && state.busy)
-        state.SetStatusText(wxString::Format(_("Failed to check for update (Code: %d)"), status));
+    if (!answered && mode >= 0 && state.busy) {
+        if (unreadable)
+            state.SetStatusText(_("Failed to check for update: the server's reply could not be read."));
+        else
+            state.SetStatusText(wxString::Format(_("Failed to check for update (Code: %d)"), status));
+    }
     // The background check never set the busy flag; clearing it would stop the user's work.
     if (mode >= 0)
         state.busy = false;
@@ -253,6 +282,8 @@ void AutoUpdateDialog::DownloadUpdate()
     const wxString uri = state.GetUpdateUri();
     const wxString agent = GetProductVersion().ToWxString() + "|" + GetOSVersionString().ToWxString() + "|";
     long code = CurlExchange::ErrorUnsupportedUrl;
+    // Why the download failed, when a code would not say it.
+    wxString failure;
     bool complete = false;
     bool verified = false;
     PackageFile package;
@@ -266,6 +297,7 @@ void AutoUpdateDialog::DownloadUpdate()
         HttpConnection connection(&session, server.host, server.port);
         {
             HttpRequest request(connection, "GET", uri, false);
+            const AttachedRequest attached(request, true);
             request.SetHeader("User-Agent", agent);
             // The body goes straight to the file; Read then only counts it.
             request.SetOutputFile(package.GetFile());
@@ -283,7 +315,9 @@ void AutoUpdateDialog::DownloadUpdate()
                     received += count;
                     state.progress = int(double(received) / double(length + 1) * 1000.0);
                 }
-                complete = announced && received == length;
+                complete = announced && received == length && !request.IsCancelled();
+                if (!complete)
+                    failure = _("Failed to download update: the package arrived incomplete.");
             }
             // The request goes first: nothing is written to the file after this.
         }
@@ -293,12 +327,18 @@ void AutoUpdateDialog::DownloadUpdate()
         }
         if (complete && state.busy) {
             HttpRequest request(connection, "GET", uri + ".sig", false);
+            const AttachedRequest attached(request, true);
             request.SetHeader("User-Agent", agent);
             request.Send();
             const int status = request.GetStatus();
             if (status != 200) {
                 complete = false;
                 code = status;
+                // Without its signature a package is never offered.
+                failure = status == 404 || status == 410
+                    ? _("Failed to download update: the package has no signature.")
+                    : wxString::Format(_("Failed to download update: its signature could not be fetched (Code: %d)"),
+                          status);
             } else {
                 const std::string signature = ReadBody(request, kSignatureLimit);
                 verified = VerifyPackageFile(package.GetPath(), signature, settings.publicKey);
@@ -320,6 +360,8 @@ void AutoUpdateDialog::DownloadUpdate()
                 // The announced package is not the maker's: it is never offered again.
                 state.SetUpdateUri(wxString());
                 state.SetStatusText(_("The update package failed its signature check."));
+            } else if (!failure.empty()) {
+                state.SetStatusText(failure);
             } else {
                 state.SetStatusText(wxString::Format(_("Failed to download update (Code: %ld)"), code));
             }

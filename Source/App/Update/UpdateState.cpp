@@ -1,5 +1,7 @@
 #include "App/Update/UpdateState.h"
 
+#include "Foundation/Network/HttpRequest.h"
+
 UpdateState& UpdateState::Get()
 {
     // Never destroyed: a worker may still read it while the process ends.
@@ -109,6 +111,33 @@ bool UpdateState::TakeDatesToStore(bool& manual)
     return store;
 }
 
+void UpdateState::AttachRequest(HttpRequest* request, bool user)
+{
+    wxMutexLocker lock(m_lock);
+    m_request = request;
+    m_requestIsUser = user;
+    // Read after the request is in place: a stop that came first is seen here, one that comes
+    // later finds the request.
+    if (closing || (user && !busy))
+        request->Cancel();
+}
+
+void UpdateState::DetachRequest(HttpRequest* request)
+{
+    wxMutexLocker lock(m_lock);
+    if (m_request == request)
+        m_request = nullptr;
+}
+
+void UpdateState::StopRequests(bool closingNow)
+{
+    if (closingNow)
+        closing = true;
+    wxMutexLocker lock(m_lock);
+    if (m_request && (closingNow || m_requestIsUser))
+        m_request->Cancel();
+}
+
 void UpdateState::Reset()
 {
     {
@@ -128,4 +157,5 @@ void UpdateState::Reset()
     settingsLoaded = false;
     busy = false;
     progress = 0;
+    closing = false;
 }

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <string>
 
+class HttpRequest;
+
 class UpdateState {
 public:
     static UpdateState& Get();
@@ -50,6 +52,16 @@ public:
     // Takes the marks (false, false when there are none).
     bool TakeDatesToStore(bool& manual);
 
+    // The request a worker waits on, so that Cancel and the teardown end it at once rather than
+    // after the server's next byte. user: a job the user started, which StopRequests ends; the
+    // background check's request ends only once the module is closing. A request attached after
+    // its job was stopped (busy clear for the user's, or closing) is cancelled as it attaches.
+    void AttachRequest(HttpRequest* request, bool user);
+    void DetachRequest(HttpRequest* request);
+    // Cancels the attached request of the user's job; the caller cleared the busy flag first.
+    // With closing, also the background check's, and every request attached from then on.
+    void StopRequests(bool closing);
+
     // Back to the start values, as at the start of a run (tests).
     void Reset();
 
@@ -61,6 +73,8 @@ public:
     // stop at its next look.
     std::atomic<bool> busy { false };
     std::atomic<int> progress { 0 };
+    // The program is ending: no job may wait on the network any more.
+    std::atomic<bool> closing { false };
 
 private:
     UpdateState() = default;
@@ -75,4 +89,6 @@ private:
     Settings m_settings;
     bool m_storeDates = false;
     bool m_storeManual = false;
+    HttpRequest* m_request = nullptr;
+    bool m_requestIsUser = false;
 };

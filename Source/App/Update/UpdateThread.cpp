@@ -5,6 +5,8 @@
 #include "Foundation/Tasks/Threads.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -16,6 +18,18 @@ constexpr int kWorkerPriority = 25;
 
 std::mutex s_lock;
 std::atomic<int> s_running { 0 };
+// Told whenever a worker ends.
+std::mutex s_endLock;
+std::condition_variable s_ended;
+
+void EndWorker()
+{
+    {
+        std::lock_guard<std::mutex> lock(s_endLock);
+        --s_running;
+    }
+    s_ended.notify_all();
+}
 
 // The last worker started; it joins the one before it before it works. Never destroyed: a worker
 // nobody joined must not end the process from a static destructor.
@@ -57,12 +71,14 @@ bool UpdateThread::Start(int mode)
         [previous, mode] {
             if (previous && previous->joinable())
                 previous->join();
-            Run(mode);
-            --s_running;
+            // The user's job was cancelled while it waited for the one before.
+            if (mode < 0 || UpdateState::Get().busy)
+                Run(mode);
+            EndWorker();
         },
         kWorkerPriority);
     if (!thread.joinable()) {
-        --s_running;
+        EndWorker();
         Worker() = std::move(previous);
         return false;
     }
@@ -70,17 +86,34 @@ bool UpdateThread::Start(int mode)
     return true;
 }
 
-void UpdateThread::Join(bool stop)
+bool UpdateThread::Join(bool stop, int timeoutMs)
 {
-    if (stop)
-        UpdateState::Get().busy = false;
+    if (stop) {
+        UpdateState& state = UpdateState::Get();
+        state.busy = false;
+        state.StopRequests(true);
+    }
     std::shared_ptr<std::thread> worker;
     {
         std::lock_guard<std::mutex> lock(s_lock);
         worker = std::move(Worker());
     }
-    if (worker && worker->joinable())
+    if (worker && worker->joinable()) {
+        if (timeoutMs >= 0) {
+            std::unique_lock<std::mutex> lock(s_endLock);
+            if (!s_ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return s_running.load() == 0; })) {
+                // It touches only the module's values, which are never freed; the module stays
+                // closing, so it waits on nothing more.
+                worker->detach();
+                return false;
+            }
+        }
         worker->join();
+    }
+    // Stopped and joined: later jobs may talk to the server again.
+    if (stop)
+        UpdateState::Get().closing = false;
+    return true;
 }
 
 bool UpdateThread::IsRunning()

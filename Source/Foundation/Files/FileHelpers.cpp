@@ -416,6 +416,9 @@ UString GetUserDataFolder(bool create)
 void UseXdgFileLayout()
 {
     wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
+    // The preferences file lies directly in the configuration folder, which a new account does
+    // not have yet: the toolkit would fail to write into it.
+    MakeFolders(XdgFolder("XDG_CONFIG_HOME", "/.config"), 0700);
 }
 
 UString GetUserCacheFolder(bool create)

@@ -19,8 +19,9 @@ class wxMemoryBuffer;
 UString GetUserDataFolder(bool create = true);
 
 // Makes wxStandardPaths follow the XDG layout, so that every part of the program (and its
-// scanner and test programs) opens the same preferences file, $XDG_CONFIG_HOME/Quillstone.conf.
-// Called once at process start, once the application object exists.
+// scanner and test programs) opens the same preferences file, $XDG_CONFIG_HOME/Quillstone.conf,
+// and makes that folder (mode 0700, parents too) when it is missing. Called once at process
+// start, once the application object exists.
 void UseXdgFileLayout();
 
 // The per-user cache folder, $XDG_CACHE_HOME/Quillstone (default ~/.cache/Quillstone), without a

@@ -129,7 +129,7 @@ public:
 
     bool OnData(const char* bytes, size_t count) override
     {
-        if (!Store(bytes, count))
+        if (m_cancelled.load(std::memory_order_acquire) || !Store(bytes, count))
             return false;
         m_dwReceived.fetch_add(count, std::memory_order_release);
         m_pDataAvail.Post();
@@ -166,14 +166,27 @@ public:
     }
 
     // Waits up to 20 s for the next event; a time-out before any answer sets the status 2007.
+    // False at once after Cancel.
     bool Wait()
     {
+        if (IsCancelled())
+            return false;
         if (m_pDataAvail.WaitTimeout(kCollectorWaitMs) == wxSEMA_NO_ERROR)
-            return true;
+            return !IsCancelled();
         int none = 0;
         m_dwStatus.compare_exchange_strong(none, HttpRequest::StatusNoAnswer);
         return false;
     }
+
+    // The owner gave up on the exchange: waiters return, later events are dropped.
+    void Cancel()
+    {
+        m_cancelled.store(true, std::memory_order_release);
+        m_ended.store(true, std::memory_order_release);
+        m_pDataAvail.Post();
+    }
+
+    bool IsCancelled() const { return m_cancelled.load(std::memory_order_acquire); }
 
     void Detach()
     {
@@ -206,6 +219,7 @@ public:
     std::atomic<bool> m_ended { false };
 
 private:
+    std::atomic<bool> m_cancelled { false };
     // The body goes to the output file when there is one, else into memory; a download is
     // never held in memory.
     bool Store(const char* bytes, size_t count)
@@ -255,6 +269,22 @@ HttpRequest::~HttpRequest()
         m_thread.join();
 }
 
+void HttpRequest::Cancel()
+{
+    m_userCancelled = true;
+    {
+        std::lock_guard<std::mutex> lock(m_exchangeLock);
+        m_cancelled = true;
+        if (m_exchange)
+            m_exchange->Cancel();
+        if (m_response)
+            m_response->Cancel();
+        // A writer waiting for room in the ring is let go.
+        if (m_stream)
+            m_stream->PostError(CurlExchange::ErrorCancelled);
+    }
+}
+
 const std::string& HttpRequest::GetUrl() const
 {
     static const std::string none;
@@ -290,7 +320,12 @@ bool HttpRequest::SendStreamed(uint64_t total)
     if (!m_platformRequest)
         return false;
     if (total != 0 && !m_response) {
-        m_stream = std::make_unique<BodyStream>(total);
+        {
+            std::lock_guard<std::mutex> lock(m_exchangeLock);
+            m_stream = std::make_unique<BodyStream>(total);
+            if (m_cancelled)
+                m_stream->PostError(CurlExchange::ErrorCancelled);
+        }
         bool hasLength = false;
         for (const auto& header : m_platformRequest->headers)
             if (strcasecmp(header.first.c_str(), "Content-Length") == 0)
@@ -311,7 +346,13 @@ void HttpRequest::SendAsync()
     }
     if (m_response)
         return; // sent already
-    m_response = std::make_unique<URLResponse>(this, m_file, m_reportRedirects);
+    {
+        // Cancel may come from another thread at any time.
+        std::lock_guard<std::mutex> lock(m_exchangeLock);
+        m_response = std::make_unique<URLResponse>(this, m_file, m_reportRedirects);
+        if (m_userCancelled)
+            m_response->Cancel();
+    }
     m_thread = std::thread(&HttpRequest::RunThread, this);
 }
 
@@ -336,14 +377,14 @@ void HttpRequest::RunThread()
 
 size_t HttpRequest::Write(const void* bytes, size_t count)
 {
-    if (!m_stream || m_code != 0)
+    if (!m_stream || m_code != 0 || m_userCancelled)
         return 0;
     return m_stream->WriteBuffer(bytes, count);
 }
 
 bool HttpRequest::Wait()
 {
-    if (!m_response || !m_stream)
+    if (!m_response || !m_stream || m_userCancelled)
         return false;
     const int error = m_stream->GetError();
     if (error != 0 && error != -1 && !m_stream->IsComplete())
@@ -361,6 +402,8 @@ bool HttpRequest::Wait()
 int HttpRequest::GetStatus()
 {
     int status = 0;
+    if (m_userCancelled)
+        return CurlExchange::ErrorCancelled;
     if (!m_platformRequest)
         status = CurlExchange::ErrorBadUrl;
     else if (m_stream && m_stream->GetError() != 0 && m_stream->GetError() != -1)
@@ -375,7 +418,7 @@ int HttpRequest::GetStatus()
     if (status == 0)
         status = m_code;
     RunIdleOnUiThread();
-    return status;
+    return m_userCancelled ? int(CurlExchange::ErrorCancelled) : status;
 }
 
 wxString HttpRequest::GetContentType() const
@@ -433,6 +476,8 @@ size_t HttpRequest::Read(void* buffer, size_t size)
     URLResponse& response = *m_response;
     const uint64_t position = m_readPosition;
     for (;;) {
+        if (response.IsCancelled())
+            return 0;
         const int status = response.m_dwStatus.load(std::memory_order_acquire);
         if (unsigned(status) > 599)
             break;
@@ -447,7 +492,7 @@ size_t HttpRequest::Read(void* buffer, size_t size)
         response.Wait();
         RunIdleOnUiThread();
     }
-    if (unsigned(response.m_dwStatus.load(std::memory_order_acquire)) > 599)
+    if (unsigned(response.m_dwStatus.load(std::memory_order_acquire)) > 599 || response.IsCancelled())
         return 0;
     const uint64_t received = response.m_dwReceived.load(std::memory_order_acquire);
     const size_t count = size_t(std::min<uint64_t>(received > position ? received - position : 0, size));

@@ -6,7 +6,8 @@
 //
 // Besides HTTP statuses, GetStatus gives negative failure codes of the exchange
 // (CurlExchange::ErrorCode; a rejected authentication reads as 401), 2007 when nothing came
-// within 20 s, 2009 when a streamed upload found no room for 30 s, 999 while being destroyed.
+// within 20 s, 2009 when a streamed upload found no room for 30 s, 999 while being destroyed, and
+// CurlExchange::ErrorCancelled once Cancel was called.
 #pragma once
 
 #include "CurlExchange.h"
@@ -76,6 +77,13 @@ public:
     // length was announced. Meant for text bodies (JSON, XML, HTML).
     UString ReadAll();
 
+    // From any thread: ends the exchange (its connection closed at the exchange's next slice) and
+    // makes a waiting or later GetStatus, Read or Wait return at once: the status becomes
+    // CurlExchange::ErrorCancelled and Read gives 0. No piece after the one being stored reaches
+    // an output file.
+    void Cancel();
+    bool IsCancelled() const { return m_userCancelled.load(); }
+
     // The request's URL; empty when the path could not be resolved.
     const std::string& GetUrl() const;
 
@@ -97,5 +105,6 @@ private:
     // Set when the exchange failed (no response, or a bad URL): a response status that the
     // worker records before Send returns is not a failure.
     std::atomic<bool> m_failed { false };
+    std::atomic<bool> m_userCancelled { false };
     uint64_t m_readPosition = 0;
 };

@@ -1,6 +1,7 @@
 #include "Foundation/Prompts/Question.h"
 
 #include "Foundation/Prompts/InfoDialog.h"
+#include "Foundation/Prompts/PromptText.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
@@ -16,7 +17,8 @@ int AskQuestion(const wxString& text, const wxString& caption, long style, wxWin
         fprintf(stderr, "%s: %s\n", caption.utf8_str().data(), text.utf8_str().data());
         return wxCANCEL;
     }
-    wxMessageDialog box(parent ? parent : wxTheApp->GetTopWindow(), text, caption, style);
+    // A long link or path in the text would make the box wider than the screen.
+    wxMessageDialog box(parent ? parent : wxTheApp->GetTopWindow(), FitPromptText(text), caption, style);
     ModalDialogMarker::Scope marker(static_cast<wxWindow*>(&box));
     switch (box.ShowModal()) {
     case wxID_YES:

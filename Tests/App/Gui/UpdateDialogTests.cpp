@@ -147,6 +147,53 @@ TEST_F(UpdateDialogTest, ButtonsFollowTheCheckAndTheDownload)
     EXPECT_EQ(Launches(), std::vector<std::string>({ "xdg-open " + AutoUpdateDialog::GetPackagePath().utf8_string() }));
 }
 
+// Against a service that answers one byte a second: Cancel ends the transfer itself (the server
+// sees its client go) and says so; after a package that failed its signature the button offers
+// a new check. The bounds only fail a hung run: uncancelled, the check would take ten minutes.
+TEST_F(UpdateDialogTest, CancelStopsTheTransferAndTheButtonSaysWhatComesNext)
+{
+    m_server.Serve("updatecheck", std::string(kNotes) + std::string(600, ' '));
+    m_server.Serve("updatecheck.piece", "1");
+    m_server.Serve("updatecheck.pace", "1000");
+    auto* dialog = new AutoUpdateDialog(m_frame);
+    dialog->Show();
+    Click(*dialog, wxID_OK);
+    ASSERT_TRUE(AppTest::WaitFor(
+        [&] { return m_server.GetRequests().find("GET /updatecheck ") != std::string::npos; }, 10000));
+    Click(*dialog, wxID_CANCEL);
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_EQ(Status(*dialog), "Cancelled");
+    EXPECT_EQ(Button(*dialog, wxID_OK)->GetLabel(), "Check for update");
+    EXPECT_TRUE(Button(*dialog, wxID_OK)->IsEnabled());
+    EXPECT_TRUE(AppTest::WaitFor([] { return !UpdateThread::IsRunning(); }, 10000));
+    EXPECT_TRUE(AppTest::WaitFor(
+        [&] { return m_server.GetRequests().find("gone /updatecheck") != std::string::npos; }, 10000))
+        << m_server.GetRequests();
+    // The timer's next tick leaves the field as it is.
+    AppTest::Pump(700);
+    EXPECT_EQ(Status(*dialog), "Cancelled");
+
+    // A package signed with another key is refused; the button then checks again.
+    SigningKey other;
+    ASSERT_TRUE(other.IsOk());
+    const std::string package(5000, 'p');
+    m_server.Serve("updatecheck", kNotes);
+    m_server.Serve("updatecheck.pace", "0");
+    m_server.Serve("updatecheck.piece", "16384");
+    m_server.Serve("get/q.deb", package);
+    m_server.Serve("get/q.deb.sig", other.Sign(package));
+    Click(*dialog, wxID_OK);
+    ASSERT_TRUE(WaitIdle(*dialog));
+    EXPECT_EQ(Button(*dialog, wxID_OK)->GetLabel(), "Download update");
+    Click(*dialog, wxID_OK);
+    ASSERT_TRUE(WaitIdle(*dialog));
+    EXPECT_EQ(Status(*dialog), "The update package failed its signature check.");
+    EXPECT_EQ(Button(*dialog, wxID_OK)->GetLabel(), "Check for update");
+    EXPECT_TRUE(DownloadedFiles().empty());
+    dialog->Destroy();
+    AppTest::Pump(20);
+}
+
 TEST_F(UpdateDialogTest, TheModeIsStoredAndClosingStopsTheWork)
 {
     m_server.Serve("updatecheck", kNotes);
@@ -168,7 +215,7 @@ TEST_F(UpdateDialogTest, TheModeIsStoredAndClosingStopsTheWork)
     EXPECT_EQ(Button(*dialog, wxID_OK)->GetLabel(), "Download update");
     Click(*dialog, wxID_OK);
     ASSERT_TRUE(AppTest::WaitFor([] { return UpdateState::Get().progress.load() > 0; }, 10000));
-    // Destroying the dialog stops the download after its current piece.
+    // Destroying the dialog stops the download.
     dialog->Destroy();
     AppTest::Pump(20);
     EXPECT_FALSE(UpdateState::Get().busy.load());

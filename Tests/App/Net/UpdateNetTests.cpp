@@ -85,9 +85,9 @@ TEST_F(UpdateNet, RepliesSetTheStatusAndAnyAnswerStoresTheDates)
         { "<?xml version=\"1.0\"?><Other URI=\"/x.deb\">notes</Other>", nullptr, "No update available at this time.",
             "", true },
         // Not XML: the second byte is no "?".
-        { "Version 2.1 is out", nullptr, "Failed to check for update (Code: 200)", "", true },
-        { "<?xml version=\"1.0\"?><Update URI=\"/x.deb\">unclosed", nullptr, "Failed to check for update (Code: 200)",
-            "", true },
+        { "Version 2.1 is out", nullptr, "Failed to check for update: the server's reply could not be read.", "", true },
+        { "<?xml version=\"1.0\"?><Update URI=\"/x.deb\">unclosed", nullptr,
+            "Failed to check for update: the server's reply could not be read.", "", true },
         // A package elsewhere is not offered.
         { "<?xml version=\"1.0\"?><Update URI=\"https://elsewhere.example/x.deb\">New</Update>", nullptr, "New", "",
             true },
@@ -210,10 +210,12 @@ TEST_F(UpdateNet, FailedDownloadsLeaveNoFile)
         { "another key", otherKey.Sign(package), nullptr, "200", "The update package failed its signature check.", "" },
         { "damaged signature", std::string(64, 's'), nullptr, "200", "The update package failed its signature check.",
             "" },
-        { "no signature", m_key.Sign(package), nullptr, "404", "Failed to download update (Code: 404)",
+        { "no signature", m_key.Sign(package), nullptr, "404", "Failed to download update: the package has no signature.",
             "/get/Quillstone-2.1.deb" },
-        { "length mismatch", m_key.Sign(package), "80000", "200", "Failed to download update (Code: 200)",
-            "/get/Quillstone-2.1.deb" },
+        { "signature not served", m_key.Sign(package), nullptr, "500",
+            "Failed to download update: its signature could not be fetched (Code: 500)", "/get/Quillstone-2.1.deb" },
+        { "length mismatch", m_key.Sign(package), "80000", "200",
+            "Failed to download update: the package arrived incomplete.", "/get/Quillstone-2.1.deb" },
     };
     for (const auto& c : cases) {
         UpdateState::Get().Reset();
@@ -247,7 +249,7 @@ TEST_F(UpdateNet, ACancelledDownloadLeavesNoFile)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_GT(state.progress.load(), 0);
     EXPECT_FALSE(DownloadedFiles().empty());
-    // As the Cancel button does; the worker stops after its current piece.
+    // The busy flag alone (as when the dialog goes): the worker stops after its current piece.
     state.busy = false;
     UpdateThread::Join(false);
     EXPECT_LT(state.progress.load(), 1000);

@@ -138,7 +138,11 @@ TEST(SingleInstance, ASecondLaunchHandsItsDocumentToTheFirstAndEnds)
     struct stat folder {}, socket {};
     ASSERT_EQ(stat(run.Folder().File("runtime/quillstone").c_str(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
-    ASSERT_EQ(stat(run.Folder().File("runtime/quillstone/instance").c_str(), &socket), 0);
+    std::string socketPath;
+    for (const auto& entry : std::filesystem::directory_iterator(run.Folder().File("runtime/quillstone")))
+        if (entry.is_socket())
+            socketPath = entry.path().string();
+    ASSERT_EQ(stat(socketPath.c_str(), &socket), 0);
     EXPECT_EQ(socket.st_mode & 0777, 0600u);
 
     // A name relative to the second launch's own working folder.

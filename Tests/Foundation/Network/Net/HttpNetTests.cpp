@@ -372,6 +372,64 @@ TEST_F(HttpNetRequest, DestroyedWhileReceivingEndsPromptly)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
+// Cancel from another thread lets a caller waiting for the answer or for body bytes go at once,
+// and nothing more reaches the output file. The bounds only fail a hung wait: unanswered, each
+// call would wait 20 s per silent stretch, for minutes in all.
+TEST_F(HttpNetRequest, CancelEndsWaitsForTheAnswerAndTheBody)
+{
+    TempDir folder;
+    const struct {
+        const char* path;
+        bool toFile;
+    } cases[] = {
+        { "/stall?ms=300000", false },
+        { "/bytes?n=50000000&pace=2000", false },
+        { "/bytes?n=50000000&pace=2000", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.toFile ? " to a file" : ""));
+        FILE* file = c.toFile ? fopen(folder.File("body").c_str(), "wb") : nullptr;
+        int status = 0;
+        size_t read = 0;
+        {
+            HttpRequest request(Connection(), "GET", c.path, false);
+            request.SetOutputFile(file);
+            request.Send();
+            const bool stalls = std::string(c.path).rfind("/stall", 0) == 0;
+            char buffer[100000];
+            if (!stalls) {
+                ASSERT_EQ(request.GetStatus(), 200);
+                ASSERT_EQ(request.Read(buffer, 1000), 1000u);
+            }
+            std::thread canceller([&request] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                request.Cancel();
+            });
+            const auto start = std::chrono::steady_clock::now();
+            if (stalls)
+                status = request.GetStatus();
+            else
+                read = request.Read(buffer, sizeof buffer);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+            canceller.join();
+            EXPECT_TRUE(request.IsCancelled());
+            EXPECT_EQ(request.GetStatus(), CurlExchange::ErrorCancelled);
+            EXPECT_EQ(request.Read(buffer, sizeof buffer), 0u);
+        }
+        if (std::string(c.path).rfind("/stall", 0) == 0)
+            EXPECT_EQ(status, CurlExchange::ErrorCancelled);
+        else
+            EXPECT_EQ(read, 0u);
+        if (file) {
+            const long written = ftell(file);
+            fclose(file);
+            // The first piece (16 KiB) and no more: the server sends the next one 2 s later.
+            EXPECT_GT(written, 0);
+            EXPECT_LE(written, 16384);
+        }
+    }
+}
+
 TEST_F(HttpNetRedirect, FollowedUnlessTheRequestAsksForIt)
 {
     // The later request's choice does not change the earlier one's.
