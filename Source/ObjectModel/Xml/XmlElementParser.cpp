@@ -102,6 +102,13 @@ bool XmlElementParser::IsTextElement(const N::Property* value)
 
 N::Element* XmlElementParser::CreateElement(const char* tag, const char** attributes)
 {
+    N::Element* object = CreateObject(tag);
+    ApplyAttributes(object, attributes);
+    return object;
+}
+
+N::Element* XmlElementParser::CreateObject(const char* tag)
+{
     UString name(tag);
     N::Element* object = N::Namespace::CreateElement(m_namespace, name);
     if (!object && !m_noRegistry) // a tag naming a plain value type holds no element
@@ -113,7 +120,11 @@ N::Element* XmlElementParser::CreateElement(const char* tag, const char** attrib
             object->SetValue(N::Names::Tag(), &value);
         }
     }
+    return object;
+}
 
+void XmlElementParser::ApplyAttributes(N::Element* object, const char** attributes)
+{
     for (const char** a = attributes; a && a[0]; a += 2) {
         if (strcmp(a[0], "xml:space") == 0) {
             if (strcmp(a[1], "preserve") == 0)
@@ -124,7 +135,6 @@ N::Element* XmlElementParser::CreateElement(const char* tag, const char** attrib
         }
         SetAttribute(object, UString(a[0]), UString(a[1]));
     }
-    return object;
 }
 
 bool XmlElementParser::SetAttribute(N::Element* element, const UString& name, const UString& text)

@@ -71,6 +71,10 @@ protected:
         unsigned char kind = 0;
     };
 
+    // The object for a tag: the namespace, the type registry, else a tagged "TextElement".
+    N::Element* CreateObject(const char* tag);
+    // Applies an expat attribute array in document order, "xml:space" setting the preserve mode.
+    void ApplyAttributes(N::Element* object, const char** attributes);
     void PushRecord(N::Element* element, N::Element* owner, const N::PropertyType* type,
         const UString& propertyName, bool preserve);
     // Puts the collected text into the current object and empties it.

@@ -3,7 +3,7 @@
 #include "Foundation/Files/ResourceFile.h"
 #include "ObjectModel/Values/MarkupValues.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
-#include "ObjectModel/Xml/XmlElementParser.h"
+#include "UI/Controls/Markup/XamlParser.h"
 #include "UI/Controls/Resources/SystemColors.h"
 #include "UI/Controls/Styles/Style.h"
 
@@ -105,7 +105,7 @@ bool ResourceDictionary::TakeInSource()
     std::unique_ptr<wxInputStream> stream(ResourceFile::OpenSource(path, baseFolder));
     if (!stream)
         return false;
-    XmlElementParser parser;
+    XamlParser parser;
     parser.SetSourceName(path);
     bool parsed = false;
     try {
