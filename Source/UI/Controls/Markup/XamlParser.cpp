@@ -11,6 +11,7 @@
 #include "UI/Controls/Templates/TemplateBinding.h"
 #include "UI/Visuals/Tree/FrameworkElement.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -183,11 +184,8 @@ bool XamlParser::ParseExtension(N::Element* element, const UString& name, std::s
         m_extensionTooDeep = true;
         return false;
     }
-    std::string text;
-    text.reserve(inner.size());
-    for (char c : inner)
-        if (c != '\n')
-            text += c;
+    std::string text(inner);
+    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
     ++m_extensionDepth;
     const bool result = ApplyExtension(element, name, text);
     --m_extensionDepth;

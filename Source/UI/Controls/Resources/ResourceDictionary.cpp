@@ -9,7 +9,9 @@
 
 #include <wx/stream.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -102,9 +104,20 @@ bool ResourceDictionary::TakeInSource()
     } else {
         path = N::Property::ToString(source).ToWxString();
     }
+    // The files being read now, the outermost first: a file that names itself, directly or
+    // through others (or through ever longer names of one folder), is not read again inside
+    // itself, so the reads end.
+    static std::vector<wxString> reading;
+    constexpr size_t MaxNestedSources = 16;
+    if (reading.size() >= MaxNestedSources || std::find(reading.begin(), reading.end(), path) != reading.end())
+        return true;
     std::unique_ptr<wxInputStream> stream(ResourceFile::OpenSource(path, baseFolder));
     if (!stream)
         return false;
+    reading.push_back(path);
+    struct Done {
+        ~Done() { reading.pop_back(); }
+    } done;
     XamlParser parser;
     parser.SetSourceName(path);
     bool parsed = false;
