@@ -6,6 +6,8 @@
 #include "ObjectModel/Text/TextElement.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <wx/intl.h>
 
 namespace {
@@ -56,6 +58,23 @@ TextElementHooks& GetTextElementHooks()
 {
     static TextElementHooks hooks;
     return hooks;
+}
+
+// Documents name the same few classes thousands of times, and the registry is searched from its
+// start. Type objects live for the whole run, so a remembered one never goes stale; names no type
+// has are not remembered, as a type may still be registered later. One table per thread:
+// importers read on workers too.
+N::Property* XmlElementParser::CreateByName(const UString& name)
+{
+    thread_local std::unordered_map<std::string, const N::PropertyType*> found;
+    const std::string key(name.c_str(), name.Length());
+    if (const auto it = found.find(key); it != found.end())
+        return it->second->CreateInstance();
+    const N::PropertyType* type = N::PropertyType::FindType(name);
+    if (!type)
+        return nullptr;
+    found.emplace(key, type);
+    return type->CreateInstance();
 }
 
 XmlElementParser::XmlElementParser(bool first, bool noRegistry) : m_first(first), m_noRegistry(noRegistry) { }
@@ -112,7 +131,7 @@ N::Element* XmlElementParser::CreateObject(const char* tag)
     UString name(tag);
     N::Element* object = N::Namespace::CreateElement(m_namespace, name);
     if (!object && !m_noRegistry) // a tag naming a plain value type holds no element
-        object = N::TakeAs<N::Element>(N::PropertyType::CreateByName(name));
+        object = N::TakeAs<N::Element>(CreateByName(name));
     if (!object) {
         object = new TextElement();
         if (N::Property::ToString(object->GetValue(N::Names::Tag())) != name) {

@@ -135,7 +135,7 @@ N::Element* XamlParser::CreateElement(const char* tag, const char** attributes)
 {
     N::Property* made = nullptr;
     if (std::strncmp(tag, "x:", 2) == 0 && std::strlen(tag) >= 4)
-        made = N::PropertyType::CreateByName(UString(tag + 2));
+        made = CreateByName(UString(tag + 2));
     if (!made)
         made = CreateObject(tag);
     if (auto* object = dynamic_cast<N::Element*>(made)) {
