@@ -5,7 +5,7 @@
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Values/MarkupValues.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
-#include "ObjectModel/Xml/XmlElementParser.h"
+#include "UI/Controls/Markup/XamlParser.h"
 #include "UI/Visuals/Tree/FrameworkElement.h"
 
 #include <wx/filename.h>
@@ -19,7 +19,11 @@ bool Load(Probe& probe, const Probe::Line& line)
     wxFileInputStream stream(wxString::FromUTF8(path.c_str()));
     if (!stream.IsOk())
         return probe.Error("cannot open '" + path + "'");
-    XmlElementParser parser;
+    // Markup text starts with '<' or a UTF-8 byte-order mark.
+    const unsigned char first = static_cast<unsigned char>(stream.Peek());
+    if (!stream.IsOk() || (first != '<' && first != 0xEF))
+        return probe.Error("'" + path + "' is not markup text");
+    XamlParser parser;
     {
         // Relative addresses in the markup ("Source" files) resolve against its folder.
         wxFileName absolute(wxString::FromUTF8(path.c_str()));

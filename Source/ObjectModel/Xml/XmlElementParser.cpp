@@ -6,6 +6,8 @@
 #include "ObjectModel/Text/TextElement.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <wx/intl.h>
 
 namespace {
@@ -58,6 +60,23 @@ TextElementHooks& GetTextElementHooks()
     return hooks;
 }
 
+// Documents name the same few classes thousands of times, and the registry is searched from its
+// start. Type objects live for the whole run, so a remembered one never goes stale; names no type
+// has are not remembered, as a type may still be registered later. One table per thread:
+// importers read on workers too.
+N::Property* XmlElementParser::CreateByName(const UString& name)
+{
+    thread_local std::unordered_map<std::string, const N::PropertyType*> found;
+    const std::string key(name.c_str(), name.Length());
+    if (const auto it = found.find(key); it != found.end())
+        return it->second->CreateInstance();
+    const N::PropertyType* type = N::PropertyType::FindType(name);
+    if (!type)
+        return nullptr;
+    found.emplace(key, type);
+    return type->CreateInstance();
+}
+
 XmlElementParser::XmlElementParser(bool first, bool noRegistry) : m_first(first), m_noRegistry(noRegistry) { }
 
 XmlElementParser::~XmlElementParser()
@@ -102,10 +121,17 @@ bool XmlElementParser::IsTextElement(const N::Property* value)
 
 N::Element* XmlElementParser::CreateElement(const char* tag, const char** attributes)
 {
+    N::Element* object = CreateObject(tag);
+    ApplyAttributes(object, attributes);
+    return object;
+}
+
+N::Element* XmlElementParser::CreateObject(const char* tag)
+{
     UString name(tag);
     N::Element* object = N::Namespace::CreateElement(m_namespace, name);
     if (!object && !m_noRegistry) // a tag naming a plain value type holds no element
-        object = N::TakeAs<N::Element>(N::PropertyType::CreateByName(name));
+        object = N::TakeAs<N::Element>(CreateByName(name));
     if (!object) {
         object = new TextElement();
         if (N::Property::ToString(object->GetValue(N::Names::Tag())) != name) {
@@ -113,7 +139,11 @@ N::Element* XmlElementParser::CreateElement(const char* tag, const char** attrib
             object->SetValue(N::Names::Tag(), &value);
         }
     }
+    return object;
+}
 
+void XmlElementParser::ApplyAttributes(N::Element* object, const char** attributes)
+{
     for (const char** a = attributes; a && a[0]; a += 2) {
         if (strcmp(a[0], "xml:space") == 0) {
             if (strcmp(a[1], "preserve") == 0)
@@ -124,7 +154,6 @@ N::Element* XmlElementParser::CreateElement(const char* tag, const char** attrib
         }
         SetAttribute(object, UString(a[0]), UString(a[1]));
     }
-    return object;
 }
 
 bool XmlElementParser::SetAttribute(N::Element* element, const UString& name, const UString& text)

@@ -71,6 +71,12 @@ protected:
         unsigned char kind = 0;
     };
 
+    // N::PropertyType::CreateByName, with the types found by earlier calls remembered.
+    static N::Property* CreateByName(const UString& name);
+    // The object for a tag: the namespace, the type registry, else a tagged "TextElement".
+    N::Element* CreateObject(const char* tag);
+    // Applies an expat attribute array in document order, "xml:space" setting the preserve mode.
+    void ApplyAttributes(N::Element* object, const char** attributes);
     void PushRecord(N::Element* element, N::Element* owner, const N::PropertyType* type,
         const UString& propertyName, bool preserve);
     // Puts the collected text into the current object and empties it.

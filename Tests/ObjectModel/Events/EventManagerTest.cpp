@@ -294,6 +294,7 @@ TEST(EventManager, ControllersAndTheirNamedHandlers)
 {
     RegisterHandlers();
     static std::vector<std::pair<Element*, Element*>> attached;
+    const auto installed = GetEventManagerHooks().AttachController;
     GetEventManagerHooks().AttachController = [](Element* controller, Element* root) {
         attached.emplace_back(controller, root);
     };
@@ -329,7 +330,7 @@ TEST(EventManager, ControllersAndTheirNamedHandlers)
     EventManager::SetController(root.get(), derived.get());
     EXPECT_EQ(EventManager::AddNamedHandlerToRoute(UString("OnPressed"), root.get(), route), 0);
     EventManager::ClearController(root.get());
-    GetEventManagerHooks().AttachController = nullptr;
+    GetEventManagerHooks().AttachController = installed;
 }
 
 TEST(EventManager, OutlivesTheNamedObjectTable)

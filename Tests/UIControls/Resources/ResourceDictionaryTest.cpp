@@ -292,3 +292,41 @@ TEST(UIControls, TypesAreFoundByName)
     for (const char* name : { "ResourceHolder", "DynamicResource", "DynamicResourceHolder", "ThemeResourceHolder" })
         EXPECT_TRUE(N::PropertyType::FindType(UString(name))) << name;
 }
+
+// A "Source" file is markup: its extensions are read, resolved against the file's own scopes.
+TEST(ResourceDictionary, SourceFileMarkupExtensionsResolve)
+{
+    TempDir folder;
+    ScopedEnv env("QUILLSTONE_RESOURCES", folder.Path().c_str());
+    std::ofstream(folder.File("Brushes.xml")) << "<ResourceDictionary>"
+                                                 "<SolidColorBrush x:Key=\"accent\" Color=\"#FF112233\"/>"
+                                                 "<Border x:Key=\"framed\" Background=\"{StaticResource accent}\"/>"
+                                                 "</ResourceDictionary>";
+    Ref<ResourceDictionary> dictionary = WithSource("Brushes.xml");
+    auto* framed = dynamic_cast<N::Element*>(dictionary->FindResource(UString("framed")));
+    ASSERT_NE(framed, nullptr);
+    EXPECT_EQ(framed->GetValue(UString("Background")), dictionary->FindResource(UString("accent")));
+}
+
+// A "Source" file that names itself, directly or through another file, is read once on the
+// way: the inner mention adds nothing instead of reading for ever.
+TEST(ResourceDictionary, SourceFilesThatNameThemselvesEnd)
+{
+    TempDir folder;
+    ScopedEnv env("QUILLSTONE_RESOURCES", folder.Path().c_str());
+    std::ofstream(folder.File("Self.xml")) << "<ResourceDictionary>"
+                                              "<ResourceDictionary x:Key=\"again\" Source=\"Self.xml\"/>"
+                                              "<Border x:Key=\"b\" Tag=\"{StaticResource nowhere}\"/>"
+                                              "<Style x:Key=\"mine\"/>"
+                                              "</ResourceDictionary>";
+    std::ofstream(folder.File("A.xml")) << "<ResourceDictionary Source=\"B.xml\"><Style x:Key=\"a\"/></ResourceDictionary>";
+    std::ofstream(folder.File("B.xml")) << "<ResourceDictionary Source=\"A.xml\"><Style x:Key=\"b\"/></ResourceDictionary>";
+    Ref<ResourceDictionary> self = WithSource("Self.xml");
+    EXPECT_NE(self->FindResource(UString("mine")), nullptr);
+    auto* again = dynamic_cast<ResourceDictionary*>(self->FindResource(UString("again")));
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->FindResource(UString("mine")), nullptr);
+    Ref<ResourceDictionary> a = WithSource("A.xml");
+    EXPECT_NE(a->FindResource(UString("a")), nullptr);
+    EXPECT_NE(a->FindResource(UString("b")), nullptr);
+}

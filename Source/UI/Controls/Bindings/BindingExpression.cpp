@@ -418,13 +418,13 @@ CommitManager::~CommitManager() { m_waiting->Release(); }
 
 void CommitManager::Add(BindingExpression* expression)
 {
-    if (expression && !m_waiting->Contains(expression))
+    if (expression && m_members.insert(expression).second)
         m_waiting->Add(expression);
 }
 
 void CommitManager::Remove(BindingExpression* expression)
 {
-    if (expression)
+    if (expression && m_members.erase(expression))
         m_waiting->Remove(expression);
 }
 

@@ -7,6 +7,8 @@
 
 #include "ObjectModel/Elements/MarkupExtension.h"
 
+#include <unordered_set>
+
 namespace N {
 class WeakReference;
 }
@@ -77,6 +79,9 @@ public:
 
 private:
     N::Collection* m_waiting;
+    // The expressions in m_waiting: a document binds thousands of properties before any data
+    // context arrives, and each is added and removed once.
+    std::unordered_set<const BindingExpression*> m_members;
 };
 
 // The process-wide owner of live expressions.

@@ -7,8 +7,8 @@
 #include "ObjectModel/Text/TextElement.h"
 #include "ObjectModel/Values/MarkupValues.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
-#include "ObjectModel/Xml/XmlElementParser.h"
 #include "UI/Controls/Data/XPathQuery.h"
+#include "UI/Controls/Markup/XamlParser.h"
 
 #include <wx/stream.h>
 
@@ -61,7 +61,7 @@ N::Element* XmlDataProvider::LoadSource()
     std::unique_ptr<wxInputStream> stream(ResourceFile::OpenSource(path.ToWxString(), baseFolder));
     if (!stream)
         return nullptr;
-    XmlElementParser parser(true);
+    XamlParser parser(true);
     if (Property* name = GetLocalValue(nullptr, NamespaceName()))
         parser.SetNamespace(N::Namespace::Find(Property::ToString(name)));
     {

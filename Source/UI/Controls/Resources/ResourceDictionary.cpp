@@ -3,13 +3,15 @@
 #include "Foundation/Files/ResourceFile.h"
 #include "ObjectModel/Values/MarkupValues.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
-#include "ObjectModel/Xml/XmlElementParser.h"
+#include "UI/Controls/Markup/XamlParser.h"
 #include "UI/Controls/Resources/SystemColors.h"
 #include "UI/Controls/Styles/Style.h"
 
 #include <wx/stream.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -102,10 +104,21 @@ bool ResourceDictionary::TakeInSource()
     } else {
         path = N::Property::ToString(source).ToWxString();
     }
+    // The files being read now, the outermost first: a file that names itself, directly or
+    // through others (or through ever longer names of one folder), is not read again inside
+    // itself, so the reads end.
+    static std::vector<wxString> reading;
+    constexpr size_t MaxNestedSources = 16;
+    if (reading.size() >= MaxNestedSources || std::find(reading.begin(), reading.end(), path) != reading.end())
+        return true;
     std::unique_ptr<wxInputStream> stream(ResourceFile::OpenSource(path, baseFolder));
     if (!stream)
         return false;
-    XmlElementParser parser;
+    reading.push_back(path);
+    struct Done {
+        ~Done() { reading.pop_back(); }
+    } done;
+    XamlParser parser;
     parser.SetSourceName(path);
     bool parsed = false;
     try {

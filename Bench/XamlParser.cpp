@@ -1,0 +1,157 @@
+// Reading a layout document of about 20,000 elements (nested grids, styles with setters,
+// bindings, static and theme resources, simple values as elements) with the markup reader,
+// against expat parsing the same bytes with empty handlers, the floor no reader of the document
+// can go below. Both read from memory in the 2048-byte blocks of the program's parser classes.
+// Goal: the reader within 4 times the floor (a ratio of at least 0.25).
+#include "RatioReporter.h"
+
+#include "ObjectModel/Elements/Collection.h"
+#include "UI/Controls/Bindings/BindingExpression.h"
+#include "UI/Controls/Markup/XamlParser.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <expat.h>
+#include <string>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+
+namespace {
+
+constexpr int kGroups = 334; // of ten rows, six elements each
+
+struct Document {
+    std::string bytes;
+    size_t elements = 0;
+};
+
+// The document, made once: its element count is known from the way it is written.
+const Document& LayoutDocument()
+{
+    static const Document document = [] {
+        Document d;
+        std::string& s = d.bytes;
+        s += "<Grid x:Name=\"root\">\n"
+             "  <Grid.Resources>\n"
+             "    <SolidColorBrush x:Key=\"accent\" Color=\"#FF112233\"/>\n"
+             "    <x:Double x:Key=\"gap\" Value=\"4\"/>\n"
+             "    <Style TargetType=\"Border\">\n"
+             "      <Setter Property=\"Margin\" Value=\"2\"/>\n"
+             "      <Setter Property=\"Opacity\" Value=\"0.9\"/>\n"
+             "    </Style>\n"
+             "    <Style x:Key=\"title\" TargetType=\"TextBlock\">\n"
+             "      <Setter Property=\"FontSize\" Value=\"14\"/>\n"
+             "      <Setter Property=\"TextWrapping\" Value=\"Wrap\"/>\n"
+             "    </Style>\n"
+             "  </Grid.Resources>\n";
+        d.elements = 8;
+        for (int group = 0; group < kGroups; ++group) {
+            s += "  <Grid Tag=\"group " + std::to_string(group) + "\">\n";
+            ++d.elements;
+            for (int row = 0; row < 10; ++row) {
+                s += "    <Grid Grid.Row=\"" + std::to_string(row) + "\">\n"
+                     "      <Grid.Resources><x:Double x:Key=\"local\" Value=\"" + std::to_string(row * 3) + "\"/></Grid.Resources>\n"
+                     "      <Border Background=\"{StaticResource accent}\" Width=\"{StaticResource gap}\">\n"
+                     "        <TextBlock Style=\"{StaticResource title}\" Text=\"{Binding Label, Mode=OneWay}\"\n"
+                     "            Foreground=\"{ThemeResource SystemControlForegroundBaseHighBrush}\"/>\n"
+                     "      </Border>\n"
+                     "      <Border Height=\"{StaticResource local}\">\n"
+                     "        <StackPanel Tag=\"{Binding Width, RelativeSource={RelativeSource FindAncestor, AncestorType=Grid}}\"/>\n"
+                     "      </Border>\n"
+                     "    </Grid>\n";
+                d.elements += 6;
+            }
+            s += "  </Grid>\n";
+        }
+        s += "</Grid>\n";
+        return d;
+    }();
+    return document;
+}
+
+void BM_XamlParser(benchmark::State& state)
+{
+    const Document& d = LayoutDocument();
+    size_t groups = 0;
+    for (auto _ : state) {
+        {
+            wxMemoryInputStream in(d.bytes.data(), d.bytes.size());
+            XamlParser parser;
+            if (!parser.ParseStream(in) || !parser.GetRoot()) {
+                state.SkipWithError("parse failed");
+                break;
+            }
+            // The root's children: the groups, all read.
+            N::Collection* children = parser.GetRoot()->GetChildren();
+            groups = children ? children->GetCount() : 0;
+        }
+        // The bindings that waited for a data context in the tree just released leave the bind
+        // engine's list, as the next data context change would drop them, so that every
+        // iteration starts from the same state.
+        state.PauseTiming();
+        DataBindEngine::CommitAll(nullptr);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.bytes.size()));
+    state.counters["elements"] = double(d.elements);
+    if (groups != size_t(kGroups))
+        state.SkipWithError("the tree lacks groups");
+}
+
+// The floor: expat with handlers that do nothing but count the starts, so the document is known
+// whole, over the same bytes in the same blocks.
+void BM_ExpatEmptyHandlers(benchmark::State& state)
+{
+    const Document& d = LayoutDocument();
+    struct Handlers {
+        static void Start(void* data, const XML_Char*, const XML_Char**) { ++*static_cast<size_t*>(data); }
+        static void End(void*, const XML_Char*) { }
+        static void Text(void*, const XML_Char*, int) { }
+    };
+    size_t elements = 0;
+    for (auto _ : state) {
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        elements = 0;
+        XML_SetUserData(parser, &elements);
+        XML_SetElementHandler(parser, &Handlers::Start, &Handlers::End);
+        XML_SetCharacterDataHandler(parser, &Handlers::Text);
+        bool ok = true;
+        for (size_t at = 0; ok && at < d.bytes.size(); at += 2048) {
+            const size_t n = std::min<size_t>(2048, d.bytes.size() - at);
+            ok = XML_Parse(parser, d.bytes.data() + at, int(n), at + n >= d.bytes.size()) == XML_STATUS_OK;
+        }
+        XML_ParserFree(parser);
+        if (!ok) {
+            state.SkipWithError("parse failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.bytes.size()));
+    state.counters["elements"] = double(elements);
+    // The property elements ("Grid.Resources") are XML elements too.
+    if (elements < d.elements)
+        state.SkipWithError("the document lacks elements");
+}
+
+} // namespace
+
+BENCHMARK(BM_XamlParser)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_ExpatEmptyHandlers)->Unit(benchmark::kMillisecond)->Repetitions(5); // the floor
+
+int main(int argc, char** argv)
+{
+    wxInitializer wx;
+    wxLogNull quiet;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    std::printf("document: %zu bytes, %zu elements\n", LayoutDocument().bytes.size(), LayoutDocument().elements);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("goal: the markup reader within 4 times expat's floor (ratio at least 0.25)\n");
+    reporter.PrintRatio("20,000-element layout (medians)", "BM_ExpatEmptyHandlers/repeats:5_median",
+        "BM_XamlParser/repeats:5_median");
+    benchmark::Shutdown();
+    return 0;
+}
