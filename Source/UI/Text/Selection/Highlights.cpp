@@ -1,0 +1,5 @@
+#include "UI/Text/Selection/Highlights.h"
+
+void Highlights::ResetAllBrushes()
+{
+}
