@@ -469,3 +469,18 @@ UString TextPointer::GetTextTo(const TextPointer* end) const
     }
     return text;
 }
+
+bool TextPointer::InsertText(const UString& text)
+{
+    return m_container && m_container->InsertText(text, this);
+}
+
+int32_t TextPointer::DeleteText(int32_t count)
+{
+    return m_container ? m_container->DeleteText(count, this) : 0;
+}
+
+int32_t TextPointer::DeleteTo(TextPointer* end)
+{
+    return m_container ? m_container->DeleteRange(this, end) : 0;
+}

@@ -97,6 +97,12 @@ public:
     // text of each next context element up to the one holding `end`.
     UString GetTextTo(const TextPointer* end) const;
 
+    // Edits at this position, made by the pointer's container (Insert: false without one,
+    // the deletions 0): the container's InsertText, DeleteText and DeleteRange to `end`.
+    bool InsertText(const UString& text);
+    int32_t DeleteText(int32_t count);
+    int32_t DeleteTo(TextPointer* end);
+
     // The positions of one leaf: the code points of a run's text, 1 for anything else.
     static int32_t GetLeafLength(const N::Property* leaf);
     // The positions of all leaves of an element (cached for the last element asked).

@@ -175,3 +175,17 @@ void TextSelection::OnCaretUpdate(const Property*)
     }
     m_pending = false;
 }
+
+bool TextSelection::InsertText(const UString& text) { return m_anchor && m_anchor->InsertText(text); }
+
+int32_t TextSelection::Delete(int32_t count)
+{
+    if (!m_anchor)
+        return 0;
+    if (IsEmpty())
+        return Ref<TextPointer>::Share(m_anchor)->DeleteText(count);
+    Ref<TextPointer> start = Ref<TextPointer>::Share(GetStart());
+    const int32_t result = start->DeleteTo(GetEnd());
+    Select(start.get());
+    return result;
+}

@@ -45,6 +45,11 @@ public:
     bool SelectParagraph(TextPointer* position);
     // Removes the caret and forgets both ends.
     void Clear();
+    // Types at the anchor; false without one.
+    bool InsertText(const UString& text);
+    // Without a selection, deletes `count` positions at the anchor; otherwise deletes the
+    // selected range and collapses the selection at its start. The deletion's result.
+    int32_t Delete(int32_t count);
 
     // A new owner gets a caret update; the old owner's caret is removed.
     void SetOwner(FrameworkElement* owner);
