@@ -299,7 +299,7 @@ TEST(TextContainer, EveryEditUndoesAndRedoesExactly)
 
 TEST(TextContainer, TypingOverASelectionIsOneStep)
 {
-    Document doc { { "abcd" } };
+    Document doc { { "ab", "cd" } }; // the selection spans two runs
     TextSelection* selection = doc.container->GetSelection();
     Ref<TextPointer> anchor = doc.At(0, 1), active = doc.At(0, 3);
     selection->Select(anchor.get(), active.get());
