@@ -440,3 +440,47 @@ TEST(TextContainer, PlainTextStartEndAndLengths)
     EXPECT_NE(dynamic_cast<FlowDocument*>(flow.get())->GetTextContainer(), nullptr);
     EXPECT_NE(dynamic_cast<FrameworkContentElement*>(flow.get()), nullptr);
 }
+
+TEST(TextUndoUnit, TheTranscriptSpanEditUndoes)
+{
+    // A source transcript of four timed words with spacers, and one derived from it.
+    Ref<Transcription> source(new Transcription(nullptr));
+    auto* paragraph = new Paragraph;
+    const char* words[] = { "one", "two", "three", "four" };
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            paragraph->AddChild(new ::Run(UString(" ")));
+        auto* word = new Word(UString(words[i]));
+        Property start(i * 1.0), length(0.5);
+        word->SetValue("s", &start);
+        word->SetValue("l", &length);
+        paragraph->AddChild(word);
+    }
+    source->AddChild(paragraph);
+    Ref<Transcription> derived(new Transcription(source.get()));
+    ASSERT_TRUE(derived->Crop(0, 5000));
+
+    // The manuscript retypes "three" and marks it; the edit carries it back into the source.
+    Collection* items = Transcription::GetItems(derived.get());
+    ASSERT_TRUE(items);
+    Element* three = nullptr;
+    for (size_t i = 0; i < items->GetCount(); ++i)
+        if (auto* item = dynamic_cast<Element*>(items->Item(i)); item && TextElement::GetText(item) == "three")
+            three = item;
+    ASSERT_TRUE(three);
+    Property typed("THREE");
+    static_cast<Element*>(three->GetChildren()->Item(0))->SetValue("Text", &typed);
+    three->SetValue("Edit", N::GetTrue());
+
+    const std::string before = Xml(source.get());
+    Ref<N::TextUndoUnit> unit(new N::TextUndoUnit("Transcribe", nullptr));
+    ASSERT_TRUE(derived->EditSpan(unit.get(), 0, 0, 5.0));
+    EXPECT_EQ(TextElement::GetText(source.get()), "one two THREE four");
+    ASSERT_TRUE(unit->GetModified());
+    EXPECT_GE(unit->GetModified()->GetCount(), 1u); // recorded through the hook
+    unit->Undo();
+    EXPECT_EQ(TextElement::GetText(source.get()), "one two three four");
+    EXPECT_EQ(Xml(source.get()), before);
+    unit->Redo();
+    EXPECT_EQ(TextElement::GetText(source.get()), "one two THREE four");
+}
