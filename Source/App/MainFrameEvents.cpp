@@ -28,7 +28,7 @@
 #include "Transcription/Manuscript.h"
 #include "TrackView/TrackView.h"
 #include "TrackView/TrackViewGlobals.h"
-#include "UI/Text/Highlights.h"
+#include "UI/Text/Selection/Highlights.h"
 #include "UI/Visuals/Graphics/FontCache.h"
 #include "UI/Visuals/Input/Keyboard.h"
 #include "UI/Visuals/Input/Mouse.h"

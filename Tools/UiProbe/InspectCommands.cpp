@@ -4,7 +4,7 @@
 #include "WidgetWindow.h"
 
 #include "UI/Controls/Styles/Setter.h"
-#include "UI/Text/TextBlock.h"
+#include "UI/Text/Controls/TextBlock.h"
 #include "UI/Visuals/Tree/FrameworkElement.h"
 
 #include <cstdio>

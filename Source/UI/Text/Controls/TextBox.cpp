@@ -1,4 +1,4 @@
-#include "UI/Text/TextBox.h"
+#include "UI/Text/Controls/TextBox.h"
 
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
@@ -11,7 +11,7 @@
 #include "UI/Controls/Styles/Style.h"
 #include "UI/Controls/Templates/ControlTemplate.h"
 #include "UI/Controls/Templates/TemplateValues.h"
-#include "UI/Text/TextBlock.h"
+#include "UI/Text/Controls/TextBlock.h"
 #include "UI/Visuals/Input/Keyboard.h"
 #include "UI/Visuals/Input/TextCompositionManager.h"
 #include "UI/Visuals/Layout/Grid.h"

@@ -1,4 +1,4 @@
-#include "UI/Text/TextBlock.h"
+#include "UI/Text/Controls/TextBlock.h"
 
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/FrameworkPropertyMetadata.h"

@@ -6,7 +6,7 @@
 #include "UI/Controls/States/VisualStateGroup.h"
 #include "UI/Controls/Templates/ControlTemplate.h"
 #include "UI/Controls/TextBoxes/SearchBox.h"
-#include "UI/Text/TextBox.h"
+#include "UI/Text/Controls/TextBox.h"
 #include "UI/Visuals/Input/Keyboard.h"
 #include "UI/Visuals/Input/TextCompositionManager.h"
 #include "UI/Visuals/Graphics/Brush.h"

@@ -5,7 +5,7 @@
 #include "ObjectModel/Text/TextElement.h"
 #include "UI/Controls/Content/ContentControl.h"
 #include "UI/Controls/Presenters/ContentPresenter.h"
-#include "UI/Text/TextBlock.h"
+#include "UI/Text/Controls/TextBlock.h"
 #include "UI/Visuals/Layout/Border.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // pixels they draw.
 #include "UI/Controls/Icons/FontIcon.h"
 #include "UI/Controls/Icons/SymbolIcon.h"
-#include "UI/Text/TextBlock.h"
+#include "UI/Text/Controls/TextBlock.h"
 
 #include "TextPixels.h"
 

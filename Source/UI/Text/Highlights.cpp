@@ -1,5 +1,0 @@
-#include "UI/Text/Highlights.h"
-
-void Highlights::ResetAllBrushes()
-{
-}
