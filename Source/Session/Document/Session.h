@@ -22,8 +22,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+class AAFComposition;
 class AudioFile;
 class AudioPool;
 class Markers;
@@ -45,6 +47,10 @@ class Session;
 // none, and then no AAF export is offered.
 struct AafExportHooks {
     bool (*StartExport)(Session* session, const UString& path) = nullptr;
+    // Writes the AAF file at the path from the inflated template and the composition, with a
+    // progress pass under the title; false when it failed or was cancelled (nothing written).
+    bool (*Write)(const wxString& path, const std::string& templ, const AAFComposition& composition,
+        const UString& title) = nullptr;
 };
 AafExportHooks& GetAafExportHooks();
 
