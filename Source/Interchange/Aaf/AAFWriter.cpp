@@ -460,12 +460,14 @@ bool AAFWriter::Write(const wxString& path, const std::string& templ, const AAFC
     if (!gsf_output_is_closed(sink))
         ok = gsf_output_close(sink) && ok;
     g_object_unref(sink);
-    // The stdio output closed the stream; the data reach the disk before the rename.
+    // The stdio output closed the stream. The header's class id field holds the file kind too,
+    // as readers that tell AAF from other compound files expect; then the data reach the disk
+    // before the rename.
     if (ok) {
-        const int check = open(temporary.c_str(), O_RDONLY);
-        ok = check >= 0 && fsync(check) == 0;
+        const int check = open(temporary.c_str(), O_WRONLY);
+        ok = check >= 0 && pwrite(check, FileKind().bytes, 16, 8) == 16 && fsync(check) == 0;
         if (check >= 0)
-            close(check);
+            ok = close(check) == 0 && ok;
     }
     ok = ok && rename(temporary.c_str(), targetPath.c_str()) == 0;
     if (!ok)
