@@ -817,7 +817,3 @@ AafExportHooks& GetAafExportHooks()
     return hooks;
 }
 
-bool Session::StartAAFExport(const UString& path)
-{
-    return GetAafExportHooks().StartExport && GetAafExportHooks().StartExport(this, path);
-}
