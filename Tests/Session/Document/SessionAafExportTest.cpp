@@ -265,3 +265,61 @@ TEST_F(SessionAafExport, ACancelWhilePreparingWritesNothingAndLeavesNoCutFiles)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SessionAafExport, ACompositionThatFailsTheSanityCheckIsReportedAndNotWritten)
+{
+    AudioFile* file = AddFile("Bed.wav", 10000, 1);
+    Track* track = AddTrack("Bed");
+    AddRegion(track, file, 0, 0, 1000);
+    AddRegion(track, file, 200, 0, 500); // lies within the clip before it
+    QuietProgress progress;
+    EXPECT_TRUE(session->ExportAAF());
+    EXPECT_FALSE(Recorded());
+    EXPECT_EQ(progress.errors, std::vector<std::string> { "Sanity check failed" });
+    PoolTaskTest::WaitForTasks();
+    EXPECT_EQ(pool.GetFiles().size(), 1u);
+    EXPECT_TRUE(NoExportFiles()) << testing::PrintToString(AudioFolder());
+    EXPECT_EQ(track->size(), 2u);
+    EXPECT_EQ((*track)[1]->GetFile(), file);
+}
+
+wxString& FinalMessage()
+{
+    static wxString message;
+    return message;
+}
+
+TEST_F(SessionAafExport, StartingTheExportWritesOnAWorkerAndEndsWithTheLinkToTheFile)
+{
+    AudioFile* file = AddFile("Bed.wav", 10000, 1);
+    AddRegion(AddTrack("Bed"), file, 0, 0, 1000);
+    static QuietProgress* display = nullptr;
+    GetPromptHooks().CreateProgressHandler = [](const wxString& message) {
+        FinalMessage() = message;
+        display = new QuietProgress;
+    };
+    const std::string path = dir.File("Show & Tell.aaf");
+    ASSERT_TRUE(session->StartAAFExport(UString(path.c_str())));
+    // The copy's cut file is made before the worker starts; the worker writes, and the
+    // clean-up that drops the cut file comes back through the Dispatcher.
+    EXPECT_EQ(pool.GetFiles().size(), 2u);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (pool.GetFiles().size() != 1 && std::chrono::steady_clock::now() < deadline) {
+        Dispatcher::Get()->ProcessQueue(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    GetPromptHooks().CreateProgressHandler = nullptr;
+    ASSERT_TRUE(Recorded());
+    EXPECT_EQ(Recorded()->GetTracks().size(), 1u);
+    EXPECT_EQ(pool.GetFiles().size(), 1u);
+    const std::string folder = dir.Path();
+    EXPECT_EQ(FinalMessage().utf8_string(),
+        "Done.  <a href=\"file://" + folder + "/Show%20%26%20Tell.aaf\">Show &amp; Tell.aaf</a>");
+    EXPECT_TRUE(display && display->errors.empty());
+    delete display;
+    display = nullptr;
+}
+
+} // namespace
