@@ -73,6 +73,7 @@ class Reader:
         self.ole = olefile.OleFileIO(path)
         self.reached = set()
         self.paths = []
+        self.weak_refs = []  # (tag, key property, key) of every weak reference read
 
     def stream(self, path):
         if self.ole.get_type(path) != olefile.STGTY_STREAM:
@@ -109,6 +110,7 @@ class Reader:
         tag, key_pid, size = u16(value), u16(value, 2), value[4]
         if tag >= len(self.paths) or len(value) != 5 + size:
             raise Bad("a weak reference to no known path")
+        self.weak_refs.append((tag, key_pid, value[5:]))
         return value[5:]
 
     def object(self, path):
@@ -164,7 +166,9 @@ class Reader:
             count, size = u32(index), index[8]
             if u16(index, 4) >= len(self.paths) or len(index) != 9 + count * size:
                 raise Bad("a weak-reference index that does not parse")
-            return ("weak", [index[9 + i * size:9 + (i + 1) * size] for i in range(count)])
+            keys = [index[9 + i * size:9 + (i + 1) * size] for i in range(count)]
+            self.weak_refs.extend((u16(index, 4), u16(index, 6), key) for key in keys)
+            return ("weak", keys)
         if form == SF_DATA_STREAM:
             if not value or value[0] != 0x4C:
                 raise Bad("a data stream without its byte order")
@@ -180,7 +184,18 @@ class Reader:
         for entry in self.ole.listdir(streams=True, storages=True):
             if tuple(entry) not in self.reached:
                 raise Bad("%s is reached by no reference" % "/".join(entry))
+        self.resolve(root)
         return root
+
+    def resolve(self, root):
+        """Every weak reference names an element of the set its path leads to."""
+        for tag, key_pid, key in self.weak_refs:
+            target = root
+            for pid in self.paths[tag][:-1]:
+                target = target["props"].get(pid) if isinstance(target, dict) else None
+            elements = target["props"].get(self.paths[tag][-1]) if isinstance(target, dict) else None
+            if not isinstance(elements, list) or not any(e["props"].get(key_pid) == key for e in elements):
+                raise Bad("a weak reference along %s to no element" % self.paths[tag])
 
 
 def kind(obj):

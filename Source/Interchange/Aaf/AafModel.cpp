@@ -168,6 +168,21 @@ const std::vector<ClassSpec>& Classes()
             { { "Definition", kParameterDefinition, "AUID", false, false } } },
         { "ConstantValue", Baseline(0x3D), "Parameter", true,
             { { "Value", kConstantValueValue, "Indirect", false, false } } },
+        // The meta classes that the definitions refer to.
+        { "MetaDefinition", Meta(0x24), "MetaDefinition", false,
+            { { "Identification", kMetaIdentification, "AUID", false, true },
+                { "Name", kMetaName, "String", false, false },
+                { "Description", kMetaDescription, "String", true, false } } },
+        { "ClassDefinition", Meta(0x01), "MetaDefinition", true,
+            { { "ParentClass", kClassParentClass, "WeakReference<ClassDefinition>", false, false },
+                { "Properties", kClassProperties, "StrongReferenceSet<PropertyDefinition>", true, false },
+                { "IsConcrete", kClassIsConcrete, "Boolean", false, false } } },
+        { "PropertyDefinition", Meta(0x02), "MetaDefinition", true,
+            { { "Type", kPropertyType, "WeakReference<TypeDefinition>", false, false },
+                { "IsOptional", kPropertyIsOptional, "Boolean", false, false },
+                { "LocalIdentification", kPropertyLocalIdentification, "UInt16", false, false },
+                { "IsUniqueIdentifier", kPropertyIsUniqueIdentifier, "Boolean", true, false } } },
+        { "TypeDefinition", Meta(0x03), "MetaDefinition", false, {} },
     };
     return classes;
 }

@@ -43,9 +43,10 @@ class Element;
 
 class Session;
 
-// The AAF writer of the session, installed by the library that writes AAF; null while there is
-// none, and then no AAF export is offered.
+// The AAF writer of the session, installed by the library that writes AAF; while there is none
+// (and no StartExport), no AAF export is offered.
 struct AafExportHooks {
+    // Replaces the session's own export when set (tests script the export through it).
     bool (*StartExport)(Session* session, const UString& path) = nullptr;
     // Writes the AAF file at the path from the inflated template and the composition, with a
     // progress pass under the title; false when it failed or was cancelled (nothing written).

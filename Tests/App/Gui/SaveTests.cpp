@@ -245,7 +245,8 @@ TEST_F(SaveTest, SaveAsWritesEachTypeAndATemplateRebuildsTheNewMenu)
     EXPECT_EQ(answers.requests[0].fileName, "");
     EXPECT_EQ(answers.requests[0].folder, start);
     EXPECT_EQ(answers.requests[0].style, long(wxFD_SAVE | wxFD_OVERWRITE_PROMPT));
-    EXPECT_EQ(answers.requests[0].wildcard, "Quillstone Files (*.qstx)|*.qstx|AES31 Files (*.adl)|*.adl");
+    EXPECT_EQ(answers.requests[0].wildcard,
+        "Quillstone Files (*.qstx)|*.qstx|AES31 Files (*.adl)|*.adl|AAF Files (*.aaf)|*.aaf");
 
     // The same name again: the extended file exists, so it is asked for; No keeps it.
     const auto before = std::filesystem::last_write_time(dir.File("Interview.qstx"));
@@ -322,7 +323,11 @@ TEST_F(SaveTest, AafIsOfferedWhileAWriterIsInstalledAndExportsWithoutSaving)
     frame = new MainFrame;
     frame->SetModifiedFlag();
     answers.chooser = wxID_CANCEL;
+    const auto writer = GetAafExportHooks().Write;
+    EXPECT_NE(writer, nullptr); // the interchange library installs it
+    GetAafExportHooks().Write = nullptr;
     frame->SaveAs(false);
+    GetAafExportHooks().Write = writer;
     ASSERT_EQ(answers.requests.size(), 1u);
     EXPECT_EQ(answers.requests[0].wildcard, "Quillstone Files (*.qstx)|*.qstx|AES31 Files (*.adl)|*.adl");
 
