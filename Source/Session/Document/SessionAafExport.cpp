@@ -441,7 +441,7 @@ bool Session::ExportAAF()
     FinishExport(copy);
     copy->Release();
     SkipToLastPass();
-    FinishProgress(false);
+    FinishProgress(true);
     return true;
 }
 
@@ -467,7 +467,7 @@ bool Session::StartAAFExport(const UString& path)
             session->FinishExport(copy);
             copy->Release();
             SkipToLastPass();
-            FinishProgress(false);
+            FinishProgress(true);
         }
         Session* session;
         Session* copy;
