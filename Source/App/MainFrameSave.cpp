@@ -192,7 +192,8 @@ bool MainFrame::SaveAs(bool asTemplate)
     if (!asTemplate)
         filter += _("|AES31 Files (*.adl)|*.adl");
     // AAF is offered while a writer of it is installed.
-    if (!asTemplate && GetAafExportHooks().StartExport)
+    const bool aaf = GetAafExportHooks().Write || GetAafExportHooks().StartExport;
+    if (!asTemplate && aaf)
         filter += _("|AAF Files (*.aaf)|*.aaf");
     FileDialog dialog(this, _("Save Session As"), folder, defaultName, filter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
         wxDefaultPosition, wxDefaultSize, "filedlg");
@@ -224,7 +225,7 @@ bool MainFrame::SaveAs(bool asTemplate)
         wxLogError(_("Failed to write \"%s\"."), path);
         return false;
     }
-    if (extension == "aaf" && GetAafExportHooks().StartExport) {
+    if (extension == "aaf" && aaf) {
         // An export: the session keeps its file and its changed state.
         return Session::GetCurrent()->StartAAFExport(UString(path));
     }

@@ -22,8 +22,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+class AAFComposition;
 class AudioFile;
 class AudioPool;
 class Markers;
@@ -41,10 +43,15 @@ class Element;
 
 class Session;
 
-// The AAF writer of the session, installed by the library that writes AAF; null while there is
-// none, and then no AAF export is offered.
+// The AAF writer of the session, installed by the library that writes AAF; while there is none
+// (and no StartExport), no AAF export is offered.
 struct AafExportHooks {
+    // Replaces the session's own export when set (tests script the export through it).
     bool (*StartExport)(Session* session, const UString& path) = nullptr;
+    // Writes the AAF file at the path from the inflated template and the composition, with a
+    // progress pass under the title; false when it failed or was cancelled (nothing written).
+    bool (*Write)(const wxString& path, const std::string& templ, const AAFComposition& composition,
+        const UString& title) = nullptr;
 };
 AafExportHooks& GetAafExportHooks();
 
@@ -182,6 +189,21 @@ public:
     // library installs (GetAafExportHooks); false when none is installed or it did not start.
     bool StartAAFExport(const UString& path);
 
+    // The AAF export (SessionAafExport.cpp). ExportAAF runs it whole on the calling thread (the
+    // UI thread): the export copy, the pool ids, the description, the write, the clean-up.
+    bool ExportAAF();
+    // The private copy the export describes: every stereo file split into two mono files, every
+    // used stretch of audio cut into a file of its own with handles; null when cancelled (the
+    // files made so far are discarded then). Its release is the caller's, after FinishExport.
+    Session* BuildExportCopy(bool splitStereo, bool dropUnusable, const UString& title);
+    // Splits the copy's stereo files and tracks; false when cancelled.
+    bool SplitStereoPairs(Session* copy, const UString& title);
+    // Drops the cut and split files the copy made from the current pool.
+    void FinishExport(Session* copy);
+    const UString& GetExportPath() const { return m_exportPath; }
+    void SetExportPath(const UString& path) { m_exportPath = path; }
+    struct ExportState;
+
 private:
     // "Info" of the session file.
     void LoadInfo(const wxXmlNode* node, long build);
@@ -219,4 +241,7 @@ private:
     bool m_imageChanged = false;
     // The regions of the file being read, by number ("Id").
     RegionNumberTable m_regionsByNumber;
+    UString m_exportPath;
+    // Only an export copy has it: its cut spans and split pairs by file.
+    std::shared_ptr<ExportState> m_exportState;
 };

@@ -847,7 +847,3 @@ AafExportHooks& GetAafExportHooks()
     return hooks;
 }
 
-bool Session::StartAAFExport(const UString& path)
-{
-    return GetAafExportHooks().StartExport && GetAafExportHooks().StartExport(this, path);
-}

@@ -9,6 +9,8 @@
 #include "Engine/EngineTestSupport.h"
 #include "Foundation/Files/FileHelpers.h"
 #include "Foundation/Prompts/InfoDialog.h"
+#include "Foundation/Prompts/Progress.h"
+#include "ObjectModel/Threads/Dispatcher.h"
 #include "Session/Document/Session.h"
 #include "Session/Document/SessionTemplates.h"
 #include "Session/Pool/AudioPool.h"
@@ -27,6 +29,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -245,7 +248,8 @@ TEST_F(SaveTest, SaveAsWritesEachTypeAndATemplateRebuildsTheNewMenu)
     EXPECT_EQ(answers.requests[0].fileName, "");
     EXPECT_EQ(answers.requests[0].folder, start);
     EXPECT_EQ(answers.requests[0].style, long(wxFD_SAVE | wxFD_OVERWRITE_PROMPT));
-    EXPECT_EQ(answers.requests[0].wildcard, "Quillstone Files (*.qstx)|*.qstx|AES31 Files (*.adl)|*.adl");
+    EXPECT_EQ(answers.requests[0].wildcard,
+        "Quillstone Files (*.qstx)|*.qstx|AES31 Files (*.adl)|*.adl|AAF Files (*.aaf)|*.aaf");
 
     // The same name again: the extended file exists, so it is asked for; No keeps it.
     const auto before = std::filesystem::last_write_time(dir.File("Interview.qstx"));
@@ -322,7 +326,11 @@ TEST_F(SaveTest, AafIsOfferedWhileAWriterIsInstalledAndExportsWithoutSaving)
     frame = new MainFrame;
     frame->SetModifiedFlag();
     answers.chooser = wxID_CANCEL;
+    const auto writer = GetAafExportHooks().Write;
+    EXPECT_NE(writer, nullptr); // the interchange library installs it
+    GetAafExportHooks().Write = nullptr;
     frame->SaveAs(false);
+    GetAafExportHooks().Write = writer;
     ASSERT_EQ(answers.requests.size(), 1u);
     EXPECT_EQ(answers.requests[0].wildcard, "Quillstone Files (*.qstx)|*.qstx|AES31 Files (*.adl)|*.adl");
 
@@ -428,4 +436,62 @@ TEST_F(SaveTest, ADecisionListListsThePoolFilesAndOneEventPerRegionAndLeavesTheS
     EXPECT_NE(text.find("\t(VER_CRTR)\t\"" + std::string(GetProductVersion().c_str()) + "\"\n"), std::string::npos);
     EXPECT_EQ(text.find("(Outfade)", text.find("(Entry)\t0002")), std::string::npos);
     AudioPool::Get()->ReleaseFiles();
+}
+
+namespace {
+
+// The display of the AAF export: records the completion message it was made with and whether
+// the run completed.
+class ExportDisplay : public ProgressHandler {
+public:
+    bool Update(int, const wxString&) override { return true; }
+    void Finish() override { finished = true; }
+    bool IsDrivenByReports() const override { return true; }
+    static wxString& Message()
+    {
+        static wxString message;
+        return message;
+    }
+    static ExportDisplay*& Made()
+    {
+        static ExportDisplay* made = nullptr;
+        return made;
+    }
+    std::atomic<bool> finished { false };
+};
+
+} // namespace
+
+TEST_F(SaveTest, SaveAsAafExportsTheSessionAndEndsWithTheLinkToTheFile)
+{
+    frame = new MainFrame;
+    frame->SetModifiedFlag();
+    GetPromptHooks().CreateProgressHandler = [](const wxString& message) {
+        ExportDisplay::Message() = message;
+        ExportDisplay::Made() = new ExportDisplay;
+    };
+    answers.chooser = wxID_OK;
+    answers.chosenPath = dir.File("Show.aaf");
+    EXPECT_TRUE(frame->SaveAs(false));
+    ASSERT_NE(ExportDisplay::Made(), nullptr);
+    // The worker writes; its clean-up returns through the Dispatcher, which the test program's
+    // idle time does not run by itself.
+    EXPECT_TRUE(AppTest::WaitFor([] {
+        Dispatcher::Get()->ProcessQueue(0);
+        return ExportDisplay::Made()->finished.load();
+    }, 60000));
+    GetPromptHooks().CreateProgressHandler = nullptr;
+    EXPECT_EQ(ExportDisplay::Message(),
+        "Done.  <a href=\"file://" + dir.File("Show.aaf") + "\">Show.aaf</a>");
+    EXPECT_TRUE(Exists(dir.File("Show.aaf")));
+    const char* source = getenv("QS_SOURCE_DIR");
+    EXPECT_EQ(std::system(("/usr/bin/python3 " + std::string(source ? source : ".")
+                              + "/Tests/Interchange/aaf_check.py '" + dir.File("Show.aaf") + "' >/dev/null")
+                              .c_str()),
+        0);
+    // An export: the session keeps its file and its changed state.
+    EXPECT_TRUE(frame->GetDocumentPath().empty());
+    EXPECT_TRUE(frame->IsModifiedFlag());
+    delete ExportDisplay::Made();
+    ExportDisplay::Made() = nullptr;
 }
