@@ -3,6 +3,8 @@
 #include "AudioFiles/Wave/AudioFile.h"
 #include "ObjectModel/Data/Config.h"
 
+#include <wx/tokenzr.h>
+
 #include <algorithm>
 #include <atomic>
 
@@ -357,6 +359,27 @@ int32_t ExportFormats::FindFormat(const UString& name)
         const ExportFormat& format = *m_formats[i];
         if (format.m_label == name || format.m_settingsLabel == name || format.m_key == name)
             return int32_t(i);
+    }
+    return -1;
+}
+
+int32_t ExportFormats::FindFormatForExtension(const UString& extension, bool withVideo)
+{
+    UString wanted = extension.Lower();
+    if (wanted == UString("aiff"))
+        wanted = UString("aif");
+    if (wanted.IsEmpty())
+        return -1;
+    EnsureLoaded();
+    const wxString pattern = "*." + wanted.ToWxString();
+    for (size_t i = 0; i < m_formats.size(); ++i) {
+        const ExportFormat& format = *m_formats[i];
+        if (format.IsVideo() && !withVideo)
+            continue;
+        wxStringTokenizer patterns(format.m_filter.ToWxString().Lower(), ";");
+        while (patterns.HasMoreTokens())
+            if (patterns.GetNextToken().Trim(true).Trim(false) == pattern)
+                return int32_t(i);
     }
     return -1;
 }

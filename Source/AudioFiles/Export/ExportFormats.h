@@ -79,6 +79,10 @@ public:
     bool GetWaveFormat(int index, int preset, WaveFormat** format);
     // The first format whose label, settings label or key is the name; -1 when none.
     int32_t FindFormat(const UString& name);
+    // The first format whose file filter names the extension (compared in lower case, without
+    // the dot; "aiff" counts as "aif"), video formats only when asked; -1 when no format writes
+    // such files.
+    int32_t FindFormatForExtension(const UString& extension, bool withVideo);
     // The format by name and the preset by label (else the selected one), applied.
     bool FindWaveFormat(const UString& formatName, const UString& presetLabel, WaveFormat** format);
     // The preset's loudness target in LUFS; 0 when it has none or is invalid.
