@@ -1,5 +1,4 @@
 #include "Effects/Plugins/PluginModuleCache.h"
-#include "Foundation/Text/TextUtils.h"
 
 #include "Effects/Plugins/Plugin.h"
 
@@ -36,26 +35,6 @@ bool ParseStamp(const UString& text, int32_t& stamp)
     return true;
 }
 
-// The exact inverse of Plugin::FormatId: four units, each one byte or "#" and two hexadecimal
-// digits. (Plugin::ParseId, which reads session texts, lets an escape run on over every digit
-// that follows, so an id such as 00 41 42 43, written "#00ABC", would come back wrong.)
-uint32_t ParseUid(const UString& text)
-{
-    const char* at = text.c_str();
-    uint32_t id = 0;
-    for (int unit = 0; unit < 4; ++unit) {
-        uint32_t value = 0;
-        if (at[0] == '#' && HexDigitValue(at[1]) >= 0 && HexDigitValue(at[2]) >= 0) {
-            value = uint32_t(HexDigitValue(at[1]) << 4 | HexDigitValue(at[2]));
-            at += 3;
-        } else if (*at) {
-            value = uint8_t(*at++);
-        }
-        id = id << 8 | value;
-    }
-    return id;
-}
-
 } // namespace
 
 bool ReadModule(const wxXmlNode* element, PluginModuleRecord& record)
@@ -76,7 +55,7 @@ bool ReadModule(const wxXmlNode* element, PluginModuleRecord& record)
         PluginModuleRecord::Entry entry;
         entry.name = Attribute(child, "Name");
         entry.description = Attribute(child, "Description");
-        entry.uid = ParseUid(Attribute(child, "UID"));
+        entry.uid = Plugin::ParseId(Attribute(child, "UID"));
         if (entry.name.IsEmpty() && entry.description.IsEmpty())
             continue;
         record.entries.push_back(entry);
