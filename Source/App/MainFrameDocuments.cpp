@@ -270,6 +270,9 @@ void MainFrame::OnQueuedDocumentsIdle(wxIdleEvent& event)
         return;
     Unbind(wxEVT_IDLE, &MainFrame::OnQueuedDocumentsIdle, this);
     m_queuedScheduled = false;
+    // A window on its way out opens nothing more.
+    if (MainFrameClosing() || IsBeingDeleted())
+        m_queuedDocuments.clear();
     if (m_queuedDocuments.empty())
         return;
     const wxString path = m_queuedDocuments.front();
