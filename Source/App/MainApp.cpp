@@ -60,12 +60,6 @@ public:
         // A failed toolkit assertion is the program's fault, never the user's business: it goes
         // to the standard error instead of a dialog.
         wxSetAssertHandler(&LogAssertion);
-        // Messages are shown and also written to the standard error, where a session's log and
-        // a terminal see them.
-        if (wxLog* shown = wxLog::GetActiveTarget()) {
-            (void)shown;
-            new wxLogChain(new wxLogStderr);
-        }
         N::Config* config = N::Config::Get(true);
         SetAppearanceMode(ReadAppearanceSetting(config));
         ApplyAppearance();
@@ -90,6 +84,10 @@ public:
         case CommandLineRequest::kNone:
             break;
         }
+        // Messages are shown and also written to the standard error, where a session's log and
+        // a terminal see them.
+        if (request.kind != CommandLineRequest::kExport && wxLog::GetActiveTarget())
+            new wxLogChain(new wxLogStderr);
 
         // A document or URL for a program already running goes to it, and this run ends.
         m_instance = std::make_unique<SingleInstance>();

@@ -170,8 +170,9 @@ bool MainFrame::OpenDocument(const wxString& path, SaveAnswer answer)
         }
         if (!loaded) {
             if (foreign->kind != wxString("PT")) {
-                wxString text = wxString::Format(_("Failed to load the %s file."), foreign->kind) + "\n" + path;
-                if (message != wxString::Format(_("Failed to load the %s file."), foreign->kind))
+                const wxString failed = wxString::Format(_("Failed to load the %s file."), foreign->kind);
+                wxString text = failed + "\n" + path;
+                if (message != failed)
                     text += "\n" + message;
                 wxLogError("%s", text);
             }
@@ -269,6 +270,9 @@ void MainFrame::OnQueuedDocumentsIdle(wxIdleEvent& event)
         return;
     Unbind(wxEVT_IDLE, &MainFrame::OnQueuedDocumentsIdle, this);
     m_queuedScheduled = false;
+    // A window on its way out opens nothing more.
+    if (MainFrameClosing() || IsBeingDeleted())
+        m_queuedDocuments.clear();
     if (m_queuedDocuments.empty())
         return;
     const wxString path = m_queuedDocuments.front();

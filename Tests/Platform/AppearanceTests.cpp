@@ -193,8 +193,15 @@ TEST(Appearance, TheGtkThemeVariableGivesItsVariant)
         const char* value;
         int look;
     } cases[] = {
-        { "Adwaita:dark", 2 }, { "Adwaita:DARK", 2 }, { "Adwaita-dark", 2 }, { "Adwaita-dark:light", 2 },
-        { "Adwaita", 1 }, { "Adwaita:light", 1 }, { "Breeze:", 1 }, { "", 0 }, { nullptr, 0 },
+        { "Adwaita:dark", 2 },
+        { "Adwaita:DARK", 2 },
+        { "Adwaita-dark", 2 },
+        { "Adwaita-dark:light", 2 },
+        { "Adwaita", 1 },
+        { "Adwaita:light", 1 },
+        { "Breeze:", 1 },
+        { "", 0 },
+        { nullptr, 0 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(AppearanceFromGtkThemeVariable(c.value), c.look) << (c.value ? c.value : "null");

@@ -99,7 +99,8 @@ void ToolBarArt::DrawButton(wxDC& dc, wxWindow*, const PaneToolBarItem& item, co
     // The artwork's icons are light: they stand on the dark theme as they are, and their grey
     // twin stands on the light theme; a disabled tool takes the other one, in the light theme
     // with its colours greyed too, so that no accent is left on a tool that cannot be used.
-    const wxBitmap& icon = enabled == dark ? (enabled ? item.bitmap : Greyed(item.bitmap)) : item.disabledBitmap;
+    const wxBitmap& icon
+        = enabled == dark ? (enabled ? item.bitmap : Greyed(item.bitmap)) : item.disabledBitmap;
     if (!icon.IsOk())
         return;
     const int bw = int(icon.GetScaledWidth()), bh = int(icon.GetScaledHeight());

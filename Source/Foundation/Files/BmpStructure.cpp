@@ -70,7 +70,8 @@ bool IsSoundBmp(const uint8_t* p, size_t n)
     const uint32_t offset = Le32(p + 10);
     const uint32_t header = Le32(p + 14);
     const bool core = header == 12;
-    if (!core && header != 40 && header != 52 && header != 56 && header != 64 && header != 108 && header != 124)
+    if (!core && header != 40 && header != 52 && header != 56 && header != 64 && header != 108
+        && header != 124)
         return false;
     if (n - 14 < header)
         return false;

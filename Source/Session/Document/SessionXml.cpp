@@ -271,7 +271,8 @@ bool Document::Parse(const char* bytes, size_t length, wxString* complaint)
     } while (ok && length > 0);
     if (!ok) {
         const wxString text = wxString::Format(_("XML parsing error: '%s' at line %d"),
-            wxString::FromUTF8(XML_ErrorString(XML_GetErrorCode(parser))), int(XML_GetCurrentLineNumber(parser)));
+            wxString::FromUTF8(XML_ErrorString(XML_GetErrorCode(parser))),
+            int(XML_GetCurrentLineNumber(parser)));
         if (complaint)
             *complaint = text;
         else

@@ -84,7 +84,8 @@ bool CanImportFile(const wxString& path, wxString& reason)
             return true;
     } else {
         SourceKind kind;
-        ClassifySource(head.data(), head.size(), uint64_t(length), path, false, ReadSourceBytes(), nullptr, kind);
+        ClassifySource(
+            head.data(), head.size(), uint64_t(length), path, false, ReadSourceBytes(), nullptr, kind);
         if (kind.refused) {
             reason = notAudio;
             return false;

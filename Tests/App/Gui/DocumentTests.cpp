@@ -511,7 +511,8 @@ TEST_F(DocumentTest, AFileThatCannotBeReadLeavesTheModifiedSessionAsItWasAndAsks
     std::ofstream(dir.File("Morning.qstx")) << SessionText("Host");
     const std::string whole = SessionText("Other");
     std::ofstream(dir.File("Cut.qstx")) << whole.substr(0, whole.size() / 2);
-    std::ofstream(dir.File("Garbage.qstx"), std::ios::binary) << std::string("\x01\xfe\x80 garbage \x00\xff", 14);
+    std::ofstream(dir.File("Garbage.qstx"), std::ios::binary)
+        << std::string("\x01\xfe\x80 garbage \x00\xff", 14);
     std::ofstream(dir.File("Notes.qstx")) << "<?xml version=\"1.0\"?>\n<Notes/>\n";
     std::ofstream(dir.File("Empty.qttx"));
     std::ofstream(dir.File("text.wav")) << "This is a text file, not a sound at all.\n";

@@ -51,7 +51,9 @@ std::vector<int> Brightness(ProgramRun& run)
     if (!screen.LoadFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG) || screen.GetWidth() != 1600)
         return values;
     for (const Part& part : kParts)
-        values.push_back((screen.GetRed(part.x, part.y) + screen.GetGreen(part.x, part.y) + screen.GetBlue(part.x, part.y)) / 3);
+        values.push_back(
+            (screen.GetRed(part.x, part.y) + screen.GetGreen(part.x, part.y) + screen.GetBlue(part.x, part.y))
+            / 3);
     return values;
 }
 
@@ -123,8 +125,9 @@ TEST(DarkTheme, TheDesktopsSwitchWhileRunningRedrawsEveryPart)
         "\"ret = dbus.UInt32(int(open('" + scheme + "').read()), variant_level=1)\"" });
     auto changed = [&](const char* value) {
         std::ofstream(scheme) << value;
-        gdbus({ "org.freedesktop.portal.Desktop", "--object-path", "/org/freedesktop/portal/desktop", "--method",
-            "org.freedesktop.DBus.Mock.EmitSignal", "org.freedesktop.portal.Settings", "SettingChanged", "ssv",
+        gdbus({ "org.freedesktop.portal.Desktop", "--object-path", "/org/freedesktop/portal/desktop",
+            "--method", "org.freedesktop.DBus.Mock.EmitSignal", "org.freedesktop.portal.Settings",
+            "SettingChanged", "ssv",
             std::string("[<'org.freedesktop.appearance'>, <'color-scheme'>, <<uint32 ") + value + ">>]" });
     };
 

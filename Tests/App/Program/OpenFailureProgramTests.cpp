@@ -1,8 +1,8 @@
 // Files that cannot be opened, from outside the program: damaged, garbage and non-audio files on
 // the command line and handed over by a second launch each get a message that names the file,
 // and the session open before stays exactly as it was (its title, its unsaved state, and the
-// file Save then writes); documents handed over while the save-changes question shows are all
-// opened after it, in order.
+// file Save then writes), also when File > Open chose it after a "No"; documents handed over while the
+// save-changes question shows are all opened after it, in order.
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,8 @@ const char* const kRecovered = "Show (Recovered) - Quillstone PRO";
 
 std::string Session(const std::string& track)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Session Version=\"Quillstone 1.00.1\" Samplerate=\"48000\">"
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Session Version=\"Quillstone 1.00.1\" "
+           "Samplerate=\"48000\">"
            "<Tracks><Track Name=\""
         + track + "\"/></Tracks></Session>\n";
 }
@@ -80,7 +81,8 @@ TEST(OpenFailure, FilesThatCannotBeReadAreNamedAndLeaveTheOpenSessionAsItWas)
     std::filesystem::create_directories(files);
     const std::string whole = Session("Other");
     std::ofstream(files + "/Cut.qstx") << whole.substr(0, whole.size() / 2);
-    std::ofstream(files + "/Garbage.qstx", std::ios::binary) << std::string("\x01\xfe\x80 garbage \x00\xff", 14);
+    std::ofstream(files + "/Garbage.qstx", std::ios::binary)
+        << std::string("\x01\xfe\x80 garbage \x00\xff", 14);
     std::ofstream(files + "/text.wav") << "This is a text file, not a sound at all.\n";
     std::ofstream(files + "/text.flac") << "fLaC and nothing a decoder could read after it";
     std::ofstream(files + "/empty.mp3");
@@ -103,7 +105,8 @@ TEST(OpenFailure, FilesThatCannotBeReadAreNamedAndLeaveTheOpenSessionAsItWas)
     ASSERT_FALSE(id.empty());
     run.Tool("xdotool windowfocus --sync " + id + " key --clearmodifiers ctrl+s");
     EXPECT_TRUE(run.WaitForWindow("Show - Quillstone PRO")) << run.Output();
-    EXPECT_NE(ProgramRun::ReadFile(show).find("Recovered edit"), std::string::npos) << ProgramRun::ReadFile(show);
+    EXPECT_NE(ProgramRun::ReadFile(show).find("Recovered edit"), std::string::npos)
+        << ProgramRun::ReadFile(show);
     EXPECT_TRUE(run.Signal(SIGTERM));
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
@@ -158,5 +161,67 @@ TEST(OpenFailure, DocumentsHandedOverWhileTheQuestionShowsAreOpenedAfterItInOrde
         EXPECT_NE(found, std::string::npos) << name << "\n" << preferences;
         at = found == std::string::npos ? at : found;
     }
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
+
+TEST(OpenFailure, ADamagedSessionChosenWithFileOpenAfterANoKeepsTheChanges)
+{
+    ProgramRun run;
+    // The toolkit's file chooser needs the system's icons and picture loaders.
+    run.SetEnv("XDG_DATA_DIRS", (run.Folder().File("share") + ":/usr/share").c_str());
+    const std::string cut = run.Folder().File("Files/Cut.qstx");
+    std::filesystem::create_directories(run.Folder().File("Files"));
+    const std::string whole = Session("Other");
+    std::ofstream(cut) << whole.substr(0, whole.size() / 2);
+    const std::string show = StartRecovered(run);
+    ASSERT_FALSE(show.empty()) << run.Output();
+    const std::string main = WindowId(run, "Recovered. - Quillstone PRO$");
+    ASSERT_FALSE(main.empty());
+
+    // File > Open asks first; "No", then the damaged file typed into the chooser.
+    run.Tool("xdotool windowfocus --sync " + main + " key --clearmodifiers ctrl+o");
+    std::string question;
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            question = WindowId(run, "^Quillstone$");
+            return !question.empty();
+        },
+        30000))
+        << run.Output();
+    run.Tool("xdotool windowfocus --sync " + question + " key --clearmodifiers alt+n");
+    std::string chooser;
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            chooser = WindowId(run, "^Open Session$");
+            return !chooser.empty();
+        },
+        30000))
+        << run.Output();
+    const size_t from = run.Output().size();
+    run.Tool("xdotool windowfocus --sync " + chooser
+        + " key --clearmodifiers ctrl+l sleep 0.5 type --delay 20 '" + cut + "'");
+    run.Tool("xdotool windowfocus --sync " + chooser + " key --clearmodifiers Return");
+    EXPECT_TRUE(MessageNamesFile(run, cut, from)) << run.Output().substr(from);
+
+    // The session is still the recovered one with its changes: asked again on the next open,
+    // and Save writes the recovered edit.
+    EXPECT_TRUE(run.WaitForWindow(kRecovered, 1000)) << run.Output();
+    run.Tool("xdotool windowfocus --sync " + main + " key --clearmodifiers ctrl+o");
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            question = WindowId(run, "^Quillstone$");
+            return !question.empty();
+        },
+        30000))
+        << "the changes were let go";
+    run.Tool("xdotool windowfocus --sync " + question + " key --clearmodifiers Escape");
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return WindowId(run, "^Quillstone$").empty(); }, 10000));
+    EXPECT_TRUE(WindowId(run, "^Open Session$").empty());
+    run.Tool("xdotool windowfocus --sync " + main + " key --clearmodifiers ctrl+s");
+    EXPECT_TRUE(run.WaitForWindow("Show - Quillstone PRO")) << run.Output();
+    EXPECT_NE(ProgramRun::ReadFile(show).find("Recovered edit"), std::string::npos)
+        << ProgramRun::ReadFile(show);
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
 }

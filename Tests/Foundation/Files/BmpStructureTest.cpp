@@ -56,9 +56,10 @@ Bytes Bmp(int width, int height, int bits, uint32_t compression, uint32_t colour
 }
 
 // The bytes the fuzzer found: "BM", a 12-byte core header of width 0 and height 12.
-const Bytes kFound = { 0x42, 0x4d, 0x00, 0x00, 0x00, 0x00, 0x00, 0x37, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0c,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x0c, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x61, 0x00, 0x40, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00 };
+const Bytes kFound = { 0x42, 0x4d, 0x00, 0x00, 0x00, 0x00, 0x00, 0x37, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x0c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0c, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x61, 0x00, 0x40, 0x00, 0x00, 0x06, 0x00,
+    0x00, 0x00 };
 
 } // namespace
 
@@ -119,11 +120,12 @@ TEST(BmpStructure, DamagedPicturesAreRefusedBeforeTheDecoder)
         { "pixel data inside the header", changed(plain, 10, 20) },
         { "a row short", Bytes(plain.begin(), plain.end() - 12) },
         { "a palette larger than the bits allow", Bmp(3, 1, 8, 0, 300, { 0, 1, 2, 0 }) },
-        { "a palette cut short", [] {
-             Bytes b = Bmp(3, 1, 8, 0, 4, {});
-             b.resize(60);
-             return b;
-         }() },
+        { "a palette cut short",
+            [] {
+                Bytes b = Bmp(3, 1, 8, 0, 4, {});
+                b.resize(60);
+                return b;
+            }() },
         { "RLE8 without its end", Bmp(6, 1, 8, 1, 4, { 2, 1, 0, 0 }) },
         { "RLE8 running past the row", Bmp(2, 1, 8, 1, 4, { 3, 1, 0, 1 }) },
         { "RLE8 below the last row", Bmp(2, 1, 8, 1, 4, { 0, 0, 2, 1, 0, 1 }) },
@@ -136,7 +138,8 @@ TEST(BmpStructure, DamagedPicturesAreRefusedBeforeTheDecoder)
         EXPECT_FALSE(IsSoundBmp(c.bytes.data(), c.bytes.size())) << c.name;
         wxImage refused;
         EXPECT_FALSE(LoadImageFromBytes(c.bytes.data(), c.bytes.size(), refused)) << c.name;
-        EXPECT_FALSE(LoadImageFromBytes(c.bytes.data(), c.bytes.size(), refused, wxBITMAP_TYPE_BMP)) << c.name;
+        EXPECT_FALSE(LoadImageFromBytes(c.bytes.data(), c.bytes.size(), refused, wxBITMAP_TYPE_BMP))
+            << c.name;
     }
     // Every cut of a sound picture.
     for (size_t cut = 0; cut < plain.size(); ++cut)

@@ -188,8 +188,9 @@ TEST_F(AudioPoolLoadTest, LocateFilesRelinksEveryFileOfThatFolderInOneStep)
     EXPECT_EQ(asked.title, "Missing Audio Files");
     // The message names each missing file where it was looked for.
     const std::string folder = Session() + "/Show Files/";
-    EXPECT_EQ(asked.message, "3 files belonging to the session could not be located.\n" + folder + "a.wav\n" + folder
-            + "b.wav\n" + folder + "c.wav");
+    EXPECT_EQ(asked.message,
+        "3 files belonging to the session could not be located.\n" + folder + "a.wav\n" + folder + "b.wav\n"
+            + folder + "c.wav");
     EXPECT_EQ(asked.heading, "Locate missing audio files.");
     const std::vector<std::string> rows = {
         "Locate Folder|Locate the folder containing the missing files.|8|" + std::to_string((2 << 16) | 51),
@@ -212,7 +213,8 @@ TEST_F(AudioPoolLoadTest, LocateFilesRelinksEveryFileOfThatFolderInOneStep)
     EXPECT_EQ(Name(pool.FindById(1)), dir.File("Found/a.wav"));
     EXPECT_EQ(Name(pool.FindById(2)), dir.File("Found/b.wav"));
     EXPECT_TRUE(pool.FindById(1)->IsOK() && pool.FindById(2)->IsOK());
-    EXPECT_EQ(prompts.shown[2].message, "1 file belonging to the session could not be located.\n" + folder + "c.wav");
+    EXPECT_EQ(prompts.shown[2].message,
+        "1 file belonging to the session could not be located.\n" + folder + "c.wav");
     EXPECT_EQ(pool.GetFiles().size(), 3u) << "the replaced files left the pool";
     EXPECT_LE(pool.GetIdTable().size(), 4u);
 }

@@ -332,13 +332,22 @@ bool Image::LoadText(Property* value)
     }
     // The picture may come from outside (a dropped or linked file): its bytes are checked before
     // any decoder sees them.
-    constexpr wxFileOffset kMaxPictureBytes = wxFileOffset(512) << 20;
+    constexpr size_t kMaxPictureBytes = size_t(512) << 20;
     const wxFileOffset length = stream->GetLength();
-    if (length <= 0 || length > kMaxPictureBytes)
+    if (length == 0 || (length > 0 && uint64_t(length) > kMaxPictureBytes))
         return false;
-    std::vector<char> bytes(static_cast<size_t>(length));
-    stream->Read(bytes.data(), bytes.size());
-    bytes.resize(stream->LastRead());
+    // A stream of unknown length is read to its end.
+    std::vector<char> bytes;
+    char chunk[65536];
+    while (bytes.size() <= kMaxPictureBytes) {
+        stream->Read(chunk, sizeof chunk);
+        const size_t got = stream->LastRead();
+        if (got == 0)
+            break;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    if (bytes.size() > kMaxPictureBytes)
+        return false;
     wxImage image;
     if (!LoadImageFromBytes(bytes.data(), bytes.size(), image, DecoderFor(text))) {
         LastFailedText() = text;
