@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -473,8 +474,12 @@ bool AAFWriter::Write(const wxString& path, const std::string& templ, const AAFC
     if (!ok)
         unlink(temporary.c_str());
     EndProgress(false);
-    if (!ok && !context.cancelled)
-        return Fail(wxString::Format(_("\"%s\" could not be written."), path));
+    if (!ok && !context.cancelled) {
+        wxString message = wxString::Format(_("\"%s\" could not be written."), path);
+        if (!writer.Error().empty())
+            message += " (" + wxString::FromUTF8(writer.Error()) + ")";
+        return Fail(message);
+    }
     return ok;
 }
 
