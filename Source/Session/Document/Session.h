@@ -201,6 +201,23 @@ public:
     void SetExportPath(const UString& path) { m_exportPath = path; }
     struct ExportState;
 
+    // The export's worker thread, started detached; it deletes itself when its body returns.
+    // Kind 1 (the only kind) is the AAF export: it describes the export copy, writes it and
+    // hands the clean-up back to the UI thread.
+    class WorkerThread {
+    public:
+        WorkerThread(Session* session, int32_t kind, Session* copy);
+        // False when no thread could be made (the object is deleted then too).
+        bool Start();
+
+    private:
+        int Entry();
+
+        Session* m_session;
+        int32_t m_kind;
+        Session* m_copy;
+    };
+
 private:
     // "Info" of the session file.
     void LoadInfo(const wxXmlNode* node, long build);

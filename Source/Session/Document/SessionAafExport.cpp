@@ -459,27 +459,55 @@ bool Session::StartAAFExport(const UString& path)
     if (!copy)
         return true;
     NumberPoolFiles(copy);
-    // The worker describes the copy and writes; the clean-up returns to the UI thread.
-    struct Finish : DispatcherOperation {
-        Finish(Session* session, Session* copy) : DispatcherOperation(2), session(session), copy(copy) { }
-        void Invoke() override
-        {
-            session->FinishExport(copy);
-            copy->Release();
-            SkipToLastPass();
-            FinishProgress(true);
-        }
-        Session* session;
-        Session* copy;
-    };
-    const UString target = path;
-    const bool started = StartDetachedThread(
-        [this, copy, target] {
-            DescribeAndWrite(copy, target);
-            Dispatcher::Get()->Enqueue(new Finish(this, copy));
-        },
-        50);
-    if (!started)
-        Finish(this, copy).Invoke();
+    // The worker reads the copy only, its target path included.
+    copy->SetExportPath(path);
+    (new WorkerThread(this, 1, copy))->Start();
     return true;
+}
+
+namespace {
+
+// The end of an export on the UI thread: the temporary files go, the copy goes, the progress
+// display completes.
+class FinishOperation : public DispatcherOperation {
+public:
+    FinishOperation(Session* session, Session* copy) : DispatcherOperation(2), m_session(session), m_copy(copy) { }
+    void Invoke() override
+    {
+        m_session->FinishExport(m_copy);
+        m_copy->Release();
+        SkipToLastPass();
+        FinishProgress(true);
+    }
+
+private:
+    Session* m_session;
+    Session* m_copy;
+};
+
+} // namespace
+
+Session::WorkerThread::WorkerThread(Session* session, int32_t kind, Session* copy)
+    : m_session(session), m_kind(kind), m_copy(copy)
+{
+}
+
+bool Session::WorkerThread::Start()
+{
+    if (StartDetachedThread([this] { Entry(); }, 50))
+        return true;
+    // No thread: the work runs here, and its clean-up with it.
+    Entry();
+    Dispatcher::Get()->ProcessQueue(0);
+    return false;
+}
+
+int Session::WorkerThread::Entry()
+{
+    if (m_kind == 1) {
+        DescribeAndWrite(m_copy, m_copy->GetExportPath());
+        Dispatcher::Get()->Enqueue(new FinishOperation(m_session, m_copy));
+    }
+    delete this;
+    return 0;
 }
