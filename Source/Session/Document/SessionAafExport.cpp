@@ -19,8 +19,10 @@
 #include "Session/Library/Clipboard.h"
 #include "Session/Pool/AudioPool.h"
 
+#include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
+#include <wx/thread.h>
 #include <wx/xml/xml.h>
 #include <wx/zstream.h>
 
@@ -84,6 +86,10 @@ namespace {
 bool WaitStep(int position, bool report)
 {
     Dispatcher::Get()->ProcessQueue(0);
+    // Windows repaint meanwhile; the progress display takes its own input when it is updated.
+    if (wxThread::IsMain())
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->YieldFor(wxEVT_CATEGORY_UI);
     ProcessProgressOnIdle();
     std::this_thread::sleep_for(kWaitStep);
     Dispatcher::Get()->ProcessQueue(0);
