@@ -182,8 +182,10 @@ public:
     // Waits until a running background save has finished its write.
     static bool WaitForSave();
 
-    // Starts the AAF export of the session into the path through the writer the interchange
-    // library installs (GetAafExportHooks); false when none is installed or it did not start.
+    // Starts the AAF export of the session into the path: the progress display with the
+    // completion message (a link to the file), the export copy and the pool ids here on the UI
+    // thread, then the worker that describes the copy and writes it through the writer the
+    // interchange library installs (GetAafExportHooks). False when no writer is installed.
     bool StartAAFExport(const UString& path);
 
     // The AAF export (SessionAafExport.cpp). ExportAAF runs it whole on the calling thread (the
@@ -207,7 +209,7 @@ public:
     class WorkerThread {
     public:
         WorkerThread(Session* session, int32_t kind, Session* copy);
-        // False when no thread could be made (the object is deleted then too).
+        // False when no thread could be made: the work then runs at once on this thread.
         bool Start();
 
     private:
