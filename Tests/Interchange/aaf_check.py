@@ -26,11 +26,6 @@ SF_WEAK_VECTOR = 0x12
 SF_WEAK_SET = 0x1A
 
 
-def class_id(group, item):
-    return "0D010101-%04X-%04X-060E-2B3402060101" % ((0x0100 | item) if group == 1 else (0x0200 | item),
-                                                    (item << 8) if group == 1 else 0)
-
-
 def baseline(item):
     return "0D010101-0101-%04X-060E-2B3402060101" % (item << 8)
 

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -403,12 +404,18 @@ bool AAFWriter::Write(const wxString& path, const std::string& templ, const AAFC
     if (!fixed.Open(templ))
         return Fail(_("The AAF template could not be read."));
 
-    // The temporary file beside the target, renamed over it once whole.
-    std::string temporary = targetPath + ".XXXXXX";
+    // A hidden temporary file beside the target (one file system for the rename), renamed over
+    // it once whole, with the permissions a new file gets.
+    const size_t slash = targetPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : targetPath.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
+    std::string temporary = folder + "." + name + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0)
         return Fail(wxString::Format(_("\"%s\" could not be written."), path));
-    fchmod(fd, 0644);
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
     FILE* stream = fdopen(fd, "wb");
     if (!stream) {
         close(fd);
@@ -473,8 +480,12 @@ bool AAFWriter::Write(const wxString& path, const std::string& templ, const AAFC
     if (!ok)
         unlink(temporary.c_str());
     EndProgress(false);
-    if (!ok && !context.cancelled)
-        return Fail(wxString::Format(_("\"%s\" could not be written."), path));
+    if (!ok && !context.cancelled) {
+        wxString message = wxString::Format(_("\"%s\" could not be written."), path);
+        if (!writer.Error().empty())
+            message += " (" + wxString::FromUTF8(writer.Error()) + ")";
+        return Fail(message);
+    }
     return ok;
 }
 

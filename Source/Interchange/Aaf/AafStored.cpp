@@ -403,8 +403,6 @@ bool Writer::WriteObject(_GsfOutfile* storage, const Object& object)
             break;
         ok = stream.path.empty() ? WriteStream(storage, stream.name, stream.bytes) : CopyFile(storage, stream);
     }
-    if (!ok && m_error.empty() && m_step == nullptr)
-        m_error = "the compound file could not be written";
     return ok;
 }
 

@@ -166,8 +166,8 @@ public:
     {
     }
 
-    // Writes the object into the storage (its class id set on it); false on a failure, with
-    // the reason in Error().
+    // Writes the object into the storage (its class id set on it); false on a failure (a file
+    // that could not be read names itself in Error()).
     bool WriteObject(_GsfOutfile* storage, const Object& object);
     // A new child storage with the class id.
     static _GsfOutfile* NewStorage(_GsfOutfile* parent, const std::string& name, const Auid& classId);

@@ -185,8 +185,10 @@ public:
     // Waits until a running background save has finished its write.
     static bool WaitForSave();
 
-    // Starts the AAF export of the session into the path through the writer the interchange
-    // library installs (GetAafExportHooks); false when none is installed or it did not start.
+    // Starts the AAF export of the session into the path: the progress display with the
+    // completion message (a link to the file), the export copy and the pool ids here on the UI
+    // thread, then the worker that describes the copy and writes it through the writer the
+    // interchange library installs (GetAafExportHooks). False when no writer is installed.
     bool StartAAFExport(const UString& path);
 
     // The AAF export (SessionAafExport.cpp). ExportAAF runs it whole on the calling thread (the
@@ -203,6 +205,23 @@ public:
     const UString& GetExportPath() const { return m_exportPath; }
     void SetExportPath(const UString& path) { m_exportPath = path; }
     struct ExportState;
+
+    // The export's worker thread, started detached; it deletes itself when its body returns.
+    // Kind 1 (the only kind) is the AAF export: it describes the export copy, writes it and
+    // hands the clean-up back to the UI thread.
+    class WorkerThread {
+    public:
+        WorkerThread(Session* session, int32_t kind, Session* copy);
+        // False when no thread could be made: the work then runs at once on this thread.
+        bool Start();
+
+    private:
+        int Entry();
+
+        Session* m_session;
+        int32_t m_kind;
+        Session* m_copy;
+    };
 
 private:
     // "Info" of the session file.

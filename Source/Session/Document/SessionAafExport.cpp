@@ -14,13 +14,18 @@
 #include "Foundation/Prompts/Progress.h"
 #include "Foundation/Tasks/Threads.h"
 #include "Foundation/Text/TextUtils.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Elements/Element.h"
 #include "ObjectModel/Threads/Dispatcher.h"
 #include "Session/Document/AAFComposition.h"
 #include "Session/Library/Clipboard.h"
 #include "Session/Pool/AudioPool.h"
 
+#include <wx/evtloop.h>
 #include <wx/filename.h>
+#include <wx/hashmap.h>
 #include <wx/intl.h>
+#include <wx/thread.h>
 #include <wx/xml/xml.h>
 #include <wx/zstream.h>
 
@@ -36,44 +41,60 @@ constexpr int32_t kHandleMs = 20000;
 constexpr int32_t kMergeMs = 60000;
 constexpr auto kWaitStep = std::chrono::milliseconds(50);
 
-// A used stretch of a file, in milliseconds of the file, and the file cut from it.
-struct Span {
-    int32_t offset = 0;
-    int32_t length = 0;
-    AudioFile* file = nullptr; // the pool's cut file (no reference of the span's)
-    UString path;
-};
+// A span is a plain element: "OffsetIntoAudio" and "Length" (milliseconds of its file) and, once
+// the file was cut, "AudioFile" (the cut pool file) and "FileWithPath" (its path).
+WX_DECLARE_HASH_MAP(AudioFile*, N::Collection*, wxPointerHash, wxPointerEqual, SpansByFile);
+// A "pAudioSplitPair" element: "Source", "Left" and "Right" (the pool files) and "DelLeft" and
+// "DelRight" (whether the export made that half and drops it afterwards).
+WX_DECLARE_HASH_MAP(AudioFile*, N::Element*, wxPointerHash, wxPointerEqual, SplitPairsByFile);
 
-// A stereo file and its two mono halves; del says which of them the export made.
-struct SplitPair {
-    AudioFile* source = nullptr;
-    AudioFile* left = nullptr;
-    AudioFile* right = nullptr;
-    bool delLeft = false;
-    bool delRight = false;
-};
+int32_t IntOf(const N::Element* element, const char* name)
+{
+    return N::Property::ToInt(element->GetValue(UString(name)));
+}
+
+void SetInt(N::Element* element, const char* name, int32_t value)
+{
+    const N::Property property(value);
+    element->SetValue(UString(name), &property);
+}
+
+AudioFile* FileOf(const N::Element* element, const char* name)
+{
+    return dynamic_cast<AudioFile*>(element->GetValue(UString(name)));
+}
+
+N::Element* SpanAt(const N::Collection* spans, size_t i) { return static_cast<N::Element*>(spans->Item(i)); }
 
 } // namespace
 
+// The two fields that only an export copy fills.
 struct Session::ExportState {
-    // By file, in order of first use; each file's spans sorted by offset.
-    std::vector<std::pair<AudioFile*, std::vector<Span>>> spans;
-    std::vector<SplitPair> pairs;
+    SpansByFile spans { 100 };
+    SplitPairsByFile pairs { 100 };
 
-    std::vector<Span>& SpansOf(AudioFile* file)
+    ~ExportState() { Clear(); }
+    void Clear()
     {
         for (auto& entry : spans)
-            if (entry.first == file)
-                return entry.second;
-        spans.emplace_back(file, std::vector<Span>());
-        return spans.back().second;
+            entry.second->Release();
+        spans.clear();
+        for (auto& entry : pairs)
+            entry.second->Release();
+        pairs.clear();
     }
-    const SplitPair* PairOf(const AudioFile* file) const
+    // The file's span collection, made on first use.
+    N::Collection* SpansOf(AudioFile* file)
     {
-        for (const SplitPair& pair : pairs)
-            if (pair.source == file)
-                return &pair;
-        return nullptr;
+        N::Collection*& spansOfFile = spans[file];
+        if (!spansOfFile)
+            spansOfFile = new N::Collection;
+        return spansOfFile;
+    }
+    const N::Element* PairOf(AudioFile* file) const
+    {
+        const auto found = pairs.find(file);
+        return found == pairs.end() ? nullptr : found->second;
     }
 };
 
@@ -84,6 +105,10 @@ namespace {
 bool WaitStep(int position, bool report)
 {
     Dispatcher::Get()->ProcessQueue(0);
+    // Windows repaint meanwhile; the progress display takes its own input when it is updated.
+    if (wxThread::IsMain())
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->YieldFor(wxEVT_CATEGORY_UI);
     ProcessProgressOnIdle();
     std::this_thread::sleep_for(kWaitStep);
     Dispatcher::Get()->ProcessQueue(0);
@@ -164,24 +189,32 @@ bool Session::SplitStereoPairs(Session* copy, const UString& title)
             tracks.push_back(track);
     });
     AudioPool* pool = AudioPool::Get();
+    std::vector<N::Element*> made;
     for (AudioFile* file : files) {
         if (!file->IsOK())
             continue;
         const std::vector<AudioFile*> halves = pool->SplitStereo(file);
         if (halves.size() != 2)
             continue;
-        state.pairs.push_back({ file, halves[0], halves[1], halves[0]->IsTemporary(), halves[1]->IsTemporary() });
+        auto* pair = new N::Element(UString("pAudioSplitPair"));
+        pair->SetValue(UString("Source"), file);
+        pair->SetValue(UString("Left"), halves[0]);
+        pair->SetValue(UString("Right"), halves[1]);
+        SetInt(pair, "DelLeft", halves[0]->IsTemporary() ? 1 : 0);
+        SetInt(pair, "DelRight", halves[1]->IsTemporary() ? 1 : 0);
+        state.pairs[file] = pair;
+        made.push_back(pair);
     }
     const bool report = !title.IsEmpty();
     if (report) {
-        BeginProgress(int(state.pairs.size()), title.ToWxString());
+        BeginProgress(int(made.size()), title.ToWxString());
         StepProgress(0, title.ToWxString());
     }
     for (;;) {
         int ready = 0;
-        for (const SplitPair& pair : state.pairs)
-            ready += int(IsReady(pair.left)) + int(IsReady(pair.right));
-        if (ready == int(state.pairs.size()) * 2)
+        for (const N::Element* pair : made)
+            ready += int(IsReady(FileOf(pair, "Left"))) + int(IsReady(FileOf(pair, "Right")));
+        if (ready == int(made.size()) * 2)
             break;
         if (!WaitStep(ready / 2, report))
             return false;
@@ -196,11 +229,11 @@ bool Session::SplitStereoPairs(Session* copy, const UString& title)
         track->SetName(UString((name + " L").Trim(true)));
         right->SetName(UString((name + " R").Trim(true)));
         for (Region* region : *track)
-            if (const SplitPair* pair = state.PairOf(region->GetFile()))
-                region->SetFile(pair->left);
+            if (const N::Element* pair = state.PairOf(region->GetFile()))
+                region->SetFile(FileOf(pair, "Left"));
         for (Region* region : *right)
-            if (const SplitPair* pair = state.PairOf(region->GetFile()))
-                region->SetFile(pair->right);
+            if (const N::Element* pair = state.PairOf(region->GetFile()))
+                region->SetFile(FileOf(pair, "Right"));
         track->SetPan(1);
         right->SetPan(-1);
     }
@@ -247,13 +280,15 @@ Session* Session::BuildExportCopy(bool splitStereo, bool dropUnusable, const USt
         if (!file)
             return;
         OpenHeader(file);
-        std::vector<Span>& spans = state.SpansOf(file);
-        Span span;
-        span.offset = region->GetOffset();
-        span.length = region->GetLength();
-        spans.insert(std::upper_bound(spans.begin(), spans.end(), span,
-                         [](const Span& a, const Span& b) { return a.offset < b.offset; }),
-            span);
+        // Kept sorted by "OffsetIntoAudio"; spans of equal offsets in the order made.
+        N::Collection* spans = state.SpansOf(file);
+        N::Ref<N::Element> span(new N::Element(N::GetElementType()));
+        SetInt(span.get(), "OffsetIntoAudio", region->GetOffset());
+        SetInt(span.get(), "Length", region->GetLength());
+        size_t at = spans->GetCount();
+        while (at > 0 && IntOf(SpanAt(spans, at - 1), "OffsetIntoAudio") > region->GetOffset())
+            --at;
+        spans->Insert(span.get(), long(at));
     });
 
     const bool report = !title.IsEmpty();
@@ -262,54 +297,72 @@ Session* Session::BuildExportCopy(bool splitStereo, bool dropUnusable, const USt
         StepProgress(0, title.ToWxString());
     }
     AudioPool* pool = AudioPool::Get();
-    for (auto& [file, spans] : state.spans) {
+    for (auto& entry : state.spans) {
+        AudioFile* file = entry.first;
+        N::Collection* spans = entry.second;
         const int64_t fileLength = file->GetLength();
-        for (Span& span : spans) {
-            const int32_t before = std::min(span.offset, kHandleMs);
-            span.offset -= before;
-            span.length += before;
-            const int64_t after = std::max<int64_t>(0, fileLength - (int64_t(span.offset) + span.length));
-            span.length += int32_t(std::min<int64_t>(after, kHandleMs));
+        for (size_t i = 0; i < spans->GetCount(); ++i) {
+            N::Element* span = SpanAt(spans, i);
+            int32_t offset = IntOf(span, "OffsetIntoAudio");
+            int32_t length = IntOf(span, "Length");
+            const int32_t before = std::min(offset, kHandleMs);
+            offset -= before;
+            length += before;
+            const int64_t after = std::max<int64_t>(0, fileLength - (int64_t(offset) + length));
+            length += int32_t(std::min<int64_t>(after, kHandleMs));
+            SetInt(span, "OffsetIntoAudio", offset);
+            SetInt(span, "Length", length);
         }
-        for (size_t i = 1; i < spans.size();) {
-            const int64_t previousEnd = int64_t(spans[i - 1].offset) + spans[i - 1].length;
-            if (spans[i].offset < previousEnd + kMergeMs) {
-                const int64_t end = int64_t(spans[i].offset) + spans[i].length;
+        for (size_t i = 1; i < spans->GetCount();) {
+            N::Element* previous = SpanAt(spans, i - 1);
+            N::Element* span = SpanAt(spans, i);
+            const int64_t previousEnd = int64_t(IntOf(previous, "OffsetIntoAudio")) + IntOf(previous, "Length");
+            const int32_t offset = IntOf(span, "OffsetIntoAudio");
+            if (offset < previousEnd + kMergeMs) {
+                const int64_t end = int64_t(offset) + IntOf(span, "Length");
                 if (end > previousEnd)
-                    spans[i - 1].length = int32_t(end - spans[i - 1].offset);
-                spans.erase(spans.begin() + long(i));
+                    SetInt(previous, "Length", int32_t(end - IntOf(previous, "OffsetIntoAudio")));
+                spans->Remove(nullptr, long(i));
                 i = 1; // the walk starts again from the first span
             } else {
                 ++i;
             }
         }
-        for (Span& span : spans) {
-            span.file = pool->Crop(file, span.offset, span.length);
-            if (span.file)
-                span.path = span.file->GetPath();
+        for (size_t i = 0; i < spans->GetCount(); ++i) {
+            N::Element* span = SpanAt(spans, i);
+            if (AudioFile* cut = pool->Crop(file, IntOf(span, "OffsetIntoAudio"), IntOf(span, "Length"))) {
+                span->SetValue(UString("AudioFile"), cut);
+                const N::Property path(cut->GetPath());
+                span->SetValue(UString("FileWithPath"), &path);
+            }
         }
     }
 
     ForEachRegion(copy, [&](Track*, Region* region) {
         AudioFile* file = region->GetFile();
-        if (!file)
+        const auto found = file ? state.spans.find(file) : state.spans.end();
+        if (found == state.spans.end())
             return;
-        for (const Span& span : state.SpansOf(file))
-            if (span.file && span.offset <= region->GetOffset()
-                && int64_t(span.offset) + span.length >= int64_t(region->GetOffset()) + region->GetLength()) {
-                const int32_t offset = region->GetOffset() - span.offset;
-                region->SetFile(span.file);
-                region->SetOffset(offset, false);
+        for (size_t i = 0; i < found->second->GetCount(); ++i) {
+            const N::Element* span = SpanAt(found->second, i);
+            const int32_t offset = IntOf(span, "OffsetIntoAudio");
+            AudioFile* cut = FileOf(span, "AudioFile");
+            if (cut && offset <= region->GetOffset()
+                && int64_t(offset) + IntOf(span, "Length") >= int64_t(region->GetOffset()) + region->GetLength()) {
+                const int32_t into = region->GetOffset() - offset;
+                region->SetFile(cut);
+                region->SetOffset(into, false);
                 break;
             }
+        }
     });
 
     for (;;) {
         int ready = 0, total = 0;
         for (const auto& entry : state.spans)
-            for (const Span& span : entry.second) {
+            for (size_t i = 0; i < entry.second->GetCount(); ++i) {
                 ++total;
-                ready += int(IsReady(span.file));
+                ready += int(IsReady(FileOf(SpanAt(entry.second, i), "AudioFile")));
             }
         if (ready == total)
             break;
@@ -328,17 +381,16 @@ void Session::FinishExport(Session* copy)
     ExportState& state = *copy->m_exportState;
     AudioPool* pool = AudioPool::Get();
     for (const auto& entry : state.spans)
-        for (const Span& span : entry.second)
-            if (span.file)
-                pool->DiscardFile(span.file);
-    state.spans.clear();
-    for (const SplitPair& pair : state.pairs) {
-        if (pair.delLeft)
-            pool->DiscardFile(pair.left);
-        if (pair.delRight)
-            pool->DiscardFile(pair.right);
+        for (size_t i = 0; i < entry.second->GetCount(); ++i)
+            if (AudioFile* cut = FileOf(SpanAt(entry.second, i), "AudioFile"))
+                pool->DiscardFile(cut);
+    for (const auto& entry : state.pairs) {
+        if (IntOf(entry.second, "DelLeft"))
+            pool->DiscardFile(FileOf(entry.second, "Left"));
+        if (IntOf(entry.second, "DelRight"))
+            pool->DiscardFile(FileOf(entry.second, "Right"));
     }
-    state.pairs.clear();
+    state.Clear();
 }
 
 namespace {
@@ -459,27 +511,55 @@ bool Session::StartAAFExport(const UString& path)
     if (!copy)
         return true;
     NumberPoolFiles(copy);
-    // The worker describes the copy and writes; the clean-up returns to the UI thread.
-    struct Finish : DispatcherOperation {
-        Finish(Session* session, Session* copy) : DispatcherOperation(2), session(session), copy(copy) { }
-        void Invoke() override
-        {
-            session->FinishExport(copy);
-            copy->Release();
-            SkipToLastPass();
-            FinishProgress(true);
-        }
-        Session* session;
-        Session* copy;
-    };
-    const UString target = path;
-    const bool started = StartDetachedThread(
-        [this, copy, target] {
-            DescribeAndWrite(copy, target);
-            Dispatcher::Get()->Enqueue(new Finish(this, copy));
-        },
-        50);
-    if (!started)
-        Finish(this, copy).Invoke();
+    // The worker reads the copy only, its target path included.
+    copy->SetExportPath(path);
+    (new WorkerThread(this, 1, copy))->Start();
     return true;
+}
+
+namespace {
+
+// The end of an export on the UI thread: the temporary files go, the copy goes, the progress
+// display completes.
+class FinishOperation : public DispatcherOperation {
+public:
+    FinishOperation(Session* session, Session* copy) : DispatcherOperation(2), m_session(session), m_copy(copy) { }
+    void Invoke() override
+    {
+        m_session->FinishExport(m_copy);
+        m_copy->Release();
+        SkipToLastPass();
+        FinishProgress(true);
+    }
+
+private:
+    Session* m_session;
+    Session* m_copy;
+};
+
+} // namespace
+
+Session::WorkerThread::WorkerThread(Session* session, int32_t kind, Session* copy)
+    : m_session(session), m_kind(kind), m_copy(copy)
+{
+}
+
+bool Session::WorkerThread::Start()
+{
+    if (StartDetachedThread([this] { Entry(); }, 50))
+        return true;
+    // No thread: the work runs here, and its clean-up with it.
+    Entry();
+    Dispatcher::Get()->ProcessQueue(0);
+    return false;
+}
+
+int Session::WorkerThread::Entry()
+{
+    if (m_kind == 1) {
+        DescribeAndWrite(m_copy, m_copy->GetExportPath());
+        Dispatcher::Get()->Enqueue(new FinishOperation(m_session, m_copy));
+    }
+    delete this;
+    return 0;
 }

@@ -16,6 +16,7 @@
 #include <wx/zstream.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -160,6 +161,12 @@ TEST_F(AafWriterTest, AnOutsideReaderFindsTheCompositionThatWasWritten)
     const std::string path = dir.File("Show.aaf");
     ASSERT_TRUE(AAFWriter::Write(wxString::FromUTF8(path), templ, composition, "Saving: Show.aaf"));
     EXPECT_TRUE(progress.messages.empty());
+    // The permissions of a new file, not those of the private temporary one it was written as.
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
 
     const CommandResult check = Command(Checker() + " '" + path + "'");
     ASSERT_EQ(check.status, 0) << check.output;
