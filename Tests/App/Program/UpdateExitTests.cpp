@@ -32,14 +32,16 @@ TEST(UpdateExit, CancelEndsADrippingCheckAndExitFollowsAtOnce)
 {
     UpdateTest::UpdateServer server;
     ASSERT_TRUE(server.IsRunning());
-    server.Serve("updatecheck", "<?xml version=\"1.0\"?><Update>Version 2.1</Update>" + std::string(600, ' '));
+    server.Serve(
+        "updatecheck", "<?xml version=\"1.0\"?><Update>Version 2.1</Update>" + std::string(600, ' '));
     server.Serve("updatecheck.piece", "1");
     server.Serve("updatecheck.pace", "1000");
 
     ProgramRun run;
     std::filesystem::create_directories(run.Folder().File("data/Quillstone"));
-    std::ofstream(run.SettingsFile()) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config><Update Server=\""
-                                      << server.GetUrl() << "\"/></Config>\n";
+    std::ofstream(run.SettingsFile())
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config><Update Server=\"" << server.GetUrl()
+        << "\"/></Config>\n";
     ASSERT_TRUE(run.Start({}));
     ASSERT_TRUE(run.WaitForWindow(ProgramRun::kUntitledTitle)) << run.Output();
     const std::string window = WindowId(run, ProgramRun::kUntitledTitle);
