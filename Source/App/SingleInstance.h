@@ -3,9 +3,10 @@
 // 0600) and both named after the home folder (ScopeName), so a launch only ever talks to the
 // program that holds its own lock, and two homes of one user each keep their own program. A
 // later launch with a document or URL sends it there (paths made absolute against its own
-// working folder) and ends; it talks only to a socket of this user's in a folder of this user's. Only connections from the same user (SO_PEERCRED) are read, and only
-// documents and URLs are taken from them (ForwardedMessage). The first instance queues each item
-// to its top window as the start-up events do and raises the window.
+// working folder) and ends; it talks only to a socket of this user's in a folder of this user's.
+// Only connections from the same user (SO_PEERCRED) are read, and only documents and URLs are
+// taken from them (ForwardedMessage). The first instance queues each item to its top window as
+// the start-up events do and raises the window.
 #pragma once
 
 #include <wx/string.h>

@@ -337,8 +337,8 @@ void AutoUpdateDialog::DownloadUpdate()
                 // Without its signature a package is never offered.
                 failure = status == 404 || status == 410
                     ? _("Failed to download update: the package has no signature.")
-                    : wxString::Format(_("Failed to download update: its signature could not be fetched (Code: %d)"),
-                          status);
+                    : wxString::Format(
+                        _("Failed to download update: its signature could not be fetched (Code: %d)"), status);
             } else {
                 const std::string signature = ReadBody(request, kSignatureLimit);
                 verified = VerifyPackageFile(package.GetPath(), signature, settings.publicKey);

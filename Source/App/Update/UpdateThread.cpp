@@ -101,7 +101,8 @@ bool UpdateThread::Join(bool stop, int timeoutMs)
     if (worker && worker->joinable()) {
         if (timeoutMs >= 0) {
             std::unique_lock<std::mutex> lock(s_endLock);
-            if (!s_ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return s_running.load() == 0; })) {
+            const auto ended = [] { return s_running.load() == 0; };
+            if (!s_ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), ended)) {
                 // It touches only the module's values, which are never freed; the module stays
                 // closing, so it waits on nothing more.
                 worker->detach();

@@ -37,10 +37,10 @@ protected:
 
     bool Logged(const std::string& line) const
     {
-        return ProgramWait([&] { return m_server.GetRequests().find(line) != std::string::npos; });
+        return WaitUntil([&] { return m_server.GetRequests().find(line) != std::string::npos; });
     }
 
-    template <class Done> static bool ProgramWait(Done done)
+    template <class Done> static bool WaitUntil(Done done)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHungMs);
         while (!done()) {
@@ -89,7 +89,7 @@ TEST_F(UpdateCancel, CancelAndQuitEndTheTransferAtOnce)
         ASSERT_TRUE(AutoUpdateDialog::IsCheckDue(c.mode));
         ASSERT_TRUE(Logged("GET /" + path + " ")) << m_server.GetRequests();
         if (!c.answerLate && c.mode == 1)
-            ASSERT_TRUE(ProgramWait([] { return !DownloadedFiles().empty(); }));
+            ASSERT_TRUE(WaitUntil([] { return !DownloadedFiles().empty(); }));
 
         if (c.quit) {
             AutoUpdateDialog::InstallOnQuit();
@@ -98,7 +98,7 @@ TEST_F(UpdateCancel, CancelAndQuitEndTheTransferAtOnce)
             state.busy = false;
             state.StopRequests(false);
         }
-        EXPECT_TRUE(ProgramWait([] { return !UpdateThread::IsRunning(); }));
+        EXPECT_TRUE(WaitUntil([] { return !UpdateThread::IsRunning(); }));
         // A body being sent finds its client gone.
         if (!c.answerLate)
             EXPECT_TRUE(Logged("gone /" + path)) << m_server.GetRequests();

@@ -44,7 +44,8 @@ TEST(InstanceScope, TwoHomesOfOneUserKeepTheirOwnProgramsAndDocuments)
 
     EXPECT_EQ(ProgramRun::WaitForPid(first.StartAnother({ "First.qstx" }, first.Folder().Path()), 30000), 0)
         << first.Output();
-    EXPECT_EQ(ProgramRun::WaitForPid(second.StartAnother({ "Second.qstx" }, second.Folder().Path()), 30000), 0)
+    EXPECT_EQ(
+        ProgramRun::WaitForPid(second.StartAnother({ "Second.qstx" }, second.Folder().Path()), 30000), 0)
         << second.Output();
     EXPECT_TRUE(first.WaitForWindow("First - Quillstone PRO")) << first.Output();
     EXPECT_TRUE(second.WaitForWindow("Second - Quillstone PRO")) << second.Output();

@@ -29,10 +29,13 @@ bool QuestionInsideTheScreen(ProgramRun& run)
     EXPECT_GT(width, 0);
     EXPECT_LE(x + width, 1600) << width;
     EXPECT_LE(y + height, 1000) << height;
-    const std::string id = Trimmed(run.Tool("xdotool search --onlyvisible --name '^Download$' 2>/dev/null | head -1"));
+    const std::string id
+        = Trimmed(run.Tool("xdotool search --onlyvisible --name '^Download$' 2>/dev/null | head -1"));
     run.Tool("xdotool windowfocus --sync " + id + " key --clearmodifiers Escape");
     return ProgramRun::WaitUntil(
-        [&] { return Trimmed(run.Tool("xdotool search --onlyvisible --name '^Download$' 2>/dev/null")).empty(); },
+        [&] {
+            return Trimmed(run.Tool("xdotool search --onlyvisible --name '^Download$' 2>/dev/null")).empty();
+        },
         10000);
 }
 
@@ -47,7 +50,8 @@ TEST(LongLink, AHundredThousandCharacterLinkIsAskedInsideTheScreenAndHandedOver)
     ASSERT_TRUE(run.WaitForWindow(ProgramRun::kUntitledTitle)) << run.Output();
     EXPECT_TRUE(QuestionInsideTheScreen(run)) << run.Output();
 
-    EXPECT_EQ(ProgramRun::WaitForPid(run.StartAnother({ link }, run.Folder().Path()), 30000), 0) << run.Output();
+    EXPECT_EQ(ProgramRun::WaitForPid(run.StartAnother({ link }, run.Folder().Path()), 30000), 0)
+        << run.Output();
     EXPECT_TRUE(QuestionInsideTheScreen(run)) << run.Output();
     EXPECT_EQ(run.VisibleWindowNames(), std::vector<std::string> { ProgramRun::kUntitledTitle });
     EXPECT_TRUE(run.Signal(SIGTERM));

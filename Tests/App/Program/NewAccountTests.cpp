@@ -39,8 +39,8 @@ TEST(NewAccount, TheProgramMakesItsFoldersBeforeItWritesThem)
     EXPECT_EQ(run.Wait(), 0) << run.Output();
 
     const std::string output = run.Output();
-    for (const char* error : { "can't open user configuration file", "Failed to create a temporary file name",
-             "can't open file" })
+    for (const char* error :
+        { "can't open user configuration file", "Failed to create a temporary file name", "can't open file" })
         EXPECT_EQ(output.find(error), std::string::npos) << error << "\n" << output;
     EXPECT_EQ(Mode(home + "/.config"), 0700u);
     EXPECT_TRUE(std::filesystem::is_regular_file(home + "/.config/Quillstone.conf")) << output;

@@ -32,26 +32,27 @@ TEST(UpdateExit, CancelEndsADrippingCheckAndExitFollowsAtOnce)
 {
     UpdateTest::UpdateServer server;
     ASSERT_TRUE(server.IsRunning());
-    server.Serve("updatecheck", "<?xml version=\"1.0\"?><Update>Version 2.1</Update>" + std::string(600, ' '));
+    server.Serve(
+        "updatecheck", "<?xml version=\"1.0\"?><Update>Version 2.1</Update>" + std::string(600, ' '));
     server.Serve("updatecheck.piece", "1");
     server.Serve("updatecheck.pace", "1000");
 
     ProgramRun run;
     std::filesystem::create_directories(run.Folder().File("data/Quillstone"));
-    std::ofstream(run.SettingsFile()) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config><Update Server=\""
-                                      << server.GetUrl() << "\"/></Config>\n";
+    std::ofstream(run.SettingsFile())
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config><Update Server=\"" << server.GetUrl()
+        << "\"/></Config>\n";
     ASSERT_TRUE(run.Start({}));
     ASSERT_TRUE(run.WaitForWindow(ProgramRun::kUntitledTitle)) << run.Output();
     const std::string window = WindowId(run, ProgramRun::kUntitledTitle);
     ASSERT_FALSE(window.empty());
 
-    // Help (the last menu, clicked) > Check for Update... (its second item), then the dialog's
-    // default button starts the check.
-    run.Tool("xdotool mousemove --window " + window + " 275 12 click 1");
-    ProgramRun::WaitUntil([&] { return run.VisibleWindowNames().size() > 1; }, 5000);
-    for (const char* key : { "Down", "Down", "Return" }) {
+    // F10 opens the menu bar, Left wraps to its last menu (Help), whose second item is Check for
+    // Update...; then the dialog's default button starts the check.
+    run.Tool("xdotool windowfocus --sync " + window + " key --clearmodifiers F10");
+    for (const char* key : { "Left", "Down", "Down", "Return" }) {
+        ProgramRun::WaitUntil([] { return false; }, 300);
         run.Tool(std::string("xdotool key ") + key);
-        ProgramRun::WaitUntil([] { return false; }, 200);
     }
     ASSERT_TRUE(run.WaitForWindow("Automatic Updates")) << run.Output();
     const std::string dialog = WindowId(run, "Automatic Updates");

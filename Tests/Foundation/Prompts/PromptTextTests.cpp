@@ -34,8 +34,9 @@ TEST(PromptText, ShortTextsStayAsTheyAre)
 TEST(PromptText, LongWordsLinesAndTextsAreBounded)
 {
     const wxString link = "http://127.0.0.1/" + wxString(100000, 'a') + "z.wav";
-    const wxString question = "Do you want to download \"" + wxString(100000, 'a') + "z.wav\" from 127.0.0.1 into "
-                              "the session's audio folder?";
+    const wxString question = "Do you want to download \"" + wxString(100000, 'a')
+        + "z.wav\" from 127.0.0.1 into "
+          "the session's audio folder?";
     const struct {
         const char* what;
         wxString text;
@@ -43,12 +44,15 @@ TEST(PromptText, LongWordsLinesAndTextsAreBounded)
     } cases[] = {
         { "one long link", link, "http://127.0.0.1/aaa", "aaz.wav" },
         { "a long name in a sentence", question, "Do you want to download \"aaa", "audio folder?" },
-        { "many words", wxString('x', 1) + [] {
-              wxString words;
-              for (int i = 0; i < 5000; ++i)
-                  words += " word";
-              return words;
-          }() + " end",
+        { "many words",
+            wxString('x', 1) +
+                [] {
+                    wxString words;
+                    for (int i = 0; i < 5000; ++i)
+                        words += " word";
+                    return words;
+                }()
+                + " end",
             "x word", " end" },
     };
     for (const auto& c : cases) {
