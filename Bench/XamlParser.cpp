@@ -21,6 +21,14 @@ namespace {
 
 constexpr int kGroups = 334; // of ten rows, six elements each
 
+bool g_failed = false; // a check of either side failed: the program ends non-zero
+
+void Fail(benchmark::State& state, const char* why)
+{
+    state.SkipWithError(why);
+    g_failed = true;
+}
+
 struct Document {
     std::string bytes;
     size_t elements = 0;
@@ -79,7 +87,7 @@ void BM_XamlParser(benchmark::State& state)
             wxMemoryInputStream in(d.bytes.data(), d.bytes.size());
             XamlParser parser;
             if (!parser.ParseStream(in) || !parser.GetRoot()) {
-                state.SkipWithError("parse failed");
+                Fail(state, "parse failed");
                 break;
             }
             // The root's children: the groups, all read.
@@ -96,7 +104,7 @@ void BM_XamlParser(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.bytes.size()));
     state.counters["elements"] = double(d.elements);
     if (groups != size_t(kGroups))
-        state.SkipWithError("the tree lacks groups");
+        Fail(state, "the tree lacks groups");
 }
 
 // The floor: expat with handlers that do nothing but count the starts, so the document is known
@@ -123,7 +131,7 @@ void BM_ExpatEmptyHandlers(benchmark::State& state)
         }
         XML_ParserFree(parser);
         if (!ok) {
-            state.SkipWithError("parse failed");
+            Fail(state, "parse failed");
             break;
         }
     }
@@ -131,7 +139,7 @@ void BM_ExpatEmptyHandlers(benchmark::State& state)
     state.counters["elements"] = double(elements);
     // The property elements ("Grid.Resources") are XML elements too.
     if (elements < d.elements)
-        state.SkipWithError("the document lacks elements");
+        Fail(state, "the document lacks elements");
 }
 
 } // namespace
@@ -153,5 +161,5 @@ int main(int argc, char** argv)
     reporter.PrintRatio("20,000-element layout (medians)", "BM_ExpatEmptyHandlers/repeats:5_median",
         "BM_XamlParser/repeats:5_median");
     benchmark::Shutdown();
-    return 0;
+    return g_failed ? 1 : 0;
 }

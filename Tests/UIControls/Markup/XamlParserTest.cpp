@@ -258,6 +258,19 @@ TEST(XamlParser, ResourceScopes)
     EXPECT_EQ(TextOf(Named(root.get(), "shadowed")->GetValue(UString("Width"))), "20");
     EXPECT_EQ(TextOf(Named(root.get(), "after")->GetValue(UString("Width"))), "10");
 
+    // A resource that encloses the reference is not taken: the two would hold each other for ever
+    // (the leak checker of the test build sees it otherwise).
+    Ref<N::Element> enclosing = Read("<StackPanel><StackPanel.Resources>"
+                                     "<Style x:Key=\"own\"><Border x:Name=\"inside\" Style=\"{StaticResource own}\""
+                                     " Tag=\"{DynamicResource own}\"/></Style>"
+                                     "</StackPanel.Resources></StackPanel>");
+    ASSERT_TRUE(enclosing);
+    N::Element* inside = Named(enclosing.get(), "inside");
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(inside->GetLocalValue(nullptr, UString("Style")), nullptr);
+    EXPECT_EQ(inside->GetLocalValue(nullptr, UString("Tag")), nullptr);
+    EXPECT_EQ(dynamic_cast<FrameworkElement*>(inside)->GetStyle(), nullptr);
+
     // A key found nowhere stores nothing, and the parse goes on.
     Ref<N::Element> bare = Read("<Border Width=\"{StaticResource w}\" Height=\"3\"/>");
     ASSERT_TRUE(bare);
@@ -306,6 +319,17 @@ TEST(XamlParser, ImplicitStyles)
     EXPECT_EQ(dynamic_cast<FrameworkElement*>(Named(itself.get(), "b"))->GetStyle(), style);
     EXPECT_NE(style->GetBasedOn(), style);
     EXPECT_EQ(TextOf(Named(itself.get(), "b")->GetValue(UString("Opacity"))), "1");
+
+    // A keyless style does not style an element inside itself, and a theme reference does not
+    // take a resource that encloses it: each would hold the other for ever.
+    Ref<N::Element> inside = Read("<StackPanel><StackPanel.Resources>"
+                                  "<Style x:Name=\"s\" TargetType=\"Border\">"
+                                  "<Border x:Name=\"b\" Tag=\"{ThemeResource s}\"/></Style>"
+                                  "</StackPanel.Resources><Border x:Name=\"after\"/></StackPanel>");
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(dynamic_cast<FrameworkElement*>(Named(inside.get(), "b"))->GetStyle(), nullptr);
+    EXPECT_EQ(Named(inside.get(), "b")->GetLocalValue(nullptr, UString("Tag")), nullptr);
+    EXPECT_EQ(dynamic_cast<FrameworkElement*>(Named(inside.get(), "after"))->GetStyle(), Named(inside.get(), "s"));
 }
 
 TEST(XamlParser, ParserMakesItselfByName)

@@ -231,8 +231,17 @@ bool XamlParser::ApplyExtension(N::Element* element, const UString& name, std::s
     if (keyword == StaticResourceName().c_str() || ((dynamic || theme) && !key.IsEmpty())) {
         if (m_extensionTooDeep)
             return false;
-        if (!m_themeLoaded && (theme || (!dynamic && !ResourceReferences::StaticLookup(m_scopeStack, key))))
+        if (theme)
             LoadThemeScope();
+        // A resource that is still open encloses this element: holding it would make the two own
+        // each other, and neither would ever be freed.
+        if (!theme || !ResourceReferences::ThemeLookup(m_scopeStack, key)) {
+            N::Property* found = ResourceReferences::StaticLookup(m_scopeStack, key);
+            if (found && IsOpen(found))
+                return false;
+            if (!found && !dynamic)
+                LoadThemeScope();
+        }
         if (dynamic)
             return ResourceReferences::ResolveDynamic(m_scopeStack, element, name, key);
         if (theme)
@@ -331,6 +340,14 @@ void XamlParser::LoadThemeScope()
     m_themeLoaded = true;
     if (auto* named = dynamic_cast<ResourceDictionary*>(FindNamedObject(ThemeResourceName())))
         PushScope(named, nullptr);
+}
+
+bool XamlParser::IsOpen(const N::Property* value) const
+{
+    for (const Record& record : m_records)
+        if (record.element.get() == value)
+            return true;
+    return false;
 }
 
 N::Element* XamlParser::FindOpenElement(const UString& name) const
@@ -437,6 +454,9 @@ void XamlParser::ApplyImplicitStyles(N::Element* object)
             for (size_t i = 0; i < dictionary->GetCount(); ++i) {
                 auto* style = dynamic_cast<Style*>(dictionary->Item(i));
                 if (!style || style->GetValue(TargetTypeName()) != object->GetType() || style->GetValue(KeyName()))
+                    continue;
+                // A style never styles an element inside itself: each would hold the other.
+                if (IsOpen(style))
                     continue;
                 if (N::Property::ToString(style->GetLocalValue(BasedOnName())) == DefaultName()
                     && !BuildsOn(framework->GetStyle(), style))

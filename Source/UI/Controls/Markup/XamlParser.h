@@ -64,6 +64,8 @@ private:
     void LoadThemeScope();
     // Stores a value the extension made, unless a nested extension went too deep.
     bool Store(N::Element* element, const UString& name, const N::Property* value);
+    // True when the value is one of the objects still open (an ancestor of what is being read).
+    bool IsOpen(const N::Property* value) const;
     // The element with that "x:Name" in the objects still open, the innermost first, or null.
     N::Element* FindOpenElement(const UString& name) const;
     void ApplyImplicitStyles(N::Element* object);
