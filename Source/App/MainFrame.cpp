@@ -5,6 +5,7 @@
 #include "Docking/Manager/PaneManagerEvent.h"
 #include "Engine/Core/EngineGlobals.h"
 #include "Docking/Manager/PaneManager.h"
+#include "Docking/ToolBar/ToolBar.h"
 #include "Effects/Plugins/Plugin.h"
 #include "Engine/Transport/NowPlaying.h"
 #include "Engine/Transport/TransportGlobals.h"
@@ -48,6 +49,15 @@ namespace {
 
 // The command ids the table names by number.
 constexpr int kRenameCommand = 6131;
+
+// The toolbar's Undo, Redo and zoom tools act on the session's history and the track view,
+// whatever pane has the focus: their commands and their state are the track view's.
+bool IsTrackViewTool(const wxEvent& event, const wxObject* toolbar)
+{
+    const int id = event.GetId();
+    return toolbar && event.GetEventObject() == toolbar
+        && (id == wxID_UNDO || id == wxID_REDO || id == wxID_ZOOM_IN || id == wxID_ZOOM_OUT);
+}
 constexpr int kIgnoreCommand = 6205;
 constexpr int kFirstTransportCommand = 6249;
 constexpr int kLastTransportCommand = 6298;
@@ -284,6 +294,10 @@ void MainFrame::ForwardCommand(wxCommandEvent& event)
         return;
     // Asked windows must not hand it back up to the frame.
     event.StopPropagation();
+    if (m_trackView && IsTrackViewTool(event, m_toolbar)) {
+        m_trackView->GetEventHandler()->ProcessEvent(event);
+        return;
+    }
     wxWindow* focus = wxWindow::FindFocus();
     if (focus == this)
         focus = nullptr;
@@ -307,6 +321,11 @@ void MainFrame::ForwardUpdateUI(wxUpdateUIEvent& event)
         return;
     }
     event.StopPropagation();
+    if (m_trackView && IsTrackViewTool(event, m_toolbar)) {
+        if (!m_trackView->GetEventHandler()->ProcessEvent(event))
+            event.Enable(false);
+        return;
+    }
     wxWindow* focus = wxWindow::FindFocus();
     if (focus == this)
         focus = nullptr;

@@ -560,9 +560,12 @@ void TrackView::SelectTrack(int index, int modifiers, bool keep, bool defer, boo
     m_currentTrack = index;
     if (scroll)
         EnsureTrackVisible(index);
-    if (previous >= 0)
-        RefreshTrackHeader(previous);
-    RefreshTrackHeader(index);
+    // The current track's shading spans its whole row, header and lane: both rows are repainted.
+    for (int track : { previous, index })
+        if (track >= 0) {
+            RefreshTrackHeader(track);
+            RefreshTrackRow(track);
+        }
 
     const bool modified = (modifiers & (wxMOD_CONTROL | wxMOD_SHIFT)) != 0;
     if (modified && (marksValid || HasTimeSelection())) {

@@ -46,6 +46,11 @@ bool TrackView::StartDrag()
 {
     if (HasCapture())
         ReleaseMouse();
+    // The drag leaves the view: no automatic scrolling follows it.
+    if (m_timer1.IsRunning() && m_timer1.GetId() != kVerticalScrollTimer)
+        m_timer1.Stop();
+    m_autoScrollStep = 0;
+    m_smoothSteps = 0;
     const int t = XToTime(m_pressPoint.x);
     N::Ref<Region> dragged;
     Region::List sources;

@@ -759,6 +759,12 @@ void TrackView::OnLongPressTick()
 
 void TrackView::OnHorizontalAutoScrollTick()
 {
+    // Only a running drag scrolls: once the gesture has ended, or the view no longer holds the
+    // pointer (a release it never saw, a drag out of the view), the scrolling ends with it.
+    if (m_dragMode == 0 || !HasCapture()) {
+        m_autoScrollStep = 0;
+        return;
+    }
     int step = m_autoScrollStep;
     const int old = m_scrollOrigin;
     if (int64_t(old) + step < 0) {
@@ -792,8 +798,15 @@ void TrackView::OnLeftUp(wxMouseEvent& event)
     // 2.
     ClampScrollY(true);
     m_resizeTrack = -1;
-    if (m_timer1.IsRunning() && m_smoothTarget < 0)
+    // The drag's own scrolling always ends here; a pending smooth vertical scroll goes on.
+    m_autoScrollStep = 0;
+    m_smoothSteps = 0;
+    if (m_timer1.IsRunning() && (m_smoothTarget < 0 || m_timer1.GetId() == kHorizontalAutoScrollTimer))
         m_timer1.Stop();
+    if (m_smoothTarget >= 0 && !m_timer1.IsRunning()) {
+        m_timer1.SetOwner(this, kVerticalScrollTimer);
+        m_timer1.StartOnce(20);
+    }
     if (m_scrubbing) {
         m_scrubbing = false;
         if (m_commandCenter)

@@ -7,6 +7,7 @@
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
+#include <wx/image.h>
 
 #include <cmath>
 #include <cstdint>
@@ -185,6 +186,20 @@ public:
             10000);
         // The rename that replaces the file is the last step of the save.
         return ParseSession(ProgramRun::ReadFile(m_session));
+    }
+
+    // The whole screen as ImageMagick's import grabs it; not ok when the grab failed.
+    wxImage Grab()
+    {
+        const std::string file = run.Folder().File("screen.png");
+        std::remove(file.c_str());
+        run.Tool("import -window root '" + file + "' 2>/dev/null");
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
+        wxImage image;
+        if (std::ifstream(file).good())
+            image.LoadFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+        return image;
     }
 
     // Whether a visible window of that name shows.

@@ -4,6 +4,7 @@
 #include "Docking/Manager/PaneInputState.h"
 
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 
 #include <algorithm>
@@ -116,6 +117,31 @@ void PaneFloatingFrame::SetPaneWindow(const PaneInfo& pane)
     } else {
         SetSize(pane.floating_size);
     }
+    KeepOnDisplay();
+    // The pane is laid out again at the frame's final size: a frame that is shown at the size it
+    // was given gets no size event, and would show its background until resized.
+    m_ownManager.Update();
+}
+
+void PaneFloatingFrame::KeepOnDisplay()
+{
+    int index = wxDisplay::GetFromWindow(this);
+    if (index == wxNOT_FOUND)
+        index = wxDisplay::GetFromPoint(GetPosition());
+    if (index == wxNOT_FOUND)
+        index = wxDisplay::GetFromPoint(wxGetMousePosition());
+    if (index == wxNOT_FOUND)
+        index = 0;
+    const wxRect area = wxDisplay(unsigned(index)).GetClientArea();
+    if (area.IsEmpty())
+        return;
+    wxRect rect = GetRect();
+    rect.width = std::min(rect.width, area.width);
+    rect.height = std::min(rect.height, area.height);
+    rect.x = std::clamp(rect.x, area.x, area.GetRight() + 1 - rect.width);
+    rect.y = std::clamp(rect.y, area.y, area.GetBottom() + 1 - rect.height);
+    if (rect != GetRect())
+        SetSize(rect);
 }
 
 void PaneFloatingFrame::ReleasePaneWindow()
@@ -199,6 +225,8 @@ void PaneFloatingFrame::OnMoving(const wxRect&, int direction)
 
 void PaneFloatingFrame::OnMoveFinished()
 {
+    // A frame put down partly off the display comes back onto it.
+    KeepOnDisplay();
     if (m_ownerManager && m_paneWindow)
         m_ownerManager->FloatingMoved(m_paneWindow, m_lastDirection);
 }

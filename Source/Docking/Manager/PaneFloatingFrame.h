@@ -37,6 +37,8 @@ private:
     void ReleasePaneWindow();
     // The owner manager is being destroyed before this frame.
     void ForgetOwnerManager();
+    // Moves the frame (and shrinks it when it is larger) into the work area of its display.
+    void KeepOnDisplay();
 
     void OnSize(wxSizeEvent& event);
     void OnMoveEvent(wxMoveEvent& event);

@@ -271,7 +271,9 @@ void PaneManager::Update()
                 if (!m_frame)
                     continue;
                 PaneFloatingFrame* frame = CreateFloatingFrame(m_frame, *pane);
-                if (m_action == ActionDragFloatingPane && (m_flags & TransparentDrag))
+                // Only where the display can show it: elsewhere the frame would stay dimmed,
+                // since the release's return to opaque asks the same question.
+                if (m_action == ActionDragFloatingPane && (m_flags & TransparentDrag) && frame->CanSetTransparent())
                     frame->SetTransparent(150);
                 frame->SetPaneWindow(*pane);
                 pane->frame = frame;

@@ -2,7 +2,12 @@
 // program's display, the session saved with Ctrl+S after each step and read back.
 #include "TrackViewProgram.h"
 
+#include "TrackView/TrackViewColours.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace TrackViewProgramTest;
 
@@ -17,7 +22,85 @@ std::string Places(const SavedSession& session)
     return text;
 }
 
+// The lane rows in a column of the screen, top to bottom (runs of at least 20 pixels of the
+// lane colour or of the current track's), and which of them shows the current track's shading:
+// its index, or -1 when none or more than one does.
+int CurrentRowInColumn(const wxImage& image, int x, int& rows)
+{
+    rows = 0;
+    int current = -1, run = 0, currentRuns = 0;
+    bool runIsCurrent = false;
+    auto close = [&] {
+        if (run >= 20) {
+            if (runIsCurrent) {
+                current = rows;
+                ++currentRuns;
+            }
+            ++rows;
+        }
+        run = 0;
+    };
+    for (bool dark : { false, true }) {
+        const wxColour lane = TrackViewColours::Get(TrackViewColours::TrackAreaBack, dark);
+        const wxColour band = TrackViewColours::Get(TrackViewColours::CurrentTrackBack, dark);
+        const wxColour focused = TrackViewColours::Get(TrackViewColours::CurrentTrackBackFocused, dark);
+        rows = 0;
+        current = -1;
+        currentRuns = 0;
+        run = 0;
+        for (int y = 0; y < image.GetHeight(); ++y) {
+            const wxColour c(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+            const bool isCurrent = c == band || c == focused;
+            if (c == lane || isCurrent) {
+                if (run > 0 && isCurrent != runIsCurrent)
+                    close();
+                runIsCurrent = isCurrent;
+                ++run;
+            } else {
+                close();
+            }
+        }
+        close();
+        if (rows >= 3)
+            break;
+    }
+    return currentRuns == 1 ? current : -1;
+}
+
 } // namespace
+
+TEST(ProgramTrackViewKeys, TheCurrentTracksShadingFollowsUpDownAndCtrlDownOverTheWholeRow)
+{
+    TrackViewProgram program;
+    ASSERT_TRUE(program.Open()) << program.run.Output();
+    // A column of the lanes right of every region.
+    const int x = program.WindowX() + 1200;
+    const auto currentRow = [&](int expected) {
+        int seen = -2, rows = 0;
+        for (int attempt = 0; attempt < 50 && seen != expected; ++attempt) {
+            if (attempt > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const wxImage image = program.Grab();
+            if (image.IsOk() && x < image.GetWidth())
+                seen = CurrentRowInColumn(image, x, rows);
+        }
+        return seen;
+    };
+    EXPECT_EQ(currentRow(0), 0);
+    const struct {
+        const char* keys;
+        int row;
+    } steps[] = {
+        { "Down", 1 }, { "Down", 2 }, { "Up", 1 }, { "Up", 0 },
+        // "a" selected and taken to track Two, which becomes the current track.
+        { "Home shift+Right ctrl+Down", 1 }, { "ctrl+Down", 2 }, { "ctrl+Up", 1 },
+    };
+    for (const auto& step : steps) {
+        program.Keys(step.keys);
+        EXPECT_EQ(currentRow(step.row), step.row) << step.keys;
+    }
+    EXPECT_TRUE(program.Quit()) << program.run.Output();
+}
 
 TEST(ProgramTrackViewKeys, ImportReadsTheChosenFileWithoutAToolkitAssertion)
 {

@@ -8,6 +8,7 @@
 #include "Docking/Manager/PaneInputState.h"
 #include "Docking/PaneDockArt.h"
 
+#include <wx/display.h>
 #include <wx/settings.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
@@ -659,11 +660,14 @@ TEST_F(PaneDrag, WithCtrlHeldTheFrameStaysFloatingWhereItIsWithoutAHint)
     ReleaseButton();
     ASSERT_TRUE(right.HasFlag(PaneInfo::Floating));
     EXPECT_EQ(right.frame, frame);
-    EXPECT_EQ(right.floating_position, path.back() - wxPoint(20, 10));
+    // Put down partly past the display's left edge, it comes back onto the display.
+    wxPoint put = path.back() - wxPoint(20, 10);
+    put.x = std::max(put.x, wxDisplay(frame).GetClientArea().x);
+    EXPECT_EQ(right.floating_position, put);
     EXPECT_EQ(Manager().GetAction(), PaneManager::ActionNone);
     // The next layout pass keeps it there.
     Manager().Update();
-    EXPECT_EQ(frame->GetPosition(), path.back() - wxPoint(20, 10));
+    EXPECT_EQ(frame->GetPosition(), put);
 }
 
 TEST_F(PaneDrag, WithOnlyTheRectangleHintNothingDocks)

@@ -1,0 +1,65 @@
+// A pane torn off the real program's main window with the pointer: its floating frame lies on
+// the display and shows the pane's content at once, as it looked docked.
+#include "TrackViewProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace TrackViewProgramTest;
+
+TEST(ProgramFloatingPane, ATornOffPaneLiesOnTheDisplayAndShowsItsContentAtOnce)
+{
+    TrackViewProgram program;
+    ASSERT_TRUE(program.Open()) << program.run.Output();
+    // The Clipboard pane docks on the right of the default layout; its caption is at its top.
+    const wxImage docked = program.Grab();
+    ASSERT_TRUE(docked.IsOk());
+    const int x = program.WindowX() + 1390, y = program.WindowY() + 45;
+    const wxColour inside(docked.GetRed(x, y + 300), docked.GetGreen(x, y + 300), docked.GetBlue(x, y + 300));
+
+    // Torn off and dragged down towards the bottom of the screen with Ctrl held, so that it
+    // stays floating wherever it is put down.
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
+    program.run.Tool("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
+    pause();
+    program.run.Tool("xdotool mousedown 1");
+    for (int i = 0; i < 8; ++i) {
+        program.run.Tool("xdotool mousemove_relative -- -30 10");
+        pause();
+    }
+    program.run.Tool("xdotool keydown ctrl");
+    for (int i = 0; i < 30; ++i) {
+        program.run.Tool("xdotool mousemove_relative -- 0 25");
+        pause();
+    }
+    program.run.Tool("xdotool mouseup 1");
+    // Ctrl is read when the frame notices the release, on an idle pass: it is let go once the
+    // frame has come to rest as a floating frame.
+    ASSERT_TRUE(program.run.WaitForWindow("Clipboard")) << program.run.Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    program.run.Tool("xdotool keyup ctrl");
+
+    int fx = 0, fy = 0, width = 0, height = 0;
+    wxImage floating;
+    // The frame comes to rest once the release has been seen.
+    const bool onScreen = ProgramRun::WaitUntil(
+        [&] {
+            return program.run.WindowGeometry("^Clipboard$", fx, fy, width, height) && fy + height <= 1000
+                && fx + width <= 1600 && fx >= 0 && fy >= 0;
+        },
+        10000);
+    EXPECT_TRUE(onScreen) << fx << "," << fy << " " << width << "x" << height;
+    // Its inside shows the pane as it looked docked, not dimmed.
+    bool shown = false;
+    for (int attempt = 0; attempt < 50 && !shown; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        floating = program.Grab();
+        const int cx = fx + width / 2, cy = fy + height / 2;
+        shown = floating.IsOk() && cx < floating.GetWidth() && cy < floating.GetHeight()
+            && wxColour(floating.GetRed(cx, cy), floating.GetGreen(cx, cy), floating.GetBlue(cx, cy)) == inside;
+    }
+    EXPECT_TRUE(shown) << "docked colour " << inside.GetAsString().utf8_string();
+    EXPECT_TRUE(program.Quit()) << program.run.Output();
+}
