@@ -66,6 +66,9 @@ void FocusReturn::Return()
         if (window != frame && window != m_closing.get() && window->IsShown() && dynamic_cast<wxDialog*>(window))
             return;
     m_closing = nullptr;
+    // A window of the frame that took the focus meanwhile (the pane a switcher chose) keeps it.
+    if (wxWindow* focus = wxWindow::FindFocus(); focus && wxGetTopLevelParent(focus) == frame)
+        return;
     // Presenting the frame sets the X input focus on it, with or without a window manager.
     frame->Raise();
     wxWindow* focus = m_lastFocus.get();

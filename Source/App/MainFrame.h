@@ -339,6 +339,8 @@ private:
     // Rebuilds the session on the audio document just written at the path, as opening it would
     // leave it (markers, metadata and rate kept); false when the file could not be read back.
     bool ReopenSavedDocument(const wxString& path);
+    // Whether a region of the session plays the file at the path.
+    static bool SessionUsesFile(const wxString& path);
     // Finishes the document's save once its render has ended, or looks again shortly.
     void CheckDocumentSave();
     void OnDocumentSaveTimer(wxTimerEvent&) { CheckDocumentSave(); }

@@ -14,6 +14,7 @@
 #include "Session/Document/Session.h"
 #include "Session/Pool/AudioPool.h"
 #include "Session/Tracks/Region.h"
+#include "Session/Tracks/Track.h"
 #include "Transcription/Manuscript.h"
 #include "TrackView/TrackView.h"
 #include "TrackView/TrackViewGlobals.h"
@@ -23,6 +24,15 @@
 #include <wx/xml/xml.h>
 
 #include <utility>
+
+bool MainFrame::SessionUsesFile(const wxString& path)
+{
+    for (const Track* track : Session::GetCurrent()->GetTracks())
+        for (const Region* region : *track)
+            if (const AudioFile* file = region ? region->GetFile() : nullptr; file && file->GetPath().ToWxString() == path)
+                return true;
+    return false;
+}
 
 bool MainFrame::ReopenSavedDocument(const wxString& path)
 {

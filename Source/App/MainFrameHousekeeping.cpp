@@ -445,6 +445,17 @@ void MainFrame::FinishDocumentSave()
     }
     if (pooled)
         pooled->Open(UString(target), 0);
-    // The session now stands for the file as written.
-    ReopenSavedDocument(target);
+    // Regions over the document's own file would now play the mix through their old offsets,
+    // gains and fades: the session then stands for the file as written. A session whose
+    // regions lie over other files (a session saved beside its WAV) stays as it is.
+    if (SessionUsesFile(target)) {
+        ReopenSavedDocument(target);
+        return;
+    }
+    if (WaveCache* cache = WaveCache::Get())
+        cache->Clear();
+    if (m_view)
+        m_view->Refresh();
+    MarkSaved();
+    SetTitleFromSession();
 }
