@@ -11,6 +11,7 @@
 #include "AudioFiles/PeakCache/WaveCache.h"
 #include "AudioFiles/Wave/AudioFile.h"
 #include "AudioFiles/Wave/DocumentImport.h"
+#include "Engine/Core/AudioEngine.h"
 #include "Session/Document/Session.h"
 #include "Session/Pool/AudioPool.h"
 #include "Session/Tracks/Region.h"
@@ -57,6 +58,10 @@ bool MainFrame::ReopenSavedDocument(const wxString& path)
     const UString name = session->GetName();
 
     WaveCache::Get()->Clear();
+    // Armed tracks are metered by the device thread through the engine's track streams: those
+    // go before the tracks do, and the new tracks are armed again below.
+    if (AudioEngine* engine = m_transport.GetEngine())
+        engine->OpenTrackStreams(false, true);
     session->Reset(true);
     const wxString defaults = m_defaultsPath.ToWxString();
     if (!defaults.empty() && wxFileExists(defaults))

@@ -14,6 +14,7 @@
 #include "Docking/DockArt.h"
 #include "Docking/ToolBar/ToolBar.h"
 #include "Engine/Analysis/AnalyzeTask.h"
+#include "Engine/Core/AudioEngine.h"
 #include "Engine/Transport/NowPlaying.h"
 #include "Foundation/Drawing/DrawingHelpers.h"
 #include "Foundation/Files/Resources.h"
@@ -199,6 +200,10 @@ void MainFrame::OnClose(wxCloseEvent& event)
         preferences.Flush();
     }
     MainFrameClosing() = true;
+    // The device thread meters armed tracks through the engine's track streams: they go before
+    // the tracks do.
+    if (AudioEngine* engine = m_transport.GetEngine())
+        engine->OpenTrackStreams(false, true);
     Session::GetCurrent()->Reset(true);
 
     TrackView::AutosaveHook() = nullptr;
