@@ -371,3 +371,64 @@ TEST(CommandLineExport, AnExtensionNoFormatWritesIsRefusedAndNothingIsWritten)
     }
     EXPECT_NE(run.Output().find("no export format writes \".xyz\" files"), std::string::npos) << run.Output();
 }
+
+TEST(RenameInPlace, TypedNamesReachTheEditorAloneAndLandInTheSessionAndTheChapters)
+{
+    ProgramRun run;
+    WithoutLeveling(run);
+    const std::string doc = run.Folder().File("doc.wav");
+    Sox("-n -r 44100 -c 2 -b 16 '" + doc + "' synth 60 sine 300 gain -6");
+    ASSERT_TRUE(run.Start({ doc })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kTitle)) << run.Output();
+    Driver ui(run);
+    ASSERT_TRUE(ui.FindMainWindow());
+    ASSERT_TRUE(RegionShown(ui, 10)) << run.Output();
+
+    // The region, selected by its name bar, renamed with F2; Escape leaves a second editor's
+    // text unused. The names hold letters and a space that are one-key commands of the view.
+    ui.ClickTrack(30, 13);
+    ui.Keys("F2");
+    ui.Type("Interview start");
+    ui.Keys("Return");
+    EXPECT_TRUE(run.WaitForWindow(kModifiedTitle)) << run.Output();
+    ui.Keys("F2");
+    ui.Type("Wrong Name");
+    ui.Keys("Escape");
+
+    // A chapter marker at 40 s, renamed with Ctrl+Return on it.
+    ui.ClickTrack(40);
+    ui.Keys("ctrl+shift+Return");
+    ui.Keys("ctrl+Return");
+    ui.Type("Music bed");
+    ui.Keys("Return");
+
+    // The region's rename is one undo step: undone, the region has its old name.
+    ui.Keys("ctrl+z");
+    const std::string session = run.Folder().File("s.qstx");
+    ASSERT_TRUE(ui.KeysUntilWindow("ctrl+shift+s", "Save Session As")) << run.Output();
+    ASSERT_TRUE(ui.Choose("Save Session As", session)) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow("s - Quillstone PRO")) << run.Output();
+    EXPECT_EQ(XPath(run, session, "string(//Region/@Name)"), "doc");
+    const std::string time = XPath(run, session, "string(/Session/@Time)");
+    ui.Keys("ctrl+y");
+    ASSERT_TRUE(run.WaitForWindow("s - Quillstone PRO *")) << run.Output();
+    ui.Keys("ctrl+s");
+    ASSERT_TRUE(run.WaitForWindow("s - Quillstone PRO")) << run.Output();
+
+    EXPECT_EQ(XPath(run, session, "string(//Region/@Name)"), "Interview start") << ProgramRun::ReadFile(session);
+    EXPECT_EQ(XPath(run, session, "count(//Marker)"), "1") << ProgramRun::ReadFile(session);
+    EXPECT_EQ(XPath(run, session, "string(//Marker/@Name)"), "Music bed") << ProgramRun::ReadFile(session);
+    // No typed key reached the view's commands: no track armed, soloed or muted, and the play
+    // position where the click put it (playback would have moved it).
+    EXPECT_EQ(XPath(run, session, "count(//Track/@*[name()!='Name'])"), "0") << ProgramRun::ReadFile(session);
+    EXPECT_EQ(XPath(run, session, "string(/Session/@Time)"), time);
+    ui.Keys("ctrl+q");
+    ASSERT_EQ(run.Wait(), 0) << run.Output();
+
+    const std::string m4a = run.Folder().File("s.m4a");
+    ASSERT_TRUE(run.Start({ session, "-Export", m4a })) << run.Output();
+    ASSERT_EQ(run.Wait(60000), 0) << run.Output();
+    EXPECT_NE(run.Tool("ffprobe -v error -show_chapters '" + m4a + "'").find("title=Music bed"), std::string::npos)
+        << run.Tool("ffprobe -v error -show_chapters '" + m4a + "'");
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
