@@ -28,6 +28,7 @@
 #include <vector>
 
 class AudioFile;
+class FocusReturn;
 class MainFrame;
 class PaneInfo;
 class PaneManagerEvent;
@@ -94,6 +95,9 @@ public:
     static constexpr int kUpdateCheckId = 6198;
     // The housekeeping timer's tick that soon takes the outcome of a backup being written.
     static constexpr int kBackupCheckInterval = 1000;
+    // A command-line export has nobody to wait for: while it is still to start, and while its
+    // close waits for the last work, the ticks come this soon (ms).
+    static constexpr int kCommandLineTick = 20;
     static constexpr int kManuscriptCommand = 6151;
     static constexpr int kVideoCommand = 6152;
     static constexpr int kPublishCommand = 6020;
@@ -173,6 +177,8 @@ public:
     // Unsaved changes of any kind: a recovered session, changes outside the undo history, an
     // undo step since the save, a modified session.
     bool HasUnsavedChanges() const;
+    // A command-line export is still to start, or its program waits to close.
+    bool IsCommandLineRunWaiting() const;
 
     // The pane manager whose active pane receives the forwarded commands, and where the
     // track-view commands go (the frame's own view; tests set another window).
@@ -200,6 +206,9 @@ public:
     // file, the session's name, else its "Title"), else "Untitled"; " (Recovered)" after a
     // recovery; then " - Quillstone PRO".
     void SetTitleFromSession();
+    // Unsaved changes that the title shows with " *": edits the undo history holds, marker,
+    // pool and clip-library changes, and changes of the session itself.
+    bool IsSessionModified();
     // Adds a tool whose label is the menu label without its menu codes, "Zoom " and "zoomen",
     // in upper case, and whose short help is the help text or that plain label. False, and no
     // tool, when the package has no icon of that number.
@@ -324,6 +333,7 @@ private:
     void OnUpdateDisplayTranscription(wxUpdateUIEvent& event);
     // The housekeeping timer's tick (MainFrameHousekeeping.cpp).
     void OnTimer(wxTimerEvent& event);
+    void OnIdleTitle(wxIdleEvent& event);
     void CleanAudioFolderIfDue();
     void OnMidiDevicesChanged(wxCommandEvent& event);
     void OnResetViewEvent(wxCommandEvent& event);
@@ -332,6 +342,11 @@ private:
     void ContinueClose();
     // Takes the rendered document file in once its render has ended.
     void FinishDocumentSave();
+    // Rebuilds the session on the audio document just written at the path, as opening it would
+    // leave it (markers, metadata and rate kept); false when the file could not be read back.
+    bool ReopenSavedDocument(const wxString& path);
+    // Whether a region of the session plays the file at the path.
+    static bool SessionUsesFile(const wxString& path);
     // Finishes the document's save once its render has ended, or looks again shortly.
     void CheckDocumentSave();
     void OnDocumentSaveTimer(wxTimerEvent&) { CheckDocumentSave(); }
@@ -473,6 +488,8 @@ private:
     SoundCardMonitor m_cardMonitor;
     // The desktop's light or dark switch, handled as a change of the system colours.
     std::unique_ptr<ColorSchemeWatch> m_colorSchemeWatch;
+    std::unique_ptr<FocusReturn> m_focusReturn;
+    bool m_titleModified = false; // the title ends in " *"
     wxWindow* m_content = nullptr;
     // Where track-view commands go: the frame's own view, or another window a test sets.
     wxWindow* m_trackView = nullptr;

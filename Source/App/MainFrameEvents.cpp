@@ -5,6 +5,7 @@
 // the keypad Enter), the Undo and Redo tooltips, the transcription display switch, the floating
 // panes' places, the sample-rate question, and the teardown order of the destructor.
 #include "App/MainFrame.h"
+#include "App/FocusReturn.h"
 #include "App/Update/AutoUpdateDialog.h"
 
 #include "AudioFiles/Export/ExportFormats.h"
@@ -13,6 +14,7 @@
 #include "Docking/DockArt.h"
 #include "Docking/ToolBar/ToolBar.h"
 #include "Engine/Analysis/AnalyzeTask.h"
+#include "Engine/Core/AudioEngine.h"
 #include "Engine/Transport/NowPlaying.h"
 #include "Foundation/Drawing/DrawingHelpers.h"
 #include "Foundation/Files/Resources.h"
@@ -65,6 +67,7 @@ MainFrame::~MainFrame()
     m_documentSaveTimer.Stop();
     m_cardMonitor.Stop();
     m_colorSchemeWatch.reset();
+    m_focusReturn.reset();
     m_transport.Stop();
     // A running update check or download stops and is joined before anything it uses goes; a
     // verified package is handed to the desktop's installer.
@@ -197,6 +200,10 @@ void MainFrame::OnClose(wxCloseEvent& event)
         preferences.Flush();
     }
     MainFrameClosing() = true;
+    // The device thread meters armed tracks through the engine's track streams: they go before
+    // the tracks do.
+    if (AudioEngine* engine = m_transport.GetEngine())
+        engine->OpenTrackStreams(false, true);
     Session::GetCurrent()->Reset(true);
 
     TrackView::AutosaveHook() = nullptr;
@@ -225,8 +232,8 @@ void MainFrame::OnActivate(wxActivateEvent& event)
                 wxTheApp->SetActive(false, m_focusWindow.get());
         }
     } else {
-        // A waiting close keeps its sooner retry.
-        if (m_audioState != 0 && !m_closePending)
+        // A waiting close and a command-line export keep their sooner ticks.
+        if (m_audioState != 0 && !m_closePending && !IsCommandLineRunWaiting())
             m_housekeepingTimer.StartOnce(5000);
         wxWindow* focus = m_focusWindow.get();
         if (wxTheApp)

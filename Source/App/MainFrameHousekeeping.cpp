@@ -10,6 +10,7 @@
 #include "App/Update/AutoUpdateDialog.h"
 #include "App/Startup.h"
 
+#include "AudioFiles/Export/ExportFormats.h"
 #include "AudioFiles/Markers/OfflineFiles.h"
 #include "AudioFiles/PeakCache/WaveCache.h"
 #include "AudioFiles/Wave/AudioFile.h"
@@ -134,6 +135,10 @@ void MainFrame::OnTimer(wxTimerEvent&)
     // The outcome of a backup being written is taken at the next tick, soon.
     if (interval > 0 && m_backupWriting)
         interval = std::min(interval, kBackupCheckInterval);
+    // A command-line export runs as soon as the plug-ins are in, and its program ends as soon
+    // as the work after it is done: no tick waits for a user.
+    if (interval > 0 && IsCommandLineRunWaiting())
+        interval = std::min(interval, kCommandLineTick);
     // Every start replaces the schedule; a tick that arms nothing also ends a repeating one.
     if (interval > 0)
         m_housekeepingTimer.StartOnce(interval);
@@ -165,7 +170,7 @@ void MainFrame::OnTimer(wxTimerEvent&)
         } else {
             ProgramExitCode() = 1;
             m_closePending = true;
-            m_housekeepingTimer.StartOnce(Housekeeping::kCloseRetry);
+            m_housekeepingTimer.StartOnce(kCommandLineTick);
         }
         break;
     case HousekeepingPlan::End::kPublish: {
@@ -242,8 +247,13 @@ void MainFrame::OnProgressFinished(wxCommandEvent&)
     // Only the command-line export's own run ends the program; the tick closes once it is over.
     if (m_commandLineExport || m_closePending) {
         m_closePending = true;
-        m_housekeepingTimer.StartOnce(Housekeeping::kCloseRetry);
+        m_housekeepingTimer.StartOnce(m_commandLineExport ? kCommandLineTick : Housekeeping::kCloseRetry);
     }
+}
+
+bool MainFrame::IsCommandLineRunWaiting() const
+{
+    return !CommandLineExportPath().empty() && (!m_exportedOnce || m_closePending);
 }
 
 void MainFrame::RestartAudio()
@@ -271,7 +281,7 @@ void RemoveIfFile(const wxString& path)
 }
 
 // The format of the mix exports, made once as PCM and changed by every export.
-WaveFormat& ExportFormat()
+WaveFormat& WavExportRecord()
 {
     static WaveFormat format = [] {
         WaveFormat made;
@@ -283,11 +293,36 @@ WaveFormat& ExportFormat()
 
 } // namespace
 
-// Renders the whole session into the path; false, after its message, when no render started.
-static bool StartMixExport(CommandCenter& transport, AudioFile* document, const wxString& path)
+// The format a mix export writes into the path, chosen by the path's extension: a WAV gets the
+// program's broadcast-wave record at the session rate (with the opened document's channels),
+// any other extension the export format that writes it, with that format's stored preset. Null,
+// after its message, when no format writes such files.
+static WaveFormat* MixExportFormat(AudioFile* document, const wxString& path)
 {
-    const int32_t length = Session::GetCurrent()->GetLength();
-    WaveFormat& format = ExportFormat();
+    wxString extension;
+    wxFileName::SplitPath(path, nullptr, nullptr, &extension);
+    ExportFormats* formats = ExportFormats::Get();
+    const int32_t index = formats->FindFormatForExtension(UString(extension), Session::GetCurrent()->HasVideo());
+    ExportFormat* chosen = formats->GetExportFormat(index);
+    if (!chosen) {
+        if (extension.empty())
+            wxLogError(_("The session cannot be exported to \"%s\": the name needs the extension of an export format, such as \".wav\" or \".flac\"."), path);
+        else
+            wxLogError(_("The session cannot be exported to \"%s\": no export format writes \".%s\" files."), path, extension);
+        return nullptr;
+    }
+    if (chosen->m_id != ExportFormats::kWav) {
+        UStringArray labels;
+        int32_t preset = 0;
+        WaveFormat* format = nullptr;
+        if (!formats->GetPresets(index, labels, preset) || !formats->GetWaveFormat(index, preset, &format)) {
+            wxLogError(_("The session cannot be exported to \"%s\": the %s encoder settings are not usable."), path,
+                chosen->GetLabel().ToWxString());
+            return nullptr;
+        }
+        return format;
+    }
+    WaveFormat& format = WavExportRecord();
     format.SetSampleRate(uint32_t(Session::GetCurrentSampleRate()));
     // The option bits the export worker reads, after the PCM fields.
     format.extraSize = 0x1400;
@@ -295,6 +330,16 @@ static bool StartMixExport(CommandCenter& transport, AudioFile* document, const 
     // default would fold every session down).
     format.SetChannels(uint16_t(document ? std::max(document->GetChannels(), 1) : 2));
     format.SetBitsPerSample(format.bitsPerSample ? format.bitsPerSample : 16);
+    return &format;
+}
+
+// Renders the whole session into the path; false, after its message, when no render started.
+static bool StartMixExport(CommandCenter& transport, AudioFile* document, const wxString& path)
+{
+    const int32_t length = Session::GetCurrent()->GetLength();
+    WaveFormat* format = MixExportFormat(document, path);
+    if (!format)
+        return false;
 
     for (int round = 0; round < 1000 && !TaskManager::Get()->IsEmpty(); ++round) {
         wxMilliSleep(100);
@@ -303,7 +348,7 @@ static bool StartMixExport(CommandCenter& transport, AudioFile* document, const 
     }
     // The render is offline: it needs the engine, not an open device.
     AudioEngine* engine = transport.EnsureEngine();
-    if (length <= 0 || !engine->Export(path, 0, length, &format, 0.0)) {
+    if (length <= 0 || !engine->Export(path, 0, length, format, 0.0)) {
         wxLogError(_("The session could not be exported to \"%s\"."), path);
         return false;
     }
@@ -400,6 +445,13 @@ void MainFrame::FinishDocumentSave()
     }
     if (pooled)
         pooled->Open(UString(target), 0);
+    // Regions over the document's own file would now play the mix through their old offsets,
+    // gains and fades: the session then stands for the file as written. A session whose
+    // regions lie over other files (a session saved beside its WAV) stays as it is.
+    if (SessionUsesFile(target)) {
+        ReopenSavedDocument(target);
+        return;
+    }
     if (WaveCache* cache = WaveCache::Get())
         cache->Clear();
     if (m_view)

@@ -4,6 +4,7 @@
 // the pane layout and the frame position). Holding Shift at start discards a backup, or, when
 // there is none, skips every stored window state for this start.
 #include "App/MainFrame.h"
+#include "App/FocusReturn.h"
 #include "App/SingleInstance.h"
 
 #include "Dialogs/StoredPreferences.h"
@@ -117,6 +118,8 @@ MainFrame::MainFrame()
         GetEventHandler()->ProcessEvent(changed);
     });
     m_content->SetFocus();
+    m_focusReturn = std::make_unique<FocusReturn>(this);
+    Bind(wxEVT_IDLE, &MainFrame::OnIdleTitle, this);
     Show();
 
     m_housekeepingTimer.StartOnce(1000);
@@ -328,5 +331,21 @@ void MainFrame::SetTitleFromSession()
         name = _("Untitled");
     if (m_recovered)
         name += _(" (Recovered)");
-    SetTitle(name + " - Quillstone PRO");
+    m_titleModified = IsSessionModified();
+    SetTitle(name + " - Quillstone PRO" + (m_titleModified ? " *" : ""));
+}
+
+bool MainFrame::IsSessionModified()
+{
+    // The undo history counts back to its saved step: an undo to the saved state is no change.
+    return m_modified || (m_view && m_view->IsModified()) || Session::GetCurrent()->IsModified();
+}
+
+void MainFrame::OnIdleTitle(wxIdleEvent& event)
+{
+    event.Skip();
+    // Edits, undo and redo, marker and pool changes all end in idle time: the title follows
+    // the modified state without each of them having to say so.
+    if (m_view && !m_beingDestroyed && !MainFrameClosing() && IsSessionModified() != m_titleModified)
+        SetTitleFromSession();
 }

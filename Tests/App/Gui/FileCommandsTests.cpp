@@ -228,7 +228,8 @@ TEST_F(FileCommandsTest, OpenHandsForeignFilesOnByTheirLowerCaseExtension)
     EXPECT_EQ(read.size(), 2u);
     EXPECT_EQ(frame->GetDocumentPath(), wxString::FromUTF8(cut));
     EXPECT_EQ(frame->GetFileHistory().GetHistoryFile(0), wxString::FromUTF8(cut));
-    EXPECT_EQ(frame->GetTitle(), "Cut - Quillstone PRO");
+    // An adopted foreign session is not saved yet.
+    EXPECT_EQ(frame->GetTitle(), "Cut - Quillstone PRO *");
     RegisterSessionImporter("FCPXML", SessionImporterMaker());
 }
 

@@ -434,6 +434,8 @@ TEST_F(FrameEventsTest, OnlyTheCommandLineExportsOwnProgressRunEndsTheProgram)
 
     Tick(); // audio and the session's plug-ins first
     ASSERT_FALSE(std::filesystem::exists(out));
+    // The export's tick comes at once; held back here, so that another run ends first.
+    frame->GetHousekeepingTimer().Stop();
     // A progress run that ends before the export starts leaves the program open.
     BeginProgress(10, "Something else");
     EndProgress(true);
