@@ -24,20 +24,8 @@
 #include "UI/Controls/Bindings/BindingExpression.h"
 #include <wx/fileconf.h>
 #include <wx/translation.h>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
-
-namespace {
-
-void LogAssertion(const wxString& file, int line, const wxString& function, const wxString& condition,
-    const wxString& message)
-{
-    std::fprintf(stderr, "Assertion \"%s\" failed in %s (%s:%d): %s\n", condition.utf8_str().data(),
-        function.utf8_str().data(), file.utf8_str().data(), line, message.utf8_str().data());
-}
-
-} // namespace
 
 class MainApp : public wxApp {
 public:
@@ -57,9 +45,6 @@ public:
         // Not the base class's: it would parse the command line as options and refuse "-Export".
         UseXdgFileLayout();
         SetAppName("Quillstone");
-        // A failed toolkit assertion is the program's fault, never the user's business: it goes
-        // to the standard error instead of a dialog.
-        wxSetAssertHandler(&LogAssertion);
         N::Config* config = N::Config::Get(true);
         SetAppearanceMode(ReadAppearanceSetting(config));
         ApplyAppearance();

@@ -217,9 +217,11 @@ public:
     // display's name and what its server reported.
     std::string Output() const
     {
-        return ReadFile(m_folder.File("output.txt")) + "\n[display " + m_display + "]\n"
-            + ReadFile(m_folder.File("display.txt"));
+        return ProgramOutput() + "\n[display " + m_display + "]\n" + ReadFile(m_folder.File("display.txt"));
     }
+    // What the program wrote alone: it only grows, so a length taken from it marks where the
+    // output of a later step begins.
+    std::string ProgramOutput() const { return ReadFile(m_folder.File("output.txt")); }
     // Memory or undefined-behaviour reports of the sanitizers in the output.
     bool SanitizerReported() const
     {

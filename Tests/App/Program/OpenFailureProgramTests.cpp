@@ -57,7 +57,7 @@ std::string StartRecovered(ProgramRun& run)
 bool MessageNamesFile(ProgramRun& run, const std::string& path, size_t from)
 {
     const bool named
-        = ProgramRun::WaitUntil([&] { return run.Output().find(path, from) != std::string::npos; }, 30000);
+        = ProgramRun::WaitUntil([&] { return run.ProgramOutput().find(path, from) != std::string::npos; }, 30000);
     // The message box, when it shows, is closed again.
     std::string box;
     ProgramRun::WaitUntil(
@@ -91,10 +91,10 @@ TEST(OpenFailure, FilesThatCannotBeReadAreNamedAndLeaveTheOpenSessionAsItWas)
     ASSERT_FALSE(show.empty()) << run.Output();
     for (const char* name : { "Cut.qstx", "Garbage.qstx", "text.wav", "text.flac", "empty.mp3" }) {
         SCOPED_TRACE(name);
-        const size_t from = run.Output().size();
+        const size_t from = run.ProgramOutput().size();
         // Handed over by a second launch, by a name relative to its working folder.
         EXPECT_EQ(ProgramRun::WaitForPid(run.StartAnother({ name }, files), 30000), 0) << run.Output();
-        EXPECT_TRUE(MessageNamesFile(run, files + "/" + name, from)) << run.Output().substr(from);
+        EXPECT_TRUE(MessageNamesFile(run, files + "/" + name, from)) << run.ProgramOutput().substr(from);
         // No save-changes question came up, and the session is still the recovered one.
         EXPECT_TRUE(WindowId(run, "^Quillstone$").empty());
         EXPECT_TRUE(run.WaitForWindow(kRecovered, 1000)) << run.Output();
@@ -197,11 +197,11 @@ TEST(OpenFailure, ADamagedSessionChosenWithFileOpenAfterANoKeepsTheChanges)
         },
         30000))
         << run.Output();
-    const size_t from = run.Output().size();
+    const size_t from = run.ProgramOutput().size();
     run.Tool("xdotool windowfocus --sync " + chooser
         + " key --clearmodifiers ctrl+l sleep 0.5 type --delay 20 '" + cut + "'");
     run.Tool("xdotool windowfocus --sync " + chooser + " key --clearmodifiers Return");
-    EXPECT_TRUE(MessageNamesFile(run, cut, from)) << run.Output().substr(from);
+    EXPECT_TRUE(MessageNamesFile(run, cut, from)) << run.ProgramOutput().substr(from);
 
     // The session is still the recovered one with its changes: asked again on the next open,
     // and Save writes the recovered edit.

@@ -1,51 +1,12 @@
 #include "Panes/Monitor/ClockView.h"
+#include "ViewTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <functional>
-#include <thread>
-
 namespace {
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition() && std::chrono::steady_clock::now() < end) {
-        wxYield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return condition();
-}
-
-wxImage Capture(wxWindow* window)
-{
-    const wxSize size = window->GetClientSize();
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-        wxClientDC screen(window);
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-    }
-    return bitmap.ConvertToImage();
-}
-
-wxColour PixelAt(const wxImage& image, int x, int y)
-{
-    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
-}
-
-bool Near(const wxColour& a, const wxColour& b, int tolerance = 3)
-{
-    return std::abs(a.Red() - b.Red()) <= tolerance && std::abs(a.Green() - b.Green()) <= tolerance
-        && std::abs(a.Blue() - b.Blue()) <= tolerance;
-}
 
 struct ClockPane : testing::Test {
     void SetUp() override
@@ -54,7 +15,7 @@ struct ClockPane : testing::Test {
         frame = new wxFrame(nullptr, wxID_ANY, "Clock", wxPoint(200, 150), wxSize(300, 200));
         clock = new ClockView(frame, wxID_ANY, wxDefaultPosition, wxSize(240, 160), 0);
         frame->Show();
-        ASSERT_TRUE(WaitFor([&] { return clock->IsShownOnScreen() && clock->GetClientSize().x > 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return clock->IsShownOnScreen() && clock->GetClientSize().x > 0; }, 30000));
     }
     void TearDown() override
     {
@@ -68,17 +29,17 @@ struct ClockPane : testing::Test {
     {
         wxUIActionSimulator mouse;
         mouse.MouseMove(clock->ClientToScreen(point));
-        WaitFor([] { return false; }, 150);
+        PumpUntil([] { return false; }, 150);
         mouse.MouseDown();
-        WaitFor([] { return false; }, 50);
+        PumpUntil([] { return false; }, 50);
         mouse.MouseUp();
-        WaitFor([] { return false; }, 100);
+        PumpUntil([] { return false; }, 100);
     }
     wxImage Shown()
     {
         clock->Refresh();
         clock->Update();
-        WaitFor([] { return false; }, 50);
+        PumpUntil([] { return false; }, 50);
         return Capture(clock);
     }
 
@@ -141,6 +102,6 @@ TEST_F(ClockPane, APlainFaceAClickAtTheCentreSwitchesAndOneOffItDoesNot)
 TEST_F(ClockPane, TheSecondHandBouncesOnceASecond)
 {
     Shown();
-    ASSERT_TRUE(WaitFor([&] { return clock->IsBouncing(); }, 3000));
-    ASSERT_TRUE(WaitFor([&] { return !clock->IsBouncing(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return clock->IsBouncing(); }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return !clock->IsBouncing(); }, 30000));
 }

@@ -44,22 +44,7 @@ void Set(N::Element* element, const char* name, const char* text)
     element->SetValue(UString(name), Ref<Property>(new Property(text)).get());
 }
 
-wxImage Capture(wxWindow* window)
-{
-    const wxSize size = window->GetClientSize();
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-        wxClientDC screen(window);
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-    }
-    return bitmap.ConvertToImage();
-}
 
-bool Near(const wxColour& a, const wxColour& b)
-{
-    return std::abs(a.Red() - b.Red()) <= 3 && std::abs(a.Green() - b.Green()) <= 3 && std::abs(a.Blue() - b.Blue()) <= 3;
-}
 
 const wxColour kRoot(0x33, 0x66, 0x99), kBelow(0x99, 0x99, 0x99), kFrame(0xCC, 0x33, 0x00), kInner(0x00, 0xCC, 0x00);
 

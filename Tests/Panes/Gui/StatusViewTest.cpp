@@ -1,4 +1,5 @@
 #include "Panes/StatusView.h"
+#include "ViewTestSupport.h"
 
 #include "Foundation/Drawing/DrawingHelpers.h"
 #include "Foundation/Events/ProgramEvents.h"
@@ -80,28 +81,6 @@ TEST(StatusView, SmallTextlessStepsAreDroppedAtTheSourceAndTheRestQueued)
 }
 
 namespace {
-
-wxImage Capture(wxWindow* window)
-{
-    const wxSize size = window->GetClientSize();
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-        wxClientDC screen(window);
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-    }
-    return bitmap.ConvertToImage();
-}
-
-wxColour PixelAt(const wxImage& image, int x, int y)
-{
-    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
-}
-
-bool Near(const wxColour& a, const wxColour& b)
-{
-    return std::abs(a.Red() - b.Red()) <= 3 && std::abs(a.Green() - b.Green()) <= 3 && std::abs(a.Blue() - b.Blue()) <= 3;
-}
 
 // A status window over a frame of its own, shown at 0.10 with a text.
 struct ShownStatus : testing::Test {
