@@ -1,5 +1,7 @@
 #include "App/FocusReturn.h"
 
+#include "Platform/WindowFocus.h"
+
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/window.h>
@@ -66,11 +68,15 @@ void FocusReturn::Return()
         if (window != frame && window != m_closing.get() && window->IsShown() && dynamic_cast<wxDialog*>(window))
             return;
     m_closing = nullptr;
-    // A window of the frame that took the focus meanwhile (the pane a switcher chose) keeps it.
-    if (wxWindow* focus = wxWindow::FindFocus(); focus && wxGetTopLevelParent(focus) == frame)
+    // A window of the frame that took the focus meanwhile (the pane a switcher chose) keeps it,
+    // once the display's focus is on the frame too.
+    // The display's focus is put on the frame itself even when the toolkit counts the frame
+    // focused: without a window manager that may only be the pointer resting over it, and the
+    // keyboard would leave with the pointer.
+    wxWindow* current = wxWindow::FindFocus();
+    TakeDisplayFocus(frame);
+    if (current && wxGetTopLevelParent(current) == frame)
         return;
-    // Presenting the frame sets the X input focus on it, with or without a window manager.
-    frame->Raise();
     wxWindow* focus = m_lastFocus.get();
     if (focus && wxGetTopLevelParent(focus) == frame && focus->IsShownOnScreen())
         focus->SetFocus();

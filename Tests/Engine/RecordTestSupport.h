@@ -38,6 +38,7 @@ struct InputDevice {
     bool paced = true; // Start runs a thread that delivers blocks
     bool silent = false; // the thread never calls back
     double speed = 1.0; // blocks per period
+    int firstBlockDelayMs = 0; // the thread's first block comes this long after Start
     Signal signal = {};
 };
 
@@ -134,7 +135,8 @@ private:
     void Run()
     {
         const auto period = std::chrono::microseconds(int64_t(double(kBlock) * 1e6 / m_sampleRate / m_device.speed));
-        auto next = std::chrono::steady_clock::now();
+        auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_device.firstBlockDelayMs);
+        std::this_thread::sleep_until(next);
         while (m_run) {
             if (!m_device.silent)
                 Deliver(kBlock);

@@ -291,6 +291,8 @@ public:
     bool UpdateTrackStreams();
     bool OpenTrackStreams(bool open, bool deleteAll = false);
     StreamMux* GetMux(int device, int pair);
+    // How long CanRecord waits for an armed input's first samples (ms).
+    static constexpr int kFirstSamplesWaitMs = 1000;
     bool CanRecord();
     bool StartRecord(int startMs);
     void StopRecording();

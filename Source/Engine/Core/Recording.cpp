@@ -34,14 +34,15 @@ bool AudioEngine::CanRecord()
         wxLogError("Failed to start record. No tracks are record enabled.");
         return false;
     }
-    bool waited = false;
+    // An input started just now (a track armed a moment ago) delivers its first block only
+    // after a period or two of the device, often more than a tenth of a second: it is given
+    // up to a second before the record is refused.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFirstSamplesWaitMs);
     for (const auto& mux : m_muxList) {
-        if (!mux->inputStream || mux->samplesDelivered)
+        if (!mux->inputStream)
             continue;
-        if (!waited) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            waited = true;
-        }
+        while (!mux->samplesDelivered && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (!mux->samplesDelivered) {
             wxLogError("Failed to start record. No samples delivered.");
             return false;

@@ -245,7 +245,10 @@ bool CommandCenter::EnterRecord(int32_t oldState)
     for (ListenerList::compatibility_iterator node = m_listeners.GetFirst(); node; node = node->GetNext())
         if (!node->GetData()->OnRecordPrepare(m_position, channels, m_armedTrack, &m_takeName))
             break;
-    bool started = m_engine && calls.StartRecord(*m_engine, m_punchIn > 0 ? m_punchIn : -1, mode);
+    // The take starts where the transport stands (the record regions were just made there),
+    // not where the engine last was: an engine still winding down from a stop or an export
+    // reports its old position, and a take from 00:00 would be moved there.
+    bool started = m_engine && calls.StartRecord(*m_engine, m_punchIn > 0 ? m_punchIn : m_position, mode);
     if (started && oldState != kPlaying)
         started = StartPlayback();
     if (!started) {
@@ -942,6 +945,9 @@ bool CommandCenter::OnRecordKey(bool down)
     if (m_state == kRecord)
         return false;
     if (m_takeName.IsEmpty() && (!m_engine || !calls.CanRecord(*m_engine) || m_punchIn >= 0)) {
+        // CanRecord names what is missing; without an engine nothing else would say it.
+        if (!m_engine)
+            wxLogError("Failed to start record. The audio device could not be opened.");
         m_recordHeld = false;
         return true;
     }

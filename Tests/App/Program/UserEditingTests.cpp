@@ -296,17 +296,19 @@ TEST(FocusAfterDialogs, CtrlQQuitsRightAfterAFileChooserClosed)
     ASSERT_TRUE(run.Start({})) << run.Output();
     ASSERT_TRUE(run.WaitForWindow(kTitle)) << run.Output();
     Driver ui(run);
-    for (const char* key : { "ctrl+o", "ctrl+shift+s" }) {
-        SCOPED_TRACE(key);
-        const std::string title = std::string(key) == "ctrl+o" ? "Open Session" : "Save Session As";
-        ASSERT_TRUE(ui.KeysUntilWindow(key, title)) << run.Output();
-        ASSERT_FALSE(ui.FocusWindow(title).empty()) << run.Output();
-        ui.Keys("Escape");
-        ASSERT_TRUE(ui.WindowGone(title));
-    }
-    // No click in between: the main window has the keyboard again.
+    // A chooser cancelled, then one that saves the session.
+    ASSERT_TRUE(ui.KeysUntilWindow("ctrl+o", "Open Session")) << run.Output();
+    ASSERT_FALSE(ui.FocusWindow("Open Session").empty()) << run.Output();
+    ui.Keys("Escape");
+    ASSERT_TRUE(ui.WindowGone("Open Session"));
+    ASSERT_TRUE(ui.KeysUntilWindow("ctrl+shift+s", "Save Session As")) << run.Output();
+    ASSERT_TRUE(ui.Choose("Save Session As", run.Folder().File("Show.qstx"))) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow("Show - Quillstone PRO")) << run.Output();
+    // No click in between, and the pointer off the main window (without a window manager the
+    // keyboard would follow it): the main window has the keyboard again.
+    run.Tool("xdotool mousemove 1598 998");
     ui.Keys("ctrl+q");
-    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_EQ(run.Wait(10000), 0) << run.Output();
 }
 
 namespace {

@@ -245,21 +245,24 @@ TEST_F(RecordingTest, CanRecordNamesWhatIsMissing)
         bool arm;
         bool silent;
         const char* error;
+        int firstBlockDelayMs = 0; // asked at once after arming, before the first block
     } cases[] = {
         { "no armed track", false, false, "Failed to start record. No tracks are record enabled." },
         { "a device that never calls back", true, true, "Failed to start record. No samples delivered." },
         { "a delivering device", true, false, nullptr },
+        { "a device armed a moment ago, slow to deliver", true, false, nullptr, 300 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClearTracks();
         InputDevices()[1].paced = true;
         InputDevices()[1].silent = c.silent;
+        InputDevices()[1].firstBlockDelayMs = c.firstBlockDelayMs;
         AddInputTrack("Test Input");
         MakeEngine();
         if (c.arm)
             Arm(0);
-        if (c.arm && !c.silent) {
+        if (c.arm && !c.silent && c.firstBlockDelayMs == 0) {
             ASSERT_TRUE(WaitFor([&] { return engine->GetMuxes()[0]->samplesDelivered.load(); }));
         }
         LogCapture log;

@@ -218,7 +218,8 @@ TEST_F(CommandCenterTest, RecordingAnnouncesPreparesStartsAndEndsInOrder)
     recorder.chosenMode = 1;
     ASSERT_TRUE(Press(WXK_NUMPAD_SUBTRACT));
     EXPECT_EQ(hub->GetState(), CommandCenter::kRecord);
-    EXPECT_EQ(recorder.calls, (Log { "can record", "start -1 1" }));
+    // The take starts at the transport's position, where the prepared regions lie.
+    EXPECT_EQ(recorder.calls, (Log { "can record", "start 2000 1" }));
     EXPECT_EQ(listener->Take(), (Log { Command(32, WXK_NUMPAD0, true), "prepare 2000 1 -1 ", Command(15, WXK_NUMPAD_SUBTRACT, true) }));
     EXPECT_EQ(second->Take(), (Log { "second " + Command(32, WXK_NUMPAD0, true), "second prepare 2000 1 -1 Take 1",
                                   "second " + Command(15, WXK_NUMPAD_SUBTRACT, true) }));
@@ -308,7 +309,7 @@ TEST_F(CommandCenterTest, RecordWithPrerollPlaysUpToThePunchInAndThenRecords)
     ASSERT_TRUE(hub->RecordWithPreroll(-1, false));
     EXPECT_EQ(hub->GetState(), CommandCenter::kRecord);
     EXPECT_EQ(hub->GetPunchIn(), -1);
-    EXPECT_EQ(recorder.calls, (Log { "start -1 0" }));
+    EXPECT_EQ(recorder.calls, (Log { "start 0 0" }));
     EXPECT_EQ(hub->GetPosition(), 0);
 }
 
