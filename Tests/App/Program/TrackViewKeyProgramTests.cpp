@@ -226,3 +226,47 @@ TEST(ProgramTrackViewKeys, CtrlArrowsNudgeTheSelectedRegionOnePixelAPressAndNoth
     EXPECT_EQ(Places(program.Save()), "a:One@5000 b:Two@60000 c:Three@20000");
     EXPECT_TRUE(program.Quit()) << program.run.Output();
 }
+
+TEST(ProgramTrackViewKeys, ADraggedRegionScrollsTheViewOnlyWhileItIsHeldNearTheEdge)
+{
+    TrackViewProgram program;
+    ASSERT_TRUE(program.Open()) << program.run.Output();
+    // The time ruler's strip, which moves when the view scrolls sideways.
+    const auto ruler = [&] {
+        const wxImage image = program.Grab();
+        std::string pixels;
+        if (!image.IsOk())
+            return pixels;
+        for (int y = program.WindowY() + 36; y < program.WindowY() + 50; ++y)
+            for (int x = program.WindowX() + 150; x < program.WindowX() + 1300; ++x)
+                pixels += char(image.GetRed(x, y));
+        return pixels;
+    };
+    const auto steady = [&] {
+        const std::string first = ruler();
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return ruler() == first;
+    };
+    const auto moveTo = [&](int x, int y) {
+        program.run.Tool("xdotool mousemove " + std::to_string(program.WindowX() + x) + " "
+            + std::to_string(program.WindowY() + y));
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    };
+    const std::string start = ruler();
+    // Region "b" by its name strip, dragged to the right edge of the lanes and held there.
+    moveTo(590, 170);
+    program.run.Tool("xdotool mousedown 1");
+    for (int x = 610; x <= 1290; x += 40)
+        moveTo(x, 170);
+    EXPECT_TRUE(ProgramRun::WaitUntil([&] { return ruler() != start; }, 10000)) << "held at the edge, it scrolls";
+    // Back in the middle, still held: the scrolling stops.
+    for (int x = 1250; x >= 700; x -= 50)
+        moveTo(x, 170);
+    EXPECT_TRUE(steady()) << "away from the edge it does not scroll";
+    program.run.Tool("xdotool mouseup 1");
+    EXPECT_TRUE(steady()) << "after the release it does not scroll";
+    const SavedSession saved = program.Save();
+    ASSERT_NE(saved.Find("b"), nullptr);
+    EXPECT_GT(saved.Find("b")->start, 60000) << saved.text;
+    EXPECT_TRUE(program.Quit()) << program.run.Output();
+}

@@ -716,3 +716,163 @@ TEST_F(TrackViewKeys, AltDigitWhilePlayingALongClipPlaysItsStartFromThePosition)
     hub.reset();
     AudioEngine::SetStreamFactory(nullptr);
 }
+
+namespace {
+
+// What a key changed in the view and the session, as "name=value" for each field that changed,
+// in a fixed order: the play position, the marks, the current track, the zoom and the track
+// height (as "+" or "-"), the scroll origin (moved or not), the selected count, the regions of
+// the first track, region A's track, start and gain, the first track's mute and solo, a marker
+// at the play position (the marks add one), and what reached the main window (keys as "fwd",
+// commands as "cmd").
+struct KeyState {
+    int play, in, out, track;
+    double zoom;
+    int height, origin;
+    size_t selected, regions;
+    int aTrack, aStart;
+    double aGain;
+    bool mute, solo, marker;
+};
+
+std::string Changes(const KeyState& a, const KeyState& b, const std::vector<int>& keys, const std::vector<int>& commands)
+{
+    std::string text;
+    auto add = [&](const std::string& item) { text += (text.empty() ? "" : " ") + item; };
+    auto num = [&](const char* name, int x, int y) {
+        if (x != y)
+            add(std::string(name) + "=" + std::to_string(y));
+    };
+    num("play", a.play, b.play);
+    num("in", a.in, b.in);
+    num("out", a.out, b.out);
+    num("track", a.track, b.track);
+    if (a.zoom != b.zoom)
+        add(b.zoom > a.zoom ? "zoom+" : "zoom-");
+    if (a.height != b.height)
+        add(b.height > a.height ? "height+" : "height-");
+    if (a.origin != b.origin)
+        add("scrolled");
+    num("selected", int(a.selected), int(b.selected));
+    num("regions", int(a.regions), int(b.regions));
+    num("a.track", a.aTrack, b.aTrack);
+    if (a.aStart != b.aStart)
+        add(b.aStart > a.aStart ? "a.later" : "a.earlier");
+    if (a.aGain != b.aGain)
+        add(b.aGain > a.aGain ? "a.louder" : "a.softer");
+    if (a.mute != b.mute)
+        add(b.mute ? "muted" : "unmuted");
+    if (a.solo != b.solo)
+        add(b.solo ? "soloed" : "unsoloed");
+    if (a.marker != b.marker)
+        add("marker");
+    for (int key : keys)
+        add("fwd=" + std::to_string(key));
+    for (int command : commands)
+        add("cmd=" + std::to_string(command));
+    return text;
+}
+
+} // namespace
+
+// Each row of the keyboard map through the real view's handlers, on a fresh two-track view:
+// A over 1000..4000 ms on track 0 (the current track), B over 2500..6000 ms on track 1, one-key
+// editing on, the play position and A's selection as the row sets them.
+TEST_F(TrackViewKeys, TheKeyTable)
+{
+    constexpr int none = 0, shift = wxMOD_SHIFT, ctrl = wxMOD_CONTROL, alt = wxMOD_ALT;
+    const struct {
+        const char* name;
+        int key, modifiers, play;
+        bool selectA;
+        const char* changes;
+    } rows[] = {
+        { "Backspace: Clear", WXK_BACK, none, 2000, true, "cmd=5038" },
+        { "Shift+Backspace: the main window's", WXK_BACK, shift, 2000, false, "fwd=8" },
+        { "Delete: Clear", WXK_DELETE, none, 2000, true, "cmd=5038" },
+        { "Tab: next edit point", WXK_TAB, none, 2000, false, "play=2500" },
+        { "Shift+Tab: previous edit point", WXK_TAB, shift, 2000, false, "play=1000" },
+        { "Ctrl+Return: marker at the play position", WXK_RETURN, ctrl, 2000, false, "marker" },
+        { "Keypad Enter: marker", WXK_NUMPAD_ENTER, none, 2000, false, "marker" },
+        { "Escape: marks and selection cleared", WXK_ESCAPE, none, 2000, true, "selected=0" },
+        { "Space: the main window's", WXK_SPACE, none, 2000, false, "fwd=32" },
+        { "$: mark in", '$', none, 2000, false, "in=2000 marker" },
+        { "Shift+/: zoom to fit", '/', shift, 2000, false, "zoom+" },
+        { "/: the Clipboard pane", '/', none, 2000, false, "cmd=6147" },
+        { "Ctrl+Shift+=: taller tracks", '=', ctrl | shift, 2000, false, "height+" },
+        { "Ctrl+=: zoom in", '=', ctrl, 2000, false, "zoom+ scrolled" },
+        { "Ctrl+-: zoom out", '-', ctrl, 2000, false, "zoom-" },
+        { "Shift+=: scroll on", '=', shift, 2000, false, "scrolled" },
+        { "+: previous edit point", '+', none, 2000, false, "play=1000" },
+        { "-: the main window's", '-', none, 2000, false, "fwd=45" },
+        { "Ctrl+1: mark in", '1', ctrl, 2000, false, "in=2000 marker" },
+        { "Ctrl+2: mark out", '2', ctrl, 2000, false, "out=2000 marker" },
+        { ";: the Markers pane", ';', none, 2000, false, "cmd=6148" },
+        { "A: select all of the current track", 'A', none, 2000, false, "selected=1" },
+        { "Shift+A: nothing", 'A', shift, 2000, false, "" },
+        { "B: split at the play position", 'B', none, 2000, false, "selected=1 regions=2" },
+        { "D: duplicate", 'D', none, 2000, true, "regions=2" },
+        { "H: zoom to the selection", 'H', none, 2000, true, "zoom+ scrolled" },
+        { "I: mark in", 'I', none, 2000, false, "in=2000 marker" },
+        { "O: mark out", 'O', none, 2000, false, "out=2000 marker" },
+        { "Ctrl+M: the selected regions mute", 'M', ctrl, 2000, true, "" },
+        { "M: the current track mutes", 'M', none, 2000, false, "muted" },
+        { "S: the current track solos", 'S', none, 2000, false, "soloed" },
+        { "[: next edit point", '[', none, 2000, false, "play=2500" },
+        { "]: previous edit point", ']', none, 2000, false, "play=1000" },
+        { "Page Down: next edit point", WXK_PAGEDOWN, none, 2000, false, "play=2500" },
+        { "Page Up: previous edit point", WXK_PAGEUP, none, 2000, false, "play=1000" },
+        { "End: the current track's end", WXK_END, none, 2000, false, "play=4000" },
+        { "Home: the current track's start", WXK_HOME, none, 2000, false, "play=1000" },
+        { "Ctrl+End: the session's end", WXK_END, ctrl, 2000, false, "play=6000" },
+        { "Down: the next track", WXK_DOWN, none, 2000, false, "track=1" },
+        { "Ctrl+Down: A to the next track", WXK_DOWN, ctrl, 2000, true, "track=1 regions=0 a.track=1" },
+        { "Ctrl+Shift+Up: louder at once", WXK_UP, ctrl | shift, 2000, true, "a.louder" },
+        { "Ctrl+Shift+Down: softer at once", WXK_DOWN, ctrl | shift, 2000, true, "a.softer" },
+        { "Ctrl+Right: A one pixel later", WXK_RIGHT, ctrl, 2000, true, "a.later" },
+        { "Ctrl+Left: A one pixel earlier", WXK_LEFT, ctrl, 2000, true, "a.earlier" },
+        { "Ctrl+Right with nothing selected: nothing", WXK_RIGHT, ctrl, 2000, false, "" },
+        { "Shift+Right: selects A under the play position", WXK_RIGHT, shift, 2000, false, "selected=1" },
+        { "Shift+Right with A selected: its end", WXK_RIGHT, shift, 2000, true, "play=4000" },
+        { "Shift+Left with A selected: its start", WXK_LEFT, shift, 2000, true, "play=1000" },
+        { "Right: the main window's", WXK_RIGHT, none, 2000, false, "fwd=316" },
+        { "F4: zoom out", WXK_F4, none, 2000, false, "zoom-" },
+        { "F5: zoom in", WXK_F5, none, 2000, false, "zoom+ scrolled" },
+        { "C: Copy", 'C', none, 2000, true, "cmd=5032" },
+        { "Shift+C: the main window's", 'C', shift, 2000, true, "fwd=67" },
+        { "Q: Top", 'Q', none, 2000, true, "cmd=5149" },
+        { "Ctrl+Q: the main window's", 'Q', ctrl, 2000, true, "fwd=81" },
+        { "Alt+Z: the main window's", 'Z', alt, 2000, false, "fwd=90" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (wxTheApp->GetTopWindow() == recorder)
+            wxTheApp->SetTopWindow(nullptr);
+        DestroyView();
+        recorder = nullptr;
+        ClearSessionTracks();
+        Markers::Get()->Clear();
+        TwoRegions();
+        view->SelectTrack(0, 0, false, false, false, false);
+        Locate(row.play);
+        if (row.selectA)
+            view->SelectRegion(a, true, false, true);
+        // The main window's answers enable every command; Undo and Redo stay the view's own.
+        recorder->keys.clear();
+        recorder->commands.clear();
+        const auto state = [this] {
+            const Region::List& first = *Session::GetCurrent()->GetTracks()[0];
+            return KeyState { view->GetPlayPosition(), view->GetMarkIn(), view->GetMarkOut(), view->GetCurrentTrack(),
+                view->GetZoom(), view->GetDefaultTrackHeight(), view->GetScrollOrigin(), view->GetSelectedRegions().size(),
+                first.size(), a->GetTrack(), a->GetStart(), a->GetGain(), Session::GetCurrent()->GetTracks()[0]->IsMuted(),
+                Session::GetCurrent()->GetTracks()[0]->IsSoloed(),
+                Markers::Get()->FindNear(view->GetPlayPosition(), true, 0) != nullptr };
+        };
+        const KeyState before = state();
+        Down(row.key, row.modifiers);
+        Up(row.key, row.modifiers);
+        if (row.modifiers & ctrl)
+            Up(WXK_CONTROL, row.modifiers & ~ctrl);
+        EXPECT_EQ(Changes(before, state(), recorder->keys, recorder->commands), row.changes);
+    }
+}
