@@ -1,10 +1,11 @@
 // The real program as a child process, for tests that check it from outside: on an X display of
 // its own (an Xvfb server, screen 1600x1000x24, on a display number that no other server uses,
-// so that runs side by side never meet on one server as xvfb-run -a can let them; the program and
-// the tools get that display and no authority file), with HOME, every XDG folder, TMPDIR and QUILLSTONE_RESOURCES (an empty resource package) in a temporary folder of
-// the run, no reachable session or system bus unless the test gives one, and ALSA's null device
-// as the sound card. Tools (xdotool, import, ...) run on the program's display. Everything the
-// run leaves is removed with the object.
+// so that runs side by side never meet on one server as xvfb-run -a can let them; the program
+// and the tools get that display and no authority file), with HOME, every XDG folder, TMPDIR
+// and QUILLSTONE_RESOURCES (an empty resource package) in a temporary folder of the run, no
+// reachable session or system bus unless the test gives one, and ALSA's null device as the
+// sound card. Tools (xdotool, import, ...) run on the program's display. Everything the run
+// leaves is removed with the object.
 #pragma once
 
 #include "Support/TempDir.h"

@@ -39,15 +39,10 @@ int main(int argc, char** argv)
         listing = listing || std::string(argv[i]).rfind("--gtest_list_tests", 0) == 0;
     testing::InitGoogleTest(&argc, argv);
     // Listing the tests (done by the build) needs no display.
-    if (listing) {
-        const int result = RUN_ALL_TESTS();
-        TestSupport::CleanupProcess();
-        return result;
-    }
-    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
-        TestSupport::CleanupProcess();
+    if (listing)
+        return RUN_ALL_TESTS();
+    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit())
         return 2;
-    }
     UseXdgFileLayout();
     TestSupport::FailOnWxAsserts();
     // Messages go to standard error: the GUI log target would show them in a modal box, which

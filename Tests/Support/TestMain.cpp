@@ -34,8 +34,8 @@ void PrepareProcess()
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         home = pattern;
-        // A test that ends the program early (exit) removes the folder too; a child forked by
-        // a test that exits does not, since the folder is the parent's.
+        // Removed however the program returns or exits (also after only listing its tests, or
+        // when the toolkit did not start); not by a child a test forked, as it is the parent's.
         static const pid_t owner = getpid();
         atexit([] {
             if (getpid() == owner)

@@ -67,16 +67,19 @@ protected:
         AudioEngine::SetStreamFactory(nullptr);
     }
     // An about box over the frame as the About command makes it, with the black picture.
+    // Opens the box and waits until it shows; null once it has gone meanwhile (a timeout runs
+    // from the box's creation, and on a loaded machine can end it before this returns).
     AboutWindow* Open(int timeout = -1) { return Open(BlackPicture(), timeout); }
     AboutWindow* Open(const wxBitmap& picture, int timeout)
     {
         // The pointer stays off the place where the box appears: without a window manager the
         // keyboard focus follows it, and a box mapped under it can lose its focus at once.
         AppTest::Run("xdotool mousemove 1279 1023");
-        auto* about = new AboutWindow(picture, timeout, frame, wxBORDER_SIMPLE | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR);
-        EXPECT_TRUE(AppTest::WaitFor([about] { return about->IsShownOnScreen(); }));
+        wxWeakRef<AboutWindow> about(
+            new AboutWindow(picture, timeout, frame, wxBORDER_SIMPLE | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR));
+        EXPECT_TRUE(AppTest::WaitFor([&] { return !about || about->IsShownOnScreen(); }));
         AppTest::Pump(100);
-        return about;
+        return about.get();
     }
 
     MainFrame* frame = nullptr;
