@@ -185,9 +185,9 @@ bool Spreaker::UploadTrack(const wxString& path, const UString& title, N::Elemen
     if (episodeTitle.IsEmpty())
         episodeTitle = UString(fileName.Find('.', true) == wxNOT_FOUND ? fileName : fileName.BeforeLast('.'));
 
-    const int status = Authorize(UString());
-    if (!IsSuccess(status)) {
-        const wxString message = _("Failed to upload track.") + " " + GetHttpErrorText(status);
+    if (!IsSuccess(Authorize(UString()))) {
+        // The status of the request that failed (a refresh that had no token to send gives 0).
+        const wxString message = _("Failed to upload track.") + " " + GetHttpErrorText(m_lastStatus);
         return ReturnError(nullptr, UString(message), false), false;
     }
     const UString show = GetText(target, "Show");

@@ -105,6 +105,16 @@ public:
                 lines.push_back(line);
         return lines;
     }
+    // Waits (bounded, for a hung run only) until the log holds that many requests of the phase.
+    std::vector<std::string> WaitForRequests(size_t count, const char* phase = "done") const
+    {
+        std::vector<std::string> lines = GetRequests(phase);
+        for (int i = 0; i < 1000 && lines.size() < count; ++i) {
+            usleep(20000);
+            lines = GetRequests(phase);
+        }
+        return lines;
+    }
     std::string GetLogPath() const { return m_folder.File("requests.log"); }
 
 private:

@@ -1,4 +1,5 @@
 #include "Foundation/Network/CurlExchange.h"
+#include "Foundation/Text/TextUtils.h"
 #include "Hosts/Spreaker.h"
 #include "Hosts/TargetSecrets.h"
 #include "MockHostSupport.h"
@@ -338,12 +339,12 @@ TEST_F(SpreakerNet, CancelledUploadSendsNoClosingText)
     Start(std::string(kMe) + R"(, "POST /v2/shows/5/episodes": [{"status": 201, "json": {}}])");
     Set(m_target, "AT", "t");
     Set(m_target, "Show", "5");
-    RecordingProgress progress(4);
+    RecordingProgress progress(40);
     Spreaker client(&m_target);
-    EXPECT_FALSE(client.UploadTrack(File("a.mp3", 1024 * 1024), UString("T"), &m_target, &m_metadata, {}));
+    EXPECT_FALSE(client.UploadTrack(File("a.mp3", 4 * 1024 * 1024), UString("T"), &m_target, &m_metadata, {}));
     EXPECT_TRUE(client.GetErrorMessage().empty());
-    EXPECT_FALSE(progress.m_finished && progress.m_steps > 40);
-    const std::vector<std::string> requests = m_host->GetRequests();
+    EXPECT_EQ(progress.m_steps, 40);
+    const std::vector<std::string> requests = m_host->WaitForRequests(2);
     ASSERT_EQ(requests.size(), 2u);
     const Logged upload(requests[1]);
     EXPECT_EQ(upload.Get({ "closed" }), "false");
@@ -361,10 +362,10 @@ TEST_F(SpreakerNet, AHugeSparseFileAnnouncesItsWholeLength)
     const uint64_t size = 5ull << 30;
     ASSERT_EQ(ftruncate(fd, off_t(size)), 0);
     close(fd);
-    RecordingProgress progress(3);
+    RecordingProgress progress(20);
     Spreaker client(&m_target);
     EXPECT_FALSE(client.UploadTrack(path, UString("T"), &m_target, &m_metadata, {}));
-    const std::vector<std::string> heads = m_host->GetRequests("headers");
+    const std::vector<std::string> heads = m_host->WaitForRequests(2, "headers");
     ASSERT_EQ(heads.size(), 2u);
     const uint64_t announced = std::stoull(Logged(heads[1]).Header("Content-Length"));
     EXPECT_GT(announced, size);
