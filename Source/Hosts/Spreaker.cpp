@@ -36,12 +36,38 @@ UString Spreaker::GetAuthorizationAddress()
         + "&response_type=code&scope=basic&state=state";
 }
 
+void Spreaker::ReadGrant(const UString& reply, UString& accessToken, UString& refreshToken)
+{
+    N::Ref<N::Property> root(ParseReply(reply));
+    accessToken = GetMember(root.get(), { "access_token" });
+    refreshToken = GetMember(root.get(), { "refresh_token" });
+}
+
+UString Spreaker::ReadUserId(const UString& reply)
+{
+    N::Ref<N::Property> root(ParseReply(reply));
+    return GetMember(root.get(), { "response", "user", "user_id" });
+}
+
+N::Property* Spreaker::ReadShows(const UString& reply)
+{
+    N::Ref<N::Property> root(ParseReply(reply));
+    const N::Element* response
+        = dynamic_cast<const N::Element*>(N::Element::GetValue(dynamic_cast<const N::Element*>(root.get()), UString("response")));
+    N::Property* items = N::Element::GetValue(response, UString("items"));
+    if (!dynamic_cast<N::Collection*>(items))
+        return nullptr;
+    items->AddRef();
+    return items;
+}
+
 int Spreaker::FinishGrant(const UString& reply)
 {
     if (IsSuccess(m_lastStatus)) {
-        N::Ref<N::Property> root(ParseReply(reply));
-        WriteToken(AccessToken, GetMember(root.get(), { "access_token" }));
-        WriteToken(RefreshTokenKey, GetMember(root.get(), { "refresh_token" }));
+        UString accessToken, refreshToken;
+        ReadGrant(reply, accessToken, refreshToken);
+        WriteToken(AccessToken, accessToken);
+        WriteToken(RefreshTokenKey, refreshToken);
         CloseRequest();
         return GetMe();
     }
@@ -86,8 +112,7 @@ int Spreaker::GetMe()
     const bool sent = request->Send();
     m_lastStatus = request->GetStatus();
     if (IsSuccess(m_lastStatus)) {
-        N::Ref<N::Property> root(ParseReply(sent ? request->ReadAll() : UString()));
-        const UString id = GetMember(root.get(), { "response", "user", "user_id" });
+        const UString id = ReadUserId(sent ? request->ReadAll() : UString());
         if (!id.IsEmpty())
             WriteToken(UserId, id);
     } else {
@@ -125,12 +150,9 @@ N::Property* Spreaker::GetShows()
     request.reset();
     CloseRequest();
     if (m_lastStatus == 200) {
-        N::Ref<N::Property> root(ParseReply(reply));
-        const N::Element* response = dynamic_cast<const N::Element*>(
-            N::Element::GetValue(dynamic_cast<const N::Element*>(root.get()), UString("response")));
-        N::Property* items = N::Element::GetValue(response, UString("items"));
-        if (dynamic_cast<N::Collection*>(items))
-            SetResult(items);
+        N::Ref<N::Property> shows(ReadShows(reply));
+        if (shows)
+            SetResult(shows.get());
     }
     return m_result;
 }

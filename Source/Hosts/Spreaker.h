@@ -35,6 +35,12 @@ public:
     // The "chapters" value: a JSON array of {"starts_at", "title"} objects ("[]" for none).
     static UString MakeChapterText(const std::vector<HostChapter>& chapters);
 
+    // The readers of the host's replies, for any reply text: the grant's two tokens, the user id
+    // of "v2/me", and the shows list (a collection with one reference for the caller, or null).
+    static void ReadGrant(const UString& reply, UString& accessToken, UString& refreshToken);
+    static UString ReadUserId(const UString& reply);
+    static N::Property* ReadShows(const UString& reply);
+
 private:
     enum { AccessToken, RefreshTokenKey, UserId };
     // The two grants' common end: tokens taken from the reply, or all three cleared.
