@@ -14,7 +14,7 @@ class Element;
 
 namespace TargetSecrets {
 
-inline constexpr const char* kSecretMarker = "(saved in keyring)";
+inline constexpr const char* kSecretMarker = "(stored secret)";
 
 // The value of a secret key of the target; empty when it has none (or its stored item is gone).
 UString Read(const N::Element* target, const char* key);
