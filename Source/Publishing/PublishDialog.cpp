@@ -247,6 +247,9 @@ bool PublishDialog::UploadTrack(N::Element* target, const wxString& path, const 
 
 void PublishDialog::ReleaseClients()
 {
+    // A client whose operation still runs stays until its thread is done with it.
     std::lock_guard<std::mutex> lock(g_slotLock);
-    Slots().clear();
+    for (ClientSlot& slot : Slots())
+        if (!slot.busy)
+            slot.client.reset();
 }

@@ -53,6 +53,6 @@ public:
     // client's result link in link, false with its error message in error.
     static bool UploadTrack(N::Element* target, const wxString& path, const UString& runName, const N::Element* metadata,
         const std::vector<HostChapter>& chapters, wxString& link, wxString& error);
-    // Deletes every kept client (the dialog closes).
+    // Deletes every kept client that runs no operation (the dialog closes).
     static void ReleaseClients();
 };
