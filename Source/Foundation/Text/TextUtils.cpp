@@ -1,5 +1,6 @@
 #include "TextUtils.h"
 
+#include "Foundation/Network/CurlExchange.h"
 #include "Foundation/Text/TimeText.h"
 
 #include <wx/intl.h>
@@ -496,10 +497,18 @@ wxString GetHttpErrorText(int code)
         text = _("Insufficient Storage");
         break;
     case 10061:
+    case CurlExchange::ErrorCannotConnect:
         text = _("Connection Refused");
         break;
     case 12008:
     case 12029:
+    // The HTTP layer's own codes for a request that got no answer.
+    case CurlExchange::ErrorTimedOut:
+    case CurlExchange::ErrorCannotFindHost:
+    case CurlExchange::ErrorConnectionLost:
+    case CurlExchange::ErrorSecureConnectionFailed:
+    case CurlExchange::ErrorServerCertificateUntrusted:
+    case 2007: // HttpRequest::StatusNoAnswer
         text = _("Could not connect to server");
         break;
     default:

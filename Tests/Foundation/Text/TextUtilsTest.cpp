@@ -161,6 +161,10 @@ TEST(TextUtils, StatusPhrasesAndMessages)
         { 12029, "Could not connect to server (Code: 12029)" },
         { 12008, "Could not connect to server (Code: 12008)" },
         { 10061, "Connection Refused (Code: 10061)" },
+        { -1004, "Connection Refused (Code: -1004)" },
+        { -1003, "Could not connect to server (Code: -1003)" },
+        { -1202, "Could not connect to server (Code: -1202)" },
+        { 2007, "Could not connect to server (Code: 2007)" },
         { 999, "(Code: 999)" },
         { -1012, "(Code: -1012)" },
     };
