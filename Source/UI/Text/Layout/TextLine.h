@@ -53,11 +53,26 @@ public:
     // The line's width and its height after the line-height rule, also as "Width" and "Height".
     void SetExtent(double width, double height);
 
+    // Shifts the segments inside width: Right (and Justify, should it come) by the whole free
+    // space, Center by half. Once only: a line whose first segment is not at 0 stays.
+    void ApplyAlignment(int alignment, double width);
+    // The position under the point's x (block coordinates): a character's middle counts as after
+    // it; left of the line its first position, right of it the end. Backward; for a line of
+    // plain text a pointer without element whose offset is the character position.
+    N::Ref<TextPointer> GetPositionFromPoint(const Point& point) const;
+    // The caret rectangle of the position: from 2.0 below its segment's top to 2.0 below the
+    // baseline, as wide as the character after it (0 at the end). False without a segment.
+    bool GetRectFromPosition(const TextPointer* pointer, HRect& out) const;
+
     // Draws each segment's text in its font (the font before it when it has none), over its
     // background and border.
     void OnRender(wxGraphicsContext* gc, const HRect& clip) override;
 
 private:
+    // The segment's font, else that of the nearest segment before it in the chain.
+    static wxGraphicsFont* FontOf(const Segment* segment);
+    double RightEdgeOf(size_t index) const;
+
     N::Ref<TextPointer> m_start;
     double m_ascent = 0;
     double m_width = 0;
