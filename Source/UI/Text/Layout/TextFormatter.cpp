@@ -259,8 +259,11 @@ N::Ref<TextLine> TextFormatter::FormatLine(wxGraphicsContext* gc, TextSource* so
             verticalPart = 0;
             shift = 0;
             hasBaselineShift = false;
-            auto* element = dynamic_cast<const FrameworkContentElement*>(run->GetElement());
-            const N::Element* parent = element ? element->GetParent() : nullptr;
+            const N::Element* element = run->GetElement();
+            const N::Element* parent
+                = element && N::PropertyType::IsKindOf(element->GetType(), GetFrameworkContentElementType())
+                ? static_cast<const FrameworkContentElement*>(element)->GetParent()
+                : nullptr;
             const auto* vertical = parent ? dynamic_cast<const QualifiedDouble*>(parent->GetValue(VerticalAlignmentName())) : nullptr;
             if (vertical && vertical->GetUnit() == QualifiedDouble::kPercent) {
                 const double t = vertical->GetNumber() / 100.0 * A;

@@ -42,10 +42,18 @@ bool IsKind(const Property* value, const PropertyType* type)
     return value && PropertyType::IsKindOf(value->GetType(), type);
 }
 
+// Type checks by the registered types: a dynamic_cast across the libraries compares type names,
+// which the formatter would pay for at every run.
 Element* ParentOf(const Element* element)
 {
-    auto* content = dynamic_cast<const FrameworkContentElement*>(element);
-    return content ? content->GetParent() : nullptr;
+    if (!element || !PropertyType::IsKindOf(element->GetType(), GetFrameworkContentElementType()))
+        return nullptr;
+    return static_cast<const FrameworkContentElement*>(element)->GetParent();
+}
+
+Element* AsElement(Property* value)
+{
+    return value && PropertyType::IsKindOf(value->GetType(), N::GetElementType()) ? static_cast<Element*>(value) : nullptr;
 }
 
 // The colour of a brush that gives one: a solid brush, not the shared transparent one.
@@ -53,8 +61,9 @@ const Color* ColourOf(const Property* value)
 {
     if (!value || SolidColorBrush::IsSharedTransparent(value))
         return nullptr;
-    auto* brush = dynamic_cast<const SolidColorBrush*>(value);
-    return brush ? brush->GetColor() : nullptr;
+    if (!PropertyType::IsKindOf(value->GetType(), GetSolidColorBrushType()))
+        return nullptr;
+    return static_cast<const SolidColorBrush*>(value)->GetColor();
 }
 
 // A size value read as pixels: a number with a unit gives its converted value.
@@ -116,7 +125,7 @@ void GenericTextSource::NextRun()
             m_current = lastEmptyRun;
             return;
         }
-        auto* element = dynamic_cast<Element*>(leaf);
+        Element* element = AsElement(leaf);
         if (element && Property::ToString(element->GetValue(N::Names::Tag())) == CommentText())
             continue;
         if (element && element->GetType() == GetRunType()) {
