@@ -5,7 +5,10 @@
 #include "ObjectModel/Values/InterfaceEnums.h"
 #include "UI/Text/Controls/TextBlock.h"
 #include "UI/Text/Document/TextPointer.h"
+#include "ObjectModel/Threads/Dispatcher.h"
 #include "UI/Text/Layout/TextLine.h"
+#include "UI/Text/Selection/CaretElement.h"
+#include "UI/Text/Selection/TextSelection.h"
 #include "UI/Text/Layout/TextMetrics.h"
 #include "UI/Text/Layout/WideText.h"
 #include "UI/Visuals/Graphics/Brush.h"
@@ -209,4 +212,32 @@ TEST(TextBlockHitTests, AlignmentPositionsAndCaret)
     ASSERT_TRUE(block->GetRectFromPosition(end.get(), rect, false));
     EXPECT_EQ(rect.width, 0);
     EXPECT_NEAR(rect.x, x0 + line->GetWidth(), 1.0);
+}
+
+TEST(TextBlockCaret, ASelectionOwnedByABlockPlacesItsCaretThere)
+{
+    Ref<Paragraph> paragraph(new Paragraph);
+    paragraph->AddChild(new ::Run(UString("hello world")));
+    Ref<TextPointer> start(new TextPointer(nullptr, paragraph.get(), 0, LogicalDirection::Forward));
+    Ref<TextBlock> block(new TextBlock(start.get(), nullptr));
+    block->SetValue(UString("FontFamily"), Ref<Property>(new Property("DejaVu Sans")).get());
+    Layout(block.get(), 300);
+    ASSERT_EQ(block->GetLineCount(), 1u);
+
+    Ref<TextSelection> selection(new TextSelection(block.get()));
+    Ref<TextPointer> at = start->GetPositionAtOffset(3, LogicalDirection::Forward);
+    ASSERT_TRUE(at);
+    selection->Select(at.get());
+    selection->ScheduleCaretUpdate();
+    Dispatcher::Get()->ProcessHighPriority();
+    CaretElement* caret = selection->GetCaret();
+    ASSERT_TRUE(caret);
+    HRect expected;
+    ASSERT_TRUE(block->GetRectFromPosition(at.get(), expected, false));
+    EXPECT_TRUE(caret->IsShown());
+    EXPECT_EQ(caret->GetOffsetX(), expected.x);
+    EXPECT_EQ(caret->GetOffsetY(), expected.y);
+    EXPECT_EQ(caret->GetCaretHeight(), expected.height);
+    EXPECT_GT(expected.x, 0);
+    caret->Detach();
 }
