@@ -68,14 +68,18 @@ int WeightOf(uint32_t flags)
     return 0;
 }
 
-wxGraphicsFont Make(wxGraphicsContext* gc, const wxString& family, double pixels, int weight, bool italic,
-    const wxColour& colour)
+wxGraphicsFont Make(wxGraphicsContext* gc, const wxString& family, double pixels, int weight, uint32_t flags,
+    const wxColour& colour, wxFont* native)
 {
     const int size = pixels >= 1 && pixels < 10000 ? int(pixels + 0.5) : 12;
-    wxFont font(wxFontInfo(wxSize(0, size)).FaceName(family).Italic(italic));
+    wxFont font(wxFontInfo(wxSize(0, size)).FaceName(family).Italic((flags & kItalic) != 0));
     if (!font.IsOk())
         return wxGraphicsFont();
     font.SetNumericWeight(weight > 0 ? weight : 400);
+    if (flags & kUnderline)
+        font.SetUnderlined(true);
+    if (native)
+        *native = font;
     return gc->CreateFont(font, colour);
 }
 
@@ -133,11 +137,11 @@ bool HasFace(const wxString& face)
 }
 
 wxGraphicsFont CreateFont(wxGraphicsContext* gc, const wxString& face, double pixels, uint32_t flags,
-    const wxColour& colour)
+    const wxColour& colour, wxFont* native)
 {
     if (!gc || !HasFace(face))
         return wxGraphicsFont();
-    return Make(gc, face, pixels, WeightOf(flags), flags & kItalic, colour);
+    return Make(gc, face, pixels, WeightOf(flags), flags, colour, native);
 }
 
 bool RegisterFont(wxString& face, wxInputStream* stream, uint32_t& weight, uint32_t& style)
@@ -197,7 +201,7 @@ bool RegisterFont(wxString& face, wxInputStream* stream, uint32_t& weight, uint3
 }
 
 wxGraphicsFont CreateRegisteredFont(wxGraphicsContext* gc, const wxString& fullName, double pixels, uint32_t flags,
-    const wxColour& colour)
+    const wxColour& colour, wxFont* native)
 {
     const auto found = GetRegistry().faces.find(fullName);
     if (!gc || found == GetRegistry().faces.end())
@@ -206,7 +210,7 @@ wxGraphicsFont CreateRegisteredFont(wxGraphicsContext* gc, const wxString& fullN
     int weight = WeightOf(flags);
     if (weight == 0)
         weight = face.weight >= 100 && face.weight <= 900 ? face.weight : 400;
-    return Make(gc, face.family, pixels, weight, face.italic || (flags & kItalic), colour);
+    return Make(gc, face.family, pixels, weight, face.italic ? (flags | kItalic) : flags, colour, native);
 }
 
 void ReleaseFonts() { GetRegistry().faces.clear(); }

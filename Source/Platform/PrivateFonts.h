@@ -15,8 +15,9 @@ class wxInputStream;
 
 namespace PrivateFonts {
 
-// The font flags of the font cache: 1 italic, 4 light, 8 bold, 256 medium, 512 semi-bold.
-enum : uint32_t { kItalic = 1, kLight = 4, kBold = 8, kMedium = 256, kSemiBold = 512 };
+// The font flags of the font cache: 1 italic, 4 light, 8 bold, 0x40 underlined, 256 medium,
+// 512 semi-bold.
+enum : uint32_t { kItalic = 1, kLight = 4, kBold = 8, kUnderline = 0x40, kMedium = 256, kSemiBold = 512 };
 // The style value that reports an italic face (wxFONTSTYLE_ITALIC).
 constexpr uint32_t kItalicStyle = 93;
 
@@ -25,8 +26,9 @@ constexpr uint32_t kItalicStyle = 93;
 bool HasFace(const wxString& face);
 
 // A font of an installed face; the null font when fontconfig has neither it nor an alias.
+// `native`, when given, receives the toolkit font the graphics font was made from.
 wxGraphicsFont CreateFont(wxGraphicsContext* gc, const wxString& face, double pixels, uint32_t flags,
-    const wxColour& colour);
+    const wxColour& colour, wxFont* native = nullptr);
 
 // Registers font-file data. On success the stream has been read and deleted, the face becomes
 // the font's full name, the weight its OpenType weight (100-900) and the style 93 for an italic
@@ -35,7 +37,7 @@ bool RegisterFont(wxString& face, wxInputStream* stream, uint32_t& weight, uint3
 
 // A font of a registered face by its full name; the null font when none was registered.
 wxGraphicsFont CreateRegisteredFont(wxGraphicsContext* gc, const wxString& fullName, double pixels, uint32_t flags,
-    const wxColour& colour);
+    const wxColour& colour, wxFont* native = nullptr);
 
 // Forgets every registered face.
 void ReleaseFonts();

@@ -33,7 +33,7 @@ void PrintElement(Probe& probe, N::Element* element, int level)
         if (N::Element* parent = framework->GetTemplatedParent())
             out << " tp=#" << probe.NumberOf(parent);
     if (auto* text = dynamic_cast<TextBlock*>(element))
-        out << " text=\"" << text->GetShownText().c_str() << '"';
+        out << " text=\"" << text->GetText().c_str() << '"';
     for (const std::string& shown : probe.GetShownProperties())
         out << ' ' << shown << '=' << probe.FormatValue(element->GetValue(UString(shown.c_str())));
     out << '\n';

@@ -203,8 +203,12 @@ Property* FrameworkContentElement::GetStyleValue(const UString& name) const
 
 Property* FrameworkContentElement::GetStyleValue(const Element* element, const UString& name)
 {
-    auto* content = dynamic_cast<const FrameworkContentElement*>(element);
-    return content ? content->GetStyleValue(name) : nullptr;
+    // Every value read from a text element without a local value comes here: the type check
+    // stands in for a dynamic_cast, which compares type names across the libraries. Only these
+    // classes' constructors give an element a framework content type.
+    if (!element || !PropertyType::IsKindOf(element->GetType(), GetFrameworkContentElementType()))
+        return nullptr;
+    return static_cast<const FrameworkContentElement*>(element)->GetStyleValue(name);
 }
 
 bool FrameworkContentElement::RaiseEvent(RoutedEventArgs* args)

@@ -144,6 +144,9 @@ void TextBox::OnApplyTemplate()
         if (!m_line) {
             m_line = new TextBlock;
             m_line->SetValue(VerticalAlignmentName(), GetVerticalAlignmentType()->Find("Center"));
+            // One line, cut by the box rather than wrapped or trimmed.
+            m_line->SetValue(UString("TextWrapping"), GetTextWrappingType()->Find("NoWrap"));
+            m_line->SetValue(UString("TextTrimming"), GetTextTrimmingType()->Find("None"));
         }
         for (const UString* name : { &FontFamilyName(), &FontSizeName() })
             if (Property* value = GetValue(*name))

@@ -1,5 +1,7 @@
 #include "UI/Text/Selection/TextSelection.h"
 
+#include "UI/Text/Controls/TextBlock.h"
+
 #include "ObjectModel/Threads/Dispatcher.h"
 #include "UI/Text/Document/TextPointer.h"
 #include "UI/Text/Selection/CaretElement.h"
@@ -30,9 +32,13 @@ void Hold(TextPointer*& slot, TextPointer* value)
     slot = value;
 }
 
-// The rectangle of a position in the owner's coordinates, when the owner can tell it. Only a
-// text block that lays out its lines places positions; until text blocks do, no owner can.
-bool GetCaretRect(FrameworkElement*, TextPointer*, HRect&) { return false; }
+// The rectangle of a position in the owner's coordinates, when the owner can tell it: a text
+// block places positions on its lines.
+bool GetCaretRect(FrameworkElement* owner, TextPointer* position, HRect& rect)
+{
+    auto* block = dynamic_cast<TextBlock*>(owner);
+    return block && block->GetRectFromPosition(position, rect, false);
+}
 
 } // namespace
 

@@ -22,6 +22,7 @@ struct Item {
     wxColour colour;
     UString family;
     std::unique_ptr<wxGraphicsFont> font;
+    wxFont native;
 };
 
 struct Registered {
@@ -44,6 +45,8 @@ struct State {
     std::map<std::string, Registered> registered;
     Memo memo;
     UString lastFace;
+    const Item* lastNative = nullptr;
+    uint64_t generation = 0;
 };
 
 State& GetState()
@@ -122,21 +125,25 @@ wxGraphicsFont* FontCache::GetFont(
             }
             break;
         }
+        // The registered face's own weight and style, with the underline asked for.
+        wxFont native;
         wxGraphicsFont made = registered
-            ? PrivateFonts::CreateRegisteredFont(gc, face.ToWxString(), pixels, registered->flags, colour)
-            : PrivateFonts::CreateFont(gc, face.ToWxString(), pixels, flags, colour);
+            ? PrivateFonts::CreateRegisteredFont(
+                gc, face.ToWxString(), pixels, registered->flags | (flags & kUnderline), colour, &native)
+            : PrivateFonts::CreateFont(gc, face.ToWxString(), pixels, flags, colour, &native);
         if (made.IsNull()) {
             face = face.Lower().Contains("times") ? UString("Times New Roman") : UString("Arial");
-            made = PrivateFonts::CreateFont(gc, face.ToWxString(), pixels, flags, colour);
+            made = PrivateFonts::CreateFont(gc, face.ToWxString(), pixels, flags, colour, &native);
         }
         // Without even the fallback face (no metric-compatible fonts installed), the toolkit's
         // own sans-serif face: text is never drawn with a null font.
         if (made.IsNull() && gc) {
             const int size = pixels >= 1 && pixels < 10000 ? int(pixels + 0.5) : 12;
-            made = gc->CreateFont(wxFont(wxFontInfo(wxSize(0, size)).Family(wxFONTFAMILY_SWISS)), colour);
+            native = wxFont(wxFontInfo(wxSize(0, size)).Family(wxFONTFAMILY_SWISS).Underlined((flags & kUnderline) != 0));
+            made = gc->CreateFont(native, colour);
         }
         state.lastFace = face;
-        auto item = std::make_unique<Item>(Item { pixels, flags, colour, family, std::make_unique<wxGraphicsFont>(made) });
+        auto item = std::make_unique<Item>(Item { pixels, flags, colour, family, std::make_unique<wxGraphicsFont>(made), native });
         font = item->font.get();
         state.items.push_back(std::move(item));
     }
@@ -196,10 +203,31 @@ void FontCache::Clear()
 {
     State& state = GetState();
     state.memo.font = nullptr;
+    state.lastNative = nullptr;
+    ++state.generation;
     state.items.clear();
     state.registered.clear();
     PrivateFonts::ReleaseFonts();
 }
+
+const wxFont* FontCache::GetNativeFont(const wxGraphicsFont* font)
+{
+    State& state = GetState();
+    // A copy of a cached font (as a context holds the font set into it) shares its data.
+    const wxObjectRefData* data = font ? font->GetRefData() : nullptr;
+    if (!data)
+        return nullptr;
+    if (state.lastNative && state.lastNative->font->GetRefData() == data)
+        return state.lastNative->native.IsOk() ? &state.lastNative->native : nullptr;
+    for (const auto& item : state.items)
+        if (item->font->GetRefData() == data) {
+            state.lastNative = item.get();
+            return item->native.IsOk() ? &item->native : nullptr;
+        }
+    return nullptr;
+}
+
+uint64_t FontCache::GetGeneration() { return GetState().generation; }
 
 UString FontCache::GetLastFaceName() { return GetState().lastFace; }
 

@@ -15,12 +15,14 @@
 
 class wxGraphicsContext;
 class wxGraphicsFont;
+class wxFont;
 class wxInputStream;
 
 class FontCache {
 public:
-    // Flags: 1 italic, 4 light, 8 bold, 256 medium, 512 semi-bold (one weight at most).
-    enum : uint32_t { kItalic = 1, kLight = 4, kBold = 8, kMedium = 256, kSemiBold = 512 };
+    // Flags: 1 italic, 4 light, 8 bold, 0x40 underlined, 256 medium, 512 semi-bold (one weight
+    // at most).
+    enum : uint32_t { kItalic = 1, kLight = 4, kBold = 8, kUnderline = 0x40, kMedium = 256, kSemiBold = 512 };
 
     // The font, owned by the cache and valid until Clear; callers never delete it.
     static wxGraphicsFont* GetFont(wxGraphicsContext* gc, const UString& family, uint32_t flags,
@@ -35,6 +37,12 @@ public:
     static bool RegisterFont(const UString& family, uint32_t flags, wxInputStream* stream);
     // Empties the cache and the registrations and releases every registered face.
     static void Clear();
+
+    // The toolkit font a cached graphics font (or a copy of one) was made from, or null for a
+    // font the cache did not make (valid until Clear).
+    static const wxFont* GetNativeFont(const wxGraphicsFont* font);
+    // Grows at every Clear: fonts handed out before are gone.
+    static uint64_t GetGeneration();
 
     // The face name the last GetFont that went past the memo and the cache resolved (tests).
     static UString GetLastFaceName();

@@ -2,6 +2,7 @@
 // of the icon font.
 #include "UI/Controls/Buttons/CheckBox.h"
 #include "UI/Controls/Icons/FontIcon.h"
+#include "UI/Controls/Resources/SystemColors.h"
 #include "UI/Controls/Styles/Style.h"
 #include "UI/Visuals/Graphics/Brush.h"
 #include "UI/Visuals/Graphics/Color.h"
@@ -50,7 +51,7 @@ std::string Difference(const wxImage& a, const wxImage& b)
 wxColour ColourOf(const N::Element* element, const char* name)
 {
     auto* brush = dynamic_cast<SolidColorBrush*>(element->GetValue(UString(name)));
-    return brush && brush->GetColor() ? brush->GetColor()->ToWxColour() : *wxBLACK;
+    return brush && brush->GetColor() ? brush->GetColor()->ToWxColour() : SystemColors::GetTextColor()->ToWxColour();
 }
 
 using CheckBoxPixels = TextPixels::WithIconFont;

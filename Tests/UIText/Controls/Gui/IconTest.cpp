@@ -1,6 +1,8 @@
 // Icons with the real text block and the program's icon font: what their child shows, and the
 // pixels they draw.
 #include "UI/Controls/Icons/FontIcon.h"
+#include "UI/Controls/Resources/SystemColors.h"
+#include "UI/Visuals/Graphics/Color.h"
 #include "UI/Controls/Icons/SymbolIcon.h"
 #include "UI/Text/Controls/TextBlock.h"
 
@@ -35,11 +37,12 @@ UString Character(uint32_t code) { return UString(static_cast<wchar_t>(code)); }
 
 wxImage Draw(FrameworkElement* icon) { return TextPixels::Draw(icon, kSide, kSide); }
 
-// The text drawn straight through the font cache.
+// The text drawn straight through the font cache, in the system text colour a text block without
+// a colour of its own or from its parents takes.
 wxImage DrawDirectly(const UString& text, const char* family, double size)
 {
     return TextPixels::PaintImage(kSide, kSide, *wxWHITE, [&](wxGraphicsContext* gc) {
-        gc->SetFont(*FontCache::GetFont(gc, UString(family), 0, *wxBLACK, size));
+        gc->SetFont(*FontCache::GetFont(gc, UString(family), 0, SystemColors::GetTextColor()->ToWxColour(), size));
         gc->DrawText(text.ToWxString(), 4, 4);
     });
 }
