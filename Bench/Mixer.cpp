@@ -3,9 +3,12 @@
 // 1024-frame blocks and written to a WAV file, against sox mixing the same files with the same
 // gains and pans (`sox -M` and `remix`, undithered) into a 16-bit WAV on the same file system.
 // The two files must agree sample by sample within the dither's step and the rounding (the
-// fades at both ends and clipped samples left out). Then one minute of a single track: a playing region against a
+// fades at both ends and clipped samples left out). Beside that pair, not a pair: the floor, the same
+// files mixed into the same kind of file by a plain loop (MixFloor.h), also checked against sox.
+// Then one minute of a single track: a playing region against a
 // region of digital silence and a track without regions, read as doubles. After the timings it
 // prints the ratios.
+#include "MixFloor.h"
 #include "WavCompare.h"
 
 #include "AudioFiles/Wave/AudioFile.h"
@@ -166,6 +169,30 @@ void BM_Mix8_sox(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kFrames));
 }
 
+void BM_Mix8_floor(benchmark::State& state)
+{
+    MakeInputs();
+    std::vector<std::string> paths;
+    std::vector<double> gains, pans;
+    for (int i = 0; i < kTracks; ++i) {
+        paths.push_back(Input(i));
+        gains.push_back(GainDb(size_t(i)));
+        pans.push_back(Pan(size_t(i)));
+    }
+    const std::string out = Folder() + "/floor.wav";
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!MixFloor::Mix(paths, gains, pans, out))
+            state.SkipWithError("the plain loop failed");
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    Times()["floor"] = total / double(state.iterations());
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kFrames));
+}
+
 // One minute of one track read as doubles: kind 0 plays a file, 1 a file of digital silence,
 // 2 is a track without regions.
 void BM_OneTrack(benchmark::State& state)
@@ -201,6 +228,7 @@ void BM_OneTrack(benchmark::State& state)
 
 BENCHMARK(BM_Mix8_AudioMixer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Mix8_sox)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Mix8_floor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_OneTrack)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char** argv)
@@ -212,6 +240,8 @@ int main(int argc, char** argv)
     auto& t = Times();
     if (t.count("mixer") && t.count("sox"))
         printf("eight tracks: reference time / our time = %.2f\n", t["sox"] / t["mixer"]);
+    if (t.count("mixer") && t.count("floor"))
+        printf("not a pair: eight tracks, our time / the plain loop's time = %.2f\n", t["mixer"] / t["floor"]);
     if (t.count("playing") && t.count("silent"))
         printf("not a pair: one track, silent / playing time = %.2f\n", t["silent"] / t["playing"]);
     if (t.count("playing") && t.count("empty"))
@@ -220,6 +250,10 @@ int main(int argc, char** argv)
     if (t.count("mixer") && t.count("sox"))
         ok = WavCompare::Agree("eight tracks, mixer against sox",
             WavCompare::Compare(Folder() + "/mixer.wav", Folder() + "/sox.wav", kRate), kFrames, WavCompare::DitherTolerance());
+    if (t.count("floor") && t.count("sox"))
+        ok = WavCompare::Agree("eight tracks, plain loop against sox",
+                 WavCompare::Compare(Folder() + "/floor.wav", Folder() + "/sox.wav", kRate), kFrames, 1)
+            && ok;
     std::filesystem::remove_all(Folder());
     return ok ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <immintrin.h>
 
 namespace {
 
@@ -404,6 +405,79 @@ int64_t AudioMixer::NoiseIndex(int64_t position) const
     return frame * GetChannels();
 }
 
+namespace {
+
+const bool g_haveAvx2 = __builtin_cpu_supports("avx2");
+
+// One dithered 16-bit sample: 0 stays 0, others are rounded half away from zero by the sign of
+// the undithered sample, after the noise is added.
+inline int16_t Dither16(double s, double n)
+{
+    if (s == 0.0)
+        return 0;
+    double v = (s + n) * 32767.0;
+    if (s > 0) {
+        v = std::trunc(v + 0.5);
+        return int16_t(std::min(v, 32767.0));
+    }
+    v = std::trunc(v - 0.5);
+    return int16_t(std::max(v, -32768.0));
+}
+
+inline int32_t Dither24(double s, double n)
+{
+    if (s == 0.0)
+        return 0;
+    const double v = (s + n) * 8388607.0;
+    if (s > 0)
+        return int32_t(std::min(std::trunc(v + 0.5), 8388607.0));
+    return int32_t(std::max(std::trunc(v - 0.5), -8388608.0));
+}
+
+// The same roundings four samples at a time: both directions computed and the right one taken.
+// A NaN sample takes the negative side and becomes what the conversion makes of it, as above.
+__attribute__((target("avx2"))) inline __m128i DitherValues(__m256d s, __m256d n, __m256d scale, __m256d high, __m256d low)
+{
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d v = _mm256_mul_pd(_mm256_add_pd(s, n), scale);
+    const __m256d up = _mm256_min_pd(high, _mm256_round_pd(_mm256_add_pd(v, half), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+    const __m256d down = _mm256_max_pd(low, _mm256_round_pd(_mm256_sub_pd(v, half), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d rounded = _mm256_blendv_pd(down, up, _mm256_cmp_pd(s, zero, _CMP_GT_OQ));
+    const __m128i values = _mm256_cvttpd_epi32(rounded);
+    // Exactly zero stays zero: the low halves of the 64-bit comparison masks clear those values.
+    const __m256i isZero = _mm256_castpd_si256(_mm256_cmp_pd(s, zero, _CMP_EQ_OQ));
+    const __m128i zeroMask
+        = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(isZero, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    return _mm_andnot_si128(zeroMask, values);
+}
+
+__attribute__((target("avx2"))) size_t Dither16Avx2(const double* mix, const double* noise, int16_t* out, size_t count)
+{
+    const __m256d scale = _mm256_set1_pd(32767.0), high = _mm256_set1_pd(32767.0), low = _mm256_set1_pd(-32768.0);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i a = DitherValues(_mm256_loadu_pd(mix + i), _mm256_loadu_pd(noise + i), scale, high, low);
+        const __m128i b = DitherValues(_mm256_loadu_pd(mix + i + 4), _mm256_loadu_pd(noise + i + 4), scale, high, low);
+        // The low 16 bits of each value, as the scalar conversion keeps them.
+        const __m128i packed = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) size_t Dither24Avx2(const double* mix, const double* noise, int32_t* out, size_t count)
+{
+    const __m256d scale = _mm256_set1_pd(8388607.0), high = _mm256_set1_pd(8388607.0), low = _mm256_set1_pd(-8388608.0);
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+            DitherValues(_mm256_loadu_pd(mix + i), _mm256_loadu_pd(noise + i), scale, high, low));
+    return i;
+}
+
+} // namespace
+
 uint64_t AudioMixer::Read(int16_t* buffer, uint64_t frames, int64_t position)
 {
     double* mix = TakeMixBuffer(frames);
@@ -412,23 +486,16 @@ uint64_t AudioMixer::Read(int16_t* buffer, uint64_t frames, int64_t position)
     const int64_t wrap = int64_t(GetChannels()) * kNoiseTotalFrames;
     int64_t k = NoiseIndex(position);
     const size_t samples = size_t(frames) * size_t(GetChannels());
-    for (size_t i = 0; i < samples; ++i, ++k) {
+    // Runs that end where the noise table wraps.
+    for (size_t i = 0; i < samples;) {
+        const size_t run = noise ? std::min<size_t>(samples - i, size_t(wrap - k)) : samples - i;
+        size_t j = noise && g_haveAvx2 ? Dither16Avx2(mix + i, noise + k, buffer + i, run) : 0;
+        for (; j < run; ++j)
+            buffer[i + j] = Dither16(mix[i + j], noise ? noise[k + int64_t(j)] : 0.0);
+        i += run;
+        k += int64_t(run);
         if (k >= wrap)
             k = 0;
-        const double s = mix[i];
-        if (s == 0.0) {
-            buffer[i] = 0;
-            continue;
-        }
-        const double n = noise ? noise[k] : 0.0;
-        double v = (s + n) * 32767.0;
-        if (s > 0) {
-            v = std::trunc(v + 0.5);
-            buffer[i] = int16_t(std::min(v, 32767.0));
-        } else {
-            v = std::trunc(v - 0.5);
-            buffer[i] = int16_t(std::max(v, -32768.0));
-        }
     }
     return got;
 }
@@ -441,23 +508,25 @@ uint64_t AudioMixer::Read24(uint8_t* buffer, uint64_t frames, int64_t position)
     const int64_t wrap = int64_t(GetChannels()) * kNoiseTotalFrames;
     int64_t k = NoiseIndex(position);
     const size_t samples = size_t(frames) * size_t(GetChannels());
-    for (size_t i = 0; i < samples; ++i, ++k) {
+    constexpr size_t kPiece = 256;
+    int32_t values[kPiece];
+    for (size_t i = 0; i < samples;) {
+        size_t run = noise ? std::min<size_t>(samples - i, size_t(wrap - k)) : samples - i;
+        run = std::min(run, kPiece);
+        size_t j = noise && g_haveAvx2 ? Dither24Avx2(mix + i, noise + k, values, run) : 0;
+        for (; j < run; ++j)
+            values[j] = Dither24(mix[i + j], noise ? noise[k + int64_t(j)] : 0.0);
+        uint8_t* out = buffer + 3 * i;
+        for (j = 0; j < run; ++j) {
+            const uint32_t bits = uint32_t(values[j]);
+            out[3 * j] = uint8_t(bits);
+            out[3 * j + 1] = uint8_t(bits >> 8);
+            out[3 * j + 2] = uint8_t(bits >> 16);
+        }
+        i += run;
+        k += int64_t(run);
         if (k >= wrap)
             k = 0;
-        const double s = mix[i];
-        int32_t value = 0;
-        if (s != 0.0) {
-            const double n = noise ? noise[k] : 0.0;
-            double v = (s + n) * 8388607.0;
-            if (s > 0)
-                value = int32_t(std::min(std::trunc(v + 0.5), 8388607.0));
-            else
-                value = int32_t(std::max(std::trunc(v - 0.5), -8388608.0));
-        }
-        const uint32_t bits = uint32_t(value);
-        buffer[3 * i] = uint8_t(bits);
-        buffer[3 * i + 1] = uint8_t(bits >> 8);
-        buffer[3 * i + 2] = uint8_t(bits >> 16);
     }
     return got;
 }
