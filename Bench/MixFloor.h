@@ -141,8 +141,10 @@ inline bool Mix(const std::vector<std::string>& paths, const std::vector<double>
                 }
             }
             int16_t* o = piece.data() + 2 * run;
-            for (uint64_t i = 0; i < 2 * m; ++i)
-                o[i] = int16_t(std::clamp(std::nearbyint(sum[i]), -32768.0f, 32767.0f));
+            for (uint64_t i = 0; i < 2 * m; ++i) {
+                const float v = std::clamp(sum[i], -32768.0f, 32767.0f);
+                o[i] = int16_t(v + (v >= 0 ? 0.5f : -0.5f));
+            }
         }
         const size_t bytes = size_t(n) * 4;
         ok = ::write(fd, piece.data(), bytes) == ssize_t(bytes);

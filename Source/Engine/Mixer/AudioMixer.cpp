@@ -14,10 +14,13 @@
 #include "Session/Tracks/VRegion.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <immintrin.h>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -45,6 +48,124 @@ int RegionFileRate(Region* region)
 }
 
 } // namespace
+
+// Blocks rendered ahead: two runs of blocks, one being read while the workers render the next.
+struct AudioMixer::Ahead {
+    static constexpr int64_t kBlocks = 16;
+
+    struct Run {
+        int64_t start = -1; // position of the first block; -1: nothing
+        size_t voices = 0;
+        size_t samples = 0; // per block
+        // Voice-major: entry v * kBlocks + b is voice v's block b.
+        std::vector<double> first, second;
+        std::vector<int64_t> produced;
+        std::vector<uint8_t> usedSecond;
+        std::vector<double> peaks; // two per entry
+
+        bool Holds(int64_t position) const
+        {
+            return start >= 0 && position >= start && position < start + kBlocks * int64_t(kBlockFrames)
+                && (position - start) % int64_t(kBlockFrames) == 0;
+        }
+    };
+
+    explicit Ahead(size_t threads)
+    {
+        for (size_t i = 0; i < threads; ++i)
+            workers.emplace_back([this] { Work(); });
+    }
+    ~Ahead()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        wake.notify_all();
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+
+    // Starts rendering the run at start on the workers.
+    void Submit(Run& run, int64_t start, const std::vector<Voice*>& voices, int channels)
+    {
+        run.start = start;
+        run.voices = voices.size();
+        run.samples = size_t(kBlockFrames) * size_t(channels);
+        const size_t entries = run.voices * size_t(kBlocks);
+        run.first.resize(entries * run.samples);
+        run.second.resize(entries * run.samples);
+        run.produced.assign(entries, 0);
+        run.usedSecond.assign(entries, 0);
+        run.peaks.assign(2 * entries, 0.0);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            job = &run;
+            jobVoices = voices;
+            next = 0;
+            finished = 0;
+            // The workers compute as this thread does (denormals flushed or not).
+            csr = _mm_getcsr();
+        }
+        pending = true;
+        wake.notify_all();
+    }
+
+    // Waits until the workers have rendered the run last submitted.
+    void Wait()
+    {
+        if (!pending)
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait(lock, [this] { return finished == jobVoices.size(); });
+        jobVoices.clear();
+        job = nullptr;
+        pending = false;
+    }
+
+    void Work()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return stop || next < jobVoices.size(); });
+            if (stop)
+                return;
+            const size_t v = next++;
+            Run& run = *job;
+            Voice* voice = jobVoices[v];
+            const unsigned mode = csr;
+            lock.unlock();
+            const unsigned saved = _mm_getcsr();
+            _mm_setcsr(mode);
+            for (int64_t b = 0; b < kBlocks; ++b) {
+                const size_t entry = v * size_t(kBlocks) + size_t(b);
+                bool used = false;
+                run.produced[entry] = voice->RenderSplit(run.first.data() + entry * run.samples,
+                    run.second.data() + entry * run.samples, &used, kBlockFrames,
+                    run.start + b * int64_t(kBlockFrames), run.peaks.data() + 2 * entry);
+                run.usedSecond[entry] = used;
+            }
+            _mm_setcsr(saved);
+            lock.lock();
+            if (++finished == jobVoices.size())
+                done.notify_all();
+        }
+    }
+
+    Run runs[2];
+    int current = 0; // the run being read; the other one is the one rendered ahead
+    bool pending = false;
+
+    std::vector<std::thread> workers;
+    std::mutex mutex;
+    std::condition_variable wake, done;
+    bool stop = false;
+    Run* job = nullptr;
+    std::vector<Voice*> jobVoices;
+    size_t next = 0;
+    size_t finished = 0;
+    unsigned csr = 0;
+};
 
 MeterBallistics& GetMeterBallistics()
 {
@@ -129,6 +250,10 @@ Track* AudioMixer::GetTrack(int number)
 
 void AudioMixer::DeleteVoices()
 {
+    if (m_ahead) {
+        m_ahead->Wait();
+        m_ahead->runs[0].start = m_ahead->runs[1].start = -1;
+    }
     for (Voice* voice : m_voices)
         delete voice;
     m_voices.clear();
@@ -162,6 +287,84 @@ void AudioMixer::SetTrackSinks(const std::vector<int>& indices, const std::vecto
         m_voices.push_back(voice);
     }
     m_perTrack = true;
+}
+
+void AudioMixer::SetRenderAhead(bool on)
+{
+    if (!on) {
+        m_ahead.reset();
+        return;
+    }
+    if (m_ahead)
+        return;
+    const size_t cores = std::max(std::thread::hardware_concurrency(), 2u) - 1;
+    m_ahead = std::make_unique<Ahead>(std::min<size_t>(cores, 8));
+}
+
+bool AudioMixer::MixAhead(double* out, uint64_t frames, int64_t position, size_t* produced)
+{
+    Ahead& ahead = *m_ahead;
+    if (frames != kBlockFrames || m_voices.empty() || m_perTrack) {
+        // The caller renders the voices itself: the workers let go of them first.
+        ahead.Wait();
+        ahead.runs[0].start = ahead.runs[1].start = -1;
+        return false;
+    }
+    auto byPosition = [this] {
+        return std::all_of(m_voices.begin(), m_voices.end(), [](const Voice* v) { return v->RendersByPosition(); });
+    };
+    if (!ahead.runs[ahead.current].Holds(position)) {
+        ahead.Wait();
+        Ahead::Run& other = ahead.runs[1 - ahead.current];
+        if (other.start == position && other.voices == m_voices.size()) {
+            ahead.current = 1 - ahead.current;
+        } else {
+            // The first block, or a jump: this run is rendered now.
+            ahead.runs[0].start = ahead.runs[1].start = -1;
+            if (!byPosition())
+                return false;
+            ahead.Submit(ahead.runs[ahead.current], position, m_voices, GetChannels());
+            ahead.Wait();
+        }
+        // The workers go on with the next run while this one is read.
+        const Ahead::Run& run = ahead.runs[ahead.current];
+        if (byPosition())
+            ahead.Submit(ahead.runs[1 - ahead.current], run.start + Ahead::kBlocks * int64_t(kBlockFrames), m_voices,
+                GetChannels());
+    }
+
+    // The sum in the order the voices' own render takes: each voice's first region, then its
+    // second; the first voice that produced anything is taken as it is.
+    const Ahead::Run& run = ahead.runs[ahead.current];
+    const size_t block = size_t((position - run.start) / int64_t(kBlockFrames));
+    const size_t samples = run.samples;
+    MeterHistory& history = MeterHistory::Get();
+    bool any = false;
+    size_t most = 0;
+    for (size_t v = 0; v < m_voices.size(); ++v) {
+        const size_t entry = v * size_t(Ahead::kBlocks) + block;
+        if (m_voices[v]->GetNumber() >= 0)
+            history.Push(m_voices[v]->GetNumber(), run.peaks[2 * entry], run.peaks[2 * entry + 1]);
+        const int64_t n = run.produced[entry];
+        if (n <= 0)
+            continue;
+        most = std::max(most, size_t(n));
+        const double* first = run.first.data() + entry * samples;
+        if (!any) {
+            std::copy(first, first + samples, out);
+            any = true;
+        } else {
+            for (size_t i = 0; i < samples; ++i)
+                out[i] += first[i];
+        }
+        if (run.usedSecond[entry]) {
+            const double* second = run.second.data() + entry * samples;
+            for (size_t i = 0; i < samples; ++i)
+                out[i] += second[i];
+        }
+    }
+    *produced = most;
+    return true;
 }
 
 QuillstoneLU* AudioMixer::GetLoudnessMeter()
@@ -252,10 +455,12 @@ void AudioMixer::Mix(double* out, uint64_t frames, int64_t position)
         return;
     }
     size_t produced = 0;
-    for (Voice* voice : m_voices) {
-        const int64_t n = voice->Render(out, frames, position, produced == 0);
-        if (n > 0)
-            produced = std::max(produced, size_t(n));
+    if (!m_ahead || !MixAhead(out, frames, position, &produced)) {
+        for (Voice* voice : m_voices) {
+            const int64_t n = voice->Render(out, frames, position, produced == 0);
+            if (n > 0)
+                produced = std::max(produced, size_t(n));
+        }
     }
     m_nextExpected += int64_t(frames);
     std::fill(out + produced * size_t(channels), out + F * size_t(channels), 0.0);
