@@ -14,7 +14,7 @@
 #include "Session/Tracks/VRegion.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -49,122 +49,124 @@ int RegionFileRate(Region* region)
 
 } // namespace
 
-// Blocks rendered ahead: two runs of blocks, one being read while the workers render the next.
+// Blocks rendered ahead as a pipeline over a ring of runs of blocks: stage g renders its group
+// of voices into every block of a run exactly as Mix does (each voice adding onto the sum of the
+// voices before it), then hands the run to stage g + 1; the reader takes finished runs. Every
+// voice stays on one thread, and a run's blocks are summed in the voices' order.
 struct AudioMixer::Ahead {
     static constexpr int64_t kBlocks = 16;
+    static constexpr int64_t kRuns = 4;
+    static constexpr int64_t kStages = 64; // progress = run * kStages + stages done
 
     struct Run {
-        int64_t start = -1; // position of the first block; -1: nothing
-        size_t voices = 0;
-        size_t samples = 0; // per block
-        // Voice-major: entry v * kBlocks + b is voice v's block b.
-        std::vector<double> first, second;
-        std::vector<int64_t> produced;
-        std::vector<uint8_t> usedSecond;
-        std::vector<double> peaks; // two per entry
-
-        bool Holds(int64_t position) const
-        {
-            return start >= 0 && position >= start && position < start + kBlocks * int64_t(kBlockFrames)
-                && (position - start) % int64_t(kBlockFrames) == 0;
-        }
+        int64_t start = -1; // position of the first block
+        std::vector<double> mix;
+        int64_t produced[kBlocks] = {};
+        unsigned csr = 0;
+        std::atomic<int64_t> progress { -1 };
     };
 
-    explicit Ahead(size_t threads)
+    Ahead(const std::vector<Voice*>& voices, int channels, size_t threads)
+        : m_voices(voices)
+        , m_samples(size_t(kBlockFrames) * size_t(channels))
     {
-        for (size_t i = 0; i < threads; ++i)
-            workers.emplace_back([this] { Work(); });
+        const size_t stages = std::max<size_t>(1, std::min(threads, voices.size()));
+        for (size_t g = 0; g < stages; ++g)
+            m_groups.push_back(voices.size() * g / stages);
+        m_groups.push_back(voices.size());
+        for (Run& run : m_runs)
+            run.mix.resize(size_t(kBlocks) * m_samples);
+        for (size_t g = 0; g < stages; ++g)
+            m_workers.emplace_back([this, g] { Work(g); });
     }
+
     ~Ahead()
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stop = true;
+        Drain();
+        m_stop.store(true);
+        // A worker waits on a run's progress: a change wakes it to see the stop.
+        for (Run& run : m_runs) {
+            run.progress.store(INT64_MIN);
+            run.progress.notify_all();
         }
-        wake.notify_all();
-        for (std::thread& worker : workers)
+        for (std::thread& worker : m_workers)
             worker.join();
     }
 
-    // Starts rendering the run at start on the workers.
-    void Submit(Run& run, int64_t start, const std::vector<Voice*>& voices, int channels)
+    int64_t Stages() const { return int64_t(m_groups.size()) - 1; }
+
+    // Queues run number q at start.
+    void Arm(int64_t q, int64_t start)
     {
+        Run& run = m_runs[q % kRuns];
         run.start = start;
-        run.voices = voices.size();
-        run.samples = size_t(kBlockFrames) * size_t(channels);
-        const size_t entries = run.voices * size_t(kBlocks);
-        run.first.resize(entries * run.samples);
-        run.second.resize(entries * run.samples);
-        run.produced.assign(entries, 0);
-        run.usedSecond.assign(entries, 0);
-        run.peaks.assign(2 * entries, 0.0);
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            job = &run;
-            jobVoices = voices;
-            next = 0;
-            finished = 0;
-            // The workers compute as this thread does (denormals flushed or not).
-            csr = _mm_getcsr();
-        }
-        pending = true;
-        wake.notify_all();
+        run.csr = _mm_getcsr();
+        std::fill(run.produced, run.produced + kBlocks, 0);
+        m_armed = q + 1;
+        run.progress.store(q * kStages);
+        run.progress.notify_all();
     }
 
-    // Waits until the workers have rendered the run last submitted.
-    void Wait()
+    // Waits until run q is finished.
+    Run& Finished(int64_t q)
     {
-        if (!pending)
-            return;
-        std::unique_lock<std::mutex> lock(mutex);
-        done.wait(lock, [this] { return finished == jobVoices.size(); });
-        jobVoices.clear();
-        job = nullptr;
-        pending = false;
+        Run& run = m_runs[q % kRuns];
+        const int64_t done = q * kStages + Stages();
+        for (int64_t v = run.progress.load(); v != done; v = run.progress.load())
+            run.progress.wait(v);
+        return run;
     }
 
-    void Work()
+    // Waits until every queued run is finished: no worker touches a voice after this.
+    void Drain()
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        for (;;) {
-            wake.wait(lock, [this] { return stop || next < jobVoices.size(); });
-            if (stop)
+        for (int64_t q = std::max<int64_t>(m_consumed, m_armed - kRuns); q < m_armed; ++q)
+            Finished(q);
+        m_consumed = m_armed;
+        m_current = -1;
+    }
+
+    void Work(size_t g)
+    {
+        const int64_t stage = int64_t(g);
+        for (int64_t q = 0;; ++q) {
+            Run& run = m_runs[q % kRuns];
+            const int64_t ready = q * kStages + stage;
+            for (int64_t v = run.progress.load(); v != ready; v = run.progress.load()) {
+                if (m_stop.load())
+                    return;
+                run.progress.wait(v);
+            }
+            if (m_stop.load())
                 return;
-            const size_t v = next++;
-            Run& run = *job;
-            Voice* voice = jobVoices[v];
-            const unsigned mode = csr;
-            lock.unlock();
             const unsigned saved = _mm_getcsr();
-            _mm_setcsr(mode);
+            _mm_setcsr(run.csr);
             for (int64_t b = 0; b < kBlocks; ++b) {
-                const size_t entry = v * size_t(kBlocks) + size_t(b);
-                bool used = false;
-                run.produced[entry] = voice->RenderSplit(run.first.data() + entry * run.samples,
-                    run.second.data() + entry * run.samples, &used, kBlockFrames,
-                    run.start + b * int64_t(kBlockFrames), run.peaks.data() + 2 * entry);
-                run.usedSecond[entry] = used;
+                double* out = run.mix.data() + size_t(b) * m_samples;
+                const int64_t position = run.start + b * int64_t(kBlockFrames);
+                int64_t produced = run.produced[b];
+                for (size_t v = m_groups[g]; v < m_groups[g + 1]; ++v) {
+                    const int64_t n = m_voices[v]->Render(out, kBlockFrames, position, produced == 0);
+                    if (n > 0)
+                        produced = std::max(produced, n);
+                }
+                run.produced[b] = produced;
             }
             _mm_setcsr(saved);
-            lock.lock();
-            if (++finished == jobVoices.size())
-                done.notify_all();
+            run.progress.store(ready + 1);
+            run.progress.notify_all();
         }
     }
 
-    Run runs[2];
-    int current = 0; // the run being read; the other one is the one rendered ahead
-    bool pending = false;
-
-    std::vector<std::thread> workers;
-    std::mutex mutex;
-    std::condition_variable wake, done;
-    bool stop = false;
-    Run* job = nullptr;
-    std::vector<Voice*> jobVoices;
-    size_t next = 0;
-    size_t finished = 0;
-    unsigned csr = 0;
+    std::vector<Voice*> m_voices;
+    size_t m_samples;
+    std::vector<size_t> m_groups; // stage g renders voices [m_groups[g], m_groups[g + 1])
+    Run m_runs[kRuns];
+    std::vector<std::thread> m_workers;
+    std::atomic<bool> m_stop { false };
+    int64_t m_armed = 0; // runs queued so far (run numbers only grow)
+    int64_t m_consumed = 0; // runs before this one are finished and read
+    int64_t m_current = -1; // the run being read
 };
 
 MeterBallistics& GetMeterBallistics()
@@ -250,10 +252,7 @@ Track* AudioMixer::GetTrack(int number)
 
 void AudioMixer::DeleteVoices()
 {
-    if (m_ahead) {
-        m_ahead->Wait();
-        m_ahead->runs[0].start = m_ahead->runs[1].start = -1;
-    }
+    m_ahead.reset();
     for (Voice* voice : m_voices)
         delete voice;
     m_voices.clear();
@@ -291,79 +290,59 @@ void AudioMixer::SetTrackSinks(const std::vector<int>& indices, const std::vecto
 
 void AudioMixer::SetRenderAhead(bool on)
 {
-    if (!on) {
-        m_ahead.reset();
-        return;
-    }
-    if (m_ahead)
-        return;
-    const size_t cores = std::max(std::thread::hardware_concurrency(), 2u) - 1;
-    m_ahead = std::make_unique<Ahead>(std::min<size_t>(cores, 8));
+    m_ahead.reset();
+    m_renderAhead = on;
 }
 
 bool AudioMixer::MixAhead(double* out, uint64_t frames, int64_t position, size_t* produced)
 {
-    Ahead& ahead = *m_ahead;
     if (frames != kBlockFrames || m_voices.empty() || m_perTrack) {
         // The caller renders the voices itself: the workers let go of them first.
-        ahead.Wait();
-        ahead.runs[0].start = ahead.runs[1].start = -1;
+        if (m_ahead)
+            m_ahead->Drain();
         return false;
     }
-    auto byPosition = [this] {
-        return std::all_of(m_voices.begin(), m_voices.end(), [](const Voice* v) { return v->RendersByPosition(); });
+    const int64_t runFrames = Ahead::kBlocks * int64_t(kBlockFrames);
+    Ahead* ahead = m_ahead.get();
+    auto holds = [&](int64_t q) {
+        const int64_t start = ahead->m_runs[q % Ahead::kRuns].start;
+        return position >= start && position < start + runFrames && (position - start) % int64_t(kBlockFrames) == 0;
     };
-    if (!ahead.runs[ahead.current].Holds(position)) {
-        ahead.Wait();
-        Ahead::Run& other = ahead.runs[1 - ahead.current];
-        if (other.start == position && other.voices == m_voices.size()) {
-            ahead.current = 1 - ahead.current;
+    if (ahead && ahead->m_current >= 0 && !holds(ahead->m_current)) {
+        // On to the next run: the one read is queued again, further on.
+        const int64_t q = ahead->m_current;
+        if (q + 1 < ahead->m_armed && holds(q + 1)) {
+            const int64_t last = ahead->m_runs[(ahead->m_armed - 1) % Ahead::kRuns].start;
+            ahead->m_consumed = q + 1;
+            ahead->m_current = q + 1;
+            ahead->Arm(ahead->m_armed, last + runFrames);
         } else {
-            // The first block, or a jump: this run is rendered now.
-            ahead.runs[0].start = ahead.runs[1].start = -1;
-            if (!byPosition())
-                return false;
-            ahead.Submit(ahead.runs[ahead.current], position, m_voices, GetChannels());
-            ahead.Wait();
+            ahead->Drain();
         }
-        // The workers go on with the next run while this one is read.
-        const Ahead::Run& run = ahead.runs[ahead.current];
-        if (byPosition())
-            ahead.Submit(ahead.runs[1 - ahead.current], run.start + Ahead::kBlocks * int64_t(kBlockFrames), m_voices,
-                GetChannels());
     }
-
-    // The sum in the order the voices' own render takes: each voice's first region, then its
-    // second; the first voice that produced anything is taken as it is.
-    const Ahead::Run& run = ahead.runs[ahead.current];
+    if (!ahead || ahead->m_current < 0) {
+        // The first block, or a jump: the pipeline starts here.
+        if (!std::all_of(m_voices.begin(), m_voices.end(), [](const Voice* v) { return v->RendersByPosition(); })) {
+            m_ahead.reset();
+            return false;
+        }
+        if (!ahead) {
+            const size_t cores = std::max(std::thread::hardware_concurrency(), 2u) - 1;
+            m_ahead = std::make_unique<Ahead>(m_voices, GetChannels(), std::min<size_t>(cores, 8));
+            ahead = m_ahead.get();
+        }
+        const int64_t first = ahead->m_armed;
+        for (int64_t k = 0; k < Ahead::kRuns; ++k)
+            ahead->Arm(first + k, position + k * runFrames);
+        ahead->m_consumed = first;
+        ahead->m_current = first;
+    }
+    const Ahead::Run& run = ahead->Finished(ahead->m_current);
     const size_t block = size_t((position - run.start) / int64_t(kBlockFrames));
-    const size_t samples = run.samples;
-    MeterHistory& history = MeterHistory::Get();
-    bool any = false;
-    size_t most = 0;
-    for (size_t v = 0; v < m_voices.size(); ++v) {
-        const size_t entry = v * size_t(Ahead::kBlocks) + block;
-        if (m_voices[v]->GetNumber() >= 0)
-            history.Push(m_voices[v]->GetNumber(), run.peaks[2 * entry], run.peaks[2 * entry + 1]);
-        const int64_t n = run.produced[entry];
-        if (n <= 0)
-            continue;
-        most = std::max(most, size_t(n));
-        const double* first = run.first.data() + entry * samples;
-        if (!any) {
-            std::copy(first, first + samples, out);
-            any = true;
-        } else {
-            for (size_t i = 0; i < samples; ++i)
-                out[i] += first[i];
-        }
-        if (run.usedSecond[entry]) {
-            const double* second = run.second.data() + entry * samples;
-            for (size_t i = 0; i < samples; ++i)
-                out[i] += second[i];
-        }
-    }
-    *produced = most;
+    const int64_t n = run.produced[block];
+    *produced = size_t(std::max<int64_t>(n, 0));
+    const double* mix = run.mix.data() + block * ahead->m_samples;
+    std::copy(mix, mix + *produced * size_t(GetChannels()), out);
     return true;
 }
 
@@ -455,7 +434,7 @@ void AudioMixer::Mix(double* out, uint64_t frames, int64_t position)
         return;
     }
     size_t produced = 0;
-    if (!m_ahead || !MixAhead(out, frames, position, &produced)) {
+    if (!m_renderAhead || !MixAhead(out, frames, position, &produced)) {
         for (Voice* voice : m_voices) {
             const int64_t n = voice->Render(out, frames, position, produced == 0);
             if (n > 0)

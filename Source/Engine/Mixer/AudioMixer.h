@@ -50,8 +50,8 @@ public:
     // Replaces the voices by one voice per session track index, each writing to its sink;
     // the mixer then produces no mix of its own.
     void SetTrackSinks(const std::vector<int>& tracks, const std::vector<AudioSink*>& sinks);
-    // Renders the voices ahead of the reader on worker threads, a run of blocks at a time and
-    // one thread per voice at a time, while every voice renders by position alone
+    // Renders the voices ahead of the reader on worker threads, a run of blocks at a time, each
+    // voice always on the same thread, while every voice renders by position alone
     // (Voice::RendersByPosition); the mix is the same as without. For a reader that goes through
     // the session block by block while the tracks stay fixed, such as the export.
     void SetRenderAhead(bool on);
@@ -102,6 +102,7 @@ private:
     bool m_perTrack = false;
     std::vector<Track*> m_ownTracks;
     std::vector<Voice*> m_voices;
-    std::unique_ptr<Ahead> m_ahead;
+    std::unique_ptr<Ahead> m_ahead; // made at the first block read ahead
+    bool m_renderAhead = false;
     Track* m_master = nullptr;
 };

@@ -445,18 +445,6 @@ int64_t Voice::Render(double* buffer, uint64_t frames, int64_t position, bool re
     return produced;
 }
 
-int64_t Voice::RenderSplit(
-    double* first, double* second, bool* usedSecond, uint64_t frames, int64_t position, double* peaks)
-{
-    m_splitSecond = second;
-    m_secondUsed = false;
-    const int64_t produced = RenderBlock(first, frames, position, true, peaks);
-    m_splitSecond = nullptr;
-    *usedSecond = m_secondUsed;
-    m_framesRendered = produced > 0 ? uint64_t(produced) : 0;
-    return produced;
-}
-
 bool Voice::RendersByPosition() const
 {
     if (!m_track || m_virtualRegion || m_effectsRegion || HasPlugins(m_track->GetEffects()))
@@ -600,13 +588,6 @@ int64_t Voice::RenderBlock(double* buffer, uint64_t frames, int64_t position, bo
         for (RegionReader& reader : m_readers) {
             if (!reader.region || !reader.HasAudio())
                 continue;
-            if (m_splitSecond && !rep && !m_secondUsed) {
-                // A region after one that already wrote: into the second buffer, from silence.
-                target = m_splitSecond;
-                std::fill(target, target + size_t(F) * size_t(targetChannels), 0.0);
-                rep = true;
-                m_secondUsed = true;
-            }
             int64_t lead = 0;
             if (reader.start > position) {
                 lead = reader.start - position;

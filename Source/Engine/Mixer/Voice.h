@@ -95,12 +95,6 @@ public:
     // null buffer, into the voice's own buffer. Returns the frames produced.
     int64_t Render(double* buffer, uint64_t frames, int64_t position, bool replace) override;
     uint64_t ReadDouble(double* buffer, uint64_t frames, int64_t position) override;
-    // Renders one block as Render does with replace, but what a second region sounding in the
-    // block adds goes into second (frames x channels doubles; *usedSecond tells whether it was),
-    // so that a caller summing voices can add the two in the order Render would; the peaks are
-    // returned, not published. Only for a track voice without an effect chain.
-    int64_t RenderSplit(double* first, double* second, bool* usedSecond, uint64_t frames, int64_t position,
-        double* peaks);
     // Whether the voice renders every block from its position alone (plain file regions, no
     // effect chain, stretch or tape), so that blocks may be rendered ahead and on another thread.
     bool RendersByPosition() const;
@@ -137,6 +131,4 @@ private:
     int64_t m_latency = 0;
     int64_t m_nextExpected = -1;
     RegionReader m_readers[2];
-    double* m_splitSecond = nullptr; // RenderSplit: where the second sounding region goes
-    bool m_secondUsed = false;
 };
