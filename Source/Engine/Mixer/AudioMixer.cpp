@@ -47,6 +47,40 @@ int RegionFileRate(Region* region)
     return file->GetSampleRate();
 }
 
+const bool g_haveAvx2 = __builtin_cpu_supports("avx2");
+
+// Stereo frames times the channel gains into out, with the channel peaks (a gain of 1 multiplies
+// exactly; a NaN leaves the peak as std::max does).
+__attribute__((target("avx2"))) size_t CopyWithPeaksAvx2(
+    const double* in, double* out, size_t frames, const double* gains, double* peaks)
+{
+    const __m256d gain = _mm256_setr_pd(gains[0], gains[1], gains[0], gains[1]);
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    __m256d peak = _mm256_setzero_pd();
+    size_t i = 0;
+    for (; i + 2 <= frames; i += 2) {
+        const __m256d y = _mm256_mul_pd(_mm256_loadu_pd(in + 2 * i), gain);
+        _mm256_storeu_pd(out + 2 * i, y);
+        peak = _mm256_max_pd(_mm256_andnot_pd(signBit, y), peak);
+    }
+    const __m128d pair = _mm_max_pd(_mm256_castpd256_pd128(peak), _mm256_extractf128_pd(peak, 1));
+    peaks[0] = _mm_cvtsd_f64(pair);
+    peaks[1] = _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair));
+    return i;
+}
+
+void CopyWithPeaks(const double* in, double* out, size_t frames, const double* gains, double* peaks)
+{
+    peaks[0] = peaks[1] = 0;
+    size_t i = g_haveAvx2 ? CopyWithPeaksAvx2(in, out, frames, gains, peaks) : 0;
+    for (; i < frames; ++i)
+        for (int c = 0; c < 2; ++c) {
+            const double y = in[2 * i + size_t(c)] * gains[c];
+            out[2 * i + size_t(c)] = y;
+            peaks[c] = std::max(peaks[c], std::fabs(y));
+        }
+}
+
 } // namespace
 
 // Blocks rendered ahead as a pipeline over a ring of runs of blocks: stage g renders its group
@@ -55,15 +89,16 @@ int RegionFileRate(Region* region)
 // voice stays on one thread, and a run's blocks are summed in the voices' order.
 struct AudioMixer::Ahead {
     static constexpr int64_t kBlocks = 16;
-    static constexpr int64_t kRuns = 4;
-    static constexpr int64_t kStages = 64; // progress = run * kStages + stages done
+    static constexpr int64_t kRuns = 24; // more than the stages, so that every stage has work
+    static constexpr int32_t kStages = 64; // progress = run * kStages + stages done
 
     struct Run {
         int64_t start = -1; // position of the first block
         std::vector<double> mix;
         int64_t produced[kBlocks] = {};
         unsigned csr = 0;
-        std::atomic<int64_t> progress { -1 };
+        // 32 bits, which the futex waits on directly.
+        std::atomic<int32_t> progress { -1 };
     };
 
     Ahead(const std::vector<Voice*>& voices, int channels, size_t threads)
@@ -86,7 +121,7 @@ struct AudioMixer::Ahead {
         m_stop.store(true);
         // A worker waits on a run's progress: a change wakes it to see the stop.
         for (Run& run : m_runs) {
-            run.progress.store(INT64_MIN);
+            run.progress.store(INT32_MIN);
             run.progress.notify_all();
         }
         for (std::thread& worker : m_workers)
@@ -103,7 +138,7 @@ struct AudioMixer::Ahead {
         run.csr = _mm_getcsr();
         std::fill(run.produced, run.produced + kBlocks, 0);
         m_armed = q + 1;
-        run.progress.store(q * kStages);
+        run.progress.store(int32_t(q) * kStages);
         run.progress.notify_all();
     }
 
@@ -111,8 +146,8 @@ struct AudioMixer::Ahead {
     Run& Finished(int64_t q)
     {
         Run& run = m_runs[q % kRuns];
-        const int64_t done = q * kStages + Stages();
-        for (int64_t v = run.progress.load(); v != done; v = run.progress.load())
+        const int32_t done = int32_t(q) * kStages + int32_t(Stages());
+        for (int32_t v = run.progress.load(); v != done; v = run.progress.load())
             run.progress.wait(v);
         return run;
     }
@@ -131,8 +166,8 @@ struct AudioMixer::Ahead {
         const int64_t stage = int64_t(g);
         for (int64_t q = 0;; ++q) {
             Run& run = m_runs[q % kRuns];
-            const int64_t ready = q * kStages + stage;
-            for (int64_t v = run.progress.load(); v != ready; v = run.progress.load()) {
+            const int32_t ready = int32_t(q) * kStages + int32_t(stage);
+            for (int32_t v = run.progress.load(); v != ready; v = run.progress.load()) {
                 if (m_stop.load())
                     return;
                 run.progress.wait(v);
@@ -294,13 +329,13 @@ void AudioMixer::SetRenderAhead(bool on)
     m_renderAhead = on;
 }
 
-bool AudioMixer::MixAhead(double* out, uint64_t frames, int64_t position, size_t* produced)
+const double* AudioMixer::MixAhead(uint64_t frames, int64_t position, size_t* produced)
 {
     if (frames != kBlockFrames || m_voices.empty() || m_perTrack) {
         // The caller renders the voices itself: the workers let go of them first.
         if (m_ahead)
             m_ahead->Drain();
-        return false;
+        return nullptr;
     }
     const int64_t runFrames = Ahead::kBlocks * int64_t(kBlockFrames);
     Ahead* ahead = m_ahead.get();
@@ -324,7 +359,7 @@ bool AudioMixer::MixAhead(double* out, uint64_t frames, int64_t position, size_t
         // The first block, or a jump: the pipeline starts here.
         if (!std::all_of(m_voices.begin(), m_voices.end(), [](const Voice* v) { return v->RendersByPosition(); })) {
             m_ahead.reset();
-            return false;
+            return nullptr;
         }
         if (!ahead) {
             const size_t cores = std::max(std::thread::hardware_concurrency(), 2u) - 1;
@@ -341,9 +376,7 @@ bool AudioMixer::MixAhead(double* out, uint64_t frames, int64_t position, size_t
     const size_t block = size_t((position - run.start) / int64_t(kBlockFrames));
     const int64_t n = run.produced[block];
     *produced = size_t(std::max<int64_t>(n, 0));
-    const double* mix = run.mix.data() + block * ahead->m_samples;
-    std::copy(mix, mix + *produced * size_t(GetChannels()), out);
-    return true;
+    return run.mix.data() + block * ahead->m_samples;
 }
 
 QuillstoneLU* AudioMixer::GetLoudnessMeter()
@@ -434,7 +467,9 @@ void AudioMixer::Mix(double* out, uint64_t frames, int64_t position)
         return;
     }
     size_t produced = 0;
-    if (!m_renderAhead || !MixAhead(out, frames, position, &produced)) {
+    // The voices' sum rendered ahead is read where it lies (copied only for what changes it).
+    const double* ahead = m_renderAhead ? MixAhead(frames, position, &produced) : nullptr;
+    if (!ahead) {
         for (Voice* voice : m_voices) {
             const int64_t n = voice->Render(out, frames, position, produced == 0);
             if (n > 0)
@@ -469,7 +504,12 @@ void AudioMixer::Mix(double* out, uint64_t frames, int64_t position)
     // Master chain, on whole blocks only.
     double* source = out;
     PluginCollection* chain = m_master ? m_master->GetEffects() : nullptr;
-    if (frames == kBlockFrames && chain && chain->GetCount() > 0) {
+    const bool chained = frames == kBlockFrames && chain && chain->GetCount() > 0;
+    if (ahead && (chained || loudness || m_meter)) {
+        std::copy(ahead, ahead + produced * size_t(channels), out);
+        ahead = nullptr;
+    }
+    if (chained) {
         chain->AddRef();
         applyGains(out, produced);
         std::fill(out + produced * size_t(channels), out + kBlockFrames * size_t(channels), 0.0);
@@ -506,6 +546,11 @@ void AudioMixer::Mix(double* out, uint64_t frames, int64_t position)
     const double release = ballistics.release;
     double peaks[2] = { 0, 0 };
     const int meterChannels = channels == 2 ? 2 : 1;
+    const double* from = ahead ? ahead : source;
+    if (channels == 2 && !ballistic && !vu) {
+        // Peaks alone: both channels in one pass.
+        CopyWithPeaks(from, out, produced, gains, peaks);
+    } else {
     for (int c = 0; c < meterChannels; ++c) {
         const double gain = gains[c];
         double level = m_levels[c];
@@ -519,7 +564,7 @@ void AudioMixer::Mix(double* out, uint64_t frames, int64_t position)
         }
         for (size_t i = 0; i < produced; ++i) {
             const size_t k = i * size_t(channels) + size_t(c);
-            const double y = gain == 1.0 ? source[k] : source[k] * gain;
+            const double y = gain == 1.0 ? from[k] : from[k] * gain;
             out[k] = y;
             const double a = std::fabs(y);
             peak = std::max(peak, a);
@@ -548,6 +593,7 @@ void AudioMixer::Mix(double* out, uint64_t frames, int64_t position)
             level *= std::pow(release, double(F - produced));
         m_levels[c] = level;
         peaks[c] = peak;
+    }
     }
     if (channels == 1) {
         peaks[1] = peaks[0];
@@ -590,8 +636,6 @@ int64_t AudioMixer::NoiseIndex(int64_t position) const
 }
 
 namespace {
-
-const bool g_haveAvx2 = __builtin_cpu_supports("avx2");
 
 // One dithered 16-bit sample: 0 stays 0, others are rounded half away from zero by the sign of
 // the undithered sample, after the noise is added.

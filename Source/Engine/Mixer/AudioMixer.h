@@ -80,8 +80,9 @@ private:
     void Mix(double* out, uint64_t frames, int64_t position);
     void RenderVoice(Voice* voice, uint64_t frames, int64_t position);
     // The voices' sum of one block from the blocks rendered ahead (rendering them first when
-    // they are not there); false when the voices cannot be rendered ahead.
-    bool MixAhead(double* out, uint64_t frames, int64_t position, size_t* produced);
+    // they are not there), valid until the next read; null when the voices cannot be rendered
+    // ahead.
+    const double* MixAhead(uint64_t frames, int64_t position, size_t* produced);
     struct Ahead;
     // The noise table of the output width (type 2: 16-bit, 3: 24-bit), made on first use.
     const double* GetNoise(int type);
