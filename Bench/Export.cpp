@@ -2,9 +2,11 @@
 // region each, with a gain and a pan) exported through AudioEngine::Export to one 16-bit stereo
 // WAV file, against sox mixing the same eight files with the same gains and pans (`sox -M` and
 // `remix`, undithered) into a 16-bit stereo WAV file on the same file system, run as a process
-// in the same run. The two files must agree sample by sample within the dither's step and the
+// in the same run; beside that pair, not a pair: the floor, the same files mixed into the same
+// kind of file by a plain loop (MixFloor.h). The files must agree sample by sample within the dither's step and the
 // rounding (the fades at both ends and clipped samples left out). Afterwards it prints the
 // ratio of sox's time to ours and deletes the files (about 3.5 GB while it runs).
+#include "MixFloor.h"
 #include "RatioReporter.h"
 #include "WavCompare.h"
 
@@ -150,10 +152,36 @@ void BM_ExportHour_sox(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kRate) * 3600);
 }
 
+void BM_ExportHour_floor(benchmark::State& state)
+{
+    if (!MakeInputs()) {
+        state.SkipWithError("no inputs");
+        return;
+    }
+    std::vector<std::string> paths;
+    std::vector<double> gains, pans;
+    for (int i = 0; i < kTracks; ++i) {
+        paths.push_back(Input(i));
+        gains.push_back(GainDb(i));
+        pans.push_back(Pan(i));
+    }
+    const std::string out = Folder() + "/floor.wav";
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!MixFloor::Mix(paths, gains, pans, out))
+            state.SkipWithError("the plain loop failed");
+        const double seconds
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kRate) * 3600);
+}
+
 } // namespace
 
 BENCHMARK(BM_ExportHour_AudioEngine)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_ExportHour_sox)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_ExportHour_floor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 int main(int argc, char** argv)
 {
@@ -167,10 +195,18 @@ int main(int argc, char** argv)
     const auto theirs = reporter.times.find("BM_ExportHour_sox/iterations:2/manual_time");
     if (ours != reporter.times.end() && theirs != reporter.times.end())
         std::printf("export of the hour: reference time / our time = %.2f\n", theirs->second / ours->second);
+    const auto floor = reporter.times.find("BM_ExportHour_floor/iterations:2/manual_time");
+    if (ours != reporter.times.end() && floor != reporter.times.end())
+        std::printf("not a pair: export of the hour, our time / the plain loop's time = %.2f\n",
+            ours->second / floor->second);
     bool ok = true;
     if (ours != reporter.times.end() && theirs != reporter.times.end())
         ok = WavCompare::Agree("the export against sox",
             WavCompare::Compare(Folder() + "/export.wav", Folder() + "/sox.wav", kRate), kRate * 3600, WavCompare::DitherTolerance());
+    if (floor != reporter.times.end() && theirs != reporter.times.end())
+        ok = WavCompare::Agree("the plain loop against sox",
+                 WavCompare::Compare(Folder() + "/floor.wav", Folder() + "/sox.wav", kRate), kRate * 3600, 1)
+            && ok;
     benchmark::Shutdown();
     std::filesystem::remove_all(Folder());
     return ok ? 0 : 1;

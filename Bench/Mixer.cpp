@@ -1,11 +1,15 @@
 // The session mixer: eight 10-minute 48 kHz stereo 16-bit files, one region each on its own
 // track (gain, pan, default fades), mixed through AudioMixer::Read into dithered 16-bit output in
-// 1024-frame blocks and written to a WAV file, against sox mixing the same files with the same
+// 1024-frame blocks and written to a WAV file (on this thread alone, and with the voices rendered
+// ahead on other cores as the export runs the mixer; the two files must be the same), against sox mixing the same files with the same
 // gains and pans (`sox -M` and `remix`, undithered) into a 16-bit WAV on the same file system.
 // The two files must agree sample by sample within the dither's step and the rounding (the
-// fades at both ends and clipped samples left out). Then one minute of a single track: a playing region against a
+// fades at both ends and clipped samples left out). Beside that pair, not a pair: the floor, the same
+// files mixed into the same kind of file by a plain loop (MixFloor.h), also checked against sox.
+// Then one minute of a single track: a playing region against a
 // region of digital silence and a track without regions, read as doubles. After the timings it
 // prints the ratios.
+#include "MixFloor.h"
 #include "WavCompare.h"
 
 #include "AudioFiles/Wave/AudioFile.h"
@@ -108,19 +112,25 @@ void Done(const std::vector<AudioFile*>& files)
     session->GetTracks().clear();
 }
 
+// Arg 0: the mixer on this thread alone; 1: with the voices rendered ahead on other cores, as
+// the export runs it.
 void BM_Mix8_AudioMixer(benchmark::State& state)
 {
+    const bool ahead = state.range(0) == 1;
     MakeInputs();
     std::vector<std::string> paths;
     for (int i = 0; i < kTracks; ++i)
         paths.push_back(Input(i));
     std::vector<AudioFile*> files = SetUpSession(paths);
     std::vector<int16_t> block(2 * kBlock);
-    const std::string outPath = Folder() + "/mixer.wav";
+    const std::string outPath = Folder() + (ahead ? "/mixer-ahead.wav" : "/mixer.wav");
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        // The dither noise comes from rand(): the same for both variants, so their files compare.
+        std::srand(1);
         AudioMixer mixer(2);
+        mixer.SetRenderAhead(ahead);
         auto* out = new AudioFile(UString(outPath.c_str()), 0, false, 2, kRate, 2);
         for (uint64_t at = 0; at < kFrames; at += kBlock) {
             const uint64_t n = std::min(kBlock, kFrames - at);
@@ -133,7 +143,7 @@ void BM_Mix8_AudioMixer(benchmark::State& state)
         state.SetIterationTime(seconds);
         total += seconds;
     }
-    Times()["mixer"] = total / double(state.iterations());
+    Times()[ahead ? "mixer ahead" : "mixer"] = total / double(state.iterations());
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kFrames));
     Done(files);
 }
@@ -163,6 +173,30 @@ void BM_Mix8_sox(benchmark::State& state)
         total += seconds;
     }
     Times()["sox"] = total / double(state.iterations());
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kFrames));
+}
+
+void BM_Mix8_floor(benchmark::State& state)
+{
+    MakeInputs();
+    std::vector<std::string> paths;
+    std::vector<double> gains, pans;
+    for (int i = 0; i < kTracks; ++i) {
+        paths.push_back(Input(i));
+        gains.push_back(GainDb(size_t(i)));
+        pans.push_back(Pan(size_t(i)));
+    }
+    const std::string out = Folder() + "/floor.wav";
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!MixFloor::Mix(paths, gains, pans, out))
+            state.SkipWithError("the plain loop failed");
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    Times()["floor"] = total / double(state.iterations());
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kFrames));
 }
 
@@ -199,8 +233,9 @@ void BM_OneTrack(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Mix8_AudioMixer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Mix8_AudioMixer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Mix8_sox)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Mix8_floor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_OneTrack)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char** argv)
@@ -211,7 +246,14 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     auto& t = Times();
     if (t.count("mixer") && t.count("sox"))
-        printf("eight tracks: reference time / our time = %.2f\n", t["sox"] / t["mixer"]);
+        printf("eight tracks, one thread: reference time / our time = %.2f\n", t["sox"] / t["mixer"]);
+    if (t.count("mixer ahead") && t.count("sox"))
+        printf("eight tracks, rendered ahead: reference time / our time = %.2f\n", t["sox"] / t["mixer ahead"]);
+    if (t.count("mixer") && t.count("floor"))
+        printf("not a pair: eight tracks, one thread, our time / the plain loop's time = %.2f\n", t["mixer"] / t["floor"]);
+    if (t.count("mixer ahead") && t.count("floor"))
+        printf("not a pair: eight tracks, rendered ahead, our time / the plain loop's time = %.2f\n",
+            t["mixer ahead"] / t["floor"]);
     if (t.count("playing") && t.count("silent"))
         printf("not a pair: one track, silent / playing time = %.2f\n", t["silent"] / t["playing"]);
     if (t.count("playing") && t.count("empty"))
@@ -220,6 +262,16 @@ int main(int argc, char** argv)
     if (t.count("mixer") && t.count("sox"))
         ok = WavCompare::Agree("eight tracks, mixer against sox",
             WavCompare::Compare(Folder() + "/mixer.wav", Folder() + "/sox.wav", kRate), kFrames, WavCompare::DitherTolerance());
+    // Rendering ahead changes nothing of the mix.
+    if (t.count("mixer") && t.count("mixer ahead")) {
+        const WavCompare::Result same = WavCompare::Compare(Folder() + "/mixer.wav", Folder() + "/mixer-ahead.wav", 0);
+        printf("eight tracks, rendered ahead against one thread: largest difference %d\n", same.largest);
+        ok = ok && same.largest == 0 && same.frames[0] == kFrames && same.frames[1] == kFrames;
+    }
+    if (t.count("floor") && t.count("sox"))
+        ok = WavCompare::Agree("eight tracks, plain loop against sox",
+                 WavCompare::Compare(Folder() + "/floor.wav", Folder() + "/sox.wav", kRate), kFrames, 1)
+            && ok;
     std::filesystem::remove_all(Folder());
     return ok ? 0 : 1;
 }

@@ -764,6 +764,29 @@ __attribute__((target("avx2,fma"))) size_t Unpack24(const uint8_t* from, int32_t
 
 const bool g_haveFma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 
+// 16-bit samples straight to the same quotients, four at a time, without the widening block;
+// toBoth writes each (mono) sample to both channels. Returns the samples done.
+__attribute__((target("avx2,fma"))) size_t Samples16ToDoublesFma(
+    const uint8_t* in, double* out, size_t n, double divisor, bool toBoth)
+{
+    const __m256d d = _mm256_set1_pd(divisor);
+    const __m256d r = _mm256_set1_pd(1.0 / divisor);
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 2 * i));
+        const __m256d v = Quotient(_mm256_cvtepi32_pd(_mm_cvtepi16_epi32(words)), d, r);
+        if (toBoth) {
+            const __m256d low = _mm256_unpacklo_pd(v, v);
+            const __m256d high = _mm256_unpackhi_pd(v, v);
+            _mm256_storeu_pd(out + 2 * i, _mm256_permute2f128_pd(low, high, 0x20));
+            _mm256_storeu_pd(out + 2 * i + 4, _mm256_permute2f128_pd(low, high, 0x31));
+        } else {
+            _mm256_storeu_pd(out + i, v);
+        }
+    }
+    return i;
+}
+
 template <class Get>
 void IntegersToDoubles(
     const uint8_t* in, double* out, uint64_t frames, int channels, int width, double divisor, Get get)
@@ -772,6 +795,19 @@ void IntegersToDoubles(
     int32_t block[kBlock];
     const bool fma = g_haveFma;
     const uint64_t samples = frames * uint64_t(channels);
+    if (width == 2 && fma) {
+        const size_t done = Samples16ToDoublesFma(in, out, size_t(samples), divisor, channels == 1);
+        for (size_t i = done; i < samples; ++i) {
+            const double v = get(in + 2 * i) / divisor;
+            if (channels == 1) {
+                out[2 * i] = v;
+                out[2 * i + 1] = v;
+            } else {
+                out[i] = v;
+            }
+        }
+        return;
+    }
     for (uint64_t start = 0; start < samples; start += kBlock) {
         const size_t n = size_t(std::min<uint64_t>(kBlock, samples - start));
         const uint8_t* from = in + start * uint64_t(width);

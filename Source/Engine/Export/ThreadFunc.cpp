@@ -99,9 +99,12 @@ void AudioEngine::ThreadFunc()
     WaveFormat* options = request.options ? request.options : &fallback;
     const int C = options->channels == 1 ? 1 : 2;
     std::unique_ptr<AudioMixer> sessionMixer;
-    if (request.clipMixers.empty())
-        sessionMixer = std::make_unique<AudioMixer>(C);
     const bool perTrack = !request.tracks.empty();
+    if (request.clipMixers.empty()) {
+        sessionMixer = std::make_unique<AudioMixer>(C);
+        // The tracks are fixed for the whole run: they are rendered ahead on other cores.
+        sessionMixer->SetRenderAhead(!perTrack);
+    }
     const double target = request.loudness;
 
     bool cancelled = false;

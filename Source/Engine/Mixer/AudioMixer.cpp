@@ -14,9 +14,13 @@
 #include "Session/Tracks/VRegion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <immintrin.h>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -43,7 +47,162 @@ int RegionFileRate(Region* region)
     return file->GetSampleRate();
 }
 
+const bool g_haveAvx2 = __builtin_cpu_supports("avx2");
+
+// Stereo frames times the channel gains into out, with the channel peaks (a gain of 1 multiplies
+// exactly; a NaN leaves the peak as std::max does).
+__attribute__((target("avx2"))) size_t CopyWithPeaksAvx2(
+    const double* in, double* out, size_t frames, const double* gains, double* peaks)
+{
+    const __m256d gain = _mm256_setr_pd(gains[0], gains[1], gains[0], gains[1]);
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    __m256d peak = _mm256_setzero_pd();
+    size_t i = 0;
+    for (; i + 2 <= frames; i += 2) {
+        const __m256d y = _mm256_mul_pd(_mm256_loadu_pd(in + 2 * i), gain);
+        _mm256_storeu_pd(out + 2 * i, y);
+        peak = _mm256_max_pd(_mm256_andnot_pd(signBit, y), peak);
+    }
+    const __m128d pair = _mm_max_pd(_mm256_castpd256_pd128(peak), _mm256_extractf128_pd(peak, 1));
+    peaks[0] = _mm_cvtsd_f64(pair);
+    peaks[1] = _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair));
+    return i;
+}
+
+void CopyWithPeaks(const double* in, double* out, size_t frames, const double* gains, double* peaks)
+{
+    peaks[0] = peaks[1] = 0;
+    size_t i = g_haveAvx2 ? CopyWithPeaksAvx2(in, out, frames, gains, peaks) : 0;
+    for (; i < frames; ++i)
+        for (int c = 0; c < 2; ++c) {
+            const double y = in[2 * i + size_t(c)] * gains[c];
+            out[2 * i + size_t(c)] = y;
+            peaks[c] = std::max(peaks[c], std::fabs(y));
+        }
+}
+
 } // namespace
+
+// Blocks rendered ahead as a pipeline over a ring of runs of blocks: stage g renders its group
+// of voices into every block of a run exactly as Mix does (each voice adding onto the sum of the
+// voices before it), then hands the run to stage g + 1; the reader takes finished runs. Every
+// voice stays on one thread, and a run's blocks are summed in the voices' order.
+struct AudioMixer::Ahead {
+    static constexpr int64_t kBlocks = 16;
+    static constexpr int64_t kRuns = 24; // more than the stages, so that every stage has work
+    static constexpr int32_t kStages = 64; // progress = run * kStages + stages done
+
+    struct Run {
+        int64_t start = -1; // position of the first block
+        std::vector<double> mix;
+        int64_t produced[kBlocks] = {};
+        unsigned csr = 0;
+        // 32 bits, which the futex waits on directly.
+        std::atomic<int32_t> progress { -1 };
+    };
+
+    Ahead(const std::vector<Voice*>& voices, int channels, size_t threads)
+        : m_voices(voices)
+        , m_samples(size_t(kBlockFrames) * size_t(channels))
+    {
+        const size_t stages = std::max<size_t>(1, std::min(threads, voices.size()));
+        for (size_t g = 0; g < stages; ++g)
+            m_groups.push_back(voices.size() * g / stages);
+        m_groups.push_back(voices.size());
+        for (Run& run : m_runs)
+            run.mix.resize(size_t(kBlocks) * m_samples);
+        for (size_t g = 0; g < stages; ++g)
+            m_workers.emplace_back([this, g] { Work(g); });
+    }
+
+    ~Ahead()
+    {
+        Drain();
+        m_stop.store(true);
+        // A worker waits on a run's progress: a change wakes it to see the stop.
+        for (Run& run : m_runs) {
+            run.progress.store(INT32_MIN);
+            run.progress.notify_all();
+        }
+        for (std::thread& worker : m_workers)
+            worker.join();
+    }
+
+    int64_t Stages() const { return int64_t(m_groups.size()) - 1; }
+
+    // Queues run number q at start.
+    void Arm(int64_t q, int64_t start)
+    {
+        Run& run = m_runs[q % kRuns];
+        run.start = start;
+        run.csr = _mm_getcsr();
+        std::fill(run.produced, run.produced + kBlocks, 0);
+        m_armed = q + 1;
+        run.progress.store(int32_t(q) * kStages);
+        run.progress.notify_all();
+    }
+
+    // Waits until run q is finished.
+    Run& Finished(int64_t q)
+    {
+        Run& run = m_runs[q % kRuns];
+        const int32_t done = int32_t(q) * kStages + int32_t(Stages());
+        for (int32_t v = run.progress.load(); v != done; v = run.progress.load())
+            run.progress.wait(v);
+        return run;
+    }
+
+    // Waits until every queued run is finished: no worker touches a voice after this.
+    void Drain()
+    {
+        for (int64_t q = std::max<int64_t>(m_consumed, m_armed - kRuns); q < m_armed; ++q)
+            Finished(q);
+        m_consumed = m_armed;
+        m_current = -1;
+    }
+
+    void Work(size_t g)
+    {
+        const int64_t stage = int64_t(g);
+        for (int64_t q = 0;; ++q) {
+            Run& run = m_runs[q % kRuns];
+            const int32_t ready = int32_t(q) * kStages + int32_t(stage);
+            for (int32_t v = run.progress.load(); v != ready; v = run.progress.load()) {
+                if (m_stop.load())
+                    return;
+                run.progress.wait(v);
+            }
+            if (m_stop.load())
+                return;
+            const unsigned saved = _mm_getcsr();
+            _mm_setcsr(run.csr);
+            for (int64_t b = 0; b < kBlocks; ++b) {
+                double* out = run.mix.data() + size_t(b) * m_samples;
+                const int64_t position = run.start + b * int64_t(kBlockFrames);
+                int64_t produced = run.produced[b];
+                for (size_t v = m_groups[g]; v < m_groups[g + 1]; ++v) {
+                    const int64_t n = m_voices[v]->Render(out, kBlockFrames, position, produced == 0);
+                    if (n > 0)
+                        produced = std::max(produced, n);
+                }
+                run.produced[b] = produced;
+            }
+            _mm_setcsr(saved);
+            run.progress.store(ready + 1);
+            run.progress.notify_all();
+        }
+    }
+
+    std::vector<Voice*> m_voices;
+    size_t m_samples;
+    std::vector<size_t> m_groups; // stage g renders voices [m_groups[g], m_groups[g + 1])
+    Run m_runs[kRuns];
+    std::vector<std::thread> m_workers;
+    std::atomic<bool> m_stop { false };
+    int64_t m_armed = 0; // runs queued so far (run numbers only grow)
+    int64_t m_consumed = 0; // runs before this one are finished and read
+    int64_t m_current = -1; // the run being read
+};
 
 MeterBallistics& GetMeterBallistics()
 {
@@ -128,6 +287,7 @@ Track* AudioMixer::GetTrack(int number)
 
 void AudioMixer::DeleteVoices()
 {
+    m_ahead.reset();
     for (Voice* voice : m_voices)
         delete voice;
     m_voices.clear();
@@ -161,6 +321,62 @@ void AudioMixer::SetTrackSinks(const std::vector<int>& indices, const std::vecto
         m_voices.push_back(voice);
     }
     m_perTrack = true;
+}
+
+void AudioMixer::SetRenderAhead(bool on)
+{
+    m_ahead.reset();
+    m_renderAhead = on;
+}
+
+const double* AudioMixer::MixAhead(uint64_t frames, int64_t position, size_t* produced)
+{
+    if (frames != kBlockFrames || m_voices.empty() || m_perTrack) {
+        // The caller renders the voices itself: the workers let go of them first.
+        if (m_ahead)
+            m_ahead->Drain();
+        return nullptr;
+    }
+    const int64_t runFrames = Ahead::kBlocks * int64_t(kBlockFrames);
+    Ahead* ahead = m_ahead.get();
+    auto holds = [&](int64_t q) {
+        const int64_t start = ahead->m_runs[q % Ahead::kRuns].start;
+        return position >= start && position < start + runFrames && (position - start) % int64_t(kBlockFrames) == 0;
+    };
+    if (ahead && ahead->m_current >= 0 && !holds(ahead->m_current)) {
+        // On to the next run: the one read is queued again, further on.
+        const int64_t q = ahead->m_current;
+        if (q + 1 < ahead->m_armed && holds(q + 1)) {
+            const int64_t last = ahead->m_runs[(ahead->m_armed - 1) % Ahead::kRuns].start;
+            ahead->m_consumed = q + 1;
+            ahead->m_current = q + 1;
+            ahead->Arm(ahead->m_armed, last + runFrames);
+        } else {
+            ahead->Drain();
+        }
+    }
+    if (!ahead || ahead->m_current < 0) {
+        // The first block, or a jump: the pipeline starts here.
+        if (!std::all_of(m_voices.begin(), m_voices.end(), [](const Voice* v) { return v->RendersByPosition(); })) {
+            m_ahead.reset();
+            return nullptr;
+        }
+        if (!ahead) {
+            const size_t cores = std::max(std::thread::hardware_concurrency(), 2u) - 1;
+            m_ahead = std::make_unique<Ahead>(m_voices, GetChannels(), std::min<size_t>(cores, 8));
+            ahead = m_ahead.get();
+        }
+        const int64_t first = ahead->m_armed;
+        for (int64_t k = 0; k < Ahead::kRuns; ++k)
+            ahead->Arm(first + k, position + k * runFrames);
+        ahead->m_consumed = first;
+        ahead->m_current = first;
+    }
+    const Ahead::Run& run = ahead->Finished(ahead->m_current);
+    const size_t block = size_t((position - run.start) / int64_t(kBlockFrames));
+    const int64_t n = run.produced[block];
+    *produced = size_t(std::max<int64_t>(n, 0));
+    return run.mix.data() + block * ahead->m_samples;
 }
 
 QuillstoneLU* AudioMixer::GetLoudnessMeter()
@@ -251,10 +467,14 @@ void AudioMixer::Mix(double* out, uint64_t frames, int64_t position)
         return;
     }
     size_t produced = 0;
-    for (Voice* voice : m_voices) {
-        const int64_t n = voice->Render(out, frames, position, produced == 0);
-        if (n > 0)
-            produced = std::max(produced, size_t(n));
+    // The voices' sum rendered ahead is read where it lies (copied only for what changes it).
+    const double* ahead = m_renderAhead ? MixAhead(frames, position, &produced) : nullptr;
+    if (!ahead) {
+        for (Voice* voice : m_voices) {
+            const int64_t n = voice->Render(out, frames, position, produced == 0);
+            if (n > 0)
+                produced = std::max(produced, size_t(n));
+        }
     }
     m_nextExpected += int64_t(frames);
     std::fill(out + produced * size_t(channels), out + F * size_t(channels), 0.0);
@@ -284,7 +504,12 @@ void AudioMixer::Mix(double* out, uint64_t frames, int64_t position)
     // Master chain, on whole blocks only.
     double* source = out;
     PluginCollection* chain = m_master ? m_master->GetEffects() : nullptr;
-    if (frames == kBlockFrames && chain && chain->GetCount() > 0) {
+    const bool chained = frames == kBlockFrames && chain && chain->GetCount() > 0;
+    if (ahead && (chained || loudness || m_meter)) {
+        std::copy(ahead, ahead + produced * size_t(channels), out);
+        ahead = nullptr;
+    }
+    if (chained) {
         chain->AddRef();
         applyGains(out, produced);
         std::fill(out + produced * size_t(channels), out + kBlockFrames * size_t(channels), 0.0);
@@ -321,6 +546,11 @@ void AudioMixer::Mix(double* out, uint64_t frames, int64_t position)
     const double release = ballistics.release;
     double peaks[2] = { 0, 0 };
     const int meterChannels = channels == 2 ? 2 : 1;
+    const double* from = ahead ? ahead : source;
+    if (channels == 2 && !ballistic && !vu) {
+        // Peaks alone: both channels in one pass.
+        CopyWithPeaks(from, out, produced, gains, peaks);
+    } else {
     for (int c = 0; c < meterChannels; ++c) {
         const double gain = gains[c];
         double level = m_levels[c];
@@ -334,7 +564,7 @@ void AudioMixer::Mix(double* out, uint64_t frames, int64_t position)
         }
         for (size_t i = 0; i < produced; ++i) {
             const size_t k = i * size_t(channels) + size_t(c);
-            const double y = gain == 1.0 ? source[k] : source[k] * gain;
+            const double y = gain == 1.0 ? from[k] : from[k] * gain;
             out[k] = y;
             const double a = std::fabs(y);
             peak = std::max(peak, a);
@@ -363,6 +593,7 @@ void AudioMixer::Mix(double* out, uint64_t frames, int64_t position)
             level *= std::pow(release, double(F - produced));
         m_levels[c] = level;
         peaks[c] = peak;
+    }
     }
     if (channels == 1) {
         peaks[1] = peaks[0];
@@ -404,6 +635,77 @@ int64_t AudioMixer::NoiseIndex(int64_t position) const
     return frame * GetChannels();
 }
 
+namespace {
+
+// One dithered 16-bit sample: 0 stays 0, others are rounded half away from zero by the sign of
+// the undithered sample, after the noise is added.
+inline int16_t Dither16(double s, double n)
+{
+    if (s == 0.0)
+        return 0;
+    double v = (s + n) * 32767.0;
+    if (s > 0) {
+        v = std::trunc(v + 0.5);
+        return int16_t(std::min(v, 32767.0));
+    }
+    v = std::trunc(v - 0.5);
+    return int16_t(std::max(v, -32768.0));
+}
+
+inline int32_t Dither24(double s, double n)
+{
+    if (s == 0.0)
+        return 0;
+    const double v = (s + n) * 8388607.0;
+    if (s > 0)
+        return int32_t(std::min(std::trunc(v + 0.5), 8388607.0));
+    return int32_t(std::max(std::trunc(v - 0.5), -8388608.0));
+}
+
+// The same roundings four samples at a time: both directions computed and the right one taken.
+// A NaN sample takes the negative side and becomes what the conversion makes of it, as above.
+__attribute__((target("avx2"))) inline __m128i DitherValues(__m256d s, __m256d n, __m256d scale, __m256d high, __m256d low)
+{
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d v = _mm256_mul_pd(_mm256_add_pd(s, n), scale);
+    const __m256d up = _mm256_min_pd(high, _mm256_round_pd(_mm256_add_pd(v, half), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+    const __m256d down = _mm256_max_pd(low, _mm256_round_pd(_mm256_sub_pd(v, half), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d rounded = _mm256_blendv_pd(down, up, _mm256_cmp_pd(s, zero, _CMP_GT_OQ));
+    const __m128i values = _mm256_cvttpd_epi32(rounded);
+    // Exactly zero stays zero: the low halves of the 64-bit comparison masks clear those values.
+    const __m256i isZero = _mm256_castpd_si256(_mm256_cmp_pd(s, zero, _CMP_EQ_OQ));
+    const __m128i zeroMask
+        = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(isZero, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    return _mm_andnot_si128(zeroMask, values);
+}
+
+__attribute__((target("avx2"))) size_t Dither16Avx2(const double* mix, const double* noise, int16_t* out, size_t count)
+{
+    const __m256d scale = _mm256_set1_pd(32767.0), high = _mm256_set1_pd(32767.0), low = _mm256_set1_pd(-32768.0);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i a = DitherValues(_mm256_loadu_pd(mix + i), _mm256_loadu_pd(noise + i), scale, high, low);
+        const __m128i b = DitherValues(_mm256_loadu_pd(mix + i + 4), _mm256_loadu_pd(noise + i + 4), scale, high, low);
+        // The low 16 bits of each value, as the scalar conversion keeps them.
+        const __m128i packed = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) size_t Dither24Avx2(const double* mix, const double* noise, int32_t* out, size_t count)
+{
+    const __m256d scale = _mm256_set1_pd(8388607.0), high = _mm256_set1_pd(8388607.0), low = _mm256_set1_pd(-8388608.0);
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+            DitherValues(_mm256_loadu_pd(mix + i), _mm256_loadu_pd(noise + i), scale, high, low));
+    return i;
+}
+
+} // namespace
+
 uint64_t AudioMixer::Read(int16_t* buffer, uint64_t frames, int64_t position)
 {
     double* mix = TakeMixBuffer(frames);
@@ -412,23 +714,16 @@ uint64_t AudioMixer::Read(int16_t* buffer, uint64_t frames, int64_t position)
     const int64_t wrap = int64_t(GetChannels()) * kNoiseTotalFrames;
     int64_t k = NoiseIndex(position);
     const size_t samples = size_t(frames) * size_t(GetChannels());
-    for (size_t i = 0; i < samples; ++i, ++k) {
+    // Runs that end where the noise table wraps.
+    for (size_t i = 0; i < samples;) {
+        const size_t run = noise ? std::min<size_t>(samples - i, size_t(wrap - k)) : samples - i;
+        size_t j = noise && g_haveAvx2 ? Dither16Avx2(mix + i, noise + k, buffer + i, run) : 0;
+        for (; j < run; ++j)
+            buffer[i + j] = Dither16(mix[i + j], noise ? noise[k + int64_t(j)] : 0.0);
+        i += run;
+        k += int64_t(run);
         if (k >= wrap)
             k = 0;
-        const double s = mix[i];
-        if (s == 0.0) {
-            buffer[i] = 0;
-            continue;
-        }
-        const double n = noise ? noise[k] : 0.0;
-        double v = (s + n) * 32767.0;
-        if (s > 0) {
-            v = std::trunc(v + 0.5);
-            buffer[i] = int16_t(std::min(v, 32767.0));
-        } else {
-            v = std::trunc(v - 0.5);
-            buffer[i] = int16_t(std::max(v, -32768.0));
-        }
     }
     return got;
 }
@@ -441,23 +736,25 @@ uint64_t AudioMixer::Read24(uint8_t* buffer, uint64_t frames, int64_t position)
     const int64_t wrap = int64_t(GetChannels()) * kNoiseTotalFrames;
     int64_t k = NoiseIndex(position);
     const size_t samples = size_t(frames) * size_t(GetChannels());
-    for (size_t i = 0; i < samples; ++i, ++k) {
+    constexpr size_t kPiece = 256;
+    int32_t values[kPiece];
+    for (size_t i = 0; i < samples;) {
+        size_t run = noise ? std::min<size_t>(samples - i, size_t(wrap - k)) : samples - i;
+        run = std::min(run, kPiece);
+        size_t j = noise && g_haveAvx2 ? Dither24Avx2(mix + i, noise + k, values, run) : 0;
+        for (; j < run; ++j)
+            values[j] = Dither24(mix[i + j], noise ? noise[k + int64_t(j)] : 0.0);
+        uint8_t* out = buffer + 3 * i;
+        for (j = 0; j < run; ++j) {
+            const uint32_t bits = uint32_t(values[j]);
+            out[3 * j] = uint8_t(bits);
+            out[3 * j + 1] = uint8_t(bits >> 8);
+            out[3 * j + 2] = uint8_t(bits >> 16);
+        }
+        i += run;
+        k += int64_t(run);
         if (k >= wrap)
             k = 0;
-        const double s = mix[i];
-        int32_t value = 0;
-        if (s != 0.0) {
-            const double n = noise ? noise[k] : 0.0;
-            double v = (s + n) * 8388607.0;
-            if (s > 0)
-                value = int32_t(std::min(std::trunc(v + 0.5), 8388607.0));
-            else
-                value = int32_t(std::max(std::trunc(v - 0.5), -8388608.0));
-        }
-        const uint32_t bits = uint32_t(value);
-        buffer[3 * i] = uint8_t(bits);
-        buffer[3 * i + 1] = uint8_t(bits >> 8);
-        buffer[3 * i + 2] = uint8_t(bits >> 16);
     }
     return got;
 }

@@ -50,6 +50,11 @@ public:
     // Replaces the voices by one voice per session track index, each writing to its sink;
     // the mixer then produces no mix of its own.
     void SetTrackSinks(const std::vector<int>& tracks, const std::vector<AudioSink*>& sinks);
+    // Renders the voices ahead of the reader on worker threads, a run of blocks at a time, each
+    // voice always on the same thread, while every voice renders by position alone
+    // (Voice::RendersByPosition); the mix is the same as without. For a reader that goes through
+    // the session block by block while the tracks stay fixed, such as the export.
+    void SetRenderAhead(bool on);
     // The loudness meter, made (and owned) when there is none.
     QuillstoneLU* GetLoudnessMeter();
     // The mixer track of the number, made with the missing tracks below it.
@@ -74,6 +79,11 @@ private:
     double* TakeMixBuffer(uint64_t frames);
     void Mix(double* out, uint64_t frames, int64_t position);
     void RenderVoice(Voice* voice, uint64_t frames, int64_t position);
+    // The voices' sum of one block from the blocks rendered ahead (rendering them first when
+    // they are not there), valid until the next read; null when the voices cannot be rendered
+    // ahead.
+    const double* MixAhead(uint64_t frames, int64_t position, size_t* produced);
+    struct Ahead;
     // The noise table of the output width (type 2: 16-bit, 3: 24-bit), made on first use.
     const double* GetNoise(int type);
     // Noise index of the first sample of a block at position.
@@ -93,5 +103,7 @@ private:
     bool m_perTrack = false;
     std::vector<Track*> m_ownTracks;
     std::vector<Voice*> m_voices;
+    std::unique_ptr<Ahead> m_ahead; // made at the first block read ahead
+    bool m_renderAhead = false;
     Track* m_master = nullptr;
 };

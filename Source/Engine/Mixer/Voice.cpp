@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
 
 namespace {
 
@@ -45,6 +46,56 @@ void ReleaseRegion(Region* region)
 bool HasPlugins(const PluginCollection* chain)
 {
     return chain && chain->GetCount() > 0;
+}
+
+const bool g_haveAvx2 = __builtin_cpu_supports("avx2");
+
+// One sample of a constant-gain run: a sample of exactly 0 adds nothing and leaves the peak;
+// a gain of 1 multiplies exactly.
+inline void AddScaled(double x, double gain, double& out, double& peak, bool replace)
+{
+    if (replace)
+        out = 0.0;
+    if (x != 0.0) {
+        const double v = x * gain;
+        out += v;
+        peak = std::max(peak, std::fabs(v));
+    }
+}
+
+// The same two frames at a time: the sums taken only where the sample is not 0 (a NaN counts as
+// not 0, and leaves the peak as std::max does).
+__attribute__((target("avx2"))) int64_t AddScaledStereoAvx2(
+    const double* in, double* out, int64_t frames, const double* gains, bool replace, double* peaks)
+{
+    const __m256d gain = _mm256_setr_pd(gains[0], gains[1], gains[0], gains[1]);
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    const __m256d zero = _mm256_setzero_pd();
+    __m256d peak = _mm256_setr_pd(peaks[0], peaks[1], peaks[0], peaks[1]);
+    int64_t i = 0;
+    for (; i + 2 <= frames; i += 2) {
+        const __m256d x = _mm256_loadu_pd(in + 2 * i);
+        const __m256d v = _mm256_mul_pd(x, gain);
+        const __m256d sounding = _mm256_cmp_pd(x, zero, _CMP_NEQ_UQ);
+        const __m256d base = replace ? zero : _mm256_loadu_pd(out + 2 * i);
+        _mm256_storeu_pd(out + 2 * i, _mm256_blendv_pd(base, _mm256_add_pd(base, v), sounding));
+        peak = _mm256_max_pd(_mm256_and_pd(_mm256_andnot_pd(signBit, v), sounding), peak);
+    }
+    const __m128d pair = _mm_max_pd(_mm256_castpd256_pd128(peak), _mm256_extractf128_pd(peak, 1));
+    peaks[0] = _mm_cvtsd_f64(pair);
+    peaks[1] = _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair));
+    return i;
+}
+
+// Adds frames of stereo input times the channel gains into out (replace: out starts from 0)
+// and raises the channel peaks.
+void AddScaledStereo(const double* in, double* out, int64_t frames, const double* gains, bool replace, double* peaks)
+{
+    int64_t i = g_haveAvx2 ? AddScaledStereoAvx2(in, out, frames, gains, replace, peaks) : 0;
+    for (; i < frames; ++i) {
+        AddScaled(in[2 * i], gains[0], out[2 * i], peaks[0], replace);
+        AddScaled(in[2 * i + 1], gains[1], out[2 * i + 1], peaks[1], replace);
+    }
 }
 
 } // namespace
@@ -394,6 +445,24 @@ int64_t Voice::Render(double* buffer, uint64_t frames, int64_t position, bool re
     return produced;
 }
 
+bool Voice::RendersByPosition() const
+{
+    if (!m_track || m_virtualRegion || m_effectsRegion || HasPlugins(m_track->GetEffects()))
+        return false;
+    if (m_track->GetEffects() && m_track->GetEffects()->GetLatency() != 0)
+        return false;
+    for (const RegionReader& reader : m_readers)
+        if (reader.nested || reader.tape || reader.stretch)
+            return false;
+    for (Region* region : *m_track) {
+        if (!region)
+            continue;
+        if (dynamic_cast<VRegion*>(region) || HasPlugins(region->GetEffects()) || region->GetRatio() != 1.0)
+            return false;
+    }
+    return true;
+}
+
 void Voice::UpdateReaders(int64_t position, uint64_t frames)
 {
     const Region::List* list = nullptr;
@@ -558,25 +627,11 @@ int64_t Voice::RenderBlock(double* buffer, uint64_t frames, int64_t position, bo
             const bool constantGain = targetChannels == 2 && (segEnd <= 0 || segStart >= got);
             if (constantGain) {
                 // No gain change inside the block: constant channel gains.
-                const double leftGain = g * (1.0 + pan);
-                const double rightGain = g * (1.0 - pan);
-                for (int64_t i = 0; i < got; ++i) {
-                    const double l = scratch[2 * i];
-                    const double r = scratch[2 * i + 1];
-                    double* o = out + 2 * i;
-                    if (rep)
-                        o[0] = o[1] = 0.0;
-                    if (l != 0.0) {
-                        const double v = leftGain == 1.0 ? l : l * leftGain;
-                        o[0] += v;
-                        peak0 = std::max(peak0, std::fabs(v));
-                    }
-                    if (r != 0.0) {
-                        const double v = rightGain == 1.0 ? r : r * rightGain;
-                        o[1] += v;
-                        peak1 = std::max(peak1, std::fabs(v));
-                    }
-                }
+                const double gains[2] = { g * (1.0 + pan), g * (1.0 - pan) };
+                double blockPeaks[2] = { peak0, peak1 };
+                AddScaledStereo(scratch, out, got, gains, rep, blockPeaks);
+                peak0 = blockPeaks[0];
+                peak1 = blockPeaks[1];
             }
             for (int64_t i = 0; i < (constantGain ? 0 : got); ++i) {
                 if (i >= segStart && i < segEnd) {

@@ -95,6 +95,9 @@ public:
     // null buffer, into the voice's own buffer. Returns the frames produced.
     int64_t Render(double* buffer, uint64_t frames, int64_t position, bool replace) override;
     uint64_t ReadDouble(double* buffer, uint64_t frames, int64_t position) override;
+    // Whether the voice renders every block from its position alone (plain file regions, no
+    // effect chain, stretch or tape), so that blocks may be rendered ahead and on another thread.
+    bool RendersByPosition() const;
     uint64_t Read(int16_t*, uint64_t, int64_t) override { return 0; }
 
     // The render buffer (1024 stereo frames), made on first use.

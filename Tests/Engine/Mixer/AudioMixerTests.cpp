@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -364,4 +365,61 @@ TEST_F(AudioMixerTest, PeakAndVuModesPublishTheirMasterValues)
     // after the 0.3 hold of every block).
     EXPECT_GT(previous, 0.1);
     EXPECT_LT(previous, 2.0);
+}
+
+// The voices rendered ahead on worker threads give the mix bit for bit: in order, after a jump
+// back, around a short read, and when a voice cannot be rendered ahead (a stretched region, a
+// track chain) and the mixer renders them itself.
+TEST_F(AudioMixerTest, RenderingAheadGivesTheSameMix)
+{
+    const uint64_t frames = 5 * 44100;
+    auto noise = [](uint64_t i, int c) {
+        const uint32_t x = uint32_t(i * 2654435761u + uint32_t(c) * 40503u);
+        return int16_t((x >> 16) % 20000) - 10000;
+    };
+    files.push_back(MakeFile(dir.File("a.wav"), frames, noise));
+    files.push_back(MakeFile(dir.File("m.wav"), frames, noise, 1));
+    AudioFile* stereo = files[0];
+    AudioFile* mono = files[1];
+    Track* panned = AddTrack();
+    panned->SetPan(0.4);
+    AddRegion(panned, stereo, 0)->SetGain(false, -4.5);
+    AddRegion(AddTrack(), mono, 700);
+    Track* crossfade = AddTrack();
+    Region* first = AddRegion(crossfade, stereo, 0);
+    first->SetLength(2000);
+    first->SetFadeOut(300);
+    Region* second = AddRegion(crossfade, mono, 1800);
+    second->SetFadeIn(400);
+    second->SetOffset(500, false);
+    AddRegion(AddTrack(Track::kMute), stereo, 0);
+
+    auto compare = [&](const char* what) {
+        AudioMixer plain(2);
+        AudioMixer ahead(2);
+        ahead.SetRenderAhead(true);
+        std::vector<double> a(2 * 1024), b(2 * 1024);
+        std::vector<std::pair<int64_t, uint64_t>> reads;
+        for (int64_t at = 0; at < 100 * 1024; at += 1024)
+            reads.push_back({ at, 1024 });
+        reads.push_back({ 3000, 1024 });
+        reads.push_back({ 4024, 500 });
+        for (int64_t at = 4524; at < int64_t(frames) + 30000; at += 1024)
+            reads.push_back({ at, 1024 });
+        for (const auto& [at, n] : reads) {
+            ASSERT_EQ(plain.ReadDouble(a.data(), n, at), ahead.ReadDouble(b.data(), n, at)) << what;
+            ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(double) * 2 * n), 0) << what << " at " << at;
+        }
+    };
+    compare("plain regions");
+    Track* stretched = AddTrack();
+    AddRegion(stretched, mono, 0)->SetRatio(false, 1.25);
+    compare("a stretched region");
+    for (Region* region : *stretched)
+        region->Release();
+    stretched->clear();
+    AddRegion(stretched, mono, 0);
+    N::Ref<PluginCollection> chain = MakeChain(0);
+    stretched->SetEffects(chain.get());
+    compare("a track chain");
 }

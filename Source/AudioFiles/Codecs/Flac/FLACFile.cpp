@@ -126,26 +126,32 @@ uint64_t FLACFile::WriteNative(const void* data, uint64_t frames, int64_t)
 {
     if (!m_ok || !m_encoder || !data)
         return 0;
-    FLAC__int32* channels[2] = { reinterpret_cast<FLAC__int32*>(m_work.data()),
-        reinterpret_cast<FLAC__int32*>(m_work.data()) + kMaxWriteFrames };
+    // Interleaved 32-bit samples, which the encoder takes apart into its own buffers itself.
+    FLAC__int32* wide = reinterpret_cast<FLAC__int32*>(m_work.data());
     const size_t stride = size_t(m_channels);
+    const size_t channels = size_t(m_fileChannels);
     uint64_t done = 0;
     while (done < frames) {
         const uint32_t n = uint32_t(std::min<uint64_t>(frames - done, kMaxWriteFrames));
         if (m_width == 3) {
             const double* in = static_cast<const double*>(data) + done * stride;
             for (uint32_t i = 0; i < n; ++i)
-                for (int c = 0; c < m_fileChannels; ++c) {
-                    const double x = in[size_t(i) * stride + size_t(c)] * 8388607.0;
-                    channels[c][i] = x == x ? FLAC__int32(std::clamp(x, -8388608.0, 8388607.0)) : 0;
+                for (size_t c = 0; c < channels; ++c) {
+                    const double x = in[size_t(i) * stride + c] * 8388607.0;
+                    wide[size_t(i) * channels + c] = x == x ? FLAC__int32(std::clamp(x, -8388608.0, 8388607.0)) : 0;
                 }
         } else {
             const int16_t* in = static_cast<const int16_t*>(data) + done * stride;
-            for (uint32_t i = 0; i < n; ++i)
-                for (int c = 0; c < m_fileChannels; ++c)
-                    channels[c][i] = in[size_t(i) * stride + size_t(c)];
+            if (stride == channels) {
+                for (size_t i = 0; i < size_t(n) * channels; ++i)
+                    wide[i] = in[i];
+            } else {
+                for (uint32_t i = 0; i < n; ++i)
+                    for (size_t c = 0; c < channels; ++c)
+                        wide[size_t(i) * channels + c] = in[size_t(i) * stride + c];
+            }
         }
-        if (!FLAC__stream_encoder_process(m_encoder, channels, n)) {
+        if (!FLAC__stream_encoder_process_interleaved(m_encoder, wide, n)) {
             m_ok = false;
             return 0;
         }
@@ -301,17 +307,34 @@ void FLACFile::OnError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatu
 
 bool FLACFile::StoreFrames(const FLAC__int32* const buffer[], uint32_t frames)
 {
+    // Straight into the target's write buffer, as many frames as each pointer gives room for.
     const size_t frameSize = size_t(m_targetChannels) * size_t(m_targetWidth);
-    m_frameBytes.resize(size_t(frames) * frameSize);
     const int bits = m_targetWidth * 8;
-    for (uint32_t i = 0; i < frames; ++i)
-        for (int c = 0; c < m_targetChannels; ++c) {
-            const FLAC__int32* channel = buffer[std::min(c, m_fileChannels - 1)];
-            Put(m_frameBytes.data() + i * frameSize + size_t(c) * size_t(m_targetWidth),
-                Scale(channel[i], m_bits, bits), m_targetWidth);
+    const FLAC__int32* left = buffer[0];
+    const FLAC__int32* right = buffer[std::min(1, m_fileChannels - 1)];
+    uint32_t done = 0;
+    while (done < frames) {
+        uint8_t* to = nullptr;
+        const uint64_t room = m_target->GetPointer(&to, frames - done, m_outputPosition, false);
+        if (room == 0 || !to)
+            break;
+        const uint32_t n = uint32_t(std::min<uint64_t>(room, frames - done));
+        if (m_targetWidth == 2 && m_bits == 16 && m_targetChannels == 2) {
+            // The common case: 16-bit samples as they are, interleaved.
+            int16_t* out = reinterpret_cast<int16_t*>(to);
+            for (uint32_t i = 0; i < n; ++i) {
+                out[2 * i] = int16_t(left[done + i]);
+                out[2 * i + 1] = int16_t(right[done + i]);
+            }
+        } else {
+            for (uint32_t i = 0; i < n; ++i)
+                for (int c = 0; c < m_targetChannels; ++c)
+                    Put(to + i * frameSize + size_t(c) * size_t(m_targetWidth),
+                        Scale((c == 0 ? left : right)[done + i], m_bits, bits), m_targetWidth);
         }
-    const uint64_t done = m_target->Write(m_frameBytes.data(), frames, m_outputPosition);
-    m_outputPosition += int64_t(done);
+        done += n;
+        m_outputPosition += int64_t(n);
+    }
     return done == frames;
 }
 
