@@ -135,7 +135,12 @@ protected:
         sem_unlink(TranscriptionExchange::SemaphoreName(block).c_str());
         unsetenv("QS_TRANSCRIPTION_BLOCK");
     }
-    std::string Probe(int* status) { return Output(std::string("'") + QS_TRANSCRIBE_PROBE + "' '" + wav + "'", status); }
+    std::string Probe(int* status, const std::string& file = std::string(), const char* code = "en")
+    {
+        return Output(std::string("'") + QS_TRANSCRIBE_PROBE + "' '" + (file.empty() ? wav : file) + "' " + code
+                + " 2>&1",
+            status);
+    }
 
     TempDir dir;
     std::string block;
@@ -227,6 +232,26 @@ TEST_F(SpeechService, AKilledServiceIsReplacedOnTheNextRun)
     const std::string out = Probe(&status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("weather"), std::string::npos) << out;
+    EXPECT_TRUE(WaitUntil([&] { return !ServiceRuns(block); }));
+}
+
+TEST_F(SpeechService, AnUnusableModelOrAudioComesBackAsTheServicesError)
+{
+    // A language folder without a model: the error names the folder.
+    int status = -1;
+    std::string out = Probe(&status, wav, "xx");
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("Transcription Error: No usable speech model in " + std::string(QS_TRANSCRIPTION_SERVER_DIR) + "xx"),
+        std::string::npos)
+        << out;
+    EXPECT_TRUE(WaitUntil([&] { return !ServiceRuns(block); }));
+
+    // Audio of another rate is refused with the reason.
+    const std::string other = dir.File("other.wav");
+    ASSERT_EQ(std::system(("sox '" + wav + "' -r 44100 '" + other + "'").c_str()), 0);
+    out = Probe(&status, other);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("Transcription Error: The audio must be 16000 Hz mono 16-bit PCM."), std::string::npos) << out;
     EXPECT_TRUE(WaitUntil([&] { return !ServiceRuns(block); }));
 }
 
