@@ -109,7 +109,8 @@ double ErrorRate(const std::string& heard)
     return reference.empty() ? 1.0 : double(row[words.size()]) / double(reference.size());
 }
 
-void Tick() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+// The dialog's timer: the language wait counts its ticks.
+void Tick() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
 
 // One whole run through the exchange: a new block and service, the language, the file, the
 // result; the service quits at the end.

@@ -218,7 +218,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s -R\n", argv[0]);
         return 2;
     }
-    // The block of the user, or of a test that names its own.
+    // The block of the user, or the one the program named when it started us.
     const char* named = std::getenv("QS_TRANSCRIPTION_BLOCK");
     const std::string name = named && *named ? named : DefaultBlockName();
     std::string error;

@@ -17,6 +17,9 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 using namespace TranscriptionExchange;
 
@@ -95,6 +98,14 @@ bool TranscriptionService::LaunchService()
     const std::string executable = std::string(folder.c_str()) + "TranscriptionServer";
     const std::string workingFolder = std::string(folder.c_str(), folder.Length() - 1);
     char* const argv[] = { const_cast<char*>(executable.c_str()), const_cast<char*>("-R"), nullptr };
+    // The service finds the block by the same name: ours, unless another one was set.
+    const std::string blockVariable = "QS_TRANSCRIPTION_BLOCK=" + m_blockName;
+    std::vector<char*> environment;
+    for (char** entry = environ; entry && *entry; ++entry)
+        if (std::strncmp(*entry, "QS_TRANSCRIPTION_BLOCK=", 23) != 0)
+            environment.push_back(*entry);
+    environment.push_back(const_cast<char*>(blockVariable.c_str()));
+    environment.push_back(nullptr);
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)
         return false;
@@ -113,7 +124,7 @@ bool TranscriptionService::LaunchService()
             setpgid(0, 0);
             int code = 0;
             if (chdir(workingFolder.c_str()) == 0)
-                execv(executable.c_str(), argv);
+                execve(executable.c_str(), argv, environment.data());
             code = errno;
             (void)!write(report[1], &code, sizeof code);
             _exit(127);
@@ -215,6 +226,10 @@ bool TranscriptionService::SendAudio(const UString& path, const UString& configu
     // The path with its NUL, then the configuration with its own two bytes after the path's end.
     if (path.Length() + 2 + configuration.Length() + 1 > kPayloadSize)
         return false;
+    // The payload is ours only while the service is idle.
+    const uint32_t idle = m_block->Command();
+    if (idle != kIdle && idle != kPong)
+        return false;
     char* payload = m_block->payload;
     std::memcpy(payload, path.c_str(), path.Length());
     payload[path.Length()] = 0;
@@ -222,9 +237,6 @@ bool TranscriptionService::SendAudio(const UString& path, const UString& configu
     std::memcpy(config, configuration.c_str(), configuration.Length());
     config[configuration.Length()] = 0;
     m_block->progress.store(0, std::memory_order_release);
-    uint32_t idle = m_block->Command();
-    if (idle != kIdle && idle != kPong)
-        return false;
     if (!m_block->Swap(idle, kTranscribe))
         return false;
     Wake(m_blockName);
