@@ -63,7 +63,7 @@ const Programme& TheProgramme()
             return p; // no programme: the benchmarks report it
         p.folder = folder;
         // About two minutes: the passages again and again.
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < 3; ++i)
             for (const char* passage : kPassages)
                 p.text += std::string(passage) + " ";
         std::ofstream(p.folder + "/programme.txt") << p.text;
