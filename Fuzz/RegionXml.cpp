@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         clip->GetText();
         clip->Save(&out);
     } else if (auto* virtualRegion = dynamic_cast<VRegion*>(region.get())) {
-        virtualRegion->EditTranscriptSpan(nullptr, 0, 10);
+        virtualRegion->MergeTranscription(nullptr, 0, 10);
         virtualRegion->Save(&out, true);
     } else {
         region->Save(&out, true, nullptr);

@@ -47,13 +47,17 @@ endif()
 
 # One library per Source folder (static, or shared with QS_SHARED_LIBS). Its sources are every
 # .cpp/.h below the folder, so new files join the library without editing the list.
-#   qs_library(qs_name DEPS qs_other ... [EXTERNAL libs...])
+#   qs_library(qs_name DEPS qs_other ... [EXTERNAL libs...] [EXCLUDE subfolders...])
+# EXCLUDE keeps subfolders that build programs of their own out of the library.
 set(QS_PCH_OWNER "")
 function(qs_library name)
-    cmake_parse_arguments(ARG "" "" "DEPS;EXTERNAL" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPS;EXTERNAL;EXCLUDE" ${ARGN})
     file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     list(FILTER _sources EXCLUDE REGEX "/\\.#") # editor lock files
+    foreach(_folder ${ARG_EXCLUDE})
+        list(FILTER _sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${_folder}/")
+    endforeach()
     set(_cpp ${_sources})
     list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
     if(NOT _cpp)

@@ -10,6 +10,7 @@
 #include "Foundation/Text/TimeText.h"
 #include "ObjectModel/Elements/Element.h"
 #include "Session/Pool/PoolPaths.h"
+#include "Session/Transcription/Transcription.h"
 
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
@@ -644,6 +645,8 @@ void AudioPool::WriteFileElement(wxXmlNode* node, AudioFile* file, const wxStrin
     const N::Property* transcript = file->GetLocalValue(GetTranscriptionPropertyName());
     if (auto* element = dynamic_cast<const N::Element*>(transcript)) {
         N::Element::ToXmlNode(node, element, nullptr, &lastChild);
+        if (auto* words = dynamic_cast<const Transcription*>(element))
+            Transcription::KeepWordTimes(lastChild, words);
     }
 }
 

@@ -658,7 +658,7 @@ Transcription* Region::GetTranscription()
         SetOwnTranscript(new Transcription(fileTranscript));
     N::Property value(revision);
     m_transcript->SetValue(RevisionName(), &value);
-    m_transcript->Crop(TruncTime(m_offset / m_ratio), TruncTime(m_length / m_ratio));
+    m_transcript->Extract(TruncTime(m_offset / m_ratio), TruncTime(m_length / m_ratio));
     return m_transcript;
 }
 

@@ -318,12 +318,12 @@ Transcription* VRegion::GetTranscription()
         const int64_t shift = int64_t(region->GetStart()) - region->GetOffset();
         const int64_t from = std::max<int64_t>(region->GetStart(), windowStart);
         if (transcript && end > from)
-            assembled->AppendSpan(transcript, int(from), int(std::clamp<int64_t>(shift, INT32_MIN, INT32_MAX)), int(end));
+            assembled->Splice(transcript, int(from), int(std::clamp<int64_t>(shift, INT32_MIN, INT32_MAX)), int(end));
     }
     return assembled;
 }
 
-bool VRegion::EditTranscriptSpan(N::TextUndoUnit* argument, double from, double to)
+bool VRegion::MergeTranscription(N::TextUndoUnit* argument, double from, double to)
 {
     Transcription* own = GetOwnTranscript();
     if (!own)
@@ -342,7 +342,7 @@ bool VRegion::EditTranscriptSpan(N::TextUndoUnit* argument, double from, double 
         // back into the file's transcript.
         Transcription* bound = own->GetSource();
         own->SetSource(transcript->GetSource());
-        const bool done = own->EditSpan(argument, shift, shift + from, shift + to);
+        const bool done = own->MergeEdits(argument, shift, shift + from, shift + to);
         own->SetSource(bound);
         if (done)
             return true;

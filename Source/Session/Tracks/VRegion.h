@@ -66,7 +66,7 @@ public:
     Transcription* GetTranscription() override;
     // Carries a manuscript edit of [from, to] (seconds of the virtual timeline) back into the
     // transcript of the first sub-region that takes it.
-    bool EditTranscriptSpan(N::TextUndoUnit* argument, double from, double to);
+    bool MergeTranscription(N::TextUndoUnit* argument, double from, double to);
 
 private:
     template <class Source>

@@ -2,9 +2,15 @@
 
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
+#include "Foundation/Text/TimeText.h"
+
+#include <wx/xml/xml.h>
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 using N::Collection;
 using N::Element;
@@ -216,11 +222,12 @@ const UString& Transcription::GetText()
     return m_text;
 }
 
-bool Transcription::Crop(int from, int length)
+bool Transcription::Extract(int from, int length)
 {
     Collection* items = GetItems(m_source);
     if (!items || items->IsEmpty())
         return false;
+    ForgetText();
     Ref<Collection> kept(new Collection());
     const int64_t end = int64_t(from) + length;
     UString speaker;
@@ -242,7 +249,7 @@ bool Transcription::Crop(int from, int length)
         const int64_t ws = ToMs((LocalSeconds(item, S()) + 0.0005) * 1000);
         if (ws >= end)
             break;
-        const int64_t wl = ToMs((Seconds(item, L()) + 0.0005) * 1000);
+        const int64_t wl = ToMs((LocalSeconds(item, L()) + 0.0005) * 1000);
         const int64_t middle = ws + wl / 2;
         if (middle >= end)
             break;
@@ -264,11 +271,12 @@ bool Transcription::Crop(int from, int length)
     return true;
 }
 
-bool Transcription::AppendSpan(const Transcription* other, int start, int shift, int end)
+bool Transcription::Splice(const Transcription* other, int start, int shift, int end)
 {
     Collection* theirs = GetItems(other);
     if (!theirs || theirs->IsEmpty())
         return false;
+    ForgetText();
     Collection* items = GetItems(this);
     if (!items)
         items = GetChildren(true);
@@ -323,7 +331,7 @@ bool Transcription::AppendSpan(const Transcription* other, int start, int shift,
             continue;
         if (ws >= to)
             break;
-        if (!inserted && at > 0 && IsWord(items->Item(size_t(at) - 1)))
+        if (!inserted && at > 0 && IsKind(items->Item(size_t(at) - 1), GetWordType()))
             items->Insert(Ref<Property>(NewSpacer()).get(), at++);
         Ref<Element> copy(Element::Clone(item));
         Property moved(double(ws + shift) / 1000.0);
@@ -334,11 +342,15 @@ bool Transcription::AppendSpan(const Transcription* other, int start, int shift,
     return true;
 }
 
-bool Transcription::EditSpan(N::TextUndoUnit* undo, double shift, double from, double to)
+bool Transcription::MergeEdits(N::TextUndoUnit* undo, double shift, double from, double to)
 {
     if (!m_source)
         return false;
     Transcription* source = m_source;
+    // Spacer runs may be copied into the source even when nothing counts as a change, and this
+    // transcript's words lose their marks: neither kept text stays valid.
+    source->ForgetText();
+    ForgetText();
     Element* container = source;
     if (auto* children = dynamic_cast<Collection*>(source->GetLocalValue(N::Names::Children())))
         if (children->GetCount() > 0 && IsKind(children->Item(0), GetParagraphType()))
@@ -449,4 +461,101 @@ bool Transcription::EditSpan(N::TextUndoUnit* undo, double shift, double from, d
         Record(undo, source, RevisionName(), &value);
     source->SetValue(RevisionName(), &value);
     return true;
+}
+
+bool Transcription::HasSpeakers() const
+{
+    Collection* items = GetItems(this);
+    if (!items || items->IsEmpty())
+        return false;
+    auto* first = dynamic_cast<Element*>(items->Item(0));
+    const UString label = first ? Property::ToString(first->GetValue(Sp())) : UString();
+    return label.IsEmpty() || label != "UU";
+}
+
+bool Transcription::RenameSpeaker(N::TextUndoUnit* undo, const UString& oldName, const UString& newName)
+{
+    Transcription* root = this;
+    while (root->GetSource() && root->GetSource() != this)
+        root = root->GetSource();
+    Collection* items = GetItems(root);
+    if (!items || items->IsEmpty() || oldName == newName)
+        return false;
+    bool changed = false;
+    Property name(newName);
+    for (size_t i = 0; i < items->GetCount(); ++i) {
+        auto* item = dynamic_cast<Element*>(items->Item(i));
+        const Property* label = item ? item->GetLocalValue(Sp()) : nullptr;
+        if (!label || Property::ToString(label) != oldName)
+            continue;
+        Record(undo, item, Sp(), &name);
+        changed = true;
+    }
+    if (!changed)
+        return false;
+    Property revision(Property::ToInt(root->GetLocalValue(RevisionName())) + 1);
+    Record(undo, root, RevisionName(), &revision);
+    root->ForgetText();
+    ForgetText();
+    return true;
+}
+
+namespace {
+
+void CollectWordNodes(wxXmlNode* node, std::vector<wxXmlNode*>& out)
+{
+    for (wxXmlNode* child = node->GetChildren(); child; child = child->GetNext()) {
+        if (child->GetType() != wxXML_ELEMENT_NODE)
+            continue;
+        if (child->GetName() == "w")
+            out.push_back(child);
+        else
+            CollectWordNodes(child, out);
+    }
+}
+
+// The stored text of a time, three decimals where "%g" would lose its millisecond.
+void KeepTime(wxXmlNode* node, const Element* word, const UString& name)
+{
+    const Property* value = word->GetLocalValue(name);
+    if (!value)
+        return;
+    const double seconds = Property::ToDouble(value);
+    if (!std::isfinite(seconds) || std::fabs(seconds) >= 1e12)
+        return;
+    for (wxXmlAttribute* attribute = node->GetAttributes(); attribute; attribute = attribute->GetNext()) {
+        if (attribute->GetName() != name.c_str())
+            continue;
+        const double written = std::strtod(attribute->GetValue().utf8_str().data(), nullptr);
+        if (std::llround(written * 1000) == std::llround(seconds * 1000))
+            return;
+        char text[48];
+        std::snprintf(text, sizeof text, "%.3f", seconds);
+        attribute->SetValue(wxString::FromUTF8(text));
+        return;
+    }
+}
+
+} // namespace
+
+void Transcription::KeepWordTimes(wxXmlNode* node, const Transcription* transcript)
+{
+    Collection* items = node ? GetItems(transcript) : nullptr;
+    if (!items)
+        return;
+    std::vector<const Element*> words;
+    for (size_t i = 0; i < items->GetCount(); ++i)
+        if (IsKind(items->Item(i), GetWordType()))
+            words.push_back(static_cast<const Element*>(items->Item(i)));
+    std::vector<wxXmlNode*> nodes;
+    CollectWordNodes(node, nodes);
+    // The writer gives each word one "w" element in reading order; anything else is a tree
+    // this does not know, which keeps the generic form.
+    if (nodes.size() != words.size())
+        return;
+    CLocaleScope numbers;
+    for (size_t i = 0; i < words.size(); ++i) {
+        KeepTime(nodes[i], words[i], S());
+        KeepTime(nodes[i], words[i], L());
+    }
 }

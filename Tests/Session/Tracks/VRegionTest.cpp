@@ -287,7 +287,7 @@ TEST_F(VRegionTest, TranscriptIsAssembledFromTheSubRegions)
     VRegion silent(0, UString("S"), 1000, 0);
     silent.AddRegion(Sub("plain", 0, 1000));
     EXPECT_EQ(silent.GetTranscription(), nullptr);
-    EXPECT_FALSE(silent.EditTranscriptSpan(nullptr, 0, 1));
+    EXPECT_FALSE(silent.MergeTranscription(nullptr, 0, 1));
 }
 
 TEST_F(VRegionTest, EditsAreCarriedBackIntoTheFileTranscript)
@@ -319,7 +319,7 @@ TEST_F(VRegionTest, EditsAreCarriedBackIntoTheFileTranscript)
     three->SetValue(UString("Edit"), N::GetTrue());
 
     int unit = 0;
-    EXPECT_TRUE(region.EditTranscriptSpan(reinterpret_cast<N::TextUndoUnit*>(&unit), 2.4, 2.9));
+    EXPECT_TRUE(region.MergeTranscription(reinterpret_cast<N::TextUndoUnit*>(&unit), 2.4, 2.9));
     EXPECT_EQ(Text(fileTranscript), "one two THREE four");
     EXPECT_EQ(Words(fileTranscript), "one@0 two@1000 THREE@2000 four@3000");
     EXPECT_EQ(N::Property::ToInt(fileTranscript->GetValue(Transcription::RevisionName())), 3);
@@ -328,7 +328,7 @@ TEST_F(VRegionTest, EditsAreCarriedBackIntoTheFileTranscript)
     EXPECT_EQ(recorded, 2); // the word list once, the revision once
 
     // Nothing marked: nothing carried back.
-    EXPECT_FALSE(region.EditTranscriptSpan(nullptr, 2.4, 2.9));
+    EXPECT_FALSE(region.MergeTranscription(nullptr, 2.4, 2.9));
     fileTranscript->Release();
     GetTranscriptionHooks().RecordChange = nullptr;
 }

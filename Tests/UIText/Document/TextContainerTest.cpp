@@ -458,7 +458,7 @@ TEST(TextUndoUnit, TheTranscriptSpanEditUndoes)
     }
     source->AddChild(paragraph);
     Ref<Transcription> derived(new Transcription(source.get()));
-    ASSERT_TRUE(derived->Crop(0, 5000));
+    ASSERT_TRUE(derived->Extract(0, 5000));
 
     // The manuscript retypes "three" and marks it; the edit carries it back into the source.
     Collection* items = Transcription::GetItems(derived.get());
@@ -474,7 +474,7 @@ TEST(TextUndoUnit, TheTranscriptSpanEditUndoes)
 
     const std::string before = Xml(source.get());
     Ref<N::TextUndoUnit> unit(new N::TextUndoUnit("Transcribe", nullptr));
-    ASSERT_TRUE(derived->EditSpan(unit.get(), 0, 0, 5.0));
+    ASSERT_TRUE(derived->MergeEdits(unit.get(), 0, 0, 5.0));
     EXPECT_EQ(TextElement::GetText(source.get()), "one two THREE four");
     ASSERT_TRUE(unit->GetModified());
     EXPECT_GE(unit->GetModified()->GetCount(), 1u); // recorded through the hook
