@@ -382,11 +382,6 @@ XmlBinaryWriter::XmlBinaryWriter(wxOutputStream* stream, const BamlDictionary* d
     }
 }
 
-XmlBinaryWriter::XmlBinaryWriter(NoHeader, wxOutputStream* stream, const BamlDictionary* dictionary)
-    : m_stream(stream), m_dictionary(dictionary)
-{
-}
-
 XmlBinaryWriter::~XmlBinaryWriter() = default;
 
 void XmlBinaryWriter::Begin()
@@ -490,7 +485,7 @@ void XmlBinaryWriter::WriteAttributes(N::Element* element)
     m_keepWhiteSpace = keep;
 }
 
-void XmlBinaryWriter::WriteIntRecord(int32_t value)
+void XmlBinaryWriter::PutInt(int32_t value)
 {
     if (value == 0) {
         Put(Baml::Zero);
@@ -512,6 +507,13 @@ void XmlBinaryWriter::WriteIntRecord(int32_t value)
 }
 
 void XmlBinaryWriter::WriteTextRecord(const UString& whole)
+{
+    Begin();
+    PutText(whole);
+    End();
+}
+
+void XmlBinaryWriter::PutText(const UString& whole)
 {
     const UString text = m_keepWhiteSpace ? whole : whole.Trimmed(3);
     const size_t length = text.Length();
@@ -569,16 +571,16 @@ void XmlBinaryWriter::WriteValue(const N::Property* value)
         Put(Baml::EndElement);
         --m_elementDepth;
     } else if (type == N::GetTypeType()) {
-        WriteTextRecord(static_cast<const N::PropertyType*>(value)->GetName());
+        PutText(static_cast<const N::PropertyType*>(value)->GetName());
     } else if (N::PropertyType::IsKindOf(type, N::GetElementType())
         && !(type->GetFlags() & (N::PropertyType::kSimple | N::PropertyType::kWrittenAsText))) {
         WriteElement(static_cast<N::Element*>(const_cast<N::Property*>(value)));
     } else if (N::PropertyType::IsKindOf(type, N::GetInt32Type())) {
-        WriteIntRecord(N::Property::ToInt(value));
+        PutInt(N::Property::ToInt(value));
     } else if (N::PropertyType::IsKindOf(type, N::GetBooleanType())) {
         Put(N::Property::ToBool(value) ? Baml::True : Baml::False);
     } else {
-        WriteTextRecord(N::Property::ToString(value));
+        PutText(N::Property::ToString(value));
     }
     End();
 }

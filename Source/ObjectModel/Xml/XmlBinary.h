@@ -152,21 +152,18 @@ public:
     static constexpr size_t MaxNameLength = 255;
 
 protected:
-    struct NoHeader { };
-    // A writer that writes nothing to the stream (it may be null), header included.
-    XmlBinaryWriter(NoHeader, wxOutputStream* stream, const BamlDictionary* dictionary);
-
     bool m_keepWhiteSpace = false;
 
     // A text record: empty, dictionary or inline by length, trimmed unless white space is kept.
     void WriteTextRecord(const UString& text);
-    void WriteIntRecord(int32_t value);
 
 private:
     void Begin();
     bool End();
     void WriteName(uint8_t inlineRecord, uint8_t dictionaryRecord, const UString& name);
     void WriteMultiByte(uint32_t value);
+    void PutText(const UString& text);
+    void PutInt(int32_t value);
     void WriteItems(N::Collection* collection);
     void Put(uint8_t byte) { m_out.push_back(char(byte)); }
 
