@@ -547,12 +547,17 @@ void XmlBinaryWriter::PutText(const UString& whole)
 void XmlBinaryWriter::WriteItems(N::Collection* collection)
 {
     // Readers take only element records as items: an item written otherwise would end the
-    // collection there and misread the rest of the file, so such items are left out.
+    // collection there and misread the rest of the file. An element that its type writes as text
+    // in an attribute (a brush) is written as an element here; any other item is left out.
     for (size_t i = 0; i < collection->GetCount() && !m_failed; ++i) {
         const size_t at = m_out.size();
-        WriteValue(collection->Item(i));
-        if (m_out.size() > at && m_out[at] != char(Baml::ElementInline) && m_out[at] != char(Baml::ElementDictionary))
+        N::Property* item = collection->Item(i);
+        WriteValue(item);
+        if (m_out.size() > at && m_out[at] != char(Baml::ElementInline) && m_out[at] != char(Baml::ElementDictionary)) {
             m_out.resize(at);
+            if (auto* element = dynamic_cast<N::Element*>(item); element && item->GetType() != N::GetTypeType())
+                WriteElement(element);
+        }
     }
 }
 
