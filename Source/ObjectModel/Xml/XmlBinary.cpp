@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <wx/stream.h>
 
 namespace XML {
@@ -47,6 +49,23 @@ constexpr Entry s_entries[] = {
 // Blocks read from the stream at a time; a claimed text length is read in blocks of this size
 // too, so a length the stream does not hold is never allocated.
 constexpr size_t BlockSize = 16 * 1024;
+
+// N::PropertyType::CreateByName with the types found remembered: documents name the same few
+// classes thousands of times, and the registry is searched from its start. Type objects live for
+// the whole run; names no type has are not remembered (a type may be registered later). One
+// table per thread: readers run on workers too.
+N::Property* CreateByName(const UString& name)
+{
+    thread_local std::unordered_map<std::string, const N::PropertyType*> found;
+    std::string key(name.c_str(), name.Length());
+    if (const auto it = found.find(key); it != found.end())
+        return it->second->CreateInstance();
+    const N::PropertyType* type = N::PropertyType::FindType(name);
+    if (!type)
+        return nullptr;
+    found.emplace(std::move(key), type);
+    return type->CreateInstance();
+}
 
 } // namespace
 
@@ -264,7 +283,7 @@ N::Element* XmlBinaryReader::ReadElement(uint8_t record, int depth)
     if (name.IsEmpty())
         element.Reset(new N::Collection(N::GetCollectionType()));
     else
-        element.Reset(N::TakeAs<N::Element>(N::PropertyType::CreateByName(name)));
+        element.Reset(N::TakeAs<N::Element>(CreateByName(name)));
     if (!element) {
         element.Reset(new TextElement());
         N::Property tag(name);
