@@ -10,14 +10,26 @@
 #include "UI/Controls/Markup/XamlParser.h"
 #include "UI/Visuals/Tree/FrameworkElement.h"
 
+#include <cstdlib>
 #include <wx/filename.h>
 #include <wx/wfstream.h>
 
 namespace {
 
+// Where savebaml puts a relative name: the temporary folder, never beside the scripts.
+std::string TemporaryPath(const std::string& name)
+{
+    if (!name.empty() && name[0] == '/')
+        return name;
+    const char* folder = std::getenv("TMPDIR");
+    return std::string(folder && *folder ? folder : "/tmp") + "/" + name;
+}
+
 bool Load(Probe& probe, const Probe::Line& line)
 {
-    const std::string path = probe.ResolvePath(line.Rest(1));
+    std::string path = probe.ResolvePath(line.Rest(1));
+    if (!wxFileExists(wxString::FromUTF8(path.c_str())) && wxFileExists(wxString::FromUTF8(TemporaryPath(line.Rest(1)).c_str())))
+        path = TemporaryPath(line.Rest(1)); // a file savebaml wrote
     wxFileInputStream stream(wxString::FromUTF8(path.c_str()));
     if (!stream.IsOk())
         return probe.Error("cannot open '" + path + "'");
@@ -63,7 +75,7 @@ bool SaveBaml(Probe& probe, const Probe::Line& line)
     N::Element* element = probe.Find(line[1]);
     if (!element)
         return false;
-    const std::string path = probe.ResolvePath(line.Rest(2));
+    const std::string path = TemporaryPath(line.Rest(2));
     const wxString target = wxString::FromUTF8(path.c_str());
     const wxString temporary = target + ".part";
     bool ok = false;
