@@ -3,6 +3,7 @@
 // against expat parsing the same bytes with empty handlers, the floor no reader of the document
 // can go below. Both read from memory in the 2048-byte blocks of the program's parser classes.
 // Goal: the reader within 4 times the floor (a ratio of at least 0.25).
+#include "LayoutDocument.h"
 #include "RatioReporter.h"
 
 #include "ObjectModel/Elements/Collection.h"
@@ -19,7 +20,9 @@
 
 namespace {
 
-constexpr int kGroups = 334; // of ten rows, six elements each
+using BenchLayout::Document;
+using BenchLayout::kGroups;
+using BenchLayout::LayoutDocument;
 
 bool g_failed = false; // a check of either side failed: the program ends non-zero
 
@@ -27,55 +30,6 @@ void Fail(benchmark::State& state, const char* why)
 {
     state.SkipWithError(why);
     g_failed = true;
-}
-
-struct Document {
-    std::string bytes;
-    size_t elements = 0;
-};
-
-// The document, made once: its element count is known from the way it is written.
-const Document& LayoutDocument()
-{
-    static const Document document = [] {
-        Document d;
-        std::string& s = d.bytes;
-        s += "<Grid x:Name=\"root\">\n"
-             "  <Grid.Resources>\n"
-             "    <SolidColorBrush x:Key=\"accent\" Color=\"#FF112233\"/>\n"
-             "    <x:Double x:Key=\"gap\" Value=\"4\"/>\n"
-             "    <Style TargetType=\"Border\">\n"
-             "      <Setter Property=\"Margin\" Value=\"2\"/>\n"
-             "      <Setter Property=\"Opacity\" Value=\"0.9\"/>\n"
-             "    </Style>\n"
-             "    <Style x:Key=\"title\" TargetType=\"TextBlock\">\n"
-             "      <Setter Property=\"FontSize\" Value=\"14\"/>\n"
-             "      <Setter Property=\"TextWrapping\" Value=\"Wrap\"/>\n"
-             "    </Style>\n"
-             "  </Grid.Resources>\n";
-        d.elements = 8;
-        for (int group = 0; group < kGroups; ++group) {
-            s += "  <Grid Tag=\"group " + std::to_string(group) + "\">\n";
-            ++d.elements;
-            for (int row = 0; row < 10; ++row) {
-                s += "    <Grid Grid.Row=\"" + std::to_string(row) + "\">\n"
-                     "      <Grid.Resources><x:Double x:Key=\"local\" Value=\"" + std::to_string(row * 3) + "\"/></Grid.Resources>\n"
-                     "      <Border Background=\"{StaticResource accent}\" Width=\"{StaticResource gap}\">\n"
-                     "        <TextBlock Style=\"{StaticResource title}\" Text=\"{Binding Label, Mode=OneWay}\"\n"
-                     "            Foreground=\"{ThemeResource SystemControlForegroundBaseHighBrush}\"/>\n"
-                     "      </Border>\n"
-                     "      <Border Height=\"{StaticResource local}\">\n"
-                     "        <StackPanel Tag=\"{Binding Width, RelativeSource={RelativeSource FindAncestor, AncestorType=Grid}}\"/>\n"
-                     "      </Border>\n"
-                     "    </Grid>\n";
-                d.elements += 6;
-            }
-            s += "  </Grid>\n";
-        }
-        s += "</Grid>\n";
-        return d;
-    }();
-    return document;
 }
 
 void BM_XamlParser(benchmark::State& state)

@@ -5,22 +5,52 @@
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Values/MarkupValues.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
+#include "UI/Controls/Markup/BamlReader.h"
+#include "UI/Controls/Markup/BamlWriter.h"
 #include "UI/Controls/Markup/XamlParser.h"
 #include "UI/Visuals/Tree/FrameworkElement.h"
 
+#include <cstdlib>
 #include <wx/filename.h>
 #include <wx/wfstream.h>
 
 namespace {
 
+// Where savebaml puts a relative name: the temporary folder, never beside the scripts.
+std::string TemporaryPath(const std::string& name)
+{
+    if (!name.empty() && name[0] == '/')
+        return name;
+    const char* folder = std::getenv("TMPDIR");
+    return std::string(folder && *folder ? folder : "/tmp") + "/" + name;
+}
+
 bool Load(Probe& probe, const Probe::Line& line)
 {
-    const std::string path = probe.ResolvePath(line.Rest(1));
+    std::string path = probe.ResolvePath(line.Rest(1));
+    if (!wxFileExists(wxString::FromUTF8(path.c_str())) && wxFileExists(wxString::FromUTF8(TemporaryPath(line.Rest(1)).c_str())))
+        path = TemporaryPath(line.Rest(1)); // a file savebaml wrote
     wxFileInputStream stream(wxString::FromUTF8(path.c_str()));
     if (!stream.IsOk())
         return probe.Error("cannot open '" + path + "'");
-    // Markup text starts with '<' or a UTF-8 byte-order mark.
+    // Markup text starts with '<' or a UTF-8 byte-order mark, binary markup with '1'.
     const unsigned char first = static_cast<unsigned char>(stream.Peek());
+    if (stream.IsOk() && first == '1') {
+        N::Ref<N::Element> root;
+        {
+            wxFileName absolute(wxString::FromUTF8(path.c_str()));
+            absolute.MakeAbsolute();
+            UriBaseScope base(UString(absolute.GetPath()));
+            BamlReader reader(&stream);
+            root = N::Ref<N::Element>::Share(reader.GetRoot());
+        }
+        if (!root)
+            return probe.Error("cannot read binary markup from '" + path + "'");
+        probe.KeepTop(root.get());
+        if (auto* element = dynamic_cast<FrameworkElement*>(root.get()))
+            probe.SetRoot(element);
+        return true;
+    }
     if (!stream.IsOk() || (first != '<' && first != 0xEF))
         return probe.Error("'" + path + "' is not markup text");
     XamlParser parser;
@@ -36,6 +66,44 @@ bool Load(Probe& probe, const Probe::Line& line)
     probe.KeepTop(root);
     if (auto* element = dynamic_cast<FrameworkElement*>(root))
         probe.SetRoot(element);
+    return true;
+}
+
+// Writes the object's tree as binary markup, through a temporary file beside the target.
+bool SaveBaml(Probe& probe, const Probe::Line& line)
+{
+    N::Element* element = probe.Find(line[1]);
+    if (!element)
+        return false;
+    const std::string path = TemporaryPath(line.Rest(2));
+    const wxString target = wxString::FromUTF8(path.c_str());
+    const wxString temporary = target + ".part";
+    bool ok = false;
+    {
+        wxFileOutputStream stream(temporary);
+        if (stream.IsOk()) {
+            BamlWriter writer(&stream);
+            ok = writer.WriteElement(element) && stream.Close();
+        }
+    }
+    if (!ok || !wxRenameFile(temporary, target, true)) {
+        wxRemoveFile(temporary);
+        return probe.Error("cannot write binary markup to '" + path + "'");
+    }
+    return true;
+}
+
+// Prints the object's tree in the element dump form.
+bool Dump(Probe& probe, const Probe::Line& line)
+{
+    N::Element* element = probe.Find(line[1]);
+    if (!element)
+        return false;
+    UString out;
+    N::Element::DumpXml(element, out, 0);
+    probe.Out() << out.c_str();
+    if (out.IsEmpty() || out.c_str()[out.Length() - 1] != '\n')
+        probe.Out() << '\n';
     return true;
 }
 
@@ -146,6 +214,8 @@ bool Root(Probe& probe, const Probe::Line& line)
 
 const ProbeCommands s_commands {
     { "load", "<file>", &Load, 1 },
+    { "savebaml", "<id> <file>", &SaveBaml, 2 },
+    { "dump", "<id>", &Dump, 1 },
     { "new", "<Type> <id>", &New, 2 },
     { "set", "<id> <Property> <text>|@<id>|null", &Set, 3 },
     { "add", "<parent> <child>", &Add, 2 },

@@ -89,32 +89,40 @@ bool ResourceReferences::ResolveStatic(const Stack& stack, N::Element* element, 
         found = ThemeLookup(stack, key);
     if (!found)
         return false;
+    StoreStatic(element, name, key, found);
+    return true;
+}
+
+void ResourceReferences::StoreStatic(N::Element* element, const UString& name, const UString& key, N::Property* found)
+{
     N::Ref<StaticResourceHolder> holder(new StaticResourceHolder(key, found));
     if (name == StyleName()) {
         if (auto* framework = dynamic_cast<FrameworkElement*>(element)) {
             if (Style* style = StyleFrom(found, element))
                 framework->SetStyle(style);
             element->SetValue(name, holder.get());
-            return true;
+            return;
         }
     }
     if (name != BasedOnName())
         if (N::Property* styled = StyleValueOf(found, name)) {
             N::Ref<StaticResourceHolder> wrapped(new StaticResourceHolder(key, styled));
             element->SetValue(name, wrapped.get());
-            return true;
+            return;
         }
     element->SetValue(name, holder.get());
-    return true;
 }
 
-bool ResourceReferences::ResolveDynamic(const Stack& stack, N::Element* element, const UString& name, const UString& key)
+bool ResourceReferences::ResolveDynamic(
+    const Stack& stack, N::Element* element, const UString& name, const UString& key, bool themeFallback)
 {
     if (!element)
         return false;
     DynamicResource* resource = DynamicResource::FindSystemResource(key);
     if (!resource) {
         N::Property* found = StaticLookup(stack, key);
+        if (!found && themeFallback)
+            found = ThemeResourceHolder::Find(key);
         if (!found)
             return false;
         if (dynamic_cast<StaticResourceHolder*>(found)) {
@@ -127,11 +135,12 @@ bool ResourceReferences::ResolveDynamic(const Stack& stack, N::Element* element,
     return true;
 }
 
-bool ResourceReferences::ResolveTheme(const Stack& stack, N::Element* element, const UString& name, const UString& key)
+bool ResourceReferences::ResolveTheme(
+    const Stack& stack, N::Element* element, const UString& name, const UString& key, bool themeDictionary)
 {
     if (!element)
         return false;
-    N::Property* found = ThemeLookup(stack, key);
+    N::Property* found = themeDictionary ? ThemeLookup(stack, key) : ThemeResourceHolder::Find(key);
     if (!found)
         found = StaticLookup(stack, key);
     if (!found)

@@ -33,8 +33,15 @@ public:
     // Each stores the reference on the element's property as its kind says; false when the key
     // was not found (the property stays as it was).
     static bool ResolveStatic(const Stack& stack, N::Element* element, const UString& name, const UString& key);
-    static bool ResolveDynamic(const Stack& stack, N::Element* element, const UString& name, const UString& key);
-    static bool ResolveTheme(const Stack& stack, N::Element* element, const UString& name, const UString& key);
+    // With themeFallback, a key found nowhere else is looked up in the built-in theme.
+    static bool ResolveDynamic(const Stack& stack, N::Element* element, const UString& name, const UString& key,
+        bool themeFallback = false);
+    // Without themeDictionary, only the built-in theme is asked before the stack.
+    static bool ResolveTheme(const Stack& stack, N::Element* element, const UString& name, const UString& key,
+        bool themeDictionary = true);
+    // Stores the holder of a found resource as ResolveStatic does (a "Style" also sets the style;
+    // a found element's own style value for the property is held instead when it has one).
+    static void StoreStatic(N::Element* element, const UString& name, const UString& key, N::Property* found);
     // By kind: "StaticResource", "DynamicResource" or "ThemeResource"; false for other kinds.
     static bool Resolve(const UString& kind, const Stack& stack, N::Element* element, const UString& name,
         const UString& key);

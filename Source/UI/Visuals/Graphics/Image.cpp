@@ -9,6 +9,7 @@
 #include "ObjectModel/Values/MarkupValues.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
 #include "ObjectModel/Values/QualifiedDouble.h"
+#include "ObjectModel/Xml/XmlBinary.h"
 #include "ObjectModel/Xml/XmlElementParser.h"
 #include "UI/Visuals/Graphics/Brush.h"
 #include "UI/Visuals/Graphics/Color.h"
@@ -366,9 +367,9 @@ bool Image::LoadMarkup(wxInputStream& stream)
 {
     Ref<Property> root;
     if (stream.Peek() == '1') {
-        if (!GetImageHooks().ReadBinaryMarkup)
-            return false;
-        root = Ref<Property>(GetImageHooks().ReadBinaryMarkup(stream));
+        // Binary markup without a dictionary: its names and texts are inline.
+        XML::XmlBinaryReader reader(&stream, nullptr);
+        root = Ref<Property>::Share(reader.GetRoot());
     } else {
         XmlElementParser parser;
         if (!parser.ParseStream(stream) || !parser.GetRoot())
@@ -624,12 +625,6 @@ void BitmapCache::SetLastUse(const UString& text, uint32_t ms)
     auto found = Cache().find(std::string(text.c_str()));
     if (found != Cache().end())
         found->second.lastUse = ms;
-}
-
-ImageHooks& GetImageHooks()
-{
-    static ImageHooks hooks;
-    return hooks;
 }
 
 PropertyType* GetImageType()

@@ -6,8 +6,7 @@
 //
 // Source texts from markup or SVG open only inside the resources folder (or the folder of a
 // Uri's base, the document's own) and never with ".." parts. A UInt64 "Source" is refused: a
-// stream reaches an image only through program code. Binary markup waits behind
-// ImageHooks::ReadBinaryMarkup.
+// stream reaches an image only through program code. Binary markup is read without a dictionary.
 #pragma once
 
 #include "UI/Visuals/Tree/FrameworkElement.h"
@@ -108,13 +107,6 @@ public:
     // The last use of a text's entry (tests).
     static void SetLastUse(const UString& text, uint32_t ms);
 };
-
-// Reading binary markup is a later reader's; until it is installed a "1" stream loads nothing.
-struct ImageHooks {
-    // The root object read from the stream (a new reference), or null.
-    N::Property* (*ReadBinaryMarkup)(wxInputStream& stream) = nullptr;
-};
-ImageHooks& GetImageHooks();
 
 N::PropertyType* GetImageType(); // "Image"
 N::PropertyType* GetImageSourceType(); // "ImageSource", no instance by name

@@ -2,6 +2,7 @@
 // drawing is rendered into a bitmap, and its PNG pictures pass through the colour filter that a
 // view has installed while it paints.
 #include "Foundation/Files/Resources.h"
+#include "ObjectModel/Xml/XmlBinary.h"
 #include "UI/Visuals/Graphics/Brush.h"
 #include "UI/Visuals/Graphics/Drawing.h"
 #include "UI/Visuals/Graphics/Image.h"
@@ -14,9 +15,9 @@ namespace {
 wxBitmap* RenderDrawing(
     wxInputStream& stream, int pixelWidth, int pixelHeight, double scale, uint32_t background)
 {
-    if (!GetImageHooks().ReadBinaryMarkup)
-        return nullptr;
-    N::Ref<N::Property> root(GetImageHooks().ReadBinaryMarkup(stream));
+    // Drawings are written with inline names and texts: they are read without a dictionary.
+    XML::XmlBinaryReader reader(&stream, nullptr);
+    N::Ref<N::Property> root = N::Ref<N::Property>::Share(reader.GetRoot());
     if (!root)
         return nullptr;
     N::Ref<Image> image(new Image);

@@ -6,40 +6,47 @@
 #include "Support/TempDir.h"
 #include "UI/Visuals/Graphics/Drawing.h"
 #include "UI/Visuals/Graphics/Image.h"
+#include "ObjectModel/Xml/XmlBinary.h"
 #include "UI/Visuals/Graphics/SVGElement.h"
 
 #include <gtest/gtest.h>
 #include <wx/image.h>
+#include <wx/mstream.h>
 #include <wx/stream.h>
+
+#include <cstring>
 
 #include <string>
 
 namespace {
 
-// Stands in for the binary markup reader: the document after the "1" is SVG text.
-N::Property* ReadSvgAfterOne(wxInputStream& stream)
+// A drawing entry as the package holds it: the SVG document written as binary markup with
+// inline names (the drawing readers use no dictionary).
+std::string BinaryDrawing(const char* svg)
 {
-    std::string text;
-    char c;
-    while (stream.Read(&c, 1).LastRead() == 1)
-        text += c;
-    if (text.empty() || text[0] != '1')
-        return nullptr;
-    return SVGElement::Read(text.data() + 1, text.size() - 1);
+    N::Ref<N::Property> root(SVGElement::Read(svg, std::strlen(svg)));
+    auto* element = dynamic_cast<N::Element*>(root.get());
+    if (!element)
+        return std::string();
+    wxMemoryOutputStream out;
+    XML::XmlBinaryWriter writer(&out, nullptr);
+    if (!writer.WriteElement(element))
+        return std::string();
+    std::string data(size_t(out.GetLength()), '\0');
+    out.CopyTo(data.data(), data.size());
+    return data;
 }
 
-struct MarkupReader {
-    MarkupReader() { GetImageHooks().ReadBinaryMarkup = &ReadSvgAfterOne; }
-    ~MarkupReader()
+const char* kHalfRedSvg = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>"
+                          "<rect width='5' height='10' fill='#ff0000'/></svg>";
+
+struct Restore {
+    ~Restore()
     {
-        GetImageHooks().ReadBinaryMarkup = nullptr;
         SetDisplayScale(2.0);
         Resources::SetImageColour(0);
     }
 };
-
-const char* kHalfRed = "1<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>"
-                       "<rect width='5' height='10' fill='#ff0000'/></svg>";
 
 wxColour At(const wxImage& image, int x, int y)
 {
@@ -53,10 +60,13 @@ TEST(ResourceDrawing, DrawingEntriesRenderAtTheDisplayScale)
 {
     ASSERT_NE(GetResourceHooks().RenderDrawing, nullptr);
     TempDir dir;
-    TestPackage::Write(
-        dir.File("Quillstone.res"), { { 3, 0, kHalfRed }, { 3, 1, kHalfRed }, { 3, 2, "1<svg" } });
+    const std::string halfRed = BinaryDrawing(kHalfRedSvg);
+    ASSERT_EQ(halfRed.substr(0, 4), "1lmb");
+    // Cut short inside the root's name: nothing is read.
+    TestPackage::Write(dir.File("Quillstone.res"),
+        { { 3, 0, halfRed }, { 3, 1, halfRed }, { 3, 2, halfRed.substr(0, 6) }, { 3, 3, "1<svg" } });
     Resources::LoadFrom(wxString::FromUTF8(dir.File("Quillstone.res")));
-    MarkupReader reader;
+    Restore restore;
     SetDisplayScale(2.0);
     const wxBitmap sized = Resources::GetBitmap(3, 0, 16, 16);
     ASSERT_EQ(sized.ConvertToImage().GetSize(), wxSize(32, 32));
@@ -76,17 +86,7 @@ TEST(ResourceDrawing, DrawingEntriesRenderAtTheDisplayScale)
     EXPECT_EQ(At(natural, 8, 5), wxColour(0, 255, 0, 255));
     // Damaged markup gives no bitmap, and no crash.
     EXPECT_EQ(Resources::GetBitmap(3, 2, 16, 16).GetSize(), wxSize(1, 1));
-}
-
-TEST(ResourceDrawing, WithoutAReaderDrawingsWaitAndTryAgain)
-{
-    TempDir dir;
-    TestPackage::Write(dir.File("Quillstone.res"), { { 3, 0, kHalfRed } });
-    Resources::LoadFrom(wxString::FromUTF8(dir.File("Quillstone.res")));
-    ASSERT_EQ(GetImageHooks().ReadBinaryMarkup, nullptr);
-    EXPECT_EQ(Resources::GetBitmap(3, 0, 16, 16).GetSize(), wxSize(1, 1));
-    MarkupReader reader;
-    EXPECT_EQ(Resources::GetBitmap(3, 0, 16, 16).ConvertToImage().GetSize(), wxSize(32, 32));
+    EXPECT_EQ(Resources::GetBitmap(3, 3, 16, 16).GetSize(), wxSize(1, 1));
 }
 
 TEST(ResourceDrawing, PicturesDecodedWhileAFilterPaintsAreRecoloured)

@@ -1,0 +1,344 @@
+#include "UI/Controls/Markup/MarkupReading.h"
+
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Text/TextElement.h"
+#include "UI/Controls/Bindings/Binding.h"
+#include "UI/Controls/Bindings/RelativeSource.h"
+#include "UI/Controls/Resources/ResourceDictionary.h"
+#include "UI/Controls/Styles/Style.h"
+#include "UI/Controls/Templates/TemplateBinding.h"
+#include "UI/Visuals/Tree/FrameworkElement.h"
+
+#include <algorithm>
+
+namespace {
+
+QS_NAME(BindName, "x:Bind")
+QS_NAME(BindingName, "Binding")
+QS_NAME(TemplateBindingName, "TemplateBinding")
+QS_NAME(DynamicResourceName, "DynamicResource")
+QS_NAME(FindAncestorName, "FindAncestor")
+QS_NAME(StaticResourceName, "StaticResource")
+QS_NAME(RelativeSourceName, "RelativeSource")
+QS_NAME(TemplatedParentName, "TemplatedParent")
+QS_NAME(SelfName, "Self")
+QS_NAME(ThemeResourceName, "ThemeResource")
+QS_NAME(ResourcesName, "Resources")
+QS_NAME(TypeName, "x:Type")
+QS_NAME(PathName, "Path")
+QS_NAME(ModeName, "Mode")
+QS_NAME(ElementNameName, "ElementName")
+QS_NAME(StyleName, "Style")
+QS_NAME(TargetTypeName, "TargetType")
+QS_NAME(KeyName, "x:Key")
+QS_NAME(BasedOnName, "BasedOn")
+QS_NAME(DefaultName, "Default")
+
+bool IsBlank(char c)
+{
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+UString ToUString(std::string_view text)
+{
+    return UString(text.data(), text.size());
+}
+
+// The argument text split at every ','.
+std::vector<std::string_view> SplitAtCommas(std::string_view text)
+{
+    std::vector<std::string_view> pieces;
+    if (text.empty())
+        return pieces;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        if (comma == std::string_view::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+}
+
+// The index of the '=' that makes a piece a named argument ('=' at index 1 or later), or npos.
+size_t NamedAt(std::string_view piece)
+{
+    const size_t equals = piece.find('=');
+    return equals != std::string_view::npos && equals >= 1 ? equals : std::string_view::npos;
+}
+
+// True when the style is the start or one of the styles it is based on: basing the style on the
+// start would make its chain a loop (a style met twice in the scopes, through a merged dictionary).
+bool BuildsOn(N::Element* start, const Style* style)
+{
+    int steps = 0;
+    for (auto* at = dynamic_cast<Style*>(start); at && steps < 256; at = at->GetBasedOn(), ++steps)
+        if (at == style)
+            return true;
+    return false;
+}
+
+} // namespace
+
+MarkupReading::~MarkupReading() = default;
+
+void MarkupReading::ResetScopes()
+{
+    m_scopes.clear();
+    m_scopeStack.clear();
+    m_hasScopes = false;
+    m_styles.Reset();
+    m_extensionDepth = 0;
+    m_extensionTooDeep = false;
+}
+
+void MarkupReading::PushScope(ResourceDictionary* dictionary, const N::Element* owner)
+{
+    m_scopes.push_back({ N::Ref<ResourceDictionary>::Share(dictionary), owner });
+    m_scopeStack.push_back(dictionary);
+    m_hasScopes = true;
+}
+
+bool MarkupReading::ParseExtension(N::Element* element, const UString& name, std::string_view inner)
+{
+    if (m_extensionDepth == 0)
+        m_extensionTooDeep = false;
+    if (m_extensionDepth >= MaxExtensionDepth) {
+        m_extensionTooDeep = true;
+        return false;
+    }
+    std::string text(inner);
+    if (m_grammar == Grammar::Text)
+        text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+    ++m_extensionDepth;
+    const bool result = ApplyExtension(element, name, text);
+    --m_extensionDepth;
+    return result;
+}
+
+bool MarkupReading::Store(N::Element* element, const UString& name, const N::Property* value)
+{
+    if (m_extensionTooDeep)
+        return false;
+    return N::Element::SetValue(element, name, value);
+}
+
+bool MarkupReading::ApplyExtension(N::Element* element, const UString& name, std::string& text)
+{
+    const std::string_view all(text);
+    const size_t blank = all.find(' ');
+    const std::string_view keyword = all.substr(0, blank);
+    // The piece after the keyword up to the next single blank (empty after two blanks).
+    std::string_view next;
+    if (blank != std::string_view::npos) {
+        next = all.substr(blank + 1);
+        next = next.substr(0, next.find(' '));
+    }
+    const std::string_view arguments = all.size() > keyword.size() ? all.substr(keyword.size() + 1) : std::string_view();
+    const UString key = ToUString(next);
+    const bool binary = m_grammar == Grammar::Binary;
+
+    if (keyword == TypeName().c_str()) {
+        N::PropertyType* type = key.IsEmpty() ? nullptr : N::PropertyType::FindType(key);
+        if (!type)
+            return false;
+        Store(element, name, type);
+        return !m_extensionTooDeep;
+    }
+    if (keyword == BindingName().c_str() || keyword == BindName().c_str())
+        return ApplyBinding(element, name, arguments);
+    if (keyword == TemplateBindingName().c_str())
+        return ApplyTemplateBinding(element, name, arguments);
+    if (keyword == RelativeSourceName().c_str() && !binary)
+        return ApplyRelativeSource(element, name, arguments);
+    const bool dynamic = keyword == DynamicResourceName().c_str();
+    const bool theme = keyword == ThemeResourceName().c_str();
+    const bool isStatic = keyword == StaticResourceName().c_str();
+    if (binary && isStatic) {
+        if (m_extensionTooDeep)
+            return false;
+        if (ResolveStaticBinary(element, name, key))
+            return true;
+    } else if (isStatic || ((dynamic || theme) && !key.IsEmpty())) {
+        if (m_extensionTooDeep)
+            return false;
+        if (theme)
+            LoadThemeScope();
+        // A resource that is still open encloses this element: holding it would make the two own
+        // each other, and neither would ever be freed.
+        if (!theme || !ResourceReferences::ThemeLookup(m_scopeStack, key)) {
+            N::Property* found = ResourceReferences::StaticLookup(m_scopeStack, key);
+            if (found && IsOpen(found))
+                return false;
+            if (!found && !dynamic)
+                LoadThemeScope();
+        }
+        if (dynamic)
+            return ResourceReferences::ResolveDynamic(m_scopeStack, element, name, key, binary);
+        if (theme)
+            return ResourceReferences::ResolveTheme(m_scopeStack, element, name, key, !binary);
+        return ResourceReferences::ResolveStatic(m_scopeStack, element, name, key);
+    }
+    // Anything else, "x:Static" and "x:Null" among them, is the text inside the braces.
+    N::Property value(UString(text.c_str(), text.size()));
+    return Store(element, name, &value);
+}
+
+bool MarkupReading::ResolveStaticBinary(N::Element* element, const UString& name, const UString& key)
+{
+    if (!element)
+        return false;
+    N::Property* found = nullptr;
+    for (ResourceDictionary* scope : m_scopeStack)
+        if (scope && (found = scope->FindResource(key)))
+            break;
+    if (!found || IsOpen(found))
+        return false;
+    ResourceReferences::StoreStatic(element, name, key, found);
+    return true;
+}
+
+bool MarkupReading::ApplyBinding(N::Element* element, const UString& name, std::string_view arguments)
+{
+    N::Ref<Binding> binding(new Binding());
+    const std::vector<std::string_view> pieces = SplitAtCommas(arguments);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        std::string_view piece = pieces[i];
+        const size_t equals = NamedAt(piece);
+        if (equals == std::string_view::npos) {
+            if (i == 0 && !piece.empty()) {
+                N::Property path(ToUString(piece));
+                N::Element::SetValue(binding.get(), PathName(), &path);
+            }
+            continue;
+        }
+        // A nested extension with one comma of its own ("{RelativeSource FindAncestor,
+        // AncestorType=Grid}") was cut in two by the split: the next piece belongs to it.
+        std::string joined;
+        if (m_grammar == Grammar::Text && piece.find('{', 1) != std::string_view::npos
+            && piece.find('}') == std::string_view::npos && i + 1 < pieces.size()) {
+            joined.assign(piece);
+            joined += ", ";
+            joined += pieces[++i];
+            piece = joined;
+        }
+        SetExtensionArgument(binding.get(), ToUString(Trimmed(piece.substr(0, equals))), ToUString(Trimmed(piece.substr(equals + 1))));
+    }
+    if (m_extensionTooDeep)
+        return false;
+
+    const UString elementName = N::Property::ToString(binding->GetLocalValue(ElementNameName()));
+    if (!elementName.IsEmpty())
+        binding->SetSourceElement(FindOpenElement(elementName));
+    if (auto* framework = dynamic_cast<FrameworkElement*>(element))
+        framework->SetBinding(name, binding.get());
+    else
+        N::Element::SetValue(element, name, binding.get());
+    return true;
+}
+
+bool MarkupReading::ApplyTemplateBinding(N::Element* element, const UString& name, std::string_view arguments)
+{
+    const std::vector<std::string_view> pieces = SplitAtCommas(arguments);
+    if (pieces.empty() || NamedAt(pieces[0]) != std::string_view::npos)
+        return false;
+    const UString property = ToUString(pieces[0]);
+    N::Ref<TemplateBindingExtension> extension(new TemplateBindingExtension(property, nullptr));
+    N::Property path(property);
+    N::Element::SetValue(extension.get(), PathName(), &path);
+    for (size_t i = 1; i < pieces.size(); ++i)
+        if (const size_t equals = NamedAt(pieces[i]); equals != std::string_view::npos)
+            SetExtensionArgument(extension.get(), ToUString(Trimmed(pieces[i].substr(0, equals))),
+                ToUString(Trimmed(pieces[i].substr(equals + 1))));
+    if (!Store(element, name, extension.get()) && m_extensionTooDeep)
+        return false;
+    return true;
+}
+
+bool MarkupReading::ApplyRelativeSource(N::Element* element, const UString& name, std::string_view arguments)
+{
+    N::Ref<RelativeSource> source(new RelativeSource());
+    const std::vector<std::string_view> pieces = SplitAtCommas(arguments);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const std::string_view piece = Trimmed(pieces[i]);
+        const size_t equals = NamedAt(piece);
+        if (equals == std::string_view::npos) {
+            if (i == 0
+                && (piece == TemplatedParentName().c_str() || piece == SelfName().c_str()
+                    || piece == FindAncestorName().c_str())) {
+                N::Property mode(ToUString(piece));
+                N::Element::SetValue(source.get(), ModeName(), &mode);
+            }
+            continue;
+        }
+        SetExtensionArgument(source.get(), ToUString(Trimmed(piece.substr(0, equals))), ToUString(Trimmed(piece.substr(equals + 1))));
+    }
+    if (!Store(element, name, source.get()) && m_extensionTooDeep)
+        return false;
+    return true;
+}
+
+void MarkupReading::AddStyle(N::Element* style)
+{
+    if (!m_styles)
+        m_styles.Reset(new ResourceDictionary);
+    m_styles->Add(style);
+}
+
+void MarkupReading::ApplyImplicitStyles(N::Element* object)
+{
+    const bool binary = m_grammar == Grammar::Binary;
+    if (binary ? N::PropertyType::IsKindOf(object->GetType(), GetStyleType()) : object->GetType() == GetStyleType()) {
+        AddStyle(object);
+        return;
+    }
+    if (!m_hasScopes)
+        return;
+    auto* framework = dynamic_cast<FrameworkElement*>(object);
+    if (framework) {
+        // A style of its own, set before the element ended, wins over implicit ones.
+        if (framework->GetValue(StyleName()) != GetStyleType())
+            return;
+    } else if (!dynamic_cast<FrameworkContentElement*>(object)) {
+        return;
+    }
+
+    // Each keyless style for exactly this type is applied in turn, the outermost scope first, so
+    // the innermost scope's last one wins; in text markup "BasedOn" "Default" builds on the style
+    // held then.
+    if (framework)
+        for (const Scope& scope : m_scopes) {
+            ResourceDictionary* dictionary = scope.dictionary->UpdateIndex();
+            for (size_t i = 0; i < dictionary->GetCount(); ++i) {
+                auto* style = dynamic_cast<Style*>(dictionary->Item(i));
+                if (!style || style->GetValue(TargetTypeName()) != object->GetType() || style->GetValue(KeyName()))
+                    continue;
+                // A style never styles an element inside itself: each would hold the other.
+                if (IsOpen(style))
+                    continue;
+                if (!binary && N::Property::ToString(style->GetLocalValue(BasedOnName())) == DefaultName()
+                    && !BuildsOn(framework->GetStyle(), style))
+                    N::Element::SetValue(style, BasedOnName(), framework->GetStyle());
+                framework->SetStyle(style);
+            }
+        }
+
+    // The scope this element's own "Resources" pushed ends with it.
+    const N::Property* resources = object->GetValue(ResourcesName());
+    if (resources && resources != ResourceDictionary::GetEmpty() && !m_scopes.empty()
+        && m_scopes.back().owner == object) {
+        m_scopes.pop_back();
+        m_scopeStack.pop_back();
+    }
+}
