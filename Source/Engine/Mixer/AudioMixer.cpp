@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <immintrin.h>
-#include <mutex>
 #include <thread>
 
 namespace {
