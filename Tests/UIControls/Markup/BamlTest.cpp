@@ -191,3 +191,25 @@ TEST(Baml, ScopesAndStyles)
     ASSERT_TRUE(reader.GetStyleDictionary());
     EXPECT_EQ(reader.GetStyleDictionary()->GetCount(), 3u);
 }
+
+// A StaticResource that the scopes have is kept whatever the resource is: a brush comes back as
+// the same holder the text reader made, not as the unresolved reference.
+TEST(Baml, StaticResourcesOfAnyKindResolve)
+{
+    Ref<N::Element> text = ReadText("<StackPanel>"
+                                    "<StackPanel.Resources><SolidColorBrush x:Key=\"accent\" Color=\"#FF112233\"/></StackPanel.Resources>"
+                                    "<Border x:Name=\"b\" Background=\"{StaticResource accent}\"/>"
+                                    "</StackPanel>");
+    ASSERT_TRUE(text);
+    Ref<N::Element> back = ReadBinary(Write(text.get()));
+    ASSERT_TRUE(back);
+    for (N::Element* root : { text.get(), back.get() }) {
+        N::Element* border = Named(root, "b");
+        ASSERT_TRUE(border);
+        Property* local = border->GetLocalValue(nullptr, UString("Background"));
+        ASSERT_TRUE(local);
+        EXPECT_EQ(TypeOf(local), "StaticResource");
+        EXPECT_EQ(TypeOf(border->GetValue(UString("Background"))), "SolidColorBrush");
+        EXPECT_EQ(TextOf(border->GetValue(UString("Background"))), TextOf(Named(text.get(), "b")->GetValue(UString("Background"))));
+    }
+}

@@ -1,0 +1,1 @@
+1lmbB3˜panelIsActiveScope†IsFocusScope† KeyboardNavigation.TabNavigationˆB 3˜beforeB<B=Bª Bªm˜77B4˜ownª Bªm˜333˜scopeB 3˜firstB#B 3˜nestedB 3˜styledBZ4˜own@ToggleButton3˜toggleB 3˜outside

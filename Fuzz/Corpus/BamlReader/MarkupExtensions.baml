@@ -1,0 +1,1 @@
+1lmbB3˜panelIsActiveScope†%˜300IsFocusScope† KeyboardNavigation.TabNavigationˆB#3˜outer%˜120Tag˜framed&˜40B#Tag˜1203˜inner&˜5{Binding Mode=OneWay, ElementName=outer, Path=Height}B"Tag˜{x:Null}3˜title˜%{Binding ElementName=outer, Path=Tag}B#Tag˜{Binding Width}3˜literalName˜{}abcB#Tag˜{Binding Width}3˜joined

@@ -1,0 +1,1 @@
+1lmbB<B=@ResourceHolder4˜gap@SolidColorBrushColor˜#1234˜accent3˜panelIsActiveScope†IsFocusScope† KeyboardNavigation.TabNavigationˆB#<B=@ResourceHolder4˜inner3˜boxB#%BZ4˜gap3˜deepBZ4˜accent'BZ4˜SystemAccentColorOpacityBZ4˜innerB#3˜after

@@ -1,0 +1,2 @@
+1lmbB<B=@SolidColorBrushColor˜#1234˜accent@SolidColorBrushColor˜#4564˜accentB#3˜
+namedEntry@SolidColorBrushColor˜#0000014˜	outerOnly3˜panelIsActiveScope†IsFocusScope† KeyboardNavigation.TabNavigationˆB#<B=@SolidColorBrushColor˜#abcdef4˜accent3˜child

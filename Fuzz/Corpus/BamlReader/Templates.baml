@@ -1,0 +1,1 @@
+1lmbB3˜panelIsActiveScope†IsFocusScope† KeyboardNavigation.TabNavigationˆ@Control3˜one&˜20LBK3˜t˜ControlJB(3˜gridB#3˜border˜#f00@Control3˜two&˜30
