@@ -20,6 +20,7 @@
 #include "ObjectModel/Threads/Dispatcher.h"
 #include "Platform/Appearance.h"
 #include "ScannerMode.h"
+#include "Transcription/Service/TranscriptionService.h"
 #include "UI/Controls/Animation/AnimationClock.h"
 #include "UI/Controls/Bindings/BindingExpression.h"
 #include <wx/fileconf.h>
@@ -130,6 +131,8 @@ public:
         m_quitRequests.reset();
         MIDI::StopControlSurfaces();
         ShutdownRemoteKeys();
+        // A transcription service this run started is told to quit and its block removed.
+        TranscriptionService::Get().CloseSharedMemory();
         return wxApp::OnExit();
     }
 

@@ -29,6 +29,9 @@ TEST(ProgramFloatingPane, ATornOffPaneLiesOnTheDisplayAndShowsItsContentAtOnce)
         program.run.Tool("xdotool mousemove_relative -- -30 10");
         pause();
     }
+    // The pane is torn off once the program has seen the drag pass its threshold: on a busy
+    // machine that can come later than the moves, so the drag goes on only once its frame shows.
+    ASSERT_TRUE(program.run.WaitForWindow("Clipboard")) << program.run.Output();
     program.run.Tool("xdotool keydown ctrl");
     for (int i = 0; i < 30; ++i) {
         program.run.Tool("xdotool mousemove_relative -- 0 25");
@@ -36,9 +39,20 @@ TEST(ProgramFloatingPane, ATornOffPaneLiesOnTheDisplayAndShowsItsContentAtOnce)
     }
     program.run.Tool("xdotool mouseup 1");
     // Ctrl is read when the frame notices the release, on an idle pass: it is let go once the
-    // frame has come to rest as a floating frame.
-    ASSERT_TRUE(program.run.WaitForWindow("Clipboard")) << program.run.Output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // frame has followed the pointer to its end and stands still there.
+    int lastX = -1, lastY = -1, still = 0;
+    ProgramRun::WaitUntil(
+        [&] {
+            int gx = 0, gy = 0, gw = 0, gh = 0;
+            if (!program.run.WindowGeometry("^Clipboard$", gx, gy, gw, gh))
+                return false;
+            still = gx == lastX && gy == lastY ? still + 1 : 0;
+            lastX = gx;
+            lastY = gy;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return still >= 5;
+        },
+        30000);
     program.run.Tool("xdotool keyup ctrl");
 
     int fx = 0, fy = 0, width = 0, height = 0;
@@ -52,14 +66,21 @@ TEST(ProgramFloatingPane, ATornOffPaneLiesOnTheDisplayAndShowsItsContentAtOnce)
         10000);
     EXPECT_TRUE(onScreen) << fx << "," << fy << " " << width << "x" << height;
     // Its inside shows the pane as it looked docked, not dimmed.
-    bool shown = false;
-    for (int attempt = 0; attempt < 50 && !shown; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        floating = program.Grab();
-        const int cx = fx + width / 2, cy = fy + height / 2;
-        shown = floating.IsOk() && cx < floating.GetWidth() && cy < floating.GetHeight()
-            && wxColour(floating.GetRed(cx, cy), floating.GetGreen(cx, cy), floating.GetBlue(cx, cy)) == inside;
-    }
-    EXPECT_TRUE(shown) << "docked colour " << inside.GetAsString().utf8_string();
+    wxColour seen;
+    const bool shown = ProgramRun::WaitUntil(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            floating = program.Grab();
+            const int cx = fx + width / 2, cy = fy + height / 2;
+            if (!floating.IsOk() || cx >= floating.GetWidth() || cy >= floating.GetHeight())
+                return false;
+            seen = wxColour(floating.GetRed(cx, cy), floating.GetGreen(cx, cy), floating.GetBlue(cx, cy));
+            return seen == inside;
+        },
+        30000);
+    // Colours as numbers: the colour database behind their names needs a running toolkit.
+    EXPECT_TRUE(shown) << "docked colour " << int(inside.Red()) << "," << int(inside.Green()) << ","
+                       << int(inside.Blue()) << ", seen " << int(seen.Red()) << "," << int(seen.Green()) << ","
+                       << int(seen.Blue());
     EXPECT_TRUE(program.Quit()) << program.run.Output();
 }
