@@ -1,4 +1,5 @@
 #include "Platform/SecretStore.h"
+#include "Platform/DBusBus.h"
 
 #include "Foundation/Files/FileHelpers.h"
 #include "Foundation/Text/TextUtils.h"
@@ -35,20 +36,6 @@ const SecretSchema* GetSchema()
 std::atomic<bool> g_serviceAvailable { false };
 std::mutex g_fileLock;
 
-// A session bus to ask: its address is set, or the user's runtime folder holds its socket.
-// Without one libsecret is not asked at all (it could otherwise try to start a bus of its own).
-bool HasSessionBus()
-{
-    const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address && *address)
-        return true;
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime)
-        return false;
-    struct stat info;
-    return stat((std::string(runtime) + "/bus").c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
-}
-
 // The outcome of one call to the Secret Service: false when none answered.
 bool ServiceCallWorked(GError* error)
 {
@@ -64,7 +51,7 @@ bool ServiceCallWorked(GError* error)
 
 bool ServiceStore(const UString& target, const UString& key, const UString& secret)
 {
-    if (!HasSessionBus())
+    if (!SessionBusKnown())
         return false;
     GError* error = nullptr;
     const std::string label = std::string("Quillstone ") + key.c_str();
@@ -78,7 +65,7 @@ enum class LookupResult { Found, Missing, Failed };
 
 LookupResult ServiceLookup(const UString& target, const UString& key, UString& secret)
 {
-    if (!HasSessionBus())
+    if (!SessionBusKnown())
         return LookupResult::Failed;
     GError* error = nullptr;
     gchar* value = secret_password_lookup_sync(GetSchema(), nullptr, &error, "target", target.c_str(), "key",
@@ -94,7 +81,7 @@ LookupResult ServiceLookup(const UString& target, const UString& key, UString& s
 
 bool ServiceClear(const UString& target, const UString& key)
 {
-    if (!HasSessionBus())
+    if (!SessionBusKnown())
         return false;
     GError* error = nullptr;
     secret_password_clear_sync(GetSchema(), nullptr, &error, "target", target.c_str(), "key", key.c_str(), nullptr);
