@@ -14,10 +14,21 @@ TEST(ProgramFloatingPane, ATornOffPaneLiesOnTheDisplayAndShowsItsContentAtOnce)
     TrackViewProgram program;
     ASSERT_TRUE(program.Open()) << program.run.Output();
     // The Clipboard pane docks on the right of the default layout; its caption is at its top.
-    const wxImage docked = program.Grab();
-    ASSERT_TRUE(docked.IsOk());
     const int x = program.WindowX() + 1390, y = program.WindowY() + 45;
-    const wxColour inside(docked.GetRed(x, y + 300), docked.GetGreen(x, y + 300), docked.GetBlue(x, y + 300));
+    // The pane's inside as it shows docked, once it is painted: two grabs in a row give the same
+    // colour, and not the black of a window nothing has drawn on yet.
+    wxColour inside, before;
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const wxImage docked = program.Grab();
+            if (!docked.IsOk() || x >= docked.GetWidth() || y + 300 >= docked.GetHeight())
+                return false;
+            before = inside;
+            inside = wxColour(docked.GetRed(x, y + 300), docked.GetGreen(x, y + 300), docked.GetBlue(x, y + 300));
+            return inside == before && inside != *wxBLACK;
+        },
+        30000));
 
     // Torn off and dragged down towards the bottom of the screen with Ctrl held, so that it
     // stays floating wherever it is put down.

@@ -307,8 +307,14 @@ TEST(FocusAfterDialogs, CtrlQQuitsRightAfterAFileChooserClosed)
     // No click in between, and the pointer off the main window (without a window manager the
     // keyboard would follow it): the main window has the keyboard again.
     run.Tool("xdotool mousemove 1598 998");
+    // The keys are pressed once the display says the main window has the keyboard (on a busy
+    // machine the program hands it back a little after the chooser is gone); a focus that never
+    // comes back leaves the key to nobody, and the program does not quit.
+    ProgramRun::WaitUntil(
+        [&] { return run.Tool("xdotool getwindowfocus getwindowname 2>/dev/null").find("Quillstone PRO") != std::string::npos; },
+        30000);
     ui.Keys("ctrl+q");
-    EXPECT_EQ(run.Wait(10000), 0) << run.Output();
+    EXPECT_EQ(run.Wait(30000), 0) << run.Output();
 }
 
 namespace {
