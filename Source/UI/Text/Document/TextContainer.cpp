@@ -21,6 +21,8 @@ using N::Element;
 using N::Property;
 using N::PropertyType;
 using N::Ref;
+using TextKinds::IsKind;
+using TextKinds::IsRun;
 
 namespace {
 
@@ -33,18 +35,6 @@ public:
 const bool s_registered = (GetTextContainerType(), true);
 
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-bool IsKind(const Property* value, std::initializer_list<const PropertyType*> types)
-{
-    if (!value)
-        return false;
-    for (const PropertyType* type : types)
-        if (PropertyType::IsKindOf(value->GetType(), type))
-            return true;
-    return false;
-}
-
-bool IsRun(const Property* value) { return IsKind(value, { GetRunType() }); }
 
 UString TextOf(const Element* run) { return Property::ToString(run->GetValue(N::Names::Text())); }
 

@@ -16,17 +16,7 @@ using N::Property;
 using N::PropertyType;
 using N::Ref;
 
-N::PropertyType* GetTextPointerType()
-{
-    static PropertyType* type = new PropertyType(UString("TextPointer"), nullptr);
-    return type;
-}
-
-namespace {
-
-const bool s_registered = (GetTextPointerType(), true);
-
-bool IsKind(const Property* value, std::initializer_list<const PropertyType*> types)
+bool TextKinds::IsKind(const Property* value, std::initializer_list<const PropertyType*> types)
 {
     if (!value)
         return false;
@@ -36,7 +26,20 @@ bool IsKind(const Property* value, std::initializer_list<const PropertyType*> ty
     return false;
 }
 
-bool IsRun(const Property* value) { return IsKind(value, { GetRunType() }); }
+bool TextKinds::IsRun(const Property* value) { return IsKind(value, { GetRunType() }); }
+
+using TextKinds::IsKind;
+using TextKinds::IsRun;
+
+N::PropertyType* GetTextPointerType()
+{
+    static PropertyType* type = new PropertyType(UString("TextPointer"), nullptr);
+    return type;
+}
+
+namespace {
+
+const bool s_registered = (GetTextPointerType(), true);
 
 UString RunText(const Property* run)
 {

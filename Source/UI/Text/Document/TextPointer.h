@@ -13,6 +13,7 @@
 #include "ObjectModel/Elements/Element.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 class TextContainer;
 
@@ -121,3 +122,10 @@ private:
 };
 
 N::PropertyType* GetTextPointerType(); // "TextPointer", no base, creates nothing by name
+
+// Whether a value is an element of one of the types or their kinds, and whether it is a run: the
+// checks the container's and the positions' walks over the tree share.
+namespace TextKinds {
+bool IsKind(const N::Property* value, std::initializer_list<const N::PropertyType*> types);
+bool IsRun(const N::Property* value);
+} // namespace TextKinds
