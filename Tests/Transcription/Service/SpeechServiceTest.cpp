@@ -1,7 +1,8 @@
 // The transcription service program from outside: espeak-ng speaks a passage of radio speech,
 // sox makes it 16 kHz, and qs-transcribe-probe transcribes it through the program's exchange
 // with the service. Its words are scored against the passage and against
-// pocketsphinx_continuous with the same model on the same file.
+// pocketsphinx_continuous with the same model on the same file. sox runs without dither, so every
+// run scores the same samples.
 #include "Transcription/Service/TranscriptionBlock.h"
 
 #include "Support/TempDir.h"
@@ -124,7 +125,7 @@ protected:
         wav = dir.File("passage.wav");
         std::ofstream(dir.File("passage.txt")) << kPassage;
         ASSERT_EQ(std::system(("espeak-ng -v en-us+m1 -s 130 -g 6 -w '" + dir.File("spoken.wav") + "' -f '"
-                                  + dir.File("passage.txt") + "' && sox '" + dir.File("spoken.wav")
+                                  + dir.File("passage.txt") + "' && sox -D '" + dir.File("spoken.wav")
                                   + "' -r 16000 -c 1 -b 16 '" + wav + "'")
                                   .c_str()),
             0);
@@ -231,7 +232,7 @@ TEST_F(SpeechService, AKilledServiceIsReplacedOnTheNextRun)
     int status = -1;
     const std::string out = Probe(&status);
     EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("weather"), std::string::npos) << out;
+    EXPECT_NE(out.find("library"), std::string::npos) << out;
     EXPECT_TRUE(WaitUntil([&] { return !ServiceRuns(block); }));
 }
 
