@@ -10,13 +10,13 @@
 #include "GuiBench.h"
 #include "RatioReporter.h"
 
-#include "App/MainFrame.h"
+#include "App/MainFrame/MainFrame.h"
 #include "AudioFiles/PeakCache/WaveCache.h"
 #include "Foundation/Files/FileHelpers.h"
 #include "Session/Document/Session.h"
 #include "Session/Pool/AudioPool.h"
 #include "Session/Tracks/Track.h"
-#include "TrackView/TrackView.h"
+#include "TrackView/State/TrackView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 // reference to run beside it. Needs a display (run it under xvfb-run).
 #include "TrackViewScene.h"
 
-#include "TrackView/TrackCommand.h"
+#include "TrackView/Commands/TrackCommand.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/cmdproc.h>

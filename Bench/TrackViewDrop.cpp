@@ -5,7 +5,7 @@
 // benchmark itself. Budget: 8 ms per step. Needs a display (run it under xvfb-run).
 #include "TrackViewScene.h"
 
-#include "TrackView/TrackViewDropTarget.h"
+#include "TrackView/Import/TrackViewDropTarget.h"
 #include "UI/Visuals/Input/DragDrop.h"
 
 #include <benchmark/benchmark.h>

@@ -13,7 +13,7 @@
 #include "Session/Document/Session.h"
 #include "Session/Tracks/Region.h"
 #include "Session/Tracks/Track.h"
-#include "TrackView/TrackView.h"
+#include "TrackView/State/TrackView.h"
 #include "UI/Visuals/Graphics/WaveBrush.h"
 #include <benchmark/benchmark.h>
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the reader of the messages a second launch sends to the first, as the
 // listener does (at most the largest message), and checks that what it accepts is only
 // documents and URLs and writes back to the same bytes.
-#include "App/ForwardedMessage.h"
+#include "App/Startup/ForwardedMessage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The drop target's reading of a music-app item's text (escapes decoded before entities), over
 // any bytes: it must read only the text it is given and return what it found without a
 // sanitizer report.
-#include "TrackView/MusicItemText.h"
+#include "TrackView/Import/MusicItemText.h"
 
 #include <cstddef>
 #include <cstdint>

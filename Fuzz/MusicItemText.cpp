@@ -1,6 +1,6 @@
 // The search for a music-app item's location and name in clipboard text, over any bytes: it
 // must read only the text it is given and return what it found without a sanitizer report.
-#include "TrackView/MusicItemText.h"
+#include "TrackView/Import/MusicItemText.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "AudioFiles/Markers/Markers.h"
 #include "Engine/Transport/CommandCenter.h"
 #include "Session/Document/Session.h"
-#include "TrackView/TrackView.h"
+#include "TrackView/State/TrackView.h"
 
 #include <wx/app.h>
 #include <wx/dcgraph.h>

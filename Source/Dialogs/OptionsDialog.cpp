@@ -6,7 +6,7 @@
 #include "Engine/Transport/TransportGlobals.h"
 #include "Foundation/Files/ResourceFile.h"
 #include "ObjectModel/Data/Config.h"
-#include "TrackView/TrackViewGlobals.h"
+#include "TrackView/State/TrackViewGlobals.h"
 
 #include <wx/bookctrl.h>
 #include <wx/checkbox.h>

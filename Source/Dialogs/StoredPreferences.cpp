@@ -7,7 +7,7 @@
 #include "Engine/Transport/TransportGlobals.h"
 #include "ObjectModel/Data/Config.h"
 #include "Panes/Monitor/ClockView.h"
-#include "TrackView/TrackViewGlobals.h"
+#include "TrackView/State/TrackViewGlobals.h"
 
 namespace {
 

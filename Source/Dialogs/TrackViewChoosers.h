@@ -4,7 +4,7 @@
 // preset's loudness target.
 #pragma once
 
-#include "TrackView/TrackViewDialogs.h"
+#include "TrackView/Commands/TrackViewDialogs.h"
 
 #include <wx/arrstr.h>
 #include <wx/string.h>

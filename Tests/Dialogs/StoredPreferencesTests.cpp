@@ -6,7 +6,7 @@
 #include "Engine/Transport/TransportGlobals.h"
 #include "ObjectModel/Data/Config.h"
 #include "Panes/Monitor/ClockView.h"
-#include "TrackView/TrackViewGlobals.h"
+#include "TrackView/State/TrackViewGlobals.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 #include "Session/Tracks/Track.h"
 #include "Session/RegionTestSupport.h"
 #include "Support/TempDir.h"
-#include "TrackView/TrackView.h"
-#include "TrackView/TrackViewGlobals.h"
+#include "TrackView/State/TrackView.h"
+#include "TrackView/State/TrackViewGlobals.h"
 #include "UI/Visuals/Graphics/WaveBrush.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "TrackViewFixture.h"
 
 #include "Session/Pool/AudioPool.h"
-#include "TrackView/TrackViewHitZones.h"
+#include "TrackView/Input/TrackViewHitZones.h"
 
 #include <wx/cmdproc.h>
 

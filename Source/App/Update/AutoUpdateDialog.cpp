@@ -1,6 +1,6 @@
 #include "App/Update/AutoUpdateDialog.h"
 
-#include "App/MainFrame.h"
+#include "App/MainFrame/MainFrame.h"
 #include "App/Update/UpdateState.h"
 #include "App/Update/UpdateThread.h"
 #include "Foundation/Drawing/DrawingHelpers.h"

@@ -1,6 +1,6 @@
 // The main window's update command: the Help menu's "Check for Update..." and the program event
 // that asks for the same (queued by the background poll when it found an update).
-#include "App/MainFrame.h"
+#include "App/MainFrame/MainFrame.h"
 
 #include "App/Update/AutoUpdateDialog.h"
 #include "Foundation/Prompts/InfoDialog.h"

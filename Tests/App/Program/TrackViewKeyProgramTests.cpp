@@ -2,7 +2,7 @@
 // program's display, the session saved with Ctrl+S after each step and read back.
 #include "TrackViewProgram.h"
 
-#include "TrackView/TrackViewColours.h"
+#include "TrackView/Drawing/TrackViewColours.h"
 
 #include <gtest/gtest.h>
 

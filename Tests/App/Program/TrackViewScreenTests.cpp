@@ -2,7 +2,7 @@
 // import: the default session's four track rows in the colours of the theme in force.
 #include "ProgramRun.h"
 
-#include "TrackView/TrackViewColours.h"
+#include "TrackView/Drawing/TrackViewColours.h"
 
 #include <gtest/gtest.h>
 #include <wx/image.h>
