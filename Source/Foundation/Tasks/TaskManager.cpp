@@ -66,7 +66,8 @@ struct TaskManager::State {
 
 TaskManager::CopyTask::CopyTask(const UString& sourcePath, const UString& destinationPath, Callback callback,
     void* userData)
-    : m_callback(callback)
+    : m_sourcePath(sourcePath)
+    , m_callback(callback)
     , m_userData(userData)
 {
     m_text = wxString::Format(_("Copying: %s"), wxFileName(sourcePath.ToWxString()).GetName());
@@ -109,7 +110,7 @@ double TaskManager::CopyTask::Do()
     if (!m_started) {
         m_started = true;
         if (!IsOpen()) {
-            wxLogError("Failed to copy file");
+            wxLogError("Failed to copy file \"%s\"", m_sourcePath.ToWxString());
             CloseFiles();
             if (m_callback)
                 m_callback(m_userData, true);
@@ -147,12 +148,17 @@ double TaskManager::CopyTask::Do()
 
     free(m_buffer);
     m_buffer = nullptr;
-    bool failed = !CloseFiles() || m_failures > kMaxEmptyReads;
+    const bool written = CloseFiles() && m_failures < kShortWrite;
+    const bool failed = !written || m_failures > kMaxEmptyReads;
     if (m_callback)
         m_callback(m_userData, failed);
     m_progress = 1;
     if (!failed)
         return 1;
+    // The message names the source: the destination is a temporary name the user never sees.
+    wxLogError(written ? _("Failed to copy file \"%s\": no data arrived from it.")
+                       : _("Failed to copy file \"%s\": the copy could not be written."),
+        m_sourcePath.ToWxString());
     m_text = _("Failed to copy file!");
     m_progress = -1;
     return -1;

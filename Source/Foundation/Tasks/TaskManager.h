@@ -55,6 +55,7 @@ public:
     private:
         bool CloseFiles(); // false when the last bytes could not be written
 
+        UString m_sourcePath; // named by the failure messages
         FILE* m_source = nullptr;
         FILE* m_destination = nullptr;
         int64_t m_total = 0;

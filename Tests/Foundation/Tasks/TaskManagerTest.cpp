@@ -1,5 +1,6 @@
 #include "Foundation/Tasks/TaskManager.h"
 
+#include "Support/LogCapture.h"
 #include "Support/TempDir.h"
 #include "Support/TestFiles.h"
 
@@ -344,8 +345,13 @@ TEST_F(TaskManagerTest, CopyTaskReportsAFailedWrite)
     TempDir dir;
     WriteFile(dir.File("take.wav"), std::string(10000, 'x'));
     CopyResult result;
+    LogCapture log;
     ASSERT_NE(TaskManager::Get()->AddCopyTask(dir.File("take.wav").c_str(), "/dev/full", OnCopied, &result), nullptr);
     ASSERT_TRUE(WaitUntilEmpty());
+    // The worker's message reaches the main thread's log at the next flush, naming the file.
+    wxLog::FlushActive();
+    EXPECT_EQ(log.Texts(wxLOG_Error),
+        std::vector<std::string> { "Failed to copy file \"" + dir.File("take.wav") + "\": the copy could not be written." });
     EXPECT_EQ(result.calls, 1);
     EXPECT_TRUE(result.failed);
     std::vector<Shown> shown = ShownSoFar();
