@@ -215,6 +215,8 @@ public:
     // record and multiplexer mutexes.
     struct TrackStream {
         StreamMux* mux = nullptr;
+        // Counted: the device thread may still meter the track after the session let it go
+        // (a new or opened session), until the streams are deleted.
         Track* track = nullptr;
         double* meterValue = nullptr;
         Region* region = nullptr; // counted while recording

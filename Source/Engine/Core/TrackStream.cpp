@@ -64,7 +64,9 @@ AudioEngine::TrackStream* AudioEngine::FindTrackStream(int trackIndex, bool crea
         return nullptr;
     auto* stream = new TrackStream;
     stream->track = track;
-    if (!track)
+    if (track)
+        track->AddRef();
+    else
         stream->inputName = name;
     stream->rebind = 1;
     m_trackStreamList.push_back(stream);
@@ -96,6 +98,8 @@ void AudioEngine::DeleteTrackStreams()
             stream->region->Release();
         if (stream->file)
             stream->file->Release();
+        if (stream->track)
+            stream->track->Release();
         delete stream;
     }
     m_trackStreamList.clear();
@@ -130,6 +134,8 @@ bool AudioEngine::EnableTrackStream(int trackIndex, bool enable, int recordMode)
             RemoveFromList(m_meterList, stream);
         }
         RemoveFromList(m_trackStreamList, stream);
+        if (stream->track)
+            stream->track->Release();
         delete stream;
     } else {
         stream->rebind = 1;

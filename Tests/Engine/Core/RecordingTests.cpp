@@ -556,6 +556,38 @@ TEST_F(RecordingTest, MetersRiseWithTheInput)
     EXPECT_DOUBLE_EQ(own, 0.5); // a stream's own value follows the block's first channel
 }
 
+// A new or opened session lets its tracks go while an armed track's stream still meters it: the
+// stream keeps the track until the streams are deleted, so the input's next block meters a live
+// track (under ASan a freed one would be reported), and nothing of the new session is metered.
+TEST_F(RecordingTest, AnArmedTrackOutlivesTheSessionThatLetItGoUntilItsStreamIsDeleted)
+{
+    AddInputTrack("Test Input 1-2");
+    InputDevices()[1].paced = false;
+    MakeEngine();
+    AudioEngine::TrackStream* stream = Arm(0);
+    ASSERT_NE(stream, nullptr);
+    TestInputStream* input = InputOf(stream);
+    ASSERT_NE(input, nullptr);
+    Track* armed = Session::GetCurrent()->GetTracks()[0];
+    armed->GetMeterValues()[0] = armed->GetMeterValues()[1] = 0;
+
+    Session::GetCurrent()->Reset(true);
+    ASSERT_EQ(stream->track, armed);
+    std::vector<double> before;
+    for (Track* track : Session::GetCurrent()->GetTracks())
+        before.push_back(track->GetMeterValues()[0]);
+    std::vector<float> block(2 * 64, 0.75f);
+    input->Deliver(64, block.data());
+    EXPECT_DOUBLE_EQ(armed->GetMeterValues()[0], 0.75);
+    std::vector<double> after;
+    for (Track* track : Session::GetCurrent()->GetTracks())
+        after.push_back(track->GetMeterValues()[0]);
+    EXPECT_EQ(after, before);
+
+    engine->OnSessionChanged(false);
+    EXPECT_EQ(engine->FindTrackStream(0, false), nullptr);
+}
+
 // The default input: the catalogue's chosen input device, whose multiplexer follows the engine's
 // record mode.
 class DefaultInputTest : public RecordingTest {
