@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/clipbrd.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
@@ -523,4 +524,40 @@ TEST_F(ArmedStrip, EachTickTakesTheEnginesMeterValues)
     strip->OnTimer();
     EXPECT_EQ(values[2], -25.0);
     EXPECT_EQ(values[3], -100.5);
+}
+
+TEST_F(Strip, AThemeSwitchReloadsThePicturesUnderTheMapAndResetsTheVariSpeedTrio)
+{
+    strip->OnVariSpeed(true, 1.2);
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "to dark" : "to light");
+        SystemColors::SetTheme(dark ? "Dark" : "Default");
+        wxSysColourChangedEvent changed;
+        changed.SetEventObject(strip);
+        strip->GetEventHandler()->ProcessEvent(changed);
+        EXPECT_EQ(Drawing::ColorFilter, nullptr);
+        // The switch shows the remembered on state in the theme's frames.
+        EXPECT_EQ(strip->GetButton(ToolView::kVariSpeed)->GetFrame(), dark ? 1 : 3);
+        EXPECT_EQ(strip->GetButton(ToolView::kSpeedDisplay)->GetFrame(), dark ? 0 : 2);
+        EXPECT_EQ(strip->GetButton(ToolView::kSpeedRocker)->GetFrame(), dark ? 0 : 3);
+        EXPECT_EQ(strip->GetButton(ToolView::kSpeedDisplay)->textColour,
+            dark ? wxColour(185, 185, 185) : wxColour(83, 83, 83));
+        EXPECT_EQ(strip->GetMeter()->GetRect(), wxRect(384, 4, 300, 39));
+        EXPECT_EQ(PixelAt(Shown(), 138, 25), dark ? wxColour(251, 253, 253) : wxColour(83, 83, 83));
+    }
+}
+
+TEST_F(Strip, CopyPutsTheCountersTimeOnTheClipboard)
+{
+    strip->OnTime(61234);
+    wxCommandEvent copy(wxEVT_MENU, wxID_COPY);
+    copy.SetEventObject(strip);
+    ASSERT_TRUE(strip->GetEventHandler()->ProcessEvent(copy));
+    wxString text;
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTextDataObject data;
+    if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
+        text = data.GetText();
+    wxTheClipboard->Close();
+    EXPECT_EQ(text, "01:01.234");
 }
