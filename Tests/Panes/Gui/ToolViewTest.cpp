@@ -29,7 +29,7 @@
 
 namespace {
 
-struct Strip : testing::Test {
+struct TransportStrip : testing::Test {
     void SetUp() override { Build(true); }
     void TearDown() override
     {
@@ -128,7 +128,7 @@ struct Strip : testing::Test {
 
 } // namespace
 
-TEST_F(Strip, LaysOutTheButtonsMeterAndCounterAndDrawsTheLightGlyphsGrey)
+TEST_F(TransportStrip, LaysOutTheButtonsMeterAndCounterAndDrawsTheLightGlyphsGrey)
 {
     // The pictures are 36 x 38 (transport), 34 x 34 (varispeed), 48 x 34 (speed display) and
     // 20 x 34 (rocker): x grows by width + 1, 6 more before the varispeed switch, 2 less before
@@ -182,7 +182,7 @@ TEST(ToolViewColours, TheLightMapChangesOnlyItsOpaqueColours)
         EXPECT_EQ(ToolView::LightThemeColours(c.in), c.out) << std::hex << c.in;
 }
 
-TEST_F(Strip, ClicksSendTheKeysOfTheKeyboardToTheTopWindow)
+TEST_F(TransportStrip, ClicksSendTheKeysOfTheKeyboardToTheTopWindow)
 {
     const struct {
         const char* what;
@@ -244,7 +244,7 @@ TEST_F(Strip, ClicksSendTheKeysOfTheKeyboardToTheTopWindow)
     hub.SetRecPreroll(prerollAtStart);
 }
 
-TEST_F(Strip, TheSpeedDisplayTakesTheKeysAndTheRockerFollowsUpAndDown)
+TEST_F(TransportStrip, TheSpeedDisplayTakesTheKeysAndTheRockerFollowsUpAndDown)
 {
     Click(Centre(ToolView::kSpeedDisplay).x, Centre(ToolView::kSpeedDisplay).y);
     EXPECT_EQ(TakeKeys(), (std::vector<std::string> { "down 65521", "up 65521" }));
@@ -282,7 +282,7 @@ TEST_F(Strip, TheSpeedDisplayTakesTheKeysAndTheRockerFollowsUpAndDown)
     EXPECT_TRUE(TakeKeys().empty());
 }
 
-TEST_F(Strip, MeterFocusFramesTheMeterAndPassesTheKeysOn)
+TEST_F(TransportStrip, MeterFocusFramesTheMeterAndPassesTheKeysOn)
 {
     const wxRect meter = strip->GetMeter()->GetRect();
     const wxColour yellow(255, 255, 0);
@@ -316,7 +316,7 @@ TEST_F(Strip, MeterFocusFramesTheMeterAndPassesTheKeysOn)
     EXPECT_EQ(TakeKeys(), (std::vector<std::string> { "down 27", "down 27" }));
 }
 
-TEST_F(Strip, TypedDigitsOpenTheEntryAndReturnCommitsIt)
+TEST_F(TransportStrip, TypedDigitsOpenTheEntryAndReturnCommitsIt)
 {
     // "G" (Alt+G of the main window) opens the entry; digits fill it.
     Key(wxEVT_CHAR, '1');
@@ -347,7 +347,7 @@ TEST_F(Strip, TypedDigitsOpenTheEntryAndReturnCommitsIt)
     EXPECT_EQ(hub.GetPosition(), committed);
 }
 
-TEST_F(Strip, TheTipFollowsTheButtonsAndTheVariSpeedTrioSharesOne)
+TEST_F(TransportStrip, TheTipFollowsTheButtonsAndTheVariSpeedTrioSharesOne)
 {
     const struct {
         wxPoint at;
@@ -370,7 +370,7 @@ TEST_F(Strip, TheTipFollowsTheButtonsAndTheVariSpeedTrioSharesOne)
     }
 }
 
-TEST_F(Strip, TheTransportsReportsShowOnTheButtons)
+TEST_F(TransportStrip, TheTransportsReportsShowOnTheButtons)
 {
     // A transport key pressed and released; the first button of that key shows it.
     strip->OnCommand(32, WXK_NUMPAD0, true);
@@ -408,7 +408,7 @@ TEST_F(Strip, TheTransportsReportsShowOnTheButtons)
     EXPECT_EQ(strip->GetCounter()->GetDigits().GetMark(1), 9000);
 }
 
-TEST_F(Strip, ChoosingAMeterModeRebuildsTheMeterAndStoresIt)
+TEST_F(TransportStrip, ChoosingAMeterModeRebuildsTheMeterAndStoresIt)
 {
     N::Config* config = N::Config::Get(true);
     ASSERT_NE(config, nullptr);
@@ -431,7 +431,7 @@ TEST_F(Strip, ChoosingAMeterModeRebuildsTheMeterAndStoresIt)
     config->SetModified(false);
 }
 
-TEST_F(Strip, AKeyboardContextMenuOpensNothing)
+TEST_F(TransportStrip, AKeyboardContextMenuOpensNothing)
 {
     int opened = 0;
     strip->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
@@ -451,24 +451,24 @@ TEST_F(Strip, AKeyboardContextMenuOpensNothing)
 namespace {
 
 // The strip over the real hub and an engine on the test stream, whose recorder arms any track.
-struct ArmedStrip : Strip {
+struct ArmedTransportStrip : TransportStrip {
     void SetUp() override
     {
         AudioEngine::SetStreamFactory(&TestAudioStream::Make);
         GetEngineRecordCalls().EnableTrackStream = [](AudioEngine&, int, bool, int) { return true; };
         hub.OpenAudio(wxString(), false);
-        Strip::SetUp();
+        TransportStrip::SetUp();
     }
     void TearDown() override
     {
-        Strip::TearDown();
+        TransportStrip::TearDown();
         ResetEngineRecordCalls();
     }
 };
 
 } // namespace
 
-TEST_F(ArmedStrip, RecordBlinksWhileATrackIsArmedAndTheTransportStands)
+TEST_F(ArmedTransportStrip, RecordBlinksWhileATrackIsArmedAndTheTransportStands)
 {
     ASSERT_NE(hub.GetEngine(), nullptr);
     ASSERT_TRUE(hub.ArmTrack(0, true));
@@ -495,7 +495,7 @@ TEST_F(ArmedStrip, RecordBlinksWhileATrackIsArmedAndTheTransportStands)
     EXPECT_EQ(record->GetFrame(), 0);
 }
 
-TEST_F(ArmedStrip, EachTickTakesTheEnginesMeterValues)
+TEST_F(ArmedTransportStrip, EachTickTakesTheEnginesMeterValues)
 {
     double* values = hub.GetEngine()->GetInputMeterValues();
     // Half scale on the left, a tenth on the right: the bars stand where the scale puts them.
@@ -526,7 +526,7 @@ TEST_F(ArmedStrip, EachTickTakesTheEnginesMeterValues)
     EXPECT_EQ(values[3], -100.5);
 }
 
-TEST_F(Strip, AThemeSwitchReloadsThePicturesUnderTheMapAndResetsTheVariSpeedTrio)
+TEST_F(TransportStrip, AThemeSwitchReloadsThePicturesUnderTheMapAndResetsTheVariSpeedTrio)
 {
     strip->OnVariSpeed(true, 1.2);
     for (const bool dark : { false, true }) {
@@ -547,7 +547,7 @@ TEST_F(Strip, AThemeSwitchReloadsThePicturesUnderTheMapAndResetsTheVariSpeedTrio
     }
 }
 
-TEST_F(Strip, CopyPutsTheCountersTimeOnTheClipboard)
+TEST_F(TransportStrip, CopyPutsTheCountersTimeOnTheClipboard)
 {
     strip->OnTime(61234);
     wxCommandEvent copy(wxEVT_MENU, wxID_COPY);
