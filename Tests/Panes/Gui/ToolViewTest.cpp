@@ -22,6 +22,7 @@
 #include <wx/clipbrd.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <cmath>
 #include <string>
@@ -560,4 +561,20 @@ TEST_F(TransportStrip, CopyPutsTheCountersTimeOnTheClipboard)
         text = data.GetText();
     wxTheClipboard->Close();
     EXPECT_EQ(text, "01:01.234");
+}
+
+TEST_F(TransportStrip, ARealClickOnAButtonLeavesTheKeyboardWhereItWas)
+{
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == field; }, 5000));
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(strip->ClientToScreen(Centre(ToolView::kStop)));
+    PumpUntil([] { return false; }, 150);
+    mouse.MouseDown();
+    ASSERT_TRUE(PumpUntil([&] { return !keys.empty(); }, 5000));
+    mouse.MouseUp();
+    ASSERT_TRUE(PumpUntil([&] { return keys.size() >= 2; }, 5000));
+    EXPECT_EQ(TakeKeys(), (std::vector<std::string> { "down 388", "up 388" }));
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(wxWindow::FindFocus(), field);
+    EXPECT_FALSE(strip->HasFocus());
 }
