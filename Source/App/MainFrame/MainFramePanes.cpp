@@ -7,6 +7,8 @@
 #include "Dialogs/RegionProperties.h"
 #include "Dialogs/TrackViewChoosers.h"
 #include "Docking/ToolBar/ToolBar.h"
+#include "Effects/Dsp/MeterHistory.h"
+#include "Foundation/Audio/MeterMode.h"
 #include "Foundation/Drawing/DrawingHelpers.h"
 #include "Foundation/Files/Resources.h"
 #include "Foundation/Text/TextUtils.h"
@@ -94,6 +96,9 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
     const wxSize transportSize(int(1000 * s) + 15, int(48 * s));
     m_transportView = new ToolView(this, wxID_ANY, kOffScreen, transportSize, wxBORDER_NONE);
     m_transportView->SetMinSize(m_transportView->GetSize());
+    // In "EBU R128" the master meter's levels are loudness figures, which the transport bar
+    // lowers itself: an empty slot (0) must not overwrite them.
+    GetMeterHistoryHooks().IsLoudnessMode = [] { return GetMeterModeFlags().loudness.load(std::memory_order_relaxed); };
     PaneInfo transport = Describe("Transport", _("Transport bar"), PaneDirectionBottom, 10, 1, 0, 0x202AFC);
     transport.best_size = transportSize;
     m_paneManager.AddPane(m_transportView, transport);

@@ -328,6 +328,9 @@ public:
     int GetMonitoredChannel() const { return m_monitorChannel; }
     // The four values registered as meter channel -1: meter left and right, peak left and right.
     const double* GetInputMeterValues() const { return m_inputMeter; }
+    // The same for the tool strip, which reads them every tick and lowers them after reading
+    // (atomically: the device thread raises them).
+    double* GetInputMeterValues() { return m_inputMeter; }
 
 private:
     void MixMonitorInput(float* output, uint64_t frames);

@@ -233,11 +233,11 @@ TEST(MainWindowStart, TheScreenShowsThePanesInTheirPlaces)
     auto rgb = [&](int px, int py) {
         return (screen.GetRed(px, py) << 16) | (screen.GetGreen(px, py) << 8) | screen.GetBlue(px, py);
     };
-    // The side panes and the transport bar paint the window colour; the track view and the
-    // toolbar do not.
+    // The side panes paint the window colour; the track view and the toolbar do not. The
+    // transport bar shows its Play button, whose glyph the light theme draws grey (83, 83, 83).
     auto painted = [&] {
         const int window = rgb(1500, 400);
-        return rgb(1500, 800) == window && rgb(600, 800) == window && rgb(400, 935) == window
+        return rgb(1500, 800) == window && rgb(600, 800) == window && rgb(155, 937) == 0x535353
             && rgb(600, 300) != window && rgb(1200, 50) != window;
     };
     ProgramRun::WaitUntil(
@@ -254,7 +254,7 @@ TEST(MainWindowStart, TheScreenShowsThePanesInTheirPlaces)
     const int window = rgb(1500, 400);
     EXPECT_EQ(rgb(1500, 800), window) << "the clip library runs down the right side";
     EXPECT_EQ(rgb(600, 800), window) << "the manuscript is below the track view";
-    EXPECT_EQ(rgb(400, 935), window) << "the transport bar is at the bottom";
+    EXPECT_EQ(rgb(155, 937), 0x535353) << "the transport bar is at the bottom";
     EXPECT_NE(rgb(600, 300), window) << "the track view is in the centre";
     EXPECT_NE(rgb(1200, 50), window) << "the toolbar is on top";
     Quit(run);
