@@ -190,10 +190,14 @@ struct MarkupPane : testing::Test {
         return wxPoint(int(bounds.x + dx), int(bounds.y + bounds.height / 2));
     }
     // A real click through the display at a pane point.
-    bool Click(const wxPoint& point)
+    bool Click(const wxPoint& point) { return Xdo(MoveTo(point) + " click 1"); }
+    // The xdotool steps that put the pointer on a pane point. A synchronous move waits for the
+    // pointer to move, so it starts from beside the point.
+    std::string MoveTo(const wxPoint& point)
     {
         const wxPoint screen = view->ClientToScreen(point);
-        return Xdo("mousemove --sync " + std::to_string(screen.x) + " " + std::to_string(screen.y) + " click 1");
+        const std::string x = std::to_string(screen.x), y = " " + std::to_string(screen.y);
+        return "mousemove " + std::to_string(screen.x + 1) + y + " mousemove --sync " + x + y;
     }
     void Press(wxEventType type, const wxPoint& point)
     {
@@ -341,9 +345,7 @@ TEST_F(MarkupPane, CtrlAndTheWheelZoomTheViewATenthANotch)
     Open("XAML/Host.xaml");
     const wxPoint button = Inside("ok", 40);
     // From outside: Ctrl held while the wheel turns up a notch.
-    const wxPoint screen = view->ClientToScreen(button);
-    ASSERT_TRUE(Xdo("mousemove --sync " + std::to_string(screen.x) + " " + std::to_string(screen.y)
-        + " keydown ctrl click 4 keyup ctrl"));
+    ASSERT_TRUE(Xdo(MoveTo(button) + " keydown ctrl click 4 keyup ctrl"));
     ASSERT_TRUE(PumpUntil([&] { return view->GetZoom() != 1; }));
     EXPECT_DOUBLE_EQ(view->GetZoom(), 1.1);
     EXPECT_DOUBLE_EQ(ContentScale(view), 1.1);
