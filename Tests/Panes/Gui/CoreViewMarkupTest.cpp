@@ -511,3 +511,22 @@ TEST_F(MarkupPane, EditCommandsRunOnTheFocusedElementAndTheHistoryAnswersTheRest
     EXPECT_EQ(g_copies, 1);
     EXPECT_EQ(g_historyUndos, 1);
 }
+
+// A right click asks the element under the pointer for its context menu and focuses it; the
+// menu key asks the focused element.
+TEST_F(MarkupPane, TheContextMenuGoesToTheClickedOrTheFocusedElement)
+{
+    Open("XAML/Host.xaml");
+    view->GetContent()->SetValue(UString("ContextRequested"), Ref<Property>(new Property("OnLog")).get());
+    UIElement* entry = Named("entry");
+    ASSERT_TRUE(Xdo(MoveTo(Inside("entry", 20)) + " click 3"));
+    ASSERT_TRUE(PumpUntil([] { return std::find(g_events.begin(), g_events.end(), "entry:ContextRequested") != g_events.end(); }));
+    EXPECT_EQ(Keyboard::GetFocusedElement(), entry);
+
+    g_events.clear();
+    ASSERT_TRUE(Named("ok")->Focus());
+    wxContextMenuEvent key(wxEVT_CONTEXT_MENU, view->GetId(), wxDefaultPosition);
+    key.SetEventObject(view);
+    view->ProcessWindowEvent(key);
+    EXPECT_EQ(g_events, std::vector<std::string> { "ok:ContextRequested" });
+}
