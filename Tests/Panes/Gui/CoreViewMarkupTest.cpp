@@ -530,3 +530,33 @@ TEST_F(MarkupPane, TheContextMenuGoesToTheClickedOrTheFocusedElement)
     view->ProcessWindowEvent(key);
     EXPECT_EQ(g_events, std::vector<std::string> { "ok:ContextRequested" });
 }
+
+// The pointer shape: an element that answers "QueryCursor" gets the text cursor; after that the
+// pane sets the standard cursor once and then leaves the shape alone.
+TEST_F(MarkupPane, AnElementThatAnswersTheCursorQueryGetsTheTextCursor)
+{
+    Open("XAML/Host.xaml");
+    UIElement* plain = Named("plain");
+    auto query = [&] {
+        wxSetCursorEvent event(10, 10);
+        event.SetEventObject(view);
+        view->ProcessWindowEvent(event);
+        return event.HasCursor() ? static_cast<void*>(event.GetCursor().GetCursor()) : nullptr;
+    };
+    view->SetHoverElement(plain);
+    EXPECT_NE(query(), nullptr); // the pane starts with its cursor marked as its own
+    EXPECT_EQ(query(), nullptr);
+    plain->SetValue(UString("QueryCursor"), Ref<Property>(new Property("OnHandle")).get());
+    void* set = query();
+    EXPECT_NE(set, nullptr);
+    EXPECT_NE(set, static_cast<void*>(wxSTANDARD_CURSOR->GetCursor()));
+    plain->SetValue(UString("QueryCursor"), N::GetNull());
+    EXPECT_EQ(query(), static_cast<void*>(wxSTANDARD_CURSOR->GetCursor()));
+    EXPECT_EQ(query(), nullptr);
+    // Without a hover element the same: the standard cursor once after a shape of the pane's.
+    plain->SetValue(UString("QueryCursor"), Ref<Property>(new Property("OnHandle")).get());
+    query();
+    view->SetHoverElement(nullptr);
+    EXPECT_EQ(query(), static_cast<void*>(wxSTANDARD_CURSOR->GetCursor()));
+    EXPECT_EQ(query(), nullptr);
+}
