@@ -181,6 +181,14 @@ N::Ref<FrameworkElement> CoreView::LoadMarkup(const UString& name)
     return content;
 }
 
+// Text measures on the measuring context made for this pane; one made while the pane already
+// was the measuring window stays, with what it has measured.
+void CoreView::BecomeMeasuringWindow()
+{
+    if (TextMetrics::GetMeasureWindow() != this)
+        TextMetrics::SetMeasureContext(this, nullptr);
+}
+
 bool CoreView::Owns(const UIElement* element) const
 {
     return element && m_root && (element == m_root || m_root->IsAncestorOf(element));
@@ -320,7 +328,7 @@ void CoreView::OnEraseBackground(wxEraseEvent&) { }
 
 void CoreView::RenderContent(wxGraphicsContext* gc, const wxRect& client, const wxRect& update)
 {
-    TextMetrics::SetMeasureContext(this, nullptr);
+    BecomeMeasuringWindow();
     if (!m_root || !gc)
         return;
     N::Ref<FrameworkElement> root = N::Ref<FrameworkElement>::Share(m_root);
@@ -446,7 +454,7 @@ UIElement* CoreView::HitTest(const Point& position)
 {
     if (!m_root)
         return nullptr;
-    TextMetrics::SetMeasureContext(this, nullptr);
+    BecomeMeasuringWindow();
     UIElement* captured = Mouse::GetCaptured();
     if (captured && N::IsSameObject(Mouse::GetCaptureMode(), CaptureMode::Element()))
         return captured;
@@ -501,7 +509,7 @@ void CoreView::OnLeftDClick(wxMouseEvent& event)
 
 void CoreView::PressLeft(wxMouseEvent& event)
 {
-    TextMetrics::SetMeasureContext(this, nullptr);
+    BecomeMeasuringWindow();
     event.Skip();
     if (!m_root)
         return;
@@ -574,7 +582,7 @@ void CoreView::OnMotion(wxMouseEvent& event)
     event.Skip();
     if (!m_root)
         return;
-    TextMetrics::SetMeasureContext(this, nullptr);
+    BecomeMeasuringWindow();
     N::Ref<FrameworkElement> root = N::Ref<FrameworkElement>::Share(m_root);
     Mouse::SetPosition(event.GetX(), event.GetY());
     StoreMouseModifiers(event);
@@ -666,7 +674,7 @@ void CoreView::OnMouseWheel(wxMouseEvent& event)
         return;
     }
     N::Ref<FrameworkElement> root = N::Ref<FrameworkElement>::Share(m_root);
-    TextMetrics::SetMeasureContext(this, nullptr);
+    BecomeMeasuringWindow();
     Mouse::SetPosition(event.GetX(), event.GetY());
     StoreMouseModifiers(event);
     const Point point(event.GetX(), event.GetY());

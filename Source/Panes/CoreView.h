@@ -153,6 +153,7 @@ protected:
 
 private:
     void Init();
+    void BecomeMeasuringWindow();
     void ScheduleRepaint();
     void ApplyZoom();
     void ClearInput();
