@@ -1,9 +1,22 @@
 #include "Panes/CoreView.h"
 
-#include "ObjectModel/Threads/Dispatcher.h"
+#include "Foundation/Drawing/DrawingHelpers.h"
+#include "Foundation/Files/ResourceFile.h"
+#include "Foundation/Text/TimeText.h"
 #include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Elements/CoreController.h"
+#include "ObjectModel/Text/TextElement.h"
+#include "ObjectModel/Threads/Dispatcher.h"
+#include "Platform/DesktopServices.h"
+#include "UI/Controls/Bindings/Binding.h"
 #include "UI/Controls/Bindings/BindingExpression.h"
+#include "UI/Controls/Markup/BamlReader.h"
+#include "UI/Controls/Markup/XamlParser.h"
 #include "UI/Controls/Popups/Popup.h"
+#include "UI/Text/Controls/TextBlock.h"
+#include "UI/Text/Document/TextPointer.h"
+#include "UI/Text/Layout/TextMetrics.h"
+#include "UI/Visuals/Input/Command.h"
 #include "UI/Visuals/Input/DragDrop.h"
 #include "UI/Visuals/Input/FocusManager.h"
 #include "UI/Visuals/Input/HostView.h"
@@ -12,71 +25,168 @@
 #include "UI/Visuals/Input/Mouse.h"
 #include "UI/Visuals/Input/TextCompositionManager.h"
 #include "UI/Visuals/Tree/FrameworkElement.h"
+#include "UI/Visuals/Tree/Transform.h"
 
+#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
-#include <wx/settings.h>
-#include <wx/toplevel.h>
+#include <wx/stream.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
 
 QS_NAME(FlagsName, "Flags")
+QS_NAME(ContentName, "Content")
+QS_NAME(ResourcesName, "Resources")
 QS_NAME(IsFocusScopeName, "IsFocusScope")
 QS_NAME(TabNavigationName, "KeyboardNavigation.TabNavigation")
 QS_NAME(LayoutTransformName, "LayoutTransform")
 QS_NAME(IsMouseOverName, "IsMouseOver")
+QS_NAME(AllowFocusOnInteractionName, "AllowFocusOnInteraction")
+QS_NAME(NavigateUriName, "NavigateUri")
 
-// The pointer came to rest this long after the last pan: the gesture has ended.
+// The pointer came to rest this long after the last wheel or pan step: the gesture has ended.
 constexpr int kGestureEndMs = 200;
-// Points a wheel notch pans by.
-constexpr double kWheelStep = 40;
+// A press this soon after a double click is the third press.
+constexpr uint32_t kTripleClickMs = 400;
+// Wheel rotation units of one notch.
+constexpr int kWheelNotch = 120;
 
 constexpr uint32_t kLayoutFlags = UIElement::kFlagNew | UIElement::kFlagMeasureInvalid | UIElement::kFlagArrangeInvalid
     | UIElement::kFlagLayoutPending;
 constexpr uint32_t kRepaintFlags = UIElement::kFlagNew | UIElement::kFlagMeasureInvalid | UIElement::kFlagRenderInvalid
     | UIElement::kFlagArrangeInvalid;
 
+// The wx key codes the character handler leaves to others.
+constexpr int kKeyUp = 315;
+constexpr int kKeyDown = 317;
+constexpr int kKeypadEnter = 370;
+constexpr int kReturn = 13;
+constexpr int kEscape = 27;
+// Character codes below this that are not printable are swallowed.
+constexpr int kControlCharacterLimit = 130;
+
+// The modifier word's Meta bit (mouse presses carry it; key events store Alt, Ctrl and Shift).
+constexpr uint32_t kMeta = 8;
+
 } // namespace
 
-CoreView::CoreView(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style)
-    : wxWindow(parent, id, position, size, style), m_coreWindow(new CoreWindow), m_gestureTimer(this)
+wxBEGIN_EVENT_TABLE(CoreView, PaneView)
+    EVT_PAINT(CoreView::OnPaint)
+    EVT_ERASE_BACKGROUND(CoreView::OnEraseBackground)
+    EVT_SIZE(CoreView::OnSize)
+    EVT_MOVE(CoreView::OnMove)
+    EVT_SET_FOCUS(CoreView::OnFocus)
+    EVT_KILL_FOCUS(CoreView::OnFocus)
+    EVT_SYS_COLOUR_CHANGED(CoreView::OnSysColourChanged)
+    EVT_LEFT_DOWN(CoreView::OnLeftDown)
+    EVT_LEFT_UP(CoreView::OnLeftUp)
+    EVT_LEFT_DCLICK(CoreView::OnLeftDClick)
+    EVT_MOUSE_CAPTURE_LOST(CoreView::OnCaptureLost)
+    EVT_RIGHT_DOWN(CoreView::OnRightDown)
+    EVT_CONTEXT_MENU(CoreView::OnContextMenu)
+    EVT_MOTION(CoreView::OnMotion)
+    EVT_LEAVE_WINDOW(CoreView::OnLeave)
+    EVT_MOUSEWHEEL(CoreView::OnMouseWheel)
+    EVT_KEY_DOWN(CoreView::OnKeyDown)
+    EVT_KEY_UP(CoreView::OnKeyUp)
+    EVT_CHAR(CoreView::OnChar)
+    EVT_SET_CURSOR(CoreView::OnSetCursor)
+    EVT_TIMER(CoreView::kGestureTimerId, CoreView::OnGestureTimer)
+    EVT_GESTURE_PAN(wxID_ANY, CoreView::OnPan)
+    EVT_GESTURE_ZOOM(wxID_ANY, CoreView::OnZoom)
+    EVT_MENU(wxID_CUT, CoreView::OnCut)
+    EVT_MENU(wxID_COPY, CoreView::OnCopy)
+    EVT_MENU(wxID_PASTE, CoreView::OnPaste)
+    EVT_MENU(wxID_DELETE, CoreView::OnDelete)
+    EVT_MENU(wxID_UNDO, CoreView::OnUndo)
+    EVT_MENU(wxID_REDO, CoreView::OnRedo)
+    EVT_UPDATE_UI(wxID_CUT, CoreView::OnUpdateCut)
+    EVT_UPDATE_UI(wxID_COPY, CoreView::OnUpdateCopy)
+    EVT_UPDATE_UI(wxID_PASTE, CoreView::OnUpdatePaste)
+    EVT_UPDATE_UI(wxID_DELETE, CoreView::OnUpdateDelete)
+    EVT_UPDATE_UI(wxID_UNDO, CoreView::OnUpdateUndo)
+    EVT_UPDATE_UI(wxID_REDO, CoreView::OnUpdateRedo)
+wxEND_EVENT_TABLE()
+
+CoreView::CoreView(wxWindow* parent, const wxSize& size, const UString& markupName)
+    : PaneView(parent, wxID_ANY, wxPoint(-10000, -10000), size, wxBORDER_NONE | wxCLIP_CHILDREN | wxWANTS_CHARS),
+      m_auxiliaryTimer(this, kAuxiliaryTimerId), m_gestureTimer(this, kGestureTimerId)
 {
+    Init();
+    if (!markupName.IsEmpty())
+        if (N::Ref<FrameworkElement> content = LoadMarkup(markupName))
+            SetContent(content.get());
+}
+
+CoreView::CoreView(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style)
+    : PaneView(parent, id, position, size, style), m_auxiliaryTimer(this, kAuxiliaryTimerId),
+      m_gestureTimer(this, kGestureTimerId)
+{
+    Init();
+}
+
+void CoreView::Init()
+{
+    m_coreWindow = new CoreWindow;
     HostView::SetBackgroundStyle(this, 1);
     const wxSize client = GetClientSize();
     m_coreWindow->SetClientSize(client.x, client.y);
     EnableTouchEvents(wxTOUCH_PAN_GESTURES | wxTOUCH_ZOOM_GESTURE);
-    Bind(wxEVT_PAINT, &CoreView::OnPaint, this);
-    Bind(wxEVT_SIZE, &CoreView::OnSize, this);
-    Bind(wxEVT_LEFT_DOWN, &CoreView::OnMouseDown, this);
-    Bind(wxEVT_LEFT_DCLICK, &CoreView::OnMouseDown, this);
-    Bind(wxEVT_LEFT_UP, &CoreView::OnMouseUp, this);
-    Bind(wxEVT_MOTION, &CoreView::OnMouseMove, this);
-    Bind(wxEVT_RIGHT_DOWN, &CoreView::OnRightDown, this);
-    Bind(wxEVT_LEAVE_WINDOW, &CoreView::OnLeave, this);
-    Bind(wxEVT_MOUSEWHEEL, &CoreView::OnWheel, this);
-    Bind(wxEVT_MOUSE_CAPTURE_LOST, &CoreView::OnCaptureLost, this);
-    Bind(wxEVT_GESTURE_PAN, &CoreView::OnPan, this);
-    Bind(wxEVT_GESTURE_ZOOM, &CoreView::OnZoom, this);
-    Bind(wxEVT_TIMER, &CoreView::OnGestureTimer, this, m_gestureTimer.GetId());
-    Bind(wxEVT_KEY_DOWN, &CoreView::OnKeyDown, this);
-    Bind(wxEVT_KEY_UP, &CoreView::OnKeyUp, this);
-    Bind(wxEVT_CHAR, &CoreView::OnChar, this);
-    m_topLevel = wxGetTopLevelParent(this);
-    if (m_topLevel)
-        m_topLevel->Bind(wxEVT_ACTIVATE, &CoreView::OnActivate, this);
 }
 
 CoreView::~CoreView()
 {
-    m_gestureTimer.Stop();
-    if (m_topLevel)
-        m_topLevel->Unbind(wxEVT_ACTIVATE, &CoreView::OnActivate, this);
     SetContent(nullptr);
+    delete m_paintContext;
+    m_paintContext = nullptr;
     m_coreWindow->Release();
+    m_coreWindow = nullptr;
+    m_textPointer.Reset();
+    if (TextMetrics::GetMeasureWindow() == this)
+        TextMetrics::SetMeasureContext(nullptr, nullptr);
+    m_gestureTimer.Stop();
+    m_auxiliaryTimer.Stop();
+}
+
+N::Ref<FrameworkElement> CoreView::LoadMarkup(const UString& name)
+{
+    std::unique_ptr<wxInputStream> stream(ResourceFile(wxString::FromUTF8(name.c_str())).Open());
+    if (!stream || !stream->IsOk())
+        return {};
+    const int first = stream->Peek();
+    if (!stream->IsOk())
+        return {};
+    N::Ref<N::Element> tree;
+    if (first == '<') {
+        XamlParser parser;
+        if (parser.ParseStream(*stream))
+            tree = N::Ref<N::Element>::Share(parser.GetRoot());
+    } else if (first == '1') {
+        BamlReader reader(stream.get());
+        tree = N::Ref<N::Element>::Share(reader.GetRoot());
+    }
+    if (!tree)
+        return {};
+    auto content = N::Ref<FrameworkElement>::Share(dynamic_cast<FrameworkElement*>(tree->GetValue(ContentName())));
+    if (!content)
+        return {};
+    N::Property* resources = tree->GetValue(ResourcesName());
+    if (resources && !N::IsSameObject(resources, N::GetNull()))
+        content->SetValue(ResourcesName(), resources);
+    return content;
+}
+
+// Text measures on the measuring context made for this pane; one made while the pane already
+// was the measuring window stays, with what it has measured.
+void CoreView::BecomeMeasuringWindow()
+{
+    if (TextMetrics::GetMeasureWindow() != this)
+        TextMetrics::SetMeasureContext(this, nullptr);
 }
 
 bool CoreView::Owns(const UIElement* element) const
@@ -84,54 +194,66 @@ bool CoreView::Owns(const UIElement* element) const
     return element && m_root && (element == m_root || m_root->IsAncestorOf(element));
 }
 
+UIElement* CoreView::FocusedElementInside() const
+{
+    UIElement* focused = Keyboard::GetFocusedElement();
+    return Owns(focused) ? focused : nullptr;
+}
+
 void CoreView::ClearInput()
 {
-    if (Owns(Keyboard::GetFocusedElement()))
-        Keyboard::Focus(nullptr);
-    if (Owns(Mouse::GetCaptured()) || Owns(Mouse::GetSubtreeRoot())) {
-        Mouse::Forget(Mouse::GetCaptured());
-        Mouse::Forget(Mouse::GetSubtreeRoot());
-    }
+    if (Owns(Mouse::GetCaptured()) || Owns(Mouse::GetSubtreeRoot()))
+        Mouse::Capture(nullptr, CaptureMode::None());
     if (HasCapture())
         ReleaseMouse();
 }
 
-void CoreView::SetContent(FrameworkElement* root)
+void CoreView::SetContent(FrameworkElement* content)
 {
-    if (root == m_root)
+    if (content == m_root)
         return;
     if (m_root) {
-        ClearInput();
-        m_hover.Reset(); // the old tree keeps its flags
+        if (FocusedElementInside())
+            Keyboard::Focus(nullptr);
+        m_savedFocus.Reset();
         ForgetPopups();
         if (PopupControlService* service = PopupControlService::Find(m_root); service && service->GetHostView() == this)
             service->SetHostView(nullptr);
         m_popups.Reset();
+        m_hover.Reset(); // the old tree keeps its flags
+        m_mouseTarget.Reset();
+        m_textPointer.Reset();
+        ClearInput();
         m_root->RemoveListener(FlagsName(), this);
         m_root->Release();
         m_root = nullptr;
     }
-    m_incremental = false;
-    if (root) {
-        root->AddRef();
-        m_root = root;
-        Visual::SetVisualParent(root, nullptr);
-        root->SetValue(IsFocusScopeName(), N::GetTrue());
-        root->SetValue(TabNavigationName(), KeyboardNavigationMode::Get(KeyboardNavigationMode::kCycle));
-        // A window that never hears of activation (no window manager) counts as active.
-        auto* frame = dynamic_cast<wxTopLevelWindow*>(m_topLevel);
-        FocusManager::SetIsActiveScope(root, !frame || frame->IsActive() || !m_activationSeen);
-        root->AddListener(FlagsName(), this);
-        m_popups = N::Ref<N::Collection>::Share(PopupControlService::GetOpenPopups(root, this));
+    m_layoutValid = false;
+    if (content) {
+        content->AddRef();
+        m_root = content;
+        CoreController::CreateForRoot(content);
+        Visual::SetVisualParent(content, nullptr);
+        content->SetValue(TabNavigationName(), KeyboardNavigationMode::Get(KeyboardNavigationMode::kCycle));
+        content->AddListener(FlagsName(), this);
         ApplyZoom();
-        UIElement::SetFlags(root, root->GetStateFlags() | UIElement::kFlagMeasureInvalid | UIElement::kFlagArrangeInvalid);
-        DragDrop::RegisterDropTarget(root, this);
+        UIElement::SetFlags(content, content->GetStateFlags() | UIElement::kFlagMeasureInvalid | UIElement::kFlagArrangeInvalid);
+        ScheduleRepaint();
+        m_layoutValid = true;
         // Bindings whose element name or relative source was not in the tree yet find it now.
         DataBindEngine::Run();
-    } else if (GetDropTarget()) {
-        DragDrop::RegisterDropTarget(nullptr, this); // the drop target no longer names the old root
+        DragDrop::RegisterDropTarget(content, this);
+        content->SetValue(IsFocusScopeName(), N::GetTrue());
+        FocusManager::SetIsActiveScope(content, HasFocus() || !m_focusSeen);
+        if (HasFocus())
+            content->MoveFocus(FocusNavigationDirection::kFirst);
+        m_popups = N::Ref<N::Collection>::Share(PopupControlService::GetOpenPopups(content, this));
+    } else {
+        if (GetDropTarget())
+            DragDrop::RegisterDropTarget(nullptr, this); // the drop target no longer names the old content
+        m_layoutValid = true;
+        ScheduleRepaint();
     }
-    ScheduleRepaint();
 }
 
 void CoreView::SetZoom(double zoom)
@@ -140,7 +262,7 @@ void CoreView::SetZoom(double zoom)
         return;
     m_zoom = zoom;
     ApplyZoom();
-    m_incremental = false;
+    m_layoutValid = false;
     ScheduleRepaint();
 }
 
@@ -154,7 +276,18 @@ void CoreView::ApplyZoom()
         m_root->SetValue(LayoutTransformName(), N::GetNull());
 }
 
-void CoreView::OnPropertyChanged(N::Element*, const UString&, N::Property*) { ScheduleRepaint(); }
+void CoreView::OnPropertyChanged(N::Element* element, const UString&, N::Property*) { OnContentChanged(element); }
+
+void CoreView::OnContentChanged(N::Element* element)
+{
+    auto* changed = dynamic_cast<UIElement*>(element);
+    if (!changed)
+        return;
+    const bool listened = changed == m_root
+        || std::any_of(m_takenIn.begin(), m_takenIn.end(), [&](const N::Ref<Popup>& popup) { return popup.get() == changed; });
+    if (listened && (changed->GetStateFlags() & kRepaintFlags))
+        ScheduleRepaint();
+}
 
 void CoreView::ScheduleRepaint()
 {
@@ -168,20 +301,43 @@ void CoreView::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     m_repaintPending = false;
-    if (!m_root)
+    const wxRect update = HostView::GetUpdateBox(this);
+    if (update.width <= 0 || update.height <= 0)
         return;
-    std::unique_ptr<wxGraphicsContext> gc(HostView::CreatePaintContext(dc));
-    if (!gc)
+    if (!m_root) {
+        dc.SetBackground(*wxBLACK_BRUSH);
+        dc.Clear();
+        return;
+    }
+    delete m_paintContext;
+    m_paintContext = HostView::CreatePaintContext(dc);
+    if (!m_paintContext)
+        return;
+    const wxColour background = IsDarkTheme() ? wxColour(32, 32, 32) : *wxWHITE;
+    m_paintContext->SetPen(*wxTRANSPARENT_PEN);
+    m_paintContext->SetBrush(wxBrush(background));
+    m_paintContext->DrawRectangle(update.x, update.y, update.width, update.height);
+    m_paintContext->Clip(update.x, update.y, update.width, update.height);
+    RenderContent(m_paintContext, wxRect(GetClientSize()), update);
+    m_paintContext->ResetClip();
+    delete m_paintContext;
+    m_paintContext = nullptr;
+}
+
+void CoreView::OnEraseBackground(wxEraseEvent&) { }
+
+void CoreView::RenderContent(wxGraphicsContext* gc, const wxRect& client, const wxRect& update)
+{
+    BecomeMeasuringWindow();
+    if (!m_root || !gc)
         return;
     N::Ref<FrameworkElement> root = N::Ref<FrameworkElement>::Share(m_root);
-    const wxRect client(GetClientSize());
     if (root->GetStateFlags() & kLayoutFlags)
-        FrameworkElement::UpdateLayout(root.get(), gc.get(), client, m_incremental);
+        FrameworkElement::UpdateLayout(root.get(), gc, client, m_layoutValid);
     Dispatcher::Get()->ProcessHighPriority();
-    const wxRect update = HostView::GetUpdateBox(this);
-    FrameworkElement::RenderRoot(root.get(), gc.get(), update);
-    PaintPopups(gc.get(), client, update);
-    m_incremental = true;
+    FrameworkElement::RenderRoot(root.get(), gc, update);
+    PaintPopups(gc, client, update);
+    m_layoutValid = true;
     if (root->GetStateFlags() & kRepaintFlags)
         CallAfter([this] { ScheduleRepaint(); });
 }
@@ -240,24 +396,73 @@ void CoreView::OnSize(wxSizeEvent& event)
 {
     const wxSize size = GetClientSize();
     m_coreWindow->SetClientSize(size.x, size.y);
-    m_incremental = false;
+    m_layoutValid = false;
     if (m_root)
         UIElement::SetFlags(m_root, m_root->GetStateFlags() | UIElement::kFlagMeasureInvalid | UIElement::kFlagArrangeInvalid);
     ScheduleRepaint();
     event.Skip();
 }
 
-void CoreView::StoreModifiers(int wxModifiers) { Keyboard::SetModifiers(Keyboard::ModifiersFromWx(wxModifiers)); }
+void CoreView::OnMove(wxMoveEvent& event) { event.Skip(); }
 
-UIElement* CoreView::MouseTarget(double x, double y)
+void CoreView::OnSysColourChanged(wxSysColourChangedEvent& event)
 {
+    m_layoutValid = false;
+    if (m_root)
+        UIElement::SetFlag(m_root, UIElement::kFlagMeasureInvalid, true);
+    ScheduleRepaint();
+    event.Skip();
+}
+
+// The scope is active while the pane has the wx focus; the element focused inside when the
+// pane loses it gets the focus back when the pane gets it again.
+void CoreView::OnFocus(wxFocusEvent& event)
+{
+    event.Skip();
+    m_focusSeen = true;
+    if (!m_root)
+        return;
+    N::Ref<FrameworkElement> root = N::Ref<FrameworkElement>::Share(m_root);
+    if (event.GetEventType() == wxEVT_SET_FOCUS) {
+        FocusManager::SetIsActiveScope(root.get(), true);
+        if (N::Ref<UIElement> saved = std::move(m_savedFocus); saved && Owns(saved.get()))
+            saved->Focus();
+        return;
+    }
+    FocusManager::SetIsActiveScope(root.get(), false);
+    if (UIElement* focused = FocusedElementInside()) {
+        m_savedFocus = N::Ref<UIElement>::Share(focused);
+        Keyboard::Focus(nullptr);
+        if (m_mouseTarget.get() == focused)
+            m_mouseTarget.Reset();
+    }
+}
+
+void CoreView::StoreMouseModifiers(const wxMouseEvent& event)
+{
+    uint32_t word = Keyboard::ModifiersFromWx(event.GetModifiers());
+    if (event.MetaDown())
+        word |= kMeta;
+    Keyboard::SetModifiers(word);
+}
+
+void CoreView::StoreKeyModifiers(const wxKeyEvent& event) { Keyboard::SetModifiers(Keyboard::ModifiersFromWx(event.GetModifiers())); }
+
+UIElement* CoreView::HitTest(const wxPoint& position) { return HitTest(Point(position.x, position.y)); }
+
+UIElement* CoreView::HitTest(const Point& position)
+{
+    if (!m_root)
+        return nullptr;
+    BecomeMeasuringWindow();
     UIElement* captured = Mouse::GetCaptured();
     if (captured && N::IsSameObject(Mouse::GetCaptureMode(), CaptureMode::Element()))
         return captured;
-    UIElement* hit = captured ? UIElement::HitTestPoint(m_root, x, y) : HitTarget(x, y);
-    if (captured && N::IsSameObject(Mouse::GetCaptureMode(), CaptureMode::SubTree()))
+    if (captured && N::IsSameObject(Mouse::GetCaptureMode(), CaptureMode::SubTree())) {
+        UIElement* hit = UIElement::HitTestPoint(m_root, position.x, position.y);
         return hit && (hit == captured || captured->IsAncestorOf(hit)) ? hit : captured;
-    return hit;
+    }
+    return HitTarget(position.x, position.y);
 }
 
 UIElement* CoreView::HitTarget(double x, double y)
@@ -275,93 +480,126 @@ UIElement* CoreView::HitTarget(double x, double y)
     return UIElement::HitTestPoint(m_root, x, y);
 }
 
-// Without content the window event goes on; otherwise the modifier word and the mouse position
-// are stored before any routed event is raised.
-bool CoreView::BeginMouseEvent(wxMouseEvent& event)
+UIElement* CoreView::GetHoverElement(Point* hitPoint) const
 {
-    if (!m_root) {
-        event.Skip();
-        return false;
+    if (hitPoint) {
+        const Point last = UIElement::GetLastHitPoint();
+        hitPoint->x = last.x, hitPoint->y = last.y;
     }
-    StoreModifiers(event.GetModifiers());
-    Mouse::SetPosition(event.GetX(), event.GetY());
-    return true;
+    return m_hover.get();
 }
 
-void CoreView::OnMouseDown(wxMouseEvent& event)
-{
-    if (!BeginMouseEvent(event))
-        return;
-    // Presses are counted here: close in time and place they count up. wx usually reports the
-    // second press of a double click only as a double-click event; when the press came as well,
-    // the double-click event carries the same time and is the same press.
-    const long now = long(event.GetTimestamp());
-    if (event.GetEventType() == wxEVT_LEFT_DCLICK && m_clickCount && now == m_lastClickTime
-        && event.GetPosition() == m_lastClickPoint) {
-        event.Skip();
-        return;
-    }
-    const int slop = std::max(wxSystemSettings::GetMetric(wxSYS_DCLICK_X), 4);
-    const int interval = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
-    const bool close = m_clickCount && now - m_lastClickTime <= (interval > 0 ? interval : 500)
-        && std::abs(event.GetX() - m_lastClickPoint.x) <= slop && std::abs(event.GetY() - m_lastClickPoint.y) <= slop;
-    m_clickCount = close ? std::min<uint32_t>(m_clickCount + 1, 3) : 1;
-    m_lastClickTime = now, m_lastClickPoint = event.GetPosition();
+N::Property* CoreView::GetDataContext(N::Element* element) { return Binding::FindDataContext(element); }
 
-    N::Ref<UIElement> target = N::Ref<UIElement>::Share(MouseTarget(event.GetX(), event.GetY()));
+void CoreView::OnLeftDown(wxMouseEvent& event)
+{
+    // A press soon after a double click is the third press of a triple click.
+    const uint32_t now = GetSystemTimeMs();
+    m_clickCount = m_doubleClickSeen && now - m_lastDoubleClick < kTripleClickMs ? 3 : 1;
+    PressLeft(event);
+}
+
+void CoreView::OnLeftDClick(wxMouseEvent& event)
+{
+    m_clickCount = 2;
+    PressLeft(event);
+    m_lastDoubleClick = GetSystemTimeMs();
+    m_doubleClickSeen = true;
+}
+
+void CoreView::PressLeft(wxMouseEvent& event)
+{
+    BecomeMeasuringWindow();
+    event.Skip();
+    if (!m_root)
+        return;
+    N::Ref<FrameworkElement> root = N::Ref<FrameworkElement>::Share(m_root);
+    if (N::Property::ToBool(root->GetValue(AllowFocusOnInteractionName())) && !HasFocus())
+        SetFocus();
+    Mouse::SetPosition(event.GetX(), event.GetY());
+    StoreMouseModifiers(event);
+    m_mouseTarget.Reset();
+    m_textPointer.Reset();
+    N::Ref<UIElement> target = N::Ref<UIElement>::Share(HitTest(event.GetPosition()));
     if (!target) {
-        event.Skip();
+        if (Mouse::GetCaptured())
+            Mouse::Capture(nullptr, CaptureMode::None());
         return;
     }
-    if (!HasFocus())
-        SetFocus();
-    Keyboard::FocusNearestFocusable(target.get());
-    bool handled = target->RaiseEvent(new MouseEventArgs(&Mouse::PreviewMouseDownEvent, m_clickCount));
-    handled = target->RaiseEvent(new MouseEventArgs(&Mouse::MouseDownEvent, m_clickCount)) || handled;
+    m_mouseTarget = target;
+    if (FollowLink(target.get()))
+        return;
+    target->RaiseEvent(new MouseEventArgs(&Mouse::PreviewMouseDownEvent, m_clickCount));
+    target->RaiseEvent(new MouseEventArgs(&Mouse::MouseDownEvent, m_clickCount));
     if (Mouse::GetCaptured() && !HasCapture())
         CaptureMouse();
-    if (!handled)
-        event.Skip();
+    if (m_clickCount == 1)
+        Keyboard::FocusNearestFocusable(target.get());
 }
 
-void CoreView::OnMouseUp(wxMouseEvent& event)
+bool CoreView::FollowLink(UIElement* hit)
 {
-    if (!BeginMouseEvent(event))
-        return;
-    N::Ref<UIElement> target = N::Ref<UIElement>::Share(MouseTarget(event.GetX(), event.GetY()));
-    const bool handled = target && target->RaiseEvent(new MouseEventArgs(&Mouse::MouseUpEvent, 1));
-    if (!Mouse::GetCaptured() && HasCapture())
-        ReleaseMouse();
-    if (!handled)
-        event.Skip();
-}
-
-void CoreView::OnMouseMove(wxMouseEvent& event)
-{
-    if (!BeginMouseEvent(event))
-        return;
-    N::Ref<UIElement> target = N::Ref<UIElement>::Share(MouseTarget(event.GetX(), event.GetY()));
-    bool handled = false;
-    int cursor = wxCURSOR_ARROW;
-    if (target) {
-        handled = target->RaiseEvent(new MouseEventArgs(&Mouse::MouseMoveEvent, 0));
-        N::Ref<QueryCursorEventArgs> query(new QueryCursorEventArgs);
-        query->AddRef();
-        if (target->RaiseEvent(query.get()))
-            cursor = query->GetCursor();
+    auto* block = dynamic_cast<TextBlock*>(hit);
+    if (!block)
+        return false;
+    m_textPointer = block->GetPositionFromPoint(UIElement::GetLastHitPoint(), false);
+    if (!m_textPointer)
+        return false;
+    int32_t offset = m_textPointer->GetOffset();
+    N::Property* leaf = m_textPointer->FindLeaf(offset, m_textPointer->GetDirection(), false);
+    for (auto* element = dynamic_cast<FrameworkContentElement*>(leaf); element && TextKinds::IsKind(element, { GetInlineType() });
+         element = element->GetParent()) {
+        if (!TextKinds::IsKind(element, { GetHyperlinkType() }))
+            continue;
+        const UString uri = N::Property::ToString(element->GetValue(NavigateUriName()));
+        if (uri.IsEmpty())
+            continue;
+        if (HasCapture())
+            ReleaseMouse();
+        // Only web and mail links open; the desktop layer refuses any other scheme with a warning.
+        OpenWithSystem(uri, true);
+        return true;
     }
-    SetCursor(wxCursor(wxStockCursor(cursor)));
+    return false;
+}
+
+void CoreView::OnLeftUp(wxMouseEvent& event)
+{
+    event.Skip();
+    if (HasCapture())
+        ReleaseMouse();
+    if (!m_root)
+        return;
+    N::Ref<FrameworkElement> root = N::Ref<FrameworkElement>::Share(m_root);
+    Mouse::SetPosition(event.GetX(), event.GetY());
+    StoreMouseModifiers(event);
+    if (N::Ref<UIElement> target = N::Ref<UIElement>::Share(HitTest(event.GetPosition())))
+        target->RaiseEvent(new MouseEventArgs(&Mouse::MouseUpEvent, 0));
+}
+
+void CoreView::OnMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    if (!m_root)
+        return;
+    BecomeMeasuringWindow();
+    N::Ref<FrameworkElement> root = N::Ref<FrameworkElement>::Share(m_root);
+    Mouse::SetPosition(event.GetX(), event.GetY());
+    StoreMouseModifiers(event);
+    N::Ref<UIElement> target = N::Ref<UIElement>::Share(HitTest(event.GetPosition()));
+    m_mouseTarget = target;
+    if (target)
+        target->RaiseEvent(new MouseEventArgs(&Mouse::MouseMoveEvent, 0));
     // The flag follows the pointer also while an element holds the capture, so that a press
     // dragged off an element leaves it without the flag.
     SetHoverElement(Mouse::GetCaptured() ? UIElement::HitTestPoint(m_root, event.GetX(), event.GetY())
                                           : HitTarget(event.GetX(), event.GetY()));
-    if (!handled)
-        event.Skip();
 }
 
 void CoreView::OnLeave(wxMouseEvent& event)
 {
     SetHoverElement(nullptr);
+    m_cursorCustomised = true;
     event.Skip();
 }
 
@@ -387,13 +625,35 @@ void CoreView::SetHoverElement(UIElement* element)
         v->SetValue(IsMouseOverName(), N::GetTrue());
 }
 
-void CoreView::OnRightDown(wxMouseEvent& event)
+// The context menu event that follows does the work, for the mouse and the keyboard alike.
+void CoreView::OnRightDown(wxMouseEvent& event) { event.Skip(); }
+
+void CoreView::OnContextMenu(wxContextMenuEvent& event)
 {
-    if (!BeginMouseEvent(event))
-        return;
-    UIElement* target = MouseTarget(event.GetX(), event.GetY());
-    if (!UIElement::RaiseContextRequested(target, Point(event.GetX(), event.GetY())))
+    if (!m_root) {
         event.Skip();
+        return;
+    }
+    N::Ref<FrameworkElement> root = N::Ref<FrameworkElement>::Share(m_root);
+    const wxPoint screen = event.GetPosition();
+    N::Ref<UIElement> element;
+    double x = 0, y = 0;
+    if (screen == wxDefaultPosition) {
+        // From the keyboard: the focused element, else the hovered one, below which the menu opens.
+        element = N::Ref<UIElement>::Share(FocusedElementInside() ? FocusedElementInside() : m_hover.get());
+        if (!element)
+            return;
+        const HRect bounds = element->GetRootBounds();
+        x = bounds.x, y = bounds.y + bounds.height;
+    } else {
+        const wxPoint position = ScreenToClient(screen);
+        x = position.x, y = position.y;
+        element = N::Ref<UIElement>::Share(HitTest(Point(x, y)));
+        if (!element)
+            return;
+    }
+    Keyboard::FocusNearestFocusable(element.get());
+    UIElement::RaiseContextRequested(element.get(), Point(x, y));
 }
 
 // The system took the capture away: the press ends as a mouse-up at the element that held it.
@@ -407,28 +667,85 @@ void CoreView::OnCaptureLost(wxMouseCaptureLostEvent&)
         Mouse::Capture(nullptr, CaptureMode::None());
 }
 
-// A smooth wheel is a trackpad here: its steps pan, and a pause ends the gesture.
-void CoreView::OnWheel(wxMouseEvent& event)
+void CoreView::OnMouseWheel(wxMouseEvent& event)
 {
-    if (!BeginMouseEvent(event))
-        return;
-    const double notches = event.GetWheelDelta() ? double(event.GetWheelRotation()) / event.GetWheelDelta() : 0;
-    const double step = -notches * kWheelStep;
-    const bool horizontal = event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL || (event.ShiftDown() && !event.ControlDown());
-    const Point delta(horizontal ? -step : 0, horizontal ? 0 : step);
-    UIElement* target = MouseTarget(event.GetX(), event.GetY());
-    const bool handled = UIElement::HandlePanGesture(target, delta);
-    m_gestureTimer.StartOnce(kGestureEndMs);
-    if (!handled)
+    if (!m_root) {
         event.Skip();
+        return;
+    }
+    N::Ref<FrameworkElement> root = N::Ref<FrameworkElement>::Share(m_root);
+    BecomeMeasuringWindow();
+    Mouse::SetPosition(event.GetX(), event.GetY());
+    StoreMouseModifiers(event);
+    const Point point(event.GetX(), event.GetY());
+    N::Ref<UIElement> element = N::Ref<UIElement>::Share(HitTest(point));
+    const int rotation = event.GetWheelRotation();
+    const bool control = event.ControlDown(), shift = event.ShiftDown();
+    if (element && control && !shift) {
+        // The element's own zoom (a zoomable scroll viewer above it), else the view's.
+        const double factor = rotation >= 0 ? std::sqrt(2.0) : 1 / std::sqrt(2.0);
+        if (UIElement::HandleZoomGesture(element.get(), point, factor)) {
+            m_gestureTimer.StartOnce(kGestureEndMs);
+            return;
+        }
+        ZoomView(rotation);
+        return;
+    }
+    if (element && control && shift) {
+        ZoomView(rotation);
+        return;
+    }
+    const double step = rotation * 0.5;
+    const bool horizontal = shift || event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL;
+    UIElement::HandlePanGesture(element.get(), horizontal ? Point(step, 0) : Point(0, -step));
+    m_gestureTimer.StartOnce(kGestureEndMs);
 }
 
+void CoreView::ZoomView(int rotation)
+{
+    const int steps = rotation / kWheelNotch;
+    m_zoom = std::max(0.1, m_zoom + 0.1 * steps);
+    // Steps of a tenth land near 1 rather than on it: back within a rounding error is 1.
+    if (std::fabs(m_zoom - 1) < 1e-9)
+        m_zoom = 1;
+    ApplyZoom();
+    m_layoutValid = false;
+    ScheduleRepaint();
+}
+
+bool CoreView::OnGestureBegin(const wxPoint& position)
+{
+    m_gesturePoint = position;
+    return true;
+}
+
+bool CoreView::OnGestureEnd() { return UIElement::EndGesture(); }
+
+bool CoreView::OnPanGesture(const wxPoint& position)
+{
+    const wxPoint local = ScreenToClient(position);
+    N::Ref<UIElement> element = N::Ref<UIElement>::Share(HitTest(local));
+    const Point delta(m_gesturePoint.x - position.x, m_gesturePoint.y - position.y);
+    m_gesturePoint = position;
+    UIElement::HandlePanGesture(element.get(), delta);
+    return true;
+}
+
+bool CoreView::OnZoomGesture(const wxPoint& position, double factor)
+{
+    const wxPoint middle((position.x + m_gesturePoint.x) / 2, (position.y + m_gesturePoint.y) / 2);
+    const wxPoint local = ScreenToClient(middle);
+    N::Ref<UIElement> element = N::Ref<UIElement>::Share(HitTest(local));
+    return element && UIElement::HandleZoomGesture(element.get(), Point(local.x, local.y), factor);
+}
+
+// wx's own trackpad events (GTK touchpad gestures), in window coordinates.
 void CoreView::OnPan(wxPanGestureEvent& event)
 {
     if (!m_root)
         return;
     const wxPoint d = event.GetDelta();
-    UIElement* target = MouseTarget(event.GetPosition().x, event.GetPosition().y);
+    UIElement* target = HitTest(event.GetPosition());
     UIElement::HandlePanGesture(target, Point(-d.x, -d.y));
     if (event.IsGestureEnd()) {
         m_gestureTimer.Stop();
@@ -447,26 +764,37 @@ void CoreView::OnZoom(wxZoomGestureEvent& event)
     const double factor = event.GetZoomFactor();
     const double step = m_lastZoomFactor > 0 ? factor / m_lastZoomFactor : 1;
     m_lastZoomFactor = factor;
-    UIElement* target = MouseTarget(event.GetPosition().x, event.GetPosition().y);
-    UIElement::HandleZoomGesture(target, Point(event.GetPosition().x, event.GetPosition().y), step);
+    UIElement* target = HitTest(event.GetPosition());
+    if (target)
+        UIElement::HandleZoomGesture(target, Point(event.GetPosition().x, event.GetPosition().y), step);
     if (event.IsGestureEnd())
         UIElement::EndGesture();
 }
 
 void CoreView::OnGestureTimer(wxTimerEvent&) { UIElement::EndGesture(); }
 
-void CoreView::OnKeyDown(wxKeyEvent& event) { RouteKey(event, Keyboard::KeyDownEvent); }
+void CoreView::OnKeyDown(wxKeyEvent& event)
+{
+    RouteKey(event, Keyboard::KeyDownEvent);
+    // An Escape that nothing here wanted ends what the main window has going.
+    if (event.GetSkipped() && event.GetKeyCode() == kEscape && event.GetModifiers() == wxMOD_NONE)
+        if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr; top && top != this) {
+            wxKeyEvent handed(event);
+            top->GetEventHandler()->ProcessEvent(handed);
+        }
+}
 
 void CoreView::OnKeyUp(wxKeyEvent& event) { RouteKey(event, Keyboard::KeyUpEvent); }
 
-// Raises the key event from the root; the window event goes on when no element handled it.
+// Raises the key event at the focused element (the content without one); the wx event goes on
+// when no element handled it.
 void CoreView::RouteKey(wxKeyEvent& event, const RoutedEvent& routed)
 {
     if (!m_root) {
         event.Skip();
         return;
     }
-    StoreModifiers(event.GetModifiers());
+    StoreKeyModifiers(event);
     auto* args = new KeyEventArgs(&routed, uint32_t(event.GetKeyCode()));
     args->SetSource(m_root);
     N::Ref<FrameworkElement> root = N::Ref<FrameworkElement>::Share(m_root);
@@ -476,12 +804,23 @@ void CoreView::RouteKey(wxKeyEvent& event, const RoutedEvent& routed)
 
 void CoreView::OnChar(wxKeyEvent& event)
 {
-    if (!m_root || !Keyboard::GetFocusedElement() || !Keyboard::TypesText(event)) {
+    const int code = event.GetKeyCode();
+    if (code == kKeyUp || code == kKeyDown || code == kKeypadEnter || code == kReturn || !m_root
+        || !FocusedElementInside()) {
         event.Skip();
         return;
     }
-    StoreModifiers(event.GetModifiers());
-    const wxString text(event.GetUnicodeKey());
+    const wxChar character = event.GetUnicodeKey();
+    if (character == WXK_NONE) {
+        event.Skip(); // a special key that types nothing
+        return;
+    }
+    // Control characters (Tab, Backspace, Escape, Delete, ...) arrive as key-downs: here they end.
+    const int value = int(character);
+    if (value < kControlCharacterLimit && !(value >= 32 && value < 127))
+        return;
+    StoreKeyModifiers(event);
+    const wxString text(character);
     auto* args = new TextCompositionEventArgs(UString(text.utf8_str().data()));
     args->SetSource(m_root);
     N::Ref<FrameworkElement> root = N::Ref<FrameworkElement>::Share(m_root);
@@ -489,10 +828,63 @@ void CoreView::OnChar(wxKeyEvent& event)
         event.Skip();
 }
 
-void CoreView::OnActivate(wxActivateEvent& event)
+void CoreView::OnSetCursor(wxSetCursorEvent& event)
 {
-    m_activationSeen = true;
-    if (m_root)
-        FocusManager::SetIsActiveScope(m_root, event.GetActive());
+    if (m_hover) {
+        N::Ref<UIElement> hover = m_hover;
+        N::Ref<QueryCursorEventArgs> query(new QueryCursorEventArgs);
+        query->AddRef(); // RaiseEvent takes one reference over
+        if (hover->RaiseEvent(query.get())) {
+            event.SetCursor(wxCursor(wxCURSOR_IBEAM));
+            m_cursorCustomised = true;
+        } else if (m_cursorCustomised) {
+            event.SetCursor(*wxSTANDARD_CURSOR);
+            m_cursorCustomised = false;
+        }
+        return;
+    }
+    if (m_cursorCustomised) {
+        event.SetCursor(*wxSTANDARD_CURSOR);
+        m_cursorCustomised = false;
+        return;
+    }
     event.Skip();
 }
+
+void CoreView::ExecuteCommand(wxCommandEvent& event, RoutedCommand* command)
+{
+    UIElement* focused = Keyboard::GetFocusedElement();
+    if (!focused)
+        return; // consumed: no element to run it
+    N::Ref<UIElement> target = N::Ref<UIElement>::Share(focused);
+    if (!RoutedCommand::Execute(command, target.get()))
+        event.Skip();
+}
+
+void CoreView::UpdateCommandUI(wxUpdateUIEvent& event, RoutedCommand* command)
+{
+    UIElement* focused = Keyboard::GetFocusedElement();
+    if (!focused) {
+        event.Skip();
+        return;
+    }
+    N::Ref<UIElement> target = N::Ref<UIElement>::Share(focused);
+    bool handled = false;
+    const bool can = RoutedCommand::CanExecute(command, target.get(), &handled);
+    event.Enable(can);
+    if (!handled)
+        event.Skip();
+}
+
+void CoreView::OnCut(wxCommandEvent& event) { ExecuteCommand(event, ApplicationCommands::Cut()); }
+void CoreView::OnCopy(wxCommandEvent& event) { ExecuteCommand(event, ApplicationCommands::Copy()); }
+void CoreView::OnPaste(wxCommandEvent& event) { ExecuteCommand(event, ApplicationCommands::Paste()); }
+void CoreView::OnDelete(wxCommandEvent& event) { ExecuteCommand(event, EditingCommands::Delete()); }
+void CoreView::OnUndo(wxCommandEvent& event) { ExecuteCommand(event, ApplicationCommands::Undo()); }
+void CoreView::OnRedo(wxCommandEvent& event) { ExecuteCommand(event, ApplicationCommands::Redo()); }
+void CoreView::OnUpdateCut(wxUpdateUIEvent& event) { UpdateCommandUI(event, ApplicationCommands::Cut()); }
+void CoreView::OnUpdateCopy(wxUpdateUIEvent& event) { UpdateCommandUI(event, ApplicationCommands::Copy()); }
+void CoreView::OnUpdatePaste(wxUpdateUIEvent& event) { UpdateCommandUI(event, ApplicationCommands::Paste()); }
+void CoreView::OnUpdateDelete(wxUpdateUIEvent& event) { UpdateCommandUI(event, EditingCommands::Delete()); }
+void CoreView::OnUpdateUndo(wxUpdateUIEvent& event) { UpdateCommandUI(event, ApplicationCommands::Undo()); }
+void CoreView::OnUpdateRedo(wxUpdateUIEvent& event) { UpdateCommandUI(event, ApplicationCommands::Redo()); }

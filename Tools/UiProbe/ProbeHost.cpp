@@ -46,6 +46,17 @@ void ProbeHost::SetRoot(FrameworkElement* root)
     m_layoutWidth = m_layoutHeight = -1;
 }
 
+void ProbeHost::ViewMarkup(const std::string& name)
+{
+    const wxSize size = m_frame->GetClientSize();
+    auto* view = new CoreView(m_frame, size, UString(name.c_str()));
+    view->SetSize(0, 0, size.x, size.y);
+    m_view->SetContent(nullptr);
+    m_view->Destroy();
+    m_view = view;
+    m_layoutWidth = m_layoutHeight = -1;
+}
+
 FrameworkElement* ProbeHost::GetRoot() const { return m_view->GetContent(); }
 
 bool ProbeHost::Layout(int width, int height)

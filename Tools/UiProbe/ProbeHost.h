@@ -23,6 +23,9 @@ public:
 
     // Hosts the root in the view (counted there); null empties it.
     void SetRoot(FrameworkElement* root);
+    // Replaces the view by a pane built from the markup of that name, filling the frame as the
+    // pane manager would place it; the pane's content (null when it loaded none) is the root.
+    void ViewMarkup(const std::string& name);
     FrameworkElement* GetRoot() const;
     CoreView* GetView() const { return m_view; }
     wxFrame* GetFrame() const { return m_frame; }

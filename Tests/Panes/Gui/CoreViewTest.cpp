@@ -233,8 +233,8 @@ TEST(CoreViewWheel, WheelStepsPanAndAPauseSpringsAnOvershootBack)
     ASSERT_TRUE(PumpUntil([&] { return Property::ToDouble(presenter->GetValue(UString("ScrollableHeight"))) > 0; }));
     const auto offset = [&] { return Property::ToDouble(presenter->GetValue(UString("VerticalOffset"))); };
 
-    Wheel(view, -120); // one notch down
-    EXPECT_DOUBLE_EQ(offset(), 40);
+    Wheel(view, -120); // one notch down: half the rotation
+    EXPECT_DOUBLE_EQ(offset(), 60);
     Wheel(view, 120);
     Wheel(view, 120); // past the top: a hundredth of the step, then back to 0 after a pause
     EXPECT_LT(offset(), 0);
