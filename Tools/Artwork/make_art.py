@@ -869,7 +869,8 @@ The inputs of the resource package "Quillstone.res" and of the icon font
   dark and a light background, for a look.
 
 Frames of one control are consecutive ids of one type (a `SimpleButton` loads ids 0, 1, ...).
-The track view's marker icons are type 16, ids 0-15; type 6 is the display panel.
+The track view's marker icons are type 16, ids 0-15, the marker list's type 17, ids 0-2; type 6 is
+the display panel.
 Stretchable pictures keep their corners within the 15 columns at each edge that a stretched
 variant copies, and their middle columns are alike.
 
