@@ -35,7 +35,8 @@ const Metrics& GetMetrics()
 {
     static const Metrics metrics = [] {
         const double s = GetInterfaceScale();
-        return Metrics { int(26 * s), int(45 * s), int(40 * s), int(6 * s), int(8 * s), int(12 * s), int(13 * s) };
+        return Metrics { int(26 * s), int(45 * s), int(40 * s), int(6 * s), int(8 * s), int(12 * s),
+            int(13 * s) };
     }();
     return metrics;
 }
@@ -317,9 +318,11 @@ void MarkerList::BeginEdit(wxKeyEvent& event, bool renumber)
     const int y = (row - int(GetVisibleRowsBegin())) * m.row;
     m_renumber = renumber;
     if (renumber)
-        new InlineEdit(this, wxPoint(20, y), wxSize(30, -1), wxString::Format("%d", marker->GetId()), &m_font);
+        new InlineEdit(
+            this, wxPoint(20, y), wxSize(30, -1), wxString::Format("%d", marker->GetId()), &m_font);
     else
-        new InlineEdit(this, wxPoint(m.nameColumn - 6, y), wxDefaultSize, marker->GetName().ToWxString(), &m_font);
+        new InlineEdit(
+            this, wxPoint(m.nameColumn - 6, y), wxDefaultSize, marker->GetName().ToWxString(), &m_font);
 }
 
 void MarkerList::OnEditDone(wxCommandEvent& event)
@@ -413,7 +416,8 @@ wxMenu* MarkerList::BuildContextMenu(const wxPoint& point)
         if (marker->IsChapter()) {
             const UString& image = marker->GetImagePath();
             if (!image.IsEmpty())
-                menu->Append(kImageCommand, wxString::Format(_("Image: %s"), wxFileName(image.ToWxString()).GetName()));
+                menu->Append(kImageCommand,
+                    wxString::Format(_("Image: %s"), wxFileName(image.ToWxString()).GetName()));
             else
                 menu->Append(kImageCommand, _("Set &Image..."));
         }
@@ -468,7 +472,8 @@ void MarkerList::OnChapter(wxCommandEvent&)
     if (!marker || !m_markers)
         return;
     const uint32_t flags = marker->GetFlags();
-    marker->SetFlags(marker->IsChapter() ? flags & ~(Marker::kChapter | Marker::kChapterOld) : flags | Marker::kChapter);
+    marker->SetFlags(
+        marker->IsChapter() ? flags & ~(Marker::kChapter | Marker::kChapterOld) : flags | Marker::kChapter);
     m_markers->Move(marker, marker->GetTime());
 }
 
@@ -499,7 +504,8 @@ void MarkerList::OnImport(wxCommandEvent&)
     if (!m_markers)
         return;
     FileDialog dialog(this, _("Import Session Markers"), SessionFolder(), wxString(),
-        _("Supported Files (*.qstx;*.txt)|*.qstx;*.txt|Quillstone Files (*.qstx)|*.qstx|Text Files (*.txt)|*.txt"),
+        _("Supported Files (*.qstx;*.txt)|*.qstx;*.txt|Quillstone Files (*.qstx)|*.qstx|Text Files "
+          "(*.txt)|*.txt"),
         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() == wxID_OK)
         m_markers->Import(dialog.GetPath(), false);

@@ -18,17 +18,16 @@ using namespace TrackViewProgramTest;
 namespace {
 
 // Markers 3 to 6 at 5 s, 1:30.25 (a chapter), 59:59.999 and 1:00:00 (a chapter).
-const char* const kSession
-    = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<Session Version=\"Quillstone PRO 0.01.2600\" Samplerate=\"8000\">\n"
-      " <Tracks><Track Name=\"One\"/></Tracks>\n"
-      " <Markers>\n"
-      "  <Marker Id=\"3\" Name=\"Opening\" Time=\"05.000\"/>\n"
-      "  <Marker Id=\"4\" Name=\"Interview\" Time=\"01:30.250\" Type=\"Chapter\"/>\n"
-      "  <Marker Id=\"5\" Name=\"News\" Time=\"59:59.999\"/>\n"
-      "  <Marker Id=\"6\" Name=\"Late part\" Time=\"1:00:00.000\" Type=\"Chapter\"/>\n"
-      " </Markers>\n"
-      "</Session>\n";
+const char* const kSession = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<Session Version=\"Quillstone PRO 0.01.2600\" Samplerate=\"8000\">\n"
+                             " <Tracks><Track Name=\"One\"/></Tracks>\n"
+                             " <Markers>\n"
+                             "  <Marker Id=\"3\" Name=\"Opening\" Time=\"05.000\"/>\n"
+                             "  <Marker Id=\"4\" Name=\"Interview\" Time=\"01:30.250\" Type=\"Chapter\"/>\n"
+                             "  <Marker Id=\"5\" Name=\"News\" Time=\"59:59.999\"/>\n"
+                             "  <Marker Id=\"6\" Name=\"Late part\" Time=\"1:00:00.000\" Type=\"Chapter\"/>\n"
+                             " </Markers>\n"
+                             "</Session>\n";
 
 std::string Trimmed(std::string text)
 {
@@ -92,8 +91,8 @@ public:
     // Moves the pointer over a row (in its empty middle) and clicks it with a button.
     void ClickRow(int row, int button = 1)
     {
-        run.Tool("xdotool mousemove " + std::to_string(m_rowsX) + " " + std::to_string(m_rowsTop + row * 26 + 13)
-            + " click " + std::to_string(button));
+        run.Tool("xdotool mousemove " + std::to_string(m_rowsX) + " "
+            + std::to_string(m_rowsTop + row * 26 + 13) + " click " + std::to_string(button));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     void Keys(const std::string& keys) { run.Tool("xdotool key --delay 60 " + keys); }
@@ -206,14 +205,14 @@ TEST(ProgramMarkerList, KeysAndCtrlClicksSetInAndOutAndEditsInPlaceAreSaved)
         "1:In@05.000; 2:Out@1:00:00.000; 3:Opening@05.000; 4:Interview@01:30.250 Chapter; "
         "5:News@59:59.999; 6:Late part@1:00:00.000 Chapter");
 
-    // F2, a name and Return rename "News" (row 4); Shift+Return and "9" renumber it; "2"
-    // changes nothing.
+    // F2, a name and Return rename "News" (row 4); Shift+Return and "7abc" renumber it to 7;
+    // "2" changes nothing.
     program.ClickRow(4);
     program.Keys("F2");
     program.Type("Headlines");
     program.Keys("Return");
     program.Keys("shift+Return");
-    program.Type("9");
+    program.Type("7abc");
     program.Keys("Return");
     program.Keys("shift+Return");
     program.Type("2");
@@ -221,7 +220,7 @@ TEST(ProgramMarkerList, KeysAndCtrlClicksSetInAndOutAndEditsInPlaceAreSaved)
     ASSERT_TRUE(program.Save());
     EXPECT_EQ(program.SavedMarkers(),
         "1:In@05.000; 2:Out@1:00:00.000; 3:Opening@05.000; 4:Interview@01:30.250 Chapter; "
-        "9:Headlines@59:59.999; 6:Late part@1:00:00.000 Chapter");
+        "7:Headlines@59:59.999; 6:Late part@1:00:00.000 Chapter");
     EXPECT_TRUE(program.Quit()) << program.run.Output();
 }
 
@@ -244,7 +243,8 @@ TEST(ProgramMarkerList, TheRowMenuMakesChaptersImportsAndExports)
     ASSERT_TRUE(program.Choose("Export", exported)) << program.run.Output();
     ASSERT_TRUE(ProgramRun::WaitUntil([&] { return std::ifstream(exported).good(); }, 10000));
     EXPECT_EQ(ProgramRun::ReadFile(exported),
-        " 0:00:05.000\tOpening\r\n 0:01:30.250\tInterview\r\n 0:59:59.999\tNews\r\n 1:00:00.000\tLate part\r\n");
+        " 0:00:05.000\tOpening\r\n 0:01:30.250\tInterview\r\n 0:59:59.999\tNews\r\n 1:00:00.000\tLate "
+        "part\r\n");
 
     // Import of a text list adds its markers; only the line with an address makes a chapter.
     const std::string list = program.run.Folder().File("chapters.txt");

@@ -8,11 +8,11 @@
 #include "Engine/Transport/CommandCenter.h"
 #include "Foundation/Drawing/DrawingHelpers.h"
 #include "Foundation/Files/FileHelpers.h"
+#include "Foundation/Files/Resources.h"
 #include "Foundation/Prompts/InfoDialog.h"
 #include "Panes/PaneHooks.h"
 #include "Support/TempDir.h"
 #include "SyntheticInput/SyntheticKeys.h"
-#include "Foundation/Files/Resources.h"
 #include "UI/Controls/Widgets/InlineEdit.h"
 #include "UI/Controls/Widgets/SimpleButton.h"
 
@@ -73,7 +73,8 @@ struct MarkerListPane : testing::Test {
             return path.empty() ? int(wxID_CANCEL) : int(wxID_OK);
         };
         GetPromptHooks().AskQuestion = [](const wxString& text, const wxString& caption, long style) {
-            Recorded::questions.push_back(text + "|" + caption + ((style & wxYES_NO) == wxYES_NO ? "|yes-no" : ""));
+            Recorded::questions.push_back(
+                text + "|" + caption + ((style & wxYES_NO) == wxYES_NO ? "|yes-no" : ""));
             return Recorded::reply;
         };
         GetPaneHooks().GetSessionPath = [] { return wxString("/sessions/here"); };
@@ -191,8 +192,14 @@ TEST(MarkerListTexts, TimesAndRenumberTexts)
         int ms;
         const char* text;
     } times[] = {
-        { 0, " 0:00" }, { 999, " 0:00" }, { 61500, " 1:01" }, { 600000, "10:00" }, { 3599999, "59:59" },
-        { 3600000, "1:00:00" }, { 3661999, "1:01:01" }, { 36000000, "10:00:00" },
+        { 0, " 0:00" },
+        { 999, " 0:00" },
+        { 61500, " 1:01" },
+        { 600000, "10:00" },
+        { 3599999, "59:59" },
+        { 3600000, "1:00:00" },
+        { 3661999, "1:01:01" },
+        { 36000000, "10:00:00" },
     };
     for (const auto& c : times)
         EXPECT_EQ(MarkerList::FormatTime(c.ms), c.text) << c.ms;
@@ -201,8 +208,19 @@ TEST(MarkerListTexts, TimesAndRenumberTexts)
         const char* text;
         int id;
     } renumbers[] = {
-        { "7abc", 7 }, { "12", 12 }, { "3", 3 }, { " 9", 9 }, { "2", -1 }, { "1", -1 }, { "0", -1 }, { "-5", -1 },
-        { "abc", -1 }, { "", -1 }, { "2147483647", 2147483647 }, { "2147483648", -1 }, { "99999999999999999999", -1 },
+        { "7abc", 7 },
+        { "12", 12 },
+        { "3", 3 },
+        { " 9", 9 },
+        { "2", -1 },
+        { "1", -1 },
+        { "0", -1 },
+        { "-5", -1 },
+        { "abc", -1 },
+        { "", -1 },
+        { "2147483647", 2147483647 },
+        { "2147483648", -1 },
+        { "99999999999999999999", -1 },
     };
     for (const auto& c : renumbers)
         EXPECT_EQ(MarkerList::ParseRenumberText(c.text), c.id) << c.text;
@@ -279,6 +297,19 @@ TEST_F(MarkerListPane, RowsAreDrawnFromTheListItFollows)
         EXPECT_GT(inkIn(at(45), at(90), n), 0) << n;
         EXPECT_GT(inkIn(240, 300 - at(8), n), 0) << n;
         EXPECT_EQ(inkIn(300 - at(8) + 1, 300, n), 0) << n;
+    }
+}
+
+TEST_F(MarkerListPane, TheBackgroundFollowsAChangeOfTheSystemColours)
+{
+    const bool dark = IsDarkTheme();
+    for (bool theme : { !dark, dark }) {
+        SetDarkTheme(theme);
+        wxSysColourChangedEvent changed;
+        changed.SetEventObject(list);
+        list->ProcessWindowEvent(changed);
+        EXPECT_EQ(list->GetBackgroundColour(), theme ? wxColour(34, 34, 34) : wxColour(252, 252, 252))
+            << theme;
     }
 }
 
@@ -395,8 +426,8 @@ TEST_F(MarkerListPane, RenameAndRenumberInPlace)
         { 0, 0, "12", "3:Alpha 12:Second 5:Gamma 6:Delta 7:AUDs" },
     };
     for (const auto& c : renumbers) {
-        const int row = int(std::find(markers->GetList().begin(), markers->GetList().end(),
-                                 markers->FindByName("Second"))
+        const int row = int(
+            std::find(markers->GetList().begin(), markers->GetList().end(), markers->FindByName("Second"))
             - markers->GetList().begin());
         Select(row);
         if (c.key) {
@@ -607,7 +638,8 @@ TEST_F(MarkerListPane, ImportAddsChaptersOnlyForLinesWithAnAddressAndExportWrite
     EXPECT_EQ(asked.folder, "/sessions/here");
     EXPECT_TRUE(asked.fileName.empty());
     EXPECT_EQ(asked.wildcard,
-        "Supported Files (*.qstx;*.txt)|*.qstx;*.txt|Quillstone Files (*.qstx)|*.qstx|Text Files (*.txt)|*.txt");
+        "Supported Files (*.qstx;*.txt)|*.qstx;*.txt|Quillstone Files (*.qstx)|*.qstx|Text Files "
+        "(*.txt)|*.txt");
     EXPECT_TRUE(asked.style & wxFD_OPEN);
     EXPECT_EQ(asked.parent, list);
     EXPECT_EQ(Names(), "3:Opening@5000 4:Plain@60000 5:Linked@120000C 6:Also plain@180000");
