@@ -47,7 +47,7 @@ public:
     // The row being edited in place (-1 none) and whether that edit renumbers (tests).
     int GetEditRow() const { return m_editRow; }
     bool IsRenumbering() const { return m_renumber; }
-    // The row menu at a point of the window (tests open it with a null target to read it);
+    // The row menu for a point of the window (the context menu shows it; tests read it);
     // null when no row lies under the point.
     wxMenu* BuildContextMenu(const wxPoint& point);
 
