@@ -514,6 +514,28 @@ def markers():
              "time ruler: marker icon %d (no role yet)" % fid)
 
 
+def marker_list_icons():
+    # 12 x 12, drawn beside each row of the marker list. Frame 0 sits on dark rows and on the
+    # selected light rows (blue or grey fills), frame 1 on the unselected light rows, which are
+    # near white: the same tag in a deeper tone with a darker edge.
+    def tag(c, edge, opacity):
+        return [poly([(1.5, 1.5), (10.5, 1.5), (10.5, 7), (6, 10.5), (1.5, 7)], fill=c,
+                     stroke=edge, width=1, stroke_opacity=opacity)]
+
+    icons = [(0, "list-marker", tag((250, 204, 64), (0, 0, 0), 0.5),
+              "marker list icon on dark or selected rows",
+              "marker list: plain marker, dark theme or selected row (frame 0)"),
+             (1, "list-marker-light", tag((224, 150, 0), (96, 60, 0), 0.8),
+              "marker list icon on light rows",
+              "marker list: plain marker, unselected light row (frame 1)"),
+             (2, "list-chapter", [poly([(2.5, 0.5), (9.5, 0.5), (9.5, 11.5), (6, 8.5),
+                                        (2.5, 11.5)], fill=(84, 140, 255), stroke=(0, 0, 0),
+                                       width=1, stroke_opacity=0.5)],
+              "marker list chapter icon", "marker list: chapter (frame 2)")]
+    for fid, name, body, what, role in icons:
+        emit(17, fid, "Markers/%s.svg" % name, 12, 12, body, what, role)
+
+
 # ---------------------------------------------------------------------------------------------
 # Dialog pictures
 
@@ -847,7 +869,8 @@ The inputs of the resource package "Quillstone.res" and of the icon font
   dark and a light background, for a look.
 
 Frames of one control are consecutive ids of one type (a `SimpleButton` loads ids 0, 1, ...).
-The track view's marker icons are type 16, ids 0-15; type 6 is the display panel.
+The track view's marker icons are type 16, ids 0-15, the marker list's type 17, ids 0-2; type 6 is
+the display panel.
 Stretchable pictures keep their corners within the 15 columns at each edge that a stretched
 variant copies, and their middle columns are alike.
 
@@ -882,6 +905,7 @@ def main():
     overload_lights()
     track_header()
     markers()
+    marker_list_icons()
     check_images()
     choice_icons()
     placeholders()

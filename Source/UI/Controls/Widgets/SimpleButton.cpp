@@ -43,8 +43,14 @@ SimpleButton::~SimpleButton() = default;
 
 bool SimpleButton::LoadFrames(int imageType, int& count, int& width, int& height)
 {
+    return LoadFrames(m_frames, imageType, count, width, height);
+}
+
+bool SimpleButton::LoadFrames(
+    std::unique_ptr<wxBitmap[]>& frames, int imageType, int& count, int& width, int& height)
+{
     count = std::max(count, 0);
-    m_frames.reset(new wxBitmap[size_t(count)]);
+    frames.reset(new wxBitmap[size_t(count)]);
     const int requestedWidth = width, requestedHeight = height;
     for (int k = 0; k < count; ++k) {
         // An entry that the package holds but cannot turn into a picture is a frame that cannot
@@ -58,7 +64,7 @@ bool SimpleButton::LoadFrames(int imageType, int& count, int& width, int& height
             count = k;
             break;
         }
-        m_frames[size_t(k)] = frame;
+        frames[size_t(k)] = frame;
         const double scale = frame.GetScaleFactor();
         width = std::max(width, int(frame.GetWidth() / scale));
         height = std::max(height, int(frame.GetHeight() / scale));

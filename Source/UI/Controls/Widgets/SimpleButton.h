@@ -27,6 +27,9 @@ public:
     // before the first frame that cannot be made (count becomes the frames before it); width and
     // height become those of the largest frame, never below the request. Always true.
     bool LoadFrames(int imageType, int& count, int& width, int& height);
+    // The same into a bitmap array of the caller's (views that draw a strip's frames themselves).
+    static bool LoadFrames(
+        std::unique_ptr<wxBitmap[]>& frames, int imageType, int& count, int& width, int& height);
     // Loads the strip again (after a theme change): width 0 keeps the rectangle's width, -1
     // asks for the natural width. The rectangle keeps its size.
     void ReloadFrames(int width);
