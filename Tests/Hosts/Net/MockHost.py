@@ -4,17 +4,20 @@
 Usage: MockHost.py SCRIPT LOG CERT KEY
 
 SCRIPT is a JSON object mapping "METHOD /path" to a list of replies, each
-{"status": 200, "json": {...}} or {"status": 401, "text": "..."}; the replies of a route are
-given in turn and the last one repeats. A route without a reply answers 404.
+{"status": 200, "json": {...}} or {"status": 401, "text": "..."}, with "headers": {...} for
+further reply headers (such as "Location"); the replies of a route are given in turn and the
+last one repeats. A route without a reply answers 404.
 
 Each request is logged to LOG as one JSON line when its headers have arrived ("phase":
 "headers") and again when its body has been read ("phase": "done"): the method, the path, the
 headers, the body length received and its sha256, whether a multipart body ended with its
 closing boundary, and each multipart part's name, filename, type, size, sha256 and (for parts
-without a filename) text. Prints "PORT <n>" once listening; quits when its input ends.
+without a filename) text. An image part is also saved beside LOG, its file named as "saved".
+Prints "PORT <n>" once listening; quits when its input ends.
 """
 
 import hashlib
+import itertools
 import http.server
 import json
 import os
@@ -29,7 +32,7 @@ TIME_LIMIT_SECONDS = 600
 KEEP_LIMIT = 64 * 1024 * 1024
 
 
-def parse_multipart(body, boundary):
+def parse_multipart(body, boundary, save_folder, counter):
     delimiter = b"--" + boundary
     parts = []
     closed = body.endswith(b"\r\n" + delimiter + b"--\r\n")
@@ -55,6 +58,11 @@ def parse_multipart(body, boundary):
         }
         if not filename:
             part["text"] = content.decode("utf-8", "replace")
+        elif part["type"] and part["type"].startswith("image/"):
+            saved = os.path.join(save_folder, "part-%d-%s" % (next(counter), os.path.basename(part["filename"]) or "image"))
+            with open(saved, "wb") as out:
+                out.write(content)
+            part["saved"] = saved
         parts.append(part)
     return parts, closed
 
@@ -96,7 +104,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             entry["form"] = bytes(kept).decode("utf-8", "replace")
         match = re.search(r"boundary=(.+)$", self.headers.get("Content-Type", ""))
         if match and received <= KEEP_LIMIT:
-            entry["parts"], entry["closed"] = parse_multipart(bytes(kept), match.group(1).encode())
+            entry["parts"], entry["closed"] = parse_multipart(
+                bytes(kept), match.group(1).encode(), os.path.dirname(os.path.abspath(self.server.log_path)), self.server.counter)
         self.log(entry)
         if received < length:
             self.close_connection = True
@@ -113,6 +122,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             ctype = "text/plain"
         self.send_response(reply.get("status", 200))
         self.send_header("Content-Type", ctype)
+        for name, value in reply.get("headers", {}).items():
+            self.send_header(name, value)
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
         self.wfile.write(data)
@@ -135,6 +146,7 @@ def main():
     server.script = script
     server.log_path = log_path
     server.lock = threading.Lock()
+    server.counter = itertools.count(1)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
     server.socket = context.wrap_socket(server.socket, server_side=True)
