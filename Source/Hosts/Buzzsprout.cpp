@@ -97,8 +97,9 @@ void Buzzsprout::ReadReply(const UString& reply, UString& link, UString& error)
             bool first = false;
             for (const N::Element* child : ChildElements(root)) {
                 first = first || TagOf(child) == "error";
-                if (first)
-                    wxLogWarning("%s", TextElement::GetText(child).ToWxString());
+                const UString text = first ? TextElement::GetText(child) : UString();
+                if (!text.IsEmpty())
+                    wxLogWarning("%s", text.ToWxString());
             }
         } else if (tag == "track") {
             for (const N::Element* child : ChildElements(root))
