@@ -116,7 +116,7 @@ TEST_F(AcastNet, ShowsAreAskedAsOftenAsTheStatusesSay)
             EXPECT_EQ(request.Header("User-Agent"), "");
         }
         if (c.list)
-            EXPECT_EQ(WriteJson(shows), R"([{"showId":"s1"}])");
+            EXPECT_EQ(Text(WriteJson(shows)), R"([{"showId":"s1"}])");
     }
 }
 
