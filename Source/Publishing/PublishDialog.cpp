@@ -3,9 +3,11 @@
 #include "Foundation/Text/TextUtils.h"
 #include "Foundation/Text/UString.h"
 #include "Hosts/Acast.h"
+#include "Hosts/Blubrry.h"
 #include "Hosts/Buzzsprout.h"
 #include "Hosts/Captivate.h"
 #include "Hosts/Headliner.h"
+#include "Hosts/Libsyn.h"
 #include "Hosts/Spreaker.h"
 #include "Hosts/TargetSecrets.h"
 #include "ObjectModel/Elements/Element.h"
@@ -118,6 +120,10 @@ std::unique_ptr<HostClient> MakeClient(const UString& type, N::Element* target)
         return std::make_unique<Captivate>(target);
     if (type == "Headliner")
         return std::make_unique<Headliner>(target);
+    if (type == "Blubrry")
+        return std::make_unique<Blubrry>(target);
+    if (type == "Libsyn")
+        return std::make_unique<Libsyn>(target);
     return nullptr;
 }
 
@@ -184,7 +190,8 @@ wxString WithState(const wxString& address, const wxString& state)
 
 N::Element* PublishDialog::NewTarget(const UString& type)
 {
-    const bool known = type == "Spreaker" || type == "Acast" || type == "Buzzsprout" || type == "Captivate" || type == "Headliner";
+    const bool known = type == "Spreaker" || type == "Acast" || type == "Buzzsprout" || type == "Captivate" || type == "Headliner"
+        || type == "Blubrry" || type == "Libsyn";
     if (!known)
         return nullptr;
     auto* target = new N::Element(UString("Target"));
@@ -273,6 +280,32 @@ bool PublishDialog::VerifyConnection(N::Element* target)
         const int status = headliner->CheckServer();
         if (status != 200)
             return refused(status);
+    } else if (auto* blubrry = dynamic_cast<Blubrry*>(client)) {
+        // The stored tokens first; without a list, a sign-in with the user name and password.
+        list = blubrry->GetMediaIndex();
+        if (!list) {
+            const int status = blubrry->Login(GetText(target, "User"), TargetSecrets::Read(target, "Password"));
+            if (!HostClient::IsSuccess(status))
+                return refused(status);
+            list = blubrry->GetMediaIndex();
+        }
+        if (!list)
+            return refused(blubrry->GetLastStatus());
+        const UString problem = N::Property::ToString(N::Element::GetValue(dynamic_cast<N::Element*>(list), UString("error")));
+        if (!problem.IsEmpty()) {
+            wxLogError("%s", _("Please contact Blubrry to resolve the error.\n\n") + problem.ToWxString());
+            return false;
+        }
+    } else if (auto* libsyn = dynamic_cast<Libsyn*>(client)) {
+        list = libsyn->GetShows();
+        if (!list) {
+            const int status = libsyn->Login(GetText(target, "User"), TargetSecrets::Read(target, "Password"));
+            if (!HostClient::IsSuccess(status))
+                return refused(status);
+            list = libsyn->GetShows();
+        }
+        if (!list)
+            return refused(libsyn->GetLastStatus());
     }
     if (list)
         N::Element::SetValue(target, UString("Destinations"), list);
@@ -302,6 +335,11 @@ bool PublishDialog::UploadTrack(N::Element* target, const wxString& path, const 
         uploaded = captivate->UploadTrack(path, title, target, metadata, cover);
     else if (auto* headliner = dynamic_cast<Headliner*>(client))
         uploaded = headliner->UploadTrack(path, title, target, metadata, cover);
+    // These two hosts title the episode with the run's name.
+    else if (auto* blubrry = dynamic_cast<Blubrry*>(client))
+        uploaded = blubrry->UploadTrack(path, runName, target, metadata, cover);
+    else if (auto* libsyn = dynamic_cast<Libsyn*>(client))
+        uploaded = libsyn->UploadTrack(path, runName, target, metadata, cover);
     if (!uploaded) {
         error = client->GetErrorMessage();
         return false;

@@ -12,7 +12,8 @@ Each request is logged to LOG as one JSON line when its headers have arrived ("p
 "headers") and again when its body has been read ("phase": "done"): the method, the path, the
 headers, the body length received and its sha256, whether a multipart body ended with its
 closing boundary, and each multipart part's name, filename, type, size, sha256 and (for parts
-without a filename) text. An image part is also saved beside LOG, its file named as "saved".
+without a filename) text. An image part (by its type or its file name) is also saved beside LOG,
+its file named as "saved".
 Prints "PORT <n>" once listening; quits when its input ends.
 """
 
@@ -58,7 +59,7 @@ def parse_multipart(body, boundary, save_folder, counter):
         }
         if not filename:
             part["text"] = content.decode("utf-8", "replace")
-        elif part["type"] and part["type"].startswith("image/"):
+        elif (part["type"] or "").startswith("image/") or filename.group(1).lower().endswith((".jpg", ".jpeg", ".png")):
             saved = os.path.join(save_folder, "part-%d-%s" % (next(counter), os.path.basename(part["filename"]) or "image"))
             with open(saved, "wb") as out:
                 out.write(content)
