@@ -10,6 +10,7 @@
 #include "Hosts/Libsyn.h"
 #include "Hosts/Spreaker.h"
 #include "Hosts/TargetSecrets.h"
+#include "Hosts/WideOrbit.h"
 #include "ObjectModel/Elements/Element.h"
 #include "ObjectModel/Values/Property.h"
 #include "Platform/DesktopServices.h"
@@ -124,6 +125,8 @@ std::unique_ptr<HostClient> MakeClient(const UString& type, N::Element* target)
         return std::make_unique<Blubrry>(target);
     if (type == "Libsyn")
         return std::make_unique<Libsyn>(target);
+    if (type == "WideOrbit")
+        return std::make_unique<WideOrbit>(target);
     return nullptr;
 }
 
@@ -191,7 +194,7 @@ wxString WithState(const wxString& address, const wxString& state)
 N::Element* PublishDialog::NewTarget(const UString& type)
 {
     const bool known = type == "Spreaker" || type == "Acast" || type == "Buzzsprout" || type == "Captivate" || type == "Headliner"
-        || type == "Blubrry" || type == "Libsyn";
+        || type == "Blubrry" || type == "Libsyn" || type == "WideOrbit";
     if (!known)
         return nullptr;
     auto* target = new N::Element(UString("Target"));
@@ -306,6 +309,11 @@ bool PublishDialog::VerifyConnection(N::Element* target)
         }
         if (!list)
             return refused(libsyn->GetLastStatus());
+    } else if (auto* wideOrbit = dynamic_cast<WideOrbit*>(client)) {
+        // The stations go under the target itself.
+        const int status = wideOrbit->Connect(GetText(target, "User"), TargetSecrets::Read(target, "Password"));
+        if (!HostClient::IsSuccess(status))
+            return refused(status);
     }
     if (list)
         N::Element::SetValue(target, UString("Destinations"), list);
@@ -340,6 +348,11 @@ bool PublishDialog::UploadTrack(N::Element* target, const wxString& path, const 
         uploaded = blubrry->UploadTrack(path, runName, target, metadata, cover);
     else if (auto* libsyn = dynamic_cast<Libsyn*>(client))
         uploaded = libsyn->UploadTrack(path, runName, target, metadata, cover);
+    else {
+        // A host that takes no upload of its own (WideOrbit's file goes to its import folder).
+        error = _("This publishing target can not be used now.");
+        return false;
+    }
     if (!uploaded) {
         error = client->GetErrorMessage();
         return false;

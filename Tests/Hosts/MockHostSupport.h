@@ -71,10 +71,11 @@ private:
     bool m_made = false;
 };
 
-// The mock host with a script of replies (JSON text: "METHOD /path" to a list of replies).
+// The mock host with a script of replies (JSON text: "METHOD /path" to a list of replies), on TLS
+// from the test CA or, without tls, on plain HTTP.
 class MockHost {
 public:
-    MockHost(const TestPki& pki, const std::string& script)
+    MockHost(const TestPki& pki, const std::string& script, bool tls = true)
     {
         for (const char* name : { "http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY" })
             unsetenv(name);
@@ -83,7 +84,7 @@ public:
             return;
         WriteWhole(m_folder.File("script.json"), script);
         const std::vector<std::string> args { "python3", std::string(source) + "/Tests/Hosts/Net/MockHost.py",
-            m_folder.File("script.json"), m_folder.File("requests.log"), pki.File("server.pem"), pki.File("server.key") };
+            m_folder.File("script.json"), m_folder.File("requests.log"), tls ? pki.File("server.pem") : "-", pki.File("server.key") };
         int output = -1;
         if (m_process.Start(args, output) != 0)
             return;
