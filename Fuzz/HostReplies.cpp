@@ -1,12 +1,16 @@
 // Feeds arbitrary reply bodies of a podcast host (at most 1 MiB, as a reply is read) to the
 // clients' reply readers: Spreaker's token grant, user id and shows list; Acast's and Headliner's
 // refusal texts and Headliner's redirect link; Buzzsprout's XML reply and field-error search;
-// Captivate's token, media id, artwork address, shows list and episode answer.
+// Captivate's token, media id, artwork address, shows list and episode answer; the Blubrry and
+// Libsyn grants, Blubrry's upload reply and destination search, Libsyn's shows and upload reply.
 #include "Hosts/Acast.h"
+#include "Hosts/Blubrry.h"
 #include "Hosts/Buzzsprout.h"
 #include "Hosts/Captivate.h"
 #include "Hosts/Headliner.h"
+#include "Hosts/Libsyn.h"
 #include "Hosts/Spreaker.h"
+#include "ObjectModel/Data/Json.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Values/Property.h"
 
@@ -46,5 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     N::Ref<N::Property> captivateShows(Captivate::ReadShows(reply));
     if (captivateShows && !dynamic_cast<N::Collection*>(captivateShows.get()))
         abort();
+
+    UString grantAccess, grantRefresh, grantError;
+    PasswordGrant::ReadGrant(reply, grantAccess, grantRefresh, grantError);
+    UString uploadLink, uploadText;
+    Blubrry::ReadUploadReply(reply, uploadLink, uploadText);
+    Libsyn::ReadUploadReply(reply, uploadLink, uploadText);
+    N::Ref<N::Property> index(ParseJson(reply));
+    Blubrry::FindKeyword(index.get(), UString("7"));
+    N::Ref<N::Property> libsynShows(Libsyn::ReadShows(reply));
     return 0;
 }
