@@ -13,7 +13,12 @@
 //                                Captivate: Authenticate <user> <key>, Authorize <user> <key>,
 //                                  GetUser, GetShows
 //                                Headliner: CheckServer
-//                                every host: UploadTrack <path> [title]
+//                                Blubrry: Login <user> <password>, RefreshToken, GetMediaIndex
+//                                Libsyn: Login <user> <password>, RefreshToken, GetShows
+//                                WideOrbit: Connect <user> <password>,
+//                                  CheckMediaAsset <category> <cut>
+//                                every host but WideOrbit: UploadTrack <path> [title]
+//   destinations                 stores the last call's result as the target's "Destinations"
 // After each call it prints "status", "message", "link", "result" and "target" (XML): the result
 // is the returned status of an operation that returns one, true or false for an upload, else
 // the result element as JSON. The clients' fixed pauses are printed ("pause <ms>"), not waited.
@@ -21,10 +26,13 @@
 #include "Foundation/Network/CurlExchange.h"
 #include "Foundation/Prompts/Progress.h"
 #include "Hosts/Acast.h"
+#include "Hosts/Blubrry.h"
 #include "Hosts/Buzzsprout.h"
 #include "Hosts/Captivate.h"
 #include "Hosts/Headliner.h"
 #include "Hosts/HostClient.h"
+#include "Hosts/Libsyn.h"
+#include "Hosts/WideOrbit.h"
 #include "Hosts/Spreaker.h"
 #include "ObjectModel/Data/Config.h"
 #include "ObjectModel/Data/Json.h"
@@ -94,6 +102,12 @@ std::unique_ptr<HostClient> MakeClient(const std::string& type, N::Element* targ
         return std::make_unique<Captivate>(target);
     if (type == "Headliner")
         return std::make_unique<Headliner>(target);
+    if (type == "Blubrry")
+        return std::make_unique<Blubrry>(target);
+    if (type == "Libsyn")
+        return std::make_unique<Libsyn>(target);
+    if (type == "WideOrbit")
+        return std::make_unique<WideOrbit>(target);
     return nullptr;
 }
 
@@ -148,6 +162,40 @@ bool Call(HostClient* client, const std::string& operation, std::istringstream& 
             result = captivate->UploadTrack(path, title, target, metadata, cover) ? "true" : "false";
         else
             return false;
+    } else if (auto* blubrry = dynamic_cast<Blubrry*>(client)) {
+        words >> first >> second;
+        if (operation == "Login")
+            number(blubrry->Login(UString(first.c_str()), UString(second.c_str())));
+        else if (operation == "RefreshToken")
+            number(blubrry->RefreshToken());
+        else if (operation == "GetMediaIndex")
+            blubrry->GetMediaIndex();
+        else if (operation == "UploadTrack")
+            result = blubrry->UploadTrack(path, title, target, metadata, cover) ? "true" : "false";
+        else
+            return false;
+    } else if (auto* libsyn = dynamic_cast<Libsyn*>(client)) {
+        words >> first >> second;
+        if (operation == "Login")
+            number(libsyn->Login(UString(first.c_str()), UString(second.c_str())));
+        else if (operation == "RefreshToken")
+            number(libsyn->RefreshToken());
+        else if (operation == "GetShows")
+            libsyn->GetShows();
+        else if (operation == "UploadTrack")
+            result = libsyn->UploadTrack(path, title, target, metadata, cover) ? "true" : "false";
+        else
+            return false;
+    } else if (auto* wideOrbit = dynamic_cast<WideOrbit*>(client)) {
+        words >> first >> second;
+        if (operation == "Connect") {
+            number(wideOrbit->Connect(UString(first.c_str()), UString(second.c_str())));
+        } else if (operation == "CheckMediaAsset") {
+            N::Ref<N::Element> asset(wideOrbit->CheckMediaAsset(UString(first.c_str()), UString(second.c_str())));
+            result = asset ? "found" : "none";
+        } else {
+            return false;
+        }
     } else if (auto* headliner = dynamic_cast<Headliner*>(client)) {
         if (operation == "CheckServer")
             number(headliner->CheckServer());
@@ -191,6 +239,7 @@ int main(int argc, char** argv)
     Markers markers;
     wxImage cover;
     std::map<std::string, std::unique_ptr<HostClient>> clients;
+    N::Property* lastResult = nullptr; // the result element of the last call, owned by its client
     GetHostHooks().Pause = [](int milliseconds) { std::printf("pause %d\n", milliseconds); };
     int failures = 0;
     for (std::string line; std::getline(script, line);) {
@@ -206,6 +255,9 @@ int main(int argc, char** argv)
                 words >> name;
             value = Rest(words);
             SetText(N::Config::Get(true)->GetGroup(UString("Hosts"), UString(type.c_str())), name, value);
+        } else if (command == "destinations") {
+            if (lastResult)
+                N::Element::SetValue(target.get(), UString("Destinations"), lastResult);
         } else if (command == "ca") {
             CurlExchange::SetCAFile(Rest(words));
         } else if (command == "target" || command == "meta") {
@@ -257,6 +309,7 @@ int main(int argc, char** argv)
                 ++failures;
                 continue;
             }
+            lastResult = client->GetResult();
             std::printf("call %s\n", call.c_str());
             std::printf("status %d\n", client->GetLastStatus());
             std::printf("message %s\n", client->GetErrorMessage().utf8_str().data());
