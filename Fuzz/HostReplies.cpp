@@ -1,8 +1,20 @@
 // Feeds arbitrary reply bodies of a podcast host (at most 1 MiB, as a reply is read) to the
-// clients' reply readers: the token grant, the account's user id and the shows list.
+// clients' reply readers: Spreaker's token grant, user id and shows list; Acast's and Headliner's
+// refusal texts and Headliner's redirect link; Buzzsprout's XML reply and field-error search;
+// Captivate's token, media id, artwork address, shows list and episode answer; the Blubrry and
+// Libsyn grants, Blubrry's upload reply and destination search, Libsyn's shows and upload reply.
+#include "Hosts/Acast.h"
+#include "Hosts/Blubrry.h"
+#include "Hosts/Buzzsprout.h"
+#include "Hosts/Captivate.h"
+#include "Hosts/Headliner.h"
+#include "Hosts/Libsyn.h"
 #include "Hosts/Spreaker.h"
+#include "ObjectModel/Data/Json.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Values/Property.h"
+
+#include <wx/log.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         size = 1u << 20;
+    wxLogNull quiet; // Buzzsprout's XML errors become warnings
     const UString reply(reinterpret_cast<const char*>(data), size);
     UString accessToken, refreshToken;
     Spreaker::ReadGrant(reply, accessToken, refreshToken);
@@ -19,5 +32,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     N::Ref<N::Property> shows(Spreaker::ReadShows(reply));
     if (shows && !dynamic_cast<N::Collection*>(shows.get()))
         abort();
+
+    Acast::MakeUploadError(reply, 422);
+    Headliner::MakeUploadError(reply, 500);
+    bool found = false;
+    const UString link = Headliner::ReadLink(reply, found);
+    if (!found && !link.IsEmpty())
+        abort();
+    UString buzzLink, buzzError;
+    Buzzsprout::ReadReply(reply, buzzLink, buzzError);
+
+    Captivate::ReadToken(reply);
+    Captivate::ReadMediaId(reply);
+    Captivate::ReadArtworkUrl(reply);
+    UString firstError;
+    Captivate::ReadSuccess(reply, firstError);
+    N::Ref<N::Property> captivateShows(Captivate::ReadShows(reply));
+    if (captivateShows && !dynamic_cast<N::Collection*>(captivateShows.get()))
+        abort();
+
+    UString grantAccess, grantRefresh, grantError;
+    PasswordGrant::ReadGrant(reply, grantAccess, grantRefresh, grantError);
+    UString uploadLink, uploadText;
+    Blubrry::ReadUploadReply(reply, uploadLink, uploadText);
+    Libsyn::ReadUploadReply(reply, uploadLink, uploadText);
+    N::Ref<N::Property> index(ParseJson(reply));
+    Blubrry::FindKeyword(index.get(), UString("7"));
+    N::Ref<N::Property> libsynShows(Libsyn::ReadShows(reply));
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "AudioFiles/Markers/Marker.h"
 #include "AudioFiles/Markers/Markers.h"
+#include "Foundation/Drawing/DrawingHelpers.h"
+#include "Foundation/Files/FileHelpers.h"
 #include "Foundation/Network/HttpConnection.h"
 #include "Foundation/Network/HttpRequest.h"
 #include "Foundation/Prompts/Progress.h"
@@ -16,8 +18,10 @@
 #include <wx/arrstr.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
+#include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 
 #include <algorithm>
 #include <chrono>
@@ -52,7 +56,7 @@ HostClient::HostClient(N::Element* target, const char* type, const char* errorPr
     N::Config* config = N::Config::Get(true);
     N::Element* group = config ? config->FindElement(UString("Hosts")) : nullptr;
     N::Element* host = config ? config->FindElement(UString("Hosts"), UString(type)) : nullptr;
-    for (const char* name : { "Endpoint", "Website", "RedirectPage", "AppId", "ClientId", "ClientSecret" }) {
+    for (const char* name : { "Endpoint", "Website", "RedirectPage", "AppId", "ClientId", "ClientSecret", "WidgetKey" }) {
         UString value = N::Property::ToString(N::Element::GetValue(host, UString(name)));
         if (value.IsEmpty())
             value = N::Property::ToString(N::Element::GetValue(group, UString(name)));
@@ -130,11 +134,73 @@ std::vector<HostChapter> HostClient::CopyChapters(const Markers* markers)
     return chapters;
 }
 
-std::unique_ptr<HttpRequest> HostClient::MakeRequest(const char* method, const UString& path)
+std::unique_ptr<HttpRequest> HostClient::MakeRequest(const char* method, const UString& path, const char* userAgent, bool reportRedirects)
 {
-    auto request = std::make_unique<HttpRequest>(*NewRequest(GetHostSetting("Endpoint")), method, path.ToWxString(), false);
-    request->SetHeader("User-Agent", "Quillstone");
+    auto request = std::make_unique<HttpRequest>(*NewRequest(GetHostSetting("Endpoint")), method, path.ToWxString(), reportRedirects);
+    if (userAgent)
+        request->SetHeader("User-Agent", userAgent);
     return request;
+}
+
+bool HostClient::OpenUpload(const wxString& path, wxFFile& file, uint64_t& size)
+{
+    {
+        wxLogNull quiet; // a missing file fails with an empty message
+        if (!file.Open(path, "rb"))
+            return false;
+    }
+    const wxFileOffset length = file.Length();
+    if (length < 100) {
+        file.Close();
+        return false;
+    }
+    size = uint64_t(length);
+    return true;
+}
+
+UString HostClient::ChooseTitle(const N::Element* metadata, const UString& title)
+{
+    UString chosen = N::Property::ToString(N::Element::GetValue(metadata, UString("Title")));
+    if (chosen.IsEmpty())
+        chosen = title;
+    if (chosen.IsEmpty())
+        chosen = UString(_("Untitled"));
+    return chosen;
+}
+
+std::string HostClient::MakeJpeg(const wxImage* image, int box)
+{
+    wxImage picture;
+    if (!image || !image->IsOk() || !ScaleImageToFitEx(*image, picture, box) || !picture.IsOk())
+        return std::string();
+    EnsureImageHandlers();
+    wxMemoryOutputStream out;
+    {
+        wxLogNull quiet;
+        if (!picture.SaveFile(out, wxBITMAP_TYPE_JPEG))
+            return std::string();
+    }
+    std::string bytes(size_t(out.GetLength()), '\0');
+    if (!bytes.empty())
+        out.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
+UString HostClient::QuotedAfter(const UString& text, char open)
+{
+    const char* bytes = text.c_str();
+    const size_t length = text.Length();
+    const char* at = static_cast<const char*>(memchr(bytes, open, length));
+    if (!at)
+        return UString();
+    const char* start = static_cast<const char*>(memchr(at, '"', length - size_t(at - bytes)));
+    if (!start)
+        return UString();
+    ++start;
+    const char* end = static_cast<const char*>(memchr(start, '"', length - size_t(start - bytes)));
+    if (!end)
+        return UString();
+    return UString(start, size_t(end - start));
 }
 
 int HostClient::PostForm(const UString& path, const UString& form, UString* reply)
@@ -219,16 +285,25 @@ bool HostClient::WriteAll(HttpRequest& request, const UString& text)
 
 bool HostClient::StreamFile(HttpRequest& request, wxFFile& file, uint64_t fileSize, const wxString& baseMessage)
 {
+    size_t lastPiece = 0;
+    return StreamFile(request, file, fileSize, baseMessage, lastPiece) == StreamEnd::Sent;
+}
+
+HostClient::StreamEnd HostClient::StreamFile(
+    HttpRequest& request, wxFFile& file, uint64_t fileSize, const wxString& baseMessage, size_t& lastPiece)
+{
     constexpr size_t kChunk = 32768;
+    lastPiece = 0;
     const uint32_t start = GetTimeMs();
     std::vector<char> buffer(kChunk);
     uint64_t sent = 0;
     for (int chunk = 0;; ++chunk) {
         const size_t count = file.Read(buffer.data(), kChunk);
         if (count == 0)
-            return !file.Error();
+            return file.Error() ? StreamEnd::Failed : StreamEnd::Sent;
+        lastPiece = count;
         if (request.Write(buffer.data(), count) != count)
-            return false;
+            return StreamEnd::Failed;
         wxString message;
         if (chunk >= 26 && chunk % 5 == 0) {
             const uint64_t counted = sent > kChunk ? sent - kChunk : 0;
@@ -236,10 +311,10 @@ bool HostClient::StreamFile(HttpRequest& request, wxFFile& file, uint64_t fileSi
             message = baseMessage + " " + wxString::Format("(%d kb/s)", int(double(counted) / double(elapsed)));
         }
         if (!StepProgress(1, message))
-            return false;
+            return StreamEnd::Cancelled;
         sent += count;
         if (sent >= fileSize)
-            return true;
+            return StreamEnd::Sent;
     }
 }
 

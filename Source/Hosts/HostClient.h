@@ -28,6 +28,7 @@ class HttpRequest;
 class HttpSession;
 class Markers;
 class wxFFile;
+class wxImage;
 
 namespace N {
 class Element;
@@ -72,7 +73,7 @@ public:
     HttpConnection* NewRequest(const UString& host);
 
     // One host setting, read when the client was made: "Endpoint", "Website", "RedirectPage",
-    // "AppId", "ClientId" or "ClientSecret"; empty when unset.
+    // "AppId", "ClientId", "ClientSecret" or "WidgetKey"; empty when unset.
     UString GetHostSetting(const char* name) const;
     // Whether a status counts as success: 200 or 201.
     static bool IsSuccess(int status) { return (status & ~1) == 200; }
@@ -89,9 +90,23 @@ public:
     // The clients' fixed pauses, through the hook.
     static void Pause(int milliseconds);
 
+    // An upload's title: the metadata's "Title", else the given title, else "Untitled".
+    static UString ChooseTitle(const N::Element* metadata, const UString& title);
+    // The cover as JPEG bytes: the centred square scaled to box pixels (a negative box enlarges
+    // smaller images, a positive one never does). Empty for no image or a failed encoding.
+    static std::string MakeJpeg(const wxImage* image, int box);
+    // The text between the first double quote after the first open byte and the next double
+    // quote; empty when either is missing.
+    static UString QuotedAfter(const UString& text, char open);
+
 protected:
-    // A request on the operation's connection to the host's endpoint, with "User-Agent" set.
-    std::unique_ptr<HttpRequest> MakeRequest(const char* method, const UString& path);
+    // A request on the operation's connection to the host's endpoint, with "User-Agent" set
+    // (none for a null agent).
+    std::unique_ptr<HttpRequest> MakeRequest(
+        const char* method, const UString& path, const char* userAgent = "Quillstone", bool reportRedirects = false);
+    // Opens an upload's file for reading; false (the file closed) when it cannot be opened or
+    // holds fewer than 100 bytes.
+    static bool OpenUpload(const wxString& path, wxFFile& file, uint64_t& size);
     // Sends a form-encoded POST and keeps its status; the reply text goes to reply when given.
     int PostForm(const UString& path, const UString& form, UString* reply);
 
@@ -124,6 +139,10 @@ protected:
     // each, showing the rate every fifth chunk from chunk 30. False when a write failed or the
     // user cancelled.
     static bool StreamFile(HttpRequest& request, wxFFile& file, uint64_t fileSize, const wxString& baseMessage);
+    // The same, telling how it ended and the size of the last piece read (0 for an empty file).
+    enum class StreamEnd { Sent, Failed, Cancelled };
+    static StreamEnd StreamFile(
+        HttpRequest& request, wxFFile& file, uint64_t fileSize, const wxString& baseMessage, size_t& lastPiece);
     // Writes all bytes of a text; false when the request took less.
     static bool WriteAll(HttpRequest& request, const UString& text);
 

@@ -2,7 +2,15 @@
 
 #include "Foundation/Text/TextUtils.h"
 #include "Foundation/Text/UString.h"
+#include "Hosts/Acast.h"
+#include "Hosts/Blubrry.h"
+#include "Hosts/Buzzsprout.h"
+#include "Hosts/Captivate.h"
+#include "Hosts/Headliner.h"
+#include "Hosts/Libsyn.h"
 #include "Hosts/Spreaker.h"
+#include "Hosts/TargetSecrets.h"
+#include "Hosts/WideOrbit.h"
 #include "ObjectModel/Elements/Element.h"
 #include "ObjectModel/Values/Property.h"
 #include "Platform/DesktopServices.h"
@@ -105,6 +113,20 @@ std::unique_ptr<HostClient> MakeClient(const UString& type, N::Element* target)
 {
     if (type == "Spreaker")
         return std::make_unique<Spreaker>(target);
+    if (type == "Acast")
+        return std::make_unique<Acast>(target);
+    if (type == "Buzzsprout")
+        return std::make_unique<Buzzsprout>(target);
+    if (type == "Captivate")
+        return std::make_unique<Captivate>(target);
+    if (type == "Headliner")
+        return std::make_unique<Headliner>(target);
+    if (type == "Blubrry")
+        return std::make_unique<Blubrry>(target);
+    if (type == "Libsyn")
+        return std::make_unique<Libsyn>(target);
+    if (type == "WideOrbit")
+        return std::make_unique<WideOrbit>(target);
     return nullptr;
 }
 
@@ -171,13 +193,17 @@ wxString WithState(const wxString& address, const wxString& state)
 
 N::Element* PublishDialog::NewTarget(const UString& type)
 {
-    if (type != "Spreaker")
+    const bool known = type == "Spreaker" || type == "Acast" || type == "Buzzsprout" || type == "Captivate" || type == "Headliner"
+        || type == "Blubrry" || type == "Libsyn" || type == "WideOrbit";
+    if (!known)
         return nullptr;
     auto* target = new N::Element(UString("Target"));
-    SetText(target, "Type", "Spreaker");
-    SetText(target, "Name", "Spreaker");
-    SetText(target, "Format", "MP3");
-    SetText(target, "LaunchWebsite", Spreaker::GetAuthorizationAddress().ToWxString());
+    SetText(target, "Type", type.ToWxString());
+    SetText(target, "Name", type.ToWxString());
+    if (type == "Spreaker" || type == "Acast")
+        SetText(target, "Format", "MP3");
+    if (type == "Spreaker")
+        SetText(target, "LaunchWebsite", Spreaker::GetAuthorizationAddress().ToWxString());
     return target;
 }
 
@@ -210,38 +236,128 @@ int PublishDialog::Authorize(N::Element* target, const UString& redirect)
 bool PublishDialog::VerifyConnection(N::Element* target)
 {
     Lease lease(target);
-    auto* spreaker = dynamic_cast<Spreaker*>(lease.Get());
-    if (!spreaker)
+    HostClient* client = lease.Get();
+    if (!client)
         return false;
-    const int status = spreaker->Authorize(UString());
-    if (!HostClient::IsSuccess(status)) {
-        wxLogError("%s", wxString::Format(_("Can not connect to \"%s\"."), GetText(target, "Name").ToWxString()) + "\n"
-                + GetHttpErrorText(status));
+    const wxString cannot = wxString::Format(_("Can not connect to \"%s\"."), GetText(target, "Name").ToWxString());
+    const auto refused = [&](int status) {
+        wxLogError("%s", cannot + "\n" + GetHttpErrorText(status));
         return false;
+    };
+    N::Property* list = nullptr;
+    if (auto* spreaker = dynamic_cast<Spreaker*>(client)) {
+        const int status = spreaker->Authorize(UString());
+        if (!HostClient::IsSuccess(status))
+            return refused(status);
+        list = spreaker->GetShows();
+    } else if (auto* acast = dynamic_cast<Acast*>(client)) {
+        const UString key = TargetSecrets::Read(target, "ApiKey");
+        if (key.IsEmpty()) {
+            wxLogError("%s", cannot);
+            return false;
+        }
+        const int status = acast->CheckToken(key);
+        if (status != 200)
+            return refused(status);
+        list = acast->GetShows();
+    } else if (auto* buzzsprout = dynamic_cast<Buzzsprout*>(client)) {
+        const UString token = TargetSecrets::Read(target, "Token"), podcast = GetText(target, "PodcastId");
+        if (token.IsEmpty() || podcast.IsEmpty()) {
+            wxLogError("%s", cannot);
+            return false;
+        }
+        const int status = buzzsprout->GetEpisodes(token, podcast);
+        if (status != 200)
+            return refused(status);
+    } else if (auto* captivate = dynamic_cast<Captivate*>(client)) {
+        const UString user = GetText(target, "UserId"), key = TargetSecrets::Read(target, "ApiKey");
+        if (user.IsEmpty() || key.IsEmpty()) {
+            wxLogError("%s", cannot);
+            return false;
+        }
+        const int status = captivate->Authorize(user, key);
+        if (status != 200)
+            return refused(status);
+        list = captivate->GetShows();
+    } else if (auto* headliner = dynamic_cast<Headliner*>(client)) {
+        const int status = headliner->CheckServer();
+        if (status != 200)
+            return refused(status);
+    } else if (auto* blubrry = dynamic_cast<Blubrry*>(client)) {
+        // The stored tokens first; without a list, a sign-in with the user name and password.
+        list = blubrry->GetMediaIndex();
+        if (!list) {
+            const int status = blubrry->Login(GetText(target, "User"), TargetSecrets::Read(target, "Password"));
+            if (!HostClient::IsSuccess(status))
+                return refused(status);
+            list = blubrry->GetMediaIndex();
+        }
+        if (!list)
+            return refused(blubrry->GetLastStatus());
+        const UString problem = N::Property::ToString(N::Element::GetValue(dynamic_cast<N::Element*>(list), UString("error")));
+        if (!problem.IsEmpty()) {
+            wxLogError("%s", _("Please contact Blubrry to resolve the error.\n\n") + problem.ToWxString());
+            return false;
+        }
+    } else if (auto* libsyn = dynamic_cast<Libsyn*>(client)) {
+        list = libsyn->GetShows();
+        if (!list) {
+            const int status = libsyn->Login(GetText(target, "User"), TargetSecrets::Read(target, "Password"));
+            if (!HostClient::IsSuccess(status))
+                return refused(status);
+            list = libsyn->GetShows();
+        }
+        if (!list)
+            return refused(libsyn->GetLastStatus());
+    } else if (auto* wideOrbit = dynamic_cast<WideOrbit*>(client)) {
+        // The stations go under the target itself.
+        const int status = wideOrbit->Connect(GetText(target, "User"), TargetSecrets::Read(target, "Password"));
+        if (!HostClient::IsSuccess(status))
+            return refused(status);
     }
-    N::Property* shows = spreaker->GetShows();
-    if (shows)
-        N::Element::SetValue(target, UString("Destinations"), shows);
+    if (list)
+        N::Element::SetValue(target, UString("Destinations"), list);
     return true;
 }
 
 bool PublishDialog::UploadTrack(N::Element* target, const wxString& path, const UString& runName,
-    const N::Element* metadata, const std::vector<HostChapter>& chapters, wxString& link, wxString& error)
+    const N::Element* metadata, const std::vector<HostChapter>& chapters, wxString& link, wxString& error, const wxImage* cover)
 {
     Lease lease(target);
-    auto* spreaker = dynamic_cast<Spreaker*>(lease.Get());
-    if (!spreaker) {
+    HostClient* client = lease.Get();
+    if (!client) {
         error = _("This publishing target can not be used now.");
         return false;
     }
     UString title = GetText(metadata, "Title");
     if (title.IsEmpty())
         title = runName;
-    if (!spreaker->UploadTrack(path, title, target, metadata, chapters)) {
-        error = spreaker->GetErrorMessage();
+    bool uploaded = false;
+    if (auto* spreaker = dynamic_cast<Spreaker*>(client))
+        uploaded = spreaker->UploadTrack(path, title, target, metadata, chapters);
+    else if (auto* acast = dynamic_cast<Acast*>(client))
+        uploaded = acast->UploadTrack(path, title, target, metadata);
+    else if (auto* buzzsprout = dynamic_cast<Buzzsprout*>(client))
+        uploaded = buzzsprout->UploadTrack(path, title, target, metadata, cover);
+    else if (auto* captivate = dynamic_cast<Captivate*>(client))
+        uploaded = captivate->UploadTrack(path, title, target, metadata, cover);
+    else if (auto* headliner = dynamic_cast<Headliner*>(client))
+        uploaded = headliner->UploadTrack(path, title, target, metadata, cover);
+    // These two hosts title the episode with the run's name.
+    else if (auto* blubrry = dynamic_cast<Blubrry*>(client))
+        uploaded = blubrry->UploadTrack(path, runName, target, metadata, cover);
+    else if (auto* libsyn = dynamic_cast<Libsyn*>(client))
+        uploaded = libsyn->UploadTrack(path, runName, target, metadata, cover);
+    else {
+        // A host that takes no upload of its own (WideOrbit's file goes to its import folder).
+        error = _("This publishing target can not be used now.");
         return false;
     }
-    link = spreaker->GetResultLink();
+    if (!uploaded) {
+        error = client->GetErrorMessage();
+        return false;
+    }
+    link = client->GetResultLink();
     return true;
 }
 

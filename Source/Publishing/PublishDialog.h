@@ -14,6 +14,8 @@
 #include <wx/string.h>
 
 #include <functional>
+
+class wxImage;
 #include <vector>
 
 namespace N {
@@ -49,10 +51,11 @@ public:
     // target's "Destinations". False (with the failure logged) when the check failed.
     static bool VerifyConnection(N::Element* target);
     // The publish thread's upload of a rendered file. metadata and chapters were copied on the
-    // UI thread; the title is the metadata's "Title", else the run's name. True with the
-    // client's result link in link, false with its error message in error.
+    // UI thread; the title is the metadata's "Title", else the run's name. cover (a copy made on
+    // the UI thread, or null) goes to the hosts that take one. True with the client's result link
+    // in link, false with its error message in error.
     static bool UploadTrack(N::Element* target, const wxString& path, const UString& runName, const N::Element* metadata,
-        const std::vector<HostChapter>& chapters, wxString& link, wxString& error);
+        const std::vector<HostChapter>& chapters, wxString& link, wxString& error, const wxImage* cover = nullptr);
     // Deletes every kept client that runs no operation (the dialog closes).
     static void ReleaseClients();
 };

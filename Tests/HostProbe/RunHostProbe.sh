@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs one host probe script against the loopback mock host (Tests/Hosts/Net/MockHost.py) on TLS
 # from a test CA made here, in a HOME of its own, and compares the output (the target's random
-# secret id blanked, then "exit <status>") with the script's .expected file beside it. The
+# secret id blanked, the host's address written "@ENDPOINT@" again, then "exit <status>") with
+# the script's .expected file beside it. The
 # script's "@ENDPOINT@" and "@CA@" become the mock host's address and the CA's file; the host's
 # replies are the .json file beside the script.
 # usage: RunHostProbe.sh <qs-host-probe> <script.probe>
@@ -34,7 +35,7 @@ done
 port=$(sed -n 's/^PORT //p' host.out)
 [ -n "$port" ] || { echo "the mock host did not start" >&2; exit 1; }
 sed -e "s|@ENDPOINT@|127.0.0.1:$port|g" -e "s|@CA@|$home/ca.pem|g" "$script" > script.probe
-"$probe" script.probe 2> errors | sed -e 's/SecretId="[0-9a-f]*"/SecretId="..."/g' > actual
+"$probe" script.probe 2> errors | sed -e 's/SecretId="[0-9a-f]*"/SecretId="..."/g' -e "s|127.0.0.1:$port|@ENDPOINT@|g" > actual
 status=$?
 exec 8>&-
 cat errors >&2

@@ -1,16 +1,24 @@
 // The host clients' loopback host (Net/MockHost.py beside the tests) on TLS from a certificate
 // authority the test makes with openssl, the "Hosts" settings pointing a client type at it, and
-// a progress display that records its messages and can cancel the run.
+// a progress display that records its messages and can cancel the run; the logged requests read
+// back, and test files of known bytes.
 #pragma once
 
 #include "Foundation/Network/CurlExchange.h"
+#include "Hosts/HostClient.h"
+#include "Hosts/TargetSecrets.h"
+#include "Platform/SecretStore.h"
 #include "Foundation/Network/Net/TestServerProcess.h"
 #include "Foundation/Prompts/Progress.h"
 #include "ObjectModel/Data/Config.h"
+#include "ObjectModel/Data/Json.h"
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Elements/Element.h"
 #include "ObjectModel/Values/Property.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <openssl/sha.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -63,10 +71,11 @@ private:
     bool m_made = false;
 };
 
-// The mock host with a script of replies (JSON text: "METHOD /path" to a list of replies).
+// The mock host with a script of replies (JSON text: "METHOD /path" to a list of replies), on TLS
+// from the test CA or, without tls, on plain HTTP.
 class MockHost {
 public:
-    MockHost(const TestPki& pki, const std::string& script)
+    MockHost(const TestPki& pki, const std::string& script, bool tls = true)
     {
         for (const char* name : { "http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY" })
             unsetenv(name);
@@ -75,7 +84,7 @@ public:
             return;
         WriteWhole(m_folder.File("script.json"), script);
         const std::vector<std::string> args { "python3", std::string(source) + "/Tests/Hosts/Net/MockHost.py",
-            m_folder.File("script.json"), m_folder.File("requests.log"), pki.File("server.pem"), pki.File("server.key") };
+            m_folder.File("script.json"), m_folder.File("requests.log"), tls ? pki.File("server.pem") : "-", pki.File("server.key") };
         int output = -1;
         if (m_process.Start(args, output) != 0)
             return;
@@ -161,6 +170,128 @@ public:
     int m_steps = 0;
     int m_cancelAt;
     bool m_finished = false;
+};
+
+inline std::string Text(const UString& text)
+{
+    return text.c_str();
+}
+
+// One logged request, read with the program's own JSON reader.
+class Logged {
+public:
+    explicit Logged(const std::string& line) : m_root(ParseJson(UString(line.c_str()))) { }
+    std::string Get(std::initializer_list<const char*> path) const
+    {
+        const N::Property* value = m_root.get();
+        for (const char* name : path)
+            value = N::Element::GetValue(dynamic_cast<const N::Element*>(value), UString(name));
+        return Text(N::Property::ToString(value));
+    }
+    std::string Header(const char* name) const { return Get({ "headers", name }); }
+    // The parts' values of one member, in order.
+    std::vector<std::string> Parts(const char* member) const
+    {
+        std::vector<std::string> values;
+        auto* parts = dynamic_cast<const N::Collection*>(
+            N::Element::GetValue(dynamic_cast<const N::Element*>(m_root.get()), UString("parts")));
+        for (size_t i = 0; parts && i < parts->GetCount(); ++i)
+            values.push_back(Text(N::Property::ToString(
+                N::Element::GetValue(dynamic_cast<const N::Element*>(parts->Item(i)), UString(member)))));
+        return values;
+    }
+    std::string Part(const char* name, const char* member) const
+    {
+        const std::vector<std::string> names = Parts("name"), values = Parts(member);
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name)
+                return values[i];
+        return "(none)";
+    }
+
+private:
+    N::Ref<N::Property> m_root;
+};
+
+inline std::string Sha256Hex(const std::string& bytes)
+{
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+    std::string hex;
+    for (unsigned char byte : digest) {
+        char pair[3];
+        snprintf(pair, sizeof pair, "%02x", byte);
+        hex += pair;
+    }
+    return hex;
+}
+
+inline std::string MakeBytes(size_t size)
+{
+    std::string bytes(size, '\0');
+    uint32_t state = 12345;
+    for (char& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = char(state >> 24);
+    }
+    return bytes;
+}
+
+// A host client's tests: the test CA, a target and a metadata element, scratch files, and the
+// mock host started for the host type with the given routes.
+class HostNetTest : public ::testing::Test {
+protected:
+    explicit HostNetTest(const char* type) : m_type(type) { }
+    void SetUp() override
+    {
+        if (!m_pki.IsMade())
+            GTEST_SKIP() << "openssl could not make the test certificates";
+        GetHostHooks().Pause = [](int milliseconds) { Pauses().push_back(milliseconds); };
+        Pauses().clear();
+    }
+    void TearDown() override
+    {
+        GetHostHooks().Pause = nullptr;
+        CurlExchange::SetCAFile(std::string());
+        remove(SecretStore::GetFilePath().c_str());
+    }
+    // Starts the host with the routes (JSON members) and points the host type at it.
+    void Start(const std::string& routes)
+    {
+        m_host = std::make_unique<MockHost>(m_pki, "{" + routes + "}");
+        ASSERT_TRUE(m_host->IsRunning());
+        UseHost(m_type, *m_host, m_pki);
+    }
+    static void Set(N::Element& element, const char* key, const char* value)
+    {
+        N::Property property(value);
+        element.SetValue(UString(key), &property);
+    }
+    static void Unset(N::Element& element, const char* key)
+    {
+        N::Property none(static_cast<const char*>(nullptr));
+        element.SetValue(UString(key), &none);
+    }
+    std::string Secret(const char* key) { return Text(TargetSecrets::Read(&m_target, key)); }
+    std::string File(const char* name, size_t size)
+    {
+        const std::string path = m_files.File(name);
+        WriteWhole(path, MakeBytes(size));
+        return path;
+    }
+    // The pauses the clients asked for, in order.
+    static std::vector<int>& Pauses()
+    {
+        static std::vector<int> pauses;
+        return pauses;
+    }
+
+    const char* m_type;
+    TestPki m_pki;
+    TempDir m_files;
+    std::unique_ptr<MockHost> m_host;
+    N::Element m_target { UString("Target") };
+    N::Element m_metadata { UString("MetaData") };
 };
 
 } // namespace HostTest

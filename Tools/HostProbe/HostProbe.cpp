@@ -6,13 +6,33 @@
 //   marker <ms> <chapter|plain> <name>   a session marker
 //   cover <image file>           the session's cover (loaded; hosts that take one get it)
 //   file <path> <size>           writes a file of that many bytes
-//   call <Type>.<Operation> [argument...]  Authorize [address], RefreshToken, GetMe, GetShows,
-//                                UploadTrack <path> [title]
-// After each call it prints "status", "message", "link", "result" (JSON) and "target" (XML).
+//   call <Type>.<Operation> [argument...]  the operations of each host client:
+//                                Spreaker: Authorize [address], RefreshToken, GetMe, GetShows
+//                                Acast: CheckToken <key>, GetShows
+//                                Buzzsprout: GetEpisodes <token> <podcast id>
+//                                Captivate: Authenticate <user> <key>, Authorize <user> <key>,
+//                                  GetUser, GetShows
+//                                Headliner: CheckServer
+//                                Blubrry: Login <user> <password>, RefreshToken, GetMediaIndex
+//                                Libsyn: Login <user> <password>, RefreshToken, GetShows
+//                                WideOrbit: Connect <user> <password>,
+//                                  CheckMediaAsset <category> <cut>
+//                                every host but WideOrbit: UploadTrack <path> [title]
+//   destinations                 stores the last call's result as the target's "Destinations"
+// After each call it prints "status", "message", "link", "result" and "target" (XML): the result
+// is the returned status of an operation that returns one, true or false for an upload, else
+// the result element as JSON. The clients' fixed pauses are printed ("pause <ms>"), not waited.
 #include "AudioFiles/Markers/Markers.h"
 #include "Foundation/Network/CurlExchange.h"
 #include "Foundation/Prompts/Progress.h"
+#include "Hosts/Acast.h"
+#include "Hosts/Blubrry.h"
+#include "Hosts/Buzzsprout.h"
+#include "Hosts/Captivate.h"
+#include "Hosts/Headliner.h"
 #include "Hosts/HostClient.h"
+#include "Hosts/Libsyn.h"
+#include "Hosts/WideOrbit.h"
 #include "Hosts/Spreaker.h"
 #include "ObjectModel/Data/Config.h"
 #include "ObjectModel/Data/Json.h"
@@ -27,6 +47,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -69,6 +90,125 @@ std::string TargetXml(const N::Element* target)
     return start == std::string::npos ? text : text.substr(start);
 }
 
+std::unique_ptr<HostClient> MakeClient(const std::string& type, N::Element* target)
+{
+    if (type == "Spreaker")
+        return std::make_unique<Spreaker>(target);
+    if (type == "Acast")
+        return std::make_unique<Acast>(target);
+    if (type == "Buzzsprout")
+        return std::make_unique<Buzzsprout>(target);
+    if (type == "Captivate")
+        return std::make_unique<Captivate>(target);
+    if (type == "Headliner")
+        return std::make_unique<Headliner>(target);
+    if (type == "Blubrry")
+        return std::make_unique<Blubrry>(target);
+    if (type == "Libsyn")
+        return std::make_unique<Libsyn>(target);
+    if (type == "WideOrbit")
+        return std::make_unique<WideOrbit>(target);
+    return nullptr;
+}
+
+// Calls one operation; false when the client has none of that name.
+bool Call(HostClient* client, const std::string& operation, std::istringstream& words, const wxString& path,
+    const UString& title, const N::Element* metadata, const Markers& markers, const wxImage* cover, N::Element* target,
+    std::string& result)
+{
+    const auto number = [&](int status) { result = std::to_string(status); };
+    std::string first, second;
+    if (auto* spreaker = dynamic_cast<Spreaker*>(client)) {
+        if (operation == "Authorize")
+            number(spreaker->Authorize(title));
+        else if (operation == "RefreshToken")
+            number(spreaker->RefreshToken());
+        else if (operation == "GetMe")
+            number(spreaker->GetMe());
+        else if (operation == "GetShows")
+            spreaker->GetShows();
+        else if (operation == "UploadTrack")
+            result = spreaker->UploadTrack(path, title, target, metadata, HostClient::CopyChapters(&markers)) ? "true" : "false";
+        else
+            return false;
+    } else if (auto* acast = dynamic_cast<Acast*>(client)) {
+        if (operation == "CheckToken")
+            number(acast->CheckToken(title));
+        else if (operation == "GetShows")
+            acast->GetShows();
+        else if (operation == "UploadTrack")
+            result = acast->UploadTrack(path, title, target, metadata) ? "true" : "false";
+        else
+            return false;
+    } else if (auto* buzzsprout = dynamic_cast<Buzzsprout*>(client)) {
+        words >> first >> second;
+        if (operation == "GetEpisodes")
+            number(buzzsprout->GetEpisodes(UString(first.c_str()), UString(second.c_str())));
+        else if (operation == "UploadTrack")
+            result = buzzsprout->UploadTrack(path, title, target, metadata, cover) ? "true" : "false";
+        else
+            return false;
+    } else if (auto* captivate = dynamic_cast<Captivate*>(client)) {
+        words >> first >> second;
+        if (operation == "Authenticate")
+            number(captivate->Authenticate(UString(first.c_str()), UString(second.c_str())));
+        else if (operation == "Authorize")
+            number(captivate->Authorize(UString(first.c_str()), UString(second.c_str())));
+        else if (operation == "GetUser")
+            number(captivate->GetUser());
+        else if (operation == "GetShows")
+            captivate->GetShows();
+        else if (operation == "UploadTrack")
+            result = captivate->UploadTrack(path, title, target, metadata, cover) ? "true" : "false";
+        else
+            return false;
+    } else if (auto* blubrry = dynamic_cast<Blubrry*>(client)) {
+        words >> first >> second;
+        if (operation == "Login")
+            number(blubrry->Login(UString(first.c_str()), UString(second.c_str())));
+        else if (operation == "RefreshToken")
+            number(blubrry->RefreshToken());
+        else if (operation == "GetMediaIndex")
+            blubrry->GetMediaIndex();
+        else if (operation == "UploadTrack")
+            result = blubrry->UploadTrack(path, title, target, metadata, cover) ? "true" : "false";
+        else
+            return false;
+    } else if (auto* libsyn = dynamic_cast<Libsyn*>(client)) {
+        words >> first >> second;
+        if (operation == "Login")
+            number(libsyn->Login(UString(first.c_str()), UString(second.c_str())));
+        else if (operation == "RefreshToken")
+            number(libsyn->RefreshToken());
+        else if (operation == "GetShows")
+            libsyn->GetShows();
+        else if (operation == "UploadTrack")
+            result = libsyn->UploadTrack(path, title, target, metadata, cover) ? "true" : "false";
+        else
+            return false;
+    } else if (auto* wideOrbit = dynamic_cast<WideOrbit*>(client)) {
+        words >> first >> second;
+        if (operation == "Connect") {
+            number(wideOrbit->Connect(UString(first.c_str()), UString(second.c_str())));
+        } else if (operation == "CheckMediaAsset") {
+            N::Ref<N::Element> asset(wideOrbit->CheckMediaAsset(UString(first.c_str()), UString(second.c_str())));
+            result = asset ? "found" : "none";
+        } else {
+            return false;
+        }
+    } else if (auto* headliner = dynamic_cast<Headliner*>(client)) {
+        if (operation == "CheckServer")
+            number(headliner->CheckServer());
+        else if (operation == "UploadTrack")
+            result = headliner->UploadTrack(path, title, target, metadata, cover) ? "true" : "false";
+        else
+            return false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // The rest of a line after its first words.
 std::string Rest(std::istringstream& words)
 {
@@ -98,7 +238,9 @@ int main(int argc, char** argv)
     N::Ref<N::Element> metadata(new N::Element(UString("MetaData")));
     Markers markers;
     wxImage cover;
-    std::unique_ptr<Spreaker> spreaker;
+    std::map<std::string, std::unique_ptr<HostClient>> clients;
+    N::Property* lastResult = nullptr; // the result element of the last call, owned by its client
+    GetHostHooks().Pause = [](int milliseconds) { std::printf("pause %d\n", milliseconds); };
     int failures = 0;
     for (std::string line; std::getline(script, line);) {
         if (line.empty() || line[0] == '#')
@@ -113,6 +255,9 @@ int main(int argc, char** argv)
                 words >> name;
             value = Rest(words);
             SetText(N::Config::Get(true)->GetGroup(UString("Hosts"), UString(type.c_str())), name, value);
+        } else if (command == "destinations") {
+            if (lastResult)
+                N::Element::SetValue(target.get(), UString("Destinations"), lastResult);
         } else if (command == "ca") {
             CurlExchange::SetCAFile(Rest(words));
         } else if (command == "target" || command == "meta") {
@@ -139,47 +284,44 @@ int main(int argc, char** argv)
             words >> call;
             const std::string type = call.substr(0, call.find('.'));
             const std::string operation = call.substr(call.find('.') + 1);
-            if (type != "Spreaker") {
+            // One client per host type, as the publishing dialog keeps it.
+            std::unique_ptr<HostClient>& client = clients[type];
+            if (!client)
+                client = MakeClient(type, target.get());
+            if (!client) {
                 std::printf("unknown host type %s\n", type.c_str());
                 ++failures;
                 continue;
             }
-            // One client per target, as the publishing dialog keeps it.
-            if (!spreaker)
-                spreaker = std::make_unique<Spreaker>(target.get());
-            std::string result;
-            if (operation == "Authorize") {
-                spreaker->Authorize(UString(Rest(words).c_str()));
-            } else if (operation == "RefreshToken") {
-                spreaker->RefreshToken();
-            } else if (operation == "GetMe") {
-                spreaker->GetMe();
-            } else if (operation == "GetShows") {
-                spreaker->GetShows();
-            } else if (operation == "UploadTrack") {
-                std::string path;
+            // UploadTrack takes a path first; the other operations take their words as they are.
+            std::string path;
+            if (operation == "UploadTrack")
                 words >> path;
-                const N::Ref<N::Element> copy(HostClient::CopyMetadata(metadata.get()));
-                const bool uploaded = spreaker->UploadTrack(wxString::FromUTF8(path.c_str()), UString(Rest(words).c_str()),
-                    target.get(), copy.get(), HostClient::CopyChapters(&markers));
-                result = uploaded ? "true" : "false";
-            } else {
+            std::streampos at = words.tellg();
+            const std::string rest = Rest(words);
+            words.clear();
+            words.seekg(at);
+            const N::Ref<N::Element> copy(HostClient::CopyMetadata(metadata.get()));
+            std::string result;
+            if (!Call(client.get(), operation, words, wxString::FromUTF8(path.c_str()), UString(rest.c_str()), copy.get(),
+                    markers, cover.IsOk() ? &cover : nullptr, target.get(), result)) {
                 std::printf("unknown operation %s\n", operation.c_str());
                 ++failures;
                 continue;
             }
+            lastResult = client->GetResult();
             std::printf("call %s\n", call.c_str());
-            std::printf("status %d\n", spreaker->GetLastStatus());
-            std::printf("message %s\n", spreaker->GetErrorMessage().utf8_str().data());
-            std::printf("link %s\n", spreaker->GetResultLink().utf8_str().data());
-            std::printf("result %s\n", result.empty() ? WriteJson(spreaker->GetResult()).c_str() : result.c_str());
+            std::printf("status %d\n", client->GetLastStatus());
+            std::printf("message %s\n", client->GetErrorMessage().utf8_str().data());
+            std::printf("link %s\n", client->GetResultLink().utf8_str().data());
+            std::printf("result %s\n", result.empty() ? WriteJson(client->GetResult()).c_str() : result.c_str());
             std::printf("target %s\n", TargetXml(target.get()).c_str());
         } else {
             std::printf("unknown command %s\n", command.c_str());
             ++failures;
         }
     }
-    spreaker.reset();
+    clients.clear();
     N::Config::ReleaseAll();
     return failures ? 1 : 0;
 }

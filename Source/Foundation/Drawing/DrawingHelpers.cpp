@@ -260,8 +260,12 @@ bool FontKey::Changed(const wxFont& font)
     return changed;
 }
 
-bool ScaleImageToFitEx(const wxImage& image, wxBitmap& bitmap, int box, wxPoint origin, float factor, double aspect)
+namespace {
+
+// The cut of ScaleImageToFitEx; copied tells that the image already had the box's size.
+bool CutImageToFit(const wxImage& image, wxImage& picture, bool& copied, int box, wxPoint origin, float factor, double aspect)
 {
+    copied = false;
     if (!image.IsOk() || image.GetWidth() <= 0 || image.GetHeight() <= 0)
         return false;
     const int W = image.GetWidth(), H = image.GetHeight();
@@ -299,7 +303,8 @@ bool ScaleImageToFitEx(const wxImage& image, wxBitmap& bitmap, int box, wxPoint 
         y = 0;
     const bool unscaled = sw == W && sh == H;
     if (unscaled && x == 0 && y == 0 && boxWidth == W && boxHeight == H) {
-        bitmap = wxBitmap(image);
+        picture = image;
+        copied = true;
         return true;
     }
     wxImage scaled = unscaled
@@ -318,7 +323,25 @@ bool ScaleImageToFitEx(const wxImage& image, wxBitmap& bitmap, int box, wxPoint 
                 rgb[3 * i + c] = (unsigned char)(rgb[3 * i + c] * alpha[i] / 255);
         cut.ClearAlpha();
     }
-    bitmap = wxBitmap(cut, 24);
+    picture = cut;
+    return true;
+}
+
+} // namespace
+
+bool ScaleImageToFitEx(const wxImage& image, wxImage& picture, int box, wxPoint origin, float factor, double aspect)
+{
+    bool copied = false;
+    return CutImageToFit(image, picture, copied, box, origin, factor, aspect);
+}
+
+bool ScaleImageToFitEx(const wxImage& image, wxBitmap& bitmap, int box, wxPoint origin, float factor, double aspect)
+{
+    wxImage picture;
+    bool copied = false;
+    if (!CutImageToFit(image, picture, copied, box, origin, factor, aspect))
+        return false;
+    bitmap = copied ? wxBitmap(picture) : wxBitmap(picture, 24);
     return true;
 }
 

@@ -94,3 +94,6 @@ bool ScaleImageToFitEx(const wxImage& image, wxBitmap& bitmap, int box, wxPoint 
     float factor = 1.0f, double aspect = 1.0);
 bool ScaleImageToFit(const wxImage& image, wxBitmap& bitmap, int box, wxPoint origin = wxDefaultPosition,
     float factor = 1.0f);
+// The same cut as a plain image (for worker threads, which make no bitmaps).
+bool ScaleImageToFitEx(const wxImage& image, wxImage& picture, int box, wxPoint origin = wxDefaultPosition,
+    float factor = 1.0f, double aspect = 1.0);

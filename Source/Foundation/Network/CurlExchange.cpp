@@ -302,13 +302,15 @@ bool CurlExchange::StartHop(const std::string& url)
     curl_slist_free_all(static_cast<curl_slist*>(m_headerList));
     curl_slist* list = nullptr;
     const bool foreign = origin != m_origin;
-    bool hasExpect = false;
+    bool hasExpect = false, hasContentType = false;
     for (const auto& header : m_request.headers) {
         const std::string name = OneLine(header.first);
         if (name.empty() || (foreign && IsCredentialHeader(name)))
             continue;
         if (strcasecmp(name.c_str(), "Expect") == 0)
             hasExpect = true;
+        if (strcasecmp(name.c_str(), "Content-Type") == 0)
+            hasContentType = true;
         const std::string value = OneLine(header.second);
         // libcurl's form for a header sent with an empty value is "Name;".
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
@@ -317,6 +319,10 @@ bool CurlExchange::StartHop(const std::string& url)
     // Bodies are sent at once, without waiting for an interim "100 Continue".
     if (!hasExpect)
         list = curl_slist_append(list, "Expect:");
+    // libcurl labels every body it sends as a form; a body of another method that the caller
+    // gave no type goes without one.
+    if (hasBody && m_method != "POST" && !hasContentType)
+        list = curl_slist_append(list, "Content-Type:");
     m_headerList = list;
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
 

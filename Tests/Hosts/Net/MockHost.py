@@ -1,20 +1,26 @@
 #!/usr/bin/env python3
-"""A podcast host for the host clients' tests, on 127.0.0.1 only, speaking TLS.
+"""A podcast host for the host clients' tests, on 127.0.0.1 only, speaking TLS (plain HTTP when
+CERT is "-").
 
 Usage: MockHost.py SCRIPT LOG CERT KEY
 
 SCRIPT is a JSON object mapping "METHOD /path" to a list of replies, each
-{"status": 200, "json": {...}} or {"status": 401, "text": "..."}; the replies of a route are
-given in turn and the last one repeats. A route without a reply answers 404.
+{"status": 200, "json": {...}} or {"status": 401, "text": "..."}, with "headers": {...} for
+further reply headers (such as "Location"), "content_type" in place of the usual one, and
+"chunks": [...] for a text body sent in those chunked pieces; the replies of a route are given in
+turn and the last one repeats. A route without a reply answers 404.
 
 Each request is logged to LOG as one JSON line when its headers have arrived ("phase":
 "headers") and again when its body has been read ("phase": "done"): the method, the path, the
 headers, the body length received and its sha256, whether a multipart body ended with its
 closing boundary, and each multipart part's name, filename, type, size, sha256 and (for parts
-without a filename) text. Prints "PORT <n>" once listening; quits when its input ends.
+without a filename) text; an XML body's text as "xml". An image part (by its type or its file name) is also saved beside LOG,
+its file named as "saved".
+Prints "PORT <n>" once listening; quits when its input ends.
 """
 
 import hashlib
+import itertools
 import http.server
 import json
 import os
@@ -29,7 +35,7 @@ TIME_LIMIT_SECONDS = 600
 KEEP_LIMIT = 64 * 1024 * 1024
 
 
-def parse_multipart(body, boundary):
+def parse_multipart(body, boundary, save_folder, counter):
     delimiter = b"--" + boundary
     parts = []
     closed = body.endswith(b"\r\n" + delimiter + b"--\r\n")
@@ -55,6 +61,11 @@ def parse_multipart(body, boundary):
         }
         if not filename:
             part["text"] = content.decode("utf-8", "replace")
+        elif (part["type"] or "").startswith("image/") or filename.group(1).lower().endswith((".jpg", ".jpeg", ".png")):
+            saved = os.path.join(save_folder, "part-%d-%s" % (next(counter), os.path.basename(part["filename"]) or "image"))
+            with open(saved, "wb") as out:
+                out.write(content)
+            part["saved"] = saved
         parts.append(part)
     return parts, closed
 
@@ -94,9 +105,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         entry = dict(entry, phase="done", received=received, sha256=digest.hexdigest())
         if self.command == "POST" and "form-urlencoded" in self.headers.get("Content-Type", ""):
             entry["form"] = bytes(kept).decode("utf-8", "replace")
+        if "xml" in self.headers.get("Content-Type", ""):
+            entry["xml"] = bytes(kept).decode("utf-8", "replace")
         match = re.search(r"boundary=(.+)$", self.headers.get("Content-Type", ""))
         if match and received <= KEEP_LIMIT:
-            entry["parts"], entry["closed"] = parse_multipart(bytes(kept), match.group(1).encode())
+            entry["parts"], entry["closed"] = parse_multipart(
+                bytes(kept), match.group(1).encode(), os.path.dirname(os.path.abspath(self.server.log_path)), self.server.counter)
         self.log(entry)
         if received < length:
             self.close_connection = True
@@ -111,8 +125,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             data = reply.get("text", "").encode()
             ctype = "text/plain"
+        ctype = reply.get("content_type", ctype)
         self.send_response(reply.get("status", 200))
         self.send_header("Content-Type", ctype)
+        for name, value in reply.get("headers", {}).items():
+            self.send_header(name, value)
+        if "chunks" in reply:
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            for piece in reply["chunks"]:
+                piece = piece.encode()
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                self.wfile.flush()
+            self.wfile.write(b"0\r\n\r\n")
+            return
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
         self.wfile.write(data)
@@ -135,9 +161,11 @@ def main():
     server.script = script
     server.log_path = log_path
     server.lock = threading.Lock()
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
+    server.counter = itertools.count(1)
+    if cert != "-":
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     print("PORT %d" % server.server_address[1], flush=True)
     threading.Timer(TIME_LIMIT_SECONDS, lambda: os._exit(2)).start()

@@ -10,7 +10,6 @@
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <openssl/sha.h>
 
 #include <cstdio>
 #include <string>
@@ -22,71 +21,6 @@
 using namespace HostTest;
 
 namespace {
-
-std::string Text(const UString& text)
-{
-    return text.c_str();
-}
-
-// One logged request, read with the program's own JSON reader.
-class Logged {
-public:
-    explicit Logged(const std::string& line) : m_root(ParseJson(UString(line.c_str()))) { }
-    std::string Get(std::initializer_list<const char*> path) const
-    {
-        const N::Property* value = m_root.get();
-        for (const char* name : path)
-            value = N::Element::GetValue(dynamic_cast<const N::Element*>(value), UString(name));
-        return Text(N::Property::ToString(value));
-    }
-    std::string Header(const char* name) const { return Get({ "headers", name }); }
-    // The parts' values of one member, in order.
-    std::vector<std::string> Parts(const char* member) const
-    {
-        std::vector<std::string> values;
-        auto* parts = dynamic_cast<const N::Collection*>(
-            N::Element::GetValue(dynamic_cast<const N::Element*>(m_root.get()), UString("parts")));
-        for (size_t i = 0; parts && i < parts->GetCount(); ++i)
-            values.push_back(Text(N::Property::ToString(
-                N::Element::GetValue(dynamic_cast<const N::Element*>(parts->Item(i)), UString(member)))));
-        return values;
-    }
-    std::string Part(const char* name, const char* member) const
-    {
-        const std::vector<std::string> names = Parts("name"), values = Parts(member);
-        for (size_t i = 0; i < names.size(); ++i)
-            if (names[i] == name)
-                return values[i];
-        return "(none)";
-    }
-
-private:
-    N::Ref<N::Property> m_root;
-};
-
-std::string Sha256Hex(const std::string& bytes)
-{
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-    std::string hex;
-    for (unsigned char byte : digest) {
-        char pair[3];
-        snprintf(pair, sizeof pair, "%02x", byte);
-        hex += pair;
-    }
-    return hex;
-}
-
-std::string MakeBytes(size_t size)
-{
-    std::string bytes(size, '\0');
-    uint32_t state = 12345;
-    for (char& byte : bytes) {
-        state = state * 1103515245u + 12345u;
-        byte = char(state >> 24);
-    }
-    return bytes;
-}
 
 const char* const kMe = R"("GET /v2/me": [{"status": 200, "json": {"response": {"user": {"user_id": 77}}}}])";
 
