@@ -1,11 +1,220 @@
-// ChaptersView: the chapters pane ("Chapters"), docked in the centre row below the track view
-// when first shown. So far the pane's window itself; the chapter rows, the picture area and
-// the chapter exports come with the chapters views.
+// ChaptersView: the chapters pane ("Chapters"): a header row with the session's cover thumbnail,
+// album and title, then one row per chapter marker of the session (thumbnail, start time, name,
+// link title and link address) in time order, and an area for the current chapter's picture.
+// The rows point at the session's markers and are rebuilt whenever the marker list reports a
+// change; the current row follows the transport while it plays, and clicking or the arrow keys
+// move the transport to a chapter. Names and links are edited in place; every change the pane
+// makes to a marker is a step of the pane's own undo history (MarkerCommand), stored after the
+// change is prepared and never executed by the history itself.
+//
+// Keys the pane has no use for (Escape, the transport keys) go on to the main window.
 #pragma once
 
-#include "Panes/SidePane.h"
+#include "AudioFiles/Markers/Markers.h"
+#include "Docking/PaneView.h"
+#include "ObjectModel/Elements/Element.h"
+#include "UI/Controls/Widgets/InlineEdit.h"
 
-class ChaptersView : public SidePane {
+#include <wx/bitmap.h>
+#include <wx/cmdproc.h>
+#include <wx/font.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+class MetaData;
+class ScrollBarEx;
+class wxDC;
+
+class ChaptersView : public PaneView, public Markers::Listener, public N::PropertyListener {
 public:
+    static constexpr int kFollowTimerId = 5001;
+    static constexpr int kQualityTimerId = 5002;
+    static constexpr int kScrollBarId = 8;
+    // A column position of a column that is not laid out.
+    static constexpr int kNoColumn = INT_MAX;
+    // The fields of a row that can be edited in place.
+    enum Field { kFieldName = 0, kFieldLink = 3, kFieldLinkTitle = 4, kFieldMaps = 5, kFieldWiki = 6 };
+    enum Column { kColumnLinkTitle = 0, kColumnLink = 1, kColumnMaps = 2, kColumnWiki = 3 };
+    static constexpr uint32_t kRowSelected = 1;
+
+    // One chapter of the list: the marker (not counted: the marker list owns it while the row
+    // exists), the picture its thumbnail was made from (compared only) and the thumbnail.
+    struct Row {
+        Marker* marker = nullptr;
+        const void* picture = nullptr;
+        wxBitmap thumbnail;
+        uint32_t flags = 0;
+    };
+
+    // The undo step of the pane: the markers a change swapped state with, and the markers a
+    // delete removed, each holding one reference.
+    class MarkerCommand : public wxCommand {
+    public:
+        MarkerCommand(ChaptersView* pane, const wxString& label);
+        ~MarkerCommand() override;
+        // Records a marker's state before it changes; false when it is recorded already.
+        bool AddChanged(Marker* marker);
+        // Records a marker that is about to be removed; false when it is recorded already.
+        bool AddDeleted(Marker* marker);
+        bool Do() override;
+        bool Undo() override;
+        bool CanUndo() const override { return true; }
+        wxString GetName() const override;
+
+        const Marker::List& GetChanged() const { return m_changed; }
+        const Marker::List& GetDeleted() const { return m_deleted; }
+
+    private:
+        void Swap();
+
+        ChaptersView* m_pane;
+        Marker::List m_changed;
+        Marker::List m_copies;
+        Marker::List m_deleted;
+    };
+
     ChaptersView(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style);
+    ~ChaptersView() override;
+
+    // After every change of the marker list; (-1, null): the whole list changed.
+    virtual void OnMarkerChanged(int time, Marker* marker) override;
+    // The session's "Title", "Album" or "Image" changed.
+    virtual void OnPropertyChanged(N::Element* element, const UString& name, N::Property* value) override;
+    void OnMarkerChanging(int, Marker*) override { }
+
+    bool AcceptsFocus() const override { return true; }
+    // Rebuilds the rows from the marker list.
+    void Update() override;
+
+    // Selects a row: mode 0 a plain selection, wxMOD_CONTROL toggles the row in a multiple
+    // selection, any other mode only moves the current row. With seek the transport moves to
+    // the chapter. Returns whether the selection changed.
+    bool SelectRow(int row, int mode, bool seek);
+    void EnsureVisible(int row);
+    // The row under a point of the client area; -1 when none.
+    int HitTestRow(const wxPoint& point) const;
+    // Opens the in-place editor over a field of a row.
+    void BeginEdit(int row, int field);
+    // Opens or joins the change step of a marker before the pane changes it; null forgets the
+    // marker of the open change.
+    void BeginChange(Marker* marker);
+    // Shows what a swap of marker states did.
+    void RefreshMarker(Marker* marker);
+    // Rereads the session's metadata element and picture.
+    void RefreshSessionInfo();
+    // One tick of the transport following.
+    void FollowTransport();
+    // Removes the selected chapters in one undo step.
+    void DeleteSelection();
+
+    // What the tests and the picture area read.
+    size_t GetRowCount() const { return m_rows.size(); }
+    const Row& GetRow(size_t index) const { return *m_rows[index]; }
+    int FindRow(const Marker* marker) const;
+    int GetCurrentRow() const { return m_currentRow; }
+    int GetFirstVisibleRow() const { return m_firstVisibleRow; }
+    bool IsMultipleSelection() const { return m_multipleSelection; }
+    const wxRect& GetPictureArea() const { return m_pictureArea; }
+    const wxRect& GetListArea() const { return m_listArea; }
+    int GetColumn(int column) const { return m_columns[column]; }
+    int GetScrollBarWidth() const { return m_scrollBarWidth; }
+    ScrollBarEx* GetScrollBar() const { return m_scrollBar; }
+    int GetEditRow() const { return m_editRow; }
+    int GetEditField() const { return m_editField; }
+    InlineEdit* GetEditor() const { return m_editor.get(); }
+    bool IsSessionRefreshPending() const { return m_sessionRefreshPending; }
+    // The text of a field of a row (name, link, link title, "MapsURL", "WikiURL").
+    wxString GetFieldText(int row, int field) const;
+    // The next or previous field that Tab or Shift+Tab reach from a field; false when none.
+    bool NextField(int row, int field, bool forward, int& nextRow, int& nextField) const;
+    // Draws the header and rows meeting the rectangle (client coordinates).
+    void DrawList(wxDC& dc, const wxRect& update);
+
+    // The step name of a label and the marker it names, with ", ..." for more than one marker.
+    static wxString MakeStepName(const wxString& label, const UString& name, size_t markers);
+
+private:
+    friend class MarkerCommand;
+
+    double Scale() const;
+    int S(double length) const;
+    int RowHeight() const;
+    wxRect RowRect(int row) const;
+    void LayoutPane();
+    void UpdateScrollBar();
+    void ScrollTo(int firstVisible);
+    void ShowPicture(Marker* marker, bool ownFraming);
+    void CloseOpenChange();
+    void SendToMainWindow(wxKeyEvent& event);
+    void SendCommand(int id);
+    int FieldColumnX(int field) const;
+    const wxBitmap& GetRowThumbnail(Row& row);
+    void DrawHeader(wxDC& dc, const wxRect& rect);
+    void DrawRow(wxDC& dc, int index, const wxRect& rect);
+    void ShowContextMenu(const wxPoint& point, bool fromKeyboard);
+    void SetMetaData(MetaData* metaData);
+
+    void OnPaint(wxPaintEvent& event);
+    void OnEraseBackground(wxEraseEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnLeftDouble(wxMouseEvent& event);
+    void OnRightDown(wxMouseEvent& event);
+    void OnMouseWheel(wxMouseEvent& event);
+    void OnSetFocus(wxFocusEvent& event);
+    void OnKillFocus(wxFocusEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnActivate(wxActivateEvent& event);
+    void OnScroll(wxScrollEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnEditDone(wxCommandEvent& event);
+    void OnNavigationKey(wxNavigationKeyEvent& event);
+    void OnRename(wxCommandEvent& event);
+    void OnDelete(wxCommandEvent& event);
+    void OnUpdateHasRow(wxUpdateUIEvent& event);
+
+    wxTimer m_followTimer;
+    wxTimer m_qualityTimer;
+    wxRect m_pictureArea;
+    wxRect m_listArea;
+    int m_scrollBarWidth = 0;
+    // The marker whose picture the picture area shows; null for the session picture.
+    Marker* m_pictureMarker = nullptr;
+    bool m_pictureOwnFraming = false;
+    bool m_dragging = false;
+    const void* m_sessionPicture = nullptr;
+    wxBitmap m_sessionThumbnail;
+    wxBitmap m_placeholderThumbnail;
+    MetaData* m_metaData = nullptr;
+    int m_lastPosition = -1;
+    int m_spanStart = INT_MAX;
+    int m_spanEnd = INT_MAX;
+    ScrollBarEx* m_scrollBar = nullptr;
+    int m_columns[4] = { kNoColumn, kNoColumn, kNoColumn, kNoColumn };
+    wxFont m_rowFont;
+    int m_currentRow = -1;
+    int m_firstVisibleRow = 0;
+    int m_editRow = -1;
+    int m_editField = 0;
+    int m_dropRow = -1;
+    bool m_multipleSelection = false;
+    bool m_sessionRefreshPending = true;
+    std::vector<Row*> m_rows;
+    MarkerCommand* m_openCommand = nullptr;
+    Marker* m_openMarker = nullptr;
+    // The editor while it is open, and the field it edits (kept for Tab after it closed).
+    wxWeakRef<InlineEdit> m_editor;
+    int m_navRow = -1;
+    int m_navField = 0;
+    wxPoint m_mousePosition;
+
+    wxDECLARE_EVENT_TABLE();
 };
