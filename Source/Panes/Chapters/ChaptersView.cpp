@@ -140,6 +140,8 @@ void ChaptersView::RefreshSessionInfo()
     SetMetaData(session ? session->GetMetaData() : nullptr);
     wxImage* picture = session ? session->GetImage() : nullptr;
     const void* key = picture && picture->IsOk() ? static_cast<const void*>(picture->GetData()) : nullptr;
+    // The header shows the metadata just adopted.
+    RefreshRect(m_listArea, false);
     if (key == m_sessionPicture)
         return;
     m_sessionPicture = key;

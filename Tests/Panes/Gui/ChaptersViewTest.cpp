@@ -7,6 +7,7 @@
 
 #include "Engine/Transport/CommandCenter.h"
 #include "Foundation/Drawing/DrawingHelpers.h"
+#include "UI/Controls/Widgets/ScrollBarEx.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -488,4 +489,22 @@ TEST(ChaptersStepName, NamesTheFirstMarkerCutFromThirtySixCharacters)
         SCOPED_TRACE(c.expected);
         EXPECT_EQ(ChaptersView::MakeStepName(c.label, UString(c.name.c_str()), c.markers), wxString(c.expected));
     }
+}
+
+TEST_F(ChaptersPane, TheEditorKeepsTheFocusBesideTheScrollBar)
+{
+    for (int i = 0; i < 30; ++i)
+        AddChapter(i * 1000, "Chapter");
+    Show(wxSize(300, 400));
+    ASSERT_NE(pane->GetScrollBar(), nullptr);
+    ASSERT_TRUE(pane->GetScrollBar()->IsShown());
+    pane->SetFocus();
+    PumpUntil([&] { return pane->HasFocus(); }, 5000);
+    pane->BeginEdit(2, ChaptersView::kFieldName);
+    ASSERT_NE(pane->GetEditor(), nullptr);
+    PumpUntil([] { return false; }, 500);
+    ASSERT_NE(pane->GetEditor(), nullptr);
+    EXPECT_FALSE(pane->GetEditor()->IsEnded());
+    EXPECT_EQ(wxWindow::FindFocus(), pane->GetEditor());
+    pane->GetEditor()->Close();
 }
