@@ -508,3 +508,64 @@ TEST_F(ChaptersPane, TheEditorKeepsTheFocusBesideTheScrollBar)
     EXPECT_EQ(wxWindow::FindFocus(), pane->GetEditor());
     pane->GetEditor()->Close();
 }
+
+TEST_F(ChaptersPane, RowsAndTheHeaderAreDrawnInTheColoursOfEachTheme)
+{
+    const struct {
+        bool dark;
+        wxColour header, current, selected, plain, hintBackground;
+    } themes[] = {
+        { true, wxColour(35, 35, 35), wxColour(128, 128, 128), wxColour(128, 128, 128), wxColour(40, 40, 40),
+            wxColour(53, 53, 53) },
+        { false, wxColour(240, 240, 240), wxColour(204, 204, 204), wxColour(204, 204, 204), wxColour(242, 242, 242),
+            wxColour(252, 252, 252) },
+    };
+    AddChapter(1000, "One");
+    AddChapter(2000, "Two");
+    AddChapter(3000, "Three");
+    Show(wxSize(300, 400));
+    const wxSize size = pane->GetClientSize();
+    auto draw = [&](const wxColour& background) {
+        wxBitmap bitmap(size.x, size.y, 24);
+        {
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(wxBrush(background));
+            dc.Clear();
+            pane->DrawList(dc, wxRect(size));
+        }
+        return bitmap.ConvertToImage();
+    };
+    // Points of the list: the header's top, and the empty end of each row (right of the name).
+    const wxRect list = pane->GetListArea();
+    const wxPoint header(list.x + 45, list.y + 3);
+    auto rowPoint = [&](int row) { return wxPoint(list.x + 280, list.y + 38 + row * 38 + 19); };
+    for (const auto& theme : themes) {
+        SCOPED_TRACE(theme.dark ? "dark" : "light");
+        SetDarkTheme(theme.dark);
+        pane->SelectRow(0, 0, false);
+        wxImage image = draw(theme.hintBackground);
+        EXPECT_EQ(PixelAt(image, header.x, header.y), theme.header);
+        EXPECT_EQ(PixelAt(image, rowPoint(0).x, rowPoint(0).y), theme.current);
+        EXPECT_EQ(PixelAt(image, rowPoint(1).x, rowPoint(1).y), theme.plain);
+        // In a multiple selection only the flagged rows are drawn selected.
+        pane->SelectRow(2, wxMOD_CONTROL, false);
+        pane->SelectRow(0, wxMOD_CONTROL, false);
+        image = draw(theme.hintBackground);
+        EXPECT_EQ(PixelAt(image, rowPoint(0).x, rowPoint(0).y), theme.plain);
+        EXPECT_EQ(PixelAt(image, rowPoint(2).x, rowPoint(2).y), theme.selected);
+    }
+    // Without chapters the hint is written below the header.
+    GlobalMarkers().Clear();
+    for (const auto& theme : themes) {
+        SCOPED_TRACE(theme.dark ? "dark hint" : "light hint");
+        SetDarkTheme(theme.dark);
+        const wxImage image = draw(theme.hintBackground);
+        int inked = 0;
+        for (int y = list.y + 38; y < list.y + 38 + 60; ++y)
+            for (int x = list.x; x < list.GetRight(); ++x)
+                inked += PixelAt(image, x, y) != theme.hintBackground;
+        EXPECT_GT(inked, 50);
+        EXPECT_EQ(PixelAt(image, rowPoint(1).x, rowPoint(1).y + 60), theme.hintBackground);
+    }
+    SetDarkTheme(true);
+}
