@@ -34,6 +34,7 @@ wxBEGIN_EVENT_TABLE(ChaptersView, PaneView)
     EVT_LEFT_DCLICK(ChaptersView::OnLeftDouble)
     EVT_RIGHT_DOWN(ChaptersView::OnRightDown)
     EVT_MOUSEWHEEL(ChaptersView::OnMouseWheel)
+    EVT_MOTION(ChaptersView::OnMotion)
     EVT_SET_FOCUS(ChaptersView::OnSetFocus)
     EVT_KILL_FOCUS(ChaptersView::OnKillFocus)
     EVT_MOUSE_CAPTURE_LOST(ChaptersView::OnCaptureLost)
@@ -48,6 +49,18 @@ wxBEGIN_EVENT_TABLE(ChaptersView, PaneView)
     EVT_MENU(5038, ChaptersView::OnDelete)
     EVT_UPDATE_UI(5038, ChaptersView::OnUpdateHasRow)
     EVT_UPDATE_UI(6006, ChaptersView::OnUpdateHasRow)
+    EVT_MENU(5137, ChaptersView::OnZoom)
+    EVT_MENU(5138, ChaptersView::OnZoom)
+    EVT_UPDATE_UI(5137, ChaptersView::OnUpdateZoom)
+    EVT_UPDATE_UI(5138, ChaptersView::OnUpdateZoom)
+    EVT_MENU(6402, ChaptersView::OnRotate)
+    EVT_MENU(6403, ChaptersView::OnRotate)
+    EVT_UPDATE_UI(6402, ChaptersView::OnUpdatePictureCommand)
+    EVT_UPDATE_UI(6403, ChaptersView::OnUpdatePictureCommand)
+    EVT_UPDATE_UI(6405, ChaptersView::OnUpdatePictureCommand)
+    EVT_MENU(6404, ChaptersView::OnSetImage)
+    EVT_MENU(6405, ChaptersView::OnClearImage)
+    EVT_MENU(6406, ChaptersView::OnPasteImage)
 wxEND_EVENT_TABLE()
 
 ChaptersView::ChaptersView(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style)
@@ -64,6 +77,8 @@ ChaptersView::ChaptersView(wxWindow* parent, wxWindowID id, const wxPoint& posit
     // The top window's frame activation ends a picture drag like a lost capture.
     if (wxWindow* top = wxGetTopLevelParent(this))
         top->Bind(wxEVT_ACTIVATE, &ChaptersView::OnActivate, this);
+    m_dropTarget = new DropTarget(this);
+    SetDropTarget(m_dropTarget);
     m_followTimer.Start(500);
     Update();
 }
@@ -101,7 +116,7 @@ void ChaptersView::OnMarkerChanged(int time, Marker* marker)
         m_openMarker = nullptr;
         ClearCommands();
         m_sessionRefreshPending = true;
-        m_pictureMarker = nullptr;
+        m_picture = wxImage();
     } else if (time >= 0 && marker) {
         m_lastPosition = -1;
     }
@@ -140,24 +155,19 @@ void ChaptersView::RefreshSessionInfo()
     SetMetaData(session ? session->GetMetaData() : nullptr);
     wxImage* picture = session ? session->GetImage() : nullptr;
     const void* key = picture && picture->IsOk() ? static_cast<const void*>(picture->GetData()) : nullptr;
+    m_sessionImage = key ? *picture : wxImage();
     // The header shows the metadata just adopted.
     RefreshRect(m_listArea, false);
-    if (key == m_sessionPicture)
-        return;
-    m_sessionPicture = key;
-    m_sessionThumbnail = wxBitmap();
-    if (key)
-        ScaleImageToFitEx(*picture, m_sessionThumbnail, S(32));
-    ShowPicture(m_currentRow >= 0 ? m_rows[size_t(m_currentRow)]->marker : nullptr, false);
-    Refresh(false);
-}
-
-void ChaptersView::ShowPicture(Marker* marker, bool ownFraming)
-{
-    m_pictureMarker = marker;
-    m_pictureOwnFraming = ownFraming;
-    if (!m_pictureArea.IsEmpty())
-        RefreshRect(m_pictureArea, false);
+    const bool changed = key != m_sessionPicture;
+    if (changed) {
+        m_sessionPicture = key;
+        m_sessionThumbnail = wxBitmap();
+        if (key)
+            ScaleImageToFitEx(*picture, m_sessionThumbnail, S(32));
+    }
+    // A picture asked for while the refresh was pending is shown now.
+    if (changed || !m_picture.IsOk())
+        ShowRowImage(m_currentRow);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -202,7 +212,9 @@ void ChaptersView::Update()
     if (m_editRow >= int(m_rows.size()))
         m_editRow = -1;
 
-    ShowPicture(m_currentRow >= 0 ? m_rows[size_t(m_currentRow)]->marker : nullptr, false);
+    // The chapter's picture keeps the framing stored in its marker, so that a drag or a zoom
+    // after the rebuild goes on from there.
+    ShowRowImage(m_currentRow);
     Refresh(false);
     m_spanStart = INT_MAX;
     m_spanEnd = INT_MAX;
@@ -253,7 +265,7 @@ bool ChaptersView::SelectRow(int row, int mode, bool seek)
         m_currentRow = row;
     }
     if (m_currentRow >= 0)
-        ShowPicture(m_rows[size_t(m_currentRow)]->marker, true);
+        ShowRowImage(m_currentRow);
     EnsureVisible(row);
     Refresh(false);
     if (seek && m_currentRow >= 0) {
@@ -327,6 +339,8 @@ void ChaptersView::LayoutPane()
         m_columns[kColumnLinkTitle] = S(350);
         m_columns[kColumnLink] = S(530);
     }
+    RebuildScaledBitmap();
+    ClampImageOffset();
     UpdateScrollBar();
     if (m_scrollBar && m_scrollBar->IsShown()) {
         const int top = m_listArea.y + S(38) + 1;
@@ -377,6 +391,10 @@ void ChaptersView::OnScroll(wxScrollEvent& event)
 
 void ChaptersView::OnMouseWheel(wxMouseEvent& event)
 {
+    if (m_pictureArea.Contains(event.GetPosition()) && event.GetModifiers() == wxMOD_CONTROL && IsOwnImageShown()) {
+        ZoomAt(event.GetPosition(), m_zoom + event.GetWheelRotation() / 100.0);
+        return;
+    }
     if (!m_listArea.Contains(event.GetPosition())) {
         event.Skip();
         return;
@@ -398,8 +416,8 @@ void ChaptersView::OnTimer(wxTimerEvent& event)
 {
     if (event.GetId() == kFollowTimerId)
         FollowTransport();
-    else if (!m_pictureArea.IsEmpty())
-        RefreshRect(m_pictureArea, false);
+    else
+        RenderQuality();
 }
 
 void ChaptersView::FollowTransport()
@@ -439,7 +457,13 @@ void ChaptersView::OnLeftDown(wxMouseEvent& event)
 {
     SetFocus();
     m_mousePosition = event.GetPosition();
-    SelectRow(HitTestRow(m_mousePosition), event.GetModifiers(), true);
+    if (m_pictureArea.Contains(m_mousePosition) && IsOwnImageShown()) {
+        m_dragging = true;
+        if (!HasCapture())
+            CaptureMouse();
+    } else {
+        SelectRow(HitTestRow(m_mousePosition), event.GetModifiers(), true);
+    }
     Refresh(false);
     event.Skip();
 }
@@ -801,6 +825,10 @@ void ChaptersView::OnContextMenu(wxContextMenuEvent& event)
 
 void ChaptersView::ShowContextMenu(const wxPoint& point, bool fromKeyboard)
 {
+    if (!fromKeyboard && m_pictureArea.Contains(point)) {
+        ShowPictureMenu(point);
+        return;
+    }
     if (!m_listArea.Contains(point))
         return;
     wxMenu menu;
@@ -874,8 +902,8 @@ void ChaptersView::OnPaint(wxPaintEvent&)
     dc.SetBrush(wxBrush(background));
     dc.DrawRectangle(wxPoint(0, 0), GetClientSize());
     const wxRect update = GetUpdateRegion().GetBox();
-    // The picture area is drawn by the chapter picture code; until a picture is shown it keeps
-    // the background.
+    if (m_pictureArea.Intersects(update))
+        DrawPicture(dc);
     if (m_listArea.Intersects(update))
         DrawList(dc, update);
 }

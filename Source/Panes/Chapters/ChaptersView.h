@@ -16,6 +16,8 @@
 #include "UI/Controls/Widgets/InlineEdit.h"
 
 #include <wx/bitmap.h>
+#include <wx/dnd.h>
+#include <wx/image.h>
 #include <wx/cmdproc.h>
 #include <wx/font.h>
 #include <wx/timer.h>
@@ -26,6 +28,7 @@
 #include <vector>
 
 class MetaData;
+class DataObjectEx;
 class ScrollBarEx;
 class wxDC;
 
@@ -75,6 +78,31 @@ public:
         Marker::List m_changed;
         Marker::List m_copies;
         Marker::List m_deleted;
+    };
+
+    // Takes chapter pictures dropped from the file manager: exactly one picture file, never the
+    // program's own audio regions. While the drag hovers, the row it would land on is framed.
+    class DropTarget : public wxDropTarget {
+    public:
+        explicit DropTarget(ChaptersView* pane);
+        wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult def) override;
+        wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult def) override;
+        void OnLeave() override;
+        wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult def) override;
+        // Whether data of the format (and, for a file list, the files) can be dropped: a file
+        // list of exactly one picture file; while hovering the names are not known yet.
+        bool IsAcceptable(const wxDataFormat& format, const wxArrayString* files) const;
+        // The format of the drag being offered; tests replace it.
+        virtual wxDataFormat GetOfferedFormat();
+        // Fetches the dropped data into the data object; tests replace it.
+        virtual bool FetchData();
+        DataObjectEx* GetFormats() const { return m_formats; }
+
+    private:
+        ChaptersView* m_pane;
+        DataObjectEx* m_formats; // owned by the base class
+        bool m_accepted = false;
+        int m_leftRow = -1; // the drop row when GTK reported the leave that precedes a drop
     };
 
     ChaptersView(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style);
@@ -134,6 +162,32 @@ public:
     // Draws the header and rows meeting the rectangle (client coordinates).
     void DrawList(wxDC& dc, const wxRect& update);
 
+    // The picture area. ShowImage shows a chapter's picture framed by zoom and offset (picture
+    // pixels), or with null the session picture centred as a square.
+    void ShowImage(const wxImage* picture, double zoom, double x, double y);
+    // Zooms about a point of the client area, keeping the picture point under it (1.0 to 5.0).
+    void ZoomAt(const wxPoint& point, double zoom);
+    void RotateImage(bool right);
+    // The commands of the picture: set from a file, clear, paste from the clipboard.
+    void SetImageFromFile(const wxString& path);
+    void ClearImage();
+    bool PasteImage();
+    // Renders the visible part of the picture at full quality (the quality timer).
+    void RenderQuality();
+    void DrawPicture(wxDC& dc);
+    // Whether the chapter's own picture is shown (not the session picture).
+    bool IsOwnImageShown() const;
+    const wxImage& GetShownImage() const { return m_picture; }
+    const wxBitmap& GetFastBitmap() const { return m_fastBitmap; }
+    const wxBitmap& GetQualityBitmap() const { return m_qualityBitmap; }
+    double GetImageScale() const { return m_scale; }
+    double GetImageZoom() const { return m_zoom; }
+    wxPoint2DDouble GetImageOffset() const { return wxPoint2DDouble(m_offsetX, m_offsetY); }
+    bool IsDraggingImage() const { return m_dragging; }
+    int GetDropRow() const { return m_dropRow; }
+    void SetDropRow(int row);
+    DropTarget* GetDropTarget() const { return m_dropTarget; }
+
     // The step name of a label and the marker it names, with ", ..." for more than one marker.
     static wxString MakeStepName(const wxString& label, const UString& name, size_t markers);
 
@@ -147,7 +201,15 @@ private:
     void LayoutPane();
     void UpdateScrollBar();
     void ScrollTo(int firstVisible);
-    void ShowPicture(Marker* marker, bool ownFraming);
+    // Shows the picture of a row's marker with the marker's framing, or the session picture
+    // when it has none.
+    void ShowRowImage(int row);
+    void RebuildScaledBitmap();
+    void ScheduleQualityRender();
+    void ClampImageOffset();
+    // Stores the shown framing in the current row's marker inside its change step.
+    void StoreFraming(bool zoom);
+    void ShowPictureMenu(const wxPoint& point);
     void CloseOpenChange();
     void SendToMainWindow(wxKeyEvent& event);
     void SendCommand(int id);
@@ -180,17 +242,32 @@ private:
     void OnRename(wxCommandEvent& event);
     void OnDelete(wxCommandEvent& event);
     void OnUpdateHasRow(wxUpdateUIEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnZoom(wxCommandEvent& event);
+    void OnUpdateZoom(wxUpdateUIEvent& event);
+    void OnRotate(wxCommandEvent& event);
+    void OnUpdatePictureCommand(wxUpdateUIEvent& event);
+    void OnSetImage(wxCommandEvent& event);
+    void OnClearImage(wxCommandEvent& event);
+    void OnPasteImage(wxCommandEvent& event);
 
     wxTimer m_followTimer;
     wxTimer m_qualityTimer;
     wxRect m_pictureArea;
     wxRect m_listArea;
     int m_scrollBarWidth = 0;
-    // The marker whose picture the picture area shows; null for the session picture.
-    Marker* m_pictureMarker = nullptr;
-    bool m_pictureOwnFraming = false;
+    wxImage m_picture;
+    wxImage m_sessionImage;
+    wxBitmap m_fastBitmap;
+    wxBitmap m_qualityBitmap;
+    double m_scale = 1.0;
+    double m_zoom = 1.0;
+    double m_offsetX = 0.0;
+    double m_offsetY = 0.0;
+    double m_aspect = 1.0;
     bool m_dragging = false;
     const void* m_sessionPicture = nullptr;
+    DropTarget* m_dropTarget = nullptr; // owned by the window
     wxBitmap m_sessionThumbnail;
     wxBitmap m_placeholderThumbnail;
     MetaData* m_metaData = nullptr;

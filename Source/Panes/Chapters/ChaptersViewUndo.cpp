@@ -145,6 +145,6 @@ void ChaptersView::RefreshMarker(Marker* marker)
     m_rows[size_t(row)]->thumbnail = wxBitmap();
     m_rows[size_t(row)]->picture = nullptr;
     if (row == m_currentRow)
-        ShowPicture(marker, true);
+        ShowRowImage(row);
     Refresh(false);
 }
