@@ -13,6 +13,7 @@
 #include "UI/Visuals/Input/DataObjectImpl.h"
 
 #include <gtest/gtest.h>
+#include <wx/clipbrd.h>
 #include <wx/frame.h>
 
 #include <memory>
@@ -351,4 +352,35 @@ TEST_F(ChapterPicture, ADropTakesOnePictureFileOntoTheRowUnderIt)
     EXPECT_EQ(pane->GetCurrentRow(), 1);
     EXPECT_TRUE(pane->IsOwnImageShown());
     EXPECT_EQ(pane->GetDropRow(), -1);
+}
+
+TEST_F(ChapterPicture, PastingAPictureFileOrABitmapIsAStepOfItsOwn)
+{
+    Marker* intro = AddChapter(0, "Intro");
+    Show();
+    auto* files = new wxFileDataObject;
+    files->AddFile(File("wide"));
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(files);
+    wxTheClipboard->Close();
+    Command(6406);
+    EXPECT_EQ(intro->GetImagePath(), UString(File("wide")));
+    EXPECT_TRUE(pane->IsOwnImageShown());
+    ASSERT_EQ(History()->GetCommands().GetCount(), 1u);
+    EXPECT_EQ(History()->GetCurrentCommand()->GetName(), "Paste Image: Intro");
+
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(Bands(60, 40, 10))));
+    wxTheClipboard->Close();
+    Command(6406);
+    EXPECT_EQ(intro->GetImagePath(), UString("-"));
+    ASSERT_NE(intro->GetImage(), nullptr);
+    EXPECT_EQ(intro->GetImage()->GetWidth(), 60);
+    EXPECT_EQ(pane->GetShownImage().GetWidth(), 60);
+    EXPECT_EQ(History()->GetCommands().GetCount(), 2u);
+    History()->Undo();
+    EXPECT_EQ(intro->GetImagePath(), UString(File("wide")));
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->Clear();
+    wxTheClipboard->Close();
 }
