@@ -12,6 +12,7 @@
 #include "Foundation/Text/TextUtils.h"
 #include "Panes/ClipboardView.h"
 #include "Panes/MarkerList.h"
+#include "Panes/PaneHooks.h"
 #include "Panes/ToolView.h"
 #include "TrackView/TrackView.h"
 #include "TrackView/TrackViewDialogs.h"
@@ -87,6 +88,7 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
     m_paneManager.AddPane(clipboard,
         Describe("Clipboard", StripMenuLabel(_("&Clipboard\tCtrl+Alt+C")), PaneDirectionRight, 1, 0, 0, 0x2007FC));
 
+    GetPaneHooks().GetSessionPath = [] { return MainFrame::GetSessionPath(); };
     auto* markers = new MarkerList(this, wxID_ANY, wxSize(int(200 * s), 200));
     m_paneManager.AddPane(markers,
         Describe("Markers", StripMenuLabel(_("Mar&kers\tCtrl+Alt+M")), PaneDirectionRight, 0, 0, 1, 0x2007FE));

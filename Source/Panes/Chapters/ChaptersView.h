@@ -188,6 +188,15 @@ public:
     void SetDropRow(int row);
     DropTarget* GetDropTarget() const { return m_dropTarget; }
 
+    // The chapter list for show notes: one line per chapter (time, name, quoted link title,
+    // address in angle brackets), each ended by a carriage return alone; empty without rows.
+    wxString WriteText() const;
+    // The chapter document: "version" and "chapters" with "startTime", "title" and "url".
+    UString WriteJson() const;
+    // Writes the list to a file, the document when the extension is "json" in any case, the text
+    // otherwise; through a temporary file renamed over the target. False when writing failed.
+    bool SaveList(const wxString& path) const;
+
     // The step name of a label and the marker it names, with ", ..." for more than one marker.
     static wxString MakeStepName(const wxString& label, const UString& name, size_t markers);
 
@@ -242,6 +251,9 @@ private:
     void OnRename(wxCommandEvent& event);
     void OnDelete(wxCommandEvent& event);
     void OnUpdateHasRow(wxUpdateUIEvent& event);
+    void OnCopyText(wxCommandEvent& event);
+    void OnExport(wxCommandEvent& event);
+    void OnImport(wxCommandEvent& event);
     void OnMotion(wxMouseEvent& event);
     void OnZoom(wxCommandEvent& event);
     void OnUpdateZoom(wxUpdateUIEvent& event);

@@ -1,0 +1,7 @@
+#include "Panes/PaneHooks.h"
+
+PaneHooks& GetPaneHooks()
+{
+    static PaneHooks hooks;
+    return hooks;
+}
