@@ -197,6 +197,29 @@ public:
     // otherwise; through a temporary file renamed over the target. False when writing failed.
     bool SaveList(const wxString& path) const;
 
+    // One chapter to export as a file of its own.
+    struct Segment {
+        wxString name;
+        int number = 0;
+        int32_t start = 0;
+        int32_t length = 0;
+        Marker* marker = nullptr;
+    };
+    // The selected chapters (the current one outside multiple selection), each up to the next
+    // counted chapter; chapters whose name begins with "-" are not counted. The last ends at the
+    // session's length, or at an ordinary marker up to 5 s after it.
+    std::vector<Segment> CollectSegments() const;
+    // Exports the selected chapters; false when nothing was handed to the engine.
+    bool ExportSelection();
+    // The file name of a chapter from the pattern ("SessionName-#1 ChapterName" while none was
+    // learnt), made usable as one file name; the chapter's number when nothing usable is left.
+    static wxString FormatChapterFileName(const wxString& session, int number, const wxString& chapter);
+    // Learns the pattern from a chosen name; false (the old pattern kept) when the name holds
+    // neither the chapter's name nor its number.
+    static bool LearnChapterFileNamePattern(
+        wxString chosen, const wxString& session, int number, const wxString& chapter);
+    static wxString& ChapterFileNamePattern();
+
     // The step name of a label and the marker it names, with ", ..." for more than one marker.
     static wxString MakeStepName(const wxString& label, const UString& name, size_t markers);
 
@@ -252,6 +275,7 @@ private:
     void OnDelete(wxCommandEvent& event);
     void OnUpdateHasRow(wxUpdateUIEvent& event);
     void OnCopyText(wxCommandEvent& event);
+    void OnExportSelection(wxCommandEvent& event);
     void OnExport(wxCommandEvent& event);
     void OnImport(wxCommandEvent& event);
     void OnMotion(wxMouseEvent& event);
