@@ -601,12 +601,32 @@ bool Markers::Save(wxXmlNode* element, const wxString& folder, bool saveImages)
     return true;
 }
 
-bool Markers::Load(wxXmlNode* element, const wxString& baseFolder)
+namespace {
+
+// A relative name that stays inside the folder it is read against: not absolute, no ".." part.
+bool StaysInside(const wxString& name)
+{
+    if (name.empty() || name[0] == '/')
+        return false;
+    for (const wxString& part : wxSplit(name, '/', '\0'))
+        if (part == "..")
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool Markers::Load(wxXmlNode* element, const wxString& baseFolder, bool confined)
 {
     Clear();
     wxString imageFolder;
     const wxString path = element->GetAttribute("Path");
-    if (!path.empty()) {
+    if (confined) {
+        // Another session's pictures are looked for only inside its own folder.
+        imageFolder = baseFolder;
+        if (!path.empty())
+            imageFolder = StaysInside(path) ? baseFolder + "/" + path : wxString();
+    } else if (!path.empty()) {
         if (path[0] == '/')
             imageFolder = path;
         else if (!baseFolder.empty())
@@ -626,7 +646,7 @@ bool Markers::Load(wxXmlNode* element, const wxString& baseFolder)
         marker->SetFlags(flags);
 
         const wxString image = child->GetAttribute("Image");
-        if (!image.empty()) {
+        if (!image.empty() && (!confined || (!imageFolder.empty() && StaysInside(image)))) {
             UString imagePath(image[0] == '/' ? image : imageFolder + "/" + image);
             if (IsICloudItem(imagePath))
                 StartICloudDownload(imagePath);
@@ -684,7 +704,7 @@ bool Markers::Import(const wxString& path, bool chapters)
         const wxString folder = wxFileName(path).GetPath();
         for (wxXmlNode* child = document.GetRoot()->GetChildren(); child; child = child->GetNext())
             if (child->GetType() == wxXML_ELEMENT_NODE && child->GetName() == "Markers")
-                Load(child, folder);
+                Load(child, folder, true);
         return true;
     }
     if (extension != "txt")
@@ -702,13 +722,15 @@ bool Markers::Import(const wxString& path, bool chapters)
     int layout = 0; // 1: name first, 2: time first; decided on the file's first field
     size_t lineStart = 0;
     while (lineStart <= text.Length()) {
-        long lineFeed = text.Find('\n', lineStart);
-        size_t lineEnd = lineFeed < 0 ? text.Length() : size_t(lineFeed);
+        // Lines end with a line feed, CR LF, or a carriage return alone (as chapter lists for
+        // show notes are written).
+        size_t lineEnd = lineStart;
+        while (lineEnd < text.Length() && text.GetChar(lineEnd) != '\n' && text.GetChar(lineEnd) != '\r')
+            ++lineEnd;
         UString line = text.Mid(lineStart, lineEnd - lineStart);
         lineStart = lineEnd + 1;
-        // Lines end with a line feed, or with CR LF as the export writes them.
-        if (!line.IsEmpty() && line.GetChar(line.Length() - 1) == '\r')
-            line = line.Left(line.Length() - 1);
+        if (lineEnd + 1 < text.Length() && text.GetChar(lineEnd) == '\r' && text.GetChar(lineEnd + 1) == '\n')
+            ++lineStart;
 
         // Fields at tabs; an empty one ends the line's fields.
         std::vector<UString> fields;

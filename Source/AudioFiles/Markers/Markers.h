@@ -89,10 +89,13 @@ public:
     // chapter images into that folder.
     bool Save(wxXmlNode* element, const wxString& folder, bool saveImages);
     // Replaces the list by the element's children; relative image names are found through the
-    // element's "Path" below baseFolder.
-    bool Load(wxXmlNode* element, const wxString& baseFolder);
-    // A session file (".qstx": its markers replace these) or a text file (".txt": its markers
-    // are added, as chapters when chapters is set). False when a session file cannot be read.
+    // element's "Path" below baseFolder. Confined (another session's file being imported): image
+    // names that are absolute or climb out with ".." are dropped, and so are all of them when
+    // "Path" does, so that pictures come only from inside baseFolder.
+    bool Load(wxXmlNode* element, const wxString& baseFolder, bool confined = false);
+    // A session file (".qstx": its markers replace these; pictures only from inside its folder)
+    // or a text file (".txt", lines ending in LF, CR LF or CR: its markers are added, as chapters
+    // when chapters is set). False when a session file cannot be read.
     bool Import(const wxString& path, bool chapters);
     // One line per ordinary marker (or chapter): the time, a tab and the name. False when the
     // file cannot be written; an existing file is then left as it was.

@@ -151,6 +151,14 @@ void InlineEdit::OnKey(wxKeyEvent& event)
             int flags = event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward;
             if (event.ControlDown())
                 flags |= wxNavigationKeyEvent::WinChange;
+            // The owner moves the edit to its next field; one that does not goes on with the
+            // window navigation around its parent.
+            wxNavigationKeyEvent navigation;
+            navigation.SetFlags(flags);
+            navigation.SetCurrentFocus(this);
+            navigation.SetEventObject(this);
+            if (m_owner->GetEventHandler()->ProcessEvent(navigation))
+                return;
             if (GetParent() && GetParent()->Navigate(flags))
                 return;
         }

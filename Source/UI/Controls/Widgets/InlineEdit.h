@@ -2,7 +2,10 @@
 // pre-filled, fully selected and focused, grows with its text up to the parent's right edge and
 // closes itself when the edit ends. A confirmed, changed text goes to the owner window as one
 // command event of type InlineEditDoneEvent (id 0, the text as string, the confirming key code as
-// extra long). The text goes out as typed: owners clean a name before they use it in a path.
+// extra long). Tab and Shift+Tab confirm the same way and then go to the owner as a navigation-key
+// event, so that the owner can move the edit to another field; an owner that leaves it unhandled
+// gets the window navigation around the parent. The text goes out as typed: owners clean a name
+// before they use it in a path.
 #pragma once
 
 #include "Foundation/Events/ProgramEvents.h"
