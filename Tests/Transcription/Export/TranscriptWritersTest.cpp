@@ -10,6 +10,7 @@
 #include "Transcription/Export/VTTWriter.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -189,13 +190,25 @@ TEST_F(TranscriptWriters, FailedExportLeavesTheOldFile)
         ++entries;
     EXPECT_EQ(entries, size_t(kManuscriptFormatCount)) << "no temporary file stays behind";
 
-    // A folder that does not exist: nothing opens, the error names the path.
-    LogCapture log;
-    const std::string missing = dir.File("no/such/folder/out.srt");
-    std::unique_ptr<ManuscriptWriter> writer(CreateManuscriptWriter(kSrt, UString(missing.c_str())));
-    EXPECT_FALSE(writer->IsOpen());
-    writer.reset();
-    const std::vector<std::string> errors = log.Texts(wxLOG_Error);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find(missing), std::string::npos);
+    // A folder that does not exist, or (for anyone but root, whom permissions do not stop) one
+    // without write permission: nothing opens, the error names the path, the old file stays.
+    const std::string locked = dir.File("locked");
+    mkdir(locked.c_str(), 0700);
+    const std::string inLocked = locked + "/out.srt";
+    WriteFile(inLocked, old);
+    chmod(locked.c_str(), 0500);
+    std::vector<std::string> paths = { dir.File("no/such/folder/out.srt") };
+    if (geteuid() != 0)
+        paths.push_back(inLocked);
+    for (const std::string& path : paths) {
+        LogCapture log;
+        std::unique_ptr<ManuscriptWriter> writer(CreateManuscriptWriter(kSrt, UString(path.c_str())));
+        EXPECT_FALSE(writer->IsOpen());
+        writer.reset();
+        const std::vector<std::string> errors = log.Texts(wxLOG_Error);
+        ASSERT_EQ(errors.size(), 1u) << path;
+        EXPECT_NE(errors[0].find(path), std::string::npos);
+    }
+    EXPECT_EQ(ReadFile(inLocked), old);
+    chmod(locked.c_str(), 0700);
 }
