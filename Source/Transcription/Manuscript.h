@@ -5,6 +5,8 @@
 
 #include "Panes/SidePane.h"
 
+class ManuscriptWriter;
+
 class Manuscript : public SidePane {
 public:
     Manuscript(wxWindow* parent, const wxSize& size);
@@ -16,6 +18,11 @@ public:
     static void ReloadInstance();
     // Takes up the session's transcripts again and clears the process-wide reload flag.
     void Reload();
+    // Walks the transcripts of the current session's tracks in time order and hands their
+    // chapters, speaker turns, paragraphs and words to the writer (Export/ManuscriptWalk.cpp).
+    // Needs no pane. True when the walk ended with a time above 0 still open.
+    static bool WriteTo(ManuscriptWriter* writer);
+
     // How often the pane reloaded (tests).
     int GetReloadCount() const { return m_reloads; }
 

@@ -2,7 +2,7 @@
 """Checks the icon font with fc-query: its family is "Quilly-Icons-10" and it covers every
 code point of the symbol table of the icon elements, U+E001 (the check mark) and the glyphs the
 built-in control templates name (U+E62B, the search box's lens; U+E8BB, the text box's delete
-button, is in the symbol table).
+button, is in the symbol table), and the manuscript's row icons (U+E618 title, U+E61D chapter).
 
     check_font.py <Quilly-Icons-10.ttf>
 """
@@ -13,7 +13,7 @@ import sys
 FAMILY = "Quilly-Icons-10"
 
 # The symbol table's code points (names sharing a code appear once), the check mark, then the
-# glyphs of the control templates that the table lacks.
+# glyphs of the control templates that the table lacks, then the manuscript's.
 CODES = [
     0xE632, 0xE710, 0xE8D6, 0xE72B, 0xE830, 0xE894, 0xE8C8, 0xE8C6, 0xE74D, 0xE75F, 0xE70F,
     0xE76E, 0xE783, 0xE734, 0xE7C1, 0xE774, 0xE946, 0xEDA7, 0xE8E1, 0xE72E, 0xE769, 0xE771,
@@ -24,6 +24,7 @@ CODES = [
     0xE73D, 0xF85A, 0xF859, 0xF85B, 0xF85C,
     0xE001,
     0xE62B,
+    0xE618, 0xE61D,
 ]
 
 

@@ -416,6 +416,11 @@ def glyphs():
                  seg(740, 560, 740, 900, 90, False) + seg(570, 730, 910, 730, 90, False))
     g[0xE001] = polyline([(170, 540), (400, 770), (840, 250)], 120)                  # check mark
     g[0xE62B] = ring(410, 410, 290) + seg(640, 640, 860, 860, 110)                   # search lens
+    # Manuscript title: a page with a heading bar and text lines
+    g[0xE618] = (document(190, 90, 620, 820, 190) + rect(290, 330, 320, 90) +
+                 "".join(rect(290, 500 + 120 * i, 420, 50) for i in range(3)))
+    # Manuscript chapter: a bookmark ribbon
+    g[0xE61D] = poly([(260, 100), (740, 100), (740, 900), (500, 700), (260, 900)])
     return g
 
 
