@@ -9,7 +9,7 @@
 #include "Foundation/Prompts/Question.h"
 #include "Foundation/Text/TextUtils.h"
 #include "Session/Document/Session.h"
-#include "TrackView/TrackViewDialogs.h"
+#include "TrackView/Commands/TrackViewDialogs.h"
 
 #include <wx/filename.h>
 #include <wx/translation.h>

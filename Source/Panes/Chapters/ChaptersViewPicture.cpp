@@ -9,7 +9,7 @@
 #include "Foundation/Files/FileHelpers.h"
 #include "Foundation/Prompts/FileDialog.h"
 #include "Foundation/Text/TextUtils.h"
-#include "TrackView/TrackViewDropTarget.h"
+#include "TrackView/Import/TrackViewDropTarget.h"
 #include "UI/Visuals/Input/DataObjectImpl.h"
 
 #include <wx/clipbrd.h>

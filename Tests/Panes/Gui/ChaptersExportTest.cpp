@@ -5,7 +5,7 @@
 
 #include "Foundation/Prompts/InfoDialog.h"
 #include "Support/TempDir.h"
-#include "TrackView/TrackViewDialogs.h"
+#include "TrackView/Commands/TrackViewDialogs.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
