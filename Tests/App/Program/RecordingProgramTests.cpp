@@ -1,0 +1,239 @@
+// Recording in the real program as a user records, against a private PulseAudio server whose
+// null sink plays a tone and whose monitor is the default input: the device keeps real time, so
+// takes have lengths. Twenty rounds of arming a track with its header button, Ctrl+R and Space,
+// then disarming it; every take is a file of its own with the sound in it, the saved session
+// names them all, and the session opens again.
+#include "ProgramRun.h"
+
+#include "Foundation/Files/FileHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+bool Have(const char* program)
+{
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A PulseAudio server of the test's own, in a folder of the run: a null sink named "studio"
+// playing a 440 Hz tone, its monitor the default source.
+class PrivatePulse {
+public:
+    explicit PrivatePulse(const std::string& folder)
+        : m_folder(folder)
+        , m_socket(folder + "/native")
+    {
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        const std::string home = "HOME=" + folder, runtime = "XDG_RUNTIME_DIR=" + folder;
+        std::vector<std::string> args { "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+            "--log-target=file:" + folder + "/log", "-L", "module-native-protocol-unix socket=" + m_socket, "-L",
+            "module-null-sink sink_name=studio", "-L", "module-sine sink=studio frequency=440" };
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env { home, runtime, "PATH=/usr/bin:/bin" };
+        std::vector<char*> envp;
+        for (std::string& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        if (posix_spawnp(&m_pid, "pulseaudio", nullptr, nullptr, argv.data(), envp.data()) != 0)
+            m_pid = -1;
+    }
+    ~PrivatePulse()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    // Waits until the server answers, then makes the sink's monitor the default source.
+    bool Ready()
+    {
+        if (m_pid <= 0)
+            return false;
+        const bool up = ProgramRun::WaitUntil([&] { return Pactl("info >/dev/null 2>&1") == 0; }, 20000);
+        return up && Pactl("set-default-sink studio") == 0 && Pactl("set-default-source studio.monitor") == 0;
+    }
+    std::string Server() const { return "unix:" + m_socket; }
+    std::string Log() const { return ProgramRun::ReadFile(m_folder + "/log"); }
+
+private:
+    int Pactl(const std::string& arguments)
+    {
+        return std::system(("PULSE_SERVER='" + Server() + "' pactl " + arguments).c_str());
+    }
+
+    std::string m_folder;
+    std::string m_socket;
+    pid_t m_pid = -1;
+};
+
+class Recording : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Have("pulseaudio") || !Have("pactl") || !Have("soxi"))
+            GTEST_SKIP() << "pulseaudio, pactl and sox are needed";
+        pulse = std::make_unique<PrivatePulse>(run.Folder().File("pulse"));
+        ASSERT_TRUE(pulse->Ready()) << pulse->Log();
+        // ALSA's default device is the private server (the pulse plug-in of ALSA).
+        std::ofstream(run.Folder().File(".asoundrc")) << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
+        run.SetEnv("PULSE_SERVER", pulse->Server().c_str());
+        run.SetEnv("JACK_NO_START_SERVER", "1");
+        run.SetEnv("QUILLSTONE_RESOURCES", GetBuildShareFolder());
+    }
+
+    bool StartProgram(const std::vector<std::string>& args, const std::string& title)
+    {
+        if (!run.Start(args) || !run.WaitForWindow(title))
+            return false;
+        int width = 0;
+        return ProgramRun::WaitUntil(
+            [&] { return run.WindowGeometry("Quillstone PRO", x, y, width, height) && width > 0; }, 10000);
+    }
+    // A screen pixel at a point of the main window, as red, green and blue.
+    bool Pixel(int dx, int dy, int& r, int& g, int& b)
+    {
+        const std::string text = run.Tool("import -window root -crop 1x1+" + At(dx, dy, '+') + " txt:- 2>/dev/null");
+        const size_t open = text.rfind('(');
+        return open != std::string::npos && sscanf(text.c_str() + open, "(%d,%d,%d", &r, &g, &b) == 3;
+    }
+    // The first track's record button, in its header.
+    void ClickArm() { run.Tool("xdotool mousemove " + At(18, 160) + " click 1"); }
+    // The button's face: pink while the track is armed.
+    bool Armed()
+    {
+        int r = 0, g = 0, b = 0;
+        return Pixel(14, 156, r, g, b) && r > 200 && g < 190;
+    }
+    // The transport bar's level meter lit in its upper range: the armed input's tone arrives.
+    bool InputShown()
+    {
+        int r = 0, g = 0, b = 0;
+        return Pixel(630, height - 25, r, g, b) && r > 180 && b < 120;
+    }
+    std::string At(int dx, int dy, char separator = ' ') const
+    {
+        return std::to_string(x + dx) + separator + std::to_string(y + dy);
+    }
+    void Keys(const std::string& keys) { run.Tool("xdotool key --delay 30 " + keys); }
+    std::set<std::string> Takes() const
+    {
+        std::set<std::string> takes;
+        const std::string folder = run.Folder().File("data/Quillstone/Audio Files");
+        if (std::filesystem::is_directory(folder))
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                if (entry.path().extension() == ".wav")
+                    takes.insert(entry.path().string());
+        return takes;
+    }
+    std::string XPath(const std::string& file, const std::string& expression)
+    {
+        return Trimmed(run.Tool("xmllint --xpath \"" + expression + "\" '" + file + "' 2>/dev/null"));
+    }
+
+    ProgramRun run;
+    std::unique_ptr<PrivatePulse> pulse;
+    int x = 0, y = 0, height = 0;
+};
+
+TEST_F(Recording, TwentyRoundsOfArmRecordStopGiveTwentyTakesThatTheSavedSessionNames)
+{
+    ASSERT_TRUE(StartProgram({}, ProgramRun::kUntitledTitle)) << run.Output();
+    const size_t outputStart = run.ProgramOutput().size();
+    for (int round = 0; round < 20; ++round) {
+        // Arming opens the device the first time: the button shows it once the input is there.
+        ClickArm();
+        ASSERT_TRUE(ProgramRun::WaitUntil([&] { return Armed(); }, 10000)) << round << run.Output();
+        // Recording waits for the input as a user does: its level shows on the meter.
+        ASSERT_TRUE(ProgramRun::WaitUntil([&] { return InputShown(); }, 10000)) << round << run.Output();
+        const size_t before = Takes().size();
+        run.Tool("xdotool mousemove " + At(700, 300));
+        Keys("ctrl+r");
+        // The take's length: the device runs in real time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        Keys("space");
+        ASSERT_TRUE(ProgramRun::WaitUntil([&] { return Takes().size() == before + 1; }, 10000))
+            << round << run.Output();
+        ClickArm();
+        ASSERT_TRUE(ProgramRun::WaitUntil([&] { return !Armed(); }, 10000)) << round << run.Output();
+        // Disarmed, the track's input level falls back, so the next round sees its own input.
+        ASSERT_TRUE(ProgramRun::WaitUntil([&] { return !InputShown(); }, 10000)) << round << run.Output();
+    }
+    const std::string output = run.ProgramOutput().substr(outputStart);
+    EXPECT_EQ(output.find("Error"), std::string::npos) << output;
+
+    const std::set<std::string> takes = Takes();
+    ASSERT_EQ(takes.size(), 20u);
+    for (const std::string& take : takes) {
+        // Each take holds at least the 0.6 s between Ctrl+R and Space, and the tone is in it.
+        EXPECT_GE(atof(run.Tool("soxi -D '" + take + "'").c_str()), 0.4) << take;
+        const std::string stats = run.Tool("sox '" + take + "' -n stats 2>&1");
+        const size_t at = stats.find("Pk lev dB");
+        ASSERT_NE(at, std::string::npos) << stats;
+        EXPECT_GT(atof(stats.substr(at + 9, 12).c_str()), -20.0) << take << stats;
+    }
+
+    const std::string session = run.Folder().File("takes.qstx");
+    // The first press can come before the window takes keys again after the last click.
+    bool chooserShown = false;
+    for (int attempt = 0; attempt < 3 && !chooserShown; ++attempt) {
+        run.Tool("xdotool mousemove " + At(700, 300) + " click 1");
+        Keys("ctrl+shift+s");
+        chooserShown = run.WaitForWindow("Save Session As", 5000);
+    }
+    if (!chooserShown) run.Tool("import -window root /tmp/recfail.png");
+    ASSERT_TRUE(chooserShown) << run.Output();
+    const std::string chooser
+        = Trimmed(run.Tool("xdotool search --onlyvisible --name '^Save Session As$' 2>/dev/null | head -1"));
+    run.Tool("xdotool windowfocus --sync " + chooser);
+    Keys("ctrl+a");
+    run.Tool("xdotool type --delay 15 '" + session + "'");
+    Keys("Return");
+    if (!run.WaitForWindow("takes - Quillstone PRO", 3000))
+        Keys("Return");
+    ASSERT_TRUE(run.WaitForWindow("takes - Quillstone PRO")) << run.Output();
+    // Every take is a file of the saved pool, and a region plays each.
+    std::set<std::string> pooled;
+    const int files = atoi(XPath(session, "count(//AudioPool/File)").c_str());
+    for (int i = 1; i <= files; ++i)
+        pooled.insert(XPath(session, "string(//AudioPool/File[" + std::to_string(i) + "]/@Name)"));
+    EXPECT_EQ(pooled, takes) << ProgramRun::ReadFile(session);
+    EXPECT_EQ(XPath(session, "count(//Region)"), "20") << ProgramRun::ReadFile(session);
+    Keys("ctrl+q");
+    ASSERT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+
+    // The saved session opens again with its twenty regions' files in place.
+    ASSERT_TRUE(StartProgram({ session }, "takes - Quillstone PRO")) << run.Output();
+    Keys("ctrl+q");
+    ASSERT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+    EXPECT_EQ(run.ProgramOutput().find("could not be located"), std::string::npos) << run.Output();
+}
+
+} // namespace
