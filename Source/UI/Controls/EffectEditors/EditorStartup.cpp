@@ -1,0 +1,23 @@
+// Gives the built-in effects their editors when this library's static initialisers run.
+#include "Effects/Builtin/BuiltinEditorHooks.h"
+#include "Effects/Builtin/QuillstoneCL.h"
+#include "UI/Controls/EffectEditors/CLEditor.h"
+
+namespace {
+
+AEffEditor* CreateEditor(AudioEffect* effect, int32_t uniqueId)
+{
+    switch (uniqueId) {
+    case QuillstoneCL::kUniqueId:
+        return new CLEditor(static_cast<QuillstoneCL*>(effect));
+    default:
+        return nullptr;
+    }
+}
+
+const bool installed = [] {
+    GetBuiltinEditorHooks().CreateEditor = &CreateEditor;
+    return true;
+}();
+
+} // namespace
