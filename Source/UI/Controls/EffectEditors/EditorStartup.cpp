@@ -1,7 +1,9 @@
 // Gives the built-in effects their editors when this library's static initialisers run.
 #include "Effects/Builtin/BuiltinEditorHooks.h"
 #include "Effects/Builtin/QuillstoneCL.h"
+#include "Effects/Builtin/QuillstonePPM.h"
 #include "UI/Controls/EffectEditors/CLEditor.h"
+#include "UI/Controls/EffectEditors/PPMEditor.h"
 
 namespace {
 
@@ -10,6 +12,8 @@ AEffEditor* CreateEditor(AudioEffect* effect, int32_t uniqueId)
     switch (uniqueId) {
     case QuillstoneCL::kUniqueId:
         return new CLEditor(static_cast<QuillstoneCL*>(effect));
+    case QuillstonePPM::kUniqueId:
+        return new PPMEditor(static_cast<QuillstonePPM*>(effect));
     default:
         return nullptr;
     }
