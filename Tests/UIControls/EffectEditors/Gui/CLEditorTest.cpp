@@ -6,6 +6,7 @@
 #include "Effects/Plugins/PluginFrame.h"
 #include "Effects/Plugins/PluginManager.h"
 #include "Foundation/Drawing/DrawingHelpers.h"
+#include "SyntheticInput/SyntheticKeys.h"
 #include "UI/Controls/EffectEditors/CLEditor.h"
 #include "UI/Controls/Widgets/PotButton.h"
 #include "UI/Controls/Widgets/SimpleButton.h"
@@ -15,6 +16,8 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+
+#include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
 #include <chrono>
@@ -310,4 +313,18 @@ TEST_F(CLEditorTest, NeedleKicksAtOpeningFollowsTheReductionSixTicksLateAndJolts
     EXPECT_LT(panel->GetNeedle(), 0.1);
     // No knob drag began there.
     EXPECT_EQ(panel->GetDragMode(), -1);
+}
+
+TEST_F(CLEditorTest, KeysInThePanelReachTheMainWindow)
+{
+    wxTheApp->SetTopWindow(parent);
+    std::vector<int> keys;
+    parent->Bind(wxEVT_KEY_DOWN, [&](wxKeyEvent& event) { keys.push_back(event.GetKeyCode()); });
+    Open();
+    panel->SetFocus();
+    ASSERT_TRUE(WaitFor([this] { return wxWindow::FindFocus() == panel; }));
+    SyntheticKeys::Tap(frame, GDK_KEY_space);
+    EXPECT_TRUE(WaitFor([&] { return !keys.empty(); }));
+    EXPECT_EQ(keys, std::vector<int> { WXK_SPACE });
+    wxTheApp->SetTopWindow(nullptr);
 }
