@@ -213,10 +213,19 @@ TEST_F(CLEditorTest, DragsAndTheWheelMoveTheKnobAndTheElementFollows)
     ASSERT_EQ(Xdotool("click 4"), 0);
     ASSERT_TRUE(WaitFor([this] { return std::fabs(Knob() - 0.999) < 1e-9; })) << Knob();
     EXPECT_NEAR(CompProperty(), 0.999, 1e-6);
+    // A turn of the horizontal wheel counts the other way round.
+    wxMouseEvent sideways(wxEVT_MOUSEWHEEL);
+    sideways.SetPosition(knobCentre);
+    sideways.m_wheelAxis = wxMOUSE_WHEEL_HORIZONTAL;
+    sideways.m_wheelRotation = 2 * 120;
+    sideways.m_wheelDelta = 120;
+    panel->GetEventHandler()->ProcessEvent(sideways);
+    EXPECT_NEAR(Knob(), 0.979, 1e-9);
+    EXPECT_NEAR(CompProperty(), 0.979, 1e-6);
     // Outside the knobs the wheel does nothing.
     ASSERT_EQ(Xdotool("mousemove --sync " + Screen(wxPoint(20, 200)) + " click 5"), 0);
     Pause(200);
-    EXPECT_NEAR(Knob(), 0.999, 1e-9);
+    EXPECT_NEAR(Knob(), 0.979, 1e-9);
 }
 
 TEST_F(CLEditorTest, PowerSwitchFollowsAndSetsBypass)
