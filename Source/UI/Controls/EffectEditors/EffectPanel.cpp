@@ -46,10 +46,10 @@ EffectPanel::EffectPanel(
 
     Bind(wxEVT_PAINT, &EffectPanel::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &EffectPanel::OnLeftDownEvent, this);
-    Bind(wxEVT_LEFT_DCLICK, &EffectPanel::OnLeftDownEvent, this);
+    Bind(wxEVT_LEFT_DCLICK, &EffectPanel::OnLeftDoubleEvent, this);
     Bind(wxEVT_LEFT_UP, &EffectPanel::OnLeftUp, this);
-    Bind(wxEVT_MOTION, &EffectPanel::OnMotion, this);
-    Bind(wxEVT_MOUSEWHEEL, &EffectPanel::OnWheel, this);
+    Bind(wxEVT_MOTION, &EffectPanel::OnMotionEvent, this);
+    Bind(wxEVT_MOUSEWHEEL, &EffectPanel::OnWheelEvent, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &EffectPanel::OnCaptureLost, this);
     Bind(wxEVT_KEY_DOWN, &EffectPanel::OnKey, this);
     Bind(wxEVT_KEY_UP, &EffectPanel::OnKey, this);

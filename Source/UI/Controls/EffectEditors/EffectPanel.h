@@ -62,6 +62,11 @@ protected:
     virtual void OnTick() { }
     // A left press (or double click): by default a knob drag, then the power switch.
     virtual void OnLeftDown(wxMouseEvent& event);
+    virtual void OnLeftDouble(wxMouseEvent& event) { OnLeftDown(event); }
+    // Motion: by default a knob drag step.
+    virtual void OnMotion(wxMouseEvent& event);
+    // The wheel: by default it turns the knob under the pointer.
+    virtual void OnWheel(wxMouseEvent& event);
 
     // Starts a drag when the press lies on a knob; true then.
     bool BeginKnobDrag(const wxMouseEvent& event);
@@ -88,9 +93,10 @@ protected:
 private:
     void OnPaint(wxPaintEvent& event);
     void OnLeftDownEvent(wxMouseEvent& event) { OnLeftDown(event); }
+    void OnLeftDoubleEvent(wxMouseEvent& event) { OnLeftDouble(event); }
+    void OnMotionEvent(wxMouseEvent& event) { OnMotion(event); }
+    void OnWheelEvent(wxMouseEvent& event) { OnWheel(event); }
     void OnLeftUp(wxMouseEvent& event);
-    void OnMotion(wxMouseEvent& event);
-    void OnWheel(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnKey(wxKeyEvent& event);
     void OnTimer(wxTimerEvent& event);
