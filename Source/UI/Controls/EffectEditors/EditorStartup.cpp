@@ -2,9 +2,11 @@
 #include "Effects/Builtin/BuiltinEditorHooks.h"
 #include "Effects/Builtin/QuillstoneCL.h"
 #include "Effects/Builtin/QuillstoneEQ.h"
+#include "Effects/Builtin/QuillstoneNR.h"
 #include "Effects/Builtin/QuillstonePPM.h"
 #include "UI/Controls/EffectEditors/CLEditor.h"
 #include "UI/Controls/EffectEditors/EQEditor.h"
+#include "UI/Controls/EffectEditors/NREditor.h"
 #include "UI/Controls/EffectEditors/PPMEditor.h"
 
 namespace {
@@ -16,6 +18,8 @@ AEffEditor* CreateEditor(AudioEffect* effect, int32_t uniqueId)
         return new CLEditor(static_cast<QuillstoneCL*>(effect));
     case QuillstoneEQ::kUniqueId:
         return new EQEditor(static_cast<QuillstoneEQ*>(effect));
+    case QuillstoneNR::kUniqueId:
+        return new NREditor(static_cast<QuillstoneNR*>(effect));
     case QuillstonePPM::kUniqueId:
         return new PPMEditor(static_cast<QuillstonePPM*>(effect));
     default:

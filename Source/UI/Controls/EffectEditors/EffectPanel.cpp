@@ -25,9 +25,10 @@ int EffectPanel::Scaled(double value)
     return int(value * GetInterfaceScale());
 }
 
-EffectPanel::EffectPanel(
-    wxWindow* parent, BuiltinEffect* owner, int width, int height, int switchX, int switchY, int fontSize)
-    : wxPanel(parent, wxID_ANY, wxPoint(0, 0), wxSize(Scaled(width), Scaled(height)), wxBORDER_NONE, "panel")
+EffectPanel::EffectPanel(wxWindow* parent, BuiltinEffect* owner, int width, int height, int switchX, int switchY,
+    int fontSize, bool scaleSize)
+    : wxPanel(parent, wxID_ANY, wxPoint(0, 0),
+          scaleSize ? wxSize(Scaled(width), Scaled(height)) : wxSize(width, height), wxBORDER_NONE, "panel")
     , effect(owner)
     , plugin(N::Ref<Plugin>::Share(Plugin::FromEffect(owner)))
     , font(fontSize, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Arial")
@@ -203,6 +204,8 @@ void EffectPanel::OnWheel(wxMouseEvent& event)
 
 void EffectPanel::OnKey(wxKeyEvent& event)
 {
+    if (event.GetEventType() == wxEVT_KEY_DOWN)
+        OnKeyPressed(event);
     if (wxWindow* parent = GetParent())
         parent->GetEventHandler()->ProcessEvent(event);
     else

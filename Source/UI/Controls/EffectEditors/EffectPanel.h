@@ -30,7 +30,9 @@ public:
     // The panel (width x height at scale 1) inside the parent at (0, 0), following the "Bypass"
     // of the element that hosts the effect; the power switch sits at (switchX, switchY). The
     // timer starts at period timerMs once the derived panel calls StartTimer.
-    EffectPanel(wxWindow* parent, BuiltinEffect* effect, int width, int height, int switchX, int switchY, int fontSize);
+    // scaleSize false keeps the panel's own size at scale 1 (positions inside still scale).
+    EffectPanel(wxWindow* parent, BuiltinEffect* effect, int width, int height, int switchX, int switchY, int fontSize,
+        bool scaleSize = true);
     ~EffectPanel() override;
 
     // "Bypass" of the plug-in element: the switch shows it.
@@ -67,6 +69,8 @@ protected:
     virtual void OnMotion(wxMouseEvent& event);
     // The wheel: by default it turns the knob under the pointer.
     virtual void OnWheel(wxMouseEvent& event);
+    // A key pressed while the panel has the focus, before it goes on to the host window.
+    virtual void OnKeyPressed(wxKeyEvent&) { }
 
     // Starts a drag when the press lies on a knob; true then.
     bool BeginKnobDrag(const wxMouseEvent& event);
