@@ -1,7 +1,7 @@
 // The noise reduction's editor in its plug-in window, with audio rendered through the effect as
 // a chain renders it and input through the display (xdotool): learning follows the editor, a
 // Ctrl-click on a whistle places a notch that shows and a second one removes it, the top of the
-// spectrum switches hum off, Shift double click resets the profile, digits toggle the curves and
+// spectrum switches hum off or forces its detection, Shift double click resets the profile, digits toggle the curves and
 // a Ctrl wheel step moves Reduction by a tenth of a dB.
 #include "AudioFiles/Wave/AudioFile.h"
 #include "Effects/Builtin/QuillstoneNR.h"
@@ -81,6 +81,11 @@ protected:
     // Seconds of a 1 kHz whistle over quiet noise through the plug-in.
     void PlayWhistle(double seconds)
     {
+        Play(seconds, [](double t) { return 0.05 * std::sin(2 * M_PI * 1000.0 * t); });
+    }
+    // Seconds of the signal (of the time in seconds) over quiet noise through the plug-in.
+    void Play(double seconds, const std::function<double(double)>& signal)
+    {
         const size_t frames = 1024;
         std::vector<float> in(2 * frames), out(2 * frames);
         uint32_t x = 22222;
@@ -89,7 +94,7 @@ protected:
             for (size_t i = 0; i < frames; ++i) {
                 x = x * 1664525u + 1013904223u;
                 const float noise = float(int32_t(x >> 16) - 32768) / 32768.0f * 0.001f;
-                const float s = float(0.05 * std::sin(2 * M_PI * 1000.0 * double(position + i) / 44100.0)) + noise;
+                const float s = float(signal(double(position + i) / 44100.0)) + noise;
                 in[i] = in[frames + i] = s;
             }
             plugin->Process(position, in.data(), out.data(), frames);
@@ -235,4 +240,23 @@ TEST_F(NREditorTest, DigitsToggleTheCurvesAndACtrlWheelStepMovesReductionByATent
     ASSERT_EQ(Xdotool("mousemove --sync " + Screen(knob) + " keydown ctrl click 4 keyup ctrl"), 0);
     ASSERT_TRUE(WaitFor([&] { return nr->reduction != reduction; }));
     EXPECT_NEAR(nr->reduction - reduction, 0.1, 1e-4);
+}
+
+TEST_F(NREditorTest, ATopClickWithHumInactiveForcesAHumDetection)
+{
+    Open();
+    Play(3.0, [](double t) {
+        double sum = 0;
+        for (int h = 1; h < 10; ++h)
+            sum += 0.05 / h * std::sin(2 * M_PI * 50.0 * h * t);
+        return sum;
+    });
+    // Before the effect's own first search (its fourth long analysis).
+    ASSERT_LT(nr->longCount, 4u);
+    ASSERT_FALSE(nr->humActive);
+    const wxRect area = panel->GetSpectrumArea();
+    ASSERT_EQ(Xdotool("mousemove --sync " + Screen(wxPoint(area.x + 100, area.y + 10)) + " click 1"), 0);
+    ASSERT_TRUE(WaitFor([this] { return nr->humActive; }));
+    EXPECT_NEAR(nr->filters[1].frequency, 50.0, 0.5);
+    EXPECT_LT(nr->filters[1].gain, 0.0);
 }
