@@ -193,7 +193,7 @@ TEST_F(EQEditorTest, BandsDragOnTheGraphAndShiftChangesTheirQAndShape)
     EXPECT_EQ(low.type, uint32_t(Biquad::LowShelf));
 }
 
-TEST_F(EQEditorTest, TheWheelSetsAKnobsGainAndADoubleClickSwitchesItsBandOff)
+TEST_F(EQEditorTest, KnobsTurnWithDragsAndTheWheelAndADoubleClickSwitchesTheirBandOff)
 {
     const wxPoint knob = panel->GetKnob(1)->rect.GetPosition() + wxPoint(30, 30);
     EXPECT_EQ(panel->GetKnob(1)->rect, wxRect(131, 186, 60, 60));
@@ -204,6 +204,27 @@ TEST_F(EQEditorTest, TheWheelSetsAKnobsGainAndADoubleClickSwitchesItsBandOff)
     ASSERT_EQ(Xdotool("click --repeat 2 --delay 40 1"), 0);
     ASSERT_TRUE(WaitFor([this] { return eq->bands[2].gain == 0.0; }));
     EXPECT_EQ(panel->GetKnob(1)->value, 0.5);
+
+    // The high knob dragged up 10 points: 0.2 dB a point, then with Ctrl 0.05; the band's
+    // parameter goes through its 0..1 form.
+    const wxPoint high = panel->GetKnob(2)->rect.GetPosition() + wxPoint(30, 30);
+    Drag(high, high + wxPoint(0, -10));
+    EXPECT_NEAR(eq->bands[3].gain, 2.0, 1e-5);
+    // Apart by more than a double click's time, which would switch the band off.
+    ASSERT_EQ(Xdotool("sleep 0.6"), 0);
+    Drag(high, high + wxPoint(0, -10), "ctrl");
+    EXPECT_NEAR(eq->bands[3].gain, 2.5, 1e-5);
+    EXPECT_NEAR(panel->GetKnob(2)->value, 2.5 / 24 + 0.5, 1e-6);
+    // Shift and the wheel set the Q; the horizontal wheel the frequency (8 kHz up by 2 %).
+    ASSERT_EQ(Xdotool("mousemove --sync " + Screen(high) + " keydown shift click 4 keyup shift"), 0);
+    ASSERT_TRUE(WaitFor([this] { return std::fabs(eq->bands[3].q - 1.1) < 1e-5; })) << eq->bands[3].q;
+    wxMouseEvent sideways(wxEVT_MOUSEWHEEL);
+    sideways.SetPosition(high);
+    sideways.m_wheelAxis = wxMOUSE_WHEEL_HORIZONTAL;
+    sideways.m_wheelRotation = -120;
+    sideways.m_wheelDelta = 120;
+    panel->GetEventHandler()->ProcessEvent(sideways);
+    EXPECT_NEAR(eq->bands[3].frequency, 8160.0, 0.01);
 }
 
 TEST_F(EQEditorTest, TheGraphEndsBelowHalfTheRateAndTheTwentyKilohertzLineFollows)
