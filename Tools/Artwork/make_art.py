@@ -773,10 +773,11 @@ def effect_panels():
     emit(58, 0, "Effects/loudness-panel.svg", 322, 470, body,
          "loudness meter panel background", "loudness meter editor: background", defs)
 
-    # 67: PPM (564 x 148): two dial windows; the panel draws the scales onto them.
-    defs, body = panel_base(564, 148)
+    # 67: PPM (564 x 180, the whole panel with the power switch's row below the dials): two dial
+    # windows; the panel draws the scales onto them.
+    defs, body = panel_base(564, 180)
     body += recess(33, 12, 234, 124, (10, 10, 11)) + recess(297, 12, 234, 124, (10, 10, 11))
-    emit(67, 0, "Effects/ppm-panel.svg", 564, 148, body,
+    emit(67, 0, "Effects/ppm-panel.svg", 564, 180, body,
          "PPM panel background with two dial windows", "PPM meter editor: background", defs)
 
     # Knob plates: 55 (60 x 60, centre 30, 29) and 56 (130 x 125, centre 65, 63).

@@ -1,5 +1,7 @@
 #include "Effects/Builtin/QuillstoneCL.h"
 
+#include "Effects/Builtin/BuiltinEditorHooks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -30,6 +32,7 @@ inline double Gain(double& envelope, double peak, double threshold)
 QuillstoneCL::QuillstoneCL(audioMasterCallback host)
     : BuiltinEffect(host, 1, kUniqueId, "Compressor")
 {
+    setEditor(CreateBuiltinEditor(this, kUniqueId));
 }
 
 AEffect* QuillstoneCL::CreateEffect(audioMasterCallback host)

@@ -1,5 +1,7 @@
 #include "Effects/Builtin/QuillstoneEQ.h"
 
+#include "Effects/Builtin/BuiltinEditorHooks.h"
+
 #include <cstring>
 
 namespace {
@@ -35,6 +37,7 @@ QuillstoneEQ::QuillstoneEQ(audioMasterCallback host)
         band.q = kInitial[b].q;
         band.Update();
     }
+    setEditor(CreateBuiltinEditor(this, kUniqueId));
 }
 
 AEffect* QuillstoneEQ::CreateEffect(audioMasterCallback host)
@@ -87,6 +90,11 @@ bool QuillstoneEQ::LocateParameter(int32_t index, int& band, int& field)
         ++band;
     field = index - kFirstIndex[band];
     return true;
+}
+
+int32_t QuillstoneEQ::FirstParameter(int band)
+{
+    return band >= 0 && band < kBandCount ? kFirstIndex[band] : -1;
 }
 
 void QuillstoneEQ::setParameter(int32_t index, float value)

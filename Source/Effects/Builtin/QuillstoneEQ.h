@@ -33,6 +33,8 @@ public:
     // false for an index the table does not have. WriteBandField converts the host's value into
     // the field without updating the section; ReadBandField converts back.
     static bool LocateParameter(int32_t index, int& band, int& field);
+    // The index of a band's first parameter (its gain); the fields follow it.
+    static int32_t FirstParameter(int band);
     static void WriteBandField(Biquad& band, int field, float value);
     static float ReadBandField(const Biquad& band, int field);
     // "HPGain", "LFFreq", ...; empty for an index the table does not have.

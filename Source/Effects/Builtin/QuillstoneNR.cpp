@@ -1,6 +1,7 @@
 #include "Effects/Builtin/QuillstoneNR.h"
 
 #include "AudioFiles/Wave/AudioFile.h"
+#include "Effects/Builtin/BuiltinEditorHooks.h"
 #include "Effects/Dsp/AnalysisWindows.h"
 
 #include <algorithm>
@@ -77,6 +78,7 @@ QuillstoneNR::QuillstoneNR(audioMasterCallback host)
     }
     ResetProfile();
     resume();
+    setEditor(CreateBuiltinEditor(this, kUniqueId));
 }
 
 QuillstoneNR::~QuillstoneNR() = default;
@@ -419,6 +421,56 @@ void QuillstoneNR::BuildBandTable(int n, uint16_t* start, int& count) const
     }
     if (j > kBands)
         count = kBands;
+}
+
+void QuillstoneNR::UpdateDisplayCurves()
+{
+    const bool first = !m_displayCurves[0];
+    if (first) {
+        for (const int k : { 0, 1, 3, 4, 5 }) {
+            m_displayCurves[k] = std::make_unique<float[]>(kBands);
+            std::memset(m_displayCurves[k].get(), 0xFF, kBands * sizeof(float));
+        }
+    }
+    const double peakWeight = first ? 1.0 : 0.2;
+    MapToBands(m_displayCurves[0].get(), inputPeak, kFrame, peakWeight);
+    SmoothBands(m_displayCurves[0].get(), 0.8);
+    MapToBands(m_displayCurves[1].get(), outputPeak, kFrame, peakWeight);
+    SmoothBands(m_displayCurves[1].get(), 0.8);
+    MapToBands(profile, noiseFloor, kFrame, 1.0);
+    SmoothBands(profile, 0.8);
+    MapToBands(m_displayCurves[3].get(), average, kFrame, 1.0);
+    MapToBands(m_displayCurves[4].get(), gain, kFrame, 1.0);
+    if (longSpectrumReady && longSpectrum) {
+        MapToBands(m_displayCurves[5].get(), longSpectrum.get(), kLongFrame, 1.0);
+        longSpectrumReady = false;
+    }
+}
+
+void QuillstoneNR::SmoothBands(float* curve, double factor) const
+{
+    const int count = m_bandCount;
+    if (count <= 0)
+        return;
+    const float f = float(factor);
+    auto pass = [&](int from, int to, int step) {
+        float y = curve[from];
+        for (int j = from; j != to; j += step) {
+            y = std::max(-300.0f, y + (curve[j] - y) * f);
+            curve[j] = y;
+        }
+    };
+    for (int round = 0; round < 2; ++round) {
+        pass(0, count, 1);
+        pass(count - 1, -1, -1);
+    }
+}
+
+const float* QuillstoneNR::GetDisplayCurve(int k) const
+{
+    if (k == 2)
+        return m_displayCurves[0] ? profile : nullptr;
+    return k >= 0 && k < 6 ? m_displayCurves[k].get() : nullptr;
 }
 
 void QuillstoneNR::MapToBands(float* dest, const float* src, int n, double weight)

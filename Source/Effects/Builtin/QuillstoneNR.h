@@ -73,6 +73,16 @@ public:
     void MapToBands(float* dest, const float* src, int n, double weight);
     // Smooths the gains across frequency, lightly at low bins and strongly at high ones.
     void SmoothGains(double strength);
+    // The editor's curves in bands, made at every paint: the input and output peak holds
+    // (followed with weight 0.2 after the first call) and the noise floor as `profile`, each
+    // smoothed; the average and the gains; the long spectrum once it is ready (clearing the flag).
+    void UpdateDisplayCurves();
+    // Four passes over the bands (forward, backward, forward, backward), each value drawn towards
+    // the one before it: y = max(-300, y + (value - y) x factor), in single precision.
+    void SmoothBands(float* curve, double factor) const;
+    // Band curve k of the editor (0 input peak, 1 output peak, 2 the profile, 3 average, 4 gains,
+    // 5 long spectrum); null before the first UpdateDisplayCurves.
+    const float* GetDisplayCurve(int k) const;
     // Back to the initial floor slope, no gains, only the high-pass running, nothing learned.
     void ResetProfile();
 
@@ -173,6 +183,7 @@ private:
     std::unique_ptr<RealFFT> m_longFft;
 
     std::unique_ptr<uint8_t[]> m_chunk;
+    std::unique_ptr<float[]> m_displayCurves[6]; // curve 2 is `profile`
 
     BlockMode m_mode = BlockMode::Undecided;
     int m_stageFill = 0;

@@ -1,6 +1,7 @@
 #include "Effects/Builtin/QuillstonePPM.h"
 
 #include "AudioFiles/Wave/AudioFile.h"
+#include "Effects/Builtin/BuiltinEditorHooks.h"
 
 #include <cmath>
 #include <cstring>
@@ -26,6 +27,7 @@ QuillstonePPM::QuillstonePPM(audioMasterCallback host)
     const double rate = double(GetCurrentSampleRate());
     attack = 1.0 - std::pow(0.02, 1.0 / (0.005 * rate));
     decay = std::pow(0.1, 1.0 / (2.2 * rate));
+    setEditor(CreateBuiltinEditor(this, kUniqueId));
 }
 
 AEffect* QuillstonePPM::CreateEffect(audioMasterCallback host)

@@ -70,6 +70,8 @@ public:
 
     // The effect object behind a record made by this class.
     static AudioEffect* FromAEffect(AEffect* record) { return static_cast<AudioEffect*>(record->object); }
+    // Whether the record was made by this class (a built-in effect), not by a loaded module.
+    static bool IsOwnRecord(const AEffect* record) { return record && record->dispatcher == &DispatchThunk; }
 
 protected:
     audioMasterCallback audioMaster;

@@ -1,6 +1,8 @@
 #include "Effects/Plugins/PluginFrame.h"
 
+#include "Effects/Plugins/AudioEffect.h"
 #include "Effects/Plugins/Plugin.h"
+#include "Platform/NativeWindow.h"
 
 #include <wx/app.h>
 #include <wx/utils.h>
@@ -49,22 +51,37 @@ PluginFrame::PluginFrame(wxWindow* parent, Plugin* plugin, bool)
     Bind(wxEVT_KEY_DOWN, &PluginFrame::OnKey, this);
     Bind(wxEVT_KEY_UP, &PluginFrame::OnKey, this);
     Bind(wxEVT_TIMER, &PluginFrame::OnIdleTimer, this);
+    Bind(wxEVT_SIZE, &PluginFrame::OnSize, this);
 
     if (AEffect* effect = m_effect) {
-        ERect* rect = nullptr;
-        effect->dispatcher(effect, effEditGetRect, 0, 0, &rect, 0.0f);
-        if (rect && rect->right > rect->left && rect->bottom > rect->top)
-            SetClientSize(rect->right - rect->left, rect->bottom - rect->top);
-        effect->dispatcher(effect, effEditOpen, 0, 0, static_cast<wxWindow*>(this), 0.0f);
-        if (effect->flags & effFlagsHasEditor)
-            m_idle.Start(kIdleMs);
+        void* parentPointer = static_cast<wxWindow*>(this);
+        if (!AudioEffect::IsOwnRecord(effect)) {
+            // An external editor draws with its own toolkit into a window of the display.
+            m_host = new wxWindow(this, wxID_ANY, wxPoint(0, 0), GetClientSize(), wxBORDER_NONE, "editor");
+            const unsigned long id = NativeWindowId(m_host);
+            parentPointer = id ? reinterpret_cast<void*>(uintptr_t(id)) : nullptr;
+        }
+        // Without a window to give, the editor is neither asked nor opened.
+        if (parentPointer) {
+            ERect* rect = nullptr;
+            effect->dispatcher(effect, effEditGetRect, 0, 0, &rect, 0.0f);
+            if (rect && rect->right > rect->left && rect->bottom > rect->top) {
+                SetClientSize(rect->right - rect->left, rect->bottom - rect->top);
+                if (m_host)
+                    m_host->SetSize(wxRect(wxPoint(0, 0), GetClientSize()));
+            }
+            effect->dispatcher(effect, effEditOpen, 0, 0, parentPointer, 0.0f);
+            m_editorOpen = true;
+            if (effect->flags & effFlagsHasEditor)
+                m_idle.Start(kIdleMs);
+        }
     }
 }
 
 PluginFrame::~PluginFrame()
 {
     m_idle.Stop();
-    if (AEffect* effect = m_effect)
+    if (AEffect* effect = m_effect; effect && m_editorOpen)
         effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
     m_plugin->StoreState(false);
     // A window closed by the element may already have been replaced by a newer one.
@@ -79,6 +96,12 @@ void PluginFrame::OnKey(wxKeyEvent& event)
         top->GetEventHandler()->ProcessEvent(event);
     else
         event.Skip();
+}
+
+void PluginFrame::OnSize(wxSizeEvent&)
+{
+    if (m_host)
+        m_host->SetSize(wxRect(wxPoint(0, 0), GetClientSize()));
 }
 
 void PluginFrame::OnIdleTimer(wxTimerEvent&)

@@ -5,6 +5,10 @@
 //
 // A VST 2 editor is asked for its size, opened inside this window, given idle time while the
 // window is open and closed when the window goes; the element then stores the effect's state.
+// A built-in effect's editor is handed this window itself and makes its wx panel inside it; any
+// other editor is handed the X11 id of a native child window that fills the client area (it would
+// take a wx pointer for a window id and crash). Without such an id the editor is not opened and
+// the window stays empty.
 // There are no Audio Unit views on this platform: such an element has no instance to show.
 // UI thread only.
 #pragma once
@@ -30,12 +34,19 @@ public:
     // How often an open VST editor gets idle time.
     static constexpr int kIdleMs = 50;
 
+    // The native child window that an external editor draws into; null for a built-in editor.
+    wxWindow* GetEditorHost() const { return m_host; }
+
 private:
     // Keys act on the main window while an editor has the focus.
     void OnKey(wxKeyEvent& event);
+    // The native child follows the client size.
+    void OnSize(wxSizeEvent& event);
     void OnIdleTimer(wxTimerEvent& event);
 
     N::Ref<Plugin> m_plugin;
     AEffect* m_effect = nullptr;
+    wxWindow* m_host = nullptr; // a child of this window
+    bool m_editorOpen = false;
     wxTimer m_idle;
 };

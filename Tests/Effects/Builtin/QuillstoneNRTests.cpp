@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -127,6 +128,64 @@ TEST(QuillstoneNR, MapToBandsFollowsTheBins)
         NR(nr)->MapToBands(bands.data(), zero.data(), n, 0.5);
         EXPECT_FLOAT_EQ(bands[400], -21.0f);
     }
+}
+
+TEST(QuillstoneNR, DisplayCurvesFollowThePeaksAndTakeTheLongSpectrumOnce)
+{
+    SampleRateScope rate(44100);
+    Driven nr(QuillstoneNR::CreateEffect(nullptr));
+    QuillstoneNR* e = NR(nr);
+    EXPECT_EQ(e->GetDisplayCurve(0), nullptr);
+    std::fill_n(e->inputPeak, QuillstoneNR::kBins, -50.0f);
+    std::fill_n(e->noiseFloor, QuillstoneNR::kBins, -90.0f);
+    e->longSpectrumReady = false;
+    // The first call makes the curves and maps the peaks whole; the long spectrum is not ready,
+    // so its curve stays unmade (all bits set).
+    e->UpdateDisplayCurves();
+    ASSERT_NE(e->GetDisplayCurve(0), nullptr);
+    EXPECT_FLOAT_EQ(e->GetDisplayCurve(0)[300], -50.0f);
+    EXPECT_FLOAT_EQ(e->profile[300], -90.0f);
+    EXPECT_EQ(e->GetDisplayCurve(2), e->profile);
+    EXPECT_TRUE(std::isnan(e->GetDisplayCurve(5)[300]));
+    // Later calls follow the peaks with weight 0.2 (then smoothed, which keeps a constant).
+    std::fill_n(e->inputPeak, QuillstoneNR::kBins, -40.0f);
+    e->UpdateDisplayCurves();
+    EXPECT_NEAR(e->GetDisplayCurve(0)[300], -48.0f, 1e-4);
+    // A ready long spectrum is taken once and the flag cleared.
+    std::fill_n(e->longSpectrum.get(), QuillstoneNR::kLongBins, -70.0f);
+    e->longSpectrumReady = true;
+    e->UpdateDisplayCurves();
+    EXPECT_FALSE(e->longSpectrumReady);
+    EXPECT_FLOAT_EQ(e->GetDisplayCurve(5)[300], -70.0f);
+}
+
+TEST(QuillstoneNR, SmoothBandsRunsFourPassesInSinglePrecision)
+{
+    SampleRateScope rate(44100);
+    Driven nr(QuillstoneNR::CreateEffect(nullptr));
+    // A step, smoothed forward, backward, forward and backward, worked out beside it in floats.
+    std::vector<float> curve(760, -100.0f), expected;
+    for (size_t j = 380; j < 760; ++j)
+        curve[j] = 0.0f;
+    curve[10] = -1000.0f;
+    expected = curve;
+    auto pass = [&](int from, int to, int step) {
+        float y = expected[size_t(from)];
+        for (int j = from; j != to; j += step) {
+            y = std::max(-300.0f, y + (expected[size_t(j)] - y) * 0.8f);
+            expected[size_t(j)] = y;
+        }
+    };
+    for (int round = 0; round < 2; ++round) {
+        pass(0, 760, 1);
+        pass(759, -1, -1);
+    }
+    NR(nr)->SmoothBands(curve.data(), 0.8);
+    EXPECT_EQ(curve, expected);
+    // The dip is held at -300 at most, and the step is spread out on both sides.
+    EXPECT_GE(*std::min_element(curve.begin(), curve.end()), -300.0f);
+    EXPECT_GT(curve[379], -100.0f);
+    EXPECT_LT(curve[380], 0.0f);
 }
 
 TEST(QuillstoneNR, AFreshInstancePassesSpeechDelayedByItsHop)

@@ -4,13 +4,19 @@
 // state when the window goes.
 #include "Effects/Plugins/AEffEditor.h"
 #include "Effects/Plugins/PluginFrame.h"
+#include "Effects/Plugins/PluginManager.h"
+#include "Effects/Plugins/PluginModule.h"
+#include "Support/TestMain.h"
 #include "TestEffects.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <thread>
 
 using namespace TestEffects;
@@ -160,4 +166,80 @@ TEST(PluginFrame, EditorWindowsCascadeAndResizeOnlyForSomeMakers)
         plugin->CloseEditor();
     RunIdle(50);
     delete parent;
+}
+
+namespace {
+
+// The colour at a point of the screen, from a screenshot of the display (ImageMagick's import).
+wxColour ScreenColour(const wxPoint& point)
+{
+    const std::string file = TestSupport::GetTestHome() + "/screen.png";
+    if (std::system(("import -window root '" + file + "' 2>/dev/null").c_str()) != 0)
+        return wxColour();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxImage image;
+    if (!image.LoadFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG) || point.x < 0 || point.y < 0
+        || point.x >= image.GetWidth() || point.y >= image.GetHeight())
+        return wxColour();
+    return wxColour(image.GetRed(point.x, point.y), image.GetGreen(point.x, point.y), image.GetBlue(point.x, point.y));
+}
+
+template <typename Condition> bool WaitUntil(Condition condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        RunIdle(20);
+    }
+    return true;
+}
+
+} // namespace
+
+// An external plug-in's editor is handed the X11 id of a window inside the frame, never a wx
+// pointer: it draws there with its own connection to the display, and its size request reaches
+// the frame through the host callback.
+TEST(PluginFrame, ExternalEditorsDrawIntoANativeWindowOfTheFrame)
+{
+    PluginModule module(UString(QS_TEST_MODULE_DIR "/test_x11_editor.so"));
+    ASSERT_TRUE(module.Load());
+    ASSERT_NE(module.entry, nullptr);
+    using LogFunction = const char* (*)();
+    auto readLog = reinterpret_cast<LogFunction>(dlsym(module.library, "TestModuleLog"));
+    ASSERT_NE(readLog, nullptr);
+    AEffect* effect = module.entry(&PluginManager::HostCallback);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_FALSE(AudioEffect::IsOwnRecord(effect));
+    N::Ref<Plugin> plugin(new Plugin(effect, uint32_t(effect->uniqueID), UString("X Gain")));
+
+    auto* parent = new wxFrame(nullptr, wxID_ANY, "Main", wxPoint(20, 20), wxSize(400, 300));
+    parent->Show();
+    readLog();
+    PluginFrame* frame = plugin->OpenEditor(parent, UString("Voice"), false, false);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->GetEditorHost(), nullptr);
+    EXPECT_EQ(std::string(readLog()), "open");
+    // The editor asked for 260 x 180 once it was open (its rectangle said 300 x 150).
+    ASSERT_TRUE(WaitUntil([&] { return frame->IsShownOnScreen() && frame->GetClientSize() == wxSize(260, 180); }))
+        << frame->GetClientSize().x << " x " << frame->GetClientSize().y;
+    EXPECT_TRUE(WaitUntil([&] { return frame->GetEditorHost()->GetSize() == wxSize(260, 180); }));
+
+    // The editor's colour fills the frame's client area, to the corner of the size it asked for.
+    const wxColour green(0x20, 0xC0, 0x40);
+    for (const wxPoint& point : { wxPoint(130, 90), wxPoint(2, 2), wxPoint(257, 177) }) {
+        const wxPoint onScreen = frame->ClientToScreen(point);
+        EXPECT_TRUE(WaitUntil([&] { return ScreenColour(onScreen) == green; }))
+            << point.x << ", " << point.y << ": " << ScreenColour(onScreen).GetAsString(wxC2S_HTML_SYNTAX);
+    }
+
+    // Closing closes the editor before the element stores the effect's state.
+    readLog();
+    EXPECT_TRUE(plugin->CloseEditor());
+    ASSERT_TRUE(WaitUntil([&] { return plugin->GetEditor() == nullptr; }));
+    RunIdle(50);
+    EXPECT_EQ(std::string(readLog()).substr(0, 11), "close chunk");
+    delete parent;
+    plugin = N::Ref<Plugin>();
 }

@@ -7,12 +7,22 @@
 //     its ids while its entry function runs, it makes a gain with that id (factor id / 100).
 //   MODULE_SYNTH, MODULE_BAD_MAGIC, MODULE_NULL (the entry gives no effect), MODULE_NO_ENTRY,
 //   MODULE_CRASH (the entry function crashes), MODULE_HANG (the entry function never returns).
+//   EDITOR_X11 (with the gain): an editor of EDITOR_WIDTH x EDITOR_HEIGHT that, opened with an X11
+//     window id, fills a child window of it with EDITOR_COLOUR (0xRRGGBB) and asks the host once
+//     for the size EDITOR_ASK_WIDTH x EDITOR_ASK_HEIGHT; it logs its editor and state calls,
+//     which TestModuleLog returns (the calls separated by spaces) and clears.
 #include "Effects/Plugins/VstInterface.h"
 
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <unistd.h>
+
+#ifdef EDITOR_X11
+#include <X11/Xlib.h>
+
+#include <string>
+#endif
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -43,6 +53,7 @@ struct Gain {
     int32_t category = kPlugCategEffect;
     char chunk[8] = {};
     int32_t shellAt = 0;
+    audioMasterCallback host = nullptr;
 };
 
 Gain* Of(AEffect* effect)
@@ -55,6 +66,63 @@ void Copy(void* target, const char* text)
     if (target)
         std::strcpy(static_cast<char*>(target), text);
 }
+
+#ifdef EDITOR_X11
+std::string& Log()
+{
+    static std::string log;
+    return log;
+}
+
+void Note(const char* call)
+{
+    if (!Log().empty())
+        Log() += ' ';
+    Log() += call;
+}
+
+struct Editor {
+    ERect rect { 0, 0, EDITOR_HEIGHT, EDITOR_WIDTH };
+    Display* display = nullptr;
+    Window child = 0;
+};
+Editor& TheEditor()
+{
+    static Editor editor;
+    return editor;
+}
+
+intptr_t OpenEditor(AEffect* effect, void* ptr)
+{
+    Editor& editor = TheEditor();
+    const Window parent = Window(reinterpret_cast<uintptr_t>(ptr));
+    editor.display = XOpenDisplay(nullptr);
+    if (!editor.display || parent == 0)
+        return 0;
+    editor.child = XCreateSimpleWindow(editor.display, parent, 0, 0, EDITOR_ASK_WIDTH, EDITOR_ASK_HEIGHT, 0,
+        EDITOR_COLOUR, EDITOR_COLOUR);
+    XMapWindow(editor.display, editor.child);
+    XSync(editor.display, False);
+    Note("open");
+    Gain* gain = static_cast<Gain*>(effect->object);
+    if (gain->host)
+        gain->host(effect, audioMasterSizeWindow, EDITOR_ASK_WIDTH, EDITOR_ASK_HEIGHT, nullptr, 0.0f);
+    return 1;
+}
+
+void CloseEditor()
+{
+    Editor& editor = TheEditor();
+    if (editor.display) {
+        if (editor.child)
+            XDestroyWindow(editor.display, editor.child);
+        XCloseDisplay(editor.display);
+    }
+    editor.display = nullptr;
+    editor.child = 0;
+    Note("close");
+}
+#endif
 
 #ifdef MODULE_SHELL
 const intptr_t kShellIds[] = { SHELL_IDS };
@@ -83,7 +151,22 @@ intptr_t Dispatch(AEffect* effect, int32_t opcode, int32_t index, intptr_t value
         if (index == 0)
             Copy(ptr, "Gain");
         return 0;
+#ifdef EDITOR_X11
+    case effEditGetRect:
+        if (!ptr)
+            return 0;
+        *static_cast<ERect**>(ptr) = &TheEditor().rect;
+        return 1;
+    case effEditOpen:
+        return OpenEditor(effect, ptr);
+    case effEditClose:
+        CloseEditor();
+        return 0;
+#endif
     case effGetChunk:
+#ifdef EDITOR_X11
+        Note("chunk");
+#endif
         std::memcpy(gain->chunk, "GAIN", 4);
         std::memcpy(gain->chunk + 4, &gain->factor, 4);
         *static_cast<void**>(ptr) = gain->chunk;
@@ -153,14 +236,14 @@ float GetParameter(AEffect* effect, int32_t index)
     e.version = 1;
     gain->factor = factor;
     gain->category = category;
+#ifdef EDITOR_X11
+    e.flags |= effFlagsHasEditor;
+#endif
     return &e;
 }
 
-AEffect* Entry(audioMasterCallback host)
+AEffect* Make([[maybe_unused]] audioMasterCallback host)
 {
-    // SDK modules ask for the host's version before their effect exists.
-    if (!host || host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
-        return nullptr;
 #if defined(MODULE_CRASH)
     // Ends the process by a signal, as a crashing module does.
     __builtin_trap();
@@ -190,7 +273,29 @@ AEffect* Entry(audioMasterCallback host)
 #endif
 }
 
+AEffect* Entry(audioMasterCallback host)
+{
+    // SDK modules ask for the host's version before their effect exists.
+    if (!host || host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
+        return nullptr;
+    AEffect* effect = Make(host);
+    if (effect && effect->magic == kEffectMagic && effect->object)
+        static_cast<Gain*>(effect->object)->host = host;
+    return effect;
+}
+
 } // namespace
+
+#ifdef EDITOR_X11
+// The calls logged since the last call, separated by spaces; the log is cleared.
+EXPORT const char* TestModuleLog()
+{
+    static std::string last;
+    last = Log();
+    Log().clear();
+    return last.c_str();
+}
+#endif
 
 #if defined(MODULE_NO_ENTRY)
 EXPORT int NotAnEntry()
