@@ -5,8 +5,8 @@
 #include "Platform/FileChooserFilter.h"
 #include "Platform/WindowFocus.h"
 
+#include "Support/ModalDriver.h"
 #include "Support/TempDir.h"
-#include "Support/TestMain.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -29,78 +29,6 @@
 namespace {
 
 const char* const kThreeFilters = "Wave (*.wav)|*.wav|MP3 (*.mp3)|*.mp3|Any (*.*)|*.*";
-
-// Runs steps inside the chooser's modal loop: each waits for its condition, then acts. Commands
-// run on a thread of their own so that the loop goes on meanwhile. A hung step fails the test
-// and ends the chooser.
-class Driver {
-public:
-    struct Step {
-        std::string what;
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
-
-    explicit Driver(wxDialog& dialog) : m_dialog(dialog)
-    {
-        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
-    }
-
-    void Then(const std::string& what, std::function<bool()> ready, std::function<void()> act = { })
-    {
-        m_steps.push_back({ what, std::move(ready), std::move(act) });
-    }
-    // A command after the condition; the next step waits for it to finish.
-    void ThenRun(const std::string& what, std::function<bool()> ready, std::function<std::string()> command)
-    {
-        Then(what, std::move(ready), [this, command] {
-            m_command = std::async(std::launch::async, [line = command()] { return std::system(line.c_str()); });
-        });
-        Then(what + " (finished)", [this] {
-            if (m_command.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-                return false;
-            const int status = m_command.get();
-            EXPECT_EQ(status, 0) << "command of step failed";
-            return true;
-        });
-    }
-
-    void Start()
-    {
-        m_started = std::chrono::steady_clock::now();
-        m_timer.Start(30);
-    }
-    bool Finished() const { return m_next >= m_steps.size(); }
-
-private:
-    void Tick()
-    {
-        while (m_next < m_steps.size() && m_steps[m_next].ready()) {
-            Step& step = m_steps[m_next++];
-            if (step.act)
-                step.act();
-        }
-        if (Finished()) {
-            m_timer.Stop();
-            return;
-        }
-        if (std::chrono::steady_clock::now() - m_started > std::chrono::seconds(getenv("QS_QUICK_HANG") ? 20 : 90)) {
-            m_timer.Stop();
-            ADD_FAILURE() << "step hung: " << m_steps[m_next].what << " (screen in FileChooser-hung.png)";
-            std::system("import -window root FileChooser-hung.png; xdotool search --onlyvisible --name . getwindowname %@ >&2");
-            m_next = m_steps.size();
-            if (m_dialog.IsModal())
-                m_dialog.EndModal(wxID_CANCEL);
-        }
-    }
-
-    wxDialog& m_dialog;
-    wxTimer m_timer;
-    std::vector<Step> m_steps;
-    size_t m_next = 0;
-    std::future<int> m_command;
-    std::chrono::steady_clock::time_point m_started;
-};
 
 unsigned long Xid(wxWindow* window)
 {
@@ -201,21 +129,9 @@ public:
     std::function<void()> onOptions;
 };
 
-// The chooser reads the system's MIME database (to know its own PNG icons), icon themes and
-// settings schemas from the data folders, which a test run points at a folder of its own:
-// links to the system's copies go there once, before the first chooser.
 class FileChooser : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        const std::filesystem::path share = TestSupport::GetTestHome() + "/share";
-        std::filesystem::create_directories(share);
-        for (const char* name : { "mime", "icons", "glib-2.0" }) {
-            std::error_code error;
-            if (!std::filesystem::exists(share / name))
-                std::filesystem::create_directory_symlink(std::filesystem::path("/usr/share") / name, share / name, error);
-        }
-    }
+    static void SetUpTestSuite() { UseSystemDataForGtk(); }
 };
 
 } // namespace
@@ -226,7 +142,7 @@ TEST_F(FileChooser, TheFilterComboCallsSetFilterIndexAndABadNameIsRefusedWhileTh
     TempDir folder;
     RecordingDialog dialog(nullptr, "Chooser Test Save", folder.Path().c_str(), "take", kThreeFilters,
         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    Driver driver(dialog);
+    ModalDriver driver(dialog);
     GtkWidget* combo = nullptr;
     int changesBeforeConfirm = 0;
     driver.Then("chooser mapped", [&] { return dialog.IsShown() && Mapped(&dialog) && (combo = FilterCombo(&dialog)); },
@@ -301,7 +217,7 @@ TEST_F(FileChooser, TheOptionsButtonCallsOnOptionsAndAPlacedDialogIsCentredOnThe
         placed.ShowModal();
         options = nullptr;
     };
-    Driver driver(dialog);
+    ModalDriver driver(dialog);
     driver.Then("chooser mapped with the button", [&] {
         if (!dialog.IsShown() || !Mapped(&dialog) || !dialog.GetExtraControl())
             return false;
@@ -367,7 +283,7 @@ TEST_F(FileChooser, AnOpenChooserReturnsEveryChosenFileInOrderAndShowsNoButton)
         std::ofstream(folder.File(name)) << "x";
     RecordingDialog dialog(nullptr, "Chooser Test Open", folder.Path().c_str(), wxString(), kThreeFilters,
         wxFD_OPEN | wxFD_MULTIPLE | FileDialog::kShowOptionsButton);
-    Driver first(dialog);
+    ModalDriver first(dialog);
     first.Then("chooser mapped", [&] { return dialog.IsShown() && Mapped(&dialog); },
         [&] { TakeDisplayFocus(&dialog); });
     first.ThenRun("the files listed", [] { return true; }, [&] {
@@ -393,7 +309,7 @@ TEST_F(FileChooser, AnOpenChooserReturnsEveryChosenFileInOrderAndShowsNoButton)
     EXPECT_TRUE(dialog.calls.empty()) << "an open chooser makes no format current before it runs";
 
     // Shown again and cancelled: path and paths stay.
-    Driver second(dialog);
+    ModalDriver second(dialog);
     second.Then("chooser mapped again", [&] { return dialog.IsShown() && Mapped(&dialog); }, [&] {
         TakeDisplayFocus(&dialog);
         std::system(("xdotool windowfocus --sync " + std::to_string(Xid(&dialog)) + " key Escape").c_str());
