@@ -1,0 +1,145 @@
+// A preset made in the export options dialog and set as the default of its format is what the
+// session's Export writes afterwards: the file read back with ffprobe.
+#include "App/FileCommandHooks.h"
+#include "App/MainFrame.h"
+#include "GuiSupport.h"
+#include "PromptAnswers.h"
+
+#include "AudioFiles/Export/ExportFormat.h"
+#include "AudioFiles/Export/ExportFormats.h"
+#include "AudioFiles/Markers/Markers.h"
+#include "Dialogs/ExportOptionsDialog.h"
+#include "Engine/Core/AudioEngine.h"
+#include "Engine/EngineTestSupport.h"
+#include "Foundation/Prompts/Progress.h"
+#include "Session/Document/Session.h"
+#include "Support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class ExportPresetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestAudioStream::Next() = {};
+        AudioEngine::SetStreamFactory(&TestAudioStream::Make);
+        ExportFormats::Destroy();
+        answers.Install();
+        Session::GetCurrent()->Reset(true);
+        Session::GetCurrent()->SetModified(false);
+        Markers::Get()->Clear();
+        frame = new MainFrame;
+        wxTheApp->SetTopWindow(frame);
+        frame->Show();
+        ASSERT_TRUE(AppTest::WaitFor([this] { return frame->IsShownOnScreen(); }));
+        frame->GetHousekeepingTimer().Stop();
+    }
+    void TearDown() override
+    {
+        wxTheApp->SetTopWindow(nullptr);
+        delete frame;
+        frame = nullptr;
+        Markers::Get()->Clear();
+        Session::GetCurrent()->Reset(true);
+        Session::GetCurrent()->SetModified(false);
+        answers.Uninstall();
+        GetPromptHooks().CreateProgressHandler = nullptr;
+        AudioEngine::SetStreamFactory(nullptr);
+        ExportFormats::Destroy();
+    }
+    // A session of one region of a three-second stereo tone at 44100 Hz.
+    std::string WriteToneSession()
+    {
+        std::filesystem::create_directories(dir.File("Audio"));
+        EXPECT_EQ(AppTest::Run("sox -n -r 44100 -c 2 -b 16 '" + dir.File("Audio/Tone.wav") + "' synth 3 sine 440"), 0);
+        const std::string path = dir.File("Tone.qstx");
+        std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Session Version=\"Quillstone 1.00.1\" "
+                               "Samplerate=\"44100\"><AudioPool><AudioFile Id=\"1\" Path=\"Audio/Tone.wav\"/></AudioPool>"
+                               "<Tracks Count=\"1\"><Track Name=\"One\"><Region Ref=\"1\" Start=\"00.000\" "
+                               "Length=\"3.000\" Name=\"Tone\"/></Track></Tracks></Session>\n";
+        return path;
+    }
+    std::string Probe(const std::string& file, const std::string& entries)
+    {
+        std::string text;
+        const std::string command = "ffprobe -v error -select_streams a:0 -show_entries " + entries
+            + " -of default=nw=1 '" + file + "' 2>/dev/null";
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (fgets(buffer, sizeof buffer, pipe))
+                text += buffer;
+            pclose(pipe);
+        }
+        return text;
+    }
+    bool Send(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(frame);
+        return frame->ProcessWindowEvent(event);
+    }
+
+    TempDir dir;
+    AppTest::PromptAnswers answers;
+    MainFrame* frame = nullptr;
+};
+
+} // namespace
+
+TEST_F(ExportPresetTest, TheDefaultPresetMadeInTheOptionsDialogIsWhatTheExportWrites)
+{
+    const std::string path = WriteToneSession();
+    ASSERT_TRUE(Session::GetCurrent()->Open(UString(path), UString(dir.Path()), false));
+    frame->SetDocumentPath(wxString::FromUTF8(path));
+    const int mp3 = ExportFormats::Get()->FindFormat(UString("MP3"));
+    {
+        ExportOptionsDialog dialog(frame, mp3, 1, false, true);
+        auto* combo = static_cast<wxComboBox*>(dialog.FindWindow(ExportOptionsDialog::kPresetCombo));
+        auto send = [&](wxWindow* control, wxEventType type) {
+            wxCommandEvent event(type, control->GetId());
+            event.SetEventObject(control);
+            dialog.ProcessWindowEvent(event);
+        };
+        combo->SetSelection(4); // "Add new..."
+        send(combo, wxEVT_COMBOBOX);
+        ASSERT_EQ(dialog.GetCurrentPreset(), 3);
+        auto* channels = static_cast<wxChoice*>(dialog.FindWindow(ExportOptionsDialog::kChannelsChoice));
+        channels->SetSelection(0);
+        send(channels, wxEVT_CHOICE);
+        auto* rate = static_cast<wxChoice*>(dialog.FindWindow(ExportOptionsDialog::kSamplerateChoice));
+        ASSERT_TRUE(rate->SetStringSelection("22050 Hz"));
+        send(rate, wxEVT_CHOICE);
+        auto* bitrate = static_cast<wxChoice*>(dialog.FindWindow(ExportOptionsDialog::kBitrateChoice));
+        ASSERT_TRUE(bitrate->SetStringSelection("48 kbps"));
+        combo->ChangeValue("Speech");
+        for (wxWindow* child : dialog.GetChildren())
+            if (auto* box = dynamic_cast<wxCheckBox*>(child); box && box->GetId() == ExportOptionsDialog::kSetDefaultBox) {
+                box->SetValue(true);
+                send(box, wxEVT_CHECKBOX);
+            }
+        send(dialog.FindWindow(wxID_OK), wxEVT_BUTTON);
+    }
+    ASSERT_EQ(ExportFormats::Get()->m_defaultFormat, uint32_t(mp3));
+    ASSERT_EQ(ExportFormats::Get()->GetExportFormat(mp3)->m_defaultPreset, 3);
+
+    std::filesystem::create_directories(dir.File("Out"));
+    answers.chooser = wxID_OK;
+    answers.chosenPath = dir.File("Out/Speech.mp3");
+    GetPromptHooks().CreateProgressHandler = [](const wxString& finalMessage) { new ConsoleProgress(finalMessage); };
+    Send(6005);
+    ASSERT_NE(AudioEngine::Get(), nullptr);
+    ASSERT_TRUE(AppTest::WaitFor([] { return !AudioEngine::Get()->IsExporting(); }, 30000));
+    const std::string file = dir.File("Out/Speech.mp3");
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(Probe(file, "stream=codec_name,channels,sample_rate,bit_rate"),
+        "codec_name=mp3\nsample_rate=22050\nchannels=1\nbit_rate=48000\n");
+}
