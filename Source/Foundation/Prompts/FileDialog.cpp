@@ -128,8 +128,11 @@ int FileDialog::ShowModal()
 int FileDialog::RunChooser()
 {
     if (!m_created) {
-        if (!Create(m_request.parent, m_request.title, m_request.folder, m_request.fileName, m_request.wildcard,
-                m_request.style, m_position, m_size, m_request.name))
+        m_creating = true;
+        const bool made = Create(m_request.parent, m_request.title, m_request.folder, m_request.fileName,
+            m_request.wildcard, m_request.style, m_position, m_size, m_request.name);
+        m_creating = false;
+        if (!made)
             return wxID_CANCEL;
         m_created = true;
         // Ahead of the toolkit's own handler, which ends the chooser.
@@ -139,6 +142,8 @@ int FileDialog::RunChooser()
             wxFileDialog::SetFilterIndex(m_filterIndex);
             m_settingFilter = false;
         }
+        // The toolkit gave the default name the first filter's extension.
+        RenameToFilter(m_filterIndex);
         if (GetFileDialogHooks().WatchFilter)
             GetFileDialogHooks().WatchFilter(this, &FileDialog::OnChooserFilterChanged, this);
     }
@@ -210,6 +215,10 @@ int FileDialog::GetFilterIndex() const { return m_filterIndex; }
 
 void FileDialog::SetFilterIndex(int index)
 {
+    if (m_creating) {
+        wxFileDialog::SetFilterIndex(index);
+        return;
+    }
     m_filterIndex = index;
     // Setting the chooser's filter from here reports a change of its own: ignored.
     if (m_created && !m_settingFilter && wxFileDialog::GetFilterIndex() != index) {
@@ -234,8 +243,45 @@ void FileDialog::OnChooserFilterChanged(void* dialog)
 
 void FileDialog::SelectFormat(int index)
 {
-    // The GTK chooser applies the filter's masks itself.
+    // The GTK chooser applies the filter's masks itself; the typed name takes the type.
+    RenameToFilter(index);
     SetFilterIndex(index);
+}
+
+void FileDialog::RenameToFilter(int index)
+{
+    if (!m_created || !(m_request.style & wxFD_SAVE) || index < 0 || size_t(index) >= m_filterPatterns.size())
+        return;
+    const wxArrayString types = GetFileTypes(m_filterPatterns[size_t(index)]);
+    if (types.empty())
+        return;
+    const wxString name = LastComponent(wxFileDialog::GetPath());
+    const size_t dot = name.find_last_of('.');
+    if (name.empty() || dot == wxString::npos || dot == 0)
+        return;
+    const wxString extension = name.substr(dot + 1);
+    if (extension == types[0])
+        return;
+    // Only an extension that one of the filters names is replaced; any other is the user's.
+    bool known = false;
+    for (const wxString& pattern : m_filterPatterns)
+        known = known || GetFileTypes(pattern).Index(extension) != wxNOT_FOUND;
+    if (known)
+        wxFileDialog::SetFilename(name.substr(0, dot + 1) + types[0]);
+}
+
+void FileDialog::SetWildcard(const wxString& wildcard)
+{
+    if (m_creating) {
+        wxFileDialog::SetWildcard(wildcard);
+        return;
+    }
+    m_request.wildcard = wildcard;
+    m_filterPatterns.clear();
+    wxArrayString descriptions;
+    wxParseCommonDialogsFilter(wildcard, descriptions, m_filterPatterns);
+    if (m_created)
+        wxFileDialog::SetWildcard(wildcard);
 }
 
 void FileDialog::OnOptions() { }

@@ -6,7 +6,8 @@
 // the hook answers or there is no display.
 //
 // The chooser's filter combo is the Format row: choosing a filter calls the virtual
-// SetFilterIndex at once, so that a subclass can follow it. The style bit kShowOptionsButton
+// SetFilterIndex at once, so that a subclass can follow it, and a save chooser's typed name
+// whose extension is one of the wildcard's takes the new filter's first extension. The style bit kShowOptionsButton
 // gives a save chooser an "Options..." button (OnOptions) when no subclass registered an
 // extra control of its own. A saved name holding ":" or "/" is refused while the chooser stays
 // open.
@@ -39,6 +40,8 @@ public:
     // Makes a format current; the chooser's combo follows while it exists. Subclasses
     // override it to follow the format and call this one.
     void SetFilterIndex(int index) override;
+    // Replaces the wildcard; before the chooser is made, it is kept for it.
+    void SetWildcard(const wxString& wildcard) override;
 
     // The "Options..." button was pressed: nothing here.
     virtual void OnOptions();
@@ -71,11 +74,17 @@ protected:
     // The format at this index became current in the chooser: SetFilterIndex with it.
     void SelectFormat(int index);
 
+    // While the toolkit makes the chooser: it sets its own wildcard and filter then, which are
+    // the dialog's already.
+    bool IsCreating() const { return m_creating; }
+
     // Set by a subclass that shows the encoding row.
     bool m_showEncoding = false;
 
 private:
     int RunChooser();
+    // The save chooser's typed name follows the filter at the index (see above).
+    void RenameToFilter(int index);
     void OnConfirm(wxCommandEvent& event);
     void TakeChosen(const wxString& path, const wxArrayString& paths);
 
@@ -91,6 +100,7 @@ private:
     wxArrayString m_chosenPaths;
     bool m_created = false;
     bool m_settingFilter = false;
+    bool m_creating = false;
 };
 
 // What a file dialog asks of the platform layer, which installs it: to call changed(context)
