@@ -3,6 +3,7 @@
 #include "App/FileCommandHooks.h"
 #include "App/MainFrame.h"
 
+#include "Dialogs/ExportDialog.h"
 #include "Dialogs/ImportMediaItem.h"
 #include "Dialogs/RegionProperties.h"
 #include "Dialogs/TrackViewChoosers.h"
@@ -13,6 +14,7 @@
 #include "Panes/ClipboardView.h"
 #include "Panes/MarkerList.h"
 #include "Panes/ToolView.h"
+#include "Session/Document/Session.h"
 #include "TrackView/TrackView.h"
 #include "TrackView/TrackViewDialogs.h"
 #include "Transcription/Manuscript.h"
@@ -54,11 +56,14 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
     GetTrackViewDialogHooks().RunImportChooser = &TrackViewChoosers::RunImport;
     GetTrackViewDialogHooks().RunExport = &ExportDialog::Run;
     // The session's Export: the same dialog over the whole session.
-    GetFileCommandHooks().RunExport = [](wxWindow* parent, const wxString& name, int length, const wxString& folder,
+    GetFileCommandHooks().RunExport = [](wxWindow* parent, const wxString& name, int length, wxString* folder,
                                           int flags) {
         ExportDialog dialog(parent, name, length, folder, flags);
         ExportChoice choice;
         choice.path = dialog.Execute();
+        if (choice.path.empty())
+            return choice;
+        dialog.PrepareExport(Session::GetCurrent()->GetMetaData(), length);
         choice.encoder = dialog.GetEncoder();
         choice.loudness = dialog.GetLoudnessTarget();
         return choice;

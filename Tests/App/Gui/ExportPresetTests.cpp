@@ -130,6 +130,11 @@ TEST_F(ExportPresetTest, TheDefaultPresetMadeInTheOptionsDialogIsWhatTheExportWr
     }
     ASSERT_EQ(ExportFormats::Get()->m_defaultFormat, uint32_t(mp3));
     ASSERT_EQ(ExportFormats::Get()->GetExportFormat(mp3)->m_defaultPreset, 3);
+    // The settings read again, as at the next start: the default is the format's current preset.
+    ExportFormats::Destroy();
+    ASSERT_EQ(ExportFormats::Get()->GetCount(false), 9u);
+    ASSERT_EQ(ExportFormats::Get()->m_defaultFormatCopy, uint32_t(mp3));
+    ASSERT_EQ(ExportFormats::Get()->GetExportFormat(mp3)->GetPreset(3)->GetLabel(), "Speech");
 
     std::filesystem::create_directories(dir.File("Out"));
     answers.chooser = wxID_OK;
