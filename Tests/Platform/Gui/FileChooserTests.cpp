@@ -24,65 +24,12 @@
 #include <vector>
 
 // After gtest: Xlib defines None.
+#include "Support/GtkWindows.h"
 #include <gdk/gdkx.h>
 
 namespace {
 
 const char* const kThreeFilters = "Wave (*.wav)|*.wav|MP3 (*.mp3)|*.mp3|Any (*.*)|*.*";
-
-unsigned long Xid(wxWindow* window)
-{
-    GtkWidget* widget = window->GetHandle();
-    GdkWindow* gdk = widget ? gtk_widget_get_window(widget) : nullptr;
-    return gdk ? gdk_x11_window_get_xid(gdk) : 0;
-}
-
-bool Mapped(wxWindow* window)
-{
-    GtkWidget* widget = window->GetHandle();
-    return widget && gtk_widget_get_mapped(widget);
-}
-
-void FindMappedCombo(GtkWidget* widget, gpointer found)
-{
-    auto** combo = static_cast<GtkWidget**>(found);
-    if (*combo)
-        return;
-    if (GTK_IS_COMBO_BOX(widget) && gtk_widget_get_mapped(widget)) {
-        *combo = widget;
-        return;
-    }
-    if (GTK_IS_CONTAINER(widget))
-        gtk_container_forall(GTK_CONTAINER(widget), &FindMappedCombo, found);
-}
-
-// The chooser's filter combo (the one combo box it shows).
-GtkWidget* FilterCombo(wxWindow* chooser)
-{
-    GtkWidget* combo = nullptr;
-    FindMappedCombo(chooser->GetHandle(), &combo);
-    return combo;
-}
-
-// The centre of a widget on the screen.
-wxPoint ScreenCentre(GtkWidget* widget)
-{
-    GtkWidget* top = gtk_widget_get_toplevel(widget);
-    int x = 0, y = 0;
-    gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
-    int originX = 0, originY = 0;
-    gdk_window_get_origin(gtk_widget_get_window(top), &originX, &originY);
-    GtkAllocation allocation;
-    gtk_widget_get_allocation(widget, &allocation);
-    return wxPoint(originX + x + allocation.width / 2, originY + y + allocation.height / 2);
-}
-
-bool PopupShown(GtkWidget* combo)
-{
-    gboolean shown = FALSE;
-    g_object_get(combo, "popup-shown", &shown, nullptr);
-    return shown;
-}
 
 std::string ChooserFolder(wxWindow* chooser)
 {
@@ -160,7 +107,10 @@ TEST_F(FileChooser, TheFilterComboCallsSetFilterIndexAndABadNameIsRefusedWhileTh
                     return true;
             return false;
         },
-        [] { return Shot("FileChooser-format-mp3.png"); });
+        [&] {
+            EXPECT_TRUE(dialog.wxFileDialog::GetPath().EndsWith("/take.mp3")) << "the typed name takes the type";
+            return Shot("FileChooser-format-mp3.png");
+        });
     driver.ThenRun("type a bad name", [&] { return !PopupShown(combo); }, [&] {
         changesBeforeConfirm = int(dialog.calls.size());
         return "xdotool windowfocus --sync " + std::to_string(Xid(&dialog)) + " key ctrl+a type 'a:b'";

@@ -1,0 +1,66 @@
+// What GUI tests read of GTK windows from inside, to aim the input they give from outside
+// (xdotool): X window ids, whether a window is mapped, a chooser's filter combo and where a
+// widget lies on the screen. Include after gtest (Xlib defines None).
+#pragma once
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <wx/gdicmn.h>
+#include <wx/window.h>
+
+#include <vector>
+
+inline unsigned long Xid(wxWindow* window)
+{
+    GtkWidget* widget = window->GetHandle();
+    GdkWindow* gdk = widget ? gtk_widget_get_window(widget) : nullptr;
+    return gdk ? gdk_x11_window_get_xid(gdk) : 0;
+}
+
+inline bool Mapped(wxWindow* window)
+{
+    GtkWidget* widget = window->GetHandle();
+    return widget && gtk_widget_get_mapped(widget);
+}
+
+inline void FindMappedCombos(GtkWidget* widget, gpointer found)
+{
+    auto* combos = static_cast<std::vector<GtkWidget*>*>(found);
+    if (GTK_IS_COMBO_BOX(widget) && gtk_widget_get_mapped(widget))
+        combos->push_back(widget);
+    else if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), &FindMappedCombos, found);
+}
+
+// The chooser's filter combo: the combo box it shows outside its extra panel.
+inline GtkWidget* FilterCombo(wxWindow* chooser)
+{
+    std::vector<GtkWidget*> combos;
+    FindMappedCombos(chooser->GetHandle(), &combos);
+    GtkWidget* extra = gtk_file_chooser_get_extra_widget(GTK_FILE_CHOOSER(chooser->GetHandle()));
+    for (GtkWidget* combo : combos)
+        if (!extra || !gtk_widget_is_ancestor(combo, extra))
+            return combo;
+    return nullptr;
+}
+
+// The centre of a widget on the screen.
+inline wxPoint ScreenCentre(GtkWidget* widget)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
+    int originX = 0, originY = 0;
+    gdk_window_get_origin(gtk_widget_get_window(top), &originX, &originY);
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(widget, &allocation);
+    return wxPoint(originX + x + allocation.width / 2, originY + y + allocation.height / 2);
+}
+
+inline bool PopupShown(GtkWidget* combo)
+{
+    gboolean shown = FALSE;
+    g_object_get(combo, "popup-shown", &shown, nullptr);
+    return shown;
+}
+
