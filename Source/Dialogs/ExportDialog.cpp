@@ -34,7 +34,9 @@ public:
         m_label = new wxStaticText(this, wxID_ANY, _("Encoding:"));
         m_choice = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxSize(130, -1));
         m_description = new wxStaticText(this, wxID_ANY, "-");
+        m_description->SetMinSize(wxSize(230, -1));
         m_size = new wxStaticText(this, wxID_ANY, "-");
+        m_size->SetMinSize(wxSize(100, -1));
         m_options = new wxButton(this, 6001, _("Options..."));
         // GTK's font metrics fit no fixed positions: one sizer row.
         auto* row = new wxBoxSizer(wxHORIZONTAL);

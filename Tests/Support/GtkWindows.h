@@ -44,6 +44,27 @@ inline GtkWidget* FilterCombo(wxWindow* chooser)
     return nullptr;
 }
 
+inline void FindMappedEntries(GtkWidget* widget, gpointer found)
+{
+    auto* entries = static_cast<std::vector<GtkWidget*>*>(found);
+    if (GTK_IS_ENTRY(widget) && gtk_widget_get_mapped(widget))
+        entries->push_back(widget);
+    else if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), &FindMappedEntries, found);
+}
+
+// A save chooser's name entry: the first text entry it shows outside its extra panel.
+inline GtkWidget* NameEntry(wxWindow* chooser)
+{
+    std::vector<GtkWidget*> entries;
+    FindMappedEntries(chooser->GetHandle(), &entries);
+    GtkWidget* extra = gtk_file_chooser_get_extra_widget(GTK_FILE_CHOOSER(chooser->GetHandle()));
+    for (GtkWidget* entry : entries)
+        if (!extra || !gtk_widget_is_ancestor(entry, extra))
+            return entry;
+    return nullptr;
+}
+
 // The centre of a widget on the screen.
 inline wxPoint ScreenCentre(GtkWidget* widget)
 {
@@ -55,6 +76,39 @@ inline wxPoint ScreenCentre(GtkWidget* widget)
     GtkAllocation allocation;
     gtk_widget_get_allocation(widget, &allocation);
     return wxPoint(originX + x + allocation.width / 2, originY + y + allocation.height / 2);
+}
+
+// A combo box's pop-up menu is on the screen (mapped and taking the input).
+inline bool PopupMenuMapped()
+{
+    bool mapped = false;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item; item = item->next) {
+        GtkWidget* window = GTK_WIDGET(item->data);
+        GtkWidget* child = GTK_IS_BIN(window) ? gtk_bin_get_child(GTK_BIN(window)) : nullptr;
+        mapped = mapped || (gtk_widget_get_mapped(window) && child && GTK_IS_MENU(child));
+    }
+    g_list_free(windows);
+    return mapped;
+}
+
+// The item at the index of the pop-up menu on the screen, null when there is none.
+inline GtkWidget* PopupMenuItem(int index)
+{
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item && !found; item = item->next) {
+        GtkWidget* window = GTK_WIDGET(item->data);
+        GtkWidget* child = GTK_IS_BIN(window) ? gtk_bin_get_child(GTK_BIN(window)) : nullptr;
+        if (!gtk_widget_get_mapped(window) || !child || !GTK_IS_MENU(child))
+            continue;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(child));
+        if (GList* at = g_list_nth(items, guint(index)))
+            found = GTK_WIDGET(at->data);
+        g_list_free(items);
+    }
+    g_list_free(windows);
+    return found;
 }
 
 inline bool PopupShown(GtkWidget* combo)

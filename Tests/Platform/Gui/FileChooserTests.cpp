@@ -98,7 +98,7 @@ TEST_F(FileChooser, TheFilterComboCallsSetFilterIndexAndABadNameIsRefusedWhileTh
         const wxPoint at = ScreenCentre(combo);
         return "xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1";
     });
-    driver.ThenRun("choose MP3", [&] { return PopupShown(combo); }, [] { return std::string("xdotool key Down Return"); });
+    driver.ThenRun("choose MP3", [&] { return PopupShown(combo) && PopupMenuMapped(); }, [] { return std::string("xdotool key Down Return"); });
     driver.ThenRun(
         "MP3 current before confirming",
         [&] {
