@@ -125,3 +125,31 @@ TEST_F(ExportChooserProgram, TypedNamesChooseTheFormatByTheExtensionRule)
     EXPECT_EQ(Probe(run.Folder().File("out/Take6.xyz")).substr(0, 16), "codec_name=flac\n");
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
 }
+
+TEST_F(ExportChooserProgram, TheFilterComboListsTheFormatsAndItsChoiceIsTheExportsFormat)
+{
+    const std::string main = Trimmed(run.Tool("xdotool search --onlyvisible --name '^Show - Quillstone PRO$' | head -1"));
+    run.Tool("xdotool windowfocus --sync " + main + " key ctrl+e");
+    ASSERT_TRUE(run.WaitForWindow("Export")) << run.Output();
+    const std::string chooser = Trimmed(run.Tool("xdotool search --onlyvisible --name '^Export$' | head -1"));
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(run.WindowGeometry("^Export$", x, y, width, height));
+    // The filter combo lies at the right of the row above Cancel and Save; its list opens with
+    // the current format (the first) under the pointer, the second one row below.
+    const int comboX = x + width - 100, comboY = y + height - 70;
+    run.Tool("sleep 0.5; xdotool mousemove --sync " + std::to_string(comboX) + " " + std::to_string(comboY) + " click 1");
+    run.Tool("sleep 0.5; import -window root '" + (std::filesystem::current_path() / "ExportChooserProgram-formats.png").string()
+        + "'");
+    run.Tool("xdotool mousemove --sync " + std::to_string(comboX) + " " + std::to_string(comboY + 29) + " click 1");
+    run.Tool("sleep 0.5; import -window root '" + (std::filesystem::current_path() / "ExportChooserProgram-mp3.png").string()
+        + "'");
+    // The typed name took MP3's extension; confirmed as it is.
+    run.Tool("xdotool windowfocus --sync " + chooser + " key ctrl+a type --delay 20 '" + run.Folder().File("out/Take7")
+        + "'");
+    run.Tool("xdotool windowfocus --sync " + chooser + " key Return");
+    const std::string file = run.Folder().File("out/Take7.mp3");
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return std::filesystem::exists(file) && !Probe(file).empty(); }, 30000))
+        << run.Output();
+    EXPECT_EQ(Probe(file), "codec_name=mp3\nsample_rate=44100\nchannels=2\nbit_rate=128000\n");
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
