@@ -1,14 +1,16 @@
 // What GUI tests read of GTK windows from inside, to aim the input they give from outside
 // (xdotool): X window ids, whether a window is mapped, a chooser's filter combo and where a
-// widget lies on the screen. Include after gtest (Xlib defines None).
+// widget lies on the screen.
 #pragma once
 
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/gdicmn.h>
 #include <wx/window.h>
 
 #include <vector>
+
+// From gdkx.h, which is not included: Xlib's names (None, Region) clash with gtest's and ours.
+extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
 inline unsigned long Xid(wxWindow* window)
 {

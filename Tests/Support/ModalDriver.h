@@ -27,7 +27,16 @@ public:
         std::function<void()> act;
     };
 
-    explicit ModalDriver(wxDialog& dialog) : m_dialog(dialog)
+    explicit ModalDriver(wxDialog& dialog)
+        : m_end([&dialog] {
+            if (dialog.IsModal())
+                dialog.EndModal(wxID_CANCEL);
+        })
+    {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
+    }
+    // For a dialog that is made later: end is called when a step hangs.
+    explicit ModalDriver(std::function<void()> end) : m_end(std::move(end))
     {
         m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
     }
@@ -75,12 +84,12 @@ private:
             ADD_FAILURE() << "step hung: " << m_steps[m_next].what << " (screen in ModalDriver-hung.png)";
             std::system("import -window root ModalDriver-hung.png; xdotool search --onlyvisible --name . getwindowname %@ >&2");
             m_next = m_steps.size();
-            if (m_dialog.IsModal())
-                m_dialog.EndModal(wxID_CANCEL);
+            if (m_end)
+                m_end();
         }
     }
 
-    wxDialog& m_dialog;
+    std::function<void()> m_end;
     wxTimer m_timer;
     std::vector<Step> m_steps;
     size_t m_next = 0;

@@ -8,11 +8,14 @@
 #include "AudioFiles/Export/ExportFormat.h"
 #include "AudioFiles/Export/ExportFormats.h"
 #include "AudioFiles/Markers/Markers.h"
+#include "Dialogs/ExportDialog.h"
 #include "Dialogs/ExportOptionsDialog.h"
 #include "Engine/Core/AudioEngine.h"
 #include "Engine/EngineTestSupport.h"
 #include "Foundation/Prompts/Progress.h"
+#include "Platform/WindowFocus.h"
 #include "Session/Document/Session.h"
+#include "Support/ModalDriver.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +23,14 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 
+#include <wx/button.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+// After gtest: Xlib defines None.
+#include "Support/GtkWindows.h"
 
 namespace {
 
@@ -147,4 +155,89 @@ TEST_F(ExportPresetTest, TheDefaultPresetMadeInTheOptionsDialogIsWhatTheExportWr
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(Probe(file, "stream=codec_name,channels,sample_rate,bit_rate"),
         "codec_name=mp3\nsample_rate=22050\nchannels=1\nbit_rate=48000\n");
+}
+
+TEST_F(ExportPresetTest, APresetAddedThroughTheChoosersOptionsIsWhatTheExportWrites)
+{
+    UseSystemDataForGtk();
+    answers.Uninstall(); // the real chooser
+    const std::string path = WriteToneSession();
+    ASSERT_TRUE(Session::GetCurrent()->Open(UString(path), UString(dir.Path()), false));
+    frame->SetDocumentPath(wxString::FromUTF8(path));
+    std::filesystem::create_directories(dir.File("Out"));
+    MainFrame::GetExportPath() = wxString::FromUTF8(dir.File("Out"));
+    const int mp3 = ExportFormats::Get()->FindFormat(UString("MP3"));
+    auto chooser = [] { return ExportDialog::GetCurrent(); };
+    auto click = [](GtkWidget* widget) {
+        const wxPoint at = ScreenCentre(widget);
+        return "xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1";
+    };
+    auto options = []() -> ExportOptionsDialog* {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<ExportOptionsDialog*>(window); dialog && dialog->IsModal() && Mapped(dialog))
+                return dialog;
+        return nullptr;
+    };
+    wxChoice* encodings = nullptr;
+    wxButton* optionsButton = nullptr;
+    ModalDriver driver([&] {
+        if (ExportOptionsDialog* shown = options())
+            shown->EndModal(wxID_CANCEL);
+        if (chooser() && chooser()->IsModal())
+            chooser()->EndModal(wxID_CANCEL);
+    });
+    driver.Then("the chooser shows its panel", [&] {
+        if (!chooser() || !Mapped(chooser()) || !FilterCombo(chooser()) || !chooser()->GetExtraControl())
+            return false;
+        for (wxWindow* child : chooser()->GetExtraControl()->GetChildren()) {
+            if (auto* choice = dynamic_cast<wxChoice*>(child))
+                encodings = choice;
+            if (auto* button = dynamic_cast<wxButton*>(child))
+                optionsButton = button;
+        }
+        return encodings && optionsButton && Mapped(optionsButton);
+    }, [&] { TakeDisplayFocus(chooser()); });
+    driver.ThenRun("open the filter combo", [] { return true; }, [&] { return click(FilterCombo(chooser())); });
+    driver.ThenRun("choose MP3", [&] { return PopupMenuItem(1) != nullptr; }, [&] { return click(PopupMenuItem(1)); });
+    driver.ThenRun("press Options...", [&] { return chooser()->GetFilterIndex() == mp3 && !PopupMenuMapped(); },
+        [&] { return click(optionsButton->GetHandle()); });
+    driver.Then("a mono 22050 Hz preset at 48 kbps, confirmed", [&] { return options() != nullptr; }, [&] {
+        ExportOptionsDialog* shown = options();
+        auto send = [&](wxWindow* control, wxEventType type) {
+            wxCommandEvent event(type, control->GetId());
+            event.SetEventObject(control);
+            shown->ProcessWindowEvent(event);
+        };
+        auto* presets = static_cast<wxComboBox*>(shown->FindWindow(ExportOptionsDialog::kPresetCombo));
+        presets->SetSelection(4); // "Add new..."
+        send(presets, wxEVT_COMBOBOX);
+        auto* channels = static_cast<wxChoice*>(shown->FindWindow(ExportOptionsDialog::kChannelsChoice));
+        channels->SetSelection(0);
+        send(channels, wxEVT_CHOICE);
+        auto* rate = static_cast<wxChoice*>(shown->FindWindow(ExportOptionsDialog::kSamplerateChoice));
+        rate->SetStringSelection("22050 Hz");
+        send(rate, wxEVT_CHOICE);
+        static_cast<wxChoice*>(shown->FindWindow(ExportOptionsDialog::kBitrateChoice))->SetStringSelection("48 kbps");
+        presets->ChangeValue("Talk");
+        send(shown->FindWindow(wxID_OK), wxEVT_BUTTON);
+    });
+    driver.ThenRun("the new preset is the chooser's encoding", [&] { return !options() && encodings->GetCount() == 4; },
+        [&] {
+            EXPECT_EQ(encodings->GetStringSelection(), "Talk");
+            gtk_widget_grab_focus(NameEntry(chooser()));
+            return "xdotool windowfocus --sync " + std::to_string(Xid(chooser())) + " key ctrl+a type Talk";
+        });
+    driver.Then("confirm", [] { return true; },
+        [&] { std::system(("xdotool windowfocus --sync " + std::to_string(Xid(chooser())) + " key Return").c_str()); });
+    GetPromptHooks().CreateProgressHandler = [](const wxString& finalMessage) { new ConsoleProgress(finalMessage); };
+    driver.Start();
+    Send(6005);
+    EXPECT_TRUE(driver.Finished());
+    ASSERT_NE(AudioEngine::Get(), nullptr);
+    ASSERT_TRUE(AppTest::WaitFor([] { return !AudioEngine::Get()->IsExporting(); }, 30000));
+    const std::string file = dir.File("Out/Talk.mp3");
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(Probe(file, "stream=codec_name,channels,sample_rate,bit_rate"),
+        "codec_name=mp3\nsample_rate=22050\nchannels=1\nbit_rate=48000\n");
+    EXPECT_EQ(MainFrame::GetExportPath(), wxString::FromUTF8(dir.File("Out")));
 }
