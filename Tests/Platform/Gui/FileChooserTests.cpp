@@ -117,6 +117,7 @@ TEST_F(FileChooser, TheFilterComboCallsSetFilterIndexAndABadNameIsRefusedWhileTh
     });
     driver.ThenRun("confirm it", [] { return true; }, [] { return std::string("xdotool key Return"); });
     driver.ThenRun("the message shows", [] { return MessageBoxXid() != 0; }, [] {
+        EXPECT_EQ(ModalDialogMarker::Get(), ModalDialogMarker::kNativePanel) << "the marker stays the chooser's";
         return "sleep 0.3 && " + Shot("FileChooser-unsupported-name.png") + " && xdotool windowfocus --sync "
             + std::to_string(MessageBoxXid()) + " key Return";
     });
