@@ -29,8 +29,9 @@ struct RemoteSessionOffer {
 };
 
 struct FileCommandHooks {
-    // (parent, default file name, length in ms, folder, flags: 2 when the session has a video).
-    std::function<ExportChoice(wxWindow* parent, const wxString& name, int length, const wxString& folder, int flags)>
+    // (parent, default file name, length in ms, the folder it starts in, where the chosen folder
+    // is written back, flags: 2 when the session has a video).
+    std::function<ExportChoice(wxWindow* parent, const wxString& name, int length, wxString* folder, int flags)>
         RunExport;
     // The dialogs' end codes (wxID_OK ...).
     std::function<int(wxWindow* parent)> RunPublish;

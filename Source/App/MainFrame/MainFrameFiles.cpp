@@ -341,7 +341,7 @@ void MainFrame::OnFileExportAs(wxCommandEvent& event)
     if (!name.empty())
         name = wxFileName(name).GetName();
 
-    const ExportChoice choice = hooks.RunExport(this, name, length, folder, session->HasVideo() ? 2 : 0);
+    const ExportChoice choice = hooks.RunExport(this, name, length, &folder, session->HasVideo() ? 2 : 0);
     if (choice.path.empty())
         return;
 

@@ -3,6 +3,7 @@
 #include "App/MainFrame/FileCommandHooks.h"
 #include "App/MainFrame/MainFrame.h"
 
+#include "Dialogs/ExportDialog.h"
 #include "Dialogs/ImportMediaItem.h"
 #include "Dialogs/RegionProperties.h"
 #include "Dialogs/TrackViewChoosers.h"
@@ -16,6 +17,7 @@
 #include "Panes/MarkerList.h"
 #include "Panes/PaneHooks.h"
 #include "Panes/ToolView.h"
+#include "Session/Document/Session.h"
 #include "TrackView/State/TrackView.h"
 #include "TrackView/Commands/TrackViewDialogs.h"
 #include "Transcription/Manuscript.h"
@@ -57,11 +59,14 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
     GetTrackViewDialogHooks().RunImportChooser = &TrackViewChoosers::RunImport;
     GetTrackViewDialogHooks().RunExport = &ExportDialog::Run;
     // The session's Export: the same dialog over the whole session.
-    GetFileCommandHooks().RunExport = [](wxWindow* parent, const wxString& name, int length, const wxString& folder,
+    GetFileCommandHooks().RunExport = [](wxWindow* parent, const wxString& name, int length, wxString* folder,
                                           int flags) {
         ExportDialog dialog(parent, name, length, folder, flags);
         ExportChoice choice;
         choice.path = dialog.Execute();
+        if (choice.path.empty())
+            return choice;
+        dialog.PrepareExport(Session::GetCurrent()->GetMetaData(), length);
         choice.encoder = dialog.GetEncoder();
         choice.loudness = dialog.GetLoudnessTarget();
         return choice;

@@ -80,7 +80,10 @@ private:
     bool m_closed = false;
 };
 
-// What a file chooser is asked to show (FileDialog's arguments).
+class FileDialog;
+
+// What a file chooser is asked to show (FileDialog's arguments), and the dialog asking (null
+// from ChooseFile), through which a scripted answer may pick a format or press Options.
 struct FileRequest {
     wxWindow* parent = nullptr;
     wxString title;
@@ -89,6 +92,7 @@ struct FileRequest {
     wxString wildcard;
     long style = 0;
     wxString name;
+    FileDialog* dialog = nullptr;
 };
 
 // Who answers the prompts. Each hook, when set, replaces the wx form. RunInfoDialog may tick

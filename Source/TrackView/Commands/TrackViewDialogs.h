@@ -35,9 +35,10 @@ struct TrackViewDialogHooks {
     int (*RunImportChooser)(wxWindow* parent, const wxString& folder, wxArrayString& paths) = nullptr;
     // The "Input Media ID" dialog under the title: wxID_OK with the path of the file found.
     int (*RunMediaItem)(wxWindow* parent, const wxString& title, wxString& path) = nullptr;
-    // The export chooser with the default name, the length (ms), the folder and the mode (1 a
-    // selection, 4 the tracks over the session, 5 the tracks over the time selection).
-    int (*RunExport)(wxWindow* parent, const wxString& name, int length, const wxString& folder, int mode,
+    // The export chooser with the default name, the length (ms), the remembered export folder
+    // (where it starts; the chosen folder is written back) and the mode (1 a selection, 4 the
+    // tracks over the session, 5 the tracks over the time selection).
+    int (*RunExport)(wxWindow* parent, const wxString& name, int length, wxString* folder, int mode,
         TrackViewExportChoice& choice) = nullptr;
     // The main window's remembered import and export folders.
     wxString& (*ImportFolder)() = nullptr;

@@ -102,9 +102,9 @@ void TrackView::OnExportSelection(wxCommandEvent&)
     if (markOut <= markIn || !hooks.RunExport)
         return;
     static wxString ownFolder;
-    const wxString& folder = hooks.ExportFolder ? hooks.ExportFolder() : ownFolder;
+    wxString& folder = hooks.ExportFolder ? hooks.ExportFolder() : ownFolder;
     TrackViewExportChoice choice;
-    if (hooks.RunExport(this, _("Selection"), markOut - markIn, folder, 1, choice) != wxID_OK || choice.path.empty())
+    if (hooks.RunExport(this, _("Selection"), markOut - markIn, &folder, 1, choice) != wxID_OK || choice.path.empty())
         return;
     m_commandCenter->Stop();
     m_commandCenter->StartTimer();
@@ -204,10 +204,10 @@ void TrackView::OnExportTracks(wxCommandEvent&)
     const wxString session = MakeValidFileName(Session::GetCurrent()->GetName()).ToWxString();
     const wxString pattern = m_trackPattern.ToWxString();
     static wxString ownFolder;
-    const wxString& folder = hooks.ExportFolder ? hooks.ExportFolder() : ownFolder;
+    wxString& folder = hooks.ExportFolder ? hooks.ExportFolder() : ownFolder;
     TrackViewExportChoice choice;
     const int answer
-        = hooks.RunExport(this, TrackFileName(pattern, session, numbers[0], names[0]), length, folder, mode, choice);
+        = hooks.RunExport(this, TrackFileName(pattern, session, numbers[0], names[0]), length, &folder, mode, choice);
     if (answer != wxID_OK || choice.path.empty())
         return;
     m_commandCenter->Stop();

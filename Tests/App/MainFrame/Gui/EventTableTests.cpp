@@ -263,7 +263,7 @@ TEST_F(EventTableTest, TheTrackViewGetsItsCommandsWhateverHasTheFocus)
 TEST_F(EventTableTest, FileCommandsAreEnabledWhileTheTransportRestsAndSaveAlways)
 {
     // Export and Publish once their dialogs are installed.
-    GetFileCommandHooks().RunExport = [](wxWindow*, const wxString&, int, const wxString&, int) {
+    GetFileCommandHooks().RunExport = [](wxWindow*, const wxString&, int, wxString*, int) {
         return ExportChoice();
     };
     GetFileCommandHooks().RunPublish = [](wxWindow*) { return int(wxID_CANCEL); };

@@ -268,7 +268,7 @@ TEST_F(FileCommandsTest, ARecentEntryThatIsGoneOrDoesNotReadIsRemovedWithItsMess
 TEST_F(FileCommandsTest, AnEmptySessionExportsNothing)
 {
     int shown = 0;
-    GetFileCommandHooks().RunExport = [&](wxWindow*, const wxString&, int, const wxString&, int) {
+    GetFileCommandHooks().RunExport = [&](wxWindow*, const wxString&, int, wxString*, int) {
         ++shown;
         return ExportChoice();
     };
@@ -284,7 +284,7 @@ TEST_F(FileCommandsTest, AnExportEndsAtAMarkerUpToFiveSecondsAfterTheEnd)
     ASSERT_TRUE(Session::GetCurrent()->Open(UString(path), UString(dir.Path()), false));
     ASSERT_EQ(Session::GetCurrent()->GetLength(), 60000);
     std::vector<int> lengths;
-    GetFileCommandHooks().RunExport = [&](wxWindow*, const wxString&, int length, const wxString&, int) {
+    GetFileCommandHooks().RunExport = [&](wxWindow*, const wxString&, int length, wxString*, int) {
         lengths.push_back(length);
         return ExportChoice();
     };
@@ -309,7 +309,7 @@ TEST_F(FileCommandsTest, ExportWritesTheChosenFileWithWavAppended)
     frame->SetDocumentPath(wxString::FromUTF8(path));
     std::filesystem::create_directories(dir.File("Out"));
     wxString offeredName;
-    GetFileCommandHooks().RunExport = [&](wxWindow*, const wxString& name, int, const wxString&, int flags) {
+    GetFileCommandHooks().RunExport = [&](wxWindow*, const wxString& name, int, wxString*, int flags) {
         offeredName = name;
         EXPECT_EQ(flags, 0);
         ExportChoice choice;
@@ -331,7 +331,7 @@ TEST_F(FileCommandsTest, ExportIsTheActivePanesWhenItTakesIt)
     const std::string path = WriteToneSession(dir.Path(), "Pane", 1);
     ASSERT_TRUE(Session::GetCurrent()->Open(UString(path), UString(dir.Path()), false));
     int shown = 0;
-    GetFileCommandHooks().RunExport = [&](wxWindow*, const wxString&, int, const wxString&, int) {
+    GetFileCommandHooks().RunExport = [&](wxWindow*, const wxString&, int, wxString*, int) {
         ++shown;
         return ExportChoice();
     };
@@ -357,8 +357,8 @@ TEST_F(FileCommandsTest, SaveOfAnAudioDocumentThatIsNotAWavRunsExport)
     const std::string path = WriteToneSession(dir.Path(), "Take", 1);
     ASSERT_TRUE(Session::GetCurrent()->Open(UString(path), UString(dir.Path()), false));
     std::vector<std::pair<wxString, wxString>> shown;
-    GetFileCommandHooks().RunExport = [&](wxWindow*, const wxString& name, int, const wxString& folder, int) {
-        shown.emplace_back(name, folder);
+    GetFileCommandHooks().RunExport = [&](wxWindow*, const wxString& name, int, wxString* folder, int) {
+        shown.emplace_back(name, *folder);
         return ExportChoice();
     };
     frame->SetSourceDocument(wxString::FromUTF8(dir.File("Take.mp2")), nullptr);
@@ -403,7 +403,7 @@ TEST_F(FileCommandsTest, DialogsOfOtherLibrariesAreOfferedOnceInstalled)
         shown.push_back(6002);
         return int(wxID_CANCEL);
     };
-    hooks.RunExport = [](wxWindow*, const wxString&, int, const wxString&, int) { return ExportChoice(); };
+    hooks.RunExport = [](wxWindow*, const wxString&, int, wxString*, int) { return ExportChoice(); };
     for (int id : { 6002, 6021, 6022, 6020, 6005 })
         EXPECT_EQ(Update(id), 1) << id;
     for (int id : { 6002, 6021, 6022, 6020 })

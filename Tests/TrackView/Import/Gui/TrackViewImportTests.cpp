@@ -306,7 +306,7 @@ std::string& ExportFolderAnswer()
     static std::string folder;
     return folder;
 }
-int AnswerExport(wxWindow*, const wxString& name, int, const wxString&, int, TrackViewExportChoice& choice)
+int AnswerExport(wxWindow*, const wxString& name, int, wxString*, int, TrackViewExportChoice& choice)
 {
     choice.path = wxString::FromUTF8(ExportFolderAnswer().c_str()) + "/" + name + ".wav";
     return wxID_OK;
