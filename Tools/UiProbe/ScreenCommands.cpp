@@ -167,7 +167,8 @@ bool Show(Probe& probe, int width, int height)
     return true;
 }
 
-// outside <program> [args]: xdotool, xclip or import, "%window" standing for the frame's window.
+// outside <program> [args]: xdotool, xclip or import, "%window" standing for the frame's window
+// and "%dir/" for the script's folder.
 bool Outside(Probe& probe, const Probe::Line& line)
 {
     if (!AllowedTools().count(line[1]))
@@ -193,6 +194,9 @@ bool Outside(Probe& probe, const Probe::Line& line)
         }
         for (size_t at = word.find("%window"); at != std::string::npos; at = word.find("%window"))
             word.replace(at, 7, window);
+        // "%dir/name": a file beside the script.
+        if (word.rfind("%dir/", 0) == 0)
+            word = probe.ResolvePath(word.substr(5));
         args.push_back(word);
     }
     std::string output;
@@ -272,7 +276,10 @@ bool Selection(Probe& probe, const Probe::Line& line)
             << ',' << Probe::FormatNumber(caret->GetCaretHeight()) << ")\n";
     else
         out << "caret none\n";
-    out << "text=\"" << selection->GetText().c_str() << "\"\n";
+    out << "text=\"" << selection->GetText().c_str() << "\"";
+    if (TextBlock* block = editor->GetTextElement())
+        out << " lines=" << block->GetLineCount();
+    out << '\n';
     return true;
 }
 

@@ -149,6 +149,7 @@ void TextBlock::DropLines() { m_lines.clear(); }
 
 void TextBlock::SetContentPointer(TextPointer* pointer)
 {
+    const bool changed = pointer != m_contentPointer.get();
     DropLines();
     if (m_contentPointer)
         if (auto* element = dynamic_cast<TextElement*>(m_contentPointer->GetElement()))
@@ -159,7 +160,8 @@ void TextBlock::SetContentPointer(TextPointer* pointer)
         if (auto* element = dynamic_cast<TextElement*>(m_contentPointer->GetElement()))
             element->Changed.Add(N::EventHandler(this, &TextBlock::OnContentChanged));
     // The lines are gone: the next layout formats the new content.
-    SetFlag(this, kFlagMeasureInvalid, true);
+    if (changed)
+        SetFlag(this, kFlagMeasureInvalid, true);
 }
 
 void TextBlock::OnContentChanged(N::Element*, N::Property*) { SetFlag(this, kFlagMeasureInvalid, true); }

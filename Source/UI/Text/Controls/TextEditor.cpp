@@ -309,8 +309,14 @@ void TextEditor::Clear()
 
 void TextEditor::RestoreCaretOwner()
 {
-    if (m_selection->IsEmpty() && !m_selection->GetOwner() && m_textElement)
+    if (!m_textElement)
+        return;
+    if (m_selection->IsEmpty() && !m_selection->GetOwner())
         m_selection->SetOwner(m_textElement);
+    // The caret is placed from the queue the host runs when it paints: a move that changed no
+    // highlight asks for that paint here.
+    if (m_selection->IsCaretUpdatePending())
+        UIElement::SetFlag(m_textElement, UIElement::kFlagRenderInvalid, true);
 }
 
 void TextEditor::MoveSelection(Move unit, LogicalDirection direction, bool extend)
