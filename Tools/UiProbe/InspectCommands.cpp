@@ -54,8 +54,17 @@ bool Print(Probe& probe, const Probe::Line& line)
     return true;
 }
 
+bool IsWhole(const std::string& word) { return !word.empty() && word.find_first_not_of("0123456789") == std::string::npos; }
+
+// show <Property>...: the properties print adds; show <w> <h>: the host window on screen.
 bool Show(Probe& probe, const Probe::Line& line)
 {
+    if (line.Count() == 3 && IsWhole(line[1]) && IsWhole(line[2])) {
+        int width = 0, height = 0;
+        if (!probe.Integer(line[1], width, 1, 10000) || !probe.Integer(line[2], height, 1, 10000))
+            return false;
+        return ProbeShowOnScreen(probe, width, height);
+    }
     probe.GetShownProperties().assign(line.words.begin() + 1, line.words.end());
     return true;
 }
@@ -101,7 +110,7 @@ bool SetterOf(Probe& probe, const Probe::Line& line)
 
 const ProbeCommands s_commands {
     { "print", "[id]", &Print, 0 },
-    { "show", "<Property>...", &Show, 0 },
+    { "show", "<Property>...|<w> <h>", &Show, 0 },
     { "get", "<id> <Property>", &Get, 2 },
     { "local", "<id> <Property>", &Local, 2 },
     { "setter", "<id>", &SetterOf, 1 },

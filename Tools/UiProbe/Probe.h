@@ -115,6 +115,10 @@ private:
     std::unique_ptr<ProbeHost> m_host;
 };
 
+// Puts the host frame on screen at (0, 0) with that client size, raised and with the keyboard
+// focus, and runs it until it is idle (ScreenCommands.cpp).
+bool ProbeShowOnScreen(Probe& probe, int width, int height);
+
 // Registers a group of commands from a static initialiser.
 struct ProbeCommands {
     ProbeCommands(std::initializer_list<Probe::Command> commands)

@@ -44,6 +44,7 @@ namespace {
 
 std::vector<std::string> g_events;
 std::vector<uint32_t> g_clicks;
+std::vector<N::Ref<N::Element>> g_contextSources;
 std::vector<std::string> g_launched;
 
 N::PropertyType* GetMarkupTestControllerType();
@@ -65,6 +66,8 @@ public:
     void OnLog(N::Element*, RoutedEventArgs* args)
     {
         g_events.push_back(NameOf(args->GetSource()) + ":" + args->GetRoutedEvent()->GetName().c_str());
+        if (args->GetRoutedEvent() == &FrameworkElement::ContextRequestedEvent)
+            g_contextSources.push_back(N::Ref<N::Element>::Share(args->GetSource()));
         if (auto* mouse = dynamic_cast<MouseEventArgs*>(args); mouse && args->GetRoutedEvent() == &Mouse::MouseDownEvent)
             g_clicks.push_back(mouse->GetClickCount());
     }
@@ -519,8 +522,17 @@ TEST_F(MarkupPane, TheContextMenuGoesToTheClickedOrTheFocusedElement)
     Open("XAML/Host.xaml");
     view->GetContent()->SetValue(UString("ContextRequested"), Ref<Property>(new Property("OnLog")).get());
     UIElement* entry = Named("entry");
+    g_contextSources.clear();
     ASSERT_TRUE(Xdo(MoveTo(Inside("entry", 20)) + " click 3"));
-    ASSERT_TRUE(PumpUntil([] { return std::find(g_events.begin(), g_events.end(), "entry:ContextRequested") != g_events.end(); }));
+    // The text box's template draws it: the element under the pointer is the box or a part of it.
+    auto inEntry = [entry] {
+        for (const auto& source : g_contextSources)
+            if (auto* visual = dynamic_cast<Visual*>(source.get()); visual && (visual == entry || entry->IsAncestorOf(visual)))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(PumpUntil(inEntry));
+    g_contextSources.clear();
     EXPECT_EQ(Keyboard::GetFocusedElement(), entry);
 
     g_events.clear();
@@ -529,6 +541,8 @@ TEST_F(MarkupPane, TheContextMenuGoesToTheClickedOrTheFocusedElement)
     key.SetEventObject(view);
     view->ProcessWindowEvent(key);
     EXPECT_EQ(g_events, std::vector<std::string> { "ok:ContextRequested" });
+    // The pointer leaves the pane, so the next pane does not open under it.
+    Xdo("mousemove 0 0");
 }
 
 // The pointer shape: an element that answers "QueryCursor" gets the text cursor; after that the

@@ -55,9 +55,6 @@ void DeclareProperties()
             0, static_cast<N::PropertyChangedCallback>(&SearchBox::OnIsKeyboardFocusedChanged)));
     new N::PropertyDescriptor(type, "PlaceholderText", &empty);
     new N::PropertyDescriptor(type, "QueryText", &empty);
-    if (auto* textBox = const_cast<N::PropertyType*>(N::PropertyType::FindType(UString("TextBox"))))
-        new N::PropertyDescriptor(textBox, "KeyboardNavigation.TabNavigation",
-            KeyboardNavigationMode::Get(KeyboardNavigationMode::kOnce));
 }
 
 bool RegisterClassHandlers()
@@ -137,6 +134,8 @@ Ref<ControlTemplate> BuildTextBoxTemplate()
 Style* BuildTextBoxStyle()
 {
     auto* style = new Style;
+    // The whole look of the inner box: the text box's own default style stays out.
+    style->AddSetter(UString("OverridesDefaultStyle"), N::GetTrue());
     style->AddSetter(UString("MinWidth"), Ref<Property>(new Property(64.0)).get());
     style->AddSetter(UString("MinHeight"), Ref<Property>(new Property(25.0)).get());
     style->AddSetter(UString("HorizontalScrollBarVisibility"), Hidden());

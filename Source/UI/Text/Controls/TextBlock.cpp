@@ -7,7 +7,12 @@
 #include "ObjectModel/Values/PropertyDescriptor.h"
 #include "ObjectModel/Values/QualifiedDouble.h"
 #include "UI/Controls/Resources/SystemColors.h"
+#include "UI/Text/Document/TextContainer.h"
 #include "UI/Text/Document/TextPointer.h"
+#include "UI/Text/Document/TextRange.h"
+#include "UI/Text/Selection/HighlightLayer.h"
+#include "UI/Text/Selection/Highlights.h"
+#include "UI/Text/Selection/TextSelectionHighlightLayer.h"
 #include "UI/Text/Layout/TextFormatter.h"
 #include "UI/Text/Layout/TextLine.h"
 #include "UI/Text/Layout/TextMetrics.h"
@@ -136,7 +141,6 @@ TextBlock::TextBlock(TextPointer* contentPointer, FrameworkElement* host, const 
     if (host)
         Visual::SetVisualParent(this, host);
     SetContentPointer(contentPointer);
-    m_container = contentPointer ? contentPointer->GetContainer() : nullptr;
 }
 
 TextBlock::~TextBlock() { SetContentPointer(nullptr); }
@@ -145,14 +149,19 @@ void TextBlock::DropLines() { m_lines.clear(); }
 
 void TextBlock::SetContentPointer(TextPointer* pointer)
 {
+    const bool changed = pointer != m_contentPointer.get();
     DropLines();
     if (m_contentPointer)
         if (auto* element = dynamic_cast<TextElement*>(m_contentPointer->GetElement()))
             element->Changed.Remove(N::EventHandler(this));
     m_contentPointer = N::Ref<TextPointer>::Share(pointer);
+    m_container = pointer ? pointer->GetContainer() : nullptr;
     if (m_contentPointer)
         if (auto* element = dynamic_cast<TextElement*>(m_contentPointer->GetElement()))
             element->Changed.Add(N::EventHandler(this, &TextBlock::OnContentChanged));
+    // The lines are gone: the next layout formats the new content.
+    if (changed)
+        SetFlag(this, kFlagMeasureInvalid, true);
 }
 
 void TextBlock::OnContentChanged(N::Element*, N::Property*) { SetFlag(this, kFlagMeasureInvalid, true); }
@@ -370,6 +379,7 @@ void TextBlock::OnRender(wxGraphicsContext* gc, const HRect& clip)
     FrameworkElement::OnRender(gc, clip);
     if (!gc || m_lines.empty())
         return;
+    DrawHighlights(gc);
     gc->Translate(m_originX, m_originY);
     const double clipTop = clip.y - m_originY, clipBottom = clipTop + clip.height;
     const HRect moved(clip.x - m_originX, clipTop, clip.width, clip.height);
@@ -383,6 +393,48 @@ void TextBlock::OnRender(wxGraphicsContext* gc, const HRect& clip)
         line->OnRender(gc, moved);
     }
     gc->Translate(-m_originX, -m_originY);
+}
+
+int TextBlock::GetLineIndexOf(const TextPointer* pointer) const
+{
+    int index = -1;
+    for (size_t i = 0; i < m_lines.size(); ++i)
+        if (!m_lines[i]->GetStart() || !pointer || m_lines[i]->GetStart()->CompareTo(pointer) <= 0)
+            index = int(i);
+    return index;
+}
+
+void TextBlock::DrawHighlights(wxGraphicsContext* gc)
+{
+    Highlights* highlights = m_container && m_contentPointer ? m_container->GetHighlights() : nullptr;
+    N::TCollection<HighlightLayer>* layers = highlights ? highlights->GetLayers() : nullptr;
+    if (!layers)
+        return;
+    for (size_t k = 0; k < layers->GetCount(); ++k) {
+        HighlightLayer* layer = layers->GetItem(k);
+        TextRange* range = layer ? layer->GetRange() : nullptr;
+        if (!range || range->IsEmpty() || !range->GetStart() || !range->GetEnd())
+            continue;
+        TextDecoration* decoration = layer->GetBrush(range->GetStart(), gc);
+        auto* fill = decoration && decoration->GetKind() == 0 ? dynamic_cast<GraphicsBrushValue*>(decoration->GetBrush())
+                                                              : nullptr;
+        if (!fill)
+            continue;
+        HRect first, last;
+        if (!GetRectFromPosition(range->GetStart(), first, false) || !GetRectFromPosition(range->GetEnd(), last, false))
+            continue;
+        const int from = std::max(0, GetLineIndexOf(range->GetStart())), to = std::max(0, GetLineIndexOf(range->GetEnd()));
+        gc->SetBrush(fill->GetBrush());
+        gc->SetPen(*wxTRANSPARENT_PEN);
+        for (int i = from; i <= to && size_t(i) < m_lines.size(); ++i) {
+            const TextLine* line = m_lines[size_t(i)].get();
+            const double left = i == from ? first.x : m_originX;
+            // A line the range runs past ends with the room of a space, marking the break.
+            const double right = i == to ? last.x : m_originX + line->GetWidth() + 4;
+            if (right > left)
+                gc->DrawRectangle(left, m_originY + line->GetOffsetY(), right - left, line->GetHeight());
+        }
+    }
 }
 
 int TextBlock::GetLineIndexAtPoint(const Point& point, bool clamp) const

@@ -67,7 +67,11 @@ void CaretElement::ScrollIntoView(const HRect& rect)
 {
     if (!m_viewer || !m_owner)
         return;
-    const HRect r = m_owner->TransformToAncestor(rect, m_viewer);
+    // The viewport is the viewer's content presenter, inside the viewer's padding; positions in
+    // its space are content positions, before the offset shifts them.
+    auto* viewer = dynamic_cast<ScrollViewer*>(m_viewer);
+    FrameworkElement* presenter = viewer ? viewer->GetPresenter() : nullptr;
+    const HRect r = m_owner->TransformToAncestor(rect, presenter ? presenter : m_viewer);
     const double offset = Property::ToDouble(m_viewer->GetValue(HorizontalOffsetName()));
     const double viewport = Property::ToDouble(m_viewer->GetValue(ViewportWidthName()));
     double target;
