@@ -104,10 +104,10 @@ bool ChaptersView::ExportSelection()
     for (const Segment& segment : segments)
         total += segment.length;
     static wxString ownFolder;
-    const wxString& folder = hooks.ExportFolder ? hooks.ExportFolder() : ownFolder;
+    wxString& folder = hooks.ExportFolder ? hooks.ExportFolder() : ownFolder;
     TrackViewExportChoice choice;
     const wxString proposed = FormatChapterFileName(sessionName, segments[0].number, segments[0].name);
-    if (hooks.RunExport(this, proposed, int(std::min<int64_t>(total, INT32_MAX)), folder, 1, choice) != wxID_OK
+    if (hooks.RunExport(this, proposed, int(std::min<int64_t>(total, INT32_MAX)), &folder, 1, choice) != wxID_OK
         || choice.path.empty())
         return false;
     if (CommandCenter* hub = CommandCenter::Get()) {

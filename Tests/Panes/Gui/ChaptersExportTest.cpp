@@ -24,7 +24,7 @@ wxString g_exportPath;
 wxString g_proposed;
 int g_questions = 0;
 int g_answer = wxNO;
-int ExportScripted(wxWindow*, const wxString& name, int, const wxString&, int, TrackViewExportChoice& choice)
+int ExportScripted(wxWindow*, const wxString& name, int, wxString*, int, TrackViewExportChoice& choice)
 {
     g_proposed = name;
     choice.path = g_exportPath;
