@@ -105,6 +105,8 @@ protected:
         run.SetEnv("PULSE_SERVER", pulse->Server().c_str());
         run.SetEnv("JACK_NO_START_SERVER", "1");
         run.SetEnv("QUILLSTONE_RESOURCES", GetBuildShareFolder());
+        // The save chooser's icons are found through the shared MIME database.
+        run.SetEnv("XDG_DATA_DIRS", (run.Folder().File("share") + ":/usr/share").c_str());
     }
 
     bool StartProgram(const std::vector<std::string>& args, const std::string& title)
@@ -206,7 +208,6 @@ TEST_F(Recording, TwentyRoundsOfArmRecordStopGiveTwentyTakesThatTheSavedSessionN
         Keys("ctrl+shift+s");
         chooserShown = run.WaitForWindow("Save Session As", 5000);
     }
-    if (!chooserShown) run.Tool("import -window root /tmp/recfail.png");
     ASSERT_TRUE(chooserShown) << run.Output();
     const std::string chooser
         = Trimmed(run.Tool("xdotool search --onlyvisible --name '^Save Session As$' 2>/dev/null | head -1"));
@@ -217,12 +218,17 @@ TEST_F(Recording, TwentyRoundsOfArmRecordStopGiveTwentyTakesThatTheSavedSessionN
     if (!run.WaitForWindow("takes - Quillstone PRO", 3000))
         Keys("Return");
     ASSERT_TRUE(run.WaitForWindow("takes - Quillstone PRO")) << run.Output();
-    // Every take is a file of the saved pool, and a region plays each.
-    std::set<std::string> pooled;
+    // Every take is a file of the saved pool (named as the session's folders name it), and a
+    // region plays each.
+    std::set<std::string> pooled, taken;
     const int files = atoi(XPath(session, "count(//AudioPool/File)").c_str());
     for (int i = 1; i <= files; ++i)
-        pooled.insert(XPath(session, "string(//AudioPool/File[" + std::to_string(i) + "]/@Name)"));
-    EXPECT_EQ(pooled, takes) << ProgramRun::ReadFile(session);
+        pooled.insert(std::filesystem::path(XPath(session, "string(//AudioPool/File[" + std::to_string(i) + "]/@Name)"))
+                .filename()
+                .string());
+    for (const std::string& take : takes)
+        taken.insert(std::filesystem::path(take).filename().string());
+    EXPECT_EQ(pooled, taken) << ProgramRun::ReadFile(session);
     EXPECT_EQ(XPath(session, "count(//Region)"), "20") << ProgramRun::ReadFile(session);
     Keys("ctrl+q");
     ASSERT_EQ(run.Wait(), 0) << run.Output();
