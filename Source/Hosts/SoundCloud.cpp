@@ -133,6 +133,8 @@ int SoundCloud::GetMe()
 
 int SoundCloud::Authorize(const UString& address)
 {
+    m_lastStatus = 0;
+    m_errorMessage.clear();
     if (!address.IsEmpty()) {
         const UString code = GetQueryValue(address, "code");
         return code.IsEmpty() ? 0 : RequestToken(code);
