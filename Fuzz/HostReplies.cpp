@@ -4,7 +4,7 @@
 // Captivate's token, media id, artwork address, shows list and episode answer; the Blubrry and
 // Libsyn grants, Blubrry's upload reply and destination search, Libsyn's shows and upload reply;
 // SoundCloud's grant, XML and JSON upload replies and account; Iono's token and channel replies;
-// Auphonic's token and upload reply.
+// Auphonic's token and upload reply; PodcastCo's grant, media slot, accounts, title and refusal.
 #include "Hosts/Acast.h"
 #include "Hosts/Auphonic.h"
 #include "Hosts/Blubrry.h"
@@ -13,6 +13,7 @@
 #include "Hosts/Headliner.h"
 #include "Hosts/Iono.h"
 #include "Hosts/Libsyn.h"
+#include "Hosts/PodcastCo.h"
 #include "Hosts/SoundCloud.h"
 #include "Hosts/Spreaker.h"
 #include "ObjectModel/Data/Json.h"
@@ -75,5 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     N::Ref<N::Property> channels(Iono::ReadChannels(reply));
     Auphonic::ReadToken(reply);
     Auphonic::ReadEditPage(reply);
+
+    PodcastCo::ReadGrant(reply, accessToken, refreshToken);
+    UString mediaId, destination;
+    PodcastCo::ReadMediaSlot(reply, mediaId, destination);
+    PodcastCo::ReadPodcastIds(reply);
+    PodcastCo::ReadData(reply, "title");
+    PodcastCo::ReadDetail(reply);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "Hosts/Headliner.h"
 #include "Hosts/Iono.h"
 #include "Hosts/Libsyn.h"
+#include "Hosts/PodcastCo.h"
 #include "Hosts/SoundCloud.h"
 #include "Hosts/Spreaker.h"
 #include "Hosts/TargetSecrets.h"
@@ -136,6 +137,8 @@ std::unique_ptr<HostClient> MakeClient(const UString& type, N::Element* target)
         return std::make_unique<Iono>(target);
     if (type == "Auphonic")
         return std::make_unique<Auphonic>(target);
+    if (type == "PodcastCo")
+        return std::make_unique<PodcastCo>(target);
     return nullptr;
 }
 
@@ -203,13 +206,14 @@ wxString WithState(const wxString& address, const wxString& state)
 N::Element* PublishDialog::NewTarget(const UString& type)
 {
     const bool known = type == "Spreaker" || type == "Acast" || type == "Buzzsprout" || type == "Captivate" || type == "Headliner"
-        || type == "Blubrry" || type == "Libsyn" || type == "WideOrbit" || type == "SoundCloud" || type == "Iono" || type == "Auphonic";
+        || type == "Blubrry" || type == "Libsyn" || type == "WideOrbit" || type == "SoundCloud" || type == "Iono" || type == "Auphonic"
+        || type == "PodcastCo";
     if (!known)
         return nullptr;
     auto* target = new N::Element(UString("Target"));
     SetText(target, "Type", type.ToWxString());
     SetText(target, "Name", type.ToWxString());
-    if (type == "Spreaker" || type == "Acast" || type == "Iono")
+    if (type == "Spreaker" || type == "Acast" || type == "Iono" || type == "PodcastCo")
         SetText(target, "Format", "MP3");
     if (type == "Spreaker")
         SetText(target, "LaunchWebsite", Spreaker::GetAuthorizationAddress().ToWxString());
@@ -221,6 +225,8 @@ N::Element* PublishDialog::NewTarget(const UString& type)
         SetText(target, "LaunchWebsite", Iono::GetAuthorizationAddress().ToWxString());
     if (type == "Auphonic")
         SetText(target, "LaunchWebsite", Auphonic::GetAuthorizationAddress().ToWxString());
+    if (type == "PodcastCo")
+        SetText(target, "LaunchWebsite", PodcastCo::GetAuthorizationAddress().ToWxString());
     return target;
 }
 
@@ -251,6 +257,8 @@ int PublishDialog::Authorize(N::Element* target, const UString& redirect)
             status = iono->Authorize(redirect);
         else if (auto* auphonic = dynamic_cast<Auphonic*>(lease.Get()))
             status = auphonic->Authorize(redirect);
+        else if (auto* podcastCo = dynamic_cast<PodcastCo*>(lease.Get()))
+            status = podcastCo->Authorize(redirect);
     }
     SetText(target, "Status", HostClient::IsSuccess(status) ? _("Authorization granted") : _("Authorization failed"));
     return 0;
@@ -355,6 +363,14 @@ bool PublishDialog::VerifyConnection(N::Element* target)
         if (!HostClient::IsSuccess(status))
             return refused(status);
         list = auphonic->ResetResult();
+    } else if (auto* podcastCo = dynamic_cast<PodcastCo*>(client)) {
+        // The chosen item's "id" becomes the target's "Podcast".
+        const int status = podcastCo->Authorize(UString());
+        if (!HostClient::IsSuccess(status))
+            return refused(status);
+        list = podcastCo->GetPodcasts();
+        if (!list)
+            return refused(podcastCo->GetLastStatus());
     } else if (auto* wideOrbit = dynamic_cast<WideOrbit*>(client)) {
         // The stations go under the target itself.
         const int status = wideOrbit->Connect(GetText(target, "User"), TargetSecrets::Read(target, "Password"));
@@ -393,6 +409,8 @@ bool PublishDialog::UploadTrack(N::Element* target, const wxString& path, const 
         uploaded = iono->UploadTrack(path, title, target, metadata);
     else if (auto* auphonic = dynamic_cast<Auphonic*>(client))
         uploaded = auphonic->UploadTrack(path, title, target, metadata, cover, chapters);
+    else if (auto* podcastCo = dynamic_cast<PodcastCo*>(client))
+        uploaded = podcastCo->UploadTrack(path, title, target, metadata, cover);
     // These hosts title the episode with the run's name.
     else if (auto* blubrry = dynamic_cast<Blubrry*>(client))
         uploaded = blubrry->UploadTrack(path, runName, target, metadata, cover);

@@ -21,6 +21,8 @@
 //                                  RefreshToken, GetMe, CheckAccount
 //                                Iono: Authorize [address], CheckToken, RefreshToken, GetChannels
 //                                Auphonic: Authorize [address], GetProductions, ResetResult
+//                                PodcastCo: Authorize [address], GetAccounts, CheckToken,
+//                                  RefreshToken, GetPodcasts
 //                                every host but WideOrbit: UploadTrack <path> [title]
 //   destinations                 stores the last call's result as the target's "Destinations"
 // After each call it prints "status", "message", "link", "result" and "target" (XML): the result
@@ -38,6 +40,7 @@
 #include "Hosts/HostClient.h"
 #include "Hosts/Iono.h"
 #include "Hosts/Libsyn.h"
+#include "Hosts/PodcastCo.h"
 #include "Hosts/SoundCloud.h"
 #include "Hosts/WideOrbit.h"
 #include "Hosts/Spreaker.h"
@@ -121,6 +124,8 @@ std::unique_ptr<HostClient> MakeClient(const std::string& type, N::Element* targ
         return std::make_unique<Iono>(target);
     if (type == "Auphonic")
         return std::make_unique<Auphonic>(target);
+    if (type == "PodcastCo")
+        return std::make_unique<PodcastCo>(target);
     return nullptr;
 }
 
@@ -247,6 +252,21 @@ bool Call(HostClient* client, const std::string& operation, std::istringstream& 
         else if (operation == "UploadTrack")
             result = auphonic->UploadTrack(path, title, target, metadata, cover, HostClient::CopyChapters(&markers)) ? "true"
                                                                                                               : "false";
+        else
+            return false;
+    } else if (auto* podcastCo = dynamic_cast<PodcastCo*>(client)) {
+        if (operation == "Authorize")
+            number(podcastCo->Authorize(title));
+        else if (operation == "GetAccounts")
+            number(podcastCo->GetAccounts());
+        else if (operation == "CheckToken")
+            result = podcastCo->CheckToken() ? "true" : "false";
+        else if (operation == "RefreshToken")
+            number(podcastCo->RefreshToken());
+        else if (operation == "GetPodcasts")
+            podcastCo->GetPodcasts();
+        else if (operation == "UploadTrack")
+            result = podcastCo->UploadTrack(path, title, target, metadata, cover) ? "true" : "false";
         else
             return false;
     } else if (auto* headliner = dynamic_cast<Headliner*>(client)) {

@@ -2,6 +2,7 @@
 #include "Hosts/KeyringSupport.h"
 #include "Hosts/MockHostSupport.h"
 #include "Hosts/TargetSecrets.h"
+#include "ObjectModel/Data/Json.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/Element.h"
 #include "Platform/DesktopServices.h"
@@ -110,6 +111,12 @@ TEST_F(PublishBrowserHosts, EachSignsInFromTheBrowserToKeyringTokensAndIsChecked
               "GET /api/simple/productions.json": [{"status": 200, "json": {"data": []}}])",
             "@/oauth2/authorize/?client_id=6048&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1&response_type=code&state=", true,
             { { "AT", "au-at" } }, "/oauth2/token", "client_id client_secret redirect_uri grant_type code" },
+        { "PodcastCo",
+            R"("POST /oauth/v2/token": [{"status": 200, "json": {"access_token": "pc-at", "refresh_token": "pc-rt"}}],
+              "GET /accounts": [{"status": 200, "json": {"data": [{"podcasts": [{"podcast": "p1"}]}]}}],
+              "GET /podcasts/p1": [{"status": 200, "json": {"data": {"title": "One"}}}])",
+            "127.0.0.1/authorize?response_type=code&client_id=6048&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1&state=", false,
+            { { "AT", "pc-at" }, { "RT", "pc-rt" } }, "/oauth/v2/token", "authorization_code c/1" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -152,7 +159,13 @@ TEST_F(PublishBrowserHosts, EachSignsInFromTheBrowserToKeyringTokensAndIsChecked
         ASSERT_GE(requests.size(), 1u);
         const Logged token(requests[0]);
         EXPECT_EQ(token.Get({ "path" }), c.tokenPath);
-        if (token.Header("Content-Type").rfind("multipart/", 0) == 0) {
+        if (token.Header("Content-Type") == "application/json") {
+            N::Ref<N::Property> body(ParseJson(UString(token.Get({ "json" }).c_str())));
+            const auto member = [&](const char* name) {
+                return std::string(N::Property::ToString(N::Element::GetValue(dynamic_cast<N::Element*>(body.get()), UString(name))).c_str());
+            };
+            EXPECT_EQ(member("grant_type") + " " + member("code"), c.tokenRequest);
+        } else if (token.Header("Content-Type").rfind("multipart/", 0) == 0) {
             std::string names;
             for (const std::string& name : token.Parts("name"))
                 names += (names.empty() ? "" : " ") + name;
