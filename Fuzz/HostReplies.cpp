@@ -4,7 +4,8 @@
 // Captivate's token, media id, artwork address, shows list and episode answer; the Blubrry and
 // Libsyn grants, Blubrry's upload reply and destination search, Libsyn's shows and upload reply;
 // SoundCloud's grant, XML and JSON upload replies and account; Iono's token and channel replies;
-// Auphonic's token and upload reply; PodcastCo's grant, media slot, accounts, title and refusal.
+// Auphonic's token and upload reply; PodcastCo's grant, media slot, accounts, title and refusal; Podbean's JSON members and XML
+// storage refusal.
 #include "Hosts/Acast.h"
 #include "Hosts/Auphonic.h"
 #include "Hosts/Blubrry.h"
@@ -13,6 +14,7 @@
 #include "Hosts/Headliner.h"
 #include "Hosts/Iono.h"
 #include "Hosts/Libsyn.h"
+#include "Hosts/Podbean.h"
 #include "Hosts/PodcastCo.h"
 #include "Hosts/SoundCloud.h"
 #include "Hosts/Spreaker.h"
@@ -83,5 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PodcastCo::ReadPodcastIds(reply);
     PodcastCo::ReadData(reply, "title");
     PodcastCo::ReadDetail(reply);
+
+    for (const char* name : { "access_token", "presigned_url", "file_key", "error_description", "error" })
+        Podbean::ReadMember(reply, name);
+    Podbean::ReadXmlMessage(reply);
     return 0;
 }

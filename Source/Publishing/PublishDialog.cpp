@@ -10,6 +10,7 @@
 #include "Hosts/Headliner.h"
 #include "Hosts/Iono.h"
 #include "Hosts/Libsyn.h"
+#include "Hosts/Podbean.h"
 #include "Hosts/PodcastCo.h"
 #include "Hosts/SoundCloud.h"
 #include "Hosts/Spreaker.h"
@@ -139,6 +140,8 @@ std::unique_ptr<HostClient> MakeClient(const UString& type, N::Element* target)
         return std::make_unique<Auphonic>(target);
     if (type == "PodcastCo")
         return std::make_unique<PodcastCo>(target);
+    if (type == "Podbean")
+        return std::make_unique<Podbean>(target);
     return nullptr;
 }
 
@@ -207,13 +210,13 @@ N::Element* PublishDialog::NewTarget(const UString& type)
 {
     const bool known = type == "Spreaker" || type == "Acast" || type == "Buzzsprout" || type == "Captivate" || type == "Headliner"
         || type == "Blubrry" || type == "Libsyn" || type == "WideOrbit" || type == "SoundCloud" || type == "Iono" || type == "Auphonic"
-        || type == "PodcastCo";
+        || type == "PodcastCo" || type == "Podbean";
     if (!known)
         return nullptr;
     auto* target = new N::Element(UString("Target"));
     SetText(target, "Type", type.ToWxString());
     SetText(target, "Name", type.ToWxString());
-    if (type == "Spreaker" || type == "Acast" || type == "Iono" || type == "PodcastCo")
+    if (type == "Spreaker" || type == "Acast" || type == "Iono" || type == "PodcastCo" || type == "Podbean")
         SetText(target, "Format", "MP3");
     if (type == "Spreaker")
         SetText(target, "LaunchWebsite", Spreaker::GetAuthorizationAddress().ToWxString());
@@ -227,6 +230,8 @@ N::Element* PublishDialog::NewTarget(const UString& type)
         SetText(target, "LaunchWebsite", Auphonic::GetAuthorizationAddress().ToWxString());
     if (type == "PodcastCo")
         SetText(target, "LaunchWebsite", PodcastCo::GetAuthorizationAddress().ToWxString());
+    if (type == "Podbean")
+        SetText(target, "LaunchWebsite", Podbean::GetAuthorizationAddress().ToWxString());
     return target;
 }
 
@@ -259,6 +264,8 @@ int PublishDialog::Authorize(N::Element* target, const UString& redirect)
             status = auphonic->Authorize(redirect);
         else if (auto* podcastCo = dynamic_cast<PodcastCo*>(lease.Get()))
             status = podcastCo->Authorize(redirect);
+        else if (auto* podbean = dynamic_cast<Podbean*>(lease.Get()))
+            status = podbean->Authorize(redirect);
     }
     SetText(target, "Status", HostClient::IsSuccess(status) ? _("Authorization granted") : _("Authorization failed"));
     return 0;
@@ -371,6 +378,11 @@ bool PublishDialog::VerifyConnection(N::Element* target)
         list = podcastCo->GetPodcasts();
         if (!list)
             return refused(podcastCo->GetLastStatus());
+    } else if (auto* podbean = dynamic_cast<Podbean*>(client)) {
+        // Podbean has no list to choose from.
+        const int status = podbean->Authorize(UString());
+        if (!HostClient::IsSuccess(status))
+            return refused(status);
     } else if (auto* wideOrbit = dynamic_cast<WideOrbit*>(client)) {
         // The stations go under the target itself.
         const int status = wideOrbit->Connect(GetText(target, "User"), TargetSecrets::Read(target, "Password"));
@@ -411,6 +423,8 @@ bool PublishDialog::UploadTrack(N::Element* target, const wxString& path, const 
         uploaded = auphonic->UploadTrack(path, title, target, metadata, cover, chapters);
     else if (auto* podcastCo = dynamic_cast<PodcastCo*>(client))
         uploaded = podcastCo->UploadTrack(path, title, target, metadata, cover);
+    else if (auto* podbean = dynamic_cast<Podbean*>(client))
+        uploaded = podbean->UploadTrack(path, title, target, metadata, cover);
     // These hosts title the episode with the run's name.
     else if (auto* blubrry = dynamic_cast<Blubrry*>(client))
         uploaded = blubrry->UploadTrack(path, runName, target, metadata, cover);

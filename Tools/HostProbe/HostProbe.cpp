@@ -23,6 +23,7 @@
 //                                Auphonic: Authorize [address], GetProductions, ResetResult
 //                                PodcastCo: Authorize [address], GetAccounts, CheckToken,
 //                                  RefreshToken, GetPodcasts
+//                                Podbean: Authorize [address], RefreshToken, DebugToken <retries>
 //                                every host but WideOrbit: UploadTrack <path> [title]
 //   destinations                 stores the last call's result as the target's "Destinations"
 // After each call it prints "status", "message", "link", "result" and "target" (XML): the result
@@ -40,6 +41,7 @@
 #include "Hosts/HostClient.h"
 #include "Hosts/Iono.h"
 #include "Hosts/Libsyn.h"
+#include "Hosts/Podbean.h"
 #include "Hosts/PodcastCo.h"
 #include "Hosts/SoundCloud.h"
 #include "Hosts/WideOrbit.h"
@@ -55,6 +57,7 @@
 #include <wx/xml/xml.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -126,6 +129,8 @@ std::unique_ptr<HostClient> MakeClient(const std::string& type, N::Element* targ
         return std::make_unique<Auphonic>(target);
     if (type == "PodcastCo")
         return std::make_unique<PodcastCo>(target);
+    if (type == "Podbean")
+        return std::make_unique<Podbean>(target);
     return nullptr;
 }
 
@@ -267,6 +272,17 @@ bool Call(HostClient* client, const std::string& operation, std::istringstream& 
             podcastCo->GetPodcasts();
         else if (operation == "UploadTrack")
             result = podcastCo->UploadTrack(path, title, target, metadata, cover) ? "true" : "false";
+        else
+            return false;
+    } else if (auto* podbean = dynamic_cast<Podbean*>(client)) {
+        if (operation == "Authorize")
+            number(podbean->Authorize(title));
+        else if (operation == "RefreshToken")
+            number(podbean->RefreshToken());
+        else if (operation == "DebugToken")
+            result = podbean->DebugToken(atoi(title.c_str())) ? "true" : "false";
+        else if (operation == "UploadTrack")
+            result = podbean->UploadTrack(path, title, target, metadata, cover) ? "true" : "false";
         else
             return false;
     } else if (auto* headliner = dynamic_cast<Headliner*>(client)) {

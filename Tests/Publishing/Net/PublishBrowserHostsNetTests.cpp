@@ -117,6 +117,13 @@ TEST_F(PublishBrowserHosts, EachSignsInFromTheBrowserToKeyringTokensAndIsChecked
               "GET /podcasts/p1": [{"status": 200, "json": {"data": {"title": "One"}}}])",
             "127.0.0.1/authorize?response_type=code&client_id=6048&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1&state=", false,
             { { "AT", "pc-at" }, { "RT", "pc-rt" } }, "/oauth/v2/token", "authorization_code c/1" },
+        { "Podbean",
+            R"("POST /v1/oauth/token": [{"status": 200, "json": {"access_token": "pb-at", "refresh_token": "pb-rt"}}],
+              "GET /v1/oauth/debugToken": [{"status": 200, "text": ""}])",
+            "@/v1/dialog/oauth?redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1"
+            "&scope=podcast_read+podcast_update+episode_publish+episode_read&response_type=code&client_id=6048&state=",
+            true, { { "AT", "pb-at" }, { "RT", "pb-rt" } }, "/v1/oauth/token",
+            "grant_type=authorization_code&code=c%2F1&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
