@@ -5,7 +5,7 @@
 // Libsyn grants, Blubrry's upload reply and destination search, Libsyn's shows and upload reply;
 // SoundCloud's grant, XML and JSON upload replies and account; Iono's token and channel replies;
 // Auphonic's token and upload reply; PodcastCo's grant, media slot, accounts, title and refusal; Podbean's JSON members and XML
-// storage refusal.
+// storage refusal; Podigee's token, upload slots, podcasts and episode replies.
 #include "Hosts/Acast.h"
 #include "Hosts/Auphonic.h"
 #include "Hosts/Blubrry.h"
@@ -15,6 +15,7 @@
 #include "Hosts/Iono.h"
 #include "Hosts/Libsyn.h"
 #include "Hosts/Podbean.h"
+#include "Hosts/Podigee.h"
 #include "Hosts/PodcastCo.h"
 #include "Hosts/SoundCloud.h"
 #include "Hosts/Spreaker.h"
@@ -89,5 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const char* name : { "access_token", "presigned_url", "file_key", "error_description", "error" })
         Podbean::ReadMember(reply, name);
     Podbean::ReadXmlMessage(reply);
+
+    Podigee::ReadToken(reply);
+    UString uploadUrl, contentType, fileUrl;
+    Podigee::ReadUploadSlot(reply, uploadUrl, contentType, fileUrl);
+    N::Ref<N::Property> podigeePodcasts(Podigee::ReadPodcasts(reply));
+    if (podigeePodcasts && !dynamic_cast<N::Collection*>(podigeePodcasts.get()))
+        abort();
+    Podigee::FindEpisode(reply, UString("Morning"));
+    Podigee::ReadEpisodeId(reply);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "Hosts/Iono.h"
 #include "Hosts/Libsyn.h"
 #include "Hosts/Podbean.h"
+#include "Hosts/Podigee.h"
 #include "Hosts/PodcastCo.h"
 #include "Hosts/SoundCloud.h"
 #include "Hosts/Spreaker.h"
@@ -142,6 +143,8 @@ std::unique_ptr<HostClient> MakeClient(const UString& type, N::Element* target)
         return std::make_unique<PodcastCo>(target);
     if (type == "Podbean")
         return std::make_unique<Podbean>(target);
+    if (type == "Podigee")
+        return std::make_unique<Podigee>(target);
     return nullptr;
 }
 
@@ -210,13 +213,14 @@ N::Element* PublishDialog::NewTarget(const UString& type)
 {
     const bool known = type == "Spreaker" || type == "Acast" || type == "Buzzsprout" || type == "Captivate" || type == "Headliner"
         || type == "Blubrry" || type == "Libsyn" || type == "WideOrbit" || type == "SoundCloud" || type == "Iono" || type == "Auphonic"
-        || type == "PodcastCo" || type == "Podbean";
+        || type == "PodcastCo" || type == "Podbean" || type == "Podigee";
     if (!known)
         return nullptr;
     auto* target = new N::Element(UString("Target"));
     SetText(target, "Type", type.ToWxString());
     SetText(target, "Name", type.ToWxString());
-    if (type == "Spreaker" || type == "Acast" || type == "Iono" || type == "PodcastCo" || type == "Podbean")
+    if (type == "Spreaker" || type == "Acast" || type == "Iono" || type == "PodcastCo" || type == "Podbean"
+        || type == "Podigee")
         SetText(target, "Format", "MP3");
     if (type == "Spreaker")
         SetText(target, "LaunchWebsite", Spreaker::GetAuthorizationAddress().ToWxString());
@@ -232,6 +236,10 @@ N::Element* PublishDialog::NewTarget(const UString& type)
         SetText(target, "LaunchWebsite", PodcastCo::GetAuthorizationAddress().ToWxString());
     if (type == "Podbean")
         SetText(target, "LaunchWebsite", Podbean::GetAuthorizationAddress().ToWxString());
+    if (type == "Podigee") {
+        SetText(target, "Server", Podigee(nullptr).GetHostSetting("Endpoint").ToWxString());
+        SetText(target, "LaunchWebsite", Podigee::GetAuthorizationAddress().ToWxString());
+    }
     return target;
 }
 
@@ -266,6 +274,8 @@ int PublishDialog::Authorize(N::Element* target, const UString& redirect)
             status = podcastCo->Authorize(redirect);
         else if (auto* podbean = dynamic_cast<Podbean*>(lease.Get()))
             status = podbean->Authorize(redirect);
+        else if (auto* podigee = dynamic_cast<Podigee*>(lease.Get()))
+            status = podigee->Authorize(redirect);
     }
     SetText(target, "Status", HostClient::IsSuccess(status) ? _("Authorization granted") : _("Authorization failed"));
     return 0;
@@ -383,6 +393,12 @@ bool PublishDialog::VerifyConnection(N::Element* target)
         const int status = podbean->Authorize(UString());
         if (!HostClient::IsSuccess(status))
             return refused(status);
+    } else if (auto* podigee = dynamic_cast<Podigee*>(client)) {
+        // Only 200 lets the check go on to the list; the chosen "id" becomes "Podcast".
+        const int status = podigee->Authorize(UString());
+        if (status != 200)
+            return refused(status);
+        list = podigee->GetPodcasts();
     } else if (auto* wideOrbit = dynamic_cast<WideOrbit*>(client)) {
         // The stations go under the target itself.
         const int status = wideOrbit->Connect(GetText(target, "User"), TargetSecrets::Read(target, "Password"));
@@ -425,6 +441,8 @@ bool PublishDialog::UploadTrack(N::Element* target, const wxString& path, const 
         uploaded = podcastCo->UploadTrack(path, title, target, metadata, cover);
     else if (auto* podbean = dynamic_cast<Podbean*>(client))
         uploaded = podbean->UploadTrack(path, title, target, metadata, cover);
+    else if (auto* podigee = dynamic_cast<Podigee*>(client))
+        uploaded = podigee->UploadTrack(path, title, target, metadata, chapters, cover);
     // These hosts title the episode with the run's name.
     else if (auto* blubrry = dynamic_cast<Blubrry*>(client))
         uploaded = blubrry->UploadTrack(path, runName, target, metadata, cover);

@@ -24,6 +24,7 @@
 //                                PodcastCo: Authorize [address], GetAccounts, CheckToken,
 //                                  RefreshToken, GetPodcasts
 //                                Podbean: Authorize [address], RefreshToken, DebugToken <retries>
+//                                Podigee: Authorize [address], CheckToken, GetPodcasts
 //                                every host but WideOrbit: UploadTrack <path> [title]
 //   destinations                 stores the last call's result as the target's "Destinations"
 // After each call it prints "status", "message", "link", "result" and "target" (XML): the result
@@ -42,6 +43,7 @@
 #include "Hosts/Iono.h"
 #include "Hosts/Libsyn.h"
 #include "Hosts/Podbean.h"
+#include "Hosts/Podigee.h"
 #include "Hosts/PodcastCo.h"
 #include "Hosts/SoundCloud.h"
 #include "Hosts/WideOrbit.h"
@@ -131,6 +133,8 @@ std::unique_ptr<HostClient> MakeClient(const std::string& type, N::Element* targ
         return std::make_unique<PodcastCo>(target);
     if (type == "Podbean")
         return std::make_unique<Podbean>(target);
+    if (type == "Podigee")
+        return std::make_unique<Podigee>(target);
     return nullptr;
 }
 
@@ -283,6 +287,17 @@ bool Call(HostClient* client, const std::string& operation, std::istringstream& 
             result = podbean->DebugToken(atoi(title.c_str())) ? "true" : "false";
         else if (operation == "UploadTrack")
             result = podbean->UploadTrack(path, title, target, metadata, cover) ? "true" : "false";
+        else
+            return false;
+    } else if (auto* podigee = dynamic_cast<Podigee*>(client)) {
+        if (operation == "Authorize")
+            number(podigee->Authorize(title));
+        else if (operation == "CheckToken")
+            number(podigee->CheckToken());
+        else if (operation == "GetPodcasts")
+            podigee->GetPodcasts();
+        else if (operation == "UploadTrack")
+            result = podigee->UploadTrack(path, title, target, metadata, HostClient::CopyChapters(&markers), cover) ? "true" : "false";
         else
             return false;
     } else if (auto* headliner = dynamic_cast<Headliner*>(client)) {

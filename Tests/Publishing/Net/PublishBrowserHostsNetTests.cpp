@@ -124,6 +124,13 @@ TEST_F(PublishBrowserHosts, EachSignsInFromTheBrowserToKeyringTokensAndIsChecked
             "&scope=podcast_read+podcast_update+episode_publish+episode_read&response_type=code&client_id=6048&state=",
             true, { { "AT", "pb-at" }, { "RT", "pb-rt" } }, "/v1/oauth/token",
             "grant_type=authorization_code&code=c%2F1&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1" },
+        { "Podigee",
+            R"("POST /oauth/token": [{"status": 200, "json": {"access_token": "pg-at"}}],
+              "GET /api/v1/podcasts": [{"status": 200, "json": [{"id": 3, "title": "Three"}]}])",
+            "@/oauth/authorize?client_id=6048&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1&response_type=code&state=", false,
+            { { "AT", "pg-at" } }, "/oauth/token",
+            "client_id=client-1&client_secret=s3cret%26x%3Dy&code=c%2F1&grant_type=authorization_code"
+            "&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
