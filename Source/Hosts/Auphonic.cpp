@@ -29,9 +29,9 @@ Auphonic::Auphonic(N::Element* target)
 UString Auphonic::GetAuthorizationAddress()
 {
     Auphonic settings(nullptr);
-    return UString("https://") + settings.GetHostSetting("Endpoint") + "/oauth2/authorize/?client_id="
-        + UrlEncode(settings.GetHostSetting("AppId")) + "&redirect_uri=" + UrlEncode(settings.GetHostSetting("RedirectPage"))
-        + "&response_type=code";
+    return UString("https://") + settings.GetHostSetting("Endpoint")
+        + "/oauth2/authorize/?client_id=" + UrlEncode(settings.GetHostSetting("AppId"))
+        + "&redirect_uri=" + UrlEncode(settings.GetHostSetting("RedirectPage")) + "&response_type=code";
 }
 
 UString Auphonic::ReadToken(const UString& reply)
@@ -51,7 +51,8 @@ UString Auphonic::MakeChapterText(const std::vector<HostChapter>& chapters)
     UString text;
     for (const HostChapter& chapter : chapters) {
         const uint32_t t = chapter.timeMs;
-        text += UString::Format("%02d:%02d:%02d.%03d", int(t / 3600000), int((t / 60000) % 60), int((t / 1000) % 60), int(t % 1000));
+        text += UString::Format("%02d:%02d:%02d.%03d", int(t / 3600000), int((t / 60000) % 60),
+            int((t / 1000) % 60), int(t % 1000));
         text += " ";
         text += chapter.name;
         text += "\n";
@@ -120,8 +121,8 @@ N::Element* Auphonic::ResetResult()
     return empty.get();
 }
 
-bool Auphonic::UploadTrack(const wxString& path, const UString& title, N::Element* target, const N::Element* metadata,
-    const wxImage* cover, const std::vector<HostChapter>& chapters)
+bool Auphonic::UploadTrack(const wxString& path, const UString& title, N::Element* target,
+    const N::Element* metadata, const wxImage* cover, const std::vector<HostChapter>& chapters)
 {
     (void)target;
     m_lastStatus = 0;
@@ -133,11 +134,14 @@ bool Auphonic::UploadTrack(const wxString& path, const UString& title, N::Elemen
     const wxString fileName = wxFileName(path).GetFullName();
     UString productionTitle = title;
     if (productionTitle.IsEmpty())
-        productionTitle = UString(fileName.Find('.', true) == wxNOT_FOUND ? fileName : fileName.BeforeLast('.'));
+        productionTitle
+            = UString(fileName.Find('.', true) == wxNOT_FOUND ? fileName : fileName.BeforeLast('.'));
 
     Multipart form = MakeMultipart("input_file", fileName, "Content-Type: application/octet-stream");
     const UString boundary(kBoundary);
-    const auto field = [&](const char* name, const UString& value) { AppendFormDataPart(form.fields, boundary, UString(name), value); };
+    const auto field = [&](const char* name, const UString& value) {
+        AppendFormDataPart(form.fields, boundary, UString(name), value);
+    };
     field("title", productionTitle);
     field("action", UString("save"));
     field("artist", GetText(metadata, "Artist"));
@@ -163,12 +167,14 @@ bool Auphonic::UploadTrack(const wxString& path, const UString& title, N::Elemen
     StepProgress(0, _("Start uploading."));
 
     const uint64_t total = form.GetLength(fileSize) + coverHeader.Length() + jpeg.size();
-    std::unique_ptr<HttpRequest> request = MakeRequest("POST", UString("api/simple/productions.json"), nullptr);
+    std::unique_ptr<HttpRequest> request
+        = MakeRequest("POST", UString("api/simple/productions.json"), nullptr);
     request->SetHeader("Authorization", wxString("Bearer ") + Token(AccessToken).ToWxString());
     request->SetHeader("User-Agent", "Quillstone Tidewater");
     request->SetHeader("Content-Length", wxString::Format("%llu", (unsigned long long)total));
     request->SetHeader("Content-Type", wxString::Format("multipart/form-data; boundary=%s", kBoundary));
-    bool written = request->SendStreamed(total) && WriteAll(*request, form.fields) && WriteAll(*request, form.fileHeader);
+    bool written = request->SendStreamed(total) && WriteAll(*request, form.fields)
+        && WriteAll(*request, form.fileHeader);
     if (written) {
         const wxString message = wxString::Format(_("Uploading %s ..."), fileName);
         StepProgress(0, message);

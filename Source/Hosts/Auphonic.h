@@ -22,8 +22,8 @@ public:
     // Uploads the file as a saved production. metadata and chapters are copies made on the UI
     // thread; cover may be null. True when the whole body went and the host accepted it; the
     // result link is the production's edit page when the reply names one.
-    bool UploadTrack(const wxString& path, const UString& title, N::Element* target, const N::Element* metadata,
-        const wxImage* cover, const std::vector<HostChapter>& chapters);
+    bool UploadTrack(const wxString& path, const UString& title, N::Element* target,
+        const N::Element* metadata, const wxImage* cover, const std::vector<HostChapter>& chapters);
 
     // The browser authorisation address of a new target ("LaunchWebsite").
     static UString GetAuthorizationAddress();

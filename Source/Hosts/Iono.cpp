@@ -29,8 +29,10 @@ Iono::Iono(N::Element* target)
 UString Iono::GetAuthorizationAddress()
 {
     Iono settings(nullptr);
-    return UString("https://") + settings.GetHostSetting("Website") + "/auth?client_id=" + UrlEncode(settings.GetHostSetting("AppId"))
-        + "&redirect_uri=" + UrlEncode(settings.GetHostSetting("RedirectPage")) + "&response_type=code&scope=publish&state=state";
+    return UString("https://") + settings.GetHostSetting("Website")
+        + "/auth?client_id=" + UrlEncode(settings.GetHostSetting("AppId"))
+        + "&redirect_uri=" + UrlEncode(settings.GetHostSetting("RedirectPage"))
+        + "&response_type=code&scope=publish&state=state";
 }
 
 UString Iono::ReadToken(const UString& reply, const char* name)
@@ -39,10 +41,7 @@ UString Iono::ReadToken(const UString& reply, const char* name)
     return GetMember(root.get(), { name });
 }
 
-N::Property* Iono::ReadChannels(const UString& reply)
-{
-    return ParseReply(reply);
-}
+N::Property* Iono::ReadChannels(const UString& reply) { return ParseReply(reply); }
 
 int Iono::RequestToken(const UString& code)
 {
@@ -141,7 +140,8 @@ N::Property* Iono::GetChannels()
     return m_result;
 }
 
-bool Iono::UploadTrack(const wxString& path, const UString& title, N::Element* target, const N::Element* metadata)
+bool Iono::UploadTrack(
+    const wxString& path, const UString& title, N::Element* target, const N::Element* metadata)
 {
     (void)target;
     m_lastStatus = 0;
@@ -175,7 +175,8 @@ bool Iono::UploadTrack(const wxString& path, const UString& title, N::Element* t
     request->SetHeader("User-Agent", "Quillstone");
     request->SetHeader("Content-Length", wxString::Format("%llu", (unsigned long long)total));
     request->SetHeader("Content-Type", wxString::Format("multipart/form-data; boundary=%s", kBoundary));
-    bool written = request->SendStreamed(total) && WriteAll(*request, form.fields) && WriteAll(*request, form.fileHeader);
+    bool written = request->SendStreamed(total) && WriteAll(*request, form.fields)
+        && WriteAll(*request, form.fileHeader);
     if (written) {
         const wxString message = wxString::Format(_("Uploading %s ..."), fileName);
         StepProgress(0, message);

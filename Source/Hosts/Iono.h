@@ -25,7 +25,8 @@ public:
     N::Property* GetChannels();
     // Uploads the file as an episode of the target's "Channel", after authorising. True when
     // the host accepted the whole body.
-    bool UploadTrack(const wxString& path, const UString& title, N::Element* target, const N::Element* metadata);
+    bool UploadTrack(
+        const wxString& path, const UString& title, N::Element* target, const N::Element* metadata);
 
     // The browser authorisation address of a new target ("LaunchWebsite"), with the fixed
     // "state=state" that the dialog replaces by a fresh state.

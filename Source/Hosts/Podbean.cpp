@@ -52,8 +52,8 @@ Podbean::Podbean(N::Element* target)
 UString Podbean::GetAuthorizationAddress()
 {
     Podbean settings(nullptr);
-    return UString("https://") + settings.GetHostSetting("Endpoint") + "/v1/dialog/oauth?redirect_uri="
-        + UrlEncode(settings.GetHostSetting("RedirectPage"))
+    return UString("https://") + settings.GetHostSetting("Endpoint")
+        + "/v1/dialog/oauth?redirect_uri=" + UrlEncode(settings.GetHostSetting("RedirectPage"))
         + "&scope=podcast_read+podcast_update+episode_publish+episode_read&response_type=code&client_id="
         + UrlEncode(settings.GetHostSetting("AppId"));
 }
@@ -67,7 +67,8 @@ UString Podbean::ReadMember(const UString& reply, const char* name)
 UString Podbean::ReadXmlMessage(const UString& reply)
 {
     XmlElementParser parser(true, true);
-    if (reply.IsEmpty() || !parser.ParseBuffer("Response", reply.Length(), reply.c_str()) || !parser.GetRoot())
+    if (reply.IsEmpty() || !parser.ParseBuffer("Response", reply.Length(), reply.c_str())
+        || !parser.GetRoot())
         return UString();
     const N::Element* message = FindMessage(parser.GetRoot(), 0);
     return message ? TextElement::GetText(message) : UString();
@@ -75,7 +76,8 @@ UString Podbean::ReadXmlMessage(const UString& reply)
 
 wxString Podbean::GetBasicCredentials() const
 {
-    return wxString("Basic ") + Base64Encode(GetHostSetting("ClientId") + ":" + GetHostSetting("ClientSecret")).ToWxString();
+    return wxString("Basic ")
+        + Base64Encode(GetHostSetting("ClientId") + ":" + GetHostSetting("ClientSecret")).ToWxString();
 }
 
 int Podbean::PostToken(const UString& form, UString& reply)
@@ -127,8 +129,8 @@ int Podbean::RefreshToken()
 
 bool Podbean::DebugToken(int retries)
 {
-    std::unique_ptr<HttpRequest> request
-        = MakeRequest("GET", UString("v1/oauth/debugToken?access_token=") + UrlEncode(Token(AccessToken)), nullptr);
+    std::unique_ptr<HttpRequest> request = MakeRequest(
+        "GET", UString("v1/oauth/debugToken?access_token=") + UrlEncode(Token(AccessToken)), nullptr);
     request->SetHeader("Authorization", GetBasicCredentials());
     request->SetHeader("User-Agent", "Quillstone");
     const bool sent = request->Send();
@@ -177,8 +179,8 @@ void Podbean::CancelUpload(std::unique_ptr<HttpRequest> request)
     EndProgress(false);
 }
 
-bool Podbean::UploadTrack(const wxString& path, const UString& title, N::Element* target, const N::Element* metadata,
-    const wxImage* cover)
+bool Podbean::UploadTrack(const wxString& path, const UString& title, N::Element* target,
+    const N::Element* metadata, const wxImage* cover)
 {
     (void)title;
     (void)cover;
@@ -201,7 +203,8 @@ bool Podbean::UploadTrack(const wxString& path, const UString& title, N::Element
 
     // The presigned storage address.
     std::unique_ptr<HttpRequest> request = MakeRequest("GET",
-        UString("v1/files/uploadAuthorize?access_token=") + UrlEncode(Token(AccessToken)) + "&filename=" + UrlEncode(UString(fileName))
+        UString("v1/files/uploadAuthorize?access_token=") + UrlEncode(Token(AccessToken))
+            + "&filename=" + UrlEncode(UString(fileName))
             + UString::Format("&filesize=%llu", (unsigned long long)fileSize) + "&content_type=audio/mpeg");
     request->SetHeader("Content-Type", "application/x-www-form-urlencoded");
     bool sent = request->Send();
@@ -209,12 +212,16 @@ bool Podbean::UploadTrack(const wxString& path, const UString& title, N::Element
     UString reply = sent && status > 0 ? request->ReadAll() : UString();
     std::string scheme, storageHost, storagePath;
     const bool usable = sent && IsSuccess(status)
-        && CurlExchange::SplitUrl(ReadMember(reply, "presigned_url").c_str(), scheme, storageHost, storagePath) && scheme == "https";
+        && CurlExchange::SplitUrl(
+            ReadMember(reply, "presigned_url").c_str(), scheme, storageHost, storagePath)
+        && scheme == "https";
     if (!usable) {
         const UString description = ReadMember(reply, "error_description");
         if (!description.IsEmpty())
             return ReturnError(std::move(request), description, true, false), false;
-        return ReturnError(std::move(request), UString(failed + " " + GetHttpErrorText(status)), false, false), false;
+        return ReturnError(
+                   std::move(request), UString(failed + " " + GetHttpErrorText(status)), false, false),
+               false;
     }
     const UString fileKey = ReadMember(reply, "file_key");
     request.reset();
@@ -222,14 +229,16 @@ bool Podbean::UploadTrack(const wxString& path, const UString& title, N::Element
 
     // The bare file at the storage host, which gets no credentials.
     NewRequest(UString(storageHost.c_str()));
-    request = std::make_unique<HttpRequest>(*m_connection, "PUT", wxString::FromUTF8(storagePath.c_str()), false);
+    request
+        = std::make_unique<HttpRequest>(*m_connection, "PUT", wxString::FromUTF8(storagePath.c_str()), false);
     request->SetHeader("User-Agent", "Quillstone");
     request->SetHeader("Content-Type", "audio/mpeg");
     request->SetHeader("Content-Length", wxString::Format("%llu", (unsigned long long)fileSize));
     StreamEnd end = StreamEnd::Failed;
     if (request->SendStreamed(fileSize)) {
         size_t lastPiece = 0;
-        end = StreamFile(*request, file, fileSize, wxString::Format(_("Uploading: %s ..."), fileName), lastPiece);
+        end = StreamFile(
+            *request, file, fileSize, wxString::Format(_("Uploading: %s ..."), fileName), lastPiece);
     }
     file.Close();
     if (end == StreamEnd::Cancelled) {
@@ -255,7 +264,8 @@ bool Podbean::UploadTrack(const wxString& path, const UString& title, N::Element
     CloseRequest();
     Pause(4000);
     if (!DebugToken(3))
-        return ReturnError(nullptr, UString("Access token invalidated. Cannot refresh it."), false, false), false;
+        return ReturnError(nullptr, UString("Access token invalidated. Cannot refresh it."), false, false),
+               false;
     StepProgress(0, _("Creating podcast."));
 
     UString form;
@@ -281,6 +291,9 @@ bool Podbean::UploadTrack(const wxString& path, const UString& title, N::Element
     if (!description.IsEmpty())
         return ReturnError(std::move(request), description, true, false), false;
     if (ReadMember(reply, "error") == "error_limit_reached")
-        return ReturnError(std::move(request), UString(failed + " Exceeds Max 3 posts per day limit."), false, false), false;
-    return ReturnError(std::move(request), UString(failed + " " + GetHttpErrorText(status)), false, false), false;
+        return ReturnError(
+                   std::move(request), UString(failed + " Exceeds Max 3 posts per day limit."), false, false),
+               false;
+    return ReturnError(std::move(request), UString(failed + " " + GetHttpErrorText(status)), false, false),
+           false;
 }

@@ -24,8 +24,8 @@ public:
     int Authorize(const UString& address);
     // Uploads the file in stages and creates the episode. True when the episode was made; false
     // on any failure or a cancel.
-    bool UploadTrack(const wxString& path, const UString& title, N::Element* target, const N::Element* metadata,
-        const wxImage* cover);
+    bool UploadTrack(const wxString& path, const UString& title, N::Element* target,
+        const N::Element* metadata, const wxImage* cover);
 
     // The browser authorisation address of a new target ("LaunchWebsite").
     static UString GetAuthorizationAddress();

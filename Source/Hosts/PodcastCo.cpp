@@ -29,10 +29,7 @@ void SetMember(N::Element& element, const char* name, const UString& text)
     element.SetValue(UString(name), &value);
 }
 
-bool IsTokenRefusal(int status)
-{
-    return status >= 401 && status <= 419;
-}
+bool IsTokenRefusal(int status) { return status >= 401 && status <= 419; }
 
 } // namespace
 
@@ -44,8 +41,9 @@ PodcastCo::PodcastCo(N::Element* target)
 UString PodcastCo::GetAuthorizationAddress()
 {
     PodcastCo settings(nullptr);
-    return UString("https://") + settings.GetHostSetting("Website") + "/authorize?response_type=code&client_id="
-        + UrlEncode(settings.GetHostSetting("AppId")) + "&redirect_uri=" + UrlEncode(settings.GetHostSetting("RedirectPage"));
+    return UString("https://") + settings.GetHostSetting("Website")
+        + "/authorize?response_type=code&client_id=" + UrlEncode(settings.GetHostSetting("AppId"))
+        + "&redirect_uri=" + UrlEncode(settings.GetHostSetting("RedirectPage"));
 }
 
 void PodcastCo::ReadGrant(const UString& reply, UString& accessToken, UString& refreshToken)
@@ -66,7 +64,8 @@ std::vector<UString> PodcastCo::ReadPodcastIds(const UString& reply)
 {
     std::vector<UString> ids;
     N::Ref<N::Property> root(ParseReply(reply));
-    auto* accounts = dynamic_cast<const N::Collection*>(N::Element::GetValue(dynamic_cast<const N::Element*>(root.get()), UString("data")));
+    auto* accounts = dynamic_cast<const N::Collection*>(
+        N::Element::GetValue(dynamic_cast<const N::Element*>(root.get()), UString("data")));
     for (size_t i = 0; accounts && i < accounts->GetCount(); ++i) {
         auto* podcasts = dynamic_cast<const N::Collection*>(
             N::Element::GetValue(dynamic_cast<const N::Element*>(accounts->Item(i)), UString("podcasts")));
@@ -172,10 +171,7 @@ int PodcastCo::GetAccounts()
     return status;
 }
 
-bool PodcastCo::CheckToken()
-{
-    return IsSuccess(GetAccounts()) || IsSuccess(RefreshToken());
-}
+bool PodcastCo::CheckToken() { return IsSuccess(GetAccounts()) || IsSuccess(RefreshToken()); }
 
 int PodcastCo::Authorize(const UString& address)
 {
@@ -262,8 +258,8 @@ bool PodcastCo::AbortUpload(std::unique_ptr<HttpRequest> request)
     return true;
 }
 
-bool PodcastCo::UploadTrack(const wxString& path, const UString& title, N::Element* target, const N::Element* metadata,
-    const wxImage* cover)
+bool PodcastCo::UploadTrack(const wxString& path, const UString& title, N::Element* target,
+    const N::Element* metadata, const wxImage* cover)
 {
     (void)target;
     if (!CheckToken())
@@ -283,7 +279,8 @@ bool PodcastCo::UploadTrack(const wxString& path, const UString& title, N::Eleme
     N::Element slot(N::GetElementType());
     SetMember(slot, "name", mediaName);
     SetMember(slot, "content_type", UString("audio/mp3"));
-    std::unique_ptr<HttpRequest> request = ApiRequest("POST", UString("podcasts/") + UrlEncode(podcast) + "/media");
+    std::unique_ptr<HttpRequest> request
+        = ApiRequest("POST", UString("podcasts/") + UrlEncode(podcast) + "/media");
     const bool slotSent = SendJson(*request, WriteJson(&slot));
     if (!slotSent || !IsSuccess(request->GetStatus())) {
         request.reset();
@@ -304,7 +301,8 @@ bool PodcastCo::UploadTrack(const wxString& path, const UString& title, N::Eleme
     StepProgress(0, _("Start uploading."));
 
     NewRequest(UString(storageHost.c_str()));
-    request = std::make_unique<HttpRequest>(*m_connection, "PUT", wxString::FromUTF8(storagePath.c_str()), false);
+    request
+        = std::make_unique<HttpRequest>(*m_connection, "PUT", wxString::FromUTF8(storagePath.c_str()), false);
     request->SetHeader("User-Agent", "Quillstone");
     request->SetHeader("Content-Type", "audio/mpeg");
     request->SetHeader("Content-Length", wxString::Format("%llu", (unsigned long long)fileSize));
@@ -312,7 +310,8 @@ bool PodcastCo::UploadTrack(const wxString& path, const UString& title, N::Eleme
     StreamEnd end = StreamEnd::Failed;
     if (written) {
         size_t lastPiece = 0;
-        end = StreamFile(*request, file, fileSize, wxString::Format(_("Uploading: %s ..."), fileName), lastPiece);
+        end = StreamFile(
+            *request, file, fileSize, wxString::Format(_("Uploading: %s ..."), fileName), lastPiece);
     }
     file.Close();
     if (end == StreamEnd::Cancelled) {
@@ -361,7 +360,8 @@ bool PodcastCo::UploadArtwork(const UString& episodeId, const wxImage* cover)
     const std::string jpeg = MakeJpeg(cover, -1400);
     if (jpeg.empty())
         return false;
-    std::unique_ptr<HttpRequest> request = MakeRequest("PUT", UString("/episodes/") + UrlEncode(episodeId) + "/artwork");
+    std::unique_ptr<HttpRequest> request
+        = MakeRequest("PUT", UString("/episodes/") + UrlEncode(episodeId) + "/artwork");
     request->SetHeader("Authorization", wxString("Bearer ") + Token(AccessToken).ToWxString());
     request->SetHeader("Content-Type", "image/jpeg");
     request->SetHeader("Content-Length", wxString::Format("%llu", (unsigned long long)jpeg.size()));

@@ -30,8 +30,8 @@ public:
     UString GetPodcastTitle(const UString& podcastId);
     // Uploads the file to the target's "Podcast" in stages, then the cover as artwork. True when
     // the episode was made (a failed artwork leaves its message), false on any failure or cancel.
-    bool UploadTrack(const wxString& path, const UString& title, N::Element* target, const N::Element* metadata,
-        const wxImage* cover);
+    bool UploadTrack(const wxString& path, const UString& title, N::Element* target,
+        const N::Element* metadata, const wxImage* cover);
     // The artwork of an episode: the cover as a 1400-pixel square JPEG. Only 204 succeeds.
     bool UploadArtwork(const UString& episodeId, const wxImage* cover);
 

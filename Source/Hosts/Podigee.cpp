@@ -28,10 +28,7 @@ UString GetText(const N::Element* element, const char* name)
     return N::Property::ToString(N::Element::GetValue(element, UString(name)));
 }
 
-UString JsonText(const UString& text)
-{
-    return UString("\"") + EscapeJsonString(text) + "\"";
-}
+UString JsonText(const UString& text) { return UString("\"") + EscapeJsonString(text) + "\""; }
 
 } // namespace
 
@@ -43,9 +40,9 @@ Podigee::Podigee(N::Element* target)
 UString Podigee::GetAuthorizationAddress()
 {
     Podigee settings(nullptr);
-    return UString("https://") + settings.GetHostSetting("Endpoint") + "/oauth/authorize?client_id="
-        + UrlEncode(settings.GetHostSetting("AppId")) + "&redirect_uri=" + UrlEncode(settings.GetHostSetting("RedirectPage"))
-        + "&response_type=code";
+    return UString("https://") + settings.GetHostSetting("Endpoint")
+        + "/oauth/authorize?client_id=" + UrlEncode(settings.GetHostSetting("AppId"))
+        + "&redirect_uri=" + UrlEncode(settings.GetHostSetting("RedirectPage")) + "&response_type=code";
 }
 
 UString Podigee::ReadToken(const UString& reply)
@@ -72,7 +69,8 @@ N::Property* Podigee::ReadPodcasts(const UString& reply)
     for (size_t i = 0; i < entries->GetCount(); ++i) {
         N::Ref<N::Element> item(new N::Element(N::GetElementType()));
         for (const char* name : { "id", "title" })
-            item->SetValue(UString(name), N::Element::GetValue(dynamic_cast<const N::Element*>(entries->Item(i)), UString(name)));
+            item->SetValue(UString(name),
+                N::Element::GetValue(dynamic_cast<const N::Element*>(entries->Item(i)), UString(name)));
         podcasts->Add(item.get());
     }
     return podcasts;
@@ -122,7 +120,8 @@ std::unique_ptr<HttpRequest> Podigee::ServerRequest(const char* method, const US
     return request;
 }
 
-std::unique_ptr<HttpRequest> Podigee::StoragePut(const UString& address, const UString& contentType, uint64_t length)
+std::unique_ptr<HttpRequest> Podigee::StoragePut(
+    const UString& address, const UString& contentType, uint64_t length)
 {
     // Only an https address is used; the storage host gets no Authorization.
     std::string scheme, host, path;
@@ -130,7 +129,8 @@ std::unique_ptr<HttpRequest> Podigee::StoragePut(const UString& address, const U
         return nullptr;
     CloseRequest();
     NewRequest(UString(host.c_str()));
-    auto request = std::make_unique<HttpRequest>(*m_connection, "PUT", wxString::FromUTF8(path.c_str()), false);
+    auto request
+        = std::make_unique<HttpRequest>(*m_connection, "PUT", wxString::FromUTF8(path.c_str()), false);
     request->SetHeader("Content-Type", contentType.ToWxString());
     request->SetHeader("Content-Length", wxString::Format("%llu", (unsigned long long)length));
     return request;
@@ -229,8 +229,8 @@ UString Podigee::MakeEpisodeJson(const N::Property* podcast, const UString& titl
         const uint32_t t = chapters[i].timeMs;
         const int hours = t >= 360000000u ? 99 : int(t / 3600000);
         json += UString(i ? "," : "") + "{\"start_time\":"
-            + JsonText(UString::Format("%02d:%02d:%02d", hours, int((t / 60000) % 60), int((t / 1000) % 60))) + ",\"title\":"
-            + JsonText(chapters[i].name) + "}";
+            + JsonText(UString::Format("%02d:%02d:%02d", hours, int((t / 60000) % 60), int((t / 1000) % 60)))
+            + ",\"title\":" + JsonText(chapters[i].name) + "}";
     }
     json += UString("],\"authors\":") + JsonText(GetText(metadata, "Author"));
     if (!coverAddress.IsEmpty())
@@ -239,11 +239,12 @@ UString Podigee::MakeEpisodeJson(const N::Property* podcast, const UString& titl
     return json;
 }
 
-int64_t Podigee::CreateEpisode(
-    const UString& title, const N::Element* metadata, const std::vector<HostChapter>& chapters, const UString& coverAddress)
+int64_t Podigee::CreateEpisode(const UString& title, const N::Element* metadata,
+    const std::vector<HostChapter>& chapters, const UString& coverAddress)
 {
     const N::Property* podcast = N::Element::GetValue(m_settings, UString("Podcast"));
-    const UString search = UString("{\"podcast_id\":") + (podcast ? WriteJson(podcast) : UString("null")) + "}";
+    const UString search
+        = UString("{\"podcast_id\":") + (podcast ? WriteJson(podcast) : UString("null")) + "}";
     std::unique_ptr<HttpRequest> request = ServerRequest("GET", UString("/api/v1/episodes"));
     request->SetHeader("Content-Type", "application/json");
     request->SetHeader("Content-Length", wxString::Format("%llu", (unsigned long long)search.Length()));
@@ -284,7 +285,8 @@ bool Podigee::UploadImage(const wxImage* cover, UString& coverAddress)
         return false;
     const wxString failed = _("Failed to upload track.");
 
-    std::unique_ptr<HttpRequest> request = ServerRequest("POST", UString("api/v1/uploads?filename=image.png"));
+    std::unique_ptr<HttpRequest> request
+        = ServerRequest("POST", UString("api/v1/uploads?filename=image.png"));
     const bool sent = request->Send();
     UString uploadUrl, contentType, fileUrl;
     if (sent)
@@ -325,8 +327,8 @@ bool Podigee::UploadImage(const wxImage* cover, UString& coverAddress)
     return true;
 }
 
-bool Podigee::UploadTrack(const wxString& path, const UString& title, N::Element* target, const N::Element* metadata,
-    const std::vector<HostChapter>& chapters, const wxImage* cover)
+bool Podigee::UploadTrack(const wxString& path, const UString& title, N::Element* target,
+    const N::Element* metadata, const std::vector<HostChapter>& chapters, const wxImage* cover)
 {
     (void)title;
     (void)target;
@@ -352,7 +354,8 @@ bool Podigee::UploadTrack(const wxString& path, const UString& title, N::Element
 
     BeginProgress(int(fileSize >> 15), "PodigeePublishEngine", wxString());
     StepProgress(0, _("Start uploading."));
-    std::unique_ptr<HttpRequest> request = ServerRequest("POST", UString("api/v1/uploads?filename=") + UrlEncode(SafeFileName(fileName)));
+    std::unique_ptr<HttpRequest> request
+        = ServerRequest("POST", UString("api/v1/uploads?filename=") + UrlEncode(SafeFileName(fileName)));
     const bool slotSent = request->Send();
     const wxString message = wxString::Format(_("Uploading %s ..."), fileName);
     StepProgress(0, message);
@@ -402,7 +405,8 @@ bool Podigee::UploadTrack(const wxString& path, const UString& title, N::Element
         return false;
     }
 
-    const UString body = UString::Format("{\"episode_id\":%lld,\"files\":[{\"url\":", (long long)episodeId) + JsonText(fileUrl) + "}]}";
+    const UString body = UString::Format("{\"episode_id\":%lld,\"files\":[{\"url\":", (long long)episodeId)
+        + JsonText(fileUrl) + "}]}";
     request = ServerRequest("POST", UString("api/v1/productions"));
     request->SetHeader("Content-Type", "application/json");
     request->SetHeader("Content-Length", wxString::Format("%llu", (unsigned long long)body.Length()));

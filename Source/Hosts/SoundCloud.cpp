@@ -41,10 +41,7 @@ std::vector<const N::Element*> ChildElements(const N::Element* element)
     return children;
 }
 
-wxString OAuth(const UString& token)
-{
-    return wxString("OAuth ") + token.ToWxString();
-}
+wxString OAuth(const UString& token) { return wxString("OAuth ") + token.ToWxString(); }
 
 } // namespace
 
@@ -56,7 +53,8 @@ SoundCloud::SoundCloud(N::Element* target)
 UString SoundCloud::GetAuthorizationAddress()
 {
     SoundCloud settings(nullptr);
-    return UString("https://") + settings.GetHostSetting("Endpoint") + "/connect?client_id=" + UrlEncode(settings.GetHostSetting("AppId"))
+    return UString("https://") + settings.GetHostSetting("Endpoint")
+        + "/connect?client_id=" + UrlEncode(settings.GetHostSetting("AppId"))
         + "&redirect_uri=" + UrlEncode(settings.GetHostSetting("RedirectPage")) + "&response_type=code";
 }
 
@@ -230,7 +228,8 @@ void SoundCloud::ReadUploadReply(const UString& reply, UString& link)
     const auto* element = dynamic_cast<const N::Element*>(root.get());
     const N::Property* errorsValue = N::Element::GetValue(element, UString("errors"));
     const auto* errors = dynamic_cast<const N::Collection*>(errorsValue);
-    const bool noErrors = !errorsValue || (errors ? errors->GetCount() == 0 : N::Property::ToString(errorsValue).IsEmpty());
+    const bool noErrors
+        = !errorsValue || (errors ? errors->GetCount() == 0 : N::Property::ToString(errorsValue).IsEmpty());
     if (noErrors) {
         link = GetMember(element, { "permalink_url" });
         return;
@@ -242,8 +241,8 @@ void SoundCloud::ReadUploadReply(const UString& reply, UString& link)
     }
 }
 
-bool SoundCloud::UploadTrack(const wxString& path, const UString& title, N::Element* target, const N::Element* metadata,
-    const wxImage* cover)
+bool SoundCloud::UploadTrack(const wxString& path, const UString& title, N::Element* target,
+    const N::Element* metadata, const wxImage* cover)
 {
     m_errorMessage.clear();
     wxFFile file;
@@ -254,7 +253,9 @@ bool SoundCloud::UploadTrack(const wxString& path, const UString& title, N::Elem
 
     Multipart form = MakeMultipart("track[asset_data]", fileName, "Content-Type: application/octet-stream");
     const UString boundary(kBoundary);
-    const auto field = [&](const char* name, const UString& value) { AppendFormDataPart(form.fields, boundary, UString(name), value); };
+    const auto field = [&](const char* name, const UString& value) {
+        AppendFormDataPart(form.fields, boundary, UString(name), value);
+    };
     field("track[title]", ChooseTitle(metadata, title));
     if (metadata) {
         field("track[description]", GetText(metadata, "Description"));
@@ -293,13 +294,14 @@ bool SoundCloud::UploadTrack(const wxString& path, const UString& title, N::Elem
     BeginProgress(int(total >> 15) + 2, "SoundCloud", wxString());
     StepProgress(0, _("Start uploading."));
 
-    std::unique_ptr<HttpRequest> request
-        = MakeRequest("POST", UString("/tracks?consumer_key=") + UrlEncode(GetHostSetting("ClientId")), nullptr);
+    std::unique_ptr<HttpRequest> request = MakeRequest(
+        "POST", UString("/tracks?consumer_key=") + UrlEncode(GetHostSetting("ClientId")), nullptr);
     request->SetHeader("Authorization", OAuth(Token(AccessToken)));
     request->SetHeader("User-Agent", "Quillstone");
     request->SetHeader("Content-Length", wxString::Format("%llu", (unsigned long long)total));
     request->SetHeader("Content-Type", wxString::Format("multipart/form-data; boundary=%s", kBoundary));
-    bool failed = !request->SendStreamed(total) || !WriteAll(*request, form.fields) || !WriteAll(*request, form.fileHeader);
+    bool failed = !request->SendStreamed(total) || !WriteAll(*request, form.fields)
+        || !WriteAll(*request, form.fileHeader);
     bool cancelled = false;
     if (failed) {
         m_lastStatus = request->GetStatus();
@@ -317,7 +319,8 @@ bool SoundCloud::UploadTrack(const wxString& path, const UString& title, N::Elem
     file.Close();
     if (!failed && !cancelled) {
         if (!jpeg.empty()) {
-            if (!WriteAll(*request, artworkHeader) || request->Write(jpeg.data(), jpeg.size()) != jpeg.size()) {
+            if (!WriteAll(*request, artworkHeader)
+                || request->Write(jpeg.data(), jpeg.size()) != jpeg.size()) {
                 failed = true;
                 m_lastStatus = request->GetStatus();
             }

@@ -25,8 +25,8 @@ public:
     N::Property* CheckAccount();
     // Uploads the file as a track. metadata is a copy made on the UI thread; cover may be null.
     // True when the host accepted it; the result link is the track's page when the reply names one.
-    bool UploadTrack(const wxString& path, const UString& title, N::Element* target, const N::Element* metadata,
-        const wxImage* cover);
+    bool UploadTrack(const wxString& path, const UString& title, N::Element* target,
+        const N::Element* metadata, const wxImage* cover);
 
     // The browser authorisation address of a new target ("LaunchWebsite").
     static UString GetAuthorizationAddress();

@@ -16,8 +16,9 @@ namespace HostTest {
 
 inline bool SecretsServiceRuns()
 {
-    const DBusTest::ToolResult result = DBusTest::RunTool({ "gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
-        "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets" });
+    const DBusTest::ToolResult result = DBusTest::RunTool({ "gdbus", "call", "--session", "--dest",
+        "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method",
+        "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets" });
     return result.status == 0 && result.output.find("true") != std::string::npos;
 }
 
@@ -34,8 +35,8 @@ struct KeyringSetup {
         runtimeDir = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", runtime.Path().c_str());
         const std::string password = runtime.File("password");
         std::ofstream(password) << "test-password";
-        keyring = std::make_unique<DBusTest::Service>(std::vector<std::string> {
-            "sh", "-c", "exec gnome-keyring-daemon --foreground --unlock --components=secrets <\"$0\"", password });
+        keyring = std::make_unique<DBusTest::Service>(std::vector<std::string> { "sh", "-c",
+            "exec gnome-keyring-daemon --foreground --unlock --components=secrets <\"$0\"", password });
         running = keyring->IsRunning() && DBusTest::PumpUntil(SecretsServiceRuns, 15000);
         if (!running)
             why = "gnome-keyring-daemon did not start";
@@ -54,9 +55,6 @@ inline std::unique_ptr<KeyringSetup>& KeyringHolder()
     return setup;
 }
 
-inline KeyringSetup& Keyring()
-{
-    return *KeyringHolder();
-}
+inline KeyringSetup& Keyring() { return *KeyringHolder(); }
 
 } // namespace HostTest

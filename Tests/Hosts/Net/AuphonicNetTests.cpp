@@ -17,7 +17,10 @@ namespace {
 
 class AuphonicNet : public HostNetTest {
 protected:
-    AuphonicNet() : HostNetTest("Auphonic") { }
+    AuphonicNet()
+        : HostNetTest("Auphonic")
+    {
+    }
 };
 
 const char* const kCheck = R"("GET /api/simple/productions.json": [{"status": 200, "json": {"data": []}}])";
@@ -28,7 +31,8 @@ const char* const kProduction
 
 TEST_F(AuphonicNet, TheCodeExchangeIsAMultipartFormAndARefusedCheckForgetsTheToken)
 {
-    Start(R"("POST /oauth2/token": [{"status": 200, "json": {"access_token": "au-1", "refresh_token": "unused"}}],
+    Start(
+        R"("POST /oauth2/token": [{"status": 200, "json": {"access_token": "au-1", "refresh_token": "unused"}}],
         "GET /api/simple/productions.json": [{"status": 200, "json": {}}, {"status": 401, "text": ""}])");
     Auphonic client(&m_target);
     EXPECT_EQ(client.Authorize(UString("quillstone://oauth?state=s")), 0);
@@ -43,7 +47,8 @@ TEST_F(AuphonicNet, TheCodeExchangeIsAMultipartFormAndARefusedCheckForgetsTheTok
     EXPECT_EQ(token.Header("User-Agent"), "Quillstone");
     EXPECT_EQ(token.Header("Content-Type"), "multipart/form-data; boundary=--------xXx--------");
     EXPECT_EQ(token.Header("Content-Length"), token.Get({ "received" }));
-    EXPECT_EQ(token.Parts("name"), (std::vector<std::string> { "client_id", "client_secret", "redirect_uri", "grant_type", "code" }));
+    EXPECT_EQ(token.Parts("name"),
+        (std::vector<std::string> { "client_id", "client_secret", "redirect_uri", "grant_type", "code" }));
     EXPECT_EQ(token.Part("client_secret", "text"), "s3cret&x=y");
     EXPECT_EQ(token.Part("redirect_uri", "text"), "https://127.0.0.1/oauth?x=1");
     EXPECT_EQ(token.Part("code", "text"), "c1");
@@ -101,8 +106,9 @@ TEST_F(AuphonicNet, UploadSendsTheFieldsChaptersAudioAndCover)
     EXPECT_EQ(upload.Header("Authorization"), "Bearer t");
     EXPECT_EQ(upload.Header("Content-Length"), upload.Get({ "received" }));
     EXPECT_EQ(upload.Get({ "closed" }), "true");
-    EXPECT_EQ(upload.Parts("name"), (std::vector<std::string> { "title", "action", "artist", "album", "track", "subtitle", "summary",
-                                        "genre", "year", "url", "tags", "chapters", "input_file", "image" }));
+    EXPECT_EQ(upload.Parts("name"),
+        (std::vector<std::string> { "title", "action", "artist", "album", "track", "subtitle", "summary",
+            "genre", "year", "url", "tags", "chapters", "input_file", "image" }));
     EXPECT_EQ(upload.Part("title", "text"), "Episode 4");
     EXPECT_EQ(upload.Part("action", "text"), "save");
     EXPECT_EQ(upload.Part("year", "text"), "2023");
@@ -120,12 +126,14 @@ TEST_F(AuphonicNet, UploadSendsTheFieldsChaptersAudioAndCover)
 
 TEST_F(AuphonicNet, WithoutCoverOrChaptersTheirPartsAndLengthsAreLeftOut)
 {
-    Start(std::string(kCheck) + R"(, "POST /api/simple/productions.json": [{"status": 201, "json": {"data": {}}},
+    Start(std::string(kCheck)
+        + R"(, "POST /api/simple/productions.json": [{"status": 201, "json": {"data": {}}},
         {"status": 403, "text": "{\"error_message\": \"no credits\"}"}])");
     Set(m_target, "AT", "t");
     Set(m_metadata, "Date", "Spring 2024");
     Auphonic client(&m_target);
-    ASSERT_TRUE(client.UploadTrack(File("show.final.mp3", 100), UString(), &m_target, &m_metadata, nullptr, {}));
+    ASSERT_TRUE(
+        client.UploadTrack(File("show.final.mp3", 100), UString(), &m_target, &m_metadata, nullptr, {}));
     EXPECT_EQ(client.GetResultLink(), "");
     const Logged upload(m_host->GetRequests().back());
     EXPECT_EQ(upload.Parts("name"), (std::vector<std::string> { "title", "action", "year", "input_file" }));
@@ -139,7 +147,8 @@ TEST_F(AuphonicNet, WithoutCoverOrChaptersTheirPartsAndLengthsAreLeftOut)
     EXPECT_EQ(client.GetErrorMessage(), "Auphonic error message: {\"error_message\": \"no credits\"}");
     EXPECT_TRUE(log.Texts(wxLOG_Error).empty());
     const size_t before = m_host->GetRequests().size();
-    EXPECT_FALSE(client.UploadTrack(File("short.mp3", 99), UString("T"), &m_target, &m_metadata, nullptr, {}));
+    EXPECT_FALSE(
+        client.UploadTrack(File("short.mp3", 99), UString("T"), &m_target, &m_metadata, nullptr, {}));
     EXPECT_TRUE(client.GetErrorMessage().empty());
     EXPECT_EQ(m_host->GetRequests().size(), before);
 }
@@ -151,7 +160,8 @@ TEST_F(AuphonicNet, CancelledUploadSendsNoClosingText)
     RecordingProgress progress(30);
     wxImage cover(20, 20);
     Auphonic client(&m_target);
-    EXPECT_FALSE(client.UploadTrack(File("a.mp3", 4 * 1024 * 1024), UString("T"), &m_target, &m_metadata, &cover, {}));
+    EXPECT_FALSE(
+        client.UploadTrack(File("a.mp3", 4 * 1024 * 1024), UString("T"), &m_target, &m_metadata, &cover, {}));
     EXPECT_TRUE(client.GetErrorMessage().empty());
     EXPECT_EQ(client.GetResultLink(), "");
     const std::vector<std::string> requests = m_host->WaitForRequests(1);

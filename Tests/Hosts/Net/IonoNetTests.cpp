@@ -14,17 +14,23 @@ namespace {
 
 class IonoNet : public HostNetTest {
 protected:
-    IonoNet() : HostNetTest("Iono") { }
+    IonoNet()
+        : HostNetTest("Iono")
+    {
+    }
 };
 
-const char* const kChannels = R"("GET /v1/channels": [{"status": 200, "json": [{"id": "c1", "name": "One"}]}])";
+const char* const kChannels
+    = R"("GET /v1/channels": [{"status": 200, "json": [{"id": "c1", "name": "One"}]}])";
 
 } // namespace
 
 TEST_F(IonoNet, TheCodeExchangeReadsTokenAndARefusalEmptiesEveryKey)
 {
-    Start(R"("POST /v1/token": [{"status": 200, "json": {"token": "i-at", "access_token": "wrong", "refresh_token": "rt"}},
-        {"status": 400, "text": "bad code"}], )" + std::string(kChannels));
+    Start(
+        R"("POST /v1/token": [{"status": 200, "json": {"token": "i-at", "access_token": "wrong", "refresh_token": "rt"}},
+        {"status": 400, "text": "bad code"}], )"
+        + std::string(kChannels));
     Set(m_target, "UID", "u-old");
     Iono client(&m_target);
     // No "?" or no code: nothing is sent.
@@ -38,8 +44,9 @@ TEST_F(IonoNet, TheCodeExchangeReadsTokenAndARefusalEmptiesEveryKey)
     ASSERT_EQ(requests.size(), 2u);
     const Logged token(requests[0]);
     EXPECT_EQ(token.Get({ "path" }), "/v1/token");
-    EXPECT_EQ(token.Get({ "form" }), "client_id=client-1&client_secret=s3cret%26x%3Dy&grant_type=authorization_code&code=k%26y"
-                                     "&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1");
+    EXPECT_EQ(token.Get({ "form" }),
+        "client_id=client-1&client_secret=s3cret%26x%3Dy&grant_type=authorization_code&code=k%26y"
+        "&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1");
     EXPECT_EQ(token.Header("User-Agent"), "Quillstone");
     EXPECT_EQ(Logged(requests[1]).Header("Authorization"), "Bearer i-at");
     EXPECT_EQ(Secret("AT"), "i-at");
@@ -53,7 +60,8 @@ TEST_F(IonoNet, TheCodeExchangeReadsTokenAndARefusalEmptiesEveryKey)
 
 TEST_F(IonoNet, ARefusedCheckRefreshesAndARefusedRefreshEmptiesEveryKey)
 {
-    Start(R"("GET /v1/channels": [{"status": 401, "text": ""}, {"status": 200, "json": []}, {"status": 403, "text": ""}],
+    Start(
+        R"("GET /v1/channels": [{"status": 401, "text": ""}, {"status": 200, "json": []}, {"status": 403, "text": ""}],
         "POST /oauth2/token": [{"status": 200, "json": {"access_token": "a2", "refresh_token": "r2"}}, {"status": 401, "text": ""}])");
     Set(m_target, "AT", "a1");
     Set(m_target, "RT", "r1");
@@ -77,7 +85,8 @@ TEST_F(IonoNet, ARefusedCheckRefreshesAndARefusedRefreshEmptiesEveryKey)
 
 TEST_F(IonoNet, ChannelsAreKeptFromTheLastExactly200)
 {
-    Start(R"("GET /v1/channels": [{"status": 200, "json": [{"id": "c1", "name": "One"}, {"id": "c2", "name": "Two"}]},
+    Start(
+        R"("GET /v1/channels": [{"status": 200, "json": [{"id": "c1", "name": "One"}, {"id": "c2", "name": "Two"}]},
         {"status": 201, "json": []}, {"status": 500, "text": ""}])");
     Iono empty(&m_target);
     EXPECT_EQ(empty.GetChannels(), nullptr);
@@ -90,7 +99,9 @@ TEST_F(IonoNet, ChannelsAreKeptFromTheLastExactly200)
     auto* list = dynamic_cast<N::Collection*>(channels);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->GetCount(), 2u);
-    EXPECT_EQ(Text(N::Property::ToString(N::Element::GetValue(dynamic_cast<N::Element*>(list->Item(1)), UString("id")))), "c2");
+    EXPECT_EQ(Text(N::Property::ToString(
+                  N::Element::GetValue(dynamic_cast<N::Element*>(list->Item(1)), UString("id")))),
+        "c2");
     EXPECT_EQ(client.GetChannels(), channels);
     EXPECT_EQ(client.GetLastStatus(), 201);
     EXPECT_EQ(client.GetChannels(), channels);
@@ -116,7 +127,8 @@ TEST_F(IonoNet, UploadSendsTitleChannelDescriptionAndTheAudio)
     } cases[] = {
         { "short.mp3", 99, "T", "", false, {}, "" },
         { "show.final.mp3", 100, "", "", true, { "title", "channel_id", "audio" }, "show.final" },
-        { "ep.mp3", 70000, "Episode", "About", true, { "title", "channel_id", "description", "audio" }, "Episode" },
+        { "ep.mp3", 70000, "Episode", "About", true, { "title", "channel_id", "description", "audio" },
+            "Episode" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

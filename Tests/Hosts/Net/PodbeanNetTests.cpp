@@ -14,7 +14,10 @@ namespace {
 
 class PodbeanNet : public HostNetTest {
 protected:
-    PodbeanNet() : HostNetTest("Podbean") { }
+    PodbeanNet()
+        : HostNetTest("Podbean")
+    {
+    }
     void SetUp() override
     {
         HostNetTest::SetUp();
@@ -26,7 +29,8 @@ protected:
         std::vector<std::string> lines;
         for (const std::string& line : m_host->GetRequests()) {
             const Logged request(line);
-            lines.push_back(request.Get({ "origin" }) + " " + request.Get({ "method" }) + " " + request.Get({ "path" }).substr(0, request.Get({ "path" }).find('?')));
+            lines.push_back(request.Get({ "origin" }) + " " + request.Get({ "method" }) + " "
+                + request.Get({ "path" }).substr(0, request.Get({ "path" }).find('?')));
         }
         return lines;
     }
@@ -44,9 +48,12 @@ const std::string kBasic = "Basic " + std::string(Base64Encode(UString("client-1
 std::string Routes(const char* presigned, const char* storage, const char* episode)
 {
     return std::string(R"("GET /v1/oauth/debugToken": [{"status": 200, "text": ""}],
-        "GET /v1/files/uploadAuthorize": [{"status": 200, "json": {"presigned_url": ")") + presigned + R"(", "file_key": "k 1"}}],
-        "STORAGE PUT /up/k1.mp3": [)" + storage + R"(],
-        "POST /v1/episodes": [)" + episode + "]";
+        "GET /v1/files/uploadAuthorize": [{"status": 200, "json": {"presigned_url": ")")
+        + presigned + R"(", "file_key": "k 1"}}],
+        "STORAGE PUT /up/k1.mp3": [)"
+        + storage + R"(],
+        "POST /v1/episodes": [)"
+        + episode + "]";
 }
 
 const char* const kPresigned = "https://@STORAGE@/up/k1.mp3?X-Sig=a%2Fb&e=1";
@@ -65,20 +72,23 @@ TEST_F(PodbeanNet, UploadStoresTheBareFileAtThePresignedAddressThenMakesTheEpiso
     ASSERT_TRUE(client.UploadTrack(path, UString("ignored"), &m_target, &m_metadata, nullptr));
     EXPECT_TRUE(client.GetResultLink().empty());
     EXPECT_EQ(client.GetLastStatus(), 0);
-    EXPECT_EQ(Requests(), (std::vector<std::string> { "api GET /v1/oauth/debugToken", "api GET /v1/files/uploadAuthorize",
-                              "storage PUT /up/k1.mp3", "api GET /v1/oauth/debugToken", "api POST /v1/episodes" }));
+    EXPECT_EQ(Requests(),
+        (std::vector<std::string> { "api GET /v1/oauth/debugToken", "api GET /v1/files/uploadAuthorize",
+            "storage PUT /up/k1.mp3", "api GET /v1/oauth/debugToken", "api POST /v1/episodes" }));
     const std::vector<std::string> lines = m_host->GetRequests();
     EXPECT_EQ(Logged(lines[0]).Header("Authorization"), kBasic);
     EXPECT_EQ(Logged(lines[0]).Get({ "path" }), "/v1/oauth/debugToken?access_token=at-1");
     EXPECT_EQ(Logged(lines[1]).Get({ "path" }),
-        "/v1/files/uploadAuthorize?access_token=at-1&filename=show.final.mp3&filesize=300000&content_type=audio/mpeg");
+        "/v1/files/"
+        "uploadAuthorize?access_token=at-1&filename=show.final.mp3&filesize=300000&content_type=audio/mpeg");
     const Logged storage(lines[2]);
     EXPECT_EQ(storage.Get({ "path" }), "/up/k1.mp3?X-Sig=a%2Fb&e=1");
     EXPECT_EQ(storage.Header("Authorization"), "");
     EXPECT_EQ(storage.Header("Content-Type"), "audio/mpeg");
     EXPECT_EQ(storage.Get({ "sha256" }), Sha256Hex(ReadWhole(path)));
     EXPECT_EQ(Logged(lines[4]).Get({ "form" }),
-        "access_token=at-1&title=show.final&content=About%20%26%20more&status=draft&type=public&media_key=k%201");
+        "access_token=at-1&title=show.final&content=About%20%26%20more&status=draft&type=public&media_key=k%"
+        "201");
     EXPECT_EQ(Pauses(), (std::vector<int> { 4000 }));
     EXPECT_EQ(progress.m_messages.front(), "Start uploading.");
     EXPECT_EQ(progress.m_messages.back(), "Creating podcast.");
@@ -94,12 +104,14 @@ TEST_F(PodbeanNet, DebugTokenChecksAndRefreshesAsManyTimesAsItsRetries)
         std::vector<int> pauses;
     } cases[] = {
         { R"({"status": 400, "text": ""})", false, 4, 3, {} },
-        { R"({"status": 200, "json": {"access_token": "a2", "refresh_token": "unread"}})", true, 1, 1, { 2000 } },
+        { R"({"status": 200, "json": {"access_token": "a2", "refresh_token": "unread"}})", true, 1, 1,
+            { 2000 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
         Pauses().clear();
-        Start(R"("GET /v1/oauth/debugToken": [{"status": 401, "text": ""}], "POST /v1/oauth/token": [)" + std::string(c.refresh) + "]");
+        Start(R"("GET /v1/oauth/debugToken": [{"status": 401, "text": ""}], "POST /v1/oauth/token": [)"
+            + std::string(c.refresh) + "]");
         Set(m_target, "AT", "at-1");
         Set(m_target, "RT", "rt-1");
         Podbean client(&m_target);
@@ -124,7 +136,8 @@ TEST_F(PodbeanNet, AuthorizeExchangesTheCodeAndFailsWhenAFreshTokenStillFails)
     EXPECT_EQ(client.Authorize(UString("quillstone://oauth?code=c%2F1&state=s")), 200);
     const Logged token(m_host->GetRequests()[0]);
     EXPECT_EQ(token.Header("Authorization"), kBasic);
-    EXPECT_EQ(token.Get({ "form" }), "grant_type=authorization_code&code=c%2F1&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1");
+    EXPECT_EQ(token.Get({ "form" }),
+        "grant_type=authorization_code&code=c%2F1&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1");
     EXPECT_EQ(Secret("AT"), "a1");
     EXPECT_EQ(Secret("RT"), "r1");
 
@@ -171,7 +184,8 @@ TEST_F(PodbeanNet, CancelledUploadGivesFalseAndMakesNoEpisode)
     Start(Routes(kPresigned, kOk, kOk));
     RecordingProgress progress(30);
     Podbean client(&m_target);
-    EXPECT_FALSE(client.UploadTrack(File("a.mp3", 4 * 1024 * 1024), UString(), &m_target, &m_metadata, nullptr));
+    EXPECT_FALSE(
+        client.UploadTrack(File("a.mp3", 4 * 1024 * 1024), UString(), &m_target, &m_metadata, nullptr));
     EXPECT_TRUE(client.GetErrorMessage().empty());
     const std::vector<std::string> lines = m_host->WaitForRequests(3);
     ASSERT_EQ(lines.size(), 3u);

@@ -16,7 +16,10 @@ namespace {
 
 class PodcastCoNet : public HostNetTest {
 protected:
-    PodcastCoNet() : HostNetTest("PodcastCo") { }
+    PodcastCoNet()
+        : HostNetTest("PodcastCo")
+    {
+    }
     void SetUp() override
     {
         HostNetTest::SetUp();
@@ -30,7 +33,8 @@ protected:
         std::vector<std::string> lines;
         for (const std::string& line : m_host->GetRequests()) {
             const Logged request(line);
-            lines.push_back(request.Get({ "origin" }) + " " + request.Get({ "method" }) + " " + request.Get({ "path" }));
+            lines.push_back(
+                request.Get({ "origin" }) + " " + request.Get({ "method" }) + " " + request.Get({ "path" }));
         }
         return lines;
     }
@@ -38,7 +42,8 @@ protected:
     static std::string Member(const std::string& line, const char* name)
     {
         N::Ref<N::Property> body(ParseJson(UString(Logged(line).Get({ "json" }).c_str())));
-        const N::Property* value = N::Element::GetValue(dynamic_cast<const N::Element*>(body.get()), UString(name));
+        const N::Property* value
+            = N::Element::GetValue(dynamic_cast<const N::Element*>(body.get()), UString(name));
         return value ? Text(WriteJson(value)) : "(none)";
     }
 };
@@ -46,10 +51,12 @@ protected:
 std::string Routes(const char* destination, const char* artwork)
 {
     return std::string(R"("GET /accounts": [{"status": 200, "json": {}}],
-        "POST /podcasts/p%201/media": [{"status": 201, "json": {"data": {"id": "m1", "destination_url": ")") + destination + R"("}}}],
+        "POST /podcasts/p%201/media": [{"status": 201, "json": {"data": {"id": "m1", "destination_url": ")")
+        + destination + R"("}}}],
         "STORAGE PUT /bucket/m1.mp3": [{"status": 200, "text": ""}],
         "POST /podcasts/p%201/episodes": [{"status": 201, "json": {"data": {"id": "e1"}}}],
-        "PUT /episodes/e1/artwork": [)" + artwork + "]";
+        "PUT /episodes/e1/artwork": [)"
+        + artwork + "]";
 }
 
 const char* const kStorage = "https://@STORAGE@/bucket/m1.mp3?sig=a%2Fb&x=1";
@@ -72,8 +79,10 @@ TEST_F(PodcastCoNet, UploadGoesToTheSlotsStorageThenMakesTheEpisodeAndItsArtwork
     EXPECT_TRUE(client.GetErrorMessage().empty());
     EXPECT_TRUE(client.GetResultLink().empty());
 
-    EXPECT_EQ(Requests(), (std::vector<std::string> { "api GET /accounts", "api POST /podcasts/p%201/media",
-                              "storage PUT /bucket/m1.mp3?sig=a%2Fb&x=1", "api POST /podcasts/p%201/episodes", "api PUT /episodes/e1/artwork" }));
+    EXPECT_EQ(Requests(),
+        (std::vector<std::string> { "api GET /accounts", "api POST /podcasts/p%201/media",
+            "storage PUT /bucket/m1.mp3?sig=a%2Fb&x=1", "api POST /podcasts/p%201/episodes",
+            "api PUT /episodes/e1/artwork" }));
     const std::vector<std::string> lines = m_host->GetRequests();
     EXPECT_EQ(Member(lines[1], "name"), "\"Media name\"");
     EXPECT_EQ(Member(lines[1], "content_type"), "\"audio/mp3\"");
@@ -129,7 +138,8 @@ TEST_F(PodcastCoNet, EpisodeFieldsAndTheArtworksOutcomes)
         Set(m_metadata, "Track", c.track);
         const size_t before = m_host->GetRequests().size();
         PodcastCo client(&m_target);
-        ASSERT_TRUE(client.UploadTrack(File("Show.2024.mp3", 100), UString("T"), &m_target, &m_metadata, c.cover ? &cover : nullptr));
+        ASSERT_TRUE(client.UploadTrack(
+            File("Show.2024.mp3", 100), UString("T"), &m_target, &m_metadata, c.cover ? &cover : nullptr));
         EXPECT_EQ(client.GetErrorMessage(), c.message);
         const std::vector<std::string> lines = m_host->GetRequests();
         ASSERT_EQ(lines.size(), before + c.requests);
@@ -145,7 +155,8 @@ TEST_F(PodcastCoNet, StorageAddressesOtherThanHttpsAndRefusalsSendNothingFurther
     PodcastCo client(&m_target);
     EXPECT_FALSE(client.UploadTrack(File("a.mp3", 1000), UString("T"), &m_target, &m_metadata, nullptr));
     EXPECT_TRUE(client.GetErrorMessage().empty());
-    EXPECT_EQ(Requests(), (std::vector<std::string> { "api GET /accounts", "api POST /podcasts/p%201/media" }));
+    EXPECT_EQ(
+        Requests(), (std::vector<std::string> { "api GET /accounts", "api POST /podcasts/p%201/media" }));
 
     // A short file: nothing after the token check.
     EXPECT_FALSE(client.UploadTrack(File("short.mp3", 99), UString("T"), &m_target, &m_metadata, nullptr));
@@ -172,7 +183,8 @@ TEST_F(PodcastCoNet, CancelledUploadGivesFalseAndMakesNoEpisode)
     Start(Routes(kStorage, R"({"status": 204, "text": ""})"));
     RecordingProgress progress(30);
     PodcastCo client(&m_target);
-    EXPECT_FALSE(client.UploadTrack(File("a.mp3", 4 * 1024 * 1024), UString("T"), &m_target, &m_metadata, nullptr));
+    EXPECT_FALSE(
+        client.UploadTrack(File("a.mp3", 4 * 1024 * 1024), UString("T"), &m_target, &m_metadata, nullptr));
     EXPECT_TRUE(client.GetErrorMessage().empty());
     const std::vector<std::string> lines = m_host->WaitForRequests(3);
     ASSERT_EQ(lines.size(), 3u);
@@ -182,7 +194,8 @@ TEST_F(PodcastCoNet, CancelledUploadGivesFalseAndMakesNoEpisode)
 
 TEST_F(PodcastCoNet, TokensAuthorizationAndThePodcastList)
 {
-    Start(R"("POST /oauth/v2/token": [{"status": 403, "text": ""}, {"status": 200, "json": {"access_token": "a2", "refresh_token": "r2"}}],
+    Start(
+        R"("POST /oauth/v2/token": [{"status": 403, "text": ""}, {"status": 200, "json": {"access_token": "a2", "refresh_token": "r2"}}],
         "GET /accounts": [{"status": 200, "json": {"data": [{"podcasts": [{"podcast": "p1"}, {"podcast": ""}]},
             {"podcasts": [{"podcast": "p2"}, {"podcast": "p3"}]}]}}],
         "GET /podcasts/p1": [{"status": 200, "json": {"data": {"title": "One"}}}],
@@ -198,7 +211,9 @@ TEST_F(PodcastCoNet, TokensAuthorizationAndThePodcastList)
     Set(m_target, "AT", "old");
     EXPECT_EQ(client.Authorize(UString("quillstone://oauth?code=k1&state=s9")), 200);
     EXPECT_EQ(client.GetErrorMessage(), "Auth error");
-    EXPECT_EQ(Requests(), (std::vector<std::string> { "api POST /oauth/v2/token", "api POST /oauth/v2/token", "api GET /accounts" }));
+    EXPECT_EQ(Requests(),
+        (std::vector<std::string> {
+            "api POST /oauth/v2/token", "api POST /oauth/v2/token", "api GET /accounts" }));
     const std::vector<std::string> lines = m_host->GetRequests();
     EXPECT_EQ(Member(lines[0], "grant_type"), "\"authorization_code\"");
     EXPECT_EQ(Member(lines[0], "code"), "\"k1\"");
@@ -214,5 +229,7 @@ TEST_F(PodcastCoNet, TokensAuthorizationAndThePodcastList)
     ASSERT_NE(podcasts, nullptr);
     EXPECT_EQ(Text(WriteJson(podcasts)).find("p2"), std::string::npos);
     ASSERT_EQ(podcasts->GetCount(), 2u);
-    EXPECT_EQ(Text(N::Property::ToString(N::Element::GetValue(dynamic_cast<N::Element*>(podcasts->Item(1)), UString("title")))), "Three");
+    EXPECT_EQ(Text(N::Property::ToString(
+                  N::Element::GetValue(dynamic_cast<N::Element*>(podcasts->Item(1)), UString("title")))),
+        "Three");
 }

@@ -17,7 +17,10 @@ namespace {
 
 class PodigeeNet : public HostNetTest {
 protected:
-    PodigeeNet() : HostNetTest("Podigee") { }
+    PodigeeNet()
+        : HostNetTest("Podigee")
+    {
+    }
     void Start(const std::string& routes)
     {
         HostNetTest::Start(routes);
@@ -30,14 +33,16 @@ protected:
         std::vector<std::string> lines;
         for (const std::string& line : m_host->GetRequests()) {
             const Logged request(line);
-            lines.push_back(request.Get({ "origin" }) + " " + request.Get({ "method" }) + " " + request.Get({ "path" }));
+            lines.push_back(
+                request.Get({ "origin" }) + " " + request.Get({ "method" }) + " " + request.Get({ "path" }));
         }
         return lines;
     }
     static std::string Member(const std::string& line, const char* name)
     {
         N::Ref<N::Property> body(ParseJson(UString(Logged(line).Get({ "json" }).c_str())));
-        const N::Property* value = N::Element::GetValue(dynamic_cast<const N::Element*>(body.get()), UString(name));
+        const N::Property* value
+            = N::Element::GetValue(dynamic_cast<const N::Element*>(body.get()), UString(name));
         return value ? Text(WriteJson(value)) : "(none)";
     }
 };
@@ -46,7 +51,8 @@ protected:
 std::string Routes(const char* episodes, const char* created)
 {
     return std::string(R"("GET /api/v1/episodes": [)") + episodes + R"(],
-        "POST /api/v1/episodes": [)" + created + R"(],
+        "POST /api/v1/episodes": [)"
+        + created + R"(],
         "POST /api/v1/uploads": [{"status": 200, "text": "{\"upload_url\": \"https:\\/\\/@STORAGE@\\/uploads\\/img?sig=a\\u0026b=1\", \"content_type\": \"image\\/png\", \"file_url\": \"https:\\/\\/cdn.test\\/img.png\"}"},
             {"status": 201, "text": "{\"upload_url\": \"https:\\/\\/@STORAGE@\\/uploads\\/audio?sig=c\\u0026d=2\", \"content_type\": \"audio\\/mpeg\", \"file_url\": \"https:\\/\\/cdn.test\\/audio.mp3\"}"}],
         "STORAGE PUT /uploads/img": [{"status": 200, "text": ""}],
@@ -58,7 +64,8 @@ std::string Routes(const char* episodes, const char* created)
 
 TEST_F(PodigeeNet, UploadStoresCoverAndAudioAndJoinsThemToANewEpisode)
 {
-    Start(Routes(R"({"status": 200, "json": [{"id": 5, "title": "Older"}]})", R"({"status": 200, "json": {"id": 77, "title": "x"}})"));
+    Start(Routes(R"({"status": 200, "json": [{"id": 5, "title": "Older"}]})",
+        R"({"status": 200, "json": {"id": 77, "title": "x"}})"));
     Set(m_metadata, "Title", "Morning");
     Set(m_metadata, "Subtitle", "Sub");
     Set(m_metadata, "Description", "About");
@@ -71,24 +78,30 @@ TEST_F(PodigeeNet, UploadStoresCoverAndAudioAndJoinsThemToANewEpisode)
     const std::string path = File("Café Ünder.mp3", 70000);
     wxImage cover(30, 20);
     Podigee client(&m_target);
-    ASSERT_TRUE(client.UploadTrack(path, UString("ignored"), &m_target, &m_metadata, HostClient::CopyChapters(&markers), &cover));
+    ASSERT_TRUE(client.UploadTrack(
+        path, UString("ignored"), &m_target, &m_metadata, HostClient::CopyChapters(&markers), &cover));
     EXPECT_TRUE(client.GetErrorMessage().empty());
 
-    EXPECT_EQ(Requests(), (std::vector<std::string> { "api POST /api/v1/uploads?filename=image.png", "storage PUT /uploads/img?sig=a&b=1",
-                              "api GET /api/v1/episodes", "api POST /api/v1/episodes", "api POST /api/v1/uploads?filename=Caf_nder.mp3",
-                              "storage PUT /uploads/audio?sig=c&d=2", "api POST /api/v1/productions" }));
+    EXPECT_EQ(Requests(),
+        (std::vector<std::string> { "api POST /api/v1/uploads?filename=image.png",
+            "storage PUT /uploads/img?sig=a&b=1", "api GET /api/v1/episodes", "api POST /api/v1/episodes",
+            "api POST /api/v1/uploads?filename=Caf_nder.mp3", "storage PUT /uploads/audio?sig=c&d=2",
+            "api POST /api/v1/productions" }));
     const std::vector<std::string> lines = m_host->GetRequests();
     ASSERT_EQ(lines.size(), 7u);
     for (const std::string& line : lines) {
         const Logged request(line);
         EXPECT_EQ(request.Header("User-Agent"), "");
-        EXPECT_EQ(request.Header("Authorization"), request.Get({ "origin" }) == "storage" ? "" : "Bearer at-1");
+        EXPECT_EQ(
+            request.Header("Authorization"), request.Get({ "origin" }) == "storage" ? "" : "Bearer at-1");
     }
     EXPECT_EQ(Logged(lines[1]).Header("Content-Type"), "image/png");
     EXPECT_EQ(Logged(lines[2]).Get({ "json" }), R"({"podcast_id":"42"})");
     EXPECT_EQ(Member(lines[3], "title"), "\"Morning\"");
-    EXPECT_NE(Logged(lines[3]).Get({ "json" }).find(R"("keywords":["a","b"])"), std::string::npos) << Logged(lines[3]).Get({ "json" });
-    EXPECT_EQ(Member(lines[3], "chapter_marks"), R"([{"start_time":"01:02:03","title":"One"}, {"start_time":"99:00:00","title":"Late"}])");
+    EXPECT_NE(Logged(lines[3]).Get({ "json" }).find(R"("keywords":["a","b"])"), std::string::npos)
+        << Logged(lines[3]).Get({ "json" });
+    EXPECT_EQ(Member(lines[3], "chapter_marks"),
+        R"([{"start_time":"01:02:03","title":"One"}, {"start_time":"99:00:00","title":"Late"}])");
     EXPECT_EQ(Member(lines[3], "authors"), "\"Ann\"");
     EXPECT_EQ(Member(lines[3], "cover_image"), "\"https://cdn.test/img.png\"");
     const Logged audio(lines[5]);
@@ -100,7 +113,8 @@ TEST_F(PodigeeNet, UploadStoresCoverAndAudioAndJoinsThemToANewEpisode)
 
 TEST_F(PodigeeNet, AnEpisodeOfTheSameTitleIsReusedAndRefusalsFail)
 {
-    Start(Routes(R"({"status": 200, "json": [{"id": 5, "title": "Older"}, {"id": 9, "title": "Morning"}]}, {"status": 201, "json": []})",
+    Start(Routes(
+        R"({"status": 200, "json": [{"id": 5, "title": "Older"}, {"id": 9, "title": "Morning"}]}, {"status": 201, "json": []})",
         R"({"status": 200, "json": {}})"));
     Set(m_metadata, "Title", "Morning");
     Podigee client(&m_target);
@@ -133,7 +147,8 @@ TEST_F(PodigeeNet, CancelledUploadGivesFalseWithoutAMessage)
     Start(Routes(R"({"status": 200, "json": [{"id": 9, "title": "a"}]})", R"({"status": 200, "json": {}})"));
     RecordingProgress progress(30);
     Podigee client(&m_target);
-    EXPECT_FALSE(client.UploadTrack(File("a.mp3", 4 * 1024 * 1024), UString(), &m_target, &m_metadata, {}, nullptr));
+    EXPECT_FALSE(
+        client.UploadTrack(File("a.mp3", 4 * 1024 * 1024), UString(), &m_target, &m_metadata, {}, nullptr));
     EXPECT_TRUE(client.GetErrorMessage().empty());
     for (const std::string& request : Requests())
         EXPECT_EQ(request.find("productions"), std::string::npos);
@@ -141,14 +156,16 @@ TEST_F(PodigeeNet, CancelledUploadGivesFalseWithoutAMessage)
 
 TEST_F(PodigeeNet, TheCodeGoesInTheFormAndTheTokenCheckKeepsThePodcasts)
 {
-    Start(R"("POST /oauth/token": [{"status": 200, "json": {"access_token": "pg-1"}}, {"status": 401, "text": ""}],
+    Start(
+        R"("POST /oauth/token": [{"status": 200, "json": {"access_token": "pg-1"}}, {"status": 401, "text": ""}],
         "GET /api/v1/podcasts": [{"status": 200, "json": [{"id": 3, "title": "Three"}, {"id": "x4", "title": "Four"}]}, {"status": 500, "text": ""}])");
     Podigee client(&m_target);
     EXPECT_EQ(client.Authorize(UString("quillstone://oauth?code=k%261&state=s")), 200);
     const Logged token(m_host->GetRequests()[0]);
     EXPECT_EQ(token.Get({ "path" }), "/oauth/token");
-    EXPECT_EQ(token.Get({ "form" }), "client_id=client-1&client_secret=s3cret%26x%3Dy&code=k%261&grant_type=authorization_code"
-                                     "&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1");
+    EXPECT_EQ(token.Get({ "form" }),
+        "client_id=client-1&client_secret=s3cret%26x%3Dy&code=k%261&grant_type=authorization_code"
+        "&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1");
     EXPECT_EQ(Secret("AT"), "pg-1");
     // The list comes from the kept reply: no request.
     auto* podcasts = dynamic_cast<N::Collection*>(client.GetPodcasts());

@@ -17,7 +17,10 @@ namespace {
 
 class SoundCloudNet : public HostNetTest {
 protected:
-    SoundCloudNet() : HostNetTest("SoundCloud") { }
+    SoundCloudNet()
+        : HostNetTest("SoundCloud")
+    {
+    }
     std::vector<std::string> Paths() const
     {
         std::vector<std::string> paths;
@@ -39,7 +42,8 @@ std::string Identify(const std::string& path)
     return std::string(line, count);
 }
 
-const char* const kTrack = R"("POST /tracks": [{"status": 201, "json": {"errors": [], "permalink_url": "https://example.test/t/1"}}])";
+const char* const kTrack
+    = R"("POST /tracks": [{"status": 201, "json": {"errors": [], "permalink_url": "https://example.test/t/1"}}])";
 
 } // namespace
 
@@ -77,9 +81,10 @@ TEST_F(SoundCloudNet, UploadSendsTheFieldsInOrderThenTheAudioThenTheArtwork)
     EXPECT_EQ(upload.Header("Content-Length"), upload.Get({ "received" }));
     EXPECT_EQ(upload.Get({ "closed" }), "true");
     EXPECT_EQ(upload.Parts("name"),
-        (std::vector<std::string> { "track[title]", "track[description]", "track[genre]", "track[release]", "track[isrc]",
-            "track[track_type]", "track[tag_list]", "track[release_year]", "track[release_month]", "track[release_day]",
-            "track[sharing]", "track[downloadable]", "track[license]", "track[asset_data]", "track[artwork_data]" }));
+        (std::vector<std::string> { "track[title]", "track[description]", "track[genre]", "track[release]",
+            "track[isrc]", "track[track_type]", "track[tag_list]", "track[release_year]",
+            "track[release_month]", "track[release_day]", "track[sharing]", "track[downloadable]",
+            "track[license]", "track[asset_data]", "track[artwork_data]" }));
     EXPECT_EQ(upload.Part("track[title]", "text"), "From metadata");
     EXPECT_EQ(upload.Part("track[release]", "text"), "REF-7");
     EXPECT_EQ(upload.Part("track[isrc]", "text"), "US-RC1-76-07839");
@@ -143,7 +148,8 @@ TEST_F(SoundCloudNet, FieldRules)
     ASSERT_TRUE(client.UploadTrack(File("a.mp3", 100), UString("Run name"), &m_target, nullptr, nullptr));
     const Logged upload(m_host->GetRequests().back());
     EXPECT_EQ(upload.Parts("name"),
-        (std::vector<std::string> { "track[title]", "track[sharing]", "track[downloadable]", "track[asset_data]" }));
+        (std::vector<std::string> {
+            "track[title]", "track[sharing]", "track[downloadable]", "track[asset_data]" }));
     EXPECT_EQ(upload.Part("track[title]", "text"), "Run name");
 }
 
@@ -174,14 +180,16 @@ TEST_F(SoundCloudNet, RepliesAndRefusals)
     // A short or missing file sends nothing and says nothing.
     const size_t before = m_host->GetRequests().size();
     EXPECT_FALSE(client.UploadTrack(File("short.mp3", 99), UString("T"), &m_target, &m_metadata, nullptr));
-    EXPECT_FALSE(client.UploadTrack(m_files.File("missing.mp3"), UString("T"), &m_target, &m_metadata, nullptr));
+    EXPECT_FALSE(
+        client.UploadTrack(m_files.File("missing.mp3"), UString("T"), &m_target, &m_metadata, nullptr));
     EXPECT_TRUE(client.GetErrorMessage().empty());
     EXPECT_EQ(m_host->GetRequests().size(), before);
 }
 
 TEST_F(SoundCloudNet, CheckAccountTriesUpToThreeTimesAndRefreshesOn401)
 {
-    const char* const account = R"({"status": 200, "json": {"username": "ann", "uri": "https://api.test/users/1", "permalink_url": ""}})";
+    const char* const account
+        = R"({"status": 200, "json": {"username": "ann", "uri": "https://api.test/users/1", "permalink_url": ""}})";
     const struct {
         const char* name;
         const char* accessToken;
@@ -192,15 +200,21 @@ TEST_F(SoundCloudNet, CheckAccountTriesUpToThreeTimesAndRefreshesOn401)
         size_t refreshes;
         bool found;
     } cases[] = {
-        { "no tokens", "", "", R"({"status": 200, "json": {}})", R"({"status": 200, "json": {}})", 0, 0, false },
-        { "400 again", "t", "", R"({"status": 400, "text": ""})", R"({"status": 200, "json": {}})", 3, 0, false },
-        { "201 again", "t", "", R"({"status": 201, "text": ""})", R"({"status": 200, "json": {}})", 3, 0, false },
-        { "404 stops", "t", "", R"({"status": 404, "text": ""})", R"({"status": 200, "json": {}})", 1, 0, false },
+        { "no tokens", "", "", R"({"status": 200, "json": {}})", R"({"status": 200, "json": {}})", 0, 0,
+            false },
+        { "400 again", "t", "", R"({"status": 400, "text": ""})", R"({"status": 200, "json": {}})", 3, 0,
+            false },
+        { "201 again", "t", "", R"({"status": 201, "text": ""})", R"({"status": 200, "json": {}})", 3, 0,
+            false },
+        { "404 stops", "t", "", R"({"status": 404, "text": ""})", R"({"status": 200, "json": {}})", 1, 0,
+            false },
         { "200 first", "t", "", account, R"({"status": 200, "json": {}})", 1, 0, true },
         { "401 refreshed", "t", "r", R"({"status": 401, "text": ""}, )" + std::string(account),
             R"({"status": 200, "json": {"access_token": "t2", "refresh_token": "r2"}})", 2, 1, true },
-        { "401 refused refresh", "t", "r", R"({"status": 401, "text": ""})", R"({"status": 400, "text": ""})", 1, 1, false },
-        { "no access token", "", "r", account, R"({"status": 200, "json": {"access_token": "t2", "refresh_token": "r2"}})", 1, 1, true },
+        { "401 refused refresh", "t", "r", R"({"status": 401, "text": ""})", R"({"status": 400, "text": ""})",
+            1, 1, false },
+        { "no access token", "", "r", account,
+            R"({"status": 200, "json": {"access_token": "t2", "refresh_token": "r2"}})", 1, 1, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,8 +259,9 @@ TEST_F(SoundCloudNet, GrantsAndTheirRefusals)
     EXPECT_EQ(client.Authorize(UString("quillstone://oauth?code=c%2B1;x&state=s1")), 200);
     std::vector<std::string> requests = m_host->GetRequests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(Logged(requests[0]).Get({ "form" }), "grant_type=authorization_code&client_id=client-1&client_secret=s3cret%26x%3Dy"
-                                                   "&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1&code=c%2B1%3Bx");
+    EXPECT_EQ(Logged(requests[0]).Get({ "form" }),
+        "grant_type=authorization_code&client_id=client-1&client_secret=s3cret%26x%3Dy"
+        "&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1&code=c%2B1%3Bx");
     const Logged me(requests[1]);
     EXPECT_EQ(me.Get({ "path" }), "/me");
     EXPECT_EQ(me.Header("Authorization"), "OAuth a1");
@@ -277,7 +292,8 @@ TEST_F(SoundCloudNet, CancelledUploadSendsNoClosingText)
     RecordingProgress progress(30);
     wxImage cover(50, 50);
     SoundCloud client(&m_target);
-    EXPECT_FALSE(client.UploadTrack(File("a.mp3", 4 * 1024 * 1024), UString("T"), &m_target, &m_metadata, &cover));
+    EXPECT_FALSE(
+        client.UploadTrack(File("a.mp3", 4 * 1024 * 1024), UString("T"), &m_target, &m_metadata, &cover));
     EXPECT_TRUE(client.GetErrorMessage().empty());
     EXPECT_GE(progress.m_steps, 30);
     const std::vector<std::string> requests = m_host->WaitForRequests(1);

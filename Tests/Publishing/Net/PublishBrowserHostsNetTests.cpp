@@ -95,40 +95,51 @@ TEST_F(PublishBrowserHosts, EachSignsInFromTheBrowserToKeyringTokensAndIsChecked
             R"("POST /oauth2/token": [{"status": 200, "json": {"access_token": "sc-at", "refresh_token": "sc-rt"}}],
               "GET /me": [{"status": 200, "text": ""}],
               "GET /me.json": [{"status": 200, "json": {"username": "ann", "permalink_url": "https://example.test/ann"}}])",
-            "@/connect?client_id=6048&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1&response_type=code&state=", true,
-            { { "SCAT", "sc-at" }, { "SCRT", "sc-rt" } }, "/oauth2/token",
+            "@/"
+            "connect?client_id=6048&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1&response_type=code&"
+            "state=",
+            true, { { "SCAT", "sc-at" }, { "SCRT", "sc-rt" } }, "/oauth2/token",
             "grant_type=authorization_code&client_id=client-1&client_secret=s3cret%26x%3Dy"
             "&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1&code=c%2F1" },
         { "Iono",
             R"("POST /v1/token": [{"status": 200, "json": {"token": "io-at"}}],
               "GET /v1/channels": [{"status": 200, "json": [{"id": "c1", "name": "One"}]}])",
-            "127.0.0.1/auth?client_id=6048&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1&response_type=code&scope=publish&state=",
+            "127.0.0.1/"
+            "auth?client_id=6048&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1&response_type=code&"
+            "scope=publish&state=",
             false, { { "AT", "io-at" } }, "/v1/token",
             "client_id=client-1&client_secret=s3cret%26x%3Dy&grant_type=authorization_code&code=c%2F1"
             "&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1" },
         { "Auphonic",
             R"("POST /oauth2/token": [{"status": 200, "json": {"access_token": "au-at"}}],
               "GET /api/simple/productions.json": [{"status": 200, "json": {"data": []}}])",
-            "@/oauth2/authorize/?client_id=6048&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1&response_type=code&state=", true,
-            { { "AT", "au-at" } }, "/oauth2/token", "client_id client_secret redirect_uri grant_type code" },
+            "@/oauth2/authorize/"
+            "?client_id=6048&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1&response_type=code&state=",
+            true, { { "AT", "au-at" } }, "/oauth2/token",
+            "client_id client_secret redirect_uri grant_type code" },
         { "PodcastCo",
             R"("POST /oauth/v2/token": [{"status": 200, "json": {"access_token": "pc-at", "refresh_token": "pc-rt"}}],
               "GET /accounts": [{"status": 200, "json": {"data": [{"podcasts": [{"podcast": "p1"}]}]}}],
               "GET /podcasts/p1": [{"status": 200, "json": {"data": {"title": "One"}}}])",
-            "127.0.0.1/authorize?response_type=code&client_id=6048&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1&state=", false,
-            { { "AT", "pc-at" }, { "RT", "pc-rt" } }, "/oauth/v2/token", "authorization_code c/1" },
+            "127.0.0.1/"
+            "authorize?response_type=code&client_id=6048&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%"
+            "3D1&state=",
+            false, { { "AT", "pc-at" }, { "RT", "pc-rt" } }, "/oauth/v2/token", "authorization_code c/1" },
         { "Podbean",
             R"("POST /v1/oauth/token": [{"status": 200, "json": {"access_token": "pb-at", "refresh_token": "pb-rt"}}],
               "GET /v1/oauth/debugToken": [{"status": 200, "text": ""}])",
             "@/v1/dialog/oauth?redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1"
-            "&scope=podcast_read+podcast_update+episode_publish+episode_read&response_type=code&client_id=6048&state=",
+            "&scope=podcast_read+podcast_update+episode_publish+episode_read&response_type=code&client_id="
+            "6048&state=",
             true, { { "AT", "pb-at" }, { "RT", "pb-rt" } }, "/v1/oauth/token",
             "grant_type=authorization_code&code=c%2F1&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1" },
         { "Podigee",
             R"("POST /oauth/token": [{"status": 200, "json": {"access_token": "pg-at"}}],
               "GET /api/v1/podcasts": [{"status": 200, "json": [{"id": 3, "title": "Three"}]}])",
-            "@/oauth/authorize?client_id=6048&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1&response_type=code&state=", false,
-            { { "AT", "pg-at" } }, "/oauth/token",
+            "@/oauth/"
+            "authorize?client_id=6048&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1&response_type="
+            "code&state=",
+            false, { { "AT", "pg-at" } }, "/oauth/token",
             "client_id=client-1&client_secret=s3cret%26x%3Dy&code=c%2F1&grant_type=authorization_code"
             "&redirect_uri=https%3A%2F%2F127.0.0.1%2Foauth%3Fx%3D1" },
     };
@@ -159,7 +170,8 @@ TEST_F(PublishBrowserHosts, EachSignsInFromTheBrowserToKeyringTokensAndIsChecked
 
         const std::string id = Get(target.get(), "SecretId");
         for (const auto& [key, value] : c.tokens) {
-            const DBusTest::ToolResult found = DBusTest::RunTool({ "secret-tool", "lookup", "target", id, "key", key });
+            const DBusTest::ToolResult found
+                = DBusTest::RunTool({ "secret-tool", "lookup", "target", id, "key", key });
             EXPECT_EQ(found.status, 0) << key;
             EXPECT_EQ(found.output, value) << key;
             EXPECT_EQ(Get(target.get(), key), TargetSecrets::kSecretMarker) << key;
@@ -176,7 +188,9 @@ TEST_F(PublishBrowserHosts, EachSignsInFromTheBrowserToKeyringTokensAndIsChecked
         if (token.Header("Content-Type") == "application/json") {
             N::Ref<N::Property> body(ParseJson(UString(token.Get({ "json" }).c_str())));
             const auto member = [&](const char* name) {
-                return std::string(N::Property::ToString(N::Element::GetValue(dynamic_cast<N::Element*>(body.get()), UString(name))).c_str());
+                return std::string(N::Property::ToString(
+                    N::Element::GetValue(dynamic_cast<N::Element*>(body.get()), UString(name)))
+                                       .c_str());
             };
             EXPECT_EQ(member("grant_type") + " " + member("code"), c.tokenRequest);
         } else if (token.Header("Content-Type").rfind("multipart/", 0) == 0) {
@@ -232,8 +246,8 @@ TEST_F(PublishBrowserHosts, TheChecksStoreWhatEachHostGives)
     N::Ref<N::Element> signedOut(PublishDialog::NewTarget(UString("SoundCloud")));
     const size_t before = host.GetRequests().size();
     EXPECT_FALSE(PublishDialog::VerifyConnection(signedOut.get()));
-    for (const auto& [key, target] : { std::pair<const char*, N::Element*> { "SCAT", soundCloud.get() }, { "AT", iono.get() },
-             { "AT", auphonic.get() } })
+    for (const auto& [key, target] : { std::pair<const char*, N::Element*> { "SCAT", soundCloud.get() },
+             { "AT", iono.get() }, { "AT", auphonic.get() } })
         TargetSecrets::Write(target, key, UString());
     // "me" with the empty token, then no account try (no refresh token, so no request).
     EXPECT_EQ(host.GetRequests().size(), before + 1);
