@@ -318,7 +318,7 @@ HostClient::StreamEnd HostClient::StreamFile(
     }
 }
 
-int HostClient::ReturnError(std::unique_ptr<HttpRequest> request, const UString& message, bool addPrefix)
+int HostClient::ReturnError(std::unique_ptr<HttpRequest> request, const UString& message, bool addPrefix, bool log)
 {
     request.reset();
     CloseRequest();
@@ -329,6 +329,7 @@ int HostClient::ReturnError(std::unique_ptr<HttpRequest> request, const UString&
     if (addPrefix)
         m_errorMessage = wxGetTranslation(wxString::FromUTF8(m_errorPrefix.c_str()));
     m_errorMessage += message.ToWxString();
-    wxLogError("%s", m_errorMessage);
+    if (log)
+        wxLogError("%s", m_errorMessage);
     return 0;
 }

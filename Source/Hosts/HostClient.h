@@ -148,8 +148,8 @@ protected:
 
     // Ends a failed operation: destroys the request, closes the connection, ends the progress
     // pass and sets the error message (with the host's prefix when asked), which is logged as an
-    // error. An empty message leaves the error message empty. Returns 0.
-    int ReturnError(std::unique_ptr<HttpRequest> request, const UString& message, bool addPrefix);
+    // error unless log is false. An empty message leaves the error message empty. Returns 0.
+    int ReturnError(std::unique_ptr<HttpRequest> request, const UString& message, bool addPrefix, bool log = true);
 
     int m_lastStatus = 0;
     wxString m_errorMessage;

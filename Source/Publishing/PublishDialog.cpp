@@ -3,11 +3,17 @@
 #include "Foundation/Text/TextUtils.h"
 #include "Foundation/Text/UString.h"
 #include "Hosts/Acast.h"
+#include "Hosts/Auphonic.h"
 #include "Hosts/Blubrry.h"
 #include "Hosts/Buzzsprout.h"
 #include "Hosts/Captivate.h"
 #include "Hosts/Headliner.h"
+#include "Hosts/Iono.h"
 #include "Hosts/Libsyn.h"
+#include "Hosts/Podbean.h"
+#include "Hosts/Podigee.h"
+#include "Hosts/PodcastCo.h"
+#include "Hosts/SoundCloud.h"
 #include "Hosts/Spreaker.h"
 #include "Hosts/TargetSecrets.h"
 #include "Hosts/WideOrbit.h"
@@ -127,6 +133,18 @@ std::unique_ptr<HostClient> MakeClient(const UString& type, N::Element* target)
         return std::make_unique<Libsyn>(target);
     if (type == "WideOrbit")
         return std::make_unique<WideOrbit>(target);
+    if (type == "SoundCloud")
+        return std::make_unique<SoundCloud>(target);
+    if (type == "Iono")
+        return std::make_unique<Iono>(target);
+    if (type == "Auphonic")
+        return std::make_unique<Auphonic>(target);
+    if (type == "PodcastCo")
+        return std::make_unique<PodcastCo>(target);
+    if (type == "Podbean")
+        return std::make_unique<Podbean>(target);
+    if (type == "Podigee")
+        return std::make_unique<Podigee>(target);
     return nullptr;
 }
 
@@ -194,16 +212,34 @@ wxString WithState(const wxString& address, const wxString& state)
 N::Element* PublishDialog::NewTarget(const UString& type)
 {
     const bool known = type == "Spreaker" || type == "Acast" || type == "Buzzsprout" || type == "Captivate" || type == "Headliner"
-        || type == "Blubrry" || type == "Libsyn" || type == "WideOrbit";
+        || type == "Blubrry" || type == "Libsyn" || type == "WideOrbit" || type == "SoundCloud" || type == "Iono" || type == "Auphonic"
+        || type == "PodcastCo" || type == "Podbean" || type == "Podigee";
     if (!known)
         return nullptr;
     auto* target = new N::Element(UString("Target"));
     SetText(target, "Type", type.ToWxString());
     SetText(target, "Name", type.ToWxString());
-    if (type == "Spreaker" || type == "Acast")
+    if (type == "Spreaker" || type == "Acast" || type == "Iono" || type == "PodcastCo" || type == "Podbean"
+        || type == "Podigee")
         SetText(target, "Format", "MP3");
     if (type == "Spreaker")
         SetText(target, "LaunchWebsite", Spreaker::GetAuthorizationAddress().ToWxString());
+    if (type == "SoundCloud") {
+        SetText(target, "Server", SoundCloud(nullptr).GetHostSetting("Endpoint").ToWxString());
+        SetText(target, "LaunchWebsite", SoundCloud::GetAuthorizationAddress().ToWxString());
+    }
+    if (type == "Iono")
+        SetText(target, "LaunchWebsite", Iono::GetAuthorizationAddress().ToWxString());
+    if (type == "Auphonic")
+        SetText(target, "LaunchWebsite", Auphonic::GetAuthorizationAddress().ToWxString());
+    if (type == "PodcastCo")
+        SetText(target, "LaunchWebsite", PodcastCo::GetAuthorizationAddress().ToWxString());
+    if (type == "Podbean")
+        SetText(target, "LaunchWebsite", Podbean::GetAuthorizationAddress().ToWxString());
+    if (type == "Podigee") {
+        SetText(target, "Server", Podigee(nullptr).GetHostSetting("Endpoint").ToWxString());
+        SetText(target, "LaunchWebsite", Podigee::GetAuthorizationAddress().ToWxString());
+    }
     return target;
 }
 
@@ -228,6 +264,18 @@ int PublishDialog::Authorize(N::Element* target, const UString& redirect)
         Lease lease(target);
         if (auto* spreaker = dynamic_cast<Spreaker*>(lease.Get()))
             status = spreaker->Authorize(redirect);
+        else if (auto* soundCloud = dynamic_cast<SoundCloud*>(lease.Get()))
+            status = soundCloud->Authorize(redirect);
+        else if (auto* iono = dynamic_cast<Iono*>(lease.Get()))
+            status = iono->Authorize(redirect);
+        else if (auto* auphonic = dynamic_cast<Auphonic*>(lease.Get()))
+            status = auphonic->Authorize(redirect);
+        else if (auto* podcastCo = dynamic_cast<PodcastCo*>(lease.Get()))
+            status = podcastCo->Authorize(redirect);
+        else if (auto* podbean = dynamic_cast<Podbean*>(lease.Get()))
+            status = podbean->Authorize(redirect);
+        else if (auto* podigee = dynamic_cast<Podigee*>(lease.Get()))
+            status = podigee->Authorize(redirect);
     }
     SetText(target, "Status", HostClient::IsSuccess(status) ? _("Authorization granted") : _("Authorization failed"));
     return 0;
@@ -309,6 +357,48 @@ bool PublishDialog::VerifyConnection(N::Element* target)
         }
         if (!list)
             return refused(libsyn->GetLastStatus());
+    } else if (auto* soundCloud = dynamic_cast<SoundCloud*>(client)) {
+        // The account is asked for whatever the check gave, once more after a granted check
+        // that gave none; its page and user name go to the target.
+        const int status = soundCloud->Authorize(UString());
+        N::Property* account = soundCloud->CheckAccount();
+        if (!account && HostClient::IsSuccess(status))
+            account = soundCloud->CheckAccount();
+        if (!account)
+            return refused(HostClient::IsSuccess(status) ? soundCloud->GetLastStatus() : status);
+        UString page, user;
+        SoundCloud::ReadAccount(account, page, user);
+        SetText(target, "AccountLink", page.ToWxString());
+        SetText(target, "AccountName", user.ToWxString());
+    } else if (auto* iono = dynamic_cast<Iono*>(client)) {
+        const int status = iono->Authorize(UString());
+        if (!HostClient::IsSuccess(status))
+            return refused(status);
+        list = iono->GetChannels();
+    } else if (auto* auphonic = dynamic_cast<Auphonic*>(client)) {
+        const int status = auphonic->Authorize(UString());
+        if (!HostClient::IsSuccess(status))
+            return refused(status);
+        list = auphonic->ResetResult();
+    } else if (auto* podcastCo = dynamic_cast<PodcastCo*>(client)) {
+        // The chosen item's "id" becomes the target's "Podcast".
+        const int status = podcastCo->Authorize(UString());
+        if (!HostClient::IsSuccess(status))
+            return refused(status);
+        list = podcastCo->GetPodcasts();
+        if (!list)
+            return refused(podcastCo->GetLastStatus());
+    } else if (auto* podbean = dynamic_cast<Podbean*>(client)) {
+        // Podbean has no list to choose from.
+        const int status = podbean->Authorize(UString());
+        if (!HostClient::IsSuccess(status))
+            return refused(status);
+    } else if (auto* podigee = dynamic_cast<Podigee*>(client)) {
+        // Only 200 lets the check go on to the list; the chosen "id" becomes "Podcast".
+        const int status = podigee->Authorize(UString());
+        if (status != 200)
+            return refused(status);
+        list = podigee->GetPodcasts();
     } else if (auto* wideOrbit = dynamic_cast<WideOrbit*>(client)) {
         // The stations go under the target itself.
         const int status = wideOrbit->Connect(GetText(target, "User"), TargetSecrets::Read(target, "Password"));
@@ -343,11 +433,23 @@ bool PublishDialog::UploadTrack(N::Element* target, const wxString& path, const 
         uploaded = captivate->UploadTrack(path, title, target, metadata, cover);
     else if (auto* headliner = dynamic_cast<Headliner*>(client))
         uploaded = headliner->UploadTrack(path, title, target, metadata, cover);
-    // These two hosts title the episode with the run's name.
+    else if (auto* iono = dynamic_cast<Iono*>(client))
+        uploaded = iono->UploadTrack(path, title, target, metadata);
+    else if (auto* auphonic = dynamic_cast<Auphonic*>(client))
+        uploaded = auphonic->UploadTrack(path, title, target, metadata, cover, chapters);
+    else if (auto* podcastCo = dynamic_cast<PodcastCo*>(client))
+        uploaded = podcastCo->UploadTrack(path, title, target, metadata, cover);
+    else if (auto* podbean = dynamic_cast<Podbean*>(client))
+        uploaded = podbean->UploadTrack(path, title, target, metadata, cover);
+    else if (auto* podigee = dynamic_cast<Podigee*>(client))
+        uploaded = podigee->UploadTrack(path, title, target, metadata, chapters, cover);
+    // These hosts title the episode with the run's name.
     else if (auto* blubrry = dynamic_cast<Blubrry*>(client))
         uploaded = blubrry->UploadTrack(path, runName, target, metadata, cover);
     else if (auto* libsyn = dynamic_cast<Libsyn*>(client))
         uploaded = libsyn->UploadTrack(path, runName, target, metadata, cover);
+    else if (auto* soundCloud = dynamic_cast<SoundCloud*>(client))
+        uploaded = soundCloud->UploadTrack(path, runName, target, metadata, cover);
     else {
         // A host that takes no upload of its own (WideOrbit's file goes to its import folder).
         error = _("This publishing target can not be used now.");

@@ -32,15 +32,18 @@ for i in $(seq 1 300); do
     grep -q "^PORT " host.out 2>/dev/null && break
     sleep 0.05
 done
-port=$(sed -n 's/^PORT //p' host.out)
+port=$(sed -n 's/^PORT \([0-9]*\).*/\1/p' host.out)
+storage=$(sed -n 's/^PORT .* STORAGE \([0-9]*\).*/\1/p' host.out)
 [ -n "$port" ] || { echo "the mock host did not start" >&2; exit 1; }
 sed -e "s|@ENDPOINT@|127.0.0.1:$port|g" -e "s|@CA@|$home/ca.pem|g" "$script" > script.probe
-"$probe" script.probe 2> errors | sed -e 's/SecretId="[0-9a-f]*"/SecretId="..."/g' -e "s|127.0.0.1:$port|@ENDPOINT@|g" > actual
+"$probe" script.probe 2> errors | sed -e 's/SecretId="[0-9a-f]*"/SecretId="..."/g' -e "s|127.0.0.1:$port|@ENDPOINT@|g" \
+    -e "s|127.0.0.1:$storage|@STORAGE@|g" > actual
 status=$?
 exec 8>&-
 cat errors >&2
 echo "exit $status" >> actual
-# What the host received: each request's method and path, its form fields or parts.
+# What the host received: each request's method and path, its form fields or parts and its JSON
+# body; requests at the storage origin are marked "storage".
 python3 - requests.log >> actual <<'PY'
 import json, sys
 for line in open(sys.argv[1]):
@@ -48,7 +51,12 @@ for line in open(sys.argv[1]):
     if entry["phase"] != "done":
         continue
     parts = " ".join("%s=%s" % (p["name"], p.get("text", "<%d bytes>" % p["size"])) for p in entry.get("parts", []))
-    print("host", entry["method"], entry["path"], entry.get("form", ""), parts)
+    line = ["host", entry["method"], entry["path"], entry.get("form", ""), parts]
+    if entry.get("origin") == "storage":
+        line[0] = "storage"
+    if entry.get("json"):
+        line.append(entry["json"])
+    print(*line)
 PY
 if ! diff -u "$expected" actual; then
     echo "$(basename "$probe") output of $(basename "$script") differs from $(basename "$expected")" >&2

@@ -99,10 +99,14 @@ public:
         close(output);
         if (line.rfind("PORT ", 0) == 0)
             m_port = atoi(line.c_str() + 5);
+        if (const size_t at = line.find(" STORAGE "); at != std::string::npos)
+            m_storagePort = atoi(line.c_str() + at + 9);
     }
 
     bool IsRunning() const { return m_port > 0; }
     std::string GetEndpoint() const { return "127.0.0.1:" + std::to_string(m_port); }
+    // The second origin, which plays a storage host ("STORAGE" routes).
+    std::string GetStorageEndpoint() const { return "127.0.0.1:" + std::to_string(m_storagePort); }
     // The logged requests, one JSON text each, of the given phase ("headers" or "done").
     std::vector<std::string> GetRequests(const char* phase = "done") const
     {
@@ -130,6 +134,7 @@ private:
     TempDir m_folder;
     TestServerProcess m_process { std::chrono::milliseconds(20) };
     int m_port = 0;
+    int m_storagePort = 0;
 };
 
 // Points the host type's settings at the mock host; the CA becomes the only one trusted.

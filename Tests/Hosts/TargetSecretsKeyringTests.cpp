@@ -4,8 +4,8 @@
 #include "ObjectModel/Elements/Element.h"
 #include "ObjectModel/Values/Property.h"
 #include "Platform/SecretStore.h"
+#include "KeyringSupport.h"
 #include "Support/DBusTestBus.h"
-#include "Support/ScopedEnv.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,57 +18,13 @@
 #include <string>
 
 using namespace DBusTest;
+using namespace HostTest;
 
 namespace {
 
 std::string Get(const N::Element& element, const char* key)
 {
     return N::Property::ToString(N::Element::GetValue(&element, UString(key))).c_str();
-}
-
-bool SecretsServiceRuns()
-{
-    const ToolResult result = RunTool({ "gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
-        "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets" });
-    return result.status == 0 && result.output.find("true") != std::string::npos;
-}
-
-// A private session bus with an unlocked keyring daemon of the suite's own, started once: the
-// process keeps its first session bus connection, so every test of the suite shares one bus.
-struct KeyringSetup {
-    KeyringSetup()
-    {
-        if (!bus.IsRunning()) {
-            why = "no dbus-daemon";
-            return;
-        }
-        address = std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", bus.GetAddress().c_str());
-        runtimeDir = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", runtime.Path().c_str());
-        const std::string password = runtime.File("password");
-        std::ofstream(password) << "test-password";
-        keyring = std::make_unique<Service>(std::vector<std::string> {
-            "sh", "-c", "exec gnome-keyring-daemon --foreground --unlock --components=secrets <\"$0\"", password });
-        running = keyring->IsRunning() && PumpUntil(SecretsServiceRuns, 15000);
-        if (!running)
-            why = "gnome-keyring-daemon did not start";
-    }
-    PrivateBus bus;
-    TempDir runtime;
-    std::unique_ptr<ScopedEnv> address, runtimeDir;
-    std::unique_ptr<Service> keyring;
-    bool running = false;
-    std::string why;
-};
-
-std::unique_ptr<KeyringSetup>& KeyringHolder()
-{
-    static std::unique_ptr<KeyringSetup> setup;
-    return setup;
-}
-
-KeyringSetup& Keyring()
-{
-    return *KeyringHolder();
 }
 
 class TargetSecretsKeyring : public ::testing::Test {

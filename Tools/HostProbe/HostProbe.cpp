@@ -17,6 +17,14 @@
 //                                Libsyn: Login <user> <password>, RefreshToken, GetShows
 //                                WideOrbit: Connect <user> <password>,
 //                                  CheckMediaAsset <category> <cut>
+//                                SoundCloud: Authorize [address], RequestToken <code>,
+//                                  RefreshToken, GetMe, CheckAccount
+//                                Iono: Authorize [address], CheckToken, RefreshToken, GetChannels
+//                                Auphonic: Authorize [address], GetProductions, ResetResult
+//                                PodcastCo: Authorize [address], GetAccounts, CheckToken,
+//                                  RefreshToken, GetPodcasts
+//                                Podbean: Authorize [address], RefreshToken, DebugToken <retries>
+//                                Podigee: Authorize [address], CheckToken, GetPodcasts
 //                                every host but WideOrbit: UploadTrack <path> [title]
 //   destinations                 stores the last call's result as the target's "Destinations"
 // After each call it prints "status", "message", "link", "result" and "target" (XML): the result
@@ -26,12 +34,18 @@
 #include "Foundation/Network/CurlExchange.h"
 #include "Foundation/Prompts/Progress.h"
 #include "Hosts/Acast.h"
+#include "Hosts/Auphonic.h"
 #include "Hosts/Blubrry.h"
 #include "Hosts/Buzzsprout.h"
 #include "Hosts/Captivate.h"
 #include "Hosts/Headliner.h"
 #include "Hosts/HostClient.h"
+#include "Hosts/Iono.h"
 #include "Hosts/Libsyn.h"
+#include "Hosts/Podbean.h"
+#include "Hosts/Podigee.h"
+#include "Hosts/PodcastCo.h"
+#include "Hosts/SoundCloud.h"
 #include "Hosts/WideOrbit.h"
 #include "Hosts/Spreaker.h"
 #include "ObjectModel/Data/Config.h"
@@ -45,6 +59,7 @@
 #include <wx/xml/xml.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -108,6 +123,18 @@ std::unique_ptr<HostClient> MakeClient(const std::string& type, N::Element* targ
         return std::make_unique<Libsyn>(target);
     if (type == "WideOrbit")
         return std::make_unique<WideOrbit>(target);
+    if (type == "SoundCloud")
+        return std::make_unique<SoundCloud>(target);
+    if (type == "Iono")
+        return std::make_unique<Iono>(target);
+    if (type == "Auphonic")
+        return std::make_unique<Auphonic>(target);
+    if (type == "PodcastCo")
+        return std::make_unique<PodcastCo>(target);
+    if (type == "Podbean")
+        return std::make_unique<Podbean>(target);
+    if (type == "Podigee")
+        return std::make_unique<Podigee>(target);
     return nullptr;
 }
 
@@ -196,6 +223,83 @@ bool Call(HostClient* client, const std::string& operation, std::istringstream& 
         } else {
             return false;
         }
+    } else if (auto* soundCloud = dynamic_cast<SoundCloud*>(client)) {
+        if (operation == "Authorize")
+            number(soundCloud->Authorize(title));
+        else if (operation == "RequestToken")
+            number(soundCloud->RequestToken(title));
+        else if (operation == "RefreshToken")
+            number(soundCloud->RefreshToken());
+        else if (operation == "GetMe")
+            number(soundCloud->GetMe());
+        else if (operation == "CheckAccount")
+            soundCloud->CheckAccount();
+        else if (operation == "UploadTrack")
+            result = soundCloud->UploadTrack(path, title, target, metadata, cover) ? "true" : "false";
+        else
+            return false;
+    } else if (auto* iono = dynamic_cast<Iono*>(client)) {
+        if (operation == "Authorize")
+            number(iono->Authorize(title));
+        else if (operation == "CheckToken")
+            number(iono->CheckToken());
+        else if (operation == "RefreshToken")
+            number(iono->RefreshToken());
+        else if (operation == "GetChannels")
+            iono->GetChannels();
+        else if (operation == "UploadTrack")
+            result = iono->UploadTrack(path, title, target, metadata) ? "true" : "false";
+        else
+            return false;
+    } else if (auto* auphonic = dynamic_cast<Auphonic*>(client)) {
+        if (operation == "Authorize")
+            number(auphonic->Authorize(title));
+        else if (operation == "GetProductions")
+            number(auphonic->GetProductions());
+        else if (operation == "ResetResult")
+            auphonic->ResetResult();
+        else if (operation == "UploadTrack")
+            result = auphonic->UploadTrack(path, title, target, metadata, cover, HostClient::CopyChapters(&markers)) ? "true"
+                                                                                                              : "false";
+        else
+            return false;
+    } else if (auto* podcastCo = dynamic_cast<PodcastCo*>(client)) {
+        if (operation == "Authorize")
+            number(podcastCo->Authorize(title));
+        else if (operation == "GetAccounts")
+            number(podcastCo->GetAccounts());
+        else if (operation == "CheckToken")
+            result = podcastCo->CheckToken() ? "true" : "false";
+        else if (operation == "RefreshToken")
+            number(podcastCo->RefreshToken());
+        else if (operation == "GetPodcasts")
+            podcastCo->GetPodcasts();
+        else if (operation == "UploadTrack")
+            result = podcastCo->UploadTrack(path, title, target, metadata, cover) ? "true" : "false";
+        else
+            return false;
+    } else if (auto* podbean = dynamic_cast<Podbean*>(client)) {
+        if (operation == "Authorize")
+            number(podbean->Authorize(title));
+        else if (operation == "RefreshToken")
+            number(podbean->RefreshToken());
+        else if (operation == "DebugToken")
+            result = podbean->DebugToken(atoi(title.c_str())) ? "true" : "false";
+        else if (operation == "UploadTrack")
+            result = podbean->UploadTrack(path, title, target, metadata, cover) ? "true" : "false";
+        else
+            return false;
+    } else if (auto* podigee = dynamic_cast<Podigee*>(client)) {
+        if (operation == "Authorize")
+            number(podigee->Authorize(title));
+        else if (operation == "CheckToken")
+            number(podigee->CheckToken());
+        else if (operation == "GetPodcasts")
+            podigee->GetPodcasts();
+        else if (operation == "UploadTrack")
+            result = podigee->UploadTrack(path, title, target, metadata, HostClient::CopyChapters(&markers), cover) ? "true" : "false";
+        else
+            return false;
     } else if (auto* headliner = dynamic_cast<Headliner*>(client)) {
         if (operation == "CheckServer")
             number(headliner->CheckServer());

@@ -175,6 +175,28 @@ std::string CurlExchange::ResolveUrl(const std::string& base, const std::string&
     return handle.Get(CURLUPART_URL);
 }
 
+bool CurlExchange::SplitUrl(const std::string& url, std::string& scheme, std::string& host, std::string& pathAndQuery)
+{
+    InitCurl();
+    if (!IsUrlText(url))
+        return false;
+    UrlHandle handle;
+    if (curl_url_set(handle.url, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return false;
+    scheme = handle.Get(CURLUPART_SCHEME);
+    for (char& c : scheme)
+        c = char(tolower((unsigned char)c));
+    host = handle.Get(CURLUPART_HOST);
+    const std::string port = handle.Get(CURLUPART_PORT);
+    if (!port.empty())
+        host += ":" + port;
+    pathAndQuery = handle.Get(CURLUPART_PATH);
+    const std::string query = handle.Get(CURLUPART_QUERY);
+    if (!query.empty())
+        pathAndQuery += "?" + query;
+    return !host.empty();
+}
+
 void CurlExchange::SetCAFile(const std::string& path)
 {
     std::lock_guard<std::mutex> lock(s_caFileLock);

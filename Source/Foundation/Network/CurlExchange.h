@@ -100,6 +100,9 @@ public:
 
     // The reference resolved against the base URL; empty when either cannot be parsed.
     static std::string ResolveUrl(const std::string& base, const std::string& reference);
+    // An absolute URL parsed into its scheme (lower case), its host with ":port" when one is
+    // given, and its path with the query (no fragment). False when it cannot be parsed.
+    static bool SplitUrl(const std::string& url, std::string& scheme, std::string& host, std::string& pathAndQuery);
 
     // For tests of TLS against servers of their own: the certificate authorities of this PEM
     // file are the only ones trusted, in place of the system's (empty: the system's again).

@@ -14,9 +14,12 @@ Each request is logged to LOG as one JSON line when its headers have arrived ("p
 "headers") and again when its body has been read ("phase": "done"): the method, the path, the
 headers, the body length received and its sha256, whether a multipart body ended with its
 closing boundary, and each multipart part's name, filename, type, size, sha256 and (for parts
-without a filename) text; an XML body's text as "xml". An image part (by its type or its file name) is also saved beside LOG,
+without a filename) text; an XML body's text as "xml", a JSON body's as "json". An image part (by its type or its file name) is also saved beside LOG,
 its file named as "saved".
-Prints "PORT <n>" once listening; quits when its input ends.
+A second origin on another port plays a storage host: its routes are "STORAGE METHOD /path" and
+its requests are logged with "origin": "storage" (the first origin's with "origin": "api"), and
+"@STORAGE@" in SCRIPT stands for its address.
+Prints "PORT <n> STORAGE <m>" once listening; quits when its input ends.
 """
 
 import hashlib
@@ -88,6 +91,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "path": path,
             "headers": {k: v for k, v in self.headers.items()},
             "phase": "headers",
+            "origin": self.server.origin,
         }
         self.log(entry)
         length = int(self.headers.get("Content-Length", "0") or "0")
@@ -105,6 +109,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         entry = dict(entry, phase="done", received=received, sha256=digest.hexdigest())
         if self.command == "POST" and "form-urlencoded" in self.headers.get("Content-Type", ""):
             entry["form"] = bytes(kept).decode("utf-8", "replace")
+        if "json" in self.headers.get("Content-Type", ""):
+            entry["json"] = bytes(kept).decode("utf-8", "replace")
         if "xml" in self.headers.get("Content-Type", ""):
             entry["xml"] = bytes(kept).decode("utf-8", "replace")
         match = re.search(r"boundary=(.+)$", self.headers.get("Content-Type", ""))
@@ -116,6 +122,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         key = self.command + " " + path.split("?")[0]
+        if self.server.origin == "storage":
+            key = "STORAGE " + key
         with self.server.lock:
             replies = self.server.script.get(key, [])
             reply = replies.pop(0) if len(replies) > 1 else (replies[0] if replies else {"status": 404, "text": ""})
@@ -156,18 +164,27 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 def main():
     script_path, log_path, cert, key = sys.argv[1:5]
     with open(script_path) as f:
-        script = json.load(f)
-    server = Server(("127.0.0.1", 0), Handler)
-    server.script = script
-    server.log_path = log_path
-    server.lock = threading.Lock()
-    server.counter = itertools.count(1)
-    if cert != "-":
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(cert, key)
-        server.socket = context.wrap_socket(server.socket, server_side=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    print("PORT %d" % server.server_address[1], flush=True)
+        script_text = f.read()
+    lock = threading.Lock()
+    counter = itertools.count(1)
+    servers = []
+    for origin in ("api", "storage"):
+        server = Server(("127.0.0.1", 0), Handler)
+        server.log_path = log_path
+        server.lock = lock
+        server.counter = counter
+        server.origin = origin
+        if cert != "-":
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(cert, key)
+            server.socket = context.wrap_socket(server.socket, server_side=True)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        servers.append(server)
+    # "@STORAGE@" in the script names the storage origin.
+    script = json.loads(script_text.replace("@STORAGE@", "127.0.0.1:%d" % servers[1].server_address[1]))
+    for server in servers:
+        server.script = script
+    print("PORT %d STORAGE %d" % (servers[0].server_address[1], servers[1].server_address[1]), flush=True)
     threading.Timer(TIME_LIMIT_SECONDS, lambda: os._exit(2)).start()
     sys.stdin.read()
     os._exit(0)
