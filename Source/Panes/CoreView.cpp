@@ -420,6 +420,7 @@ void CoreView::OnFocus(wxFocusEvent& event)
 {
     event.Skip();
     m_focusSeen = true;
+    m_heldKey = -1; // a key held while the focus went never sends its up here
     if (!m_root)
         return;
     N::Ref<FrameworkElement> root = N::Ref<FrameworkElement>::Share(m_root);
@@ -516,7 +517,7 @@ void CoreView::PressLeft(wxMouseEvent& event)
     N::Ref<FrameworkElement> root = N::Ref<FrameworkElement>::Share(m_root);
     if (N::Property::ToBool(root->GetValue(AllowFocusOnInteractionName())) && !HasFocus())
         SetFocus();
-    Mouse::SetPosition(event.GetX(), event.GetY());
+    Mouse::SetPosition(event.GetButton(), event.GetX(), event.GetY());
     StoreMouseModifiers(event);
     m_mouseTarget.Reset();
     m_textPointer.Reset();
@@ -571,7 +572,7 @@ void CoreView::OnLeftUp(wxMouseEvent& event)
     if (!m_root)
         return;
     N::Ref<FrameworkElement> root = N::Ref<FrameworkElement>::Share(m_root);
-    Mouse::SetPosition(event.GetX(), event.GetY());
+    Mouse::SetPosition(0, event.GetX(), event.GetY());
     StoreMouseModifiers(event);
     if (N::Ref<UIElement> target = N::Ref<UIElement>::Share(HitTest(event.GetPosition())))
         target->RaiseEvent(new MouseEventArgs(&Mouse::MouseUpEvent, 0));
@@ -795,7 +796,15 @@ void CoreView::RouteKey(wxKeyEvent& event, const RoutedEvent& routed)
         return;
     }
     StoreKeyModifiers(event);
-    auto* args = new KeyEventArgs(&routed, uint32_t(event.GetKeyCode()));
+    const int key = event.GetKeyCode();
+    bool repeat = false;
+    if (&routed == &Keyboard::KeyDownEvent) {
+        repeat = key == m_heldKey;
+        m_heldKey = key;
+    } else if (key == m_heldKey) {
+        m_heldKey = -1;
+    }
+    auto* args = new KeyEventArgs(&routed, uint32_t(key), repeat);
     args->SetSource(m_root);
     N::Ref<FrameworkElement> root = N::Ref<FrameworkElement>::Share(m_root);
     if (!Keyboard::ProcessKeyEvent(args))

@@ -173,6 +173,8 @@ private:
     // true when the press hit one.
     bool FollowLink(UIElement* hit);
     void RouteKey(wxKeyEvent& event, const RoutedEvent& routed);
+    // The key whose down came last without its up yet: another down of it is the key's repeat.
+    int m_heldKey = -1;
     void ZoomView(int rotation);
 
     FrameworkElement* m_root = nullptr;

@@ -46,6 +46,7 @@ std::vector<std::string> g_events;
 std::vector<uint32_t> g_clicks;
 std::vector<N::Ref<N::Element>> g_contextSources;
 std::vector<std::string> g_launched;
+std::vector<bool> g_repeats;
 
 N::PropertyType* GetMarkupTestControllerType();
 
@@ -72,6 +73,11 @@ public:
             g_clicks.push_back(mouse->GetClickCount());
     }
     void OnHandle(N::Element*, RoutedEventArgs* args) { args->SetHandled(true); }
+    void OnKey(N::Element*, RoutedEventArgs* args)
+    {
+        if (auto* key = dynamic_cast<KeyEventArgs*>(args))
+            g_repeats.push_back(key->IsRepeat());
+    }
 };
 
 class MarkupTestControllerType : public N::ElementTypeImpl {
@@ -88,6 +94,7 @@ N::PropertyType* GetMarkupTestControllerType()
         EventManager::RegisterNamedHandler(UString("OnLog"), made, ToRoutedEventHandler(&MarkupTestController::OnLog));
         EventManager::RegisterNamedHandler(
             UString("OnHandle"), made, ToRoutedEventHandler(&MarkupTestController::OnHandle));
+        EventManager::RegisterNamedHandler(UString("OnKey"), made, ToRoutedEventHandler(&MarkupTestController::OnKey));
         return made;
     }();
     return type;
@@ -400,6 +407,53 @@ TEST_F(MarkupPane, AnUnhandledEscapeWithoutModifiersReachesTheTopWindow)
     EXPECT_EQ(reached.size(), 1u);
     wxTheApp->SetTopWindow(previousTop);
     top->Destroy();
+}
+
+// A key's down while it is still held is its repeat; its up, another key or the focus moving
+// ends that. A press records its button (left 1) until the release records none.
+TEST_F(MarkupPane, AHeldKeyRepeatsAndAPressRecordsItsButton)
+{
+    Open("XAML/Host.xaml");
+    ASSERT_TRUE(Named("entry")->Focus());
+    view->GetContent()->SetValue(UString("KeyDown"), Ref<Property>(new Property("OnKey")).get());
+    auto key = [&](wxEventType type, int code) {
+        wxKeyEvent event(type);
+        event.m_keyCode = code;
+        event.SetEventObject(view);
+        view->ProcessWindowEvent(event);
+    };
+    g_repeats.clear();
+    key(wxEVT_KEY_DOWN, 'A');
+    key(wxEVT_KEY_DOWN, 'A');
+    key(wxEVT_KEY_DOWN, 'A');
+    key(wxEVT_KEY_UP, 'A');
+    key(wxEVT_KEY_DOWN, 'A');
+    key(wxEVT_KEY_DOWN, 'B');
+    key(wxEVT_KEY_DOWN, 'A');
+    // The focus goes and comes back while 'A' is held: its up went elsewhere.
+    for (wxEventType type : { wxEVT_KILL_FOCUS, wxEVT_SET_FOCUS }) {
+        wxFocusEvent focus(type);
+        focus.SetEventObject(view);
+        view->ProcessWindowEvent(focus);
+    }
+    ASSERT_TRUE(Named("entry")->Focus());
+    key(wxEVT_KEY_DOWN, 'A');
+    EXPECT_EQ(g_repeats, (std::vector<bool> { false, true, true, false, false, false, false }));
+
+    const wxPoint point = Inside("plain", 10);
+    Press(wxEVT_LEFT_DOWN, point);
+    EXPECT_EQ(Mouse::GetButton(), 1);
+    wxMouseEvent motion(wxEVT_MOTION);
+    motion.m_x = point.x + 2, motion.m_y = point.y;
+    motion.SetEventObject(view);
+    view->ProcessWindowEvent(motion);
+    EXPECT_EQ(Mouse::GetButton(), 1);
+    EXPECT_EQ(Mouse::GetPosition().x, point.x + 2);
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.m_x = point.x, up.m_y = point.y;
+    up.SetEventObject(view);
+    view->ProcessWindowEvent(up);
+    EXPECT_EQ(Mouse::GetButton(), 0);
 }
 
 // The character path: the arrows, keypad Enter and Return type nothing and go on; control

@@ -156,8 +156,8 @@ void Keyboard::FocusNearestFocusable(UIElement* element)
         }
 }
 
-KeyEventArgs::KeyEventArgs(const RoutedEvent* event, uint32_t keyCode)
-    : RoutedEventArgs(event, GetKeyEventArgsType()), m_keyCode(keyCode)
+KeyEventArgs::KeyEventArgs(const RoutedEvent* event, uint32_t keyCode, bool isRepeat)
+    : RoutedEventArgs(event, GetKeyEventArgsType()), m_keyCode(keyCode), m_isRepeat(isRepeat)
 {
 }
 

@@ -69,11 +69,14 @@ N::PropertyType* GetKeyboardType(); // "Keyboard", no base type
 // The arguments of "KeyDown" and "KeyUp": the wx key code (letters as upper-case codes).
 class KeyEventArgs : public RoutedEventArgs {
 public:
-    KeyEventArgs(const RoutedEvent* event, uint32_t keyCode);
+    KeyEventArgs(const RoutedEvent* event, uint32_t keyCode, bool isRepeat = false);
     uint32_t GetKeyCode() const { return m_keyCode; }
+    // A key-down that the key's auto-repeat sent (the key is still held since its first down).
+    bool IsRepeat() const { return m_isRepeat; }
 
 private:
     uint32_t m_keyCode;
+    bool m_isRepeat;
 };
 
 N::PropertyType* GetKeyEventArgsType(); // "KeyEventArgs", no base type

@@ -20,6 +20,7 @@ public:
 };
 
 double g_x = 0, g_y = 0;
+int g_button = 0;
 UIElement* g_captured = nullptr;
 UIElement* g_subtreeRoot = nullptr;
 const N::Property* g_mode = nullptr;
@@ -48,7 +49,14 @@ const RoutedEvent Mouse::QueryCursorEvent = Register("QueryCursor", RoutingStrat
 const RoutedEvent Mouse::LostMouseCaptureEvent = Register("LostMouseCaptureEvent", RoutingStrategy::Bubble());
 const RoutedEvent Mouse::PreviewMouseDownEvent = Register("PreviewMouseDown", RoutingStrategy::Tunnel());
 
-void Mouse::SetPosition(double x, double y) { g_x = x, g_y = y; }
+void Mouse::SetPosition(int button, double x, double y)
+{
+    g_x = x, g_y = y;
+    if (button >= 0)
+        g_button = button;
+}
+
+int Mouse::GetButton() { return g_button; }
 
 Point Mouse::GetPosition() { return Point(g_x, g_y); }
 

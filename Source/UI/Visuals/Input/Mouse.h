@@ -28,7 +28,11 @@ public:
     static const RoutedEvent LostMouseCaptureEvent; // "LostMouseCaptureEvent"
     static const RoutedEvent PreviewMouseDownEvent; // Tunnel
 
-    static void SetPosition(double x, double y);
+    // The position, and the button of the event that moved it (the wx number: 1 left, 2 middle,
+    // 3 right, 4 and 5 the auxiliary buttons, 0 none; -1 keeps the last one).
+    static void SetPosition(int button, double x, double y);
+    static void SetPosition(double x, double y) { SetPosition(-1, x, y); }
+    static int GetButton();
     static Point GetPosition();
     // The position mapped from root coordinates into the element's own.
     static Point GetPosition(const UIElement* element);
