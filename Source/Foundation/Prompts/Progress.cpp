@@ -381,7 +381,10 @@ bool OpenProgressLink(const wxString& url)
     } else if (lower.StartsWith("file:///") || lower.StartsWith("file://localhost/")) {
         // A local file only, and only one that is there: the path goes to the opener, so a
         // link cannot name a program, a folder or a device.
-        const wxString path = wxFileSystem::URLToFileName(url).GetFullPath();
+        wxString local = url;
+        if (lower.StartsWith("file://localhost/"))
+            local = "file://" + url.Mid(16);
+        const wxString path = wxFileSystem::URLToFileName(local).GetFullPath();
         struct stat info {};
         if (!path.empty() && stat(path.utf8_str().data(), &info) == 0 && S_ISREG(info.st_mode))
             target = path;
