@@ -45,12 +45,17 @@ ProgressDlg::ProgressDlg(const wxString& finalMessage)
     if (!sizer)
         sizer = GetSizer();
     int index = -1;
+    int flags = wxLEFT | wxRIGHT;
+    int border = 10;
     if (sizer && line) {
         const wxSizerItemList& items = sizer->GetChildren();
         int i = 0;
         for (const wxSizerItem* item : items) {
             if (item->GetWindow() == line) {
                 index = i;
+                // Placed as the message line is, without its space above.
+                flags = item->GetFlag() & ~wxTOP;
+                border = item->GetBorder();
                 break;
             }
             ++i;
@@ -58,9 +63,9 @@ ProgressDlg::ProgressDlg(const wxString& finalMessage)
     }
     if (sizer) {
         if (index >= 0)
-            sizer->Insert(size_t(index + 1), m_link, 0, wxLEFT | wxRIGHT, 10);
+            sizer->Insert(size_t(index + 1), m_link, 0, flags, border);
         else
-            sizer->Add(m_link, 0, wxLEFT | wxRIGHT, 10);
+            sizer->Add(m_link, 0, flags, border);
     }
 }
 
@@ -97,7 +102,8 @@ bool ProgressDlg::Update(int value, const wxString& message)
     // relabels Cancel "Close", shows "Done." and waits modally for the user.
     wxString label, url;
     if (ParseLink(m_finalMessage, label, url) && !label.empty()) {
-        m_link->SetLabel(label);
+        // The label is the file's name as it is: an "&" in it is no mnemonic.
+        m_link->SetLabel(wxControl::EscapeMnemonics(label));
         m_link->SetURL(url);
         m_link->Show();
         Layout();

@@ -99,4 +99,8 @@ inline std::string Centre(const wxWindow* window)
     return ScreenPoint(window, size.x / 2, size.y / 2);
 }
 
+// Asks the window to close as a window manager does when its close box is clicked: a
+// WM_DELETE_WINDOW message from another client of the display. False when it was not sent.
+bool CloseBox(const std::string& window);
+
 } // namespace OutsideInput
