@@ -108,6 +108,9 @@ bool ProgressDlg::Update(int value, const wxString& message)
         m_link->Show();
         Layout();
         Fit();
+        // Return still closes the dialog: the keyboard stays with its button, not the link.
+        if (wxWindow* close = FindWindow(wxID_CANCEL))
+            close->SetFocus();
     }
     return wxGenericProgressDialog::Update(1000, _("Done."));
 }

@@ -192,6 +192,7 @@ TEST_F(ProgressDialogScreen, AFinishedRunShowsDoneCloseAndTheLinkToItsResult)
         // Completed: the finished state waits for Close.
         std::vector<std::string> finished;
         std::string close;
+        bool closeFocused = false;
         bool linkShown = false;
         std::string label, address;
         int linkY = 0, messageY = 0;
@@ -203,6 +204,7 @@ TEST_F(ProgressDialogScreen, AFinishedRunShowsDoneCloseAndTheLinkToItsResult)
             WaitFor([&] { return dialog->IsShownOnScreen(); });
             finished = Texts(dialog);
             close = wxStripMenuCodes(dialog->FindWindow(wxID_CANCEL)->GetLabel()).utf8_string();
+            closeFocused = wxWindow::FindFocus() == dialog->FindWindow(wxID_CANCEL);
             wxHyperlinkCtrl* link = dialog->GetLink();
             linkShown = link->IsShown();
             label = link->GetLabelText().utf8_string();
@@ -227,6 +229,7 @@ TEST_F(ProgressDialogScreen, AFinishedRunShowsDoneCloseAndTheLinkToItsResult)
         timer.Stop();
 
         EXPECT_EQ(close, "Close");
+        EXPECT_TRUE(closeFocused) << "Return closes it";
         ASSERT_FALSE(finished.empty());
         EXPECT_EQ(finished[0], "Done.");
         EXPECT_EQ(linkShown, c.label != nullptr);
