@@ -187,7 +187,7 @@ int InfoDialog::RunWindow()
         if (!event.GetActive())
             return;
         dialog.Raise();
-        if (wxDisplay::GetFromWindow(&dialog) == wxNOT_FOUND)
+        if (wxDisplay::GetFromPoint(dialog.GetPosition()) == wxNOT_FOUND)
             dialog.CentreOnScreen();
     });
     // Escape on a row is Cancel whatever buttons the dialog has.

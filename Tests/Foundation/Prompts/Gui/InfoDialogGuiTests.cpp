@@ -14,6 +14,8 @@
 #include <wx/checkbox.h>
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/utils.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
@@ -367,14 +369,33 @@ TEST(InfoDialogForm, TheLayoutHoldsHeadlineMessageRowsAndButtons)
     EXPECT_EQ(dialog.IsChecked(-1), 0);
     EXPECT_EQ(size, minimum) << "fitted, and that is its least size";
 
-    // Without rows: headline, message and buttons only.
-    InfoDialog bare("Message", "Nothing to choose.", wxOK);
-    RunWithScript(bare, [&](wxDialog* shown) {
-        EXPECT_TRUE(Rows(shown).empty());
-        EXPECT_TRUE(shown->FindWindow(wxID_OK));
-        EXPECT_FALSE(shown->FindWindow(wxID_CANCEL));
-        shown->EndModal(wxID_OK);
-    });
+    // Without rows: headline, message and buttons only. A busy cursor is set aside while it is
+    // shown and comes back when it goes; activated off every display, it comes back centred.
+    wxBeginBusyCursor();
+    {
+        InfoDialog bare("Message", "Nothing to choose.", wxOK);
+        bool busyWhileShown = true;
+        int display = wxNOT_FOUND;
+        RunWithScript(bare, [&](wxDialog* shown) {
+            EXPECT_TRUE(Rows(shown).empty());
+            EXPECT_TRUE(shown->FindWindow(wxID_OK));
+            EXPECT_FALSE(shown->FindWindow(wxID_CANCEL));
+            busyWhileShown = wxIsBusy();
+            shown->Move(-5000, -5000);
+            EXPECT_TRUE(WaitFor([&] { return wxDisplay::GetFromPoint(shown->GetPosition()) == wxNOT_FOUND; }, 5000)) << shown->GetPosition().x;
+            wxActivateEvent activated(wxEVT_ACTIVATE, true);
+            activated.SetEventObject(shown);
+            shown->ProcessWindowEvent(activated);
+            display = wxDisplay::GetFromPoint(shown->GetPosition());
+            shown->EndModal(wxID_OK);
+        });
+        EXPECT_FALSE(busyWhileShown);
+        EXPECT_NE(display, wxNOT_FOUND);
+        EXPECT_FALSE(wxIsBusy()) << "until the dialog goes";
+    }
+    EXPECT_TRUE(wxIsBusy());
+    wxEndBusyCursor();
+    EXPECT_FALSE(wxIsBusy());
 }
 
 TEST(InfoDialogForm, CloseEndsItAsCancelled)
