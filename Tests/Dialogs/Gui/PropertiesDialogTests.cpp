@@ -1,0 +1,241 @@
+// The session properties' Info page on a real display: the group choice and the labels and rows
+// each group shows, the fields written back at OK by their kinds, and the checks that keep the
+// dialog open with nothing written.
+#include "Dialogs/PropertiesDialog.h"
+
+#include "AudioFiles/Metadata/MetaData.h"
+#include "Foundation/Prompts/InfoDialog.h"
+#include "ObjectModel/Data/Config.h"
+#include "ObjectModel/Elements/Element.h"
+#include "ObjectModel/Values/Property.h"
+#include "Session/Document/Session.h"
+#include "Session/Metadata/LanguageTable.h"
+#include "Support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace SessionProperties;
+
+namespace {
+
+std::vector<std::string> g_messages;
+
+std::string Meta(const char* key)
+{
+    return N::Property::ToString(N::Element::GetValue(Session::GetCurrent()->GetMetaData(), UString(key))).c_str();
+}
+
+void SetMeta(const char* key, const char* value)
+{
+    N::Property text { UString(value) };
+    Session::GetCurrent()->GetMetaData()->SetValue(UString(key), &text);
+}
+
+// A fresh session, settings of the test's own (with the given user settings file, if any) and
+// messages recorded instead of shown.
+class PropertiesDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* home = getenv("XDG_DATA_HOME");
+        m_oldHome = home ? home : "";
+        setenv("XDG_DATA_HOME", m_dir.Path().c_str(), 1);
+        N::Config::ReleaseAll();
+        Session::GetCurrent()->Reset(true);
+        Session::GetCurrent()->SetModified(false);
+        PropertiesDialog::RememberedGroup() = -1;
+        g_messages.clear();
+        GetPromptHooks().ShowMessage = [](const wxString& text, const wxString& caption) {
+            g_messages.push_back((caption + ": " + text).utf8_string());
+        };
+    }
+    void TearDown() override
+    {
+        GetPromptHooks() = PromptHooks();
+        N::Config::ReleaseAll();
+        setenv("XDG_DATA_HOME", m_oldHome.c_str(), 1);
+        Session::GetCurrent()->Reset(true);
+        Session::GetCurrent()->SetModified(false);
+    }
+    void WriteSettings(const std::string& body)
+    {
+        std::filesystem::create_directories(m_dir.File("Quillstone"));
+        std::ofstream(m_dir.File("Quillstone/Config.xml"))
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>" << body << "</Config>\n";
+        N::Config::ReleaseAll();
+    }
+    static void Choose(PropertiesDialog& dialog, int entry)
+    {
+        dialog.GetGroupChoice()->SetSelection(entry);
+        wxCommandEvent event(wxEVT_CHOICE, dialog.GetGroupChoice()->GetId());
+        event.SetEventObject(dialog.GetGroupChoice());
+        event.SetInt(entry);
+        dialog.GetGroupChoice()->ProcessWindowEvent(event);
+    }
+    static wxWindow* Control(PropertiesDialog& dialog, int row)
+    {
+        return dialog.FindWindow(PropertiesDialog::kFieldIdBase + row);
+    }
+    static std::string Label(PropertiesDialog& dialog, int row)
+    {
+        wxWindow* label = dialog.GetRowLabel(row);
+        return label ? label->GetLabel().utf8_string() : std::string();
+    }
+
+    TempDir m_dir;
+    std::string m_oldHome;
+};
+
+} // namespace
+
+TEST_F(PropertiesDialogTest, TheGroupChoiceShowsEachGroupsRowsUnderItsLabels)
+{
+    {
+        PropertiesDialog dialog(nullptr, false);
+        EXPECT_EQ(dialog.GetTitle(), "Session Properties");
+        ASSERT_EQ(dialog.GetGroupChoice()->GetCount(), 9u);
+        EXPECT_EQ(dialog.GetGroupChoice()->GetStringSelection(), "WideOrbit") << "the last entry at first";
+        EXPECT_EQ(dialog.GetGroupMask(), uint32_t(kWideOrbit));
+        EXPECT_EQ(Label(dialog, 17), "Category:");
+        EXPECT_FALSE(Control(dialog, 1)->IsShown()) << "Subtitle is Podcast's";
+        EXPECT_FALSE(Control(dialog, 25)->IsShown()) << "the Remote Audio Data box only in Podcast";
+
+        Choose(dialog, 4);
+        EXPECT_EQ(Meta("MetaFilter"), "Podcast");
+        const std::vector<std::pair<int, std::string>> podcast
+            = { { 0, "Episode:" }, { 2, "Podcast:" }, { 3, "Episode No.:" }, { 8, "Owner:" }, { 9, "Summary:" } };
+        for (const auto& [row, label] : podcast) {
+            EXPECT_EQ(Label(dialog, row), label);
+            EXPECT_TRUE(Control(dialog, row)->IsShown()) << row;
+        }
+        EXPECT_TRUE(Control(dialog, 1)->IsShown());
+        EXPECT_FALSE(Control(dialog, 6)->IsShown()) << "no Artist in Podcast";
+        EXPECT_TRUE(Control(dialog, 25)->IsShown());
+        EXPECT_TRUE(Control(dialog, 28)->IsShown()) << "the link row";
+
+        Choose(dialog, 5);
+        EXPECT_EQ(Label(dialog, 4), "Tags:");
+        Choose(dialog, 2);
+        EXPECT_EQ(Label(dialog, 10), "Year:");
+        Choose(dialog, 7);
+        EXPECT_EQ(Label(dialog, 16), "URL:");
+        EXPECT_EQ(Label(dialog, 19), "Cut ID:");
+        auto* categories = static_cast<wxComboBox*>(Control(dialog, 17));
+        EXPECT_EQ(categories->GetCount(), kCategoryCount) << "Cart lists the built-in categories";
+        Choose(dialog, 0);
+        for (int row = 0; row < 25; ++row)
+            EXPECT_TRUE(Control(dialog, row)->IsShown()) << row;
+    }
+    // The session's "MetaFilter" brings its group back.
+    SetMeta("MetaFilter", "Podcast");
+    PropertiesDialog again(nullptr, false);
+    EXPECT_EQ(again.GetGroupChoice()->GetStringSelection(), "Podcast");
+    EXPECT_EQ(Label(again, 0), "Episode:");
+}
+
+TEST_F(PropertiesDialogTest, OkWritesEveryKindBack)
+{
+    SetMeta("Genre", "Jazz");
+    SetMeta("Explicit", "Yes");
+    SetMeta("Language", "en");
+    SetMeta("MetaFilter", "Cart");
+    {
+        // Untouched, only the pre-filled author is written, which is no change.
+        PropertiesDialog dialog(nullptr, false);
+        const std::string author = static_cast<wxTextCtrl*>(Control(dialog, 7))->GetValue().utf8_string();
+        ASSERT_TRUE(dialog.ApplyMetadata());
+        EXPECT_EQ(Meta("Author"), author);
+        EXPECT_FALSE(Session::GetCurrent()->IsModified()) << "the pre-filled author is no change";
+    }
+    PropertiesDialog dialog(nullptr, false);
+    static_cast<wxTextCtrl*>(Control(dialog, 0))->SetValue("Morning Show");
+    static_cast<wxComboBox*>(Control(dialog, 12))->SetValue("Ambient");
+    static_cast<wxChoice*>(Control(dialog, 13))->SetSelection(0);
+    const int german = FindLanguage(UString("de"));
+    ASSERT_GE(german, 0);
+    static_cast<wxChoice*>(Control(dialog, 11))->SetSelection(german);
+    auto* category = static_cast<wxComboBox*>(Control(dialog, 17));
+    category->SetSelection(category->FindString("Music"));
+    static_cast<wxTextCtrl*>(Control(dialog, 16))->SetValue("https://example.org/feed.xml");
+    static_cast<wxTextCtrl*>(Control(dialog, 26))->SetValue("show-7");
+    ASSERT_TRUE(dialog.ApplyMetadata());
+    EXPECT_TRUE(Session::GetCurrent()->IsModified());
+    EXPECT_EQ(Meta("Title"), "Morning Show");
+    EXPECT_EQ(Meta("Explicit"), "") << "Not defined stores the empty text";
+    EXPECT_EQ(Meta("Language"), GetLanguageCode(german).c_str());
+    EXPECT_EQ(Meta("TrackType"), "MUSC");
+    EXPECT_EQ(Meta("Link"), "https://example.org/feed.xml");
+    EXPECT_EQ(Meta("Genre"), "Podcast") << "a new feed address makes it a podcast, the edit of Genre too";
+    EXPECT_EQ(Meta("RAD-ID"), "show-7");
+
+    // A typed category outside the table is kept as typed.
+    category->SetValue("Late Night");
+    ASSERT_TRUE(dialog.ApplyMetadata());
+    EXPECT_EQ(Meta("TrackType"), "Late Night");
+}
+
+TEST_F(PropertiesDialogTest, AFieldThatFailsItsCheckKeepsTheDialogOpenWithNothingWritten)
+{
+    WriteSettings("<CustomMeta><MetaGroup Filter=\"\"><Meta Attribute=\"x:baseFile\" Caption=\"Base file\"/>"
+                  "<Meta Attribute=\"dc:artist\" Caption=\"Performer\"/></MetaGroup></CustomMeta>");
+    SetMeta("Title", "Before");
+    PropertiesDialog dialog(nullptr, false);
+    ASSERT_EQ(dialog.GetGroupChoice()->GetCount(), 10u);
+    EXPECT_EQ(dialog.GetGroupChoice()->GetStringSelection(), "Custom") << "an empty Filter is named Custom";
+    EXPECT_EQ(dialog.GetGroupMask(), uint32_t(kCustomGroup));
+    auto* baseFile = dynamic_cast<wxTextCtrl*>(Control(dialog, 29));
+    ASSERT_TRUE(baseFile) << "the custom field is row 29";
+    EXPECT_EQ(Label(dialog, 29), "Base file:");
+    EXPECT_FALSE(Control(dialog, 30)) << "a custom field naming a table key makes no row";
+    EXPECT_TRUE(Control(dialog, 6)->IsShown()) << "the table's Artist row shows instead";
+    dialog.Show();
+
+    const std::string forbidden = "Message: Base filename may not contain \\ / : * ? \" < > | characters.";
+    const struct {
+        std::string value;
+        std::string message;
+    } cases[] = {
+        { std::string(51, 'b'), "Message: Base filename may not be longer than 50 characters." },
+        { "show/7", forbidden },
+        { "show:7", forbidden },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        g_messages.clear();
+        static_cast<wxTextCtrl*>(Control(dialog, 0))->SetValue("After");
+        baseFile->SetValue(wxString::FromUTF8(c.value));
+        EXPECT_FALSE(dialog.ApplyMetadata());
+        EXPECT_EQ(g_messages, std::vector<std::string> { c.message });
+        EXPECT_EQ(wxWindow::FindFocus(), baseFile) << "the focus goes back to the field";
+        EXPECT_EQ(Meta("Title"), "Before") << "nothing is written";
+        EXPECT_FALSE(Session::GetCurrent()->IsModified());
+    }
+    baseFile->SetValue(wxString(50, 'b') + "  ");
+    EXPECT_TRUE(dialog.ApplyMetadata());
+    EXPECT_EQ(Meta("BaseFile"), std::string(50, 'b')) << "trailing blanks go";
+    EXPECT_EQ(Meta("Title"), "After");
+}
+
+TEST_F(PropertiesDialogTest, NoLanguageSelectedRefusesOk)
+{
+    PropertiesDialog dialog(nullptr, false);
+    dialog.Show();
+    auto* language = static_cast<wxChoice*>(Control(dialog, 11));
+    language->SetSelection(wxNOT_FOUND);
+    static_cast<wxTextCtrl*>(Control(dialog, 0))->SetValue("Changed");
+    EXPECT_FALSE(dialog.ApplyMetadata());
+    EXPECT_EQ(g_messages, std::vector<std::string> { "Message: Invalid language selected." });
+    EXPECT_EQ(wxWindow::FindFocus(), language);
+    EXPECT_EQ(Meta("Title"), "");
+}
