@@ -604,14 +604,18 @@ void PropertiesDialog::LayoutPages(int centre)
     InvalidateBestSize();
     SetMinSize(wxDefaultSize);
     SetMaxSize(wxDefaultSize);
+    int display = wxDisplay::GetFromWindow(this);
+    if (display == wxNOT_FOUND)
+        display = 0;
+    const wxRect work = wxDisplay(unsigned(display)).GetClientArea();
     if (m_infoPage && m_infoPage->GetSizer()) {
         const wxSize least = m_infoPage->GetSizer()->GetMinSize();
-        int display = wxDisplay::GetFromWindow(this);
-        if (display == wxNOT_FOUND)
-            display = 0;
-        const int work = wxDisplay(unsigned(display)).GetClientArea().GetHeight();
-        m_infoPage->SetMinSize(wxSize(least.x + 20, std::min(least.y + 5, work - 150)));
+        m_infoPage->SetMinSize(wxSize(least.x + 20, std::min(least.y + 5, work.GetHeight() - 150)));
         m_infoPage->FitInside();
     }
     LayoutDialog(centre);
+    // A sheet that grew where it stands moves up so that its buttons stay on the screen.
+    const wxRect frame = GetScreenRect();
+    if (frame.GetBottom() > work.GetBottom())
+        Move(frame.x, std::max(work.y, work.GetBottom() - frame.height + 1));
 }
