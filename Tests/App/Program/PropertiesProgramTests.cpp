@@ -1,0 +1,161 @@
+// The Session Properties sheet in the real program, driven with keys and the mouse: a title typed
+// on the Info page and confirmed is in the saved session file; a custom base file name that fails
+// its check shows its message captioned "Message", keeps the sheet open, and Cancel afterwards
+// leaves the session file as it was.
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+std::string WindowId(ProgramRun& run, const std::string& name)
+{
+    return Trimmed(run.Tool("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null | head -1"));
+}
+
+void KeysTo(ProgramRun& run, const std::string& name, const std::string& keys)
+{
+    run.Tool("xdotool windowfocus --sync " + WindowId(run, name) + " key --delay 30 " + keys);
+}
+
+// A session of one second of a tone, with a title in its Info.
+std::string WriteSession(ProgramRun& run)
+{
+    const std::string folder = run.Folder().File("Show");
+    std::filesystem::create_directories(folder + "/Audio");
+    EXPECT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + folder + "/Audio/a.wav' synth 1 sine 440 2>/dev/null").c_str()), 0);
+    const std::string session = folder + "/Show.qstx";
+    std::ofstream(session) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Session Version=\"Quillstone 1.00.1\" "
+                              "Samplerate=\"44100\"><Info Title=\"Old Title\" Language=\"en\"/><AudioPool Path=\"Audio\">"
+                              "<File Id=\"1\" Name=\"a.wav\"/></AudioPool><Tracks Count=\"1\"><Track Name=\"One\">"
+                              "<Region Ref=\"1\" Start=\"00.000\" Length=\"01.000\" Name=\"Tone\"/></Track></Tracks>"
+                              "</Session>\n";
+    return session;
+}
+
+// Opens the sheet from the File menu (Alt+F, P); the first presses can come before the window
+// takes keys.
+bool OpenProperties(ProgramRun& run, const std::string& mainTitle)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        KeysTo(run, mainTitle, "alt+f");
+        run.Tool("sleep 0.5; xdotool key p");
+        if (run.WaitForWindow("Session Properties", 5000))
+            return true;
+        run.Tool("xdotool key Escape");
+    }
+    return false;
+}
+
+// A click at a point of the sheet, given from its top-left corner.
+void ClickIn(ProgramRun& run, int dx, int dy)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(run.WindowGeometry("^Session Properties$", x, y, width, height));
+    run.Tool("xdotool mousemove " + std::to_string(x + dx) + " " + std::to_string(y + dy) + " click 1");
+}
+
+std::string XPath(ProgramRun& run, const std::string& file, const std::string& expression)
+{
+    return Trimmed(run.Tool("xmllint --xpath \"" + expression + "\" '" + file + "' 2>/dev/null"));
+}
+
+const std::string kMain = "Show - Quillstone PRO";
+
+// The program's message box: the toolkit leaves the default caption "Message" out of the title,
+// so it is the program's visible window without a name.
+std::string MessageBox(ProgramRun& run)
+{
+    std::istringstream ids(run.Tool("xdotool search --onlyvisible --class quillstone 2>/dev/null"));
+    std::string id;
+    while (ids >> id)
+        if (Trimmed(run.Tool("xdotool getwindowname " + id + " 2>/dev/null")).empty())
+            return id;
+    return std::string();
+}
+
+} // namespace
+
+TEST(PropertiesProgram, ATitleTypedOnTheInfoPageIsInTheSavedSession)
+{
+    ProgramRun run;
+    const std::string session = WriteSession(run);
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    ASSERT_TRUE(OpenProperties(run, kMain)) << run.Output();
+
+    // WideOrbit, the last group, is shown first: its first row is the title.
+    ClickIn(run, 240, 99);
+    KeysTo(run, "Session Properties", "ctrl+a");
+    run.Tool("xdotool type --delay 15 'Morning Show'");
+    KeysTo(run, "Session Properties", "Return");
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return WindowId(run, "Session Properties").empty(); }, 10000))
+        << "Return is OK";
+    ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << "the session shows its change";
+    KeysTo(run, kMain + " \\*", "ctrl+s");
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << [&] {
+        std::string names;
+        for (const std::string& name : run.VisibleWindowNames())
+            names += "[" + name + "] ";
+        return names;
+    }() << run.Output();
+    EXPECT_EQ(XPath(run, session, "string(//Info/@Title)"), "Morning Show");
+    EXPECT_EQ(XPath(run, session, "string(//Info/@MetaFilter)"), "") << "the group was not chosen";
+    KeysTo(run, kMain, "ctrl+q");
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
+
+TEST(PropertiesProgram, ABaseFileNameThatFailsItsCheckKeepsTheSheetAndCancelChangesNothing)
+{
+    ProgramRun run;
+    const std::string session = WriteSession(run);
+    std::filesystem::create_directories(std::filesystem::path(run.SettingsFile()).parent_path());
+    std::ofstream(run.SettingsFile()) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config><CustomMeta>"
+                                         "<MetaGroup Filter=\"\"><Meta Attribute=\"x:baseFile\" Caption=\"Base file\"/>"
+                                         "</MetaGroup></CustomMeta></Config>\n";
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    // Saved once as the program writes it, to compare with after Cancel.
+    KeysTo(run, kMain, "ctrl+s");
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return ProgramRun::ReadFile(session).find("<Markers") != std::string::npos; }, 10000));
+    const std::string before = ProgramRun::ReadFile(session);
+    ASSERT_TRUE(OpenProperties(run, kMain)) << run.Output();
+
+    // The custom group, selected, shows the base file row first.
+    for (const std::string& value : { std::string(51, 'x'), std::string("show/7") }) {
+        SCOPED_TRACE(value);
+        ClickIn(run, 240, 99);
+        KeysTo(run, "Session Properties", "ctrl+a");
+        run.Tool("xdotool type --delay 10 '" + value + "'");
+        KeysTo(run, "Session Properties", "Return");
+        std::string box;
+        ASSERT_TRUE(ProgramRun::WaitUntil([&] { return !(box = MessageBox(run)).empty(); }, 10000)) << run.Output();
+        EXPECT_FALSE(WindowId(run, "Session Properties").empty()) << "the sheet stays";
+        run.Tool("xdotool windowfocus --sync " + box + " key Return");
+        ASSERT_TRUE(ProgramRun::WaitUntil([&] { return MessageBox(run).empty(); }, 10000));
+    }
+    KeysTo(run, "Session Properties", "Escape");
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return WindowId(run, "Session Properties").empty(); }, 10000));
+    EXPECT_TRUE(run.WaitForWindow(kMain, 5000)) << "no change shown after Cancel";
+    const auto written = std::filesystem::last_write_time(session);
+    KeysTo(run, kMain, "ctrl+s");
+    ProgramRun::WaitUntil([&] { return std::filesystem::last_write_time(session) != written; }, 10000);
+    EXPECT_EQ(ProgramRun::ReadFile(session), before) << "the session file is as it was";
+    KeysTo(run, kMain, "ctrl+q");
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
