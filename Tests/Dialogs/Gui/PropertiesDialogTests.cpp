@@ -4,6 +4,9 @@
 #include "Dialogs/PropertiesDialog.h"
 
 #include "AudioFiles/Metadata/MetaData.h"
+#include "Foundation/Files/FileHelpers.h"
+#include "Foundation/Files/Resources.h"
+#include "Foundation/Prompts/FileDialog.h"
 #include "Foundation/Prompts/InfoDialog.h"
 #include "ObjectModel/Data/Config.h"
 #include "ObjectModel/Elements/Element.h"
@@ -11,6 +14,7 @@
 #include "Session/Document/Session.h"
 #include "Session/Metadata/LanguageTable.h"
 #include "Support/TempDir.h"
+#include "UI/Controls/Widgets/ImageControl.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -238,4 +242,95 @@ TEST_F(PropertiesDialogTest, NoLanguageSelectedRefusesOk)
     EXPECT_EQ(g_messages, std::vector<std::string> { "Message: Invalid language selected." });
     EXPECT_EQ(wxWindow::FindFocus(), language);
     EXPECT_EQ(Meta("Title"), "");
+}
+
+namespace {
+
+std::string g_chosenImage;
+std::vector<std::string> g_questions;
+
+// A click on the image field, as the toolkit delivers it.
+void ClickImage(wxWindow* control)
+{
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    click.SetEventObject(control);
+    click.SetPosition(wxPoint(10, 10));
+    control->GetEventHandler()->ProcessEvent(click);
+}
+
+} // namespace
+
+TEST_F(PropertiesDialogTest, TheImageIsChosenRemovedAndRefusedWhenItIsNoPicture)
+{
+    EnsureImageHandlers();
+    const std::string good = m_dir.File("cover.png");
+    wxImage picture(40, 30);
+    picture.SetRGB(wxRect(0, 0, 40, 30), 200, 30, 30);
+    ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(good), wxBITMAP_TYPE_PNG));
+    // A PNG header claiming 100000 x 100000 pixels, and bytes that are no picture at all.
+    const std::string huge = m_dir.File("huge.png");
+    {
+        std::ofstream out(huge, std::ios::binary);
+        const unsigned char bytes[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0,
+            0x01, 0x86, 0xA0, 0, 0x01, 0x86, 0xA0, 8, 6, 0, 0, 0, 0, 0, 0, 0 };
+        out.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+    const std::string damaged = m_dir.File("damaged.png");
+    std::ofstream(damaged) << "not a picture";
+
+    GetPromptHooks().RunFileDialog = [](const FileRequest& request, wxString& path) {
+        EXPECT_EQ(request.title, "Choose Image");
+        EXPECT_EQ(request.wildcard, "Image Files (*.jpg;*.png;*.bmp)|*.jpg;*.png;*.bmp;*.gif|All Files (*.*)|*.*");
+        if (g_chosenImage.empty())
+            return int(wxID_CANCEL);
+        path = wxString::FromUTF8(g_chosenImage);
+        return int(wxID_OK);
+    };
+    GetPromptHooks().AskQuestion = [](const wxString& text, const wxString& caption, long) {
+        g_questions.push_back((caption + ": " + text).utf8_string());
+        return int(wxYES);
+    };
+    {
+        PropertiesDialog dialog(nullptr, false);
+        Choose(dialog, 0);
+        g_chosenImage = good;
+        ClickImage(Control(dialog, 5));
+        const wxImage shown = static_cast<ImageControl*>(Control(dialog, 5))->GetBitmap().ConvertToImage();
+        ASSERT_TRUE(shown.IsOk());
+        EXPECT_EQ(shown.GetRed(shown.GetWidth() / 2, shown.GetHeight() / 2), 200) << "the chosen picture shows";
+        ASSERT_TRUE(dialog.ApplyMetadata());
+        ASSERT_TRUE(Session::GetCurrent()->GetImage()->IsOk());
+        EXPECT_EQ(Session::GetCurrent()->GetImage()->GetSize(), wxSize(40, 30));
+        EXPECT_TRUE(Session::GetCurrent()->IsModified());
+    }
+    {
+        // No file chosen while there is an image: asked, and Yes removes it.
+        Session::GetCurrent()->SetModified(false);
+        PropertiesDialog dialog(nullptr, false);
+        Choose(dialog, 0);
+        g_chosenImage.clear();
+        g_questions.clear();
+        ClickImage(Control(dialog, 5));
+        EXPECT_EQ(g_questions, std::vector<std::string> { "Message: Do you want to remove the session image?" });
+        ASSERT_TRUE(dialog.ApplyMetadata());
+        EXPECT_FALSE(Session::GetCurrent()->GetImage()->IsOk());
+        EXPECT_TRUE(Session::GetCurrent()->IsModified());
+    }
+    for (const std::string& file : { huge, damaged }) {
+        SCOPED_TRACE(file);
+        Session::GetCurrent()->SetImage(picture);
+        PropertiesDialog dialog(nullptr, false);
+        Choose(dialog, 0);
+        g_chosenImage = file;
+        ClickImage(Control(dialog, 5));
+        auto* control = static_cast<ImageControl*>(Control(dialog, 5));
+        // Not the earlier picture's red: the placeholder.
+        const wxImage shown = control->GetBitmap().ConvertToImage();
+        ASSERT_TRUE(shown.IsOk());
+        EXPECT_FALSE(shown.GetRed(shown.GetWidth() / 2, shown.GetHeight() / 2) == 200
+            && shown.GetGreen(shown.GetWidth() / 2, shown.GetHeight() / 2) == 30)
+            << "the placeholder shows";
+        ASSERT_TRUE(dialog.ApplyMetadata());
+        EXPECT_FALSE(Session::GetCurrent()->GetImage()->IsOk()) << "what does not load clears the image";
+    }
 }
