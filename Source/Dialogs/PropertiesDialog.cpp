@@ -433,7 +433,8 @@ void PropertiesDialog::OnFilter(wxCommandEvent&)
     for (size_t r = 0; r < kFieldCount && !IsRemoteAudioDataRow(r); ++r) {
         const bool shown = IsFieldShown(r, m_groupMask);
         ShowRow(int(r), shown);
-        if (shown && kFields[r].alternativeGroups && m_groupMask != kShowAll)
+        // Show All gives such rows their own labels back.
+        if (shown && kFields[r].alternativeGroups)
             if (wxWindow* label = GetRowLabel(int(r)))
                 label->SetLabel(wxGetTranslation(FieldLabel(r, m_groupMask)) + ":");
     }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -114,6 +115,78 @@ TEST(PropertiesProgram, ATitleTypedOnTheInfoPageIsInTheSavedSession)
     }() << run.Output();
     EXPECT_EQ(XPath(run, session, "string(//Info/@Title)"), "Morning Show");
     EXPECT_EQ(XPath(run, session, "string(//Info/@MetaFilter)"), "") << "the group was not chosen";
+    KeysTo(run, kMain, "ctrl+q");
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
+
+// Picks an entry of the group choice through its pop-up: from the entry shown, steps keys down
+// (negative: up) and Return.
+void StepGroup(ProgramRun& run, int steps)
+{
+    ClickIn(run, 200, 75);
+    run.Tool("sleep 1");
+    std::string keys;
+    for (int i = 0; i < std::abs(steps); ++i)
+        keys += steps > 0 ? " Down" : " Up";
+    run.Tool("xdotool key --delay 80" + keys + " Return");
+}
+
+// The screen as a PNG, kept in QS_SCREENSHOT_DIR when that is set.
+void Shot(ProgramRun& run, const std::string& name)
+{
+    const std::string file = run.Folder().File(name + ".png");
+    run.Tool("import -window root '" + file + "' 2>/dev/null");
+    if (const char* keep = getenv("QS_SCREENSHOT_DIR"); keep && std::filesystem::exists(file))
+        std::filesystem::copy_file(
+            file, std::string(keep) + "/" + name + ".png", std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST(PropertiesProgram, TheGroupsShowTheirRowsAndCartStoresACategorysCode)
+{
+    ProgramRun run;
+    const std::string session = WriteSession(run);
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    ASSERT_TRUE(OpenProperties(run, kMain)) << run.Output();
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(run.WindowGeometry("^Session Properties$", x, y, width, height));
+    const int wideOrbit = height;
+
+    // From WideOrbit, the last entry: Show All (eight up), Podcast, then Cart; each view has a
+    // height of its own, and the sheet stays on the screen.
+    const struct {
+        int steps;
+        const char* name;
+    } views[] = { { -8, "properties-show-all" }, { 4, "properties-podcast" }, { 3, "properties-cart" } };
+    std::vector<int> heights;
+    for (const auto& view : views) {
+        const int before = height;
+        StepGroup(run, view.steps);
+        ASSERT_TRUE(ProgramRun::WaitUntil(
+            [&] { return run.WindowGeometry("^Session Properties$", x, y, width, height) && height != before; }, 10000))
+            << view.name;
+        run.Tool("sleep 0.5");
+        Shot(run, view.name);
+        EXPECT_LE(y + height, 1000) << view.name;
+        heights.push_back(height);
+    }
+    EXPECT_GT(heights[0], heights[1]) << "Show All holds the most rows";
+    EXPECT_GT(heights[1], heights[2]);
+    EXPECT_GT(heights[2], wideOrbit);
+
+    // Cart: the Category box is the fifth row; a built-in name stores its code.
+    ClickIn(run, 200, 297);
+    KeysTo(run, "Session Properties", "ctrl+a");
+    run.Tool("xdotool type --delay 20 'Music'");
+    Shot(run, "properties-cart-category");
+    KeysTo(run, "Session Properties", "Return");
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return WindowId(run, "Session Properties").empty(); }, 10000));
+    ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << run.Output();
+    KeysTo(run, kMain + " \\*", "ctrl+s");
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    EXPECT_EQ(XPath(run, session, "string(//Info/@TrackType)"), "MUSC");
+    EXPECT_EQ(XPath(run, session, "string(//Info/@MetaFilter)"), "Cart");
     KeysTo(run, kMain, "ctrl+q");
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();

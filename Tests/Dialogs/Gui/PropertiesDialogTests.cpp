@@ -140,6 +140,9 @@ TEST_F(PropertiesDialogTest, TheGroupChoiceShowsEachGroupsRowsUnderItsLabels)
         Choose(dialog, 0);
         for (int row = 0; row < 25; ++row)
             EXPECT_TRUE(Control(dialog, row)->IsShown()) << row;
+        for (const auto& [row, label] : std::vector<std::pair<int, std::string>> {
+                 { 10, "Date:" }, { 16, "Feed URL:" }, { 17, "Track Type:" }, { 19, "Identifier:" } })
+            EXPECT_EQ(Label(dialog, row), label) << "Show All gives rows their own labels back";
     }
     // The session's "MetaFilter" brings its group back.
     SetMeta("MetaFilter", "Podcast");
