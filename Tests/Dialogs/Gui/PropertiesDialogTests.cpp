@@ -337,3 +337,23 @@ TEST_F(PropertiesDialogTest, TheImageIsChosenRemovedAndRefusedWhenItIsNoPicture)
         EXPECT_FALSE(Session::GetCurrent()->GetImage()->IsOk()) << "what does not load clears the image";
     }
 }
+
+TEST_F(PropertiesDialogTest, ConfiguredCategoriesListTheirDescriptionsAndStoreTheirIds)
+{
+    WriteSettings("<Categories><Element Id=\"M1\" Description=\"Music rotation\"/>"
+                  "<Element Id=\"N2\" Description=\"News bed\"/></Categories>");
+    SetMeta("TrackType", "N2");
+    SetMeta("MetaFilter", "Cart");
+    PropertiesDialog dialog(nullptr, false);
+    auto* box = static_cast<wxComboBox*>(Control(dialog, 17));
+    ASSERT_EQ(box->GetCount(), 2u);
+    EXPECT_EQ(box->GetString(0), "Music rotation");
+    EXPECT_EQ(box->GetValue(), "News bed") << "the stored id's description is chosen";
+    box->SetSelection(0);
+    ASSERT_TRUE(dialog.ApplyMetadata());
+    EXPECT_EQ(Meta("TrackType"), "M1");
+    // A typed text that is no entry is stored as typed.
+    box->SetValue("Specials");
+    ASSERT_TRUE(dialog.ApplyMetadata());
+    EXPECT_EQ(Meta("TrackType"), "Specials");
+}
