@@ -32,15 +32,16 @@ void KeysTo(ProgramRun& run, const std::string& name, const std::string& keys)
     run.Tool("xdotool windowfocus --sync " + WindowId(run, name) + " key --delay 30 " + keys);
 }
 
-// A session of one second of a tone, with a title in its Info.
-std::string WriteSession(ProgramRun& run)
+// A session of one second of a tone, with a title in its Info (and a language unless told).
+std::string WriteSession(ProgramRun& run, bool withLanguage = true)
 {
     const std::string folder = run.Folder().File("Show");
     std::filesystem::create_directories(folder + "/Audio");
     EXPECT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + folder + "/Audio/a.wav' synth 1 sine 440 2>/dev/null").c_str()), 0);
     const std::string session = folder + "/Show.qstx";
     std::ofstream(session) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Session Version=\"Quillstone 1.00.1\" "
-                              "Samplerate=\"44100\"><Info Title=\"Old Title\" Language=\"en\"/><AudioPool Path=\"Audio\">"
+                              "Samplerate=\"44100\"><Info Title=\"Old Title\""
+                           << (withLanguage ? " Language=\"en\"" : "") << "/><AudioPool Path=\"Audio\">"
                               "<File Id=\"1\" Name=\"a.wav\"/></AudioPool><Tracks Count=\"1\"><Track Name=\"One\">"
                               "<Region Ref=\"1\" Start=\"00.000\" Length=\"01.000\" Name=\"Tone\"/></Track></Tracks>"
                               "</Session>\n";
@@ -228,6 +229,29 @@ TEST(PropertiesProgram, ABaseFileNameThatFailsItsCheckKeepsTheSheetAndCancelChan
     KeysTo(run, kMain, "ctrl+s");
     ProgramRun::WaitUntil([&] { return std::filesystem::last_write_time(session) != written; }, 10000);
     EXPECT_EQ(ProgramRun::ReadFile(session), before) << "the session file is as it was";
+    KeysTo(run, kMain, "ctrl+q");
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
+
+TEST(PropertiesProgram, WithoutALanguageOnASystemLanguageOutsideTheTableOkIsRefused)
+{
+    ProgramRun run;
+    run.SetEnv("LANGUAGE", "xx");
+    const std::string session = WriteSession(run, false);
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    ASSERT_TRUE(OpenProperties(run, kMain)) << run.Output();
+    KeysTo(run, "Session Properties", "Return");
+    std::string box;
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return !(box = MessageBox(run)).empty(); }, 10000)) << run.Output();
+    Shot(run, "properties-invalid-language");
+    EXPECT_FALSE(WindowId(run, "Session Properties").empty()) << "the sheet stays";
+    run.Tool("xdotool windowfocus --sync " + box + " key Return");
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return MessageBox(run).empty(); }, 10000));
+    KeysTo(run, "Session Properties", "Escape");
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return WindowId(run, "Session Properties").empty(); }, 10000));
+    EXPECT_TRUE(run.WaitForWindow(kMain, 5000)) << "nothing changed";
     KeysTo(run, kMain, "ctrl+q");
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
