@@ -426,8 +426,10 @@ void PropertiesDialog::OnFilter(wxCommandEvent&)
     if (chosen < 0)
         return;
     RememberedGroup() = chosen;
-    N::Property filter { UString(m_groupChoice->GetString(chosen)) };
-    Session::GetCurrent()->GetMetaData()->SetValue(UString("MetaFilter"), &filter);
+    // The group goes with the session ("MetaFilter"), written at OK with the fields: Cancel
+    // leaves the metadata as it was.
+    m_chosenFilter = m_groupChoice->GetString(chosen);
+    m_filterChosen = true;
     m_groupMask = GroupMask(chosen);
 
     for (size_t r = 0; r < kFieldCount && !IsRemoteAudioDataRow(r); ++r) {
@@ -586,6 +588,11 @@ bool PropertiesDialog::ApplyMetadata()
             N::Property podcast { UString("Podcast") };
             metadata->SetValue(UString("Genre"), &podcast);
         }
+    }
+    // The chosen group is kept, but is no change of the session's own.
+    if (m_filterChosen && Text(metadata, "MetaFilter") != m_chosenFilter) {
+        N::Property filter { UString(m_chosenFilter) };
+        metadata->SetValue(UString("MetaFilter"), &filter);
     }
     if (changed)
         session->SetModified(true);

@@ -91,6 +91,9 @@ private:
     wxChoice* m_groupChoice = nullptr;
     wxComboBox* m_trackTypeBox = nullptr;
     uint32_t m_groupMask = SessionProperties::kShowAll;
+    // The group chosen in this dialog, written as "MetaFilter" at OK.
+    wxString m_chosenFilter;
+    bool m_filterChosen = false;
     N::Element* m_customMeta = nullptr;
     N::Collection* m_categories = nullptr;
     std::vector<Row> m_rows;

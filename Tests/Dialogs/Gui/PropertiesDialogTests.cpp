@@ -116,7 +116,7 @@ TEST_F(PropertiesDialogTest, TheGroupChoiceShowsEachGroupsRowsUnderItsLabels)
         EXPECT_FALSE(Control(dialog, 25)->IsShown()) << "the Remote Audio Data box only in Podcast";
 
         Choose(dialog, 4);
-        EXPECT_EQ(Meta("MetaFilter"), "Podcast");
+        EXPECT_EQ(Meta("MetaFilter"), "") << "written at OK only";
         const std::vector<std::pair<int, std::string>> podcast
             = { { 0, "Episode:" }, { 2, "Podcast:" }, { 3, "Episode No.:" }, { 8, "Owner:" }, { 9, "Summary:" } };
         for (const auto& [row, label] : podcast) {
@@ -143,7 +143,17 @@ TEST_F(PropertiesDialogTest, TheGroupChoiceShowsEachGroupsRowsUnderItsLabels)
         for (const auto& [row, label] : std::vector<std::pair<int, std::string>> {
                  { 10, "Date:" }, { 16, "Feed URL:" }, { 17, "Track Type:" }, { 19, "Identifier:" } })
             EXPECT_EQ(Label(dialog, row), label) << "Show All gives rows their own labels back";
+        Choose(dialog, 4);
+        ASSERT_TRUE(dialog.ApplyMetadata());
+        EXPECT_EQ(Meta("MetaFilter"), "Podcast");
+        EXPECT_EQ(PropertiesDialog::RememberedGroup(), 4);
     }
+    {
+        // Chosen and cancelled: the session keeps its group.
+        PropertiesDialog cancelled(nullptr, false);
+        Choose(cancelled, 7);
+    }
+    EXPECT_EQ(Meta("MetaFilter"), "Podcast");
     // The session's "MetaFilter" brings its group back.
     SetMeta("MetaFilter", "Podcast");
     PropertiesDialog again(nullptr, false);
