@@ -256,3 +256,73 @@ TEST(PropertiesProgram, WithoutALanguageOnASystemLanguageOutsideTheTableOkIsRefu
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
 }
+
+namespace {
+
+// Clicks the sheet's OK button, at its bottom right.
+void ClickOk(ProgramRun& run)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(run.WindowGeometry("^Session Properties$", x, y, width, height));
+    run.Tool("xdotool mousemove " + std::to_string(x + width - 52) + " " + std::to_string(y + height - 24) + " click 1");
+}
+
+} // namespace
+
+TEST(PropertiesProgram, TheImageIsChosenInTheChooserSavedAndRemovedWithYes)
+{
+    ProgramRun run;
+    run.SetEnv("XDG_DATA_DIRS", (run.Folder().File("share") + ":/usr/local/share:/usr/share").c_str());
+    const std::string session = WriteSession(run);
+    const std::string cover = run.Folder().File("cover.png");
+    ASSERT_EQ(system(("convert -size 40x30 xc:'#c81e1e' '" + cover + "' 2>/dev/null").c_str()), 0);
+    const std::string image = run.Folder().File("Show/Audio/Image.png");
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    ASSERT_TRUE(OpenProperties(run, kMain)) << run.Output();
+
+    // Podcast (four up from WideOrbit) shows the image field under Keywords.
+    StepGroup(run, -4);
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] { return run.WindowGeometry("^Session Properties$", x, y, width, height) && height > 700; }, 10000));
+    ClickIn(run, 240, 255);
+    ASSERT_TRUE(run.WaitForWindow("Choose Image")) << run.Output();
+    KeysTo(run, "Choose Image", "ctrl+a");
+    run.Tool("xdotool type --delay 15 '" + cover + "'");
+    KeysTo(run, "Choose Image", "Return");
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return WindowId(run, "Choose Image").empty(); }, 10000));
+    run.Tool("sleep 0.5");
+    Shot(run, "properties-image-chosen");
+    ClickOk(run);
+    ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << run.Output();
+    KeysTo(run, kMain + " \\*", "ctrl+s");
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return std::filesystem::exists(image); }, 10000));
+    EXPECT_EQ(Trimmed(run.Tool("identify -format '%wx%h' '" + image + "' 2>/dev/null")), "40x30");
+    EXPECT_EQ(XPath(run, session, "string(//Info/@MetaFilter)"), "Podcast");
+
+    // Again, in Podcast at once: no file chosen asks whether to remove the image; Yes does.
+    ASSERT_TRUE(OpenProperties(run, kMain)) << run.Output();
+    ClickIn(run, 240, 255);
+    ASSERT_TRUE(run.WaitForWindow("Choose Image")) << run.Output();
+    KeysTo(run, "Choose Image", "Escape");
+    std::string box;
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return !(box = MessageBox(run)).empty(); }, 10000)) << run.Output();
+    Shot(run, "properties-remove-image");
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    const std::string geometry = run.Tool("xdotool getwindowgeometry --shell " + box);
+    sscanf(geometry.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &bx, &by, &bw, &bh);
+    ASSERT_GT(bw, 0) << geometry;
+    // Yes is the right one of the box's two buttons.
+    run.Tool("xdotool mousemove " + std::to_string(bx + bw * 3 / 4) + " " + std::to_string(by + bh - 15) + " click 1");
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return MessageBox(run).empty(); }, 10000));
+    ClickOk(run);
+    ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << run.Output();
+    KeysTo(run, kMain + " \\*", "ctrl+s");
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    EXPECT_TRUE(ProgramRun::WaitUntil([&] { return !std::filesystem::exists(image); }, 10000)) << "the image is gone";
+    KeysTo(run, kMain, "ctrl+q");
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
