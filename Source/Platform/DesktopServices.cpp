@@ -1,4 +1,5 @@
 #include "DesktopServices.h"
+#include "Foundation/Prompts/Progress.h"
 
 #include <wx/log.h>
 
@@ -10,6 +11,9 @@
 
 namespace {
 std::atomic<bool> s_microphoneGranted { false };
+// The progress dialog's result link opens through the desktop's opener.
+const bool s_progressLinks
+    = (GetProgressHooks().OpenWithSystem = [](const wxString& target) { return OpenWithSystem(UString(target)); }, true);
 } // namespace
 
 DesktopHooks& GetDesktopHooks()

@@ -5,6 +5,7 @@
 
 #include "Dialogs/ExportDialog.h"
 #include "Dialogs/ImportMediaItem.h"
+#include "Dialogs/PropertiesDialog.h"
 #include "Dialogs/RegionProperties.h"
 #include "Dialogs/TrackViewChoosers.h"
 #include "Docking/ToolBar/ToolBar.h"
@@ -71,6 +72,7 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
         choice.loudness = dialog.GetLoudnessTarget();
         return choice;
     };
+    GetFileCommandHooks().RunProperties = &PropertiesDialog::Run;
     GetTrackViewDialogHooks().RunMediaItem = [](wxWindow* parent, const wxString& title, wxString& path) {
         return ImportMediaItem::Run(parent, title, MediaItemFolder(), path);
     };

@@ -10,6 +10,7 @@
 #include "Foundation/Text/TimeText.h"
 #include "Session/Document/Session.h"
 #include "Session/EngineHooks.h"
+#include "Foundation/Prompts/Progress.h"
 
 #include <wx/defs.h>
 #include <wx/event.h>
@@ -109,6 +110,7 @@ void CommandCenter::Listener::OnRecordDone(int) { }
 void CommandCenter::Listener::OnSoloPlay(bool) { }
 void CommandCenter::Listener::OnInputArmed() { }
 void CommandCenter::Listener::OnVariSpeed(bool, double) { }
+void CommandCenter::Listener::OnRecordArm(bool) { }
 
 void CommandCenter::Timer::Notify()
 {
@@ -130,6 +132,10 @@ CommandCenter::CommandCenter()
     EngineHooks& hooks = GetEngineHooks();
     hooks.GetPosition = HubPosition;
     hooks.ResetTransport = HubReset;
+    GetProgressHooks().NotifyRecordArm = [](bool armed) {
+        if (CommandCenter* hub = CommandCenter::Get())
+            hub->NotifyRecordArm(armed);
+    };
     TransportPunchInMs() = -1;
 
     wxFileConfig preferences = OpenPreferences();
@@ -149,6 +155,7 @@ CommandCenter::~CommandCenter()
         EngineHooks& hooks = GetEngineHooks();
         hooks.GetPosition = nullptr;
         hooks.ResetTransport = nullptr;
+        GetProgressHooks().NotifyRecordArm = nullptr;
     }
     m_engine.reset();
 
@@ -461,6 +468,11 @@ void CommandCenter::NotifyCommand(int code, int key, bool flag)
 void CommandCenter::NotifySoloPlay(bool on)
 {
     QS_EACH_LISTENER(OnSoloPlay(on));
+}
+
+void CommandCenter::NotifyRecordArm(bool armed)
+{
+    QS_EACH_LISTENER(OnRecordArm(armed));
 }
 
 bool CommandCenter::PlayFrom(int32_t ms, int32_t stopAt, int32_t punchIn)

@@ -76,6 +76,8 @@ public:
         // On the first listener tick after a successful ArmTrack.
         virtual void OnInputArmed();
         virtual void OnVariSpeed(bool on, double factor);
+        // Whether a track is record-armed; the progress dialog reports false when it goes.
+        virtual void OnRecordArm(bool armed);
 
     protected:
         Listener();
@@ -137,6 +139,8 @@ public:
     // Announces a command to every listener (codes 4, 5 and 7 to 14 report their cue key).
     void NotifyCommand(int code, int key, bool flag);
     void NotifySoloPlay(bool on);
+    // Tells every listener OnRecordArm.
+    void NotifyRecordArm(bool armed);
     // Refuses the play keys; set during plain play it stops.
     void SetPlayBlocked(bool on);
     bool GetPlayBlocked() const { return m_playBlocked; }

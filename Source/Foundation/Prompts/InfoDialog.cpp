@@ -1,14 +1,15 @@
 #include "Foundation/Prompts/InfoDialog.h"
+#include "Foundation/Prompts/InfoContentPanel.h"
 #include "Foundation/Drawing/DrawingHelpers.h"
 #include "Foundation/Files/Resources.h"
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
-#include <wx/commandlinkbutton.h>
 #include <wx/dirdlg.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/utils.h>
 #include <wx/sizer.h>
-#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/window.h>
 #include <atomic>
@@ -92,15 +93,25 @@ InfoDialog::InfoDialog(const wxString& title, const wxString& message, long styl
     , m_message(message)
     , m_style(style)
 {
+    SetInfoDialogScheme(IsDarkTheme() ? 1 : 0);
 }
 
-InfoDialog::~InfoDialog() = default;
+InfoDialog::~InfoDialog()
+{
+    for (; m_busyLevels > 0; --m_busyLevels)
+        wxBeginBusyCursor();
+}
 
 int InfoDialog::AddItem(const wxString& text, int kind, int icon)
 {
     Item item;
-    item.label = text.BeforeFirst('\n');
-    item.value = text.AfterFirst('\n');
+    const size_t feed = text.find('\n');
+    if (feed == wxString::npos || feed == 0) {
+        item.label = text;
+    } else {
+        item.label = text.substr(0, feed);
+        item.value = text.substr(feed + 1);
+    }
     item.state = (kind >= 0 && kind <= 2) || kind == kActionRow ? kind : 0;
     item.icon = icon;
     m_items.push_back(item);
@@ -168,84 +179,84 @@ int InfoDialog::Run()
 
 int InfoDialog::RunWindow()
 {
-    wxDialog dialog(wxTheApp->GetTopWindow(), wxID_ANY, m_title);
+    wxDialog dialog(wxTheApp->GetTopWindow(), wxID_ANY, m_title, wxDefaultPosition, wxDefaultSize,
+        wxCAPTION | wxCLOSE_BOX | wxBORDER_NONE, "dialog");
+    // Activated, it comes to the front, and back onto the screen when it lies on no display.
+    dialog.Bind(wxEVT_ACTIVATE, [&dialog](wxActivateEvent& event) {
+        event.Skip();
+        if (!event.GetActive())
+            return;
+        dialog.Raise();
+        if (wxDisplay::GetFromPoint(dialog.GetPosition()) == wxNOT_FOUND)
+            dialog.CentreOnScreen();
+    });
+    // Escape on a row is Cancel whatever buttons the dialog has.
+    dialog.Bind(wxEVT_CHAR_HOOK, [&dialog](wxKeyEvent& event) {
+        auto* row = dynamic_cast<InfoContentPanel*>(wxWindow::FindFocus());
+        if (event.GetKeyCode() == WXK_ESCAPE && row && row->GetItem()) {
+            dialog.EndModal(wxID_CANCEL);
+            return;
+        }
+        event.Skip();
+    });
+
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    auto* content = new InfoContentPanel(&dialog, nullptr);
     auto* column = new wxBoxSizer(wxVERTICAL);
     if (!m_header.empty()) {
-        auto* heading = new wxStaticText(&dialog, wxID_ANY, m_header);
-        heading->SetFont(heading->GetFont().Bold());
-        column->Add(heading, 0, wxALL, 10);
+        auto* heading = new wxStaticText(content, wxID_ANY, m_header);
+        heading->SetFont(Resources::GetFont(13));
+        heading->SetForegroundColour(GetInfoDialogColour(2));
+        column->Add(heading, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
     }
-    column->Add(new wxStaticText(&dialog, wxID_ANY, m_message), 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    auto* message = new wxStaticText(content, wxID_ANY, m_message);
+    message->SetForegroundColour(GetInfoDialogColour(1));
+    column->Add(message, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
-    // Action rows: one large button each (title and explanation); a click, or Return on it,
-    // chooses the row and ends the dialog with OK.
-    auto* actions = new wxBoxSizer(wxVERTICAL);
     wxWindow* firstAction = nullptr;
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        if (m_items[i].state != kActionRow)
-            continue;
-        auto* row = new wxCommandLinkButton(&dialog, wxID_ANY, m_items[i].label, m_items[i].value);
-        row->SetMinSize(wxSize(360, 45));
-        row->Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) { Choose(int(i)); });
-        actions->Add(row, 0, wxEXPAND | wxALL, 5);
-        if (!firstAction)
-            firstAction = row;
-    }
-    if (firstAction)
-        column->Add(actions, 0, wxEXPAND | wxALL, 5);
-
-    // Rows with an icon put it before their label; the other rows leave that column empty.
-    std::vector<wxBitmap> icons(m_items.size());
-    bool anyIcon = false;
-    for (size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i].state != kActionRow && m_items[i].icon != 0) {
-            const unsigned icon = unsigned(m_items[i].icon);
-            const wxBitmap bitmap = Resources::GetBitmap(int(icon & 0xFFFF), int(icon >> 16), -1, -1);
-            if (bitmap.GetWidth() > 1 || bitmap.GetHeight() > 1) {
-                icons[i] = bitmap;
-                anyIcon = true;
-            }
+    if (!m_items.empty()) {
+        auto* rows = new wxBoxSizer(wxVERTICAL);
+        for (Item& item : m_items) {
+            auto* row = new InfoContentPanel(content, &item);
+            rows->Add(row, 0, wxEXPAND | wxALL, 5);
+            if (!firstAction && (item.state & kActionRow))
+                firstAction = row;
         }
-    std::vector<wxCheckBox*> boxes(m_items.size(), nullptr);
-    auto* grid = new wxFlexGridSizer(anyIcon ? 3 : 2, 4, 12);
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        const Item& item = m_items[i];
-        if (item.state == kActionRow)
-            continue;
-        if (icons[i].IsOk())
-            grid->Add(new wxStaticBitmap(&dialog, wxID_ANY, icons[i]), 0, wxALIGN_CENTER_VERTICAL);
-        else if (anyIcon)
-            grid->AddSpacer(0);
-        if (item.state != 0) {
-            boxes[i] = new wxCheckBox(&dialog, wxID_ANY, item.label);
-            boxes[i]->SetValue(item.state == 2);
-            grid->Add(boxes[i], 0, wxALIGN_CENTER_VERTICAL);
-        } else
-            grid->Add(new wxStaticText(&dialog, wxID_ANY, item.label), 0, wxALIGN_CENTER_VERTICAL);
-        grid->Add(new wxStaticText(&dialog, wxID_ANY, item.value), 0, wxALIGN_CENTER_VERTICAL);
+        column->Add(rows, 0, wxEXPAND | wxALL, 5);
     }
-    column->Add(grid, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    content->SetSizer(column);
+    content->Layout();
+    outer->Add(content, 0, wxEXPAND);
 
+    wxSizer* buttons = dialog.CreateStdDialogButtonSizer(m_style & (wxOK | wxCANCEL));
+    if (!buttons)
+        buttons = new wxBoxSizer(wxHORIZONTAL);
     wxCheckBox* dontAsk = nullptr;
     if (m_dontAskAgain) {
-        dontAsk = new wxCheckBox(&dialog, wxID_ANY, _("Don't ask again"));
+        dontAsk = new wxCheckBox(&dialog, wxID_ANY, _("Don't ask again"), wxDefaultPosition, wxDefaultSize, 0,
+            wxDefaultValidator, "check");
         dontAsk->SetValue(m_dontAskAgain == 2);
-        column->Add(dontAsk, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+        buttons->Insert(0, 0, 0, 1);
+        buttons->Insert(0, dontAsk, 0, wxALL | wxALIGN_CENTER_VERTICAL, 8);
     }
-    if (wxSizer* buttons = dialog.CreateSeparatedButtonSizer(m_style & (wxOK | wxCANCEL)))
-        column->Add(buttons, 0, wxEXPAND | wxALL, 10);
-    dialog.SetSizerAndFit(column);
-    LoadBackgroundTile(&dialog);
-    dialog.CentreOnParent();
+    outer->Add(buttons, 0, wxEXPAND | wxALL, 5);
+    dialog.SetSizer(outer);
+    dialog.Layout();
+    outer->SetSizeHints(&dialog);
+    dialog.CentreOnParent(wxBOTH);
     if (firstAction)
         firstAction->SetFocus();
+
+    // A busy cursor would hide that the dialog waits for the user; it comes back afterwards.
+    while (wxIsBusy()) {
+        wxEndBusyCursor();
+        ++m_busyLevels;
+    }
+    LoadBackgroundTile(&dialog);
 
     m_window = &dialog;
     const int result = dialog.ShowModal();
     m_window = nullptr;
-    for (size_t i = 0; i < m_items.size(); ++i)
-        if (boxes[i])
-            m_items[i].state = boxes[i]->GetValue() ? 2 : 1;
     if (dontAsk)
         m_dontAskAgain = dontAsk->GetValue() ? 2 : 1;
     return result;

@@ -1,8 +1,9 @@
 // The prompts that the session, the engine and the effects put to the user: InfoDialog (a
 // message with a heading, a list of rows: plain label/value rows, check rows and action rows,
 // and an optional "Don't ask again" box), FileDialog (the open and save chooser), the folder
-// chooser, and the marker of the modal dialog being shown. Each shows a plain wx form; the
-// dialogs subsystem, and tests running headless, answer them through GetPromptHooks() instead.
+// chooser, and the marker of the modal dialog being shown. The information dialog draws its rows
+// itself (InfoContentPanel); the others are wx forms. The dialogs subsystem, and tests running
+// headless, answer them through GetPromptHooks() instead.
 #pragma once
 
 #include <wx/defs.h>
@@ -11,8 +12,6 @@
 
 class wxDialog;
 class wxWindow;
-
-class wxDialog;
 
 class InfoDialog {
 public:
@@ -23,7 +22,7 @@ public:
         // row (10 once it was chosen).
         int state = 0;
         // A picture of the resource package shown before the row's label: type in the low 16
-        // bits, id in the high 16 bits; 0 none (as is a picture the package lacks).
+        // bits, id in the high 16 bits (with sign); 0 none (as is a picture the package lacks).
         int icon = 0;
     };
     static constexpr int kActionRow = 8;
@@ -41,10 +40,12 @@ public:
     // Offers the "Don't ask again" box (unticked).
     void ShowDontAskAgain(bool show = true) { m_dontAskAgain = show ? 1 : 0; }
     // Adds a row of a kind (see Item::state; other values give a plain row); the text is split
-    // at its first line feed into label and value. Returns the row's index.
+    // at its first line feed into label and value (a text whose first line feed starts it is
+    // all label). Returns the row's index.
     int AddItem(const wxString& text, int kind = 0, int icon = 0);
-    // Shows the dialog modally; wxID_OK when confirmed, wxID_CANCEL otherwise (also when it was
-    // closed by Close, or with no display and no hook).
+    // Shows the dialog modally: wxID_OK for OK, a chosen action row or Return on a row;
+    // wxID_CANCEL for Cancel, Escape on a row, Close, or no display and no hook; else the id of
+    // the standard button pressed.
     int Run();
     // The low 8 bits of the row's state: 2 ticked or the chosen action row, 1 a box was shown.
     // Item -1 is the "Don't ask again" box.
@@ -76,6 +77,7 @@ private:
     int m_dontAskAgain = 0; // state bits as for an item; 0 = not offered
     std::vector<Item> m_items;
     wxDialog* m_window = nullptr; // while the wx form runs
+    int m_busyLevels = 0; // busy cursors ended while it was shown, started again when it goes
     bool m_running = false;
     bool m_closed = false;
 };

@@ -1,13 +1,17 @@
 #include "Foundation/Prompts/Progress.h"
 #include "Foundation/Prompts/InfoDialog.h"
+#include "Foundation/Prompts/ProgressDlg.h"
 #include "Foundation/Events/ProgramEvents.h"
 
 #include <wx/app.h>
-#include <wx/progdlg.h>
+#include <wx/filename.h>
+#include <wx/filesys.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/log.h>
 #include <wx/thread.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -46,66 +50,6 @@ void WakeUiThread()
     });
 }
 
-// The progress dialog made for a run without another display.
-class ProgressDlg : public wxGenericProgressDialog, public ProgressHandler {
-public:
-    explicit ProgressDlg(const wxString& finalMessage)
-        : wxGenericProgressDialog("Quillstone", _("Performing Operation..."), 1000, wxTheApp->GetTopWindow(),
-            wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_ELAPSED_TIME)
-        , m_finalMessage(finalMessage)
-    {
-        Bind(wxEVT_CLOSE_WINDOW, &ProgressDlg::OnClose, this);
-    }
-
-    // The toolkit's own form (with its skip flag) stays callable.
-    using wxGenericProgressDialog::Update;
-
-    bool Update(int value, const wxString& message) override
-    {
-        if (value >= 1000 && message.empty()) {
-            if (m_finished)
-                return true;
-            // The finished state: "Done." and a Close button, shown until the user closes it.
-            m_finished = true;
-            return wxGenericProgressDialog::Update(1000, _("Done."));
-        }
-        return wxGenericProgressDialog::Update(std::min(value, 999), message);
-    }
-
-    void Finish() override
-    {
-        {
-            std::lock_guard<std::recursive_mutex> lock(g_lock);
-            if (g_handler == this)
-                g_handler = nullptr;
-        }
-        Hide();
-        Destroy();
-    }
-
-private:
-    void OnClose(wxCloseEvent& event)
-    {
-        // Once finished, the toolkit's dialog ends its own wait; Finish destroys it.
-        if (m_finished) {
-            event.Skip();
-            return;
-        }
-        m_end = false;
-        m_continue = false;
-        {
-            std::lock_guard<std::recursive_mutex> lock(g_lock);
-            if (g_handler == this)
-                g_handler = nullptr;
-        }
-        Hide();
-        Destroy();
-    }
-
-    wxString m_finalMessage;
-    bool m_finished = false;
-};
-
 // What a reporting call does once it has recorded: a handler driven by reports is driven now, on
 // this thread (the caller has let go of the run's lock); any other is left to the UI thread.
 // Returns whether the run goes on.
@@ -117,6 +61,14 @@ bool Deliver(bool direct)
     }
     std::lock_guard<std::recursive_mutex> lock(g_lock);
     return g_handler && g_handler->m_continue;
+}
+
+// Under the run's lock: a run that ended leaves a single pass for the next one, which would
+// otherwise inherit a count that only its caller meant (an export of four passes).
+void ResetPasses()
+{
+    g_passes = 1;
+    g_pass = -1;
 }
 
 // Under the run's lock: whether the current handler is driven by reports; else the UI thread is
@@ -306,13 +258,17 @@ bool EndProgress(bool force)
         std::lock_guard<std::recursive_mutex> lock(g_lock);
         if (!g_handler) {
             g_remaining = 0;
-            return force || g_pass >= g_passes - 1;
+            const bool ended = force || g_pass >= g_passes - 1;
+            if (ended)
+                ResetPasses();
+            return ended;
         }
         if (!g_handler->m_error)
             g_value = 1000;
         g_remaining = 0;
         if (!force && g_pass < g_passes - 1)
             return false;
+        ResetPasses();
         g_handler->m_end = true;
         g_handler->m_continue = false;
         direct = Wake();
@@ -328,7 +284,10 @@ bool FinishProgress(bool force)
         std::lock_guard<std::recursive_mutex> lock(g_lock);
         g_value = 1000;
         g_remaining = 0;
-        if ((!force && g_pass < g_passes - 1) || !g_handler)
+        if (!force && g_pass < g_passes - 1)
+            return false;
+        ResetPasses();
+        if (!g_handler)
             return false;
         g_handler->m_end = true;
         direct = Wake();
@@ -378,8 +337,77 @@ double GetProgressValue()
     return g_value;
 }
 
+int GetProgressPasses()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    return g_passes;
+}
+
+int GetProgressPass()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    return g_pass;
+}
+
+void ReleaseProgressHandler(ProgressHandler* handler)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    if (g_handler == handler)
+        g_handler = nullptr;
+}
+
+int UpdateProgressDisplay()
+{
+    return 0;
+}
+
+int SetProgressRange(int, int)
+{
+    return 0;
+}
+
+ProgressHooks& GetProgressHooks()
+{
+    static ProgressHooks hooks;
+    return hooks;
+}
+
+bool OpenProgressLink(const wxString& url)
+{
+    wxString target;
+    const wxString lower = url.Lower();
+    if (lower.StartsWith("http://") || lower.StartsWith("https://") || lower.StartsWith("mailto:")) {
+        target = url;
+    } else if (lower.StartsWith("file:///") || lower.StartsWith("file://localhost/")) {
+        // A local file only, and only one that is there: the path goes to the opener, so a
+        // link cannot name a program, a folder or a device.
+        wxString local = url;
+        if (lower.StartsWith("file://localhost/"))
+            local = "file://" + url.Mid(16);
+        const wxString path = wxFileSystem::URLToFileName(local).GetFullPath();
+        struct stat info {};
+        if (!path.empty() && stat(path.utf8_str().data(), &info) == 0 && S_ISREG(info.st_mode))
+            target = path;
+    }
+    if (target.empty()) {
+        wxLogWarning(_("Refused to open \"%s\": only web and mail links and existing files are opened."), url);
+        return false;
+    }
+    ProgressHooks& hooks = GetProgressHooks();
+    return hooks.OpenWithSystem && hooks.OpenWithSystem(target);
+}
+
 void ProcessProgressOnIdle()
 {
+    // A display that waits for its user runs a loop of its own, in which a queued wake-up may
+    // call this again: the outer call is still acting on the run.
+    thread_local bool inside = false;
+    if (inside)
+        return;
+    inside = true;
+    struct Leave {
+        ~Leave() { inside = false; }
+    } leave;
     // A handler driven by reports is driven one call at a time, whoever calls.
     std::unique_lock<std::recursive_mutex> drive(g_driveLock, std::defer_lock);
     if ([] {

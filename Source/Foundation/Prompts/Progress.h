@@ -59,6 +59,32 @@ bool IsProgressActive();
 void ProcessProgressOnIdle();
 // The value of the run (0 to 1000).
 double GetProgressValue();
+// The pass count and the current pass (-1 before the run's first pass).
+int GetProgressPasses();
+int GetProgressPass();
+// Makes the current handler none when it is this one (a display that goes before its end).
+void ReleaseProgressHandler(ProgressHandler* handler);
+
+// Hooks of an outside progress indicator (the transcription dialog calls them, the latter with
+// a maximum of 1000): nothing shows such an indicator, so both do nothing and return 0.
+int UpdateProgressDisplay();
+int SetProgressRange(int value, int maximum);
+
+// What the progress dialog reaches of higher libraries; each does nothing while unset.
+struct ProgressHooks {
+    // Tells every transport listener whether a track is record-armed; set while the transport
+    // hub exists.
+    void (*NotifyRecordArm)(bool armed) = nullptr;
+    // Hands a path or an http, https or mailto URL to the desktop's opener; false when it could
+    // not be started.
+    bool (*OpenWithSystem)(const wxString& target) = nullptr;
+};
+ProgressHooks& GetProgressHooks();
+
+// Opens the result link of a finished run: an http, https or mailto URL as it is, a file:// URL
+// naming an existing regular file as that file's path. Anything else is refused with a
+// warning. False when refused or when it could not be opened.
+bool OpenProgressLink(const wxString& url);
 
 // The display of a run without a user interface (the command line, tests, CI): it logs each
 // pass message once and, when the run completes, the completion message as plain text (its

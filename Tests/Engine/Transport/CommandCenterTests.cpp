@@ -1,5 +1,6 @@
 #include "TransportTestSupport.h"
 
+#include "Foundation/Prompts/Progress.h"
 #include "Support/LogCapture.h"
 
 #include "Session/EngineHooks.h"
@@ -68,6 +69,20 @@ TEST_F(CommandCenterTest, ListenersRegisterInOrderAndLeaveTheListWhenDestroyed)
     hub.reset();
     EXPECT_EQ(CommandCenter::Get(), nullptr);
     late.reset();
+}
+
+TEST_F(CommandCenterTest, TheProgressDialogsArmNoticeReachesEveryListenerWhileTheHubExists)
+{
+    auto second = std::make_unique<LoggingListener>("second");
+    ASSERT_TRUE(GetProgressHooks().NotifyRecordArm) << "the hub fills the hook";
+    GetProgressHooks().NotifyRecordArm(false);
+    hub->NotifyRecordArm(true);
+    EXPECT_EQ(listener->Take(), (Log { "record arm 0", "record arm 1" }));
+    EXPECT_EQ(second->Take(), (Log { "second record arm 0", "second record arm 1" }));
+    second.reset();
+    listener.reset();
+    hub.reset();
+    EXPECT_FALSE(GetProgressHooks().NotifyRecordArm) << "no hub: nothing to tell";
 }
 
 TEST_F(CommandCenterTest, NotifyCommandReportsTheCueKeysAndDropsKeylessCodes)

@@ -65,6 +65,7 @@ public:
     void OnSoloPlay(bool on) override { Add("solo %d", int(on)); }
     void OnInputArmed() override { Add("armed"); }
     void OnVariSpeed(bool on, double factor) override { Add("varispeed %d %.1f", int(on), factor); }
+    void OnRecordArm(bool armed) override { Add("record arm %d", int(armed)); }
 
     // The log so far; emptied.
     std::vector<std::string> Take()

@@ -136,3 +136,26 @@ TEST(ModalDialogMarker, ARegisteredDialogIsClosedByForceAndTheNativePanelIsNot)
     GetPromptHooks().RunInfoDialog = nullptr;
     EXPECT_EQ(ModalDialogMarker::Get(), nullptr);
 }
+
+TEST(InfoDialog, TheFirstLineFeedSplitsTitleFromDetails)
+{
+    const struct {
+        const char* text;
+        const char* title;
+        const char* details;
+    } cases[] = {
+        { "Locate Folder\nLocate the folder containing the missing files.", "Locate Folder",
+            "Locate the folder containing the missing files." },
+        { "Copy folder\nCopy the session folder to:\n /media/x", "Copy folder", "Copy the session folder to:\n /media/x" },
+        { "Locate Files", "Locate Files", "" },
+        { "\nonly a line feed first", "\nonly a line feed first", "" },
+        { "", "", "" },
+        { "Title\n", "Title", "" },
+    };
+    for (const auto& c : cases) {
+        InfoDialog dialog("Title", "Message");
+        dialog.AddItem(wxString::FromUTF8(c.text), InfoDialog::kActionRow);
+        EXPECT_EQ(dialog.GetItems()[0].label.utf8_string(), c.title) << c.text;
+        EXPECT_EQ(dialog.GetItems()[0].value.utf8_string(), c.details) << c.text;
+    }
+}

@@ -208,3 +208,107 @@ TEST_F(Progress, AHandlerDrivenByReportsSeesEveryStepAndCanCancel)
     EXPECT_EQ(display.finished, 1);
     EXPECT_NE(display.values.back(), 1000) << "a cancelled run is not completed";
 }
+
+TEST_F(Progress, EndingAnswersPerPassAndAfterSkippingToTheLast)
+{
+    // Three passes; the end is asked for in the pass given, without force unless said.
+    const struct {
+        int passesBegun;
+        bool skip;
+        bool force;
+        bool finish;
+        bool ended;
+    } cases[] = {
+        { 1, false, false, false, false },
+        { 2, false, false, false, false },
+        { 3, false, false, false, true },
+        { 1, false, false, true, false },
+        { 2, false, false, true, false },
+        { 3, false, false, true, true },
+        { 1, false, true, false, true },
+        { 1, false, true, true, true },
+        { 1, true, false, false, true },
+        { 1, true, false, true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "passes " << c.passesBegun << " skip " << c.skip << " force " << c.force
+                                        << " finish " << c.finish);
+        delete g_display;
+        g_display = nullptr;
+        SetProgressPasses(3);
+        for (int pass = 0; pass < c.passesBegun; ++pass)
+            BeginProgress(10, "");
+        if (c.skip)
+            SkipToLastPass();
+        const bool ended = c.finish ? FinishProgress(c.force) : EndProgress(c.force);
+        EXPECT_EQ(ended, c.ended);
+        ASSERT_TRUE(g_display);
+        EXPECT_EQ(bool(g_display->m_end), c.ended);
+        EXPECT_EQ(GetProgressPasses(), c.ended ? 1 : 3) << "a run that ended leaves a single pass";
+        // A middle pass that ended set the value to 1000, but no value above 999 reaches the
+        // display unless the run completes.
+        ProcessProgressOnIdle();
+        for (size_t i = 0; i < g_display->shown.size(); ++i)
+            if (!(c.ended && c.finish && i + 1 == g_display->shown.size())) {
+                EXPECT_LE(g_display->shown[i].value, 999) << i;
+            }
+        if (c.ended && c.finish) {
+            EXPECT_EQ(g_display->shown.back().value, 1000);
+        }
+        SetProgressPasses(1);
+    }
+}
+
+TEST_F(Progress, AFourPassRunLeavesTheNextRunItsWholeScale)
+{
+    SetProgressPasses(4);
+    for (int pass = 0; pass < 4; ++pass) {
+        BeginProgress(4, "");
+        EXPECT_DOUBLE_EQ(GetProgressValue(), 250.0 * pass);
+        StepProgress(4, "pass");
+    }
+    EXPECT_TRUE(FinishProgress(false));
+    ProcessProgressOnIdle();
+    EXPECT_EQ(g_display->shown.back().value, 1000);
+    EXPECT_EQ(g_display->finished, 1);
+    delete g_display;
+    g_display = nullptr;
+
+    // One pass of 10 units: each step moves a tenth of the whole, and its end ends the run.
+    BeginProgress(10, "");
+    EXPECT_EQ(GetProgressPass(), 0);
+    StepProgress(5, "half");
+    EXPECT_DOUBLE_EQ(GetProgressValue(), 500);
+    ProcessProgressOnIdle();
+    EXPECT_TRUE(FinishProgress(false));
+    ProcessProgressOnIdle();
+    ASSERT_EQ(g_display->shown.size(), 2u);
+    EXPECT_EQ(g_display->shown[0].value, 500);
+    EXPECT_EQ(g_display->shown[1].value, 1000);
+    EXPECT_EQ(g_display->finished, 1);
+    delete g_display;
+    g_display = nullptr;
+
+    // A four-pass run whose display went before its end (the user closed it) ends too.
+    SetProgressPasses(4);
+    BeginProgress(4, "");
+    delete g_display;
+    g_display = nullptr;
+    EXPECT_FALSE(StepProgress(1, ""));
+    SkipToLastPass();
+    EXPECT_FALSE(FinishProgress(false)) << "no display to complete";
+    EXPECT_EQ(GetProgressPasses(), 1);
+    EXPECT_EQ(GetProgressPass(), -1);
+}
+
+TEST_F(Progress, APassWithoutUnitsMovesNothing)
+{
+    BeginProgress(0, "");
+    EXPECT_TRUE(StepProgress(5, "still"));
+    EXPECT_DOUBLE_EQ(GetProgressValue(), 0);
+    EXPECT_TRUE(SetProgressFraction(3));
+    EXPECT_DOUBLE_EQ(GetProgressValue(), 0);
+    ProcessProgressOnIdle();
+    EXPECT_EQ(g_display->shown.back().value, 0);
+    EXPECT_EQ(g_display->shown.back().message, "still");
+}

@@ -1,11 +1,11 @@
 // The pool's missing-files question in the real dialog: a click on a row chooses it.
 #include "Foundation/Prompts/FileDialog.h"
+#include "Foundation/Prompts/InfoContentPanel.h"
 #include "Foundation/Prompts/InfoDialog.h"
 #include "Session/Pool/AudioPool.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <wx/commandlinkbutton.h>
 #include <wx/dialog.h>
 #include <wx/sstream.h>
 #include <wx/timer.h>
@@ -27,6 +27,27 @@ wxDialog* FindModalDialog()
 }
 
 std::vector<std::string> g_asked;
+
+void CollectRows(wxWindow* parent, std::vector<InfoContentPanel*>& rows)
+{
+    for (wxWindow* child : parent->GetChildren()) {
+        if (auto* row = dynamic_cast<InfoContentPanel*>(child); row && row->GetItem())
+            rows.push_back(row);
+        CollectRows(child, rows);
+    }
+}
+
+// A click on a row, as the toolkit delivers it: the button goes down and up over the row.
+void ClickRow(InfoContentPanel* row)
+{
+    const wxPoint centre(row->GetClientSize().x / 2, row->GetClientSize().y / 2);
+    for (const wxEventType type : { wxEVT_LEFT_DOWN, wxEVT_LEFT_UP }) {
+        wxMouseEvent event(type);
+        event.SetPosition(centre);
+        event.SetEventObject(row);
+        row->GetEventHandler()->ProcessEvent(event);
+    }
+}
 
 } // namespace
 
@@ -61,15 +82,16 @@ TEST(MissingFilesDialog, ChoosingLocateFilesOpensTheFileChooser)
             return;
         }
         message = dialog->GetTitle().utf8_string();
-        for (wxWindow* child : dialog->GetChildren())
-            if (auto* row = dynamic_cast<wxCommandLinkButton*>(child)) {
-                rows.push_back(row->GetMainLabel().utf8_string());
-                if (row->GetMainLabel() == "Locate Files") {
-                    wxCommandEvent click(wxEVT_BUTTON, row->GetId());
-                    click.SetEventObject(row);
-                    row->GetEventHandler()->ProcessEvent(click);
-                }
-            }
+        std::vector<InfoContentPanel*> panels;
+        CollectRows(dialog, panels);
+        InfoContentPanel* chosen = nullptr;
+        for (InfoContentPanel* row : panels) {
+            rows.push_back(row->GetItem()->label.utf8_string());
+            if (row->GetItem()->label == "Locate Files")
+                chosen = row;
+        }
+        if (chosen)
+            ClickRow(chosen);
     });
     timer.Start(30);
     AudioPool pool;
