@@ -79,7 +79,7 @@ TEST(ProgressFrame, CancelStopsALongExportAndTheFrameStillHearsTheEnd)
     const std::string path = WriteToneSession(dir.Path(), "Long", 1800);
     ASSERT_TRUE(Session::GetCurrent()->Open(UString(path), UString(dir.Path()), false));
     const std::string out = dir.File("Long export.wav");
-    GetFileCommandHooks().RunExport = [&](wxWindow*, const wxString&, int, const wxString&, int) {
+    GetFileCommandHooks().RunExport = [&](wxWindow*, const wxString&, int, wxString*, int) {
         ExportChoice choice;
         choice.path = wxString::FromUTF8(out);
         return choice;
