@@ -273,7 +273,7 @@ void RegionProperties::CreateInfoPage()
         label("File");
         m_fileField = new TextEdit(page, wxID_STATIC, ShortenFilePath(file->GetPath().ToWxString()));
         grid->Add(m_fileField, 1, wxALL | wxEXPAND, 3);
-        m_relinkButton = new wxButton(page, wxID_ANY, "...", wxDefaultPosition, wxSize(30, 30));
+        m_relinkButton = new wxButton(page, wxID_ANY, "...", wxDefaultPosition, wxSize(30, 30), wxBU_EXACTFIT);
         m_relinkButton->Bind(wxEVT_BUTTON, &RegionProperties::OnRelink, this);
         label("Resolution");
         wxString resolution = "-";

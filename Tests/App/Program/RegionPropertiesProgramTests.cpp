@@ -1,0 +1,212 @@
+// The region properties dialog in the real program: opened with Alt+Enter on the selected region
+// of the track view, its fields changed with the keyboard and the slider dragged with xdotool,
+// and the session saved with Ctrl+S and read back with xmllint.
+#include "TrackViewProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+using namespace TrackViewProgramTest;
+
+namespace {
+
+const std::string kDialog = "Region Properties";
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// An attribute of region "a" in the saved session, empty when it has none.
+std::string RegionAttribute(TrackViewProgram& program, const std::string& name, const std::string& attribute)
+{
+    return Trimmed(program.run.Tool("xmllint --xpath \"string(//Region[@Name='" + name + "']/@" + attribute + ")\" '"
+        + program.SessionPath() + "' 2>/dev/null"));
+}
+
+// Keeps a picture of the screen for a reviewer when QS_SCREENSHOTS names a folder.
+void Keep(TrackViewProgram& program, const std::string& name)
+{
+    const char* folder = std::getenv("QS_SCREENSHOTS");
+    if (!folder || !*folder)
+        return;
+    program.run.Tool("import -window root '" + std::string(folder) + "/" + name + ".png' 2>/dev/null");
+}
+
+// Opens the dialog on the selection; true once it shows.
+bool OpenDialog(TrackViewProgram& program)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        program.Keys("alt+Return");
+        if (program.run.WaitForWindow(kDialog, 5000))
+            return true;
+    }
+    return false;
+}
+
+bool CloseDialog(TrackViewProgram& program, const std::string& keys)
+{
+    program.Keys(keys);
+    return ProgramRun::WaitUntil([&] { return !program.Shows(kDialog); }, 10000);
+}
+
+// The point of the gain slider's knob on the screen: the right end of the slider's filled
+// (highlighted) part inside the dialog. False when no such part shows.
+bool FindKnob(TrackViewProgram& program, int& knobX, int& knobY)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!program.run.WindowGeometry("^" + kDialog + "$", x, y, width, height))
+        return false;
+    const wxImage image = program.Grab();
+    if (!image.IsOk())
+        return false;
+    int bestRun = 0;
+    for (int row = y; row < std::min(y + height, image.GetHeight()); ++row) {
+        int run = 0, end = 0;
+        for (int column = x; column < std::min(x + width, image.GetWidth()); ++column) {
+            const int r = image.GetRed(column, row), g = image.GetGreen(column, row), b = image.GetBlue(column, row);
+            if (b > 180 && r < 100 && g > 90 && g < 170) {
+                if (++run > bestRun) {
+                    bestRun = run;
+                    end = column;
+                    knobX = end + 6;
+                    knobY = row;
+                }
+            } else {
+                run = 0;
+            }
+        }
+    }
+    return bestRun >= 20;
+}
+
+// Drags the knob by dx pixels in small steps, as a hand does.
+void DragKnob(TrackViewProgram& program, int knobX, int knobY, int dx)
+{
+    const auto move = [&](int px) {
+        program.run.Tool("xdotool mousemove " + std::to_string(px) + " " + std::to_string(knobY));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    };
+    move(knobX);
+    program.run.Tool("xdotool mousedown 1");
+    const int step = dx < 0 ? -5 : 5;
+    for (int moved = step; std::abs(moved) <= std::abs(dx); moved += step)
+        move(knobX + moved);
+    program.run.Tool("xdotool mouseup 1");
+}
+
+// Clicks the label of "Include in Music Report", below the gain row of a one-region dialog.
+void ClickMusicBox(TrackViewProgram& program)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(program.run.WindowGeometry("^" + kDialog + "$", x, y, width, height));
+    program.run.Tool("xdotool mousemove " + std::to_string(x + 80) + " " + std::to_string(y + 203) + " click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
+double Gain(TrackViewProgram& program, const std::string& region)
+{
+    const std::string text = RegionAttribute(program, region, "ClipGain");
+    return text.empty() ? 0.0 : std::atof(text.c_str());
+}
+
+} // namespace
+
+TEST(ProgramRegionProperties, TheSliderActsOnEverySelectedRegionCancelRestoresAndOkIsOneUndoStep)
+{
+    TrackViewProgram program;
+    ASSERT_TRUE(program.Open()) << program.run.Output();
+    // One region first: its rows.
+    program.Keys("Home shift+Right");
+    ASSERT_TRUE(OpenDialog(program)) << program.run.Output();
+    Keep(program, "one-region");
+    ASSERT_TRUE(CloseDialog(program, "Escape"));
+
+    // Ctrl+Alt+A selects the regions of every track: three files, so no File row.
+    program.Keys("ctrl+alt+a");
+    ASSERT_TRUE(OpenDialog(program)) << program.run.Output();
+    Keep(program, "three-regions");
+    int knobX = 0, knobY = 0;
+    ASSERT_TRUE(FindKnob(program, knobX, knobY));
+    DragKnob(program, knobX, knobY, -40);
+    Keep(program, "dragged");
+    ASSERT_TRUE(CloseDialog(program, "Escape"));
+    program.Save();
+    for (const char* name : { "a", "b", "c" })
+        EXPECT_EQ(Gain(program, name), 0.0) << name << ": Cancel puts the gain back";
+
+    ASSERT_TRUE(OpenDialog(program)) << program.run.Output();
+    ASSERT_TRUE(FindKnob(program, knobX, knobY));
+    DragKnob(program, knobX, knobY, -40);
+    ASSERT_TRUE(CloseDialog(program, "Return"));
+    program.Save();
+    const double dragged = Gain(program, "a");
+    EXPECT_LT(dragged, 0.0);
+    for (const char* name : { "b", "c" })
+        EXPECT_EQ(Gain(program, name), dragged) << name;
+
+    // One undo step: undone and redone at once.
+    program.Keys("ctrl+z");
+    program.Save();
+    for (const char* name : { "a", "b", "c" })
+        EXPECT_EQ(Gain(program, name), 0.0) << name;
+    program.Keys("ctrl+y");
+    program.Save();
+    for (const char* name : { "a", "b", "c" })
+        EXPECT_EQ(Gain(program, name), dragged) << name;
+    EXPECT_TRUE(program.Quit()) << program.run.Output();
+}
+
+TEST(ProgramRegionProperties, TheMusicFlagIsStoredAgainstTheDefaultWithoutAnUndoStep)
+{
+    TrackViewProgram program;
+    ASSERT_TRUE(program.Open()) << program.run.Output();
+    program.Keys("Home shift+Right");
+    // "a" is no music by default (not imported from outside): checking the box stores "IsMusic".
+    ASSERT_TRUE(OpenDialog(program)) << program.run.Output();
+    ClickMusicBox(program);
+    Keep(program, "music-checked");
+    ASSERT_TRUE(CloseDialog(program, "Return"));
+    program.Save();
+    EXPECT_NE(RegionAttribute(program, "a", "IsMusic"), "");
+    // No undo step: Ctrl+Z has nothing of the dialog's to take back.
+    program.Keys("ctrl+z");
+    program.Save();
+    EXPECT_NE(RegionAttribute(program, "a", "IsMusic"), "");
+
+    // Back to the default: the region's own value goes.
+    ASSERT_TRUE(OpenDialog(program)) << program.run.Output();
+    ClickMusicBox(program);
+    ASSERT_TRUE(CloseDialog(program, "Return"));
+    program.Save();
+    EXPECT_EQ(RegionAttribute(program, "a", "IsMusic"), "");
+    EXPECT_TRUE(program.Quit()) << program.run.Output();
+}
+
+TEST(ProgramRegionProperties, ASecondDialogOpensAtLeastAsWideAsTheFirstClosed)
+{
+    TrackViewProgram program;
+    ASSERT_TRUE(program.Open()) << program.run.Output();
+    program.Keys("Home shift+Right");
+    ASSERT_TRUE(OpenDialog(program)) << program.run.Output();
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(program.run.WindowGeometry("^" + kDialog + "$", x, y, width, height));
+    const std::string id = Trimmed(program.run.Tool("xdotool search --onlyvisible --name '^" + kDialog + "$' | head -1"));
+    program.run.Tool("xdotool windowsize " + id + " " + std::to_string(width + 200) + " " + std::to_string(height));
+    int wide = 0;
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] { return program.run.WindowGeometry("^" + kDialog + "$", x, y, wide, height) && wide >= width + 200; },
+        10000));
+    ASSERT_TRUE(CloseDialog(program, "Escape"));
+    ASSERT_TRUE(OpenDialog(program)) << program.run.Output();
+    int again = 0;
+    ASSERT_TRUE(program.run.WindowGeometry("^" + kDialog + "$", x, y, again, height));
+    EXPECT_GE(again, wide);
+    ASSERT_TRUE(CloseDialog(program, "Escape"));
+    EXPECT_TRUE(program.Quit()) << program.run.Output();
+}
