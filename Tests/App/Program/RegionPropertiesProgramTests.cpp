@@ -210,3 +210,51 @@ TEST(ProgramRegionProperties, ASecondDialogOpensAtLeastAsWideAsTheFirstClosed)
     ASSERT_TRUE(CloseDialog(program, "Escape"));
     EXPECT_TRUE(program.Quit()) << program.run.Output();
 }
+
+TEST(ProgramRegionProperties, RelinkMakesTheRegionUseTheChosenFile)
+{
+    TrackViewProgram program;
+    ASSERT_TRUE(program.Open()) << program.run.Output();
+    // Beside a.wav, where the chooser starts: the location field's completion garbles a long
+    // typed path.
+    WriteWav(program.run.Folder().File("three Files/d.wav"), 40, 550);
+    program.Keys("Home shift+Right");
+    ASSERT_TRUE(OpenDialog(program)) << program.run.Output();
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(program.run.WindowGeometry("^" + kDialog + "$", x, y, width, height));
+    // The "..." button at the right end of the File row.
+    program.run.Tool(
+        "xdotool mousemove " + std::to_string(x + width - 35) + " " + std::to_string(y + 92) + " click 1");
+    ASSERT_TRUE(program.run.WaitForWindow("Relink a.wav", 10000)) << program.run.Output();
+    Keep(program, "relink-chooser");
+    int cx = 0, cy = 0, cw = 0, ch = 0;
+    ASSERT_TRUE(program.run.WindowGeometry("^Relink a.wav$", cx, cy, cw, ch));
+    // Without a window manager the keys go to the window under the pointer.
+    program.run.Tool("xdotool mousemove " + std::to_string(cx + cw / 2) + " " + std::to_string(cy + ch / 2));
+    program.Keys("ctrl+l");
+    program.run.Tool("xdotool type --delay 80 d.wav");
+    Keep(program, "relink-typed");
+    // The location field's completion may take the first Return.
+    bool closed = false;
+    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        program.Keys("Return");
+        closed = ProgramRun::WaitUntil([&] { return !program.Shows("Relink a.wav"); }, 4000);
+    }
+    Keep(program, "after-return");
+    ASSERT_TRUE(closed);
+    program.run.Tool("xdotool mousemove " + std::to_string(x + width / 2) + " " + std::to_string(y + height / 2));
+    Keep(program, "relinked");
+    // The relink button keeps the focus, so OK is clicked.
+    program.run.Tool("xdotool mousemove " + std::to_string(x + width - 50) + " " + std::to_string(y + height - 22)
+        + " click 1");
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return !program.Shows(kDialog); }, 10000));
+    program.MovePointer(700, 450);
+    program.Save();
+    const std::string ref = RegionAttribute(program, "a", "Ref");
+    ASSERT_FALSE(ref.empty());
+    const std::string name = Trimmed(program.run.Tool("xmllint --xpath \"string(//AudioPool/File[@Id='" + ref
+        + "']/@Name)\" '" + program.SessionPath() + "' 2>/dev/null"));
+    EXPECT_NE(name.find("d.wav"), std::string::npos) << ProgramRun::ReadFile(program.SessionPath());
+    EXPECT_TRUE(program.Quit()) << program.run.Output();
+}
