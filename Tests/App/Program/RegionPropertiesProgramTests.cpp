@@ -258,3 +258,72 @@ TEST(ProgramRegionProperties, RelinkMakesTheRegionUseTheChosenFile)
     EXPECT_NE(name.find("d.wav"), std::string::npos) << ProgramRun::ReadFile(program.SessionPath());
     EXPECT_TRUE(program.Quit()) << program.run.Output();
 }
+
+TEST(ProgramImportMediaItem, TheTypedIdFindsTheFileAndImportBringsItIn)
+{
+    TrackViewProgram program;
+    // The media folder comes from the settings.
+    const std::string media = program.run.Folder().File("media");
+    std::filesystem::create_directories(media);
+    std::filesystem::create_directories(program.run.Folder().File("data/Quillstone"));
+    std::ofstream(program.run.SettingsFile()) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>\n <Audio>\n"
+                                                 "  <Defaults MediaItemFolder=\""
+                                              << media << "\"/>\n </Audio>\n</Config>\n";
+    WriteWav(media + "/Spot-4711.wav", 5, 500);
+    ASSERT_TRUE(program.Open()) << program.run.Output();
+
+    const auto openDialog = [&] {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            program.Keys("alt+f m");
+            if (program.run.WaitForWindow("Import Media Item", 5000))
+                return true;
+            program.Keys("Escape");
+        }
+        return false;
+    };
+    const auto pointAtDialog = [&] {
+        int x = 0, y = 0, width = 0, height = 0;
+        if (program.run.WindowGeometry("^Import Media Item$", x, y, width, height))
+            program.run.Tool("xdotool mousemove " + std::to_string(x + width / 2) + " " + std::to_string(y + 20));
+    };
+
+    // The dark pixels of the first information line: many for a file's name, a few for "-".
+    const auto lineInk = [&] {
+        int x = 0, y = 0, width = 0, height = 0;
+        if (!program.run.WindowGeometry("^Import Media Item$", x, y, width, height))
+            return -1;
+        const wxImage image = program.Grab();
+        int ink = 0;
+        for (int row = y + 50; row < y + 72 && row < image.GetHeight(); ++row)
+            for (int column = x + 10; column < x + width - 10 && column < image.GetWidth(); ++column)
+                ink += image.GetRed(column, row) < 110;
+        return ink;
+    };
+    const auto waitForName = [&](bool shown) {
+        return ProgramRun::WaitUntil([&] { return shown ? lineInk() > 60 : (lineInk() >= 0 && lineInk() < 40); }, 10000);
+    };
+
+    // An id that matches nothing leaves Import disabled: Return does not close the dialog.
+    ASSERT_TRUE(openDialog()) << program.run.Output();
+    pointAtDialog();
+    program.run.Tool("xdotool type --delay 80 4711");
+    EXPECT_TRUE(waitForName(true));
+    Keep(program, "media-found");
+    program.Keys("BackSpace BackSpace 9 9");
+    EXPECT_TRUE(waitForName(false));
+    Keep(program, "media-missing");
+    program.Keys("Return");
+    // Were Import enabled, the dialog would close at once and the session gain a region.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(program.Shows("Import Media Item")) << "Import must be disabled after a miss";
+
+    // Back to the id: Import brings the file into the session.
+    program.Keys("BackSpace BackSpace 1 1");
+    EXPECT_TRUE(waitForName(true));
+    program.Keys("Return");
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return !program.Shows("Import Media Item"); }, 10000));
+    program.MovePointer(700, 450);
+    const SavedSession saved = program.Save();
+    EXPECT_NE(saved.Find("Spot-4711"), nullptr) << saved.text;
+    EXPECT_TRUE(program.Quit()) << program.run.Output();
+}
