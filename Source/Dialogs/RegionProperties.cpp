@@ -10,6 +10,7 @@
 #include "Foundation/Prompts/InfoDialog.h"
 #include "Foundation/Text/TimeText.h"
 #include "Session/Document/Session.h"
+#include "Session/Library/Clipboard.h"
 #include "Session/Pool/AudioPool.h"
 #include "Session/Transcription/Transcription.h"
 #include "Session/Tracks/Clip.h"
@@ -28,6 +29,7 @@
 #include <wx/tokenzr.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -38,13 +40,11 @@ const UString& MultipleValuesMarker()
     return marker;
 }
 
-const MetadataField kMetadataFields[] = { { "OriginalPath", wxTRANSLATE("Original") }, { "Title", wxTRANSLATE("Title") },
-    { "Author", wxTRANSLATE("Author") }, { "Artist", wxTRANSLATE("Artist") }, { "Album", wxTRANSLATE("Album") },
-    { "Track", wxTRANSLATE("Track") }, { "Description", wxTRANSLATE("Description") },
-    { "Keywords", wxTRANSLATE("Keywords") }, { "Date", wxTRANSLATE("Date") },
-    { "Publisher", wxTRANSLATE("Publisher") }, { "Copyright", wxTRANSLATE("Copyright") },
-    { "Originator", wxTRANSLATE("Originator") }, { "Identifier", wxTRANSLATE("Identifier") },
-    { "ISRC", wxTRANSLATE("ISRC") } };
+// The metadata labels for translation; each key but "OriginalPath" is its own label.
+[[maybe_unused]] const char* const kMetadataLabels[] = { wxTRANSLATE("Original"), wxTRANSLATE("Title"),
+    wxTRANSLATE("Author"), wxTRANSLATE("Artist"), wxTRANSLATE("Album"), wxTRANSLATE("Track"),
+    wxTRANSLATE("Description"), wxTRANSLATE("Keywords"), wxTRANSLATE("Date"), wxTRANSLATE("Publisher"),
+    wxTRANSLATE("Copyright"), wxTRANSLATE("Originator"), wxTRANSLATE("Identifier"), wxTRANSLATE("ISRC") };
 
 // The width of the last dialog when it closed, and the folder the relink chooser starts in.
 int s_lastWidth = 0;
@@ -146,10 +146,9 @@ wxString ShortenFilePath(const wxString& path)
     return text + parts.back();
 }
 
-const MetadataField* GetMetadataFields(size_t& count)
+const char* GetMetadataLabel(const char* key)
 {
-    count = std::size(kMetadataFields);
-    return kMetadataFields;
+    return std::strcmp(key, "OriginalPath") == 0 ? "Original" : key;
 }
 
 RegionProperties::RegionProperties(wxWindow* parent, wxWindow* view, const Region::List& regions)
@@ -297,11 +296,13 @@ void RegionProperties::CreateInfoPage()
     }
     if (file) {
         if (N::Element* metadata = file->GetMetaData()) {
-            for (const MetadataField& field : kMetadataFields) {
-                const UString value = N::Property::ToString(metadata->GetValue(UString(field.key)));
+            size_t count = 0;
+            const char* const* keys = GetMetadataSearchKeys(count);
+            for (size_t k = 0; k < count; ++k) {
+                const UString value = N::Property::ToString(metadata->GetValue(UString(keys[k])));
                 if (value.IsEmpty())
                     continue;
-                label(field.label);
+                label(GetMetadataLabel(keys[k]));
                 grid->Add(new TextEdit(page, wxID_STATIC, value.ToWxString()), 1, wxALL | wxEXPAND, 3);
             }
         }

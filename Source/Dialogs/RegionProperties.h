@@ -35,12 +35,8 @@ bool IsMusicRegion(const Region& region);
 // "/" when it has one, then the file name.
 wxString ShortenFilePath(const wxString& path);
 
-// The 14 metadata keys the Info page shows, in order ("OriginalPath" is labelled "Original").
-struct MetadataField {
-    const char* key;
-    const char* label;
-};
-const MetadataField* GetMetadataFields(size_t& count);
+// The label of a metadata key's row: the key itself, "Original" for "OriginalPath".
+const char* GetMetadataLabel(const char* key);
 
 class RegionProperties : public wxPropertySheetDialog {
 public:
