@@ -185,6 +185,23 @@ TEST(ProgramRegionProperties, TheMusicFlagIsStoredAgainstTheDefaultWithoutAnUndo
     ASSERT_TRUE(CloseDialog(program, "Return"));
     program.Save();
     EXPECT_EQ(RegionAttribute(program, "a", "IsMusic"), "");
+
+    // A new name typed over the selected one is one undo step.
+    ASSERT_TRUE(OpenDialog(program)) << program.run.Output();
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(program.run.WindowGeometry("^" + kDialog + "$", x, y, width, height));
+    // Into the Name field, its text selected and typed over.
+    program.run.Tool("xdotool mousemove " + std::to_string(x + 200) + " " + std::to_string(y + 66) + " click 1");
+    program.Keys("ctrl+a");
+    program.run.Tool("xdotool type --delay 60 Intro");
+    Keep(program, "renamed");
+    ASSERT_TRUE(CloseDialog(program, "Return"));
+    SavedSession saved = program.Save();
+    EXPECT_EQ(saved.Find("a"), nullptr);
+    EXPECT_NE(saved.Find("Intro"), nullptr) << saved.text;
+    program.Keys("ctrl+z");
+    saved = program.Save();
+    EXPECT_NE(saved.Find("a"), nullptr) << saved.text;
     EXPECT_TRUE(program.Quit()) << program.run.Output();
 }
 
