@@ -127,6 +127,16 @@ TEST_F(RegionPropertiesTest, RunShowsTheDialogModallyAsTheRegisteredModalDialog)
 }
 
 
+// Runs the event loop until the condition holds; false when it never does (a hung run).
+template <class Condition> bool RunUntil(Condition condition)
+{
+    for (int i = 0; i < 2000 && !condition(); ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+    return condition();
+}
+
 // A window that counts the redraws it was asked for.
 class CountingView : public wxWindow {
 public:
@@ -387,6 +397,12 @@ TEST_F(RegionPropertiesSession, ASecondDialogOpensAtLeastAsWideAsTheFirstClosed)
         dialog.Show();
         dialog.SetSize(dialog.GetSize().x + 180, -1);
         closed = dialog.GetSize().x;
+        // The relink button follows the file field's right end.
+        ASSERT_TRUE(RunUntil([&] {
+            const wxRect field = dialog.GetFileField()->GetRect();
+            return dialog.GetRelinkButton()->GetPosition()
+                == wxPoint(field.x + field.width - 30, field.y + field.height - 24);
+        }));
     }
     EXPECT_EQ(RegionProperties::GetRememberedWidth(), closed);
     RegionProperties dialog(nullptr, nullptr, { region });
