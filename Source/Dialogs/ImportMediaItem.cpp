@@ -51,6 +51,7 @@ void ImportMediaItem::OnText(wxCommandEvent&)
 void ImportMediaItem::OnTimer(wxTimerEvent&)
 {
     m_timer.Stop();
+    ++m_timedLookups;
     Lookup();
 }
 
@@ -63,15 +64,23 @@ bool ImportMediaItem::Lookup()
     if (m_folder.empty() || !dir.IsOpened())
         return false;
     wxString name;
+    wxWindow* import = FindWindow(wxID_OK);
     if (!dir.GetFirst(&name, "*" + id + ".wav", wxDIR_FILES)) {
+        // Nothing found: OK must not import a file found by an earlier id.
+        m_path.clear();
+        m_file = N::Ref<AudioFile>();
+        if (import)
+            import->Disable();
         ShowFileInfo(true);
         return false;
     }
     m_path = m_folder + "/" + name;
-    if (wxWindow* ok = FindWindow(wxID_OK))
-        ok->Enable();
+    if (import)
+        import->Enable();
     m_file = N::Ref<AudioFile>(new AudioFile(UString(m_path), 0, 1));
-    const bool usable = m_file->IsOK();
+    // Usable as it is: what the pool takes without conversion (16-, 24- or 32-bit PCM or float
+    // at the session's rate, one or two channels). Any other file is still offered for import.
+    const bool usable = m_file->IsOK() && m_file->IsReadable();
     ShowFileInfo(!usable);
     return usable;
 }

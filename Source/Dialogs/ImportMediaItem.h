@@ -23,8 +23,11 @@ public:
     TextEdit* GetIdField() const { return m_idField; }
     // The information lines: the file's name, its title and its artist.
     wxString GetInfoLine(int n) const;
-    // Looks the field's id up in the folder; true when a file was found.
+    // Looks the field's id up in the folder; true when a file was found that can be used as it
+    // is. A miss disables Import and forgets the file found before.
     bool Lookup();
+    // How many lookups the delay after typing has run.
+    int GetTimedLookups() const { return m_timedLookups; }
 
     // Runs the dialog over the folder for the track view's hook: wxID_OK with the found path.
     static int Run(wxWindow* parent, const wxString& title, const wxString& folder, wxString& path);
@@ -40,4 +43,5 @@ private:
     wxTimer m_timer;
     wxString m_folder;
     wxStaticText* m_lines[3];
+    int m_timedLookups = 0;
 };

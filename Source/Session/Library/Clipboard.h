@@ -221,3 +221,7 @@ private:
 };
 
 N::PropertyType* GetClipboardGroupType(); // "Group", base "Object"
+
+// The 14 file metadata keys that a search compares and the region properties show, in order
+// ("OriginalPath", "Title", ... "ISRC").
+const char* const* GetMetadataSearchKeys(size_t& count);

@@ -69,6 +69,12 @@ bool Contains(const UString& haystack, const UString& text)
 
 } // namespace
 
+const char* const* GetMetadataSearchKeys(size_t& count)
+{
+    count = std::size(kSearchFields);
+    return kSearchFields;
+}
+
 bool Clipboard::LoadFile(const wxString& path)
 {
     CLocaleScope scope;

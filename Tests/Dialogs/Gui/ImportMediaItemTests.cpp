@@ -32,11 +32,11 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
 
 class ImportMediaItemTest : public ::testing::Test {
 protected:
-    // A short mono WAV in the folder.
-    void WriteWav(const std::string& name)
+    // A short mono WAV in the folder, at the session's rate unless another is given.
+    void WriteWav(const std::string& name, uint64_t rate = 0)
     {
         const std::string path = dir.File(name);
-        auto* writer = new AudioFile(UString(path.c_str()), 800, false, 1, 8000, 2);
+        auto* writer = new AudioFile(UString(path.c_str()), 800, false, 1, rate, 2);
         EXPECT_TRUE(writer->IsOK()) << path;
         std::vector<int16_t> data(800, int16_t(1000));
         writer->Write(data.data(), 800, 0);
@@ -61,22 +61,51 @@ TEST_F(ImportMediaItemTest, TheIdIsLookedUpOnceAfterTheLastChangeAndFindsANameEn
     EXPECT_EQ(dialog.GetInfoLine(0), "-");
     dialog.Show();
 
-    // Typed character by character: nothing is looked up until 200 ms after the last one.
+    // Typed character by character: each keystroke restarts the delay, so the id is looked up
+    // once, after the last one.
     for (const char* typed : { "1", "12", "123" }) {
         dialog.GetIdField()->SetValue(typed);
-        WaitFor([] { return false; }, 60);
         EXPECT_EQ(dialog.GetInfoLine(0), "-") << typed;
     }
-    ASSERT_TRUE(WaitFor([&] { return dialog.GetInfoLine(0) != "-"; }, 2000));
+    EXPECT_EQ(dialog.GetTimedLookups(), 0);
+    ASSERT_TRUE(WaitFor([&] { return dialog.GetTimedLookups() > 0; }, 5000));
+    EXPECT_EQ(dialog.GetTimedLookups(), 1);
     EXPECT_EQ(dialog.GetInfoLine(0), "XY123");
     EXPECT_EQ(dialog.GetPath(), Folder() + "/XY123.wav");
     EXPECT_TRUE(import->IsEnabled());
 
-    // An id that no file ends with resets the lines.
+    // An id that no file ends with resets the lines, disables Import and forgets the file, so
+    // OK cannot import the one found before.
     dialog.GetIdField()->ChangeValue("999");
     EXPECT_FALSE(dialog.Lookup());
     EXPECT_EQ(dialog.GetInfoLine(0), "-");
     EXPECT_EQ(dialog.GetInfoLine(1), "");
+    EXPECT_FALSE(import->IsEnabled());
+    EXPECT_TRUE(dialog.GetPath().empty());
+
+    // Clearing the field changes nothing.
+    dialog.GetIdField()->ChangeValue("123");
+    EXPECT_TRUE(dialog.Lookup());
+    dialog.GetIdField()->ChangeValue("");
+    EXPECT_FALSE(dialog.Lookup());
+    EXPECT_EQ(dialog.GetInfoLine(0), "XY123");
+    EXPECT_TRUE(import->IsEnabled());
+}
+
+TEST_F(ImportMediaItemTest, AFileThatNeedsConversionIsOfferedWithResetLines)
+{
+    // 48 kHz in a 44.1 kHz session, beside a file of the session's rate.
+    WriteWav("News48k-77.wav", 48000);
+    WriteWav("Jingle-55.wav");
+    ImportMediaItem dialog(nullptr, _("Import &Media Item..."), Folder());
+    dialog.GetIdField()->ChangeValue("55");
+    EXPECT_TRUE(dialog.Lookup());
+    EXPECT_EQ(dialog.GetInfoLine(0), "Jingle-55");
+    dialog.GetIdField()->ChangeValue("77");
+    EXPECT_FALSE(dialog.Lookup());
+    EXPECT_EQ(dialog.GetInfoLine(0), "-");
+    EXPECT_EQ(dialog.GetPath(), Folder() + "/News48k-77.wav");
+    EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsEnabled());
 }
 
 TEST_F(ImportMediaItemTest, TheFirstFileTheFolderListsIsTakenAndAMissingFolderFindsNothing)
