@@ -168,8 +168,8 @@ wxEND_EVENT_TABLE()
 // clang-format on
 
 ClipboardView::ClipboardView(wxWindow* parent, const wxSize& size, Clipboard* library, int mode)
-    : CoreView(parent, size, UString("XAML/Clipboard.xaml"))
-    , CoreController(GetClipboardViewType())
+    : CoreController(GetClipboardViewType())
+    , CoreView(parent, size, UString("XAML/Clipboard.xaml"))
     , m_mode(mode)
     , m_timer(this, kTimerId)
 {
@@ -177,8 +177,8 @@ ClipboardView::ClipboardView(wxWindow* parent, const wxSize& size, Clipboard* li
 }
 
 ClipboardView::ClipboardView(wxWindow* parent, const wxSize& size)
-    : CoreView(parent, size, UString())
-    , CoreController(GetClipboardViewType())
+    : CoreController(GetClipboardViewType())
+    , CoreView(parent, size, UString())
     , m_mode(1)
     , m_timer(this, kTimerId)
     , m_bare(true)

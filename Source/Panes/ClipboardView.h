@@ -33,7 +33,9 @@ class TreeViewItem;
 class UIElement;
 class wxArrayString;
 
-class ClipboardView : public CoreView, public CoreController, public Clipboard::Listener {
+// The controller base comes first: the markup's handlers are called as members of the element
+// part, which must therefore start the object.
+class ClipboardView : public CoreController, public CoreView, public Clipboard::Listener {
 public:
     static constexpr int kTimerId = 789;
     // The drop index of "at the end".

@@ -8,10 +8,12 @@
 #include "ViewTestSupport.h"
 
 #include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Threads/Dispatcher.h"
 #include "Session/Tracks/Clip.h"
 #include "Session/Tracks/Region.h"
 #include "UI/Controls/Lists/TreeView.h"
 #include "UI/Controls/Lists/TreeViewItem.h"
+#include "UI/Controls/TextBoxes/SearchBox.h"
 #include "UI/Text/Controls/TextBox.h"
 #include "UI/Visuals/Input/DataObject.h"
 #include "UI/Visuals/Input/Keyboard.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <wx/arrstr.h>
 #include <wx/filename.h>
+#include <wx/cmdproc.h>
 #include <wx/frame.h>
 
 #include <unistd.h>
@@ -135,6 +138,29 @@ struct ClipboardPane : testing::Test {
         return name ? Property::ToString(name->GetValue(UString("Text"))).c_str() : "<none>";
     }
 
+    // Types the text into the search field as the inner text box gets it.
+    void Search(const char* text)
+    {
+        auto* search = dynamic_cast<SearchBox*>(view->FindName(UString("Search")));
+        ASSERT_TRUE(search && search->GetSearchTextBox());
+        const Property value { UString(text) };
+        search->GetSearchTextBox()->SetValue(UString("Text"), &value);
+    }
+    bool Shown(UIElement* element) { return element->IsVisible(); }
+    bool Key(uint32_t code, uint32_t modifiers = 0)
+    {
+        Keyboard::SetModifiers(modifiers);
+        Ref<KeyEventArgs> args(new KeyEventArgs(&Keyboard::KeyDownEvent, code));
+        view->OnClipKeyDown(nullptr, args.get());
+        Keyboard::SetModifiers(0);
+        return args->IsHandled();
+    }
+    std::string Symbol()
+    {
+        UIElement* icon = view->GetPlayIcon();
+        return icon ? Property::ToString(icon->GetValue(UString("Symbol"))).c_str() : "<none>";
+    }
+
     Clipboard* library = nullptr;
     TopWindow* frame = nullptr;
     ClipboardView* view = nullptr;
@@ -155,3 +181,202 @@ TEST_F(ClipboardPane, TheTreeShowsGroupsAndClipsThroughTheirTemplates)
     EXPECT_EQ(NameText(clip), "Jingle");
 }
 
+
+// A search text shows the result list with the matching clips (searched in lower case after
+// the pause); clearing it brings the tree back.
+TEST_F(ClipboardPane, TypingASearchShowsTheResultsAndClearingItBringsTheTreeBack)
+{
+    Put(0, "Morning Jingle");
+    Put(1, "Traffic bed");
+    Put(2, "jingle short");
+    Search("JINGLE");
+    EXPECT_TRUE(view->IsResultsMode());
+    ASSERT_TRUE(PumpUntil([&] { return view->GetResultItems()->GetCount() == 2; }, 3000));
+    Layout();
+    EXPECT_FALSE(Shown(view->GetTree()));
+    EXPECT_TRUE(Shown(view->GetResults()));
+    Search("");
+    EXPECT_FALSE(view->IsResultsMode());
+    Layout();
+    EXPECT_TRUE(Shown(view->GetTree()));
+    EXPECT_FALSE(Shown(view->GetResults()));
+}
+
+// A rename in place commits the trimmed text as one step of the pane's history, which its Undo
+// takes back; Escape cancels; an empty text keeps the name.
+TEST_F(ClipboardPane, RenamingInPlaceCommitsTrimmedTextAsOneUndoStepAndEscapeCancels)
+{
+    Region* clip = Put(0, "Old name");
+    view->SelectItem(clip);
+    Layout();
+    const struct {
+        const char* typed;
+        uint32_t key;
+        const char* after;
+    } cases[] = {
+        { "  New name  ", WXK_RETURN, "New name" },
+        { "Other", WXK_ESCAPE, "New name" },
+        { "   ", WXK_RETURN, "New name" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(view->BeginRename(clip));
+        auto* editor = dynamic_cast<TextBox*>(Keyboard::GetFocusedElement());
+        ASSERT_TRUE(editor);
+        const Property text { UString(c.typed) };
+        editor->SetValue(UString("Text"), &text);
+        EXPECT_TRUE(Key(c.key));
+        EXPECT_FALSE(view->IsRenaming());
+        EXPECT_EQ(std::string(clip->GetName().c_str()), c.after);
+    }
+    Layout();
+    EXPECT_EQ(NameText(clip), "New name");
+    wxCommandProcessor* history = view->GetCommandProcessor(false);
+    ASSERT_TRUE(history && history->CanUndo());
+    history->Undo();
+    EXPECT_EQ(std::string(clip->GetName().c_str()), "Old name");
+    EXPECT_FALSE(history->CanUndo());
+}
+
+// A change the library announces with the rename bit selects the item once the queue runs and
+// starts its rename; a losing focus of the editor commits.
+TEST_F(ClipboardPane, AChangeWithTheRenameBitSelectsTheItemAndRenamesIt)
+{
+    Put(1, "a");
+    Region* b = Put(1, "b");
+    view->OnClipboardChanged(1, 1 | ClipboardView::kRenameBit);
+    // The program's idle handler runs the dispatcher's queue; here the pump does.
+    ASSERT_TRUE(PumpUntil([&] {
+        Dispatcher::Get()->ProcessPending();
+        return view->IsRenaming();
+    }, 3000));
+    EXPECT_EQ(view->GetSelectedItem(), b);
+    EXPECT_EQ(view->GetGroupIndex(), 1);
+    auto* editor = dynamic_cast<TextBox*>(Keyboard::GetFocusedElement());
+    ASSERT_TRUE(editor);
+    const Property text { UString("bee") };
+    editor->SetValue(UString("Text"), &text);
+    Keyboard::Focus(view->GetTree());
+    EXPECT_FALSE(view->IsRenaming());
+    EXPECT_EQ(std::string(b->GetName().c_str()), "bee");
+}
+
+// Copy as Text: minutes, seconds padded to two digits, a tab, the name and a carriage return.
+TEST(ClipboardViewText, CopyAsTextGivesMinutesSecondsTabNameAndReturnPerItem)
+{
+    Clipboard::Group group(UString("G"));
+    const struct {
+        int length;
+        const char* name;
+    } items[] = { { 61500, "Intro" }, { 59999, "Bed" }, { 3600000, "Hour" }, { 0, "Empty" } };
+    for (const auto& item : items)
+        group.GetItems()->Add(MakeRegion(item.name, item.length).get());
+    EXPECT_EQ(std::string(ClipboardView::GroupAsText(&group).c_str()),
+        "1:01\tIntro\r0:59\tBed\r60:00\tHour\r0:00\tEmpty\r");
+    EXPECT_EQ(std::string(ClipboardView::GroupAsText(nullptr).c_str()), "");
+}
+
+// Space previews the selected clip: a plain region without a file plays silently with the stop
+// icon; Space again stops it, and the next tick hides the progress.
+TEST_F(ClipboardPane, SpaceTogglesTheSilentPreviewOfAClipWithoutAFile)
+{
+    Region* clip = Put(0, "Offline");
+    view->SelectItem(clip);
+    Layout();
+    EXPECT_TRUE(Key(WXK_SPACE));
+    EXPECT_TRUE(view->IsPlaying());
+    EXPECT_EQ(Symbol(), "StopSmall");
+    ASSERT_TRUE(view->GetProgress());
+    EXPECT_TRUE(Property::ToString(view->GetProgress()->GetValue(UString("Visibility"))) == UString("Visible"));
+    EXPECT_TRUE(Key(WXK_SPACE));
+    EXPECT_FALSE(view->IsPlaying());
+    EXPECT_EQ(Symbol(), "PlaySmall");
+    EXPECT_TRUE(PumpUntil([&] { return !view->GetProgress(); }, 3000));
+}
+
+// Ctrl+Return and Shift+Return hand the selected clip with its group index to the top window.
+TEST_F(ClipboardPane, PasteClipAndInsertClipGoToTheTopWindowWithTheGroupIndex)
+{
+    Put(2, "x");
+    Region* clip = Put(2, "y");
+    view->SelectItem(clip);
+    Layout();
+    EXPECT_TRUE(Key(WXK_RETURN, Keyboard::kCommand));
+    EXPECT_TRUE(Key(WXK_RETURN, Keyboard::kShift));
+    EXPECT_FALSE(Key(WXK_RETURN));
+    EXPECT_EQ(frame->ids, (std::vector<int> { 6499, 6500 }));
+    EXPECT_EQ(frame->clips, (std::vector<Property*> { clip, clip }));
+    EXPECT_EQ(frame->groups, (std::vector<int> { 2, 2 }));
+}
+
+// A clip dropped from elsewhere onto a group that holds it adds nothing; onto another group a
+// copy goes in, named by the data's text cut to 80 bytes.
+TEST_F(ClipboardPane, ADroppedClipIsNotDoubledAndIsNamedByItsTextCutTo80Bytes)
+{
+    Region* clip = Put(0, "Sting");
+    Ref<N::Collection> carried(new N::Collection);
+    carried->Add(clip);
+    Ref<DataObject> data(new DataObject(static_cast<N::Element*>(carried.get())));
+    view->SelectItem(Group(0));
+    view->DropData(data.get(), UString("Drop"));
+    EXPECT_EQ(Names(Group(0)), "Sting");
+
+    const std::string longName(100, 'n');
+    const Property text { UString(longName.c_str()) };
+    data->SetValue(UString("Text"), &text);
+    view->SelectItem(Group(1));
+    view->DropData(data.get(), UString("Drop"));
+    ASSERT_EQ(Group(1)->GetCount(), 1u);
+    auto* copy = dynamic_cast<Region*>(Group(1)->GetItem(0));
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, clip);
+    EXPECT_EQ(std::string(copy->GetName().c_str()), longName.substr(0, 80) + "...");
+    EXPECT_EQ(std::string(clip->GetName().c_str()), "Sting");
+}
+
+// Imports: a folder becomes a group named after it with its subfolders as groups and its
+// ".wav" files (any case) as clips; a link back up is not followed; files that are no audio
+// give the warnings, one by name, more by count.
+TEST_F(ClipboardPane, ImportingFoldersAndFilesBuildsGroupsAndWarnsOfFailures)
+{
+    TempDir dir;
+    const std::string show = dir.File("show");
+    ASSERT_EQ(system(("mkdir -p '" + show + "/sub' '" + dir.File("loop") + "'").c_str()), 0);
+    WriteWav(show + "/a.wav", 300);
+    WriteWav(show + "/sub/b.WAV", 300);
+    std::ofstream(show + "/readme.txt") << "not collected";
+    std::ofstream(dir.File("notes.txt")) << "no audio";
+    std::ofstream(dir.File("other.bin")) << "no audio either";
+    WriteWav(dir.File("loop") + "/x.wav", 200);
+    ASSERT_EQ(symlink("..", (dir.File("loop") + "/back").c_str()), 0);
+
+    const struct {
+        std::vector<std::string> paths;
+        const char* names;
+        const char* warning;
+    } cases[] = {
+        { { show, dir.File("notes.txt") }, "[show:[sub:b],a]",
+            "Could not import the file \"notes.txt\". The file is probably not of a supported type." },
+        { { dir.File("loop") }, "[loop:x]", nullptr },
+        { { dir.File("notes.txt"), dir.File("other.bin") }, "",
+            "Could not import 2 files. The files are probably not of supported types." },
+    };
+    int group = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names);
+        view->SelectItem(Group(group));
+        wxArrayString paths;
+        for (const std::string& path : c.paths)
+            paths.Add(wxString::FromUTF8(path));
+        LogCapture log;
+        view->AddFiles(UString("Import"), paths, ClipboardView::kAtEnd, nullptr);
+        EXPECT_EQ(Names(Group(group)), c.names);
+        EXPECT_EQ(log.Texts(wxLOG_Warning), c.warning ? std::vector<std::string> { c.warning } : std::vector<std::string> {});
+        ++group;
+    }
+    // One import is one step of the pane's history.
+    wxCommandProcessor* history = view->GetCommandProcessor(false);
+    ASSERT_TRUE(history && history->CanUndo());
+    history->Undo();
+    EXPECT_EQ(Names(Group(1)), "");
+}
