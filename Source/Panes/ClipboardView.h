@@ -153,6 +153,8 @@ private:
     };
     void AddPaths(ImportState& state, const wxArrayString& paths, int32_t index, Clipboard::Group* group);
     void OpenUndo(ImportState& state, Clipboard::Group* target);
+    // Places a new item at the index and gives the index of the next one.
+    int32_t PlaceAndAdvance(Clipboard::Group* target, N::Property* item, int32_t index);
     void Build(Clipboard* library);
     // The tree row that has keyboard focus (or holds it), or null.
     TreeViewItem* FocusedTreeItem() const;

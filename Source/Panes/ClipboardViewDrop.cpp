@@ -223,10 +223,11 @@ void ClipboardView::OnDragOver(N::Element*, RoutedEventArgs* args)
     }
     m_dropGroup = N::Ref<N::Element>::Share(group);
     m_dropContainer = N::Ref<UIElement>::Share(row);
+    const bool moved = index != m_dropIndex;
+    m_dropIndex = index;
     if (!fromTree || !data || !data->GetValue())
         return;
-    if (index != m_dropIndex) {
-        m_dropIndex = index;
+    if (moved) {
         if (markerY >= 0) {
             const HRect treeBounds = m_tree->GetRootBounds();
             ShowInsertionMarker(markerY - treeBounds.y);
@@ -464,9 +465,7 @@ void ClipboardView::AddPaths(ImportState& state, const wxArrayString& paths, int
                 continue;
             N::Ref<Clipboard::Group> made(new Clipboard::Group(UString(wxFileName(path).GetFullName())));
             OpenUndo(state, target);
-            const int32_t placed = m_library->MoveItem(target, made.get(), index);
-            if (index != kAtEnd && placed >= 0)
-                index = (placed & 0xFFFF) + 1;
+            index = PlaceAndAdvance(target, made.get(), index);
             AddPaths(state, entries, 0, made.get());
             continue;
         }
@@ -496,11 +495,17 @@ void ClipboardView::AddPaths(ImportState& state, const wxArrayString& paths, int
         if (!target)
             continue;
         OpenUndo(state, target);
-        const int32_t placed = m_library->MoveItem(target, item.get(), index);
-        if (index != kAtEnd && placed >= 0)
-            index = (placed & 0xFFFF) + 1;
+        index = PlaceAndAdvance(target, item.get(), index);
         state.added = true;
     }
+}
+
+int32_t ClipboardView::PlaceAndAdvance(Clipboard::Group* target, N::Property* item, int32_t index)
+{
+    // No index means the group's first unused position; the next item follows this one.
+    const int32_t at = index < 0 ? target->GetUsed() : index;
+    m_library->MoveItem(target, item, at);
+    return at == kAtEnd ? kAtEnd : at + 1;
 }
 
 void ClipboardView::OpenUndo(ImportState& state, Clipboard::Group* target)
