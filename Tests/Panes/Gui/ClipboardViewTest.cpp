@@ -374,9 +374,40 @@ TEST_F(ClipboardPane, ImportingFoldersAndFilesBuildsGroupsAndWarnsOfFailures)
         EXPECT_EQ(log.Texts(wxLOG_Warning), c.warning ? std::vector<std::string> { c.warning } : std::vector<std::string> {});
         ++group;
     }
+    // Without an index the files go to the group's first unused place, in the order given.
+    wxArrayString two;
+    two.Add(wxString::FromUTF8(show + "/sub/b.WAV"));
+    two.Add(wxString::FromUTF8(show + "/a.wav"));
+    view->AddFiles(UString(), two, -1, Group(3));
+    EXPECT_EQ(Names(Group(3)), "b,a");
     // One import is one step of the pane's history.
     wxCommandProcessor* history = view->GetCommandProcessor(false);
     ASSERT_TRUE(history && history->CanUndo());
     history->Undo();
     EXPECT_EQ(Names(Group(1)), "");
+}
+
+// The music app's drag text is read item after item: each playable location becomes a clip
+// named after its track (escapes decoded, trimmed), appended at the end when no index is given,
+// all as one step; a location that does not play is passed over.
+TEST_F(ClipboardPane, MusicAppTextImportsEachPlayableTrackAsOneStep)
+{
+    TempDir dir;
+    WriteWav(dir.File("one song.wav"), 400);
+    WriteWav(dir.File("two.wav"), 400);
+    Put(1, "kept");
+    auto item = [](const std::string& name, const std::string& location) {
+        return "<dict><key>Name</key><string>" + name + "</string><key>Location</key><string>" + location
+            + "</string></dict>";
+    };
+    const std::string text = "<plist><dict>"
+        + item("  First &amp; best ", "file://localhost" + dir.Path() + "/one%20song.wav")
+        + item("Missing", "file://" + dir.Path() + "/none.wav") + item("Second", "file://" + dir.Path() + "/two.wav")
+        + "</dict></plist>";
+    view->ImportFromITunes(UString(text.c_str()), 1, ClipboardView::kAtEnd);
+    EXPECT_EQ(Names(Group(1)), "kept,First & best,Second");
+    wxCommandProcessor* history = view->GetCommandProcessor(false);
+    ASSERT_TRUE(history && history->CanUndo());
+    history->Undo();
+    EXPECT_EQ(Names(Group(1)), "kept");
 }
