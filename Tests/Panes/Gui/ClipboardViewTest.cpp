@@ -411,3 +411,29 @@ TEST_F(ClipboardPane, MusicAppTextImportsEachPlayableTrackAsOneStep)
     history->Undo();
     EXPECT_EQ(Names(Group(1)), "kept");
 }
+
+// A Ctrl shortcut typed while a row has the focus goes on to the window's accelerators (Ctrl+S
+// saves the session); Tab, a plain control character, ends in the pane.
+TEST_F(ClipboardPane, CtrlShortcutsGoOnToTheWindowsAccelerators)
+{
+    Region* clip = Put(0, "x");
+    view->SelectItem(clip);
+    Layout();
+    ASSERT_TRUE(Keyboard::GetFocusedElement());
+    const struct {
+        int code;
+        wxChar unicode;
+        bool control;
+        bool skipped;
+    } cases[] = { { 'S', 19, true, true }, { 'Z', 26, true, true }, { WXK_TAB, 9, false, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        wxKeyEvent event(wxEVT_CHAR);
+        event.m_keyCode = c.code;
+        event.m_uniChar = c.unicode;
+        event.m_controlDown = c.control;
+        event.SetEventObject(view);
+        view->ProcessWindowEvent(event);
+        EXPECT_EQ(event.GetSkipped(), c.skipped);
+    }
+}
