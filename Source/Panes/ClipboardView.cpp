@@ -29,6 +29,7 @@
 #include <wx/weakref.h>
 
 #include <cmath>
+#include <vector>
 
 using N::Property;
 using N::Ref;
@@ -89,6 +90,20 @@ public:
 private:
     wxWeakRef<ClipboardView> m_view;
     bool m_rename;
+};
+
+// The queued reopening of the groups a library was saved with open.
+class RestoreOperation : public DispatcherOperation {
+public:
+    explicit RestoreOperation(ClipboardView* view) : DispatcherOperation(2), m_view(view) { }
+    void Invoke() override
+    {
+        if (m_view)
+            m_view->RestoreExpansion();
+    }
+
+private:
+    wxWeakRef<ClipboardView> m_view;
 };
 
 // The element with the name inside the element's own tree.
@@ -212,6 +227,7 @@ void ClipboardView::Build(Clipboard* library)
         m_resultsList->SetValue(ItemsSourceName(), m_results.get());
 
     m_timer.Start(100);
+    Dispatcher::Get()->Enqueue(new RestoreOperation(this));
     if (m_library) {
         m_library->SetListener(m_library, this);
         if (UndoManager* undo = m_library->GetUndoManager())
@@ -387,6 +403,32 @@ void ClipboardView::ExpandGroup(N::Property* group)
         row->SetValue(IsExpandedName(), N::GetTrue());
 }
 
+void ClipboardView::RestoreExpansion()
+{
+    if (!m_library || !GetContent())
+        return;
+    // Outer groups first: a group's row exists once its parent's row is open.
+    std::vector<Clipboard::Group*> open;
+    for (size_t i = 0; i < m_library->GetGroupCount(); ++i)
+        open.push_back(m_library->GetGroup(int32_t(i)));
+    for (size_t next = 0; next < open.size() && next < 100000; ++next) {
+        Clipboard::Group* group = open[next];
+        if (!group->IsExpanded())
+            continue;
+        TreeViewItem* row = RowOf(group);
+        if (!row) {
+            FrameworkElement::UpdateLayout(GetContent(), nullptr, wxRect(GetClientSize()), false);
+            row = RowOf(group);
+        }
+        if (!row)
+            continue;
+        row->SetValue(IsExpandedName(), N::GetTrue());
+        for (size_t i = 0; i < group->GetCount(); ++i)
+            if (auto* sub = dynamic_cast<Clipboard::Group*>(group->GetItem(i)))
+                open.push_back(sub);
+    }
+}
+
 void ClipboardView::ShowResults(bool results)
 {
     m_resultsMode = results;
@@ -538,6 +580,12 @@ void ClipboardView::OnClipboardChanged(int32_t group, int32_t item)
     if (group == -1 && item == 0) {
         StopClip();
         ClearCommands();
+        Dispatcher::Get()->Enqueue(new RestoreOperation(this));
+        return;
+    }
+    // A library just read shows the groups it was saved with open.
+    if (group == -2 && item == INT32_MIN) {
+        Dispatcher::Get()->Enqueue(new RestoreOperation(this));
         return;
     }
     if (group < 0 || item < 0 || (item & kNoSelectBit) || !m_library)

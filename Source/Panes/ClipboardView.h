@@ -113,6 +113,8 @@ public:
 
     // The queued step of a selection after a change: selects the current item's row.
     void SelectCurrent(bool rename);
+    // Opens the rows of the groups the library keeps open (as it was saved), outer ones first.
+    void RestoreExpansion();
 
 protected:
     // A bare pane without markup or library, for panes that do not show a library yet.

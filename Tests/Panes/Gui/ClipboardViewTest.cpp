@@ -437,3 +437,30 @@ TEST_F(ClipboardPane, CtrlShortcutsGoOnToTheWindowsAccelerators)
         EXPECT_EQ(event.GetSkipped(), c.skipped);
     }
 }
+
+// A library just read shows the groups it keeps open, nested ones inside open ones; a closed
+// group stays closed and so does what it holds.
+TEST_F(ClipboardPane, AReadLibraryOpensTheGroupsItWasSavedWithOpen)
+{
+    Ref<Clipboard::Group> inner(new Clipboard::Group(UString("inner")));
+    Ref<Clipboard::Group> hidden(new Clipboard::Group(UString("hidden")));
+    inner->SetExpanded(true);
+    hidden->SetExpanded(true);
+    library->MoveItem(Group(0), inner.get(), ClipboardView::kAtEnd);
+    library->MoveItem(Group(1), hidden.get(), ClipboardView::kAtEnd);
+    Put(0, "clip");
+    Group(0)->SetExpanded(true);
+    view->OnClipboardChanged(-2, INT32_MIN);
+    auto* tree = dynamic_cast<TreeView*>(view->GetTree());
+    auto expanded = [&](Property* item) {
+        auto* row = dynamic_cast<TreeViewItem*>(tree->ContainerFromItem(item));
+        return row && Property::ToBool(row->GetValue(UString("IsExpanded")));
+    };
+    ASSERT_TRUE(PumpUntil([&] {
+        Dispatcher::Get()->ProcessPending();
+        return expanded(inner.get());
+    }, 3000));
+    EXPECT_TRUE(expanded(Group(0)));
+    EXPECT_FALSE(expanded(Group(1)));
+    EXPECT_EQ(tree->ContainerFromItem(hidden.get()), nullptr);
+}
