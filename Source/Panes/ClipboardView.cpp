@@ -25,6 +25,7 @@
 
 #include <wx/app.h>
 #include <wx/intl.h>
+#include <wx/settings.h>
 #include <wx/thread.h>
 #include <wx/weakref.h>
 
@@ -198,6 +199,12 @@ ClipboardView::ClipboardView(wxWindow* parent, const wxSize& size)
     , m_timer(this, kTimerId)
     , m_bare(true)
 {
+    // Until such a pane shows a library it is an empty area in the window colour.
+    const wxColour window = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    N::Ref<Border> blank(new Border);
+    N::Ref<SolidColorBrush> brush(new SolidColorBrush(window.Red(), window.Green(), window.Blue(), 255));
+    blank->SetValue(BackgroundName(), brush.get());
+    SetContent(blank.get());
 }
 
 void ClipboardView::Build(Clipboard* library)
