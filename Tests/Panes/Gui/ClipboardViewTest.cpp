@@ -23,6 +23,7 @@
 #include <wx/filename.h>
 #include <wx/cmdproc.h>
 #include <wx/frame.h>
+#include <wx/weakref.h>
 
 #include <unistd.h>
 
@@ -112,12 +113,16 @@ struct ClipboardPane : testing::Test {
     }
     void TearDown() override
     {
+        // The pane holds the library: it goes only once the window is really gone, so that the
+        // next test's main library is a new one.
+        wxWeakRef<wxFrame> gone(frame);
         if (frame)
             frame->Destroy();
-        PumpUntil([] { return false; }, 50);
+        PumpUntil([&] { return !gone; }, 10000);
         wxTheApp->SetTopWindow(nullptr);
         library->Reset();
         library->Release();
+        EXPECT_EQ(Clipboard::GetExisting(), nullptr);
     }
     void Layout() { PumpUntil([&] { return !view->IsRepaintPending(); }, 2000); }
     Clipboard::Group* Group(int index) { return library->GetGroup(index); }
