@@ -825,9 +825,13 @@ void CoreView::OnChar(wxKeyEvent& event)
         return;
     }
     // Control characters (Tab, Backspace, Escape, Delete, ...) arrive as key-downs: here they end.
+    // A Ctrl or Alt shortcut goes on, so that the window's menu accelerators see it.
     const int value = int(character);
-    if (value < kControlCharacterLimit && !(value >= 32 && value < 127))
+    if (value < kControlCharacterLimit && !(value >= 32 && value < 127)) {
+        if (!Keyboard::TypesText(event) && (event.ControlDown() || event.AltDown()))
+            event.Skip();
         return;
+    }
     StoreKeyModifiers(event);
     const wxString text(character);
     auto* args = new TextCompositionEventArgs(UString(text.utf8_str().data()));

@@ -2,12 +2,13 @@
 // its own (an Xvfb server, screen 1600x1000x24, on a display number that no other server uses,
 // so that runs side by side never meet on one server as xvfb-run -a can let them; the program
 // and the tools get that display and no authority file), with HOME, every XDG folder, TMPDIR
-// and QUILLSTONE_RESOURCES (an empty resource package) in a temporary folder of the run, no
-// reachable session or system bus unless the test gives one, and ALSA's null device as the
-// sound card. Tools (xdotool, import, ...) run on the program's display. Everything the run
-// leaves is removed with the object.
+// and QUILLSTONE_RESOURCES (an empty resource package beside the panes' markup) in a temporary
+// folder of the run, no reachable session or system bus unless the test gives one, and ALSA's
+// null device as the sound card. Tools (xdotool, import, ...) run on the program's display.
+// Everything the run leaves is removed with the object.
 #pragma once
 
+#include "Foundation/Files/FileHelpers.h"
 #include "Support/TempDir.h"
 
 #include <fcntl.h>
@@ -43,6 +44,10 @@ public:
         // A resource package without entries: every picture is the 1 x 1 stand-in, and no
         // warning about missing resources appears.
         std::ofstream(m_folder.File("resources/Quillstone.res"), std::ios::binary).write("QS\0\0", 4);
+        // The panes' markup is part of the program, not of the artwork: the build's copy goes in.
+        std::error_code ignored;
+        std::filesystem::copy(std::filesystem::path(GetBuildShareFolder()) / "XAML", m_folder.File("resources/XAML"),
+            std::filesystem::copy_options::recursive, ignored);
         m_env["HOME"] = m_folder.Path();
         m_env["XDG_CONFIG_HOME"] = m_folder.File("config");
         m_env["XDG_DATA_HOME"] = m_folder.File("data");

@@ -93,7 +93,7 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
     m_paneManager.AddPane(manuscript,
         Describe("Manuscript", StripMenuLabel(_("&Manuscript\tCtrl+Alt+S")), PaneDirectionBottom, 0, 1, 0, 0x2017FC));
 
-    auto* clipboard = new ClipboardView(this, wxID_ANY, kOffScreen, wxSize(int(200 * s), 600), wxBORDER_NONE, nullptr, nullptr);
+    auto* clipboard = new ClipboardView(this, wxSize(int(200 * s), 600), nullptr, 0);
     m_paneManager.AddPane(clipboard,
         Describe("Clipboard", StripMenuLabel(_("&Clipboard\tCtrl+Alt+C")), PaneDirectionRight, 1, 0, 0, 0x2007FC));
 

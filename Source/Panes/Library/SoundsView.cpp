@@ -1,6 +1,6 @@
 #include "Panes/Library/SoundsView.h"
 
 SoundsView::SoundsView(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size)
-    : ClipboardView(parent, id, position, size, 0)
+    : ClipboardView(parent, size)
 {
 }

@@ -62,9 +62,27 @@ void VisitItems(N::Collection* items, const std::function<void(N::Property*)>& v
 const char* const kSearchFields[] = { "OriginalPath", "Title", "Author", "Artist", "Album", "Track",
     "Description", "Keywords", "Date", "Publisher", "Copyright", "Originator", "Identifier", "ISRC" };
 
+// Whether the haystack, lower-cased, contains the text (given in lower case). An ASCII haystack
+// is compared in place, without making its lower-case copy; any other is lower-cased whole.
 bool Contains(const UString& haystack, const UString& text)
 {
-    return !haystack.IsEmpty() && haystack.Lower().Find(text.c_str()) >= 0;
+    const size_t n = haystack.Length(), m = text.Length();
+    if (n == 0 || m > n)
+        return false;
+    const char* h = haystack.c_str();
+    const char* t = text.c_str();
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(h[i]) >= 128)
+            return haystack.Lower().Find(t) >= 0;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; };
+    for (size_t i = 0; i + m <= n; ++i) {
+        size_t k = 0;
+        while (k < m && lower(h[i + k]) == t[k])
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return false;
 }
 
 } // namespace

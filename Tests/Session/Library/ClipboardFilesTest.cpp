@@ -196,6 +196,8 @@ TEST_F(ClipboardFiles, SearchByNameMetadataAndTranscriptInTreeOrder)
         { "series", { albumItem.get() }, true },
         { "outro", { plain.get() }, true },
         { "nothing", {}, true },
+        { "o mus", { music.get() }, true },
+        { "intro music, longer", {}, true },
         { "", {}, false },
     };
     for (const auto& c : cases) {
