@@ -348,12 +348,13 @@ void ClipboardView::OnExportSelection(wxCommandEvent& event)
     name.Replace("/", "_");
     if (name.IsEmpty())
         name = _("Untitled");
-    wxString folder;
-    if (auto exportFolder = GetTrackViewDialogHooks().ExportFolder)
-        folder = exportFolder();
+    // The dialog writes the folder chosen back into the track view's export folder.
+    static wxString ownFolder;
+    auto exportFolder = GetTrackViewDialogHooks().ExportFolder;
+    wxString& folder = exportFolder ? exportFolder() : ownFolder;
     TrackViewExportChoice choice;
     wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-    if (run(top ? top : this, name, clip->GetLength(), folder, 1, choice) != wxID_OK || choice.path.IsEmpty())
+    if (run(top ? top : this, name, clip->GetLength(), &folder, 1, choice) != wxID_OK || choice.path.IsEmpty())
         return;
     wxBusyCursor busy;
     CommandCenter* center = CommandCenter::Get();
