@@ -693,6 +693,8 @@ void ClipboardView::EndRename(bool commit)
     m_renameItem = nullptr;
     N::Ref<UIElement> editor = std::move(m_editor), backdrop = std::move(m_backdrop), name = std::move(m_nameText);
     editor->RemoveListener(IsKeyboardFocusedName(), this);
+    // Read before the focus moves: the editor writes its own text back when it loses the focus.
+    const UString text = Property::ToString(editor->GetValue(TextName())).Trimmed(3);
     const bool hadFocus = Property::ToBool(editor->GetValue(IsKeyboardFocusedName()));
     if (hadFocus) {
         if (TreeViewItem* row = RowOf(item.get()))
@@ -700,7 +702,6 @@ void ClipboardView::EndRename(bool commit)
         else if (Keyboard::GetFocusedElement() == editor.get())
             Keyboard::Focus(m_tree);
     }
-    const UString text = Property::ToString(editor->GetValue(TextName())).Trimmed(3);
     if (auto* parent = dynamic_cast<Panel*>(editor->GetVisualParent())) {
         parent->GetChildren(true)->Remove(editor.get());
         parent->GetChildren(true)->Remove(backdrop.get());
@@ -740,6 +741,11 @@ void ClipboardView::OnClipKeyDown(N::Element*, RoutedEventArgs* args)
     auto* key = dynamic_cast<KeyEventArgs*>(args);
     if (!key || args->IsHandled())
         return;
+    // A held key's repeats do nothing here (a held Space would start and stop the preview).
+    if (key->IsRepeat()) {
+        args->SetHandled(true);
+        return;
+    }
     const uint32_t code = key->GetKeyCode();
     const uint32_t modifiers = Keyboard::GetModifiers();
     if (m_renameItem) {

@@ -152,10 +152,10 @@ struct ClipboardPane : testing::Test {
         search->GetSearchTextBox()->SetValue(UString("Text"), &value);
     }
     bool Shown(UIElement* element) { return element->IsVisible(); }
-    bool Key(uint32_t code, uint32_t modifiers = 0)
+    bool Key(uint32_t code, uint32_t modifiers = 0, bool repeat = false)
     {
         Keyboard::SetModifiers(modifiers);
-        Ref<KeyEventArgs> args(new KeyEventArgs(&Keyboard::KeyDownEvent, code));
+        Ref<KeyEventArgs> args(new KeyEventArgs(&Keyboard::KeyDownEvent, code, repeat));
         view->OnClipKeyDown(nullptr, args.get());
         Keyboard::SetModifiers(0);
         return args->IsHandled();
@@ -291,6 +291,9 @@ TEST_F(ClipboardPane, SpaceTogglesTheSilentPreviewOfAClipWithoutAFile)
     EXPECT_TRUE(Key(WXK_SPACE));
     EXPECT_TRUE(view->IsPlaying());
     EXPECT_EQ(Symbol(), "StopSmall");
+    // Held, the key's repeats are only marked handled: the preview goes on.
+    EXPECT_TRUE(Key(WXK_SPACE, 0, true));
+    EXPECT_TRUE(view->IsPlaying());
     ASSERT_TRUE(view->GetProgress());
     EXPECT_TRUE(Property::ToString(view->GetProgress()->GetValue(UString("Visibility"))) == UString("Visible"));
     EXPECT_TRUE(Key(WXK_SPACE));

@@ -306,6 +306,16 @@ void TextBox::OnTextChanged(const N::PropertyChangeRecord* change)
     // While editing, the line presents the container; at rest it shows "Text".
     if (m_line && !m_editor)
         m_line->SetValue(TextName(), Ref<Property>(new Property(text)).get());
+    // A "Text" set from outside while editing replaces what the editor holds (else the editor's
+    // own text would be written back over it when the focus goes), the caret at its end.
+    if (m_editor && m_container && text != m_container->GetText()) {
+        TextPointer* start = m_container->SetText(text);
+        if (m_line)
+            m_line->SetContentPointer(start);
+        Ref<TextPointer> end
+            = start ? start->GetPositionAtOffset(TextPointer::kEnd, LogicalDirection::Forward) : Ref<TextPointer>();
+        m_editor->GetSelection()->Select(end.get(), end.get());
+    }
     if (emptinessChanged)
         UpdatePlaceholder(!HasKeyboardFocus());
     Ref<TextBox> keep = Ref<TextBox>::Share(this);
