@@ -352,6 +352,8 @@ TEST_F(OptionsDialogPages, CancelWritesNeitherFileAndChangesNoValue)
     N::Config* settings = N::Config::Get(true);
     ASSERT_NE(settings, nullptr);
     WritePreference("Language", "");
+    // The pool settles its default folder on first use (and remembers it), as at start-up.
+    AudioPool::Get()->GetAudioPath(false, nullptr);
     settings->SetModified();
     ASSERT_TRUE(N::Config::SaveIfModified());
     const std::string settingsFile = settings->GetFilePath().ToWxString().utf8_string();
