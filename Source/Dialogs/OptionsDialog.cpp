@@ -434,8 +434,9 @@ int OptionsDialog::ParsePreRollTime(const wxString& text)
 void OptionsDialog::OnOK(wxCommandEvent& event)
 {
     N::Config* settings = N::Config::Get(true);
-    // The record mode's own preference write happens after these preferences are written, so
-    // that neither replaces the other's value in the file.
+    // The record mode's own preference write, and the restart message's event loop (in which
+    // other code may write preferences), happen once these preferences are written, so that no
+    // write replaces another's value in the file.
     int recordMode = m_recordModeBox->GetSelection() - 1;
     {
         wxFileConfig preferences("Quillstone", "Quillstone Systems", wxString(), wxString(),
@@ -492,8 +493,6 @@ void OptionsDialog::OnOK(wxCommandEvent& event)
             preferences.Write("Language", language);
             if (GetHooks().InitLocale)
                 GetHooks().InitLocale(language);
-            AskQuestion(_("You need to restart the program for the language change to be in effect."), "Quillstone",
-                wxOK | wxICON_INFORMATION, this);
         }
 
         const int theme = m_themeChoice->GetSelection();
@@ -570,6 +569,9 @@ void OptionsDialog::OnOK(wxCommandEvent& event)
             StoreDefault(settings, "Audio", "RewindOnStop", N::GetBoolean(RewindOnStop()));
         }
     }
+    if (m_languageChanged)
+        AskQuestion(_("You need to restart the program for the language change to be in effect."), "Quillstone",
+            wxOK | wxICON_INFORMATION, this);
     if (CommandCenter* transport = CommandCenter::Get())
         transport->SetRecMode(recordMode);
     event.Skip();
