@@ -37,12 +37,6 @@ float& MeterOffset()
     return offset;
 }
 
-bool& USLoudnessScale()
-{
-    static bool on = false;
-    return on;
-}
-
 void ApplyStationProfile(const UString& name)
 {
     for (const StationProfile& profile : kProfiles) {

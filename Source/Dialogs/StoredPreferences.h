@@ -23,8 +23,7 @@ const StationProfile* GetStationProfiles(size_t* count);
 UString& StationProfileName();
 // The meter offset of the profile in force, used when the meter mode is applied (0).
 float& MeterOffset();
-// "US Mode": the loudness meter starts on its ITU scale instead of the EBU one (off).
-bool& USLoudnessScale();
+// "US Mode" sets USLoudnessScale of Effects/EffectGlobals.h.
 // The clock pane's face switch ("UK Mode" sets it) is ClockDisplayMode of
 // Panes/Monitor/ClockView.h.
 // "Default32bit" of "Audio"/"Defaults" is Default32Bit of AudioFiles/Export/ExportFormats.h.

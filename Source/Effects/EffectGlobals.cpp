@@ -23,3 +23,9 @@ std::atomic<float>& DynamicsCorrection()
     static std::atomic<float> correction { 2.0f };
     return correction;
 }
+
+std::atomic<bool>& USLoudnessScale()
+{
+    static std::atomic<bool> on { false };
+    return on;
+}

@@ -20,3 +20,7 @@ std::atomic<float>& LoudnessTarget();
 // The dynamics correction in dB taken off the reported loudness of dynamic material, 2.0 until
 // the station profile sets it.
 std::atomic<float>& DynamicsCorrection();
+
+// "US Mode" of the station profiles: the loudness meter starts on its ITU scale instead of the
+// EBU one (off).
+std::atomic<bool>& USLoudnessScale();

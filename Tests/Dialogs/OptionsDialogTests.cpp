@@ -84,3 +84,25 @@ TEST_F(LanguageFolders, AMissingResourcesFolderHoldsNoTranslation)
     EXPECT_FALSE(OptionsDialog::IsLanguageAvailable(wxLANGUAGE_GERMAN));
     EXPECT_TRUE(OptionsDialog::IsLanguageAvailable(wxLANGUAGE_ENGLISH_UK));
 }
+
+TEST(PreRollTime, TheTextIsADecimalNumberFrom500To20000Else3000)
+{
+    const struct {
+        const char* text;
+        int ms;
+    } cases[] = {
+        { "500", 500 },
+        { "20000", 20000 },
+        { " 1500 ", 1500 },
+        { "499", 3000 },
+        { "20001", 3000 },
+        { "-600", 3000 },
+        { "", 3000 },
+        { "abc", 3000 },
+        { "12x", 3000 },
+        { "0x600", 3000 }, // decimal only
+        { "99999999999999999999", 3000 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OptionsDialog::ParsePreRollTime(c.text), c.ms) << '"' << c.text << '"';
+}

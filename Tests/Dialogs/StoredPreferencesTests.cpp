@@ -30,7 +30,7 @@ TEST(StationProfile, EachProfileSetsItsValuesAndAnUnknownNameNothing)
         EXPECT_EQ(LoudnessTarget().load(), c.target);
         EXPECT_EQ(DynamicsCorrection().load(), c.correction);
         EXPECT_EQ(MeterOffset(), c.offset);
-        EXPECT_EQ(USLoudnessScale(), c.us);
+        EXPECT_EQ(USLoudnessScale().load(), c.us);
         EXPECT_EQ(ClockDisplayMode(), c.clock);
     }
     EXPECT_EQ(StationProfileName(), UString("EU Mode"));

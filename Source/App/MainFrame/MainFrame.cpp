@@ -33,12 +33,6 @@ int& UpdateCheckMenuId()
     return id;
 }
 
-bool& MultimediaKeys()
-{
-    static bool on = false;
-    return on;
-}
-
 bool& SynchronizationEnabled()
 {
     static bool on = false;

@@ -50,8 +50,7 @@ bool& MainFrameClosing();
 // menu bar is built.
 int& UpdateCheckMenuId();
 
-// "RemoteKeys": the system media keys drive the transport (off).
-bool& MultimediaKeys();
+// "RemoteKeys" is MultimediaKeys of Engine/Transport/NowPlaying.h.
 // "Synchronization": the synchronisation with the recorder apps starts with the audio (off).
 bool& SynchronizationEnabled();
 // The media-item folder (MediaItemFolder) is the track view's: its region menu offers the

@@ -54,7 +54,8 @@ void MainFrame::OnPreferences(wxCommandEvent& event)
         RestartAudio();
     const int defaultRate = Session::GetDefaultSampleRate();
     Session* session = Session::GetCurrent();
-    OptionsDialog dialog(this, defaultRate, session->GetSampleRate(), event.GetInt());
+    // The toolkit gives a plain menu item's event -1, which asks for no particular page.
+    OptionsDialog dialog(this, defaultRate, session->GetSampleRate(), event.GetInt() > 0 ? event.GetInt() : 0);
     dialog.m_oneKeyEdit = OneKeyEdit();
     dialog.m_network = SynchronizationEnabled();
     dialog.InitCheckBoxes();

@@ -6,6 +6,7 @@
 #include "App/MainFrame/QuitRequests.h"
 #include "App/Startup/SingleInstance.h"
 #include "App/Startup/Startup.h"
+#include "Dialogs/OptionsDialog.h"
 #include "AudioFiles/Export/ExportFormats.h"
 #include "Effects/Plugins/PluginManager.h"
 #include "Engine/Transport/NowPlaying.h"
@@ -102,6 +103,10 @@ public:
         ResourcesFolder() = GetResourcesFolder();
         wxFileTranslationsLoader::AddCatalogLookupPathPrefix(ResourcesFolder());
         InitLocale(preferences.Read("Language", wxString()));
+        // The preferences set the language up again when it is changed there.
+        OptionsDialog::GetHooks().InitLocale = [](const wxString& language) {
+            static_cast<MainApp*>(wxTheApp)->InitLocale(language);
+        };
 
         // Stored chains find their effects through the plug-in registry.
         PluginManager::InstallHooks();

@@ -214,6 +214,12 @@ void StartSleepWatch()
     UpdateSleepInhibition();
 }
 
+bool& MultimediaKeys()
+{
+    static bool on = false;
+    return on;
+}
+
 void EnableRemoteKeys(bool on)
 {
     if (!on)

@@ -12,6 +12,9 @@
 
 class MprisPlayer;
 
+// "RemoteKeys": the system media keys drive the transport (off); the preferences and start-up
+// set it, and EnableRemoteKeys follows it.
+bool& MultimediaKeys();
 // With true: owns the player's bus name from then on and starts the sleep watch; false does
 // nothing (an enabled player stays until the process ends).
 void EnableRemoteKeys(bool on);

@@ -2,6 +2,7 @@
 // media keys off, the desktop portal's colour-scheme switch, and the writing half of the program test that ends the program with SIGTERM
 // during playback (Tests/App/Program/FrameCloseTests.cpp).
 #include "App/MainFrame/MainFrame.h"
+#include "Engine/Transport/NowPlaying.h"
 #include "App/MainFrame/QuitRequests.h"
 #include "GuiSupport.h"
 
