@@ -71,6 +71,16 @@ const Color* ColourOf(const Property* value)
     return brush ? brush->GetColor() : nullptr;
 }
 
+// The number of a value of an enumeration the box does not declare: markup keeps such a value as
+// its text ("CharacterEllipsis", "Center"), having no declared type to convert it to.
+int EnumNumber(const Property* value, const N::EnumTypeImpl* type)
+{
+    if (value && value->GetType() == N::GetStringType())
+        if (const Property* entry = type->Find(Property::ToString(value).Trimmed(3).c_str()))
+            return Property::ToInt(entry);
+    return Property::ToInt(value);
+}
+
 bool IsNoText(const Property* value) { return !value || value->GetType() == N::GetNullType(); }
 
 } // namespace
@@ -133,8 +143,8 @@ Size RichEditBox::MeasureOverride(wxGraphicsContext* gc, const Size& available, 
         gc->CreateFont(size, family.ToWxString(), flags, colour ? colour->ToWxColour() : *wxBLACK));
     gc->SetFont(*m_font);
 
-    const int trimming = Property::ToInt(FrameworkElement::GetStyleValue(this, TextTrimmingName()));
-    const int wrapping = Property::ToInt(FrameworkElement::GetStyleValue(this, TextWrappingName()));
+    const int trimming = EnumNumber(GetStyleValue(this, TextTrimmingName()), GetTextTrimmingType());
+    const int wrapping = EnumNumber(GetStyleValue(this, TextWrappingName()), GetTextWrappingType());
 
     Ref<TextFormatter> formatter(new TextFormatter(nullptr, false, Property::ToDouble(GetValue(LineHeightName()))));
     int position = 0;
@@ -153,7 +163,7 @@ Size RichEditBox::MeasureOverride(wxGraphicsContext* gc, const Size& available, 
             break;
     }
 
-    const int alignment = Property::ToInt(GetValue(TextAlignmentName()));
+    const int alignment = EnumNumber(GetValue(TextAlignmentName()), GetTextAlignmentType());
     if (alignment != kAlignLeft && alignment != kAlignJustify) {
         const Size rendered(GetRenderSize());
         if (m_lastWidth == widest && rendered.width != 0)
@@ -170,7 +180,7 @@ Size RichEditBox::ArrangeOverride(const HRect& rect)
 {
     m_originX = rect.x;
     m_originY = rect.y;
-    const int alignment = Property::ToInt(GetValue(TextAlignmentName()));
+    const int alignment = EnumNumber(GetValue(TextAlignmentName()), GetTextAlignmentType());
     if (alignment != kAlignLeft && alignment != kAlignJustify)
         for (const auto& line : m_lines)
             line->ApplyAlignment(alignment, std::max(m_lastWidth, rect.width));
