@@ -7,6 +7,7 @@
 
 #include "ObjectModel/Undo/UndoManager.h"
 #include "Panes/CoreView.h"
+#include "UI/Text/Controls/RichTextBox.h"
 #include "UI/Text/Controls/TextBlock.h"
 #include "UI/Text/Controls/TextBox.h"
 #include "UI/Text/Controls/TextEditor.h"
@@ -232,7 +233,9 @@ bool Snap(Probe& probe, const Probe::Line& line)
     return true;
 }
 
-TextEditor* EditorOf(Probe& probe, const std::string& id)
+// The editor of a text box or the editor bound to an element; null without one (printing
+// "selection none" unless quiet).
+TextEditor* EditorOf(Probe& probe, const std::string& id, bool quiet = false)
 {
     N::Element* element = probe.Find(id);
     if (!element)
@@ -244,7 +247,8 @@ TextEditor* EditorOf(Probe& probe, const std::string& id)
         return editor;
     if (auto* editor = dynamic_cast<TextEditor*>(element))
         return editor;
-    probe.Out() << "selection none\n";
+    if (!quiet)
+        probe.Out() << "selection none\n";
     return nullptr;
 }
 
@@ -257,15 +261,18 @@ std::string Where(const TextPointer* pointer, Probe& probe)
         + "," + (pointer->GetDirection() == LogicalDirection::Forward ? "Forward" : "Backward");
 }
 
-// selection <id>: anchor, active end, start and end; the caret; the selected text.
+// selection <id>: anchor, active end, start and end; the caret; the selected text. A rich text
+// box without a bound editor shows its container's selection.
 bool Selection(Probe& probe, const Probe::Line& line)
 {
-    if (!probe.Find(line[1]))
+    N::Element* element = probe.Find(line[1]);
+    if (!element)
         return false;
-    TextEditor* editor = EditorOf(probe, line[1]);
-    if (!editor)
+    auto* rich = dynamic_cast<RichTextBox*>(element);
+    TextEditor* editor = EditorOf(probe, line[1], rich && rich->GetSelection());
+    if (!editor && !(rich && rich->GetSelection()))
         return true;
-    TextSelection* selection = editor->GetSelection();
+    TextSelection* selection = editor ? editor->GetSelection() : rich->GetSelection();
     auto& out = probe.Out();
     out << "anchor=" << Where(selection->GetAnchor(), probe) << " active=" << Where(selection->GetActiveEnd(), probe)
         << '\n';
@@ -277,7 +284,7 @@ bool Selection(Probe& probe, const Probe::Line& line)
     else
         out << "caret none\n";
     out << "text=\"" << selection->GetText().c_str() << "\"";
-    if (TextBlock* block = editor->GetTextElement())
+    if (TextBlock* block = editor ? editor->GetTextElement() : nullptr)
         out << " lines=" << block->GetLineCount();
     out << '\n';
     return true;

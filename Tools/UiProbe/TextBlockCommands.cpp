@@ -1,6 +1,7 @@
-// A text block's lines and hit tests: lines, rect and position.
+// A text block's (or rich edit box's) lines and a text block's hit tests: lines, rect and position.
 #include "Probe.h"
 
+#include "UI/Text/Controls/RichEditBox.h"
 #include "UI/Text/Controls/TextBlock.h"
 #include "UI/Text/Document/TextPointer.h"
 #include "UI/Text/Layout/TextLine.h"
@@ -30,15 +31,21 @@ bool Real(Probe& probe, const std::string& word, double& value)
     return true;
 }
 
-// lines <id>: each line's top, height, width and ascent, then its segments' start, x, y and text.
+// lines <id>: each line's top, height, width and ascent, then its segments' start, x, y and text;
+// of a text block or a rich edit box.
 bool Lines(Probe& probe, const Probe::Line& line)
 {
-    TextBlock* block = BlockOf(probe, line[1]);
-    if (!block)
+    N::Element* element = probe.Find(line[1]);
+    if (!element)
         return false;
+    auto* block = dynamic_cast<TextBlock*>(element);
+    auto* edit = dynamic_cast<RichEditBox*>(element);
+    if (!block && !edit)
+        return probe.Error("'" + line[1] + "' is no text block");
     auto& out = probe.Out();
-    for (size_t i = 0; i < block->GetLineCount(); ++i) {
-        const TextLine* text = block->GetLine(i);
+    const size_t count = block ? block->GetLineCount() : edit->GetLineCount();
+    for (size_t i = 0; i < count; ++i) {
+        const TextLine* text = block ? block->GetLine(i) : edit->GetLine(i);
         out << "line " << i << " top=" << Probe::FormatNumber(text->GetOffsetY())
             << " height=" << Probe::FormatNumber(text->GetHeight()) << " width=" << Probe::FormatNumber(text->GetWidth())
             << " ascent=" << Probe::FormatNumber(text->GetAscent()) << '\n';

@@ -420,17 +420,36 @@ void TextBlock::DrawHighlights(wxGraphicsContext* gc)
                                                               : nullptr;
         if (!fill)
             continue;
+        // A range over several blocks (a selection across the paragraphs of a document, each
+        // shown by a block of its own) is drawn by each block for its own part.
+        N::Ref<TextPointer> start = N::Ref<TextPointer>::Share(range->GetStart());
+        N::Ref<TextPointer> end = N::Ref<TextPointer>::Share(range->GetEnd());
+        bool runsPast = false;
+        if (N::Element* element = m_contentPointer->GetElement()) {
+            N::Ref<TextPointer> own(new TextPointer(m_container, element, 0, LogicalDirection::Forward));
+            N::Ref<TextPointer> ownEnd(new TextPointer(m_container, element, TextPointer::kEnd, LogicalDirection::Backward));
+            if (end->CompareTo(own.get()) < 0 || start->CompareTo(ownEnd.get()) > 0)
+                continue;
+            if (start->CompareTo(own.get()) < 0)
+                start = own;
+            if (end->CompareTo(ownEnd.get()) > 0) {
+                end = ownEnd;
+                runsPast = true;
+            }
+            if (start->CompareTo(end.get()) == 0 && !runsPast)
+                continue;
+        }
         HRect first, last;
-        if (!GetRectFromPosition(range->GetStart(), first, false) || !GetRectFromPosition(range->GetEnd(), last, false))
+        if (!GetRectFromPosition(start.get(), first, false) || !GetRectFromPosition(end.get(), last, false))
             continue;
-        const int from = std::max(0, GetLineIndexOf(range->GetStart())), to = std::max(0, GetLineIndexOf(range->GetEnd()));
+        const int from = std::max(0, GetLineIndexOf(start.get())), to = std::max(0, GetLineIndexOf(end.get()));
         gc->SetBrush(fill->GetBrush());
         gc->SetPen(*wxTRANSPARENT_PEN);
         for (int i = from; i <= to && size_t(i) < m_lines.size(); ++i) {
             const TextLine* line = m_lines[size_t(i)].get();
             const double left = i == from ? first.x : m_originX;
             // A line the range runs past ends with the room of a space, marking the break.
-            const double right = i == to ? last.x : m_originX + line->GetWidth() + 4;
+            const double right = i == to && !runsPast ? last.x : m_originX + line->GetWidth() + 4;
             if (right > left)
                 gc->DrawRectangle(left, m_originY + line->GetOffsetY(), right - left, line->GetHeight());
         }

@@ -204,9 +204,20 @@ bool TextUndoUnit::Swap()
     return true;
 }
 
-bool TextUndoUnit::Undo() { return Swap(); }
+// The swap is its own inverse; the done flag tells which side of it the unit is on.
+bool TextUndoUnit::Undo()
+{
+    const bool swapped = Swap();
+    SetDone(false);
+    return swapped;
+}
 
-bool TextUndoUnit::Redo() { return Swap(); }
+bool TextUndoUnit::Redo()
+{
+    const bool swapped = Swap();
+    SetDone(true);
+    return swapped;
+}
 
 void TextUndoUnit::NotifyModified()
 {
