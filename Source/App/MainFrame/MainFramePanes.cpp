@@ -18,6 +18,7 @@
 #include "Panes/ToolView.h"
 #include "TrackView/State/TrackView.h"
 #include "TrackView/Commands/TrackViewDialogs.h"
+#include "TrackView/MixWizard/MixWizardDialog.h"
 #include "Transcription/Manuscript.h"
 
 #include <wx/app.h>
@@ -56,6 +57,7 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
     GetTrackViewDialogHooks().RunRegionProperties = &RegionProperties::Run;
     GetTrackViewDialogHooks().RunImportChooser = &TrackViewChoosers::RunImport;
     GetTrackViewDialogHooks().RunExport = &ExportDialog::Run;
+    GetTrackViewDialogHooks().RunMixWizard = &MixWizardDialog::Run;
     // The session's Export: the same dialog over the whole session.
     GetFileCommandHooks().RunExport = [](wxWindow* parent, const wxString& name, int length, const wxString& folder,
                                           int flags) {
