@@ -45,6 +45,13 @@ MixWizardDialog::MixWizardDialog(TrackView* view)
     Bind(wxEVT_BUTTON, &MixWizardDialog::OnClose, this, kCloseId);
     Bind(wxEVT_SLIDER, &MixWizardDialog::OnDamping, this, kDampingSliderId);
     Bind(wxEVT_TIMER, &MixWizardDialog::OnTimer, this, kTimerId);
+    // Escape and the window's close box go through the close button, so that a running
+    // levelling is cancelled.
+    SetEscapeId(kCloseId);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
+        wxCommandEvent close(wxEVT_BUTTON, kCloseId);
+        OnClose(close);
+    });
 
     m_wizard = N::Ref<MixWizard>(new MixWizard(view));
     if (m_wizard->Start()) {
