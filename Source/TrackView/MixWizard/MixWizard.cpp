@@ -125,17 +125,20 @@ bool InputTrack::Seek(int position, bool checkOnly)
     request = new WaveCache::PeakBuffer(file, ClampTime(fileStart), int32_t(length), 0, 1.0);
     // Drop any signal of an earlier request.
     while (peaksReady.try_acquire()) { }
+    // A partly cached span comes back whole with silence where blocks are still missing; the
+    // cache then computes them and tells us, and the span is asked for again.
+    int got = 0;
     for (int i = 0; i < kPeakWaits; ++i) {
-        const int got = WaveCache::Get()->GetPeaks(request, this);
-        if (got > 0) {
-            points = uint64_t(got);
-            return true;
-        }
+        bool requested = false;
+        got = WaveCache::Get()->GetPeaks(request, this, &requested);
+        if (got > 0 && !requested)
+            break;
         if (abort && abort->load())
             return false;
         peaksReady.try_acquire_for(kPeakWait);
     }
-    return false;
+    points = uint64_t(std::max(got, 0));
+    return got > 0;
 }
 
 bool InputTrack::Update(int position)
