@@ -127,6 +127,16 @@ TEST(ProgramMixWizard, CtrlShiftLLevelsTheSelectionInOneUndoStep)
     EXPECT_NE(saved.Find("b")->gain, 0) << saved.text;
     EXPECT_NE(saved.text.find("<Fade"), std::string::npos) << saved.text;
 
+    // The Edit menu, as it offers the undo (kept for a reviewer with QS_KEEP_SCREENSHOTS).
+    program.Keys("alt+e");
+    wxMilliSleep(500);
+    if (const char* keep = std::getenv("QS_KEEP_SCREENSHOTS")) {
+        wxImage screen = program.Grab();
+        if (screen.IsOk())
+            screen.SaveFile(wxString::FromUTF8(std::string(keep) + "/edit-menu.png"), wxBITMAP_TYPE_PNG);
+    }
+    program.Keys("Escape");
+
     // One undo takes back the whole run.
     program.Keys("ctrl+z");
     saved = save();

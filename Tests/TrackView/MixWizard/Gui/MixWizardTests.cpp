@@ -7,6 +7,7 @@
 #include "Effects/EffectGlobals.h"
 #include "Engine/Mixer/Voice.h"
 #include "ObjectModel/Threads/Dispatcher.h"
+#include "ObjectModel/Values/PropertyType.h"
 #include "Session/Tracks/VRegion.h"
 #include "TrackView/Commands/TrackCommand.h"
 #include "TrackView/Commands/TrackViewDialogs.h"
@@ -291,6 +292,9 @@ TEST_F(MixWizardTest, PausesOnlyAfterFiveSecondsOfATurn)
     Place(0, Sox("a.wav", "'" + speech2 + "' '" + speech5 + "'", "pad 1.5@2 3"));
     N::Ref<MixWizard> wizard(new MixWizard(view));
     ASSERT_TRUE(wizard->Prepare());
+    // The input track is a registered object type.
+    ASSERT_EQ(wizard->GetInputTrackCount(), 1u);
+    EXPECT_EQ(N::PropertyType::FindType(UString("InputTrack")), wizard->GetInputTrack(0)->GetType());
     while (wizard->ScanStep()) { }
     const std::vector<MixWizard::Event> events = wizard->GetEvents();
     ASSERT_EQ(events.size(), 2u);
