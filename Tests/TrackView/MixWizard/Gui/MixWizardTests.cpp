@@ -498,3 +498,39 @@ TEST_F(MixWizardTest, MergedOrStretchedSelectionRefusesToStart)
 }
 
 } // namespace
+
+namespace {
+
+// A speaker who comes back 11 dB quieter after being ducked is raised by at most 6 dB in one
+// event.
+TEST_F(MixWizardTest, SpeakerGainMovesAtMostSixDecibelsUpPerEvent)
+{
+    AddTrack("A");
+    AddTrack("B");
+    Speaker("loud", -1.0, "1");
+    Speaker("quiet", -12.0, "1");
+    const std::string inputs = "'" + dir.File("loud-speech.wav") + "' '" + dir.File("loud-silence.wav") + "' '"
+        + dir.File("quiet-speech.wav") + "'";
+    Region* a = Place(0, Sox("a.wav", inputs));
+    Place(1, Speaker("b", -13.0, "010"));
+    auto event = [](int time, int speakers) {
+        MixWizard::Event e;
+        e.time = time;
+        e.speakers = speakers;
+        return e;
+    };
+    N::Ref<MixWizard> wizard(new MixWizard(view));
+    ASSERT_TRUE(wizard->Prepare());
+    wizard->AddScannedEvents({ event(0, 1), event(4000, 2), event(8000, 1) });
+    wizard->Level();
+    const std::vector<MixWizard::Event> events = wizard->GetEvents();
+    ASSERT_TRUE(events[0].measured && events[2].measured);
+    // Unlimited, the third event would raise A by the 11 dB it lost.
+    EXPECT_NEAR(events[0].lufs - events[2].lufs, 11.0, 1.0);
+    const double speaking = a->GetGain();
+    ASSERT_TRUE(a->GetEnvelope());
+    EXPECT_NEAR(a->GetEnvelope()->back()->GetGain(), speaking + 6.0, 0.11);
+    EXPECT_LE(a->GetEnvelope()->back()->GetGain(), 14.0);
+}
+
+} // namespace
