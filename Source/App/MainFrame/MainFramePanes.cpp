@@ -21,6 +21,7 @@
 #include "Session/Document/Session.h"
 #include "TrackView/State/TrackView.h"
 #include "TrackView/Commands/TrackViewDialogs.h"
+#include "TrackView/MixWizard/MixWizardDialog.h"
 #include "Transcription/Manuscript.h"
 
 #include <wx/app.h>
@@ -59,6 +60,7 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
     GetTrackViewDialogHooks().RunRegionProperties = &RegionProperties::Run;
     GetTrackViewDialogHooks().RunImportChooser = &TrackViewChoosers::RunImport;
     GetTrackViewDialogHooks().RunExport = &ExportDialog::Run;
+    GetTrackViewDialogHooks().RunMixWizard = &MixWizardDialog::Run;
     // The session's Export: the same dialog over the whole session.
     GetFileCommandHooks().RunExport = [](wxWindow* parent, const wxString& name, int length, wxString* folder,
                                           int flags) {

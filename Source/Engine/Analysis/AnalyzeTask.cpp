@@ -362,7 +362,11 @@ double AnalyzeTask::Do()
     if (!m_started) {
         m_started = true;
         m_buffer.reset(new double[size_t(kBlockFrames) * 2]());
-        wxMilliSleep(20);
+        // A queued task gives way to the UI once. A task with a target element is run step by
+        // step by its own caller (the levelling of a programme, one task per speech piece), for
+        // which the pause would only add up.
+        if (!m_target)
+            wxMilliSleep(20);
     }
     if (!m_setUp && !m_profiler) {
         if (m_file) {
