@@ -239,6 +239,23 @@ public:
     }
 
     // Runs a shell command on the run's display; its standard output.
+    // Puts the text into the focused field through the display's clipboard (xclip owns it) and
+    // Ctrl+V: typed keys can be dropped on a loaded machine, a paste cannot. Falls back to
+    // typing where xclip is missing.
+    void Paste(const std::string& text)
+    {
+        std::string quoted = "'";
+        for (char c : text)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        quoted += "'";
+        if (Tool("command -v xclip >/dev/null && printf %s " + quoted + " | xclip -selection clipboard -i >/dev/null 2>&1 && echo ok")
+                .find("ok")
+            == std::string::npos) {
+            Tool("xdotool type --delay 60 " + quoted);
+            return;
+        }
+        Tool("xdotool key ctrl+v");
+    }
     std::string Tool(const std::string& command)
     {
         if (m_display.empty())

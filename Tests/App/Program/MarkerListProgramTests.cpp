@@ -96,6 +96,19 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     void Keys(const std::string& keys) { run.Tool("xdotool key --delay 60 " + keys); }
+    // Chooses a row menu's item by its key and waits for the window it opens; the menu may not
+    // be up yet when the key comes (a loaded machine), so it is opened again, at most thrice.
+    bool MenuToWindow(int row, const std::string& key, const std::string& window)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            ClickRow(row, 3);
+            Keys(key);
+            if (run.WaitForWindow(window, 8000))
+                return true;
+            Keys("Escape");
+        }
+        return false;
+    }
     void Type(const std::string& text) { run.Tool("xdotool type --delay 60 '" + text + "'"); }
 
     // Saves with Ctrl+S (the pointer stays where it is, so the keys go where they went) and
@@ -140,7 +153,7 @@ public:
         run.Tool("xdotool mousemove " + std::to_string(x + width / 2) + " " + std::to_string(y + height / 2));
         Keys("ctrl+l");
         Keys("ctrl+a");
-        Type(path);
+        run.Paste(path);
         // The location field's completion may take the first Return.
         return ProgramRun::WaitUntil(
             [&] {
@@ -238,8 +251,7 @@ TEST(ProgramMarkerList, TheRowMenuMakesChaptersImportsAndExports)
 
     // Export writes the markers as text.
     const std::string exported = program.run.Folder().File("list.txt");
-    program.ClickRow(0, 3);
-    program.Keys("e");
+    ASSERT_TRUE(program.MenuToWindow(0, "e", "Export")) << program.run.Output();
     ASSERT_TRUE(program.Choose("Export", exported)) << program.run.Output();
     ASSERT_TRUE(ProgramRun::WaitUntil([&] { return std::ifstream(exported).good(); }, 10000));
     EXPECT_EQ(ProgramRun::ReadFile(exported),
@@ -250,8 +262,7 @@ TEST(ProgramMarkerList, TheRowMenuMakesChaptersImportsAndExports)
     const std::string list = program.run.Folder().File("chapters.txt");
     std::ofstream(list) << "00:02:00.000\tPlain\n00:03:00.000\tLinked\t\"Site\"\t<https://example.org/a>\n";
     // (On "News": a chapter's menu has "Set &Image..." too, which shares the I.)
-    program.ClickRow(2, 3);
-    program.Keys("i");
+    ASSERT_TRUE(program.MenuToWindow(2, "i", "Import Session Markers")) << program.run.Output();
     ASSERT_TRUE(program.Choose("Import Session Markers", list)) << program.run.Output();
     program.ClickRow(0);
     ASSERT_TRUE(program.Save());

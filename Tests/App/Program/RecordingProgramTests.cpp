@@ -213,7 +213,7 @@ TEST_F(Recording, TwentyRoundsOfArmRecordStopGiveTwentyTakesThatTheSavedSessionN
         = Trimmed(run.Tool("xdotool search --onlyvisible --name '^Save Session As$' 2>/dev/null | head -1"));
     run.Tool("xdotool windowfocus --sync " + chooser);
     Keys("ctrl+a");
-    run.Tool("xdotool type --delay 15 '" + session + "'");
+    run.Paste(session);
     Keys("Return");
     if (!run.WaitForWindow("takes - Quillstone PRO", 3000))
         Keys("Return");
