@@ -15,6 +15,7 @@ namespace {
 QS_NAME(ColourName, "Colour")
 QS_NAME(BackgroundName, "Background")
 QS_NAME(BorderBrushName, "BorderBrush")
+QS_NAME(AllowFocusName, "AllowFocusOnInteraction")
 
 class ColourViewType : public N::ElementTypeImpl {
 public:
@@ -52,7 +53,7 @@ N::PropertyType* GetColourViewType()
 {
     static N::PropertyType* type = [] {
         auto* made = new ColourViewType;
-        EventManager::RegisterNamedHandler(UString("OnColour"), made, ToRoutedEventHandler(&ColourView::OnColour));
+        EventManager::RegisterNamedHandler(UString("OnColour"), made, ToRoutedEventHandler(&ColourController::OnColourClicked));
         return made;
     }();
     return type;
@@ -64,11 +65,13 @@ wxEND_EVENT_TABLE()
 
 ColourView::ColourView(wxWindow* parent, const wxSize& size)
     : CoreView(parent, size, UString("XAML/Colours.baml"))
-    , CoreController(GetColourViewType())
+    , ColourController(GetColourViewType())
     , m_timer(this, kUpdateTimerId)
 {
     if (FrameworkElement* content = GetContent()) {
         EventManager::SetController(content, static_cast<CoreController*>(this));
+        // A press on a swatch leaves the keyboard focus where it is (the track view).
+        content->SetValue(AllowFocusName(), N::GetFalse());
         if (N::Collection* swatches = content->GetChildren()) {
             for (size_t n = 0; n < swatches->GetCount(); ++n) {
                 auto* swatch = dynamic_cast<N::Element*>(swatches->Item(n));

@@ -14,7 +14,19 @@
 
 class RoutedEventArgs;
 
-class ColourView : public CoreView, public CoreController {
+// The controller side of the pane. The named handler is registered as a member of this class,
+// whose controller part sits at its start, so that the route calls it without adjusting the
+// object pointer; it hands the click to the pane.
+class ColourController : public CoreController {
+public:
+    void OnColourClicked(N::Element* sender, RoutedEventArgs* args) { OnColour(sender, args); }
+    virtual void OnColour(N::Element* sender, RoutedEventArgs* args) = 0;
+
+protected:
+    using CoreController::CoreController;
+};
+
+class ColourView : public CoreView, public ColourController {
 public:
     static constexpr int kUpdateTimerId = 7028;
     static constexpr int kApplyColourCommand = 6145;
@@ -41,7 +53,7 @@ public:
     bool AcceptsFocus() const override { return false; }
 
     // A swatch was clicked.
-    void OnColour(N::Element* sender, RoutedEventArgs* args);
+    void OnColour(N::Element* sender, RoutedEventArgs* args) override;
 
 private:
     void OnUpdateTimer(wxTimerEvent& event);
