@@ -35,6 +35,7 @@ struct SlowLoads {
     ProcessorLoadMeter meter;
     std::chrono::steady_clock::time_point last;
     bool sampled = false;
+    std::string folder;
     double processor = 0, volume = 0;
     bool hasProcessor = false, hasVolume = false;
 };
@@ -65,6 +66,11 @@ EngineMonitorRecord ReadEngineMonitor(const std::string& audioFolder)
         slow.sampled = true;
         slow.last = now;
         slow.hasProcessor = slow.meter.Sample(slow.processor);
+        slow.folder = audioFolder;
+        slow.hasVolume = ReadVolumeFill(audioFolder, slow.volume);
+    } else if (audioFolder != slow.folder) {
+        // Another folder (a session opened): its volume at once.
+        slow.folder = audioFolder;
         slow.hasVolume = ReadVolumeFill(audioFolder, slow.volume);
     }
     EngineMonitorRecord record;

@@ -31,7 +31,8 @@ void NoteAudioCallback(double busySeconds, double blockSeconds);
 inline void NoteDropout() { DropoutCount().fetch_add(1, std::memory_order_relaxed); }
 
 // UI thread: the record now. Loads 3 and 4 are sampled again when 100 ms or more passed since
-// the previous sampling; the volume is that of the current session's audio folder.
+// the previous sampling, the volume also when the folder changed; the volume is that of the
+// current session's audio folder.
 EngineMonitorRecord ReadEngineMonitor();
 // The same with the volume of the given folder (empty: none), for callers and tests that know it.
 EngineMonitorRecord ReadEngineMonitor(const std::string& audioFolder);
