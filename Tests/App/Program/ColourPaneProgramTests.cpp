@@ -115,6 +115,65 @@ TEST(ProgramColourPane, SwatchColoursTheSelectedRegionsAndKeysStayWithTheTrackVi
     // View > Toolbars > System Monitor shows the System pane as a window of its own.
     // (Each menu opens before the next key.)
     program.run.Tool("xdotool key alt+v sleep 0.5 key t sleep 0.5 key s");
-    EXPECT_TRUE(program.run.WaitForWindow("System Monitor", 15000));
+    ASSERT_TRUE(program.run.WaitForWindow("System Monitor", 15000));
+    int sx = 0, sy = 0, sw = 0, sh = 0;
+    ASSERT_TRUE(program.run.WindowGeometry("^System Monitor$", sx, sy, sw, sh));
+
+    // Playing on the null device: the disk meter is as full as df shows the audio folder's
+    // volume (meters are 100 pixels wide), and the audio thread's meter below it rises above 0.
+    FILE* df = popen(("df --output=pcent '" + program.run.Folder().File("three Files") + "' | tail -1").c_str(), "r");
+    ASSERT_NE(df, nullptr);
+    int percent = -1;
+    ASSERT_EQ(fscanf(df, " %d%%", &percent), 1);
+    pclose(df);
+    program.MovePointer(700, 450);
+    program.run.Tool("xdotool click 1");
+    program.Keys("space");
+    bool diskShown = false, audioThreadShown = false;
+    std::string seen;
+    ProgramRun::WaitUntil(
+        [&] {
+            const wxImage image = program.Grab();
+            if (!image.IsOk())
+                return false;
+            // Bands of rows holding the meters' fill colour, with their widest run.
+            struct Band {
+                int top, bottom, width;
+            };
+            std::vector<Band> bands;
+            for (int row = sy; row < sy + sh && row < image.GetHeight(); ++row) {
+                int count = 0;
+                for (int column = sx; column < sx + sw && column < image.GetWidth(); ++column)
+                    count += image.GetRed(column, row) == 0 && image.GetGreen(column, row) == 0
+                        && image.GetBlue(column, row) == 255;
+                if (count == 0)
+                    continue;
+                if (!bands.empty() && bands.back().bottom == row - 1) {
+                    bands.back().bottom = row;
+                    bands.back().width = std::max(bands.back().width, count);
+                } else {
+                    bands.push_back({ row, row, count });
+                }
+            }
+            seen.clear();
+            diskShown = audioThreadShown = false;
+            int diskTop = -1;
+            for (const Band& band : bands) {
+                seen += std::to_string(band.top) + ":" + std::to_string(band.width) + " ";
+                if (diskTop < 0 && std::abs(band.width - percent) <= 2)
+                    diskTop = band.top;
+            }
+            diskShown = diskTop >= 0;
+            // The next row (rows are 18 pixels apart): any pixel tinted by the fill, as a small
+            // value draws only a blended edge.
+            for (int row = diskTop + 12; diskShown && row < diskTop + 26 && row < image.GetHeight(); ++row)
+                for (int column = sx; column < sx + sw && column < image.GetWidth(); ++column)
+                    audioThreadShown |= image.GetBlue(column, row) - image.GetRed(column, row) > 30;
+            return diskShown && audioThreadShown;
+        },
+        15000);
+    EXPECT_TRUE(diskShown) << percent << "% bands " << seen;
+    EXPECT_TRUE(audioThreadShown) << seen;
+    program.Keys("space");
     EXPECT_TRUE(program.Quit()) << program.run.Output();
 }
