@@ -35,9 +35,11 @@ struct TargetWatch {
     }
 };
 
+// Never destroyed: a target still held at exit is not released after the session it belongs
+// to has gone.
 TargetWatch& Watch()
 {
-    static TargetWatch watch;
+    static TargetWatch& watch = *new TargetWatch;
     return watch;
 }
 
