@@ -100,10 +100,14 @@ N::Ref<FrameworkElement> SystemView::LoadContent(const UString& name)
 void SystemView::ShowRecord(const EngineMonitorRecord& record)
 {
     const bool present[5] = { true, true, record.hasProcessorLoad, record.hasVolumeFill, true };
-    for (int i = 2; i <= 3; ++i)
-        if (!present[i] && m_meters[i])
-            if (N::Element* parent = ParentOf(GetContent(), m_meters[i].get()))
-                parent->SetValue(VisibilityName(), GetVisibilityType()->Find("Collapsed"));
+    // A row collapsed here shows again once its source is back (a session on another volume).
+    for (int i = 2; i <= 3; ++i) {
+        N::Element* parent = m_meters[i] ? ParentOf(GetContent(), m_meters[i].get()) : nullptr;
+        if (!parent || present[i] == !m_collapsed[i - 2])
+            continue;
+        m_collapsed[i - 2] = !present[i];
+        parent->SetValue(VisibilityName(), GetVisibilityType()->Find(present[i] ? "Visible" : "Collapsed"));
+    }
     for (int i = 0; i < 5; ++i)
         if (m_meters[i]) {
             const N::Ref<N::Property> value(new N::Property(record.loads[i]));

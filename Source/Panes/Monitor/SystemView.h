@@ -23,7 +23,8 @@ public:
     // the tree's "Resources"; null when missing or unreadable.
     static N::Ref<FrameworkElement> LoadContent(const UString& name);
 
-    // Shows the record: collapses the parents of "P3" and "P4" while their sources are absent,
+    // Shows the record: collapses the parents of "P3" and "P4" while their sources are absent
+    // (showing them again when the source returns),
     // sets each found meter's "Value" to its load and, when the count is not 0, "Dropouts" to
     // the count.
     void ShowRecord(const EngineMonitorRecord& record);
@@ -41,6 +42,8 @@ private:
     wxTimer m_timer;
     N::Ref<N::Element> m_meters[5];
     N::Ref<N::Element> m_dropouts;
+    // Whether the rows of "P3" and "P4" were collapsed here.
+    bool m_collapsed[2] = { false, false };
 
     wxDECLARE_EVENT_TABLE();
 };

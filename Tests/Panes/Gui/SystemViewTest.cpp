@@ -13,9 +13,11 @@
 #include <wx/filename.h>
 #include <wx/frame.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 using N::Property;
 
@@ -133,8 +135,31 @@ TEST_F(MonitorPane, MetersShowTheRecord)
     EXPECT_EQ(Visibility(Row(0)), "Visible");
 
     record.dropouts = 0;
+    record.hasVolumeFill = true;
     WaitForTicks();
     EXPECT_EQ(Text(view->GetDropouts()), "3");
+    EXPECT_EQ(Visibility(Row(2)), "Collapsed");
+    EXPECT_EQ(Visibility(Row(3)), "Visible"); // the fourth source is back
+}
+
+// The real record: a thread that keeps a processor busy raises "P3".
+TEST_F(MonitorPane, BusyThreadRaisesTheProcessorMeter)
+{
+    SystemView::RecordSource() = nullptr;
+    Resources resources;
+    Open();
+    ASSERT_NE(view->GetMeter(2), nullptr);
+    std::atomic<bool> stop{false};
+    std::thread busy([&] {
+        volatile uint64_t spin = 0;
+        while (!stop.load(std::memory_order_relaxed))
+            ++spin;
+    });
+    const bool raised = PumpUntil([&] { return Value(view->GetMeter(2)) > 0; });
+    stop = true;
+    busy.join();
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(Visibility(Row(2)), "Visible");
 }
 
 // Markup without "P5" still feeds the other four; the dropout text here has no meter row.
