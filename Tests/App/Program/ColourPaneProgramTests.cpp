@@ -78,8 +78,9 @@ TEST(ProgramColourPane, SwatchColoursTheSelectedRegionsAndKeysStayWithTheTrackVi
     program.run.Tool("xdotool mousemove --sync " + std::to_string(x + 4) + " " + std::to_string(y + 4)
         + " mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
     // The outline: the swatch's edge turns the mark's colour.
-    const Color outline(*Color::FromText(UString("#FFF8")));
-    const wxColour mark = outline.ToWxColour();
+    const N::Ref<Color> outline(Color::FromText(UString("#FFF8")));
+    ASSERT_TRUE(outline);
+    const wxColour mark = outline->ToWxColour();
     EXPECT_TRUE(ProgramRun::WaitUntil(
         [&] {
             const wxImage image = program.Grab();
