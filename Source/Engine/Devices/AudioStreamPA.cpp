@@ -1,11 +1,13 @@
 #include "Engine/Devices/AudioStreamPA.h"
 
+#include "Engine/Core/EngineMonitor.h"
 #include "Engine/Devices/AudioDevices.h"
 #include "Engine/Devices/PortAudioCalls.h"
 #include "Platform/AlsaCaptureVolume.h"
 
 #include <wx/log.h>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 
@@ -280,9 +282,17 @@ void AudioStreamPA::SetInputVolume(int, int, int, double volume)
 }
 
 int AudioStreamPA::Callback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
-    PaStreamCallbackFlags, void* stream)
+    PaStreamCallbackFlags flags, void* stream)
 {
-    return static_cast<AudioStreamPA*>(stream)->OnCallback(input, output, frames, time);
+    if (flags & (paOutputUnderflow | paInputOverflow))
+        NoteDropout();
+    auto* self = static_cast<AudioStreamPA*>(stream);
+    const auto start = std::chrono::steady_clock::now();
+    const int result = self->OnCallback(input, output, frames, time);
+    if (self->m_sampleRate > 0)
+        NoteAudioCallback(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            double(frames) / double(self->m_sampleRate));
+    return result;
 }
 
 int AudioStreamPA::OnCallback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time)

@@ -44,7 +44,9 @@ public:
     int GetDeviceOutputChannels() const { return m_deviceOutputChannels; }
     bool IsInputVolumeAllowed() const { return m_inputVolumeAllowed; }
 
-    // The PortAudio callback; public so that tests can drive a stream opened on fake calls.
+    // The PortAudio callback; public so that tests can drive a stream opened on fake calls. It
+    // counts an output underflow or input overflow as a dropout and records its own time as
+    // the audio callback's load (EngineMonitor).
     static int Callback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
         PaStreamCallbackFlags flags, void* stream);
 

@@ -1,11 +1,14 @@
 // The device stream over a fake PortAudio: device layouts the test machine does not have.
+#include "Engine/Core/EngineMonitor.h"
 #include "Engine/Devices/AudioDevices.h"
 #include "Engine/Devices/AudioStreamPA.h"
 #include "Engine/Devices/PortAudioCalls.h"
 #include "Support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -294,4 +297,67 @@ TEST_F(StreamFixture, InputOnlyPairComesFromItsChannels)
     RunCallback(fake, in.data(), nullptr, 3);
     EXPECT_EQ(client.captured, (std::vector<float>{ 2, 3, 6, 7, 10, 11 }));
     EXPECT_DOUBLE_EQ(stream.GetInputVolume(0, 2, 0), 1.0); // no such card here
+}
+
+// Only an output underflow or an input overflow reported by the device counts as a dropout.
+TEST_F(StreamFixture, DropoutsCountUnderflowsAndOverflowsOnly)
+{
+    Use({ { "Card", 2, 2, 48000 } }, 0);
+    AudioStreamPA stream(&client, 48000, 8192, true, AudioStreamPA::kOutput, false);
+    ASSERT_TRUE(stream.Initialize(0, -1, 0, -1));
+    const struct {
+        PaStreamCallbackFlags flags;
+        uint32_t counted;
+    } cases[] = {
+        { 0, 0 },
+        { paOutputUnderflow, 1 },
+        { paInputOverflow, 1 },
+        { paOutputUnderflow | paInputOverflow, 1 },
+        { paInputUnderflow, 0 },
+        { paOutputOverflow, 0 },
+        { paPrimingOutput, 0 },
+    };
+    std::vector<float> out(2 * 64);
+    PaStreamCallbackTimeInfo time{};
+    for (const auto& c : cases) {
+        DropoutCount() = 0;
+        ASSERT_EQ(fake.callback(nullptr, out.data(), 64, &time, c.flags, fake.user), int(paContinue));
+        EXPECT_EQ(DropoutCount().load(), c.counted) << c.flags;
+        EXPECT_EQ(ReadEngineMonitor("").dropouts, c.counted) << c.flags;
+    }
+    DropoutCount() = 0;
+}
+
+// The callback's own time over the block's duration: a client that takes 20 ms for a 10 ms
+// block raises the load at once above 1; fast blocks afterwards lower it by 10 % steps only.
+TEST_F(StreamFixture, CallbackLoadRisesAtOnceAndFallsSlowly)
+{
+    Use({ { "Card", 2, 2, 48000 } }, 0);
+    class Slow : public AudioStream::Client {
+    public:
+        bool Render(AudioStream*, float* out, uint64_t frames) override
+        {
+            std::fill(out, out + frames * 2, 0.0f);
+            if (slow)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return true;
+        }
+        bool Capture(AudioStream*, float*, uint64_t, double) override { return true; }
+        bool slow = true;
+    } client;
+    AudioStreamPA stream(&client, 48000, 8192, true, AudioStreamPA::kOutput, false);
+    ASSERT_TRUE(stream.Initialize(0, -1, 0, -1));
+    AudioCallbackLoad() = 0;
+    std::vector<float> out(2 * 480);
+    PaStreamCallbackTimeInfo time{};
+    fake.callback(nullptr, out.data(), 480, &time, 0, fake.user);
+    const double high = AudioCallbackLoad().load();
+    EXPECT_GE(high, 2.0);
+    EXPECT_DOUBLE_EQ(ReadEngineMonitor("").loads[4], high);
+    client.slow = false;
+    fake.callback(nullptr, out.data(), 480, &time, 0, fake.user);
+    const double after = AudioCallbackLoad().load();
+    EXPECT_LT(after, high);
+    EXPECT_GE(after, 0.9 * high);
+    AudioCallbackLoad() = 0;
 }
