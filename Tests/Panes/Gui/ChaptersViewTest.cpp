@@ -7,6 +7,7 @@
 
 #include "Engine/Transport/CommandCenter.h"
 #include "Foundation/Drawing/DrawingHelpers.h"
+#include "Foundation/Files/FileHelpers.h"
 #include "UI/Controls/Widgets/ScrollBarEx.h"
 #include "Support/TempDir.h"
 
@@ -348,6 +349,7 @@ TEST_F(ChaptersPane, EditsChangeTheMarkerTrimmedAndChangesOfOneMarkerJoinOneStep
 TEST_F(ChaptersPane, DeletingControlSelectedChaptersIsOneStepThatUndoRestoresAndRedoRepeats)
 {
     TempDir dir;
+    EnsureImageHandlers(); // the program's picture handlers, as start-up registers them
     wxImage picture(8, 8);
     picture.SetRGB(wxRect(0, 0, 8, 8), 200, 30, 30);
     ASSERT_TRUE(picture.SaveFile(dir.File("a.png"), wxBITMAP_TYPE_PNG));
