@@ -294,7 +294,7 @@ public:
     bool OpenTrackStreams(bool open, bool deleteAll = false);
     StreamMux* GetMux(int device, int pair);
     // How long CanRecord waits for an armed input's first samples (ms).
-    static constexpr int kFirstSamplesWaitMs = 1000;
+    static constexpr int kFirstSamplesWaitMs = 3000;
     bool CanRecord();
     bool StartRecord(int startMs);
     void StopRecording();

@@ -35,8 +35,9 @@ bool AudioEngine::CanRecord()
         return false;
     }
     // An input started just now (a track armed a moment ago) delivers its first block only
-    // after a period or two of the device, often more than a tenth of a second: it is given
-    // up to a second before the record is refused.
+    // after a period or two of the device, often more than a tenth of a second, and a sound
+    // server's capture stream can take over a second to start on a busy machine: it is given
+    // up to three seconds before the record is refused.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFirstSamplesWaitMs);
     for (const auto& mux : m_muxList) {
         if (!mux->inputStream)

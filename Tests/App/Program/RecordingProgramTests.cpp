@@ -1,8 +1,9 @@
 // Recording in the real program as a user records, against a private PulseAudio server whose
 // null sink plays a tone and whose monitor is the default input: the device keeps real time, so
 // takes have lengths. Twenty rounds of arming a track with its header button, Ctrl+R and Space,
-// then disarming it; every take is a file of its own with the sound in it, the saved session
-// names them all, and the session opens again.
+// then disarming it, each round from 00:00 and with the record key pressed at once after
+// arming; every take is a file of its own with the sound in it, its region starts at 0 in the
+// session saved after the round, and the session opens again.
 #include "ProgramRun.h"
 
 #include "Foundation/Files/FileHelpers.h"
@@ -132,26 +133,57 @@ protected:
         int r = 0, g = 0, b = 0;
         return Pixel(14, 156, r, g, b) && r > 200 && g < 190;
     }
-    // The transport bar's level meter lit in its upper range: the armed input's tone arrives.
-    bool InputShown()
-    {
-        int r = 0, g = 0, b = 0;
-        return Pixel(630, height - 25, r, g, b) && r > 180 && b < 120;
-    }
     std::string At(int dx, int dy, char separator = ' ') const
     {
         return std::to_string(x + dx) + separator + std::to_string(y + dy);
     }
     void Keys(const std::string& keys) { run.Tool("xdotool key --delay 30 " + keys); }
+    // The take files, wherever the session keeps its audio (its own folder once it is saved).
     std::set<std::string> Takes() const
     {
         std::set<std::string> takes;
-        const std::string folder = run.Folder().File("data/Quillstone/Audio Files");
-        if (std::filesystem::is_directory(folder))
-            for (const auto& entry : std::filesystem::directory_iterator(folder))
-                if (entry.path().extension() == ".wav")
-                    takes.insert(entry.path().string());
+        std::error_code error;
+        for (auto entry = std::filesystem::recursive_directory_iterator(run.Folder().Path(), error);
+             !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error))
+            if (entry->path().extension() == ".wav" && entry->path().filename().string().rfind("Speak", 0) == 0)
+                takes.insert(entry->path().string());
         return takes;
+    }
+    // Save As through the chooser, the path pasted into its name field.
+    bool SaveAs(const std::string& session)
+    {
+        // The first press can come before the window takes keys.
+        bool shown = false;
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            run.Tool("xdotool mousemove " + At(700, 300) + " click 1");
+            Keys("ctrl+shift+s");
+            shown = run.WaitForWindow("Save Session As", 5000);
+        }
+        if (!shown)
+            return false;
+        const std::string chooser
+            = Trimmed(run.Tool("xdotool search --onlyvisible --name '^Save Session As$' 2>/dev/null | head -1"));
+        run.Tool("xdotool windowfocus --sync " + chooser);
+        Keys("ctrl+a");
+        run.Paste(session);
+        Keys("Return");
+        const std::string title = std::filesystem::path(session).stem().string() + " - Quillstone PRO";
+        if (!run.WaitForWindow(title, 3000))
+            Keys("Return");
+        return run.WaitForWindow(title);
+    }
+    // Ctrl+S, and the session file written anew.
+    bool Save(const std::string& session)
+    {
+        std::error_code error;
+        const auto before = std::filesystem::last_write_time(session, error);
+        Keys("ctrl+s");
+        return ProgramRun::WaitUntil(
+            [&] {
+                std::error_code e;
+                return std::filesystem::last_write_time(session, e) != before && !e;
+            },
+            10000);
     }
     std::string XPath(const std::string& file, const std::string& expression)
     {
@@ -163,78 +195,60 @@ protected:
     int x = 0, y = 0, height = 0;
 };
 
-TEST_F(Recording, TwentyRoundsOfArmRecordStopGiveTwentyTakesThatTheSavedSessionNames)
+TEST_F(Recording, TwentyRoundsFromTheStartWithRecordPressedAtOnceAfterArmingGiveTwentyTakesAtZero)
 {
     ASSERT_TRUE(StartProgram({}, ProgramRun::kUntitledTitle)) << run.Output();
+    const std::string session = run.Folder().File("takes.qstx");
+    ASSERT_TRUE(SaveAs(session)) << run.Output();
     const size_t outputStart = run.ProgramOutput().size();
+    std::set<std::string> seen;
     for (int round = 0; round < 20; ++round) {
-        // Arming opens the device the first time: the button shows it once the input is there.
+        // From 00:00: a click in the track area gives the view the keys, Home goes to the start.
+        run.Tool("xdotool mousemove " + At(700, 300) + " click 1");
+        Keys("Home");
         ClickArm();
         ASSERT_TRUE(ProgramRun::WaitUntil([&] { return Armed(); }, 10000)) << round << run.Output();
-        // Recording waits for the input as a user does: its level shows on the meter.
-        ASSERT_TRUE(ProgramRun::WaitUntil([&] { return InputShown(); }, 10000)) << round << run.Output();
-        const size_t before = Takes().size();
-        run.Tool("xdotool mousemove " + At(700, 300));
+        // The record key at once: the input the arming started may not have delivered yet.
         Keys("ctrl+r");
         // The take's length: the device runs in real time.
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         Keys("space");
-        ASSERT_TRUE(ProgramRun::WaitUntil([&] { return Takes().size() == before + 1; }, 10000))
+        std::set<std::string> takes;
+        ASSERT_TRUE(ProgramRun::WaitUntil([&] { return (takes = Takes()).size() == seen.size() + 1; }, 10000))
             << round << run.Output();
+        std::string take;
+        for (const std::string& file : takes)
+            if (!seen.count(file))
+                take = std::filesystem::path(file).filename().string();
+        seen = takes;
         ClickArm();
         ASSERT_TRUE(ProgramRun::WaitUntil([&] { return !Armed(); }, 10000)) << round << run.Output();
-        // Disarmed, the track's input level falls back, so the next round sees its own input.
-        ASSERT_TRUE(ProgramRun::WaitUntil([&] { return !InputShown(); }, 10000)) << round << run.Output();
+        // Saved in place, the session has the take's region at 0 (no "Start").
+        ASSERT_TRUE(Save(session)) << round << run.Output();
+        const std::string file = "//AudioPool/File[@Name='" + take + "' or substring(@Name, string-length(@Name) - "
+            + std::to_string(take.size()) + ")='/" + take + "']/@Id";
+        EXPECT_EQ(XPath(session, "count(//Region[@Ref=" + file + "])"), "1") << round << take
+                                                                           << ProgramRun::ReadFile(session);
+        EXPECT_EQ(XPath(session, "string(//Region[@Ref=" + file + "]/@Start)"), "") << round << take;
     }
     const std::string output = run.ProgramOutput().substr(outputStart);
     EXPECT_EQ(output.find("Error"), std::string::npos) << output;
 
-    const std::set<std::string> takes = Takes();
-    ASSERT_EQ(takes.size(), 20u);
-    for (const std::string& take : takes) {
-        // Each take holds at least the 0.6 s between Ctrl+R and Space, and the tone is in it.
-        EXPECT_GE(atof(run.Tool("soxi -D '" + take + "'").c_str()), 0.4) << take;
+    ASSERT_EQ(seen.size(), 20u);
+    for (const std::string& take : seen) {
+        // Each take holds sound, the tone (how long depends on when the just-started input first
+        // delivered: the record key waits for it).
+        EXPECT_GT(atof(run.Tool("soxi -D '" + take + "'").c_str()), 0.0) << take;
         const std::string stats = run.Tool("sox '" + take + "' -n stats 2>&1");
         const size_t at = stats.find("Pk lev dB");
         ASSERT_NE(at, std::string::npos) << stats;
         EXPECT_GT(atof(stats.substr(at + 9, 12).c_str()), -20.0) << take << stats;
     }
-
-    const std::string session = run.Folder().File("takes.qstx");
-    // The first press can come before the window takes keys again after the last click.
-    bool chooserShown = false;
-    for (int attempt = 0; attempt < 3 && !chooserShown; ++attempt) {
-        run.Tool("xdotool mousemove " + At(700, 300) + " click 1");
-        Keys("ctrl+shift+s");
-        chooserShown = run.WaitForWindow("Save Session As", 5000);
-    }
-    ASSERT_TRUE(chooserShown) << run.Output();
-    const std::string chooser
-        = Trimmed(run.Tool("xdotool search --onlyvisible --name '^Save Session As$' 2>/dev/null | head -1"));
-    run.Tool("xdotool windowfocus --sync " + chooser);
-    Keys("ctrl+a");
-    run.Paste(session);
-    Keys("Return");
-    if (!run.WaitForWindow("takes - Quillstone PRO", 3000))
-        Keys("Return");
-    ASSERT_TRUE(run.WaitForWindow("takes - Quillstone PRO")) << run.Output();
-    // Every take is a file of the saved pool (named as the session's folders name it), and a
-    // region plays each.
-    std::set<std::string> pooled, taken;
-    const int files = atoi(XPath(session, "count(//AudioPool/File)").c_str());
-    for (int i = 1; i <= files; ++i)
-        pooled.insert(std::filesystem::path(XPath(session, "string(//AudioPool/File[" + std::to_string(i) + "]/@Name)"))
-                .filename()
-                .string());
-    for (const std::string& take : takes)
-        taken.insert(std::filesystem::path(take).filename().string());
-    EXPECT_EQ(pooled, taken) << ProgramRun::ReadFile(session);
-    EXPECT_EQ(XPath(session, "count(//Region)"), "20") << ProgramRun::ReadFile(session);
     Keys("ctrl+q");
     ASSERT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
 
-    // The saved session opens again with its twenty regions' files in place.
+    // The saved session opens again with its regions' files in place.
     ASSERT_TRUE(StartProgram({ session }, "takes - Quillstone PRO")) << run.Output();
     Keys("ctrl+q");
     ASSERT_EQ(run.Wait(), 0) << run.Output();
