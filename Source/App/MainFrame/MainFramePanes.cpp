@@ -3,6 +3,8 @@
 #include "App/MainFrame/FileCommandHooks.h"
 #include "App/MainFrame/MainFrame.h"
 
+#include "AudioFiles/Markers/Markers.h"
+#include "AudioFiles/Markers/OfflineFiles.h"
 #include "Dialogs/ImportMediaItem.h"
 #include "Dialogs/RegionProperties.h"
 #include "Dialogs/TrackViewChoosers.h"
@@ -10,12 +12,16 @@
 #include "Effects/Dsp/MeterHistory.h"
 #include "Foundation/Audio/MeterMode.h"
 #include "Foundation/Drawing/DrawingHelpers.h"
+#include "Engine/Core/AudioEngine.h"
 #include "Foundation/Files/Resources.h"
+#include "Foundation/Prompts/InfoDialog.h"
 #include "Foundation/Text/TextUtils.h"
 #include "Panes/ClipboardView.h"
 #include "Panes/MarkerList.h"
 #include "Panes/PaneHooks.h"
 #include "Panes/ToolView.h"
+#include "Publishing/PublishDialog.h"
+#include "Session/Document/Session.h"
 #include "TrackView/State/TrackView.h"
 #include "TrackView/Commands/TrackViewDialogs.h"
 #include "Transcription/Manuscript.h"
@@ -65,6 +71,26 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
         choice.encoder = dialog.GetEncoder();
         choice.loudness = dialog.GetLoudnessTarget();
         return choice;
+    };
+    GetFileCommandHooks().RunPublish = [](wxWindow* parent) {
+        PublishDialog dialog(parent);
+        ModalDialogMarker::Scope marker(static_cast<wxWindow*>(&dialog));
+        return dialog.ShowModal();
+    };
+    // A publish run renders the whole session as Export does (to its end marker), as WAV.
+    PublishDialog::RenderHook() = [this](const wxString& path) {
+        Session* session = Session::GetCurrent();
+        int32_t length = session ? session->GetLength() : 0;
+        if (length == 0)
+            return false;
+        OfflineFiles::Start();
+        if (Marker* end = Markers::Get()->FindNear(length, false, 5000))
+            length = end->GetTime();
+        m_transport.Stop();
+        if (!AudioEngine::Get())
+            RestartAudio();
+        AudioEngine* engine = AudioEngine::Get();
+        return engine && engine->Export(path, 0, length, nullptr, 0);
     };
     GetTrackViewDialogHooks().RunMediaItem = [](wxWindow* parent, const wxString& title, wxString& path) {
         return ImportMediaItem::Run(parent, title, MediaItemFolder(), path);
