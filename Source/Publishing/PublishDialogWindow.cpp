@@ -6,6 +6,7 @@
 #include "Foundation/Files/FileHelpers.h"
 #include "Foundation/Text/TextUtils.h"
 #include "Foundation/Prompts/InfoDialog.h"
+#include "Foundation/Prompts/Progress.h"
 #include "Hosts/TargetSecrets.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Values/Property.h"
@@ -95,6 +96,12 @@ protected:
             ok = CopyToFolder(m_path, GetText(m_target.get(), "Path").ToWxString(), CleanName(m_runName.ToWxString()) + ".wav", error);
         else
             ok = UploadTrack(m_target.get(), m_path, m_runName, m_metadata.get(), m_chapters, link, error, m_cover.get());
+        // The run's progress display ends here when no client pass finished it (a copy, or a
+        // client that failed before its own pass); a client's ended display ignores this.
+        if (ok && GetText(m_target.get(), "Type") == "WideOrbit")
+            FinishProgress(true);
+        else if (!ok)
+            EndProgress(true);
         PublishDialog* dialog = m_dialog;
         std::weak_ptr<bool> alive = m_alive;
         dialog->CallAfter([dialog, alive, ok, link, error] {
@@ -321,12 +328,16 @@ bool PublishDialog::StartRun(int row)
         return false;
     }
     m_status->SetLabel(_("Publishing..."));
+    // The progress display is made here: the clients' reports from the publish thread drive it,
+    // but only the UI thread can make a window.
+    BeginProgress(1, GetText(target, "Name").ToWxString());
     m_thread = new PublishThread(this, target, path, runName, metadata, std::move(chapters), std::move(cover));
     if (m_thread->Run() != wxTHREAD_NO_ERROR) {
         delete m_thread;
         m_thread = nullptr;
         wxRemoveFile(m_rendered);
         m_rendered.clear();
+        EndProgress(true);
         m_runError = _("The publishing could not be started.");
         m_status->SetLabel(m_runError);
         return false;
