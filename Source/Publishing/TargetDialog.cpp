@@ -192,8 +192,12 @@ bool TargetDialog::SignIn()
         return false;
     std::weak_ptr<bool> alive = m_alive;
     const bool started = PublishDialog::StartAuthorization(m_target.get(), [this, alive] {
-        if (auto live = alive.lock(); live && *live)
+        // The redirect came through the program's URL handler, which may have raised the main
+        // window over this dialog: it comes back to the front with the answer.
+        if (auto live = alive.lock(); live && *live) {
             RefreshStatus();
+            Raise();
+        }
     });
     RefreshStatus();
     return started;
