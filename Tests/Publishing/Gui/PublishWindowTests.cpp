@@ -20,6 +20,7 @@
 #include <wx/utils.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 using namespace HostTest;
@@ -29,6 +30,33 @@ namespace {
 std::string Get(const N::Element* element, const char* key)
 {
     return N::Property::ToString(N::Element::GetValue(element, UString(key))).c_str();
+}
+
+// Shows the dialog modally, as the program does, and publishes to the row inside its loop, which
+// ends once the run has reported (bounded only against a hung run). False when no run started.
+bool RunModally(PublishDialog& dialog, int row)
+{
+    bool started = false;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    wxTimer poll;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (started && dialog.IsRunning() && std::chrono::steady_clock::now() < limit)
+            return;
+        // The progress display's finished state waits for its user: closed as the user would.
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* progress = dynamic_cast<wxGenericProgressDialog*>(window); progress && progress->IsShown()) {
+                progress->Close();
+                return;
+            }
+        poll.Stop();
+        dialog.EndModal(wxID_CLOSE);
+    });
+    dialog.CallAfter([&] {
+        started = dialog.StartRun(row);
+        poll.Start(20);
+    });
+    dialog.ShowModal();
+    return started && !dialog.IsRunning();
 }
 
 class PublishWindow : public ::testing::Test {
@@ -114,29 +142,7 @@ TEST_F(PublishWindow, ARunRendersChecksAndUploadsOnItsThread)
     };
     PublishDialog dialog(nullptr, UString(path.c_str()));
     ASSERT_EQ(dialog.GetTargets().size(), 1u);
-    // Shown modally, as the program shows it: the run starts inside the dialog's loop, which
-    // ends once the run has reported (bounded only against a hung run).
-    bool started = false;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    wxTimer poll;
-    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (started && dialog.IsRunning() && std::chrono::steady_clock::now() < limit)
-            return;
-        // The progress display's finished state waits for its user: closed as the user would.
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* progress = dynamic_cast<wxGenericProgressDialog*>(window); progress && progress->IsShown()) {
-                progress->Close();
-                return;
-            }
-        poll.Stop();
-        dialog.EndModal(wxID_CLOSE);
-    });
-    dialog.CallAfter([&] {
-        started = dialog.StartRun(0);
-        poll.Start(20);
-    });
-    dialog.ShowModal();
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(RunModally(dialog, 0));
     ASSERT_FALSE(dialog.IsRunning());
     EXPECT_EQ(dialog.GetRunError(), "");
     const std::vector<std::string> requests = m_host->GetRequests();
@@ -163,4 +169,52 @@ TEST_F(PublishWindow, ARunThatCannotConnectSendsNoUpload)
     EXPECT_FALSE(dialog.IsRunning());
     EXPECT_EQ(dialog.GetRunError(), "Can not connect to \"Acast\".");
     EXPECT_TRUE(m_host->GetRequests().empty());
+}
+
+// WideOrbit's run copies the rendered file into the folder of its "Path" (no partial file is left);
+// a folder that cannot be reached is told.
+TEST(PublishWideOrbit, TheRunCopiesTheFileIntoThePathFolder)
+{
+    TestPki pki;
+    MockHost host(pki, R"({"POST /ras/configuration": [{"status": 200, "content_type": "text/xml", "text":
+        "<getAllRadioStationsReply><status>Success</status><radioStations/></getAllRadioStationsReply>"}]})", false);
+    ASSERT_TRUE(host.IsRunning());
+    TempDir files, import;
+    N::Ref<N::Element> target(PublishDialog::NewTarget(UString("WideOrbit")));
+    const auto set = [&](const char* key, const std::string& value) {
+        N::Property property(UString(value.c_str()));
+        target->SetValue(UString(key), &property);
+    };
+    set("Server", "http://" + host.GetEndpoint() + "/");
+    set("User", "producer");
+    set("Path", import.Path());
+    ASSERT_TRUE(TargetSecrets::Write(target.get(), "Password", UString("pw")));
+    N::Ref<N::Element> unreachable(target->CloneShallow());
+    N::Property share(UString("\\\\server\\Import"));
+    unreachable->SetValue(UString("Path"), &share);
+    const std::string path = files.File("Publish.xml");
+    ASSERT_TRUE(PublishTargets::Save(UString(path.c_str()), { target, unreachable }));
+    const std::string bytes = MakeBytes(7000);
+    PublishDialog::RenderHook() = [&](const wxString& file) {
+        WriteWhole(file.ToStdString(), bytes);
+        return true;
+    };
+    {
+        PublishDialog dialog(nullptr, UString(path.c_str()));
+        ASSERT_TRUE(RunModally(dialog, 0));
+        EXPECT_EQ(dialog.GetRunError(), "");
+        std::vector<std::string> copied;
+        for (const auto& entry : std::filesystem::directory_iterator(import.Path()))
+            copied.push_back(entry.path().string());
+        ASSERT_EQ(copied.size(), 1u);
+        EXPECT_EQ(copied[0].substr(copied[0].size() - 4), ".wav");
+        EXPECT_EQ(ReadWhole(copied[0]), bytes);
+
+        LogCapture log;
+        ASSERT_TRUE(RunModally(dialog, 1));
+        EXPECT_EQ(dialog.GetRunError(), "The folder \"\\\\server\\Import\" can not be reached.");
+    }
+    PublishDialog::RenderHook() = nullptr;
+    PublishDialog::ReleaseClients();
+    remove(SecretStore::GetFilePath().c_str());
 }
