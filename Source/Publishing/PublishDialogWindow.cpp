@@ -41,6 +41,13 @@ const char* const kTypes[] = { "Acast", "Auphonic", "Blubrry", "Buzzsprout", "Ca
 
 // WideOrbit's file goes to the folder of the target's "Path": copied beside its final name and
 // renamed, so the server's import never sees a partial file.
+// Removes a rendered file and the private folder it was made in.
+void RemoveRendered(const wxString& path)
+{
+    wxRemoveFile(path);
+    wxRmdir(wxFileName(path).GetPath());
+}
+
 bool CopyToFolder(const wxString& file, const wxString& folder, const wxString& name, wxString& error)
 {
     if (folder.empty() || !wxDirExists(folder)) {
@@ -93,7 +100,7 @@ protected:
         wxString link, error;
         bool ok;
         if (GetText(m_target.get(), "Type") == "WideOrbit")
-            ok = CopyToFolder(m_path, GetText(m_target.get(), "Path").ToWxString(), CleanName(m_runName.ToWxString()) + ".wav", error);
+            ok = CopyToFolder(m_path, GetText(m_target.get(), "Path").ToWxString(), wxFileName(m_path).GetFullName(), error);
         else
             ok = UploadTrack(m_target.get(), m_path, m_runName, m_metadata.get(), m_chapters, link, error, m_cover.get());
         // The run's progress display ends here when no client pass finished it (a copy, or a
@@ -204,7 +211,7 @@ PublishDialog::~PublishDialog()
         m_thread = nullptr;
     }
     if (!m_rendered.empty())
-        wxRemoveFile(m_rendered);
+        RemoveRendered(m_rendered);
     ReleaseClients();
 }
 
@@ -291,21 +298,17 @@ bool PublishDialog::StartRun(int row)
     if (session && session->GetImage() && session->GetImage()->IsOk())
         cover = std::make_unique<wxImage>(session->GetImage()->Copy());
 
-    char name[] = "publish-XXXXXX.wav";
-    wxString path = GetTempFolder() + "/" + name;
-    {
-        wxCharBuffer buffer = path.utf8_str();
-        std::string bytes(buffer.data());
-        const int fd = mkstemps(bytes.data(), 4);
-        if (fd < 0) {
-            N::Ref<N::Element> drop(metadata);
-            m_runError = _("The session could not be rendered.");
-            m_status->SetLabel(m_runError);
-            return false;
-        }
-        close(fd);
-        path = wxString::FromUTF8(bytes.c_str());
+    // The file goes into a private folder of its own under the run's name, which the hosts show;
+    // its extension asks the renderer for the target's format.
+    std::string folder = (GetTempFolder() + "/publish-XXXXXX").utf8_str().data();
+    if (!mkdtemp(folder.data())) {
+        N::Ref<N::Element> drop(metadata);
+        m_runError = _("The session could not be rendered.");
+        m_status->SetLabel(m_runError);
+        return false;
     }
+    const wxString extension = GetText(target, "Format") == "MP3" ? ".mp3" : ".wav";
+    const wxString path = wxString::FromUTF8(folder.c_str()) + "/" + CleanName(runName.ToWxString()) + extension;
     m_rendered = path;
     m_status->SetLabel(_("Rendering..."));
     bool ok = RenderHook()(path);
@@ -322,7 +325,7 @@ bool PublishDialog::StartRun(int row)
     }
     if (!ok) {
         N::Ref<N::Element> drop(metadata);
-        wxRemoveFile(m_rendered);
+        RemoveRendered(m_rendered);
         m_rendered.clear();
         m_status->SetLabel(m_runError);
         return false;
@@ -335,7 +338,7 @@ bool PublishDialog::StartRun(int row)
     if (m_thread->Run() != wxTHREAD_NO_ERROR) {
         delete m_thread;
         m_thread = nullptr;
-        wxRemoveFile(m_rendered);
+        RemoveRendered(m_rendered);
         m_rendered.clear();
         EndProgress(true);
         m_runError = _("The publishing could not be started.");
@@ -355,7 +358,7 @@ void PublishDialog::OnRunEnded(bool ok, const wxString& link, const wxString& er
         m_thread = nullptr;
     }
     if (!m_rendered.empty())
-        wxRemoveFile(m_rendered);
+        RemoveRendered(m_rendered);
     m_rendered.clear();
     m_runLink = ok ? link : wxString();
     m_runError = ok ? wxString() : (error.empty() ? wxString(_("The upload failed.")) : error);

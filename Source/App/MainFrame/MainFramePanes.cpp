@@ -4,6 +4,7 @@
 #include "App/MainFrame/MainFrame.h"
 
 #include "AudioFiles/Markers/Markers.h"
+#include "AudioFiles/Export/ExportFormats.h"
 #include "AudioFiles/Markers/OfflineFiles.h"
 #include "Dialogs/ImportMediaItem.h"
 #include "Dialogs/RegionProperties.h"
@@ -27,6 +28,7 @@
 #include "Transcription/Manuscript.h"
 
 #include <wx/app.h>
+#include <wx/filename.h>
 #include <wx/translation.h>
 
 namespace {
@@ -77,12 +79,33 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
         ModalDialogMarker::Scope marker(static_cast<wxWindow*>(&dialog));
         return dialog.ShowModal();
     };
-    // A publish run renders the whole session as Export does (to its end marker), as WAV.
+    // A publish run renders the whole session as Export does (to its end marker), in the export
+    // format of the path's extension with its default preset; ".wav" is 16-bit WAV, and another
+    // extension without its format (MP3 without LAME) fails rather than mislabel the file.
     PublishDialog::RenderHook() = [this](const wxString& path) {
         Session* session = Session::GetCurrent();
         int32_t length = session ? session->GetLength() : 0;
         if (length == 0)
             return false;
+        WaveFormat* encoder = nullptr;
+        double loudness = 0;
+        const wxString extension = wxFileName(path).GetExt().Lower();
+        if (extension != "wav") {
+            ExportFormats* formats = ExportFormats::Get();
+            const int index = TrackViewChoosers::FormatForPath(path);
+            UString label, filter;
+            if (index < 0 || !formats->GetFormat(index, label, filter)
+                || !filter.ToWxString().Lower().Contains("*." + extension))
+                return false;
+            UStringArray presets;
+            int32_t preset = 0;
+            if (formats->GetPresets(index, presets, preset))
+                if (ExportFormat* format = formats->GetExportFormat(index))
+                    preset = format->m_defaultPreset;
+            if (!formats->GetWaveFormat(index, preset, &encoder))
+                return false;
+            loudness = formats->GetNormalization(index, preset);
+        }
         OfflineFiles::Start();
         if (Marker* end = Markers::Get()->FindNear(length, false, 5000))
             length = end->GetTime();
@@ -90,7 +113,7 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
         if (!AudioEngine::Get())
             RestartAudio();
         AudioEngine* engine = AudioEngine::Get();
-        return engine && engine->Export(path, 0, length, nullptr, 0);
+        return engine && engine->Export(path, 0, length, encoder, loudness);
     };
     GetTrackViewDialogHooks().RunMediaItem = [](wxWindow* parent, const wxString& title, wxString& path) {
         return ImportMediaItem::Run(parent, title, MediaItemFolder(), path);

@@ -149,9 +149,12 @@ TEST_F(PublishWindow, ARunRendersChecksAndUploadsOnItsThread)
     ASSERT_EQ(requests.size(), 3u); // the check asks twice
     const Logged upload(requests.back());
     EXPECT_EQ(upload.Get({ "path" }), "/rest/shows/b2/episodes");
-    // The rendered file was removed after the run.
-    EXPECT_FALSE(rendered.empty());
-    EXPECT_FALSE(wxFileExists(rendered));
+    // The file was asked for in the target's format, its name sent, and it went with its
+    // private folder after the run.
+    ASSERT_GT(rendered.size(), 4u);
+    EXPECT_EQ(rendered.substr(rendered.size() - 4), ".mp3");
+    EXPECT_EQ(upload.Part("audio", "filename"), std::filesystem::path(rendered).filename().string());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(rendered).parent_path()));
 }
 
 TEST_F(PublishWindow, ARunThatCannotConnectSendsNoUpload)
