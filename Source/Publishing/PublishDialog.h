@@ -41,8 +41,9 @@ public:
     explicit PublishDialog(wxWindow* parent, const UString& targetsPath = PublishTargets::GetFilePath());
     ~PublishDialog() override;
 
-    // Renders the session to the given file (WAV); false when it failed. The application
-    // installs it; without it no run starts.
+    // Renders the session to the given file in the format of its extension and returns once the
+    // file is complete; false when it failed. The application installs it; without it no run
+    // starts.
     static std::function<bool(const wxString& path)>& RenderHook();
 
     // Adds a target of the type through the target dialog; the index of the new row, or -1.
@@ -51,7 +52,7 @@ public:
     bool EditTarget(int row);
     // Starts a publish run to the target of the row; false when none could start.
     bool StartRun(int row);
-    bool IsRunning() const { return m_thread != nullptr; }
+    bool IsRunning() const { return m_thread != nullptr || m_preparing; }
     const PublishTargets::TargetList& GetTargets() const { return m_targets; }
     // The last run's outcome, as shown in the window.
     const wxString& GetRunLink() const { return m_runLink; }
@@ -121,6 +122,7 @@ private:
     wxButton* m_publish = nullptr;
     wxStaticText* m_status = nullptr;
     PublishThread* m_thread = nullptr;
+    bool m_preparing = false; // rendering and checking on the UI thread
     wxString m_rendered;
     wxString m_runLink;
     wxString m_runError;

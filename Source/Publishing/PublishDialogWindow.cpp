@@ -310,40 +310,46 @@ bool PublishDialog::StartRun(int row)
     const wxString extension = GetText(target, "Format") == "MP3" ? ".mp3" : ".wav";
     const wxString path = wxString::FromUTF8(folder.c_str()) + "/" + CleanName(runName.ToWxString()) + extension;
     m_rendered = path;
+    // One progress display for the run, made here on the UI thread: the render is its second
+    // pass and the upload, reported from the publish thread, its last, which alone shows the
+    // finished state.
+    m_preparing = true;
+    UpdateButtons();
+    SetProgressPasses(3);
+    BeginProgress(0, GetText(target, "Name").ToWxString());
+    const auto fail = [&](const wxString& text) {
+        N::Ref<N::Element> drop(metadata);
+        EndProgress(true);
+        SetProgressPasses(1); // the passes are this run's only
+        RemoveRendered(m_rendered);
+        m_rendered.clear();
+        m_runError = text;
+        m_status->SetLabel(m_runError);
+        m_preparing = false;
+        UpdateButtons();
+        return false;
+    };
     m_status->SetLabel(_("Rendering..."));
-    bool ok = RenderHook()(path);
-    if (!ok)
-        m_runError = _("The session could not be rendered.");
+    wxULongLong size = 0;
+    if (!RenderHook()(path) || (size = wxFileName::GetSize(path)) == wxInvalidSize || size == 0)
+        return fail(_("The session could not be rendered."));
     // The connection is checked here; a client made for the first time on the publish thread
     // would read the target's settings there.
     int status = 0;
-    if (ok && !VerifyConnection(target, &status)) {
-        ok = false;
-        m_runError = wxString::Format(_("Can not connect to \"%s\"."), GetText(target, "Name").ToWxString());
+    if (!VerifyConnection(target, &status)) {
+        wxString text = wxString::Format(_("Can not connect to \"%s\"."), GetText(target, "Name").ToWxString());
         if (status)
-            m_runError += "\n" + GetHttpErrorText(status);
-    }
-    if (!ok) {
-        N::Ref<N::Element> drop(metadata);
-        RemoveRendered(m_rendered);
-        m_rendered.clear();
-        m_status->SetLabel(m_runError);
-        return false;
+            text += "\n" + GetHttpErrorText(status);
+        return fail(text);
     }
     m_status->SetLabel(_("Publishing..."));
-    // The progress display is made here: the clients' reports from the publish thread drive it,
-    // but only the UI thread can make a window.
-    BeginProgress(1, GetText(target, "Name").ToWxString());
     m_thread = new PublishThread(this, target, path, runName, metadata, std::move(chapters), std::move(cover));
+    m_preparing = false;
     if (m_thread->Run() != wxTHREAD_NO_ERROR) {
         delete m_thread;
         m_thread = nullptr;
-        RemoveRendered(m_rendered);
-        m_rendered.clear();
-        EndProgress(true);
-        m_runError = _("The publishing could not be started.");
-        m_status->SetLabel(m_runError);
-        return false;
+        metadata = nullptr; // the thread object owned it
+        return fail(_("The publishing could not be started."));
     }
     m_thread->SetPriority(80);
     UpdateButtons();
@@ -357,6 +363,7 @@ void PublishDialog::OnRunEnded(bool ok, const wxString& link, const wxString& er
         delete m_thread;
         m_thread = nullptr;
     }
+    SetProgressPasses(1); // the passes were this run's only
     if (!m_rendered.empty())
         RemoveRendered(m_rendered);
     m_rendered.clear();

@@ -28,6 +28,7 @@
 #include "Transcription/Manuscript.h"
 
 #include <wx/app.h>
+#include <wx/utils.h>
 #include <wx/filename.h>
 #include <wx/translation.h>
 
@@ -113,7 +114,15 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
         if (!AudioEngine::Get())
             RestartAudio();
         AudioEngine* engine = AudioEngine::Get();
-        return engine && engine->Export(path, 0, length, encoder, loudness);
+        if (!engine || !engine->Export(path, 0, length, encoder, loudness))
+            return false;
+        // The export runs on its worker: the run goes on once the file is complete, the events
+        // (the progress display's among them) handled meanwhile.
+        while (engine->IsExporting()) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        return true;
     };
     GetTrackViewDialogHooks().RunMediaItem = [](wxWindow* parent, const wxString& title, wxString& path) {
         return ImportMediaItem::Run(parent, title, MediaItemFolder(), path);
