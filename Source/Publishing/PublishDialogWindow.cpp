@@ -41,6 +41,14 @@ const char* const kTypes[] = { "Acast", "Auphonic", "Blubrry", "Buzzsprout", "Ca
 
 // WideOrbit's file goes to the folder of the target's "Path": copied beside its final name and
 // renamed, so the server's import never sees a partial file.
+// Removes every secret a target stored (a removed target, or a new one cancelled after a sign-in).
+void ForgetSecrets(N::Element* target)
+{
+    for (const char* key : { "Password", "ApiKey", "Token", "AuthCode", "AT", "RT", "UID", "SCAT", "SCRT", "LSAT", "LSRT", "APK", "UI" })
+        if (!GetText(target, key).IsEmpty())
+            TargetSecrets::Write(target, key, UString());
+}
+
 // Removes a rendered file and the private folder it was made in.
 void RemoveRendered(const wxString& path)
 {
@@ -168,10 +176,7 @@ PublishDialog::PublishDialog(wxWindow* parent, const UString& targetsPath)
         if (row < 0 || size_t(row) >= m_targets.size())
             return;
         // Its secrets go with it.
-        N::Element* target = m_targets[size_t(row)].get();
-        for (const char* key : { "Password", "ApiKey", "Token", "AuthCode", "AT", "RT", "UID", "SCAT", "SCRT", "LSAT", "LSRT", "APK", "UI" })
-            if (!GetText(target, key).IsEmpty())
-                TargetSecrets::Write(target, key, UString());
+        ForgetSecrets(m_targets[size_t(row)].get());
         m_targets.erase(m_targets.begin() + row);
         Save();
         FillList();
@@ -250,10 +255,8 @@ int PublishDialog::AddTarget(const UString& type)
         return -1;
     TargetDialog dialog(this, target.get());
     if (dialog.ShowModal() != wxID_OK) {
-        // The secrets it may have stored go with it.
-        for (const char* key : { "Password", "ApiKey", "Token", "AuthCode" })
-            if (!GetText(target.get(), key).IsEmpty())
-                TargetSecrets::Write(target.get(), key, UString());
+        // The secrets it may have stored (a key typed, a sign-in's tokens) go with it.
+        ForgetSecrets(target.get());
         return -1;
     }
     m_targets.push_back(target);

@@ -14,6 +14,7 @@
 
 #include <wx/app.h>
 #include <wx/choice.h>
+#include <wx/listbox.h>
 #include <wx/progdlg.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -220,4 +221,30 @@ TEST(PublishWideOrbit, TheRunCopiesTheFileIntoThePathFolder)
     PublishDialog::RenderHook() = nullptr;
     PublishDialog::ReleaseClients();
     remove(SecretStore::GetFilePath().c_str());
+}
+
+// Remove takes the target out of the saved file and its secrets out of the store.
+TEST_F(PublishWindow, RemovingATargetForgetsItsSecrets)
+{
+    N::Ref<N::Element> kept(PublishDialog::NewTarget(UString("Acast"))), removed(PublishDialog::NewTarget(UString("Captivate")));
+    ASSERT_TRUE(TargetSecrets::Write(kept.get(), "ApiKey", UString("kept-key")));
+    ASSERT_TRUE(TargetSecrets::Write(removed.get(), "ApiKey", UString("gone-key")));
+    const std::string path = m_files.File("Publish.xml");
+    ASSERT_TRUE(PublishTargets::Save(UString(path.c_str()), { kept, removed }));
+    {
+        PublishDialog dialog(nullptr, UString(path.c_str()));
+        auto* list = dynamic_cast<wxListBox*>(dialog.FindWindow("Targets"));
+        ASSERT_NE(list, nullptr);
+        list->SetSelection(1);
+        wxCommandEvent press(wxEVT_BUTTON, dialog.FindWindow("Remove")->GetId());
+        press.SetEventObject(dialog.FindWindow("Remove"));
+        dialog.FindWindow("Remove")->GetEventHandler()->ProcessEvent(press);
+        ASSERT_EQ(dialog.GetTargets().size(), 1u);
+        EXPECT_EQ(Get(dialog.GetTargets()[0].get(), "Type"), "Acast");
+    }
+    const PublishTargets::TargetList saved = PublishTargets::Load(UString(path.c_str()));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(Text(TargetSecrets::Read(saved[0].get(), "ApiKey")), "kept-key");
+    // The removed target's store item is gone, whichever copy of the element asks.
+    EXPECT_TRUE(TargetSecrets::Read(removed.get(), "ApiKey").IsEmpty());
 }
