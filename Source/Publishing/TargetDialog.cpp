@@ -5,6 +5,7 @@
 #include "Publishing/PublishDialog.h"
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -48,6 +49,22 @@ std::vector<FieldInfo> FieldsOf(const UString& type)
     return {};
 }
 
+struct OptionInfo {
+    const char* key;
+    const char* checkedValue; // stored when checked; "No" or empty otherwise
+    const char* label;
+};
+
+// The yes/no options the host's upload reads from the target.
+std::vector<OptionInfo> OptionsOf(const UString& type)
+{
+    if (type == "Spreaker")
+        return { { "Sharing", "Private", "Private episode" } };
+    if (type == "Acast" || type == "Blubrry" || type == "Captivate" || type == "Libsyn")
+        return { { "Draft", "Yes", "Upload as draft" } };
+    return {};
+}
+
 // Hosts whose check signs in with "User" and "Password": a refused check asks for the password.
 bool AsksPassword(const UString& type)
 {
@@ -85,6 +102,14 @@ TargetDialog::TargetDialog(wxWindow* parent, N::Element* target)
         }
         addRow(wxGetTranslation(info.label), control);
         m_fields.push_back({ info.key, control });
+    }
+    for (const OptionInfo& info : OptionsOf(m_type)) {
+        auto* box = new wxCheckBox(this, wxID_ANY, wxGetTranslation(info.label));
+        box->SetName(info.key);
+        box->SetValue(GetText(target, info.key) == info.checkedValue);
+        grid->AddSpacer(0);
+        grid->Add(box);
+        m_options.push_back({ info.key, info.checkedValue, box });
     }
     if (PublishDialog::DestinationKey(m_type)[0]) {
         m_destinations = new wxChoice(this, wxID_ANY);
@@ -129,8 +154,19 @@ wxTextCtrl* TargetDialog::GetField(const char* key) const
     return nullptr;
 }
 
+wxCheckBox* TargetDialog::GetOption(const char* key) const
+{
+    for (const Option& option : m_options)
+        if (option.key == key)
+            return option.control;
+    return nullptr;
+}
+
 bool TargetDialog::Apply()
 {
+    for (const Option& option : m_options)
+        SetText(m_target.get(), option.key,
+            option.control->GetValue() ? option.checkedValue : (option.key == "Draft" ? wxString("No") : wxString()));
     bool stored = true;
     for (const Field& field : m_fields) {
         const wxString value = field.control->GetValue();

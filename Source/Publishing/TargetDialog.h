@@ -15,6 +15,7 @@
 #include <vector>
 
 class wxButton;
+class wxCheckBox;
 class wxChoice;
 class wxStaticText;
 class wxTextCtrl;
@@ -36,6 +37,8 @@ public:
     // Chooses the destination of the row (as the choice control does).
     void ChooseDestination(int row);
     wxTextCtrl* GetField(const char* key) const;
+    // The check box of a yes/no option ("Draft", "Sharing"), or null for a type without it.
+    wxCheckBox* GetOption(const char* key) const;
     wxChoice* GetDestinationChoice() const { return m_destinations; }
 
 private:
@@ -49,6 +52,12 @@ private:
     N::Ref<N::Element> m_target;
     UString m_type;
     std::vector<Field> m_fields;
+    struct Option {
+        wxString key;
+        wxString checkedValue;
+        wxCheckBox* control;
+    };
+    std::vector<Option> m_options;
     wxChoice* m_destinations = nullptr;
     wxStaticText* m_status = nullptr;
     std::vector<wxString> m_destinationIds;

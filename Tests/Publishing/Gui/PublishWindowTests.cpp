@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/listbox.h>
 #include <wx/progdlg.h>
@@ -98,7 +99,10 @@ TEST_F(PublishWindow, TheTargetDialogStoresTheKeyAwayAndKeepsTheChosenShow)
         EXPECT_TRUE(dialog.GetField("ApiKey")->HasFlag(wxTE_PASSWORD));
         dialog.GetField("Name")->SetValue("My Acast");
         dialog.GetField("ApiKey")->SetValue("key-secret-1");
+        ASSERT_NE(dialog.GetOption("Draft"), nullptr);
+        dialog.GetOption("Draft")->SetValue(true);
         ASSERT_TRUE(dialog.Check());
+        EXPECT_EQ(Get(target.get(), "Draft"), "Yes");
         // The key left the field once stored; the shows are offered, the first one chosen.
         EXPECT_TRUE(dialog.GetField("ApiKey")->GetValue().empty());
         ASSERT_EQ(dialog.GetDestinationChoice()->GetCount(), 2u);
