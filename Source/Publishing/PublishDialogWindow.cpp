@@ -182,6 +182,12 @@ PublishDialog::PublishDialog(wxWindow* parent, const UString& targetsPath)
         FillList();
     });
     m_publish->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StartRun(m_list->GetSelection()); });
+    // The window stays while a run goes on (Close and Escape wait; a forced close waits for the
+    // publish thread in the destructor).
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+        if (!IsRunning())
+            event.Skip();
+    }, wxID_CLOSE);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
         if (IsRunning() && event.CanVeto()) {
             event.Veto();
