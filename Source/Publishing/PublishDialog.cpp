@@ -243,14 +243,18 @@ N::Element* PublishDialog::NewTarget(const UString& type)
     return target;
 }
 
-bool PublishDialog::StartAuthorization(N::Element* target)
+bool PublishDialog::StartAuthorization(N::Element* target, std::function<void()> done)
 {
     const wxString address = GetText(target, "LaunchWebsite").ToWxString();
     if (!target || address.empty())
         return false;
     SetText(target, "Status", _("Awaiting authorization response"));
     N::Ref<N::Element> kept = N::Ref<N::Element>::Share(target);
-    const wxString state = BeginAuthorization([kept](const wxString& url) { Authorize(kept.get(), UString(url)); });
+    const wxString state = BeginAuthorization([kept, done](const wxString& url) {
+        Authorize(kept.get(), UString(url));
+        if (done)
+            done();
+    });
     if (OpenWithSystem(UString(WithState(address, state))))
         return true;
     CancelAuthorization(state);
@@ -281,14 +285,18 @@ int PublishDialog::Authorize(N::Element* target, const UString& redirect)
     return 0;
 }
 
-bool PublishDialog::VerifyConnection(N::Element* target)
+bool PublishDialog::VerifyConnection(N::Element* target, int* failedStatus)
 {
+    if (failedStatus)
+        *failedStatus = 0;
     Lease lease(target);
     HostClient* client = lease.Get();
     if (!client)
         return false;
     const wxString cannot = wxString::Format(_("Can not connect to \"%s\"."), GetText(target, "Name").ToWxString());
     const auto refused = [&](int status) {
+        if (failedStatus)
+            *failedStatus = status;
         wxLogError("%s", cannot + "\n" + GetHttpErrorText(status));
         return false;
     };

@@ -6,24 +6,58 @@
 // It also keeps the host clients: at most one per host type, bound to one target's settings
 // element and replaced when a target of that type with another element is used. A client runs
 // one operation at a time: a second one started meanwhile is refused.
+//
+// The window lists the targets of "Publish.xml" and adds, edits (TargetDialog), removes and
+// publishes to them. A run renders the session through RenderHook, copies the metadata, chapter
+// markers and cover, checks the connection (all on the UI thread), then uploads on the publish
+// thread and reports the result link or the error back to the window.
 #pragma once
 
 #include "Foundation/Text/UString.h"
 #include "Hosts/HostClient.h"
 
+#include "ObjectModel/Elements/Element.h"
+#include "Publishing/PublishTargets.h"
+
+#include <wx/dialog.h>
 #include <wx/string.h>
 
 #include <functional>
-
-class wxImage;
+#include <memory>
 #include <vector>
+
+class wxButton;
+class wxImage;
+class wxListBox;
+class wxStaticText;
 
 namespace N {
 class Element;
 }
 
-class PublishDialog {
+class PublishDialog : public wxDialog {
 public:
+    // The window over the targets of the file (tests pass their own path).
+    explicit PublishDialog(wxWindow* parent, const UString& targetsPath = PublishTargets::GetFilePath());
+    ~PublishDialog() override;
+
+    // Renders the session to the given file in the format of its extension and returns once the
+    // file is complete; false when it failed. The application installs it; without it no run
+    // starts.
+    static std::function<bool(const wxString& path)>& RenderHook();
+
+    // Adds a target of the type through the target dialog; the index of the new row, or -1.
+    int AddTarget(const UString& type);
+    // Edits the target of the row; true when it was changed (and saved).
+    bool EditTarget(int row);
+    // Starts a publish run to the target of the row; false when none could start.
+    bool StartRun(int row);
+    bool IsRunning() const { return m_thread != nullptr || m_preparing; }
+    const PublishTargets::TargetList& GetTargets() const { return m_targets; }
+    // The last run's outcome, as shown in the window.
+    const wxString& GetRunLink() const { return m_runLink; }
+    const wxString& GetRunError() const { return m_runError; }
+
     using Receiver = std::function<void(const wxString& url)>;
 
     // Registers a waiting authorisation; its state (32 random hexadecimal digits) is returned.
@@ -43,13 +77,15 @@ public:
     // browser opens the target's "LaunchWebsite" with a fresh state in place of its own. The
     // redirect that carries the state reaches Authorize for this target. False when the
     // browser could not be started or the target has no address.
-    static bool StartAuthorization(N::Element* target);
+    // done, when given, runs on the UI thread after Authorize.
+    static bool StartAuthorization(N::Element* target, std::function<void()> done = {});
     // Hands the redirect to the client of the target's "Type"; "Status" becomes "Authorization
     // granted" for 200 or 201, else "Authorization failed". Returns 0.
     static int Authorize(N::Element* target, const UString& redirect);
     // The connection check: the host's check and, when it succeeds, its list, stored as the
     // target's "Destinations". False (with the failure logged) when the check failed.
-    static bool VerifyConnection(N::Element* target);
+    // status, when given, receives the status of the failed check (0 when nothing was asked).
+    static bool VerifyConnection(N::Element* target, int* status = nullptr);
     // The publish thread's upload of a rendered file. metadata and chapters were copied on the
     // UI thread; the title is the metadata's "Title", else the run's name. cover (a copy made on
     // the UI thread, or null) goes to the hosts that take one. True with the client's result link
@@ -58,4 +94,37 @@ public:
         const std::vector<HostChapter>& chapters, wxString& link, wxString& error, const wxImage* cover = nullptr);
     // Deletes every kept client that runs no operation (the dialog closes).
     static void ReleaseClients();
+
+    // The target key that keeps the chosen destination ("Show", "Podcast", "Channel") and the
+    // key of the destination's id in the host's list; empty for hosts without a choice.
+    static const char* DestinationKey(const UString& type);
+    static const char* DestinationIdKey(const UString& type);
+    // The items of a target's "Destinations" (a list, or an element's children).
+    static std::vector<N::Element*> GetDestinations(const N::Element* target);
+    // The text a destination is shown by.
+    static wxString DestinationLabel(const N::Element* item, const UString& type);
+    // The secret fields of the target dialog that go through TargetSecrets.
+    static bool IsSecretKey(const wxString& key);
+
+private:
+    class PublishThread;
+    void FillList();
+    bool Save();
+    void OnRunEnded(bool ok, const wxString& link, const wxString& error);
+    void UpdateButtons();
+
+    UString m_path;
+    PublishTargets::TargetList m_targets;
+    wxListBox* m_list = nullptr;
+    wxButton* m_add = nullptr;
+    wxButton* m_edit = nullptr;
+    wxButton* m_remove = nullptr;
+    wxButton* m_publish = nullptr;
+    wxStaticText* m_status = nullptr;
+    PublishThread* m_thread = nullptr;
+    bool m_preparing = false; // rendering and checking on the UI thread
+    wxString m_rendered;
+    wxString m_runLink;
+    wxString m_runError;
+    std::shared_ptr<bool> m_alive;
 };

@@ -4,6 +4,9 @@
 #include "App/MainFrame/MainFrame.h"
 
 #include "Dialogs/ExportDialog.h"
+#include "AudioFiles/Markers/Markers.h"
+#include "AudioFiles/Export/ExportFormats.h"
+#include "AudioFiles/Markers/OfflineFiles.h"
 #include "Dialogs/ImportMediaItem.h"
 #include "Dialogs/PropertiesDialog.h"
 #include "Dialogs/RegionProperties.h"
@@ -12,12 +15,15 @@
 #include "Effects/Dsp/MeterHistory.h"
 #include "Foundation/Audio/MeterMode.h"
 #include "Foundation/Drawing/DrawingHelpers.h"
+#include "Engine/Core/AudioEngine.h"
 #include "Foundation/Files/Resources.h"
+#include "Foundation/Prompts/InfoDialog.h"
 #include "Foundation/Text/TextUtils.h"
 #include "Panes/ClipboardView.h"
 #include "Panes/MarkerList.h"
 #include "Panes/PaneHooks.h"
 #include "Panes/ToolView.h"
+#include "Publishing/PublishDialog.h"
 #include "Session/Document/Session.h"
 #include "TrackView/State/TrackView.h"
 #include "TrackView/Commands/TrackViewDialogs.h"
@@ -25,6 +31,8 @@
 #include "Transcription/Manuscript.h"
 
 #include <wx/app.h>
+#include <wx/utils.h>
+#include <wx/filename.h>
 #include <wx/translation.h>
 
 namespace {
@@ -75,6 +83,53 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
         return choice;
     };
     GetFileCommandHooks().RunProperties = &PropertiesDialog::Run;
+    GetFileCommandHooks().RunPublish = [](wxWindow* parent) {
+        PublishDialog dialog(parent);
+        ModalDialogMarker::Scope marker(static_cast<wxWindow*>(&dialog));
+        return dialog.ShowModal();
+    };
+    // A publish run renders the whole session as Export does (to its end marker), in the export
+    // format of the path's extension with its default preset; ".wav" is 16-bit WAV, and another
+    // extension without its format (MP3 without LAME) fails rather than mislabel the file.
+    PublishDialog::RenderHook() = [this](const wxString& path) {
+        Session* session = Session::GetCurrent();
+        int32_t length = session ? session->GetLength() : 0;
+        if (length == 0)
+            return false;
+        WaveFormat* encoder = nullptr;
+        double loudness = 0;
+        const wxString extension = wxFileName(path).GetExt().Lower();
+        if (extension != "wav") {
+            ExportFormats* formats = ExportFormats::Get();
+            const int index = formats->FindFormatForExtension(UString(extension), false);
+            if (index < 0)
+                return false;
+            UStringArray presets;
+            int32_t preset = 0;
+            if (formats->GetPresets(index, presets, preset))
+                if (ExportFormat* format = formats->GetExportFormat(index))
+                    preset = format->m_defaultPreset;
+            if (!formats->GetWaveFormat(index, preset, &encoder))
+                return false;
+            loudness = formats->GetNormalization(index, preset);
+        }
+        OfflineFiles::Start();
+        if (Marker* end = Markers::Get()->FindNear(length, false, 5000))
+            length = end->GetTime();
+        m_transport.Stop();
+        if (!AudioEngine::Get())
+            RestartAudio();
+        AudioEngine* engine = AudioEngine::Get();
+        if (!engine || !engine->Export(path, 0, length, encoder, loudness))
+            return false;
+        // The export runs on its worker: the run goes on once the file is complete, the events
+        // (the progress display's among them) handled meanwhile.
+        while (engine->IsExporting()) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        return true;
+    };
     GetTrackViewDialogHooks().RunMediaItem = [](wxWindow* parent, const wxString& title, wxString& path) {
         return ImportMediaItem::Run(parent, title, MediaItemFolder(), path);
     };

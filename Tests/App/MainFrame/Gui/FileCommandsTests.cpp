@@ -372,11 +372,13 @@ TEST_F(FileCommandsTest, SaveOfAnAudioDocumentThatIsNotAWavRunsExport)
 
 TEST_F(FileCommandsTest, DialogsOfOtherLibrariesAreOfferedOnceInstalled)
 {
-    // The export and properties dialogs are installed with the frame.
+    // The export, properties and publish dialogs are installed with the frame.
     EXPECT_TRUE(bool(GetFileCommandHooks().RunExport));
     EXPECT_TRUE(bool(GetFileCommandHooks().RunProperties));
+    EXPECT_TRUE(bool(GetFileCommandHooks().RunPublish));
     GetFileCommandHooks().RunExport = nullptr;
     GetFileCommandHooks().RunProperties = nullptr;
+    GetFileCommandHooks().RunPublish = nullptr;
     for (int id : { 6002, 6021, 6022, 6020, 6005 })
         EXPECT_EQ(Update(id), 0) << id;
     // Nothing is shown, nothing asked.
