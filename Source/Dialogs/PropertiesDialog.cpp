@@ -59,7 +59,7 @@ N::PropertyType* GetCustomCategoriesType()
 
 const bool s_categoryTypesRegistered = (GetCategoriesType(), GetCustomCategoriesType(), true);
 
-// The address behind the "Remote Audio Data" box's link: the specification's public page.
+// The address behind the "Remote Audio Data" box's link: the public page of the Remote Audio Data format.
 const char* const kRadSpecification = "https://github.com/npr/RAD";
 
 // The largest picture file read as the session image: more is no cover picture.
