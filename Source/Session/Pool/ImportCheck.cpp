@@ -2,6 +2,7 @@
 
 #include "AudioFiles/Aiff/AiffFile.h"
 #include "AudioFiles/Codecs/Decoders.h"
+#include "AudioFiles/Codecs/Flac/FLACFile.h"
 #include "AudioFiles/Wave/AudioFile.h"
 #include "Session/Pool/DecodeAudioFile.h"
 #include "Session/Pool/SourceKind.h"
@@ -93,6 +94,12 @@ bool CanImportFile(const wxString& path, wxString& reason)
         // The ".snd" sound is decoded by the import itself.
         if (wxFileName(path).GetExt().Lower() == "snd" && !head.empty() && head[0] == 1)
             return true;
+        // A FLAC file cut short reads its header and its first frames: it is refused as damaged
+        // rather than taken in part (and an open session put away for it).
+        if (starts("fLaC") && SomeDecoderOpens(path) && !FLACFile::ReachesItsEnd(UString(path))) {
+            reason = _("The file is damaged: it ends before the length its header gives.");
+            return false;
+        }
     }
     if (SomeDecoderOpens(path))
         return true;

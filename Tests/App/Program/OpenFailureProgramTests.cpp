@@ -85,11 +85,17 @@ TEST(OpenFailure, FilesThatCannotBeReadAreNamedAndLeaveTheOpenSessionAsItWas)
         << std::string("\x01\xfe\x80 garbage \x00\xff", 14);
     std::ofstream(files + "/text.wav") << "This is a text file, not a sound at all.\n";
     std::ofstream(files + "/text.flac") << "fLaC and nothing a decoder could read after it";
+    // A sound cut short: its header and first frames read, its end is missing.
+    ASSERT_EQ(std::system(("sox -n -r 44100 -b 16 -c 1 '" + files + "/whole.flac' synth 3 sine 440").c_str()), 0);
+    {
+        const std::string bytes = ProgramRun::ReadFile(files + "/whole.flac");
+        std::ofstream(files + "/cut.flac", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() / 2));
+    }
     std::ofstream(files + "/empty.mp3");
 
     const std::string show = StartRecovered(run);
     ASSERT_FALSE(show.empty()) << run.Output();
-    for (const char* name : { "Cut.qstx", "Garbage.qstx", "text.wav", "text.flac", "empty.mp3" }) {
+    for (const char* name : { "Cut.qstx", "Garbage.qstx", "text.wav", "text.flac", "cut.flac", "empty.mp3" }) {
         SCOPED_TRACE(name);
         const size_t from = run.ProgramOutput().size();
         // Handed over by a second launch, by a name relative to its working folder.

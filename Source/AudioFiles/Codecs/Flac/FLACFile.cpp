@@ -436,3 +436,34 @@ const bool s_installed = [] {
 }();
 
 } // namespace
+
+bool FLACFile::ReachesItsEnd(const UString& path)
+{
+    FILE* file = fopen(path.c_str(), "rbe");
+    if (!file)
+        return false;
+    FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
+    if (!decoder) {
+        fclose(file);
+        return false;
+    }
+    bool failed = false;
+    const auto write = [](const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*) {
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    };
+    const auto error = [](const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data) {
+        *static_cast<bool*>(data) = true;
+    };
+    // The decoder owns the file once it is set up, and closes it when finished.
+    bool ok = FLAC__stream_decoder_init_FILE(decoder, file, write, nullptr, error, &failed)
+        == FLAC__STREAM_DECODER_INIT_STATUS_OK;
+    if (!ok)
+        fclose(file);
+    ok = ok && FLAC__stream_decoder_process_until_end_of_metadata(decoder);
+    const FLAC__uint64 total = ok ? FLAC__stream_decoder_get_total_samples(decoder) : 0;
+    if (ok && total > 0)
+        ok = FLAC__stream_decoder_seek_absolute(decoder, total - 1) && !failed;
+    FLAC__stream_decoder_finish(decoder);
+    FLAC__stream_decoder_delete(decoder);
+    return ok;
+}

@@ -49,6 +49,10 @@ public:
     // Finishes the stream (the final STREAMINFO) and closes the file; 0 when anything failed.
     int Finish() override;
 
+    // Whether the file's last sample can be reached: a file cut short still reads its header
+    // but cannot seek to the end that header gives. True for a stream of undeclared length.
+    static bool ReachesItsEnd(const UString& path);
+
     bool IsOK() const { return m_ok; }
     int GetFileRate() const { return m_fileRate; }
     int GetBitsPerSample() const { return m_bits; }

@@ -13,7 +13,10 @@
 
 #include <FLAC/stream_encoder.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 
 using namespace WavTest;
@@ -280,6 +283,44 @@ TEST(FLACFile, ShortDamagedAndForeignFilesGiveNothing)
     ASSERT_GE(data.size(), 4000u);
     for (size_t i = 0; i < 2000; ++i)
         ASSERT_EQ(Sample(data, i, 2), samples[i]) << i;
+}
+
+// A file cut short reads its header but does not reach the end the header gives; a whole file
+// and one whose header declares no length do.
+TEST(FLACFile, OnlyAFileCutShortDoesNotReachItsEnd)
+{
+    TempDir dir;
+    const std::string whole = dir.File("whole.flac");
+    ASSERT_EQ(std::system(("sox -n -r 44100 -b 16 -c 1 '" + whole + "' synth 3 sine 440 vol 0.5").c_str()), 0);
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 4096u);
+    const struct {
+        const char* name;
+        size_t length;
+        bool reaches;
+    } cases[] = {
+        { "whole", bytes.size(), true },
+        { "half", bytes.size() / 2, false },
+        { "all but the last byte", bytes.size() - 1, false },
+        { "header and a little", 8400, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(std::string(c.name) + ".flac");
+        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(std::min(c.length, bytes.size())));
+        EXPECT_EQ(FLACFile::ReachesItsEnd(UString(path.c_str())), c.reaches);
+    }
+    EXPECT_FALSE(FLACFile::ReachesItsEnd(UString(dir.File("missing.flac").c_str())));
+    // A stream that declares no length (total samples 0) is taken as it is.
+    std::string undeclared = bytes;
+    // STREAMINFO's 36-bit total sample count: the low 4 bits of byte 21 and bytes 22-25.
+    undeclared[21] = char(uint8_t(undeclared[21]) & 0xf0);
+    for (int i = 22; i <= 25; ++i)
+        undeclared[size_t(i)] = 0;
+    const std::string streamed = dir.File("streamed.flac");
+    std::ofstream(streamed, std::ios::binary).write(undeclared.data(), std::streamsize(undeclared.size() / 2));
+    EXPECT_TRUE(FLACFile::ReachesItsEnd(UString(streamed.c_str())));
 }
 
 TEST(FLACFile, ReadsTheCommentsOfTheTableWhateverTheirCase)
