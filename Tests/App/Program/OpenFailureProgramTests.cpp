@@ -9,6 +9,7 @@
 
 #include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -117,6 +118,46 @@ TEST(OpenFailure, FilesThatCannotBeReadAreNamedAndLeaveTheOpenSessionAsItWas)
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
 }
+
+#ifdef QS_XDND_SOURCE
+// A file dropped onto the main window from another program (the XDND protocol, as a file
+// manager drags it) that cannot be imported gets a message naming it, and the open session
+// takes nothing in and keeps its state. (A sound cut short is imported as far as it decodes,
+// with a message of how much that is, as Import takes it.)
+TEST(OpenFailure, FilesDroppedFromAnotherProgramThatCannotBeReadAreNamedAndAddNothing)
+{
+    ProgramRun run;
+    const std::string files = run.Folder().File("Files");
+    std::filesystem::create_directories(files);
+    std::ofstream(files + "/text.wav") << "This is a text file, not a sound at all.\n";
+    std::ofstream(files + "/garbage.aif", std::ios::binary) << std::string("FORM\x01\xfe\x80 garbage \x00\xff", 18);
+    const std::string show = StartRecovered(run);
+    ASSERT_FALSE(show.empty()) << run.Output();
+    const std::string window = WindowId(run, "Recovered. - Quillstone PRO$");
+    ASSERT_FALSE(window.empty());
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(run.WindowGeometry("Recovered. - Quillstone PRO$", x, y, width, height));
+    for (const char* name : { "text.wav", "garbage.aif" }) {
+        SCOPED_TRACE(name);
+        const size_t from = run.ProgramOutput().size();
+        // Onto the first track, a little way into the timeline.
+        const std::string drop = std::string(QS_XDND_SOURCE) + " " + window + " " + std::to_string(x + 500) + " "
+            + std::to_string(y + 150) + " 'file://" + files + "/" + name + "'";
+        run.Tool(drop + " >/dev/null 2>&1");
+        EXPECT_TRUE(MessageNamesFile(run, name, from)) << run.ProgramOutput().substr(from);
+        EXPECT_TRUE(run.WaitForWindow(kRecovered, 1000)) << run.Output();
+    }
+    // Save writes the session as it was: the recovered edit and no region.
+    run.Tool("xdotool windowfocus --sync " + window + " key --clearmodifiers ctrl+s");
+    EXPECT_TRUE(run.WaitForWindow("Show - Quillstone PRO")) << run.Output();
+    const std::string saved = ProgramRun::ReadFile(show);
+    EXPECT_NE(saved.find("Recovered edit"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("<Region"), std::string::npos) << saved;
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
+#endif
 
 TEST(OpenFailure, ADamagedSessionOnTheCommandLineIsNamed)
 {
