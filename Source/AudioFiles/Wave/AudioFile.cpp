@@ -44,8 +44,10 @@ uint64_t GetCurrentSampleRate()
 
 AudioFile::List& AudioFile::GetList()
 {
-    static List list;
-    return list;
+    // Never destroyed: a worker thread still finishing a task at exit (an analysis cloning its
+    // file) registers and unregisters files after the static destructors have run.
+    static List* list = new List;
+    return *list;
 }
 
 uint32_t AudioFile::GetMappedRegionCount() { return g_mappedRegions.load(std::memory_order_relaxed); }
