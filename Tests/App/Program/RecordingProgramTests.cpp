@@ -244,13 +244,14 @@ TEST_F(Recording, TwentyRoundsFromTheStartWithRecordPressedAtOnceAfterArmingGive
         ASSERT_NE(at, std::string::npos) << stats;
         EXPECT_GT(atof(stats.substr(at + 9, 12).c_str()), -20.0) << take << stats;
     }
-    Keys("ctrl+q");
+    // Ended as the system ends it (a dropped Ctrl+Q on a loaded machine would leave it running).
+    EXPECT_TRUE(run.Signal(SIGTERM));
     ASSERT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
 
     // The saved session opens again with its regions' files in place.
     ASSERT_TRUE(StartProgram({ session }, "takes - Quillstone PRO")) << run.Output();
-    Keys("ctrl+q");
+    EXPECT_TRUE(run.Signal(SIGTERM));
     ASSERT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
     EXPECT_EQ(run.ProgramOutput().find("could not be located"), std::string::npos) << run.Output();
