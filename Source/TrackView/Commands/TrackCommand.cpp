@@ -430,18 +430,18 @@ bool TrackView::TrackCommand::UndoOnUiThread(bool uiThread)
         if (m_savedTrack >= 0)
             view->SelectTrack(m_savedTrack, 0, true, false, false, true);
         if (!m_savedTrackFlags.empty() && m_savedTrackFlags.size() == tracks.size()) {
-            view->m_trackFlags = m_savedTrackFlags;
-            view->m_selectedCount = 0;
+            view->m_time.trackFlags = m_savedTrackFlags;
+            view->m_time.selectedCount = 0;
             for (uint8_t flag : m_savedTrackFlags)
-                view->m_selectedCount += flag != 0;
+                view->m_time.selectedCount += flag != 0;
         } else {
-            view->m_trackFlags.clear();
-            view->m_selectedCount = 1;
+            view->m_time.trackFlags.clear();
+            view->m_time.selectedCount = 1;
         }
         if (m_savedTrack == -1)
-            view->m_allSelected = view->m_allSelected2 = true;
+            view->m_time.allSelected = view->m_time.allSelected2 = true;
         view->RefreshHeaderStrip();
-    } else if (view->m_marksFollowRegions) {
+    } else if (view->m_time.marksFollowRegions) {
         view->MarksFromSelection();
     }
 
@@ -449,8 +449,8 @@ bool TrackView::TrackCommand::UndoOnUiThread(bool uiThread)
         return false;
 
     if (extent.IsValid()) {
-        const int64_t visibleStart = int64_t(view->m_timeOrigin) + view->m_scrollOrigin;
-        const int64_t visibleEnd = visibleStart + view->m_visibleLength;
+        const int64_t visibleStart = int64_t(view->m_time.timeOrigin) + view->m_time.scrollOrigin;
+        const int64_t visibleEnd = visibleStart + view->m_time.visibleLength;
         if (extent.start > visibleEnd || extent.end < visibleStart)
             view->ScrollToTime(int(extent.start), extent.start <= visibleEnd, false);
     }
@@ -534,14 +534,14 @@ bool TrackView::TrackCommand::DoOnUiThread()
     } else if (m_savedMarkIn >= 0) {
         view->SetMarkIn(-1);
         view->SetMarkOut(-1);
-        view->m_allSelected = view->m_allSelected2 = false;
-    } else if (view->m_marksFollowRegions) {
+        view->m_time.allSelected = view->m_time.allSelected2 = false;
+    } else if (view->m_time.marksFollowRegions) {
         view->MarksFromSelection();
     }
 
     if (extent.IsValid()) {
-        const int64_t visibleStart = int64_t(view->m_timeOrigin) + view->m_scrollOrigin;
-        const int64_t visibleEnd = visibleStart + view->m_visibleLength;
+        const int64_t visibleStart = int64_t(view->m_time.timeOrigin) + view->m_time.scrollOrigin;
+        const int64_t visibleEnd = visibleStart + view->m_time.visibleLength;
         if (extent.start < visibleStart && extent.end > visibleEnd)
             view->ScrollToTime(int(extent.start), false, false);
     }
@@ -573,7 +573,7 @@ void TrackView::TrackCommand::ReplayRipple(bool undo)
         return;
     }
     // A held position: go there, and keep the one left for the next undo or redo.
-    const int before = m_view->m_playPosition;
+    const int before = m_view->m_time.playPosition;
     m_view->LocateTo(m_rippleStart, false);
     m_rippleStart = m_rippleEnd = before;
 }
@@ -692,7 +692,7 @@ void TrackView::TrackModifyCommand::AfterTrackChange()
         return;
     TrackView* view = GetView();
     view->SelectTrack(m_index, 0, false, false, false, true);
-    view->SetTrackHeight(view->m_defaultTrackHeight, true);
+    view->SetTrackHeight(view->m_layout.defaultTrackHeight, true);
     view->SyncTrackNumbers();
 }
 

@@ -82,8 +82,8 @@ void MakeHead(Region* region, int64_t rs, int64_t to)
 void TrackView::EmptyViewClip()
 {
     // The clip's own groups name regions the clear releases: they go too.
-    m_viewClip->Clear();
-    m_viewClip->GetGroups().clear();
+    m_clipState.viewClip->Clear();
+    m_clipState.viewClip->GetGroups().clear();
 }
 
 void TrackView::SplitAround(TrackCommand* step, Track* track, Region* region, int64_t S, int64_t E, int64_t restStart,
@@ -117,14 +117,14 @@ void TrackView::CopySelectionToClip(Clip* clip, bool keepSpan)
         return;
     const int count = int(m_tracks->size());
     if (HasTimeSelection()) {
-        const int64_t mi = m_markIn, mo = m_markOut;
-        clip->SetSpan(keepSpan ? m_markIn : -1, keepSpan ? m_markOut : -1, m_currentTrack,
-            m_allSelected && !m_allSelected2 ? 1 : 0);
-        if (!m_trackFlags.empty())
-            CopyTrackFlags(clip->GetTrackFlags(), m_trackFlags);
+        const int64_t mi = m_time.markIn, mo = m_time.markOut;
+        clip->SetSpan(keepSpan ? m_time.markIn : -1, keepSpan ? m_time.markOut : -1, m_time.currentTrack,
+            m_time.allSelected && !m_time.allSelected2 ? 1 : 0);
+        if (!m_time.trackFlags.empty())
+            CopyTrackFlags(clip->GetTrackFlags(), m_time.trackFlags);
         for (int t = 0; t < count; ++t) {
-            const bool affected = !m_trackFlags.empty() ? m_trackFlags[size_t(t)] != 0
-                                                        : m_allSelected || t == m_currentTrack;
+            const bool affected = !m_time.trackFlags.empty() ? m_time.trackFlags[size_t(t)] != 0
+                                                        : m_time.allSelected || t == m_time.currentTrack;
             if (!affected)
                 continue;
             for (Region* region : *(*m_tracks)[size_t(t)]) {
@@ -149,12 +149,12 @@ void TrackView::CopySelectionToClip(Clip* clip, bool keepSpan)
                 clip->AddRegion(copy);
             }
         }
-        if (GetTrackLink(m_currentTrack))
-            clip->SetTrack(m_currentTrack);
+        if (GetTrackLink(m_time.currentTrack))
+            clip->SetTrack(m_time.currentTrack);
         return;
     }
 
-    clip->SetSpan(-1, -1, m_currentTrack, m_allSelected ? 1 : 0);
+    clip->SetSpan(-1, -1, m_time.currentTrack, m_time.allSelected ? 1 : 0);
     std::unordered_set<const Region*> copied;
     for (Region* region : m_selection) {
         if (copied.count(region))
@@ -185,22 +185,22 @@ void TrackView::CopySelectionToClip(Clip* clip, bool keepSpan)
 
 void TrackView::PublishClip()
 {
-    if (m_viewClip->IsEmpty())
+    if (m_clipState.viewClip->IsEmpty())
         return;
     DataObject::ClearClipboard();
-    const UString text = m_viewClip->GetText();
+    const UString text = m_clipState.viewClip->GetText();
     if (wxTheClipboard && !wxTheClipboard->IsOpened() && wxTheClipboard->Open()) {
         // The desktop gets the private format (a token this process resolves to the clip) and
         // the transcript as plain text for other programs.
         auto* offered = new wxDataObjectComposite;
-        offered->Add(new RegionDataObject(m_viewClip.get(), true), true);
+        offered->Add(new RegionDataObject(m_clipState.viewClip.get(), true), true);
         if (!text.IsEmpty())
             offered->Add(new wxTextDataObject(text.ToWxString()));
         wxTheClipboard->SetData(offered);
         wxTheClipboard->Close();
         ClipboardChangeCount::NoteOwnChange();
     }
-    N::Ref<DataObject> data(new DataObject(static_cast<N::Element*>(m_viewClip.get())));
+    N::Ref<DataObject> data(new DataObject(static_cast<N::Element*>(m_clipState.viewClip.get())));
     if (!text.IsEmpty()) {
         N::Property value(text);
         data->SetValue(UString("Text"), &value);
@@ -216,22 +216,22 @@ void TrackView::OnCut(wxCommandEvent& event)
     const int id = event.GetId();
     auto* step = new TrackCommand(this, _("Cu&t\tCtrl+X"));
     EmptyViewClip();
-    m_levelOnPaste = false;
-    m_timeSelectionChanged = false;
-    Clip* clip = m_viewClip.get();
+    m_clipState.levelOnPaste = false;
+    m_time.timeSelectionChanged = false;
+    Clip* clip = m_clipState.viewClip.get();
     const int count = int(m_tracks->size());
     // A cut of a time selection is always a step: undo gives the marks back.
     bool timeMode = false;
 
     if (HasTimeSelection()) {
-        const int64_t S = m_markIn, E = m_markOut, L = E - S;
+        const int64_t S = m_time.markIn, E = m_time.markOut, L = E - S;
         const int64_t T = id == kCutMirrorId ? E : S;
-        step->SetRange(m_markIn, m_markOut, m_allSelected ? -1 : m_currentTrack,
-            m_trackFlags.empty() ? nullptr : m_trackFlags.data());
-        ScrollToTime(m_markIn, false, false);
-        clip->SetSpan(m_markIn, m_markOut, m_currentTrack, m_allSelected ? 1 : 0);
-        if (!m_trackFlags.empty())
-            CopyTrackFlags(clip->GetTrackFlags(), m_trackFlags);
+        step->SetRange(m_time.markIn, m_time.markOut, m_time.allSelected ? -1 : m_time.currentTrack,
+            m_time.trackFlags.empty() ? nullptr : m_time.trackFlags.data());
+        ScrollToTime(m_time.markIn, false, false);
+        clip->SetSpan(m_time.markIn, m_time.markOut, m_time.currentTrack, m_time.allSelected ? 1 : 0);
+        if (!m_time.trackFlags.empty())
+            CopyTrackFlags(clip->GetTrackFlags(), m_time.trackFlags);
         {
             EngineLockScope lock;
             for (int t = 0; t < count; ++t) {
@@ -281,19 +281,19 @@ void TrackView::OnCut(wxCommandEvent& event)
                 SortByStart(track);
             }
         }
-        if (m_allSelected && m_markers) {
-            m_markers->Ripple(m_markIn, m_markOut, true, id == kCutMirrorId, step->GetRemovedMarkers());
-            step->SetRipple(m_markOut, m_markIn, id == kCutMirrorId);
+        if (m_time.allSelected && m_markers) {
+            m_markers->Ripple(m_time.markIn, m_time.markOut, true, id == kCutMirrorId, step->GetRemovedMarkers());
+            step->SetRipple(m_time.markOut, m_time.markIn, id == kCutMirrorId);
         }
         LocateTo(ClampInt(id == kCutMirrorId ? E : S), false);
-        m_selectedMarker = nullptr;
+        m_time.selectedMarker = nullptr;
         SetMarkIn(-1);
         SetMarkOut(-1);
         timeMode = true;
     } else if (!m_selection.empty()) {
         Region::List walked(m_selection.begin(), m_selection.end());
         SortRegionsByStart(walked);
-        int64_t C = m_playPosition;
+        int64_t C = m_time.playPosition;
         bool groupTested = false;
         {
             EngineLockScope lock;
@@ -344,7 +344,7 @@ void TrackView::OnCut(wxCommandEvent& event)
                     C = id == kCutMirrorId ? E : S;
             }
         }
-        if (C != m_playPosition)
+        if (C != m_time.playPosition)
             LocateTo(ClampInt(C), false);
         ClearRegionSelection(true);
     }
@@ -362,9 +362,9 @@ void TrackView::OnCut(wxCommandEvent& event)
 void TrackView::OnCopy(wxCommandEvent&)
 {
     EmptyViewClip();
-    m_levelOnPaste = false;
-    m_timeSelectionChanged = false;
-    CopySelectionToClip(m_viewClip.get(), true);
+    m_clipState.levelOnPaste = false;
+    m_time.timeSelectionChanged = false;
+    CopySelectionToClip(m_clipState.viewClip.get(), true);
     PublishClip();
 }
 
@@ -373,8 +373,8 @@ void TrackView::OnClear(wxCommandEvent&)
     auto* step = new TrackCommand(this, _("&Clear\tDelete"));
     const int count = int(m_tracks->size());
     if (HasTimeSelection()) {
-        const int64_t S = m_markIn, E = m_markOut;
-        ScrollToTime(m_markIn, false, false);
+        const int64_t S = m_time.markIn, E = m_time.markOut;
+        ScrollToTime(m_time.markIn, false, false);
         EngineLockScope lock;
         for (int t = 0; t < count; ++t) {
             if (!IsTrackSelected(t))
@@ -429,40 +429,40 @@ void TrackView::OnPaste(wxCommandEvent&)
     RefreshClipboard();
     if (DataObject* data = DataObject::GetClipboard()) {
         N::Property* value = data->GetValue();
-        if (value && value != static_cast<N::Property*>(m_viewClip.get())) {
+        if (value && value != static_cast<N::Property*>(m_clipState.viewClip.get())) {
             if (auto* clip = dynamic_cast<Clip*>(value)) {
                 EmptyViewClip();
-                *m_viewClip = *clip;
+                *m_clipState.viewClip = *clip;
             } else if (auto* region = dynamic_cast<Region*>(value)) {
                 EmptyViewClip();
                 Region* copy = region->Clone(dynamic_cast<VRegion*>(region) != nullptr);
                 AdoptPoolFiles(copy);
-                m_viewClip->AddRegion(copy);
-                m_levelOnPaste = true;
+                m_clipState.viewClip->AddRegion(copy);
+                m_clipState.levelOnPaste = true;
             }
         }
     }
-    if (m_viewClip->IsEmpty())
+    if (m_clipState.viewClip->IsEmpty())
         return;
-    PlaceClip(new TrackCommand(this, _("&Paste\tCtrl+V")), m_currentTrack, m_playPosition, m_viewClip.get(),
-        m_levelOnPaste, false);
+    PlaceClip(new TrackCommand(this, _("&Paste\tCtrl+V")), m_time.currentTrack, m_time.playPosition, m_clipState.viewClip.get(),
+        m_clipState.levelOnPaste, false);
 }
 
 void TrackView::OnInsert(wxCommandEvent&)
 {
     RefreshClipboard();
-    if (m_viewClip->IsEmpty())
+    if (m_clipState.viewClip->IsEmpty())
         return;
-    InsertClip(new TrackCommand(this, _("&Insert\tCtrl+I")), m_currentTrack, m_playPosition, m_viewClip.get(), true);
+    InsertClip(new TrackCommand(this, _("&Insert\tCtrl+I")), m_time.currentTrack, m_time.playPosition, m_clipState.viewClip.get(), true);
 }
 
 void TrackView::OnReplace(wxCommandEvent&)
 {
     RefreshClipboard();
-    if (m_viewClip->IsEmpty())
+    if (m_clipState.viewClip->IsEmpty())
         return;
-    PlaceClip(new TrackCommand(this, _("Repl&ace\tCtrl+Shift+V")), m_currentTrack, m_playPosition, m_viewClip.get(),
-        m_levelOnPaste, true);
+    PlaceClip(new TrackCommand(this, _("Repl&ace\tCtrl+Shift+V")), m_time.currentTrack, m_time.playPosition, m_clipState.viewClip.get(),
+        m_clipState.levelOnPaste, true);
 }
 
 void TrackView::OnClipCommand(wxCommandEvent& event)
@@ -472,13 +472,13 @@ void TrackView::OnClipCommand(wxCommandEvent& event)
     const bool insert = event.GetId() == kInsertClipId;
     auto* step = new TrackCommand(this, insert ? _("&Insert Clip\tShift+Enter") : _("&Paste Clip\tCtrl+Enter"));
     step->SetClip(int(event.GetExtraLong()), clip);
-    int track = m_currentTrack;
+    int track = m_time.currentTrack;
     const int count = int(m_tracks->size());
     if (track >= 0 && track < count - 1 && ((*m_tracks)[size_t(track)]->GetFlags() & 0x1))
         ++track;
     // The library clip stays alive through the placement even when the library lets it go.
     N::Ref<Region> held = N::Ref<Region>::Share(clip);
-    const int position = m_playPosition;
+    const int position = m_time.playPosition;
     if (insert)
         InsertClip(step, track, position, clip, true);
     else
@@ -501,23 +501,23 @@ void TrackView::OnUpdateEdit(wxUpdateUIEvent& event)
 
 void TrackView::OnUpdatePaste(wxUpdateUIEvent& event)
 {
-    const int track = m_currentTrack;
+    const int track = m_time.currentTrack;
     if (track >= 0 && track < int(m_tracks->size()) && !(*m_tracks)[size_t(track)]->IsMaster()) {
-        if (!m_viewClip->IsEmpty()) {
+        if (!m_clipState.viewClip->IsEmpty()) {
             event.Enable(true);
             return;
         }
         const uint64_t changes = ClipboardChangeCount::Get();
-        if (changes != m_pasteboardCount && wxTheClipboard && !wxTheClipboard->IsOpened()
+        if (changes != m_clipState.pasteboardCount && wxTheClipboard && !wxTheClipboard->IsOpened()
             && wxTheClipboard->Open()) {
-            m_pasteboardCount = changes;
-            m_pasteboardHasContent = wxTheClipboard->IsSupported(wxDataFormat(wxDF_FILENAME))
+            m_clipState.pasteboardCount = changes;
+            m_clipState.pasteboardHasContent = wxTheClipboard->IsSupported(wxDataFormat(wxDF_FILENAME))
                 || wxTheClipboard->IsSupported(TransferTokens::ClipFormat())
                 || wxTheClipboard->IsSupported(MusicItemText::Format(0))
                 || wxTheClipboard->IsSupported(MusicItemText::Format(1));
             wxTheClipboard->Close();
         }
-        if (m_pasteboardHasContent) {
+        if (m_clipState.pasteboardHasContent) {
             event.Enable(true);
             return;
         }
@@ -532,12 +532,12 @@ void TrackView::OnUpdateReplace(wxUpdateUIEvent& event)
     paste.SetEventObject(this);
     OnUpdatePaste(paste);
     const bool pasteRule = paste.GetEnabled();
-    const int64_t p = m_playPosition;
-    bool enabled = pasteRule && m_timeSelectionChanged && m_markOut > 0 && p >= int64_t(m_markIn) - 100
-        && p <= int64_t(m_markOut) + 100;
+    const int64_t p = m_time.playPosition;
+    bool enabled = pasteRule && m_time.timeSelectionChanged && m_time.markOut > 0 && p >= int64_t(m_time.markIn) - 100
+        && p <= int64_t(m_time.markOut) + 100;
     if (!enabled && pasteRule && m_selection.size() == 1) {
         const Region* region = m_selection.front();
-        enabled = region->GetTrack() == m_currentTrack && p >= int64_t(region->GetStart()) - 100
+        enabled = region->GetTrack() == m_time.currentTrack && p >= int64_t(region->GetStart()) - 100
             && p <= region->GetEnd() + 100;
     }
     event.Enable(enabled);

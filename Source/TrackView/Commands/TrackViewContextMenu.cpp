@@ -51,7 +51,7 @@ std::unique_ptr<wxMenu> TrackView::CreateHeaderContextMenu(int index, const wxPo
     if (onTrack) {
         const int dy = point.y - GetTrackY(index);
         if (point.x >= 6 && point.x < 6 + m.buttonWidth && dy >= m.headerBlock && dy <= m.headerBlock + m.buttonWidth) {
-            if (index != m_currentTrack)
+            if (index != m_time.currentTrack)
                 SelectTrack(index, 0, false, false, false, false);
             const bool available = m_commandCenter && m_commandCenter->IsInputAvailable(index);
             menu->AppendRadioItem(kRecordMonitorOff, _("Record &Monitor: &Off"));
@@ -81,7 +81,7 @@ std::unique_ptr<wxMenu> TrackView::CreateHeaderContextMenu(int index, const wxPo
     if (!playing && CanAddMasterTrack())
         menu->Append(kAddMasterTrack, _("Add &Master Track"));
     if (onTrack) {
-        if (index != m_currentTrack)
+        if (index != m_time.currentTrack)
             SelectTrack(index, 0, false, false, false, false);
         menu->Append(kDeleteTrack, _("&Delete Track"));
         menu->Enable(kDeleteTrack, !playing && m_tracks->size() >= 2);
@@ -94,17 +94,17 @@ std::unique_ptr<wxMenu> TrackView::CreateRulerMenu(int zone) const
     auto menu = std::make_unique<wxMenu>();
     const bool onCue = zone == HitCuePoint;
     const bool onMarker = zone == HitMarker;
-    Marker* atPlay = m_markers ? m_markers->FindNear(m_playPosition, false, 0) : nullptr;
+    Marker* atPlay = m_markers ? m_markers->FindNear(m_time.playPosition, false, 0) : nullptr;
 
     menu->Append(kCmdAddMarker, _("&Add Marker\tCtrl+Enter"));
     menu->Enable(kCmdAddMarker, !atPlay);
     if (!atPlay)
         menu->Append(kCmdAddChapter, _("Add &Chapter\tCtrl+Shift+Enter"));
-    const Region* region = FindRegionAt(m_currentTrack, m_playPosition, 0, nullptr);
+    const Region* region = FindRegionAt(m_time.currentTrack, m_time.playPosition, 0, nullptr);
     menu->Append(kCmdAddCuePoint, _("&Add Cue Point\tCtrl+Alt+Enter"));
     menu->Enable(kCmdAddCuePoint, !onCue && region && !dynamic_cast<const VRegion*>(region));
     menu->Append(kCmdAddRadMarker, _("Add &RAD Marker"));
-    menu->Enable(kCmdAddRadMarker, m_playPosition <= m_sessionLength);
+    menu->Enable(kCmdAddRadMarker, m_time.playPosition <= m_time.sessionLength);
     auto* cart = new wxMenu;
     if (m_markers)
         m_markers->AppendTagMenu(cart, kCmdFirstCartMarker, IsTimeSelectionVisible());
@@ -120,7 +120,7 @@ std::unique_ptr<wxMenu> TrackView::CreateRulerMenu(int zone) const
         menu->Enable(kCmdDeleteMarker, onMarker);
         if (onMarker && atPlay) {
             menu->Append(kCmdConvertMarkers, _("Convert Markers to Cue Points"));
-            menu->Enable(kCmdConvertMarkers, FindRegionAt(m_currentTrack, atPlay->GetTime(), 0, nullptr) != nullptr);
+            menu->Enable(kCmdConvertMarkers, FindRegionAt(m_time.currentTrack, atPlay->GetTime(), 0, nullptr) != nullptr);
         }
     }
     if (atPlay) {
@@ -176,7 +176,7 @@ void TrackView::OnContextMenu(wxContextMenuEvent& event)
 {
     const Metrics& m = s_metrics;
     const bool fromKeyboard = event.GetPosition() == wxDefaultPosition;
-    wxPoint point = fromKeyboard ? m_lastPointer : ScreenToClient(event.GetPosition());
+    wxPoint point = fromKeyboard ? m_gesture.lastPointer : ScreenToClient(event.GetPosition());
 
     // A drag or a selection in progress ends first.
     wxMouseEvent up(wxEVT_LEFT_UP);
@@ -187,18 +187,18 @@ void TrackView::OnContextMenu(wxContextMenuEvent& event)
     int track = -1;
     if (!fromKeyboard) {
         track = YToTrack(point.y);
-    } else if (m_hoverZone != -1) {
+    } else if (m_gesture.hoverZone != -1) {
         // Over the hovered item; a hovered region keeps its row, so its track's menu opens.
         const wxRect rect = GetHoverRect();
         point = wxPoint(rect.x + rect.width / 2 - 10, rect.y + rect.height / 2);
         track = YToTrack(point.y);
     } else {
-        track = m_currentTrack;
+        track = m_time.currentTrack;
         if (track < 0 || track >= int(m_tracks->size()))
             return;
-        point.y = GetTrackY(track) + m_defaultTrackHeight / 2;
+        point.y = GetTrackY(track) + m_layout.defaultTrackHeight / 2;
         if (HasTimeSelection())
-            point.x = TimeToX(m_markIn);
+            point.x = TimeToX(m_time.markIn);
         else if (!m_selection.empty())
             point.x = TimeToX(m_selection.back()->GetStart());
         else
@@ -209,8 +209,8 @@ void TrackView::OnContextMenu(wxContextMenuEvent& event)
     if (track >= int(m_tracks->size()))
         track = -1;
 
-    if ((m_effectsTrack != -1 || m_effectsChain) && m_effectsRect.Contains(point)) {
-        ShowEffectStackMenu(point.x, point.y, m_effectsTrack, true);
+    if ((m_panel.effectsTrack != -1 || m_panel.effectsChain) && m_panel.effectsRect.Contains(point)) {
+        ShowEffectStackMenu(point.x, point.y, m_panel.effectsTrack, true);
         return;
     }
 
@@ -218,7 +218,7 @@ void TrackView::OnContextMenu(wxContextMenuEvent& event)
         if (point.y <= GetRulerBottom())
             return;
         // The track commands start from the header click point.
-        m_pressPoint = point;
+        m_gesture.pressPoint = point;
         std::unique_ptr<wxMenu> menu = CreateHeaderContextMenu(track, point);
         PopupViewMenu(*menu, point);
         return;
@@ -229,10 +229,10 @@ void TrackView::OnContextMenu(wxContextMenuEvent& event)
             return;
         const int zone = HitTest(point.x, point.y, false, nullptr);
         // The marker commands find their marker at the press point.
-        m_pressPoint = point;
+        m_gesture.pressPoint = point;
         std::unique_ptr<wxMenu> menu = CreateRulerMenu(zone);
         PopupViewMenu(*menu, point);
-        m_dragMode = 0;
+        m_gesture.dragMode = 0;
         return;
     }
 
@@ -247,5 +247,5 @@ void TrackView::OnContextMenu(wxContextMenuEvent& event)
     }
     std::unique_ptr<wxMenu> menu = CreateRegionMenu();
     PopupViewMenu(*menu, point);
-    m_dragMode = 0;
+    m_gesture.dragMode = 0;
 }

@@ -20,7 +20,7 @@ void TrackView::RegionChanged(Region* region)
 {
     if (region && region->HasTranscription())
         TranscriptsChanged() = true;
-    if (m_cuePointsDirty)
+    if (m_time.cuePointsDirty)
         return;
     if (region && !(region->GetCuePoints() && region->GetCuePoints()->GetCount() > 0))
         return;
@@ -28,7 +28,7 @@ void TrackView::RegionChanged(Region* region)
     // that paint comes once a burst of changes is over.
     if (wxIsMainThread())
         m_rulerItems->Clear();
-    m_cuePointsDirty = true;
+    m_time.cuePointsDirty = true;
     if (wxIsMainThread() && !m_timer3.IsRunning())
         m_timer3.StartOnce(150);
 }
@@ -36,7 +36,7 @@ void TrackView::RegionChanged(Region* region)
 void TrackView::OnMarkerTimer(wxTimerEvent&)
 {
     const Metrics& m = s_metrics;
-    RefreshRect(m.headerWidth, m.labelStrip, m_usableWidth - m.headerWidth, m.markerStrip);
+    RefreshRect(m.headerWidth, m.labelStrip, m_layout.usableWidth - m.headerWidth, m.markerStrip);
 }
 
 void TrackView::AppendToSelection(Region* region)
@@ -84,8 +84,8 @@ bool TrackView::SelectRegion(Region* region, bool group, bool link, bool marks)
             }
         }
     }
-    if (marks && m_markIn < 0 && m_markOut < 0) {
-        m_marksFollowRegions = true;
+    if (marks && m_time.markIn < 0 && m_time.markOut < 0) {
+        m_time.marksFollowRegions = true;
         MarksFromSelection();
     }
     return true;
@@ -111,7 +111,7 @@ bool TrackView::SelectRegionsInRange(int track, int from, int to, bool includeEa
         }
     }
     if (selected && !HasTimeSelection()) {
-        m_marksFollowRegions = true;
+        m_time.marksFollowRegions = true;
         MarksFromSelection();
     }
     return selected;
@@ -149,10 +149,10 @@ bool TrackView::ChangeTrack(bool up)
 
 void TrackView::FinishStretch(TrackCommand* step)
 {
-    const double span = double(m_stretchEnd) - m_stretchOrigin;
+    const double span = double(m_stretch.end) - m_stretch.origin;
     if (!(span > 0))
         return;
-    const double f = (double(m_stretchMovingEnd) - m_stretchOrigin) / span;
+    const double f = (double(m_stretch.movingEnd) - m_stretch.origin) / span;
     const Region::List& live = step->GetModifiedRegions();
     const Region::List& snapshots = step->GetSnapshots();
     EngineLockScope lock;
@@ -165,8 +165,8 @@ void TrackView::FinishStretch(TrackCommand* step)
             *virtualLive = *virtualSnapshot;
         else
             *region = *snapshot;
-        if (snapshot->GetStart() > m_stretchOrigin) {
-            const double start = m_stretchOrigin + std::round((snapshot->GetStart() - m_stretchOrigin) * f);
+        if (snapshot->GetStart() > m_stretch.origin) {
+            const double start = m_stretch.origin + std::round((snapshot->GetStart() - m_stretch.origin) * f);
             region->SetStart(int(std::clamp(start, double(INT_MIN), double(INT_MAX))));
         }
         region->SetRatio(true, LimitStretchRatio(snapshot->GetRatio() * f));
@@ -192,13 +192,13 @@ void TrackView::EndEdit()
         delete step;
     } else {
         if (!m_selection.empty()) {
-            const bool stretch = m_dragMode == 14;
-            if (stretch && m_stretchMovingEnd > 0)
+            const bool stretch = m_gesture.dragMode == 14;
+            if (stretch && m_stretch.movingEnd > 0)
                 FinishStretch(step);
             // The moved regions take their places: the others of their tracks fit around them.
-            if (m_clickedOnly) {
-                if (m_pressedRegion)
-                    ResolveOverlaps(step, m_pressedRegion, !stretch);
+            if (m_gesture.clickedOnly) {
+                if (m_gesture.pressedRegion)
+                    ResolveOverlaps(step, m_gesture.pressedRegion, !stretch);
             } else {
                 const Region::List selection(m_selection);
                 for (Region* region : selection)
@@ -210,6 +210,6 @@ void TrackView::EndEdit()
         PaneView::Refresh(false, nullptr);
         GetCommandProcessor(true)->Store(step);
     }
-    if (m_marksFollowRegions)
+    if (m_time.marksFollowRegions)
         MarksFromSelection();
 }

@@ -68,8 +68,8 @@ void OnTransformChanged(N::Element* owner)
 
 void TrackView::RefreshEffectsPanel()
 {
-    if (!m_effectsRect.IsEmpty())
-        Refresh(false, &m_effectsRect);
+    if (!m_panel.effectsRect.IsEmpty())
+        Refresh(false, &m_panel.effectsRect);
 }
 
 void TrackView::DropWaveTransform(Track* track, Plugin* effect)
@@ -81,15 +81,15 @@ void TrackView::DropWaveTransform(Track* track, Plugin* effect)
 void TrackView::OnInsertEffect(wxCommandEvent& event)
 {
     const int id = event.GetId();
-    if (m_currentTrack < 0 || m_currentTrack >= int(m_tracks->size()))
+    if (m_time.currentTrack < 0 || m_time.currentTrack >= int(m_tracks->size()))
         return;
-    const int trackIndex = m_currentTrack;
+    const int trackIndex = m_time.currentTrack;
     Track* track = (*m_tracks)[size_t(trackIndex)];
     PluginCollection* chain = track->GetEffects();
-    if (m_effectMenuSlot < 0 || m_effectMenuSlot >= EffectSlotCount().load())
-        m_effectMenuSlot = 0;
-    const N::Property slot { int32_t(m_effectMenuSlot) };
-    Plugin* existing = GetSlotEffect(chain, m_effectMenuSlot);
+    if (m_panel.effectMenuSlot < 0 || m_panel.effectMenuSlot >= EffectSlotCount().load())
+        m_panel.effectMenuSlot = 0;
+    const N::Property slot { int32_t(m_panel.effectMenuSlot) };
+    Plugin* existing = GetSlotEffect(chain, m_panel.effectMenuSlot);
 
     if (id == kNoneId) {
         if (!existing)
@@ -157,7 +157,7 @@ void TrackView::OnInsertEffect(wxCommandEvent& event)
 void TrackView::OnInputMenu(wxCommandEvent& event)
 {
     const UString input = AudioDevices::Get().GetInputName(event.GetId() - kFirstInputId);
-    const int index = m_inputMenuTrack;
+    const int index = m_panel.inputMenuTrack;
     if (index < 0 || index >= int(m_tracks->size()))
         return;
     Track* track = (*m_tracks)[size_t(index)];
@@ -168,7 +168,7 @@ void TrackView::OnInputMenu(wxCommandEvent& event)
         RecEnable(index);
     }
     RefreshTrackHeader(index);
-    m_inputMenuTrack = -1;
+    m_panel.inputMenuTrack = -1;
 }
 
 wxString TrackView::GetPresetFolder()
@@ -194,9 +194,9 @@ void TrackView::OnLoadStack(wxCommandEvent&)
     auto* root = dynamic_cast<N::Collection*>(parser.GetRoot());
     if (!root || !N::PropertyType::IsKindOf(root->GetType(), N::GetCollectionType()) || root->IsEmpty())
         return;
-    if (m_effectsTrack < 0 || m_effectsTrack >= int(m_tracks->size()))
+    if (m_panel.effectsTrack < 0 || m_panel.effectsTrack >= int(m_tracks->size()))
         return;
-    Track* track = (*m_tracks)[size_t(m_effectsTrack)];
+    Track* track = (*m_tracks)[size_t(m_panel.effectsTrack)];
 
     PluginCollection* chain = track->GetEffects();
     if (chain) {
@@ -226,9 +226,9 @@ void TrackView::OnLoadStack(wxCommandEvent&)
     }
     root->Clear();
     Session::GetCurrent()->LoadPlugins(true);
-    if (m_currentTrack >= 0)
-        RefreshTrackHeader(m_currentTrack);
-    ShowEffects(m_effectsTrack);
+    if (m_time.currentTrack >= 0)
+        RefreshTrackHeader(m_time.currentTrack);
+    ShowEffects(m_panel.effectsTrack);
     RefreshEffectsPanel();
 }
 
@@ -274,9 +274,9 @@ void TrackView::OnSavePreset(wxCommandEvent&)
         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return;
-    if (m_effectsTrack < 0 || m_effectsTrack >= int(m_tracks->size()))
+    if (m_panel.effectsTrack < 0 || m_panel.effectsTrack >= int(m_tracks->size()))
         return;
-    PluginCollection* chain = (*m_tracks)[size_t(m_effectsTrack)]->GetEffects();
+    PluginCollection* chain = (*m_tracks)[size_t(m_panel.effectsTrack)]->GetEffects();
     if (!chain)
         return;
     chain->StoreStates();

@@ -38,7 +38,7 @@ Region::List TrackView::GroupCandidates() const
             continue;
         const Track* track = (*m_tracks)[size_t(t)];
         for (auto r = track->rbegin(); r != track->rend(); ++r)
-            if ((*r)->GetStart() < m_markOut && (*r)->GetEnd() > m_markIn)
+            if ((*r)->GetStart() < m_time.markOut && (*r)->GetEnd() > m_time.markIn)
                 candidates.push_back(*r);
     }
     return candidates;
@@ -110,7 +110,7 @@ void TrackView::OnMerge(wxCommandEvent&)
     ClearRegionSelection(true);
     for (Region* region : selectAfter)
         SelectRegion(region, true, false, false);
-    m_marksFollowRegions = true;
+    m_time.marksFollowRegions = true;
     MarksFromSelection();
     UpdateSessionLength();
     PaneView::Refresh(false, nullptr);

@@ -115,13 +115,13 @@ void TrackView::ShowTrackHeaderMenu(Track* track, int index)
     if (HasCapture())
         ReleaseMouse();
     std::unique_ptr<wxMenu> menu = CreateTrackHeaderMenu(track);
-    m_menuTrack = index;
+    m_panel.menuTrack = index;
     // Below the button strip, which lies lower the taller the header is.
     const double h = GetHeaderHeight(track);
     const int offset = h <= 64 ? int(44 * s) : h < 85 ? int(64 * s) : m.headerBlock + m.headerRow;
     PopupViewMenu(*menu, wxPoint(3 * m.buttonWidth + m.wideButton + 6, GetTrackY(index) + 2 + offset));
-    m_menuTrack = -1;
-    m_dragMode = 0;
+    m_panel.menuTrack = -1;
+    m_gesture.dragMode = 0;
     RefreshTrackHeader(index);
 }
 
@@ -141,7 +141,7 @@ void TrackView::ShowInputMenu(Track* track, int index)
     if (HasCapture())
         ReleaseMouse();
     std::unique_ptr<wxMenu> menu = CreateInputMenu(track);
-    m_inputMenuTrack = index;
+    m_panel.inputMenuTrack = index;
     PopupViewMenu(*menu, wxPoint(6, GetTrackY(index) + m.header90 + m.header18 + 4));
 }
 
@@ -170,7 +170,7 @@ std::unique_ptr<wxMenu> TrackView::CreateEffectSlotMenu(const PluginCollection* 
 bool TrackView::ShowEffectStackMenu(int x, int y, int track, bool context)
 {
     const Metrics& m = s_metrics;
-    const wxRect& panel = m_effectsRect;
+    const wxRect& panel = m_panel.effectsRect;
     if (x > panel.x + panel.width - m.smallButton && y < panel.y + m.smallButton) {
         ShowEffects(-1);
         RefreshTrackHeader(track);
@@ -186,17 +186,17 @@ bool TrackView::ShowEffectStackMenu(int x, int y, int track, bool context)
     // Below the six slots the panel shows nothing that a menu could fill.
     if (slot >= kEffectSlots)
         return false;
-    m_effectMenuSlot = slot;
-    PluginCollection* chain = m_effectsTrack >= 0 && m_effectsTrack < int(m_tracks->size())
-        ? (*m_tracks)[size_t(m_effectsTrack)]->GetEffects()
-        : m_effectsChain;
+    m_panel.effectMenuSlot = slot;
+    PluginCollection* chain = m_panel.effectsTrack >= 0 && m_panel.effectsTrack < int(m_tracks->size())
+        ? (*m_tracks)[size_t(m_panel.effectsTrack)]->GetEffects()
+        : m_panel.effectsChain;
     Plugin* effect = GetSlotEffect(chain, slot);
 
     if (!context && effect) {
         // Right of the switch the press takes the effect to drag; on the switch it toggles it.
         const wxRect toggle = GetTemplateButton(9)->GetRect();
         if (x > toggle.x + toggle.width) {
-            m_pluginDrag = effect;
+            m_panel.pluginDrag = effect;
         } else {
             effect->SetValue(UString("Bypass"), effect->IsBypassed() ? N::GetFalse() : N::GetTrue());
             RefreshRect(panel.x, panel.y, panel.width, panel.height);
@@ -215,7 +215,7 @@ bool TrackView::ShowEffectStackMenu(int x, int y, int track, bool context)
 
 bool TrackView::EffectsPanelClick(const wxPoint& point)
 {
-    return ShowEffectStackMenu(point.x, point.y, m_effectsTrack, false);
+    return ShowEffectStackMenu(point.x, point.y, m_panel.effectsTrack, false);
 }
 
 void TrackView::UpdateHeaderTip(int x, int y)
@@ -233,13 +233,13 @@ void TrackView::UpdateHeaderTip(int x, int y)
         }
     }
     if (button >= 0) {
-        if (button != m_tipButton) {
+        if (button != m_panel.tipButton) {
             const wxString tips[] = { _("Arm Record"), _("Mute"), _("Solo"), _("Effects"), _("More...") };
-            m_tipButton = button;
+            m_panel.tipButton = button;
             SetToolTip(tips[button]);
         }
-    } else if (m_tipButton != -1) {
-        m_tipButton = -1;
+    } else if (m_panel.tipButton != -1) {
+        m_panel.tipButton = -1;
         SetToolTip(wxString());
     }
 }

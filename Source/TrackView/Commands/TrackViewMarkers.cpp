@@ -36,16 +36,16 @@ bool TrackView::IsTimeSelectionVisible() const
     if (!HasTimeSelection())
         return false;
     const auto visible = [this](int mark) {
-        const int64_t rel = int64_t(mark) - m_timeOrigin;
-        return rel >= m_scrollOrigin && rel <= int64_t(m_scrollOrigin) + m_visibleLength;
+        const int64_t rel = int64_t(mark) - m_time.timeOrigin;
+        return rel >= m_time.scrollOrigin && rel <= int64_t(m_time.scrollOrigin) + m_time.visibleLength;
     };
-    return visible(m_markIn) || visible(m_markOut);
+    return visible(m_time.markIn) || visible(m_time.markOut);
 }
 
 Marker* TrackView::MarkerAtPressPoint()
 {
     N::Element* hit = nullptr;
-    if (HitTest(m_pressPoint.x, m_pressPoint.y, false, &hit) != HitMarker)
+    if (HitTest(m_gesture.pressPoint.x, m_gesture.pressPoint.y, false, &hit) != HitMarker)
         return nullptr;
     return dynamic_cast<Marker*>(hit);
 }
@@ -78,13 +78,13 @@ void TrackView::ForgetCuePointsOf(const Region* region)
     const auto holds = [&list](const Marker* marker) {
         return marker && std::find(list.begin(), list.end(), marker) != list.end();
     };
-    if (holds(m_pressedMarker)) {
-        if (m_hoverZone == 1)
+    if (holds(m_gesture.pressedMarker)) {
+        if (m_gesture.hoverZone == 1)
             ClearHover(true);
-        m_pressedMarker = nullptr;
+        m_gesture.pressedMarker = nullptr;
     }
-    if (holds(m_selectedMarker))
-        m_selectedMarker = nullptr;
+    if (holds(m_time.selectedMarker))
+        m_time.selectedMarker = nullptr;
 }
 
 void TrackView::PlaceCuePointsAgain(Region* region, CuePoints* cues)
@@ -111,7 +111,7 @@ void TrackView::OnMarkerCommand(wxCommandEvent& event)
         return;
     const int id = event.GetId();
     if (id == kCmdAddMarker || id == kCmdAddChapter) {
-        m_markers->Add(XToTime(m_pressPoint.x), -1, wxString(), id == kCmdAddChapter);
+        m_markers->Add(XToTime(m_gesture.pressPoint.x), -1, wxString(), id == kCmdAddChapter);
         return;
     }
     Marker* marker = MarkerAtPressPoint();
@@ -142,8 +142,8 @@ void TrackView::OnAddRadMarker(wxCommandEvent&)
 {
     if (!m_markers)
         return;
-    const int t = XToTime(m_pressPoint.x);
-    const int64_t length = m_sessionLength < 1001 ? 1000 : m_sessionLength;
+    const int t = XToTime(m_gesture.pressPoint.x);
+    const int64_t length = m_time.sessionLength < 1001 ? 1000 : m_time.sessionLength;
     // In 64 bits: t x 100 leaves 32 bits after about six hours, which broadcast sessions reach.
     const int64_t percent = int64_t(t) * 100 / length;
     Marker* marker = m_markers->Add(t, -1, wxString::Format(_("RAD %d%%"), int(percent)), false);
@@ -157,25 +157,25 @@ void TrackView::OnAddCartMarker(wxCommandEvent& event)
         return;
     const int index = event.GetId() - kCmdFirstCartMarker;
     if (IsTimeSelectionVisible())
-        m_markers->SetTagPair(index, m_markIn, m_markOut);
+        m_markers->SetTagPair(index, m_time.markIn, m_time.markOut);
     else
-        m_markers->SetTagPair(index, m_playPosition, -1);
+        m_markers->SetTagPair(index, m_time.playPosition, -1);
 }
 
 void TrackView::OnAddCuePoint(wxCommandEvent&)
 {
-    Region* region = FindRegionAt(m_currentTrack, m_playPosition, 0, nullptr);
+    Region* region = FindRegionAt(m_time.currentTrack, m_time.playPosition, 0, nullptr);
     if (!TakesCuePoints(region))
         return;
     AudioFile* file = region->GetFile();
     CuePoints* cues = ChangedCuePoints(file);
-    cues->Add(UString(), FileTimeAt(region, m_playPosition));
+    cues->Add(UString(), FileTimeAt(region, m_time.playPosition));
     ShowFileCuePoints(file, cues);
 }
 
 void TrackView::OnRenameCuePoint(wxCommandEvent& event)
 {
-    const int t = event.GetInt() >= 1 ? event.GetInt() : m_playPosition;
+    const int t = event.GetInt() >= 1 ? event.GetInt() : m_time.playPosition;
     for (Track* track : *m_tracks)
         for (auto it = track->rbegin(); it != track->rend(); ++it) {
             const Region* region = *it;
@@ -203,7 +203,7 @@ void TrackView::FinishCuePointRename(const UString& text)
 
 void TrackView::OnDeleteCuePoint(wxCommandEvent&)
 {
-    UpdateCuePointAt(m_playPosition, nullptr);
+    UpdateCuePointAt(m_time.playPosition, nullptr);
 }
 
 void TrackView::UpdateCuePointAt(int time, Marker* cue)
@@ -242,7 +242,7 @@ void TrackView::OnConvertMarkersToCuePoints(wxCommandEvent&)
     for (Marker* marker : markers) {
         if (marker->GetId() < 3 || marker->IsChapter())
             continue;
-        Region* region = FindRegionAt(m_currentTrack, marker->GetTime(), 0, nullptr);
+        Region* region = FindRegionAt(m_time.currentTrack, marker->GetTime(), 0, nullptr);
         if (!TakesCuePoints(region))
             continue;
         AudioFile* file = region->GetFile();

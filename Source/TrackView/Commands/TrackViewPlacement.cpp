@@ -190,12 +190,12 @@ Region* TrackView::PlaceClip(TrackCommand* step, int track, int time, Region* cl
     const int64_t length = clip->GetLength();
     int64_t T = time, E = time;
     bool span = false;
-    if (m_timeSelectionChanged && HasTimeSelection() && m_markOut > 0 && IsTrackSelected(track)
-        && T >= int64_t(m_markIn) - 100 && T <= int64_t(m_markOut) + 100) {
-        step->SetRange(m_markIn, m_markOut, m_allSelected ? -1 : m_currentTrack,
-            m_trackFlags.empty() ? nullptr : m_trackFlags.data());
-        T = m_markIn;
-        E = m_markOut;
+    if (m_time.timeSelectionChanged && HasTimeSelection() && m_time.markOut > 0 && IsTrackSelected(track)
+        && T >= int64_t(m_time.markIn) - 100 && T <= int64_t(m_time.markOut) + 100) {
+        step->SetRange(m_time.markIn, m_time.markOut, m_time.allSelected ? -1 : m_time.currentTrack,
+            m_time.trackFlags.empty() ? nullptr : m_time.trackFlags.data());
+        T = m_time.markIn;
+        E = m_time.markOut;
         span = true;
     } else if (replace && m_selection.size() == 1 && m_selection.front()->GetTrack() == track
         && T >= int64_t(m_selection.front()->GetStart()) - 100 && T <= m_selection.front()->GetEnd() + 100) {
@@ -210,7 +210,7 @@ Region* TrackView::PlaceClip(TrackCommand* step, int track, int time, Region* cl
     const bool limited = span;
     const int64_t limit = replace ? T + length : E;
     const int64_t D = length - (E - T);
-    if (replace && m_allSelected) {
+    if (replace && m_time.allSelected) {
         // The markers follow the material after the replaced span.
         if (D > 0 && m_markers)
             m_markers->Ripple(ClampInt(E), ClampInt(E + D), false, false, nullptr);
@@ -408,15 +408,15 @@ bool TrackView::InsertClip(TrackCommand* step, int track, int time, Region* clip
 bool TrackView::Split(bool allTracks, bool selectRight, TrackCommand* step)
 {
     ClearRegionSelection(true);
-    std::vector<int> times { m_playPosition };
+    std::vector<int> times { m_time.playPosition };
     if (HasTimeSelection()) {
-        times = { m_markIn, m_markOut };
+        times = { m_time.markIn, m_time.markOut };
         selectRight = true;
-        const int64_t visibleStart = int64_t(m_timeOrigin) + m_scrollOrigin;
-        const int64_t visibleEnd = visibleStart + m_visibleLength;
+        const int64_t visibleStart = int64_t(m_time.timeOrigin) + m_time.scrollOrigin;
+        const int64_t visibleEnd = visibleStart + m_time.visibleLength;
         const auto off = [&](int64_t t) { return t < visibleStart || t > visibleEnd; };
-        if (off(m_markIn) && off(m_markOut))
-            ScrollToTime(m_markOut, false, false);
+        if (off(m_time.markIn) && off(m_time.markOut))
+            ScrollToTime(m_time.markOut, false, false);
     }
     TrackCommand* own = nullptr;
     bool split = false;
@@ -474,14 +474,14 @@ void TrackView::Duplicate()
         if (step)
             return false;
         step = new TrackCommand(this, _("&Duplicate\tCtrl+D"));
-        step->SetRange(m_markIn, m_markOut, m_allSelected ? -1 : m_currentTrack,
-            m_trackFlags.empty() ? nullptr : m_trackFlags.data());
+        step->SetRange(m_time.markIn, m_time.markOut, m_time.allSelected ? -1 : m_time.currentTrack,
+            m_time.trackFlags.empty() ? nullptr : m_time.trackFlags.data());
         ClearRegionSelection(true);
         return true;
     };
 
     if (HasTimeSelection()) {
-        const int I = m_markIn, O = m_markOut;
+        const int I = m_time.markIn, O = m_time.markOut;
         const int L = O - I;
         for (int t = int(m_tracks->size()) - 1; t >= 0; --t) {
             if (!IsTrackSelected(t))
@@ -568,7 +568,7 @@ void TrackView::ToggleMute()
         Split(false, true, nullptr);
         for (int t = 0; t < int(m_tracks->size()); ++t)
             if (IsTrackSelected(t))
-                SelectRegionsInRange(t, m_markIn, m_markOut - 1, true);
+                SelectRegionsInRange(t, m_time.markIn, m_time.markOut - 1, true);
     }
     if (m_selection.empty()) {
         TranscriptsChanged() = true;

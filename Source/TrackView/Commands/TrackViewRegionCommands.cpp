@@ -83,7 +83,7 @@ void TrackView::OnUpdateSplit(wxUpdateUIEvent& event)
     const bool range = HasTimeSelection();
     const auto qualifies = [&](int time) {
         for (int t = 0; t < int(m_tracks->size()); ++t) {
-            if (!(range && m_allSelected) && t != m_currentTrack)
+            if (!(range && m_time.allSelected) && t != m_time.currentTrack)
                 continue;
             const Region* region = FindRegionAt(t, time, 0, nullptr);
             if (!region || region->IsRecording())
@@ -92,7 +92,7 @@ void TrackView::OnUpdateSplit(wxUpdateUIEvent& event)
         }
         return false;
     };
-    event.Enable(qualifies(range ? m_markIn : m_playPosition) || (range && qualifies(m_markOut)));
+    event.Enable(qualifies(range ? m_time.markIn : m_time.playPosition) || (range && qualifies(m_time.markOut)));
 }
 
 void TrackView::OnUpdateDuplicate(wxUpdateUIEvent& event)
@@ -119,10 +119,10 @@ void TrackView::OnTrimTail(wxCommandEvent&) { TrimAtPlay(false); }
 
 void TrackView::TrimAtPlay(bool top)
 {
-    if (HasTimeSelection() || GetTrackLink(m_currentTrack) || m_currentTrack < 0
-        || m_currentTrack >= int(m_tracks->size()))
+    if (HasTimeSelection() || GetTrackLink(m_time.currentTrack) || m_time.currentTrack < 0
+        || m_time.currentTrack >= int(m_tracks->size()))
         return;
-    const int play = m_playPosition;
+    const int play = m_time.playPosition;
     const bool shift = (m_modifiers & wxMOD_SHIFT) != 0;
     auto* step = new TrackCommand(this, top ? _("Top") : _("Tail"));
     // The split stores a step that changed something; from then on the step is the history's.
@@ -180,13 +180,13 @@ void TrackView::OnFade(wxCommandEvent&)
 void TrackView::FadeTrack(TrackCommand*& step, int t)
 {
     if (!HasTimeSelection()) {
-        if (Region* region = FindRegionAt(t, m_playPosition, 0, nullptr))
+        if (Region* region = FindRegionAt(t, m_time.playPosition, 0, nullptr))
             FadeRegion(step, t, region);
         else
             SlopeTrack(step, t);
         return;
     }
-    const int a = m_markIn, b = m_markOut;
+    const int a = m_time.markIn, b = m_time.markOut;
     Region* A = FindRegionAt(t, a, 0, nullptr);
     Region* B = FindRegionAt(t, b, 0, A);
     Region* first = A ? A : B;
@@ -248,7 +248,7 @@ void TrackView::FadeTrack(TrackCommand*& step, int t)
 void TrackView::FadeRegion(TrackCommand*& step, int t, Region* R)
 {
     const bool range = HasTimeSelection();
-    const int a = m_markIn, b = m_markOut;
+    const int a = m_time.markIn, b = m_time.markOut;
     const int64_t rs = R->GetStart(), rl = R->GetLength();
     const int64_t mid = rs + rl / 2;
     bool fadeIn;
@@ -265,7 +265,7 @@ void TrackView::FadeRegion(TrackCommand*& step, int t, Region* R)
             fadeIn = false;
         }
     } else {
-        c = int64_t(m_playPosition) - rs;
+        c = int64_t(m_time.playPosition) - rs;
         fadeIn = c < rl / 2;
     }
     if (m_selection.size() >= 2) {
@@ -318,7 +318,7 @@ void TrackView::SlopeTrack(TrackCommand*& step, int t)
     Region::List run;
     if (HasTimeSelection()) {
         for (Region* region : *(*m_tracks)[size_t(t)])
-            if (region->GetStart() < m_markOut && region->GetEnd() > m_markIn)
+            if (region->GetStart() < m_time.markOut && region->GetEnd() > m_time.markIn)
                 run.push_back(region);
     } else {
         for (Region* region : m_selection)
@@ -335,7 +335,7 @@ void TrackView::SlopeTrack(TrackCommand*& step, int t)
     const Region* last = run.back();
     const int64_t fs = first->GetStart(), le = last->GetEnd();
     const int64_t mid = fs + (le - fs) / 2;
-    const bool fadeOut = m_playPosition <= mid;
+    const bool fadeOut = m_time.playPosition <= mid;
     double G;
     int64_t S0, E0;
     if (fadeOut) {
@@ -386,9 +386,9 @@ void TrackView::SlopeTrack(TrackCommand*& step, int t)
 
 void TrackView::OnUpdateFade(wxUpdateUIEvent& event)
 {
-    const int cur = m_currentTrack;
+    const int cur = m_time.currentTrack;
     if (HasTimeSelection()) {
-        const int a = m_markIn, b = m_markOut;
+        const int a = m_time.markIn, b = m_time.markOut;
         const Region* X = FindRegionAt(cur, a, 0, nullptr);
         if (!X)
             X = FindRegionAt(cur, b, 0, nullptr);
@@ -408,10 +408,10 @@ void TrackView::OnUpdateFade(wxUpdateUIEvent& event)
         event.Enable(overlaps);
         return;
     }
-    const Region* R = FindRegionAt(cur, m_playPosition, 0, nullptr);
+    const Region* R = FindRegionAt(cur, m_time.playPosition, 0, nullptr);
     const bool onEdge = R
-        && (int64_t(m_playPosition) == int64_t(R->GetStart()) + R->GetFadeIn()
-            || int64_t(m_playPosition) == R->GetEnd() - R->GetFadeOut());
+        && (int64_t(m_time.playPosition) == int64_t(R->GetStart()) + R->GetFadeIn()
+            || int64_t(m_time.playPosition) == R->GetEnd() - R->GetFadeOut());
     event.Enable((R && !onEdge) || m_selection.size() >= 2);
 }
 
@@ -439,11 +439,11 @@ void TrackView::OnBumpDuck(wxCommandEvent& event)
 {
     if (!HasTimeSelection())
         return;
-    const int a = m_markIn, b = m_markOut;
-    Region* R = FindRegionAt(m_currentTrack, a, 0, nullptr);
-    if (!R || R != FindRegionAt(m_currentTrack, b, 0, nullptr))
+    const int a = m_time.markIn, b = m_time.markOut;
+    Region* R = FindRegionAt(m_time.currentTrack, a, 0, nullptr);
+    if (!R || R != FindRegionAt(m_time.currentTrack, b, 0, nullptr))
         return;
-    LearnBumpDuckAmount(m_viewClip.get());
+    LearnBumpDuckAmount(m_clipState.viewClip.get());
     const int64_t rs = R->GetStart();
     if (!(a > rs + R->GetFadeIn() && b < R->GetEnd() - R->GetFadeOut()))
         return;
@@ -579,19 +579,19 @@ void TrackView::OnUpdateProperties(wxUpdateUIEvent& event) { event.Enable(!m_sel
 
 void TrackView::OnRename(wxCommandEvent&)
 {
-    if (!m_hoverActive && (m_hoverZone == 0 || m_hoverZone == -1)) {
-        if (m_hoverZone == 0 && m_pressedRegion) {
+    if (!m_gesture.hoverActive && (m_gesture.hoverZone == 0 || m_gesture.hoverZone == -1)) {
+        if (m_gesture.hoverZone == 0 && m_gesture.pressedRegion) {
             ClearRegionSelection(true);
-            SelectRegion(m_pressedRegion, true, false, false);
+            SelectRegion(m_gesture.pressedRegion, true, false, false);
         }
         BeginRegionRename();
         return;
     }
     // A hovered marker follows the play position while the hover state is active.
-    if (m_hoverActive)
-        m_hoverActive = false;
-    else if (m_hoverZone >= 1)
-        m_hoverActive = true;
+    if (m_gesture.hoverActive)
+        m_gesture.hoverActive = false;
+    else if (m_gesture.hoverZone >= 1)
+        m_gesture.hoverActive = true;
     else
         return;
     ClearHover(false);
@@ -599,8 +599,8 @@ void TrackView::OnRename(wxCommandEvent&)
 
 void TrackView::OnUpdateRename(wxUpdateUIEvent& event)
 {
-    const bool target = (m_hoverZone == 0 && m_pressedRegion) || (m_hoverZone >= 1 && m_pressedMarker);
-    event.Enable(!m_selection.empty() || m_hoverActive || target);
+    const bool target = (m_gesture.hoverZone == 0 && m_gesture.pressedRegion) || (m_gesture.hoverZone >= 1 && m_gesture.pressedMarker);
+    event.Enable(!m_selection.empty() || m_gesture.hoverActive || target);
 }
 
 void TrackView::OnInlineEditDone(wxCommandEvent& event)
@@ -622,14 +622,14 @@ void TrackView::OnInlineEditDone(wxCommandEvent& event)
             const Marker::List& list = markers->GetList();
             return std::find(list.begin(), list.end(), marker) != list.end();
         };
-        if (Marker* marker = m_selectedMarker; marker && markers && listed(marker)) {
+        if (Marker* marker = m_time.selectedMarker; marker && markers && listed(marker)) {
             marker->SetName(text);
             markers->Move(marker, marker->GetTime());
         }
     } else if (m_selection.empty()) {
-        if (m_currentTrack >= 0 && m_currentTrack < int(m_tracks->size())) {
-            SetObjectName((*m_tracks)[size_t(m_currentTrack)], text);
-            RefreshTrackHeader(m_currentTrack);
+        if (m_time.currentTrack >= 0 && m_time.currentTrack < int(m_tracks->size())) {
+            SetObjectName((*m_tracks)[size_t(m_time.currentTrack)], text);
+            RefreshTrackHeader(m_time.currentTrack);
             TranscriptsChanged() = true;
         }
     } else {

@@ -23,7 +23,7 @@ void TrackView::BeginRegionRename()
     const int start = int(std::min<int64_t>(int64_t(region->GetStart()) + region->GetFadeIn(), INT_MAX));
     ScrollToTime(start, false, false);
     const int x = TimeToX(start) + 5;
-    const int y = GetTrackY(region->GetTrack()) + m_defaultTrackHeight - 21;
+    const int y = GetTrackY(region->GetTrack()) + m_layout.defaultTrackHeight - 21;
     OpenInlineEditor(kRegionEditor, x, y, region->GetName().ToWxString());
 }
 
@@ -31,7 +31,7 @@ void TrackView::BeginMarkerRename(Marker* marker)
 {
     if (!marker)
         return;
-    m_selectedMarker = marker;
+    m_time.selectedMarker = marker;
     const int x = TimeToX(marker->GetTime()) + 2;
     const int y = s_metrics.labelStrip - 5;
     OpenInlineEditor(kMarkerEditor, x, y, marker->GetName().ToWxString());

@@ -77,12 +77,12 @@ void TrackView::TakeRegionOff(TrackCommand* step, Track* track, Region* region)
     const auto drop = [region](Region::List& list) {
         list.erase(std::remove(list.begin(), list.end(), region), list.end());
     };
-    drop(m_dragSet);
-    drop(m_neighbours);
-    if (m_snapLeftOwner == region)
-        m_snapLeftOwner = nullptr;
-    if (m_snapRightOwner == region)
-        m_snapRightOwner = nullptr;
+    drop(m_gesture.dragSet);
+    drop(m_gesture.neighbours);
+    if (m_snap.leftOwner == region)
+        m_snap.leftOwner = nullptr;
+    if (m_snap.rightOwner == region)
+        m_snap.rightOwner = nullptr;
     RegionChanged(region);
     RefreshRegion(region);
     region->Release();
@@ -167,7 +167,7 @@ void TrackView::ResolveOverlaps(TrackCommand* step, Region* region, bool spareSe
     const Region::List& spared = GetDragSet();
     const int64_t S = region->GetStart(), E = region->GetEnd();
     const int64_t fadeIn = region->GetFadeIn(), fadeOut = region->GetFadeOut();
-    const int op = m_dragMode;
+    const int op = m_gesture.dragMode;
     const bool keepsTailFade = op == HitTrimStart || op == HitFadeInCorner || op == HitFadeInHandle;
     const bool keepsHeadFade = op == HitTrimEnd || op == HitFadeOutHandle || op == HitFadeOutCorner;
     EngineLockScope lock;

@@ -124,8 +124,8 @@ Track* TrackView::AddTrack(const UString& name, int index, bool master, bool und
         m_tracks->insert(m_tracks->begin() + at, track);
     }
     CreateMeters();
-    if (!m_trackFlags.empty())
-        m_trackFlags.insert(m_trackFlags.begin() + std::min<long>(at, long(m_trackFlags.size())), 0);
+    if (!m_time.trackFlags.empty())
+        m_time.trackFlags.insert(m_time.trackFlags.begin() + std::min<long>(at, long(m_time.trackFlags.size())), 0);
     return track;
 }
 
@@ -151,7 +151,7 @@ void TrackView::OnAddTrack(wxCommandEvent& event)
     } else {
         name = UString(wxString::Format(_("Track %d"), count + 1));
         // A press above the first track adds at the end, as a press below the last does.
-        index = YToTrack(m_pressPoint.y);
+        index = YToTrack(m_gesture.pressPoint.y);
         if (index < 0 || index > count)
             index = count;
     }
@@ -165,7 +165,7 @@ void TrackView::OnAddTrack(wxCommandEvent& event)
 
 void TrackView::OnDeleteTrack(wxCommandEvent&)
 {
-    const int index = YToTrack(m_pressPoint.y);
+    const int index = YToTrack(m_gesture.pressPoint.y);
     if (index < 0 || index >= int(m_tracks->size()))
         return;
     Track* track = (*m_tracks)[size_t(index)];
@@ -196,7 +196,7 @@ void TrackView::OnDeleteTrack(wxCommandEvent&)
         track->SetArmed(false);
     }
     // The panel closes with its track; below a later track it moves up with it.
-    const int panel = m_effectsTrack;
+    const int panel = m_panel.effectsTrack;
     if (panel >= index)
         ShowEffects(-1);
     {
@@ -206,13 +206,13 @@ void TrackView::OnDeleteTrack(wxCommandEvent&)
     track->Release();
     // No link keeps pointing at the deleted track; undo links it again.
     step->DetachLinks();
-    if (!m_trackFlags.empty() && size_t(index) < m_trackFlags.size())
-        m_trackFlags.erase(m_trackFlags.begin() + index);
+    if (!m_time.trackFlags.empty() && size_t(index) < m_time.trackFlags.size())
+        m_time.trackFlags.erase(m_time.trackFlags.begin() + index);
     if (panel > index)
         ShowEffects(panel - 1);
     SyncTrackNumbers();
     SelectTrack(std::max(index - 1, 0), 0, false, false, false, true);
-    SetTrackHeight(m_defaultTrackHeight, true);
+    SetTrackHeight(m_layout.defaultTrackHeight, true);
     UpdateSessionLength();
     PaneView::Refresh(false, nullptr);
 }
@@ -220,21 +220,21 @@ void TrackView::OnDeleteTrack(wxCommandEvent&)
 void TrackView::OnLinkTracks(wxCommandEvent&)
 {
     Track::ListList& links = *m_trackLinks;
-    Track* current = m_currentTrack >= 0 && m_currentTrack < int(m_tracks->size())
-        ? (*m_tracks)[size_t(m_currentTrack)]
+    Track* current = m_time.currentTrack >= 0 && m_time.currentTrack < int(m_tracks->size())
+        ? (*m_tracks)[size_t(m_time.currentTrack)]
         : nullptr;
-    const bool flags = !m_trackFlags.empty();
+    const bool flags = !m_time.trackFlags.empty();
     auto flagged = [&](const Track* track) {
         const auto at = std::find(m_tracks->begin(), m_tracks->end(), track);
         const size_t index = size_t(at - m_tracks->begin());
-        return at != m_tracks->end() && index < m_trackFlags.size() && m_trackFlags[index];
+        return at != m_tracks->end() && index < m_time.trackFlags.size() && m_time.trackFlags[index];
     };
     for (auto link = links.begin(); link != links.end();) {
         const Track::List& tracks = **link;
         if (current && std::find(tracks.begin(), tracks.end(), current) != tracks.end()) {
             // Unlinking the current track's link: the selection no longer follows it.
             links.erase(link);
-            SelectTrack(m_currentTrack, 0, false, false, false, false);
+            SelectTrack(m_time.currentTrack, 0, false, false, false, false);
             PaneView::Refresh(false, nullptr);
             return;
         }
@@ -245,8 +245,8 @@ void TrackView::OnLinkTracks(wxCommandEvent&)
     }
     if (flags) {
         auto link = std::make_unique<Track::List>();
-        for (size_t i = 0; i < m_tracks->size() && i < m_trackFlags.size(); ++i)
-            if (m_trackFlags[i])
+        for (size_t i = 0; i < m_tracks->size() && i < m_time.trackFlags.size(); ++i)
+            if (m_time.trackFlags[i])
                 link->push_back((*m_tracks)[i]);
         links.push_back(std::move(link));
     }
@@ -472,16 +472,16 @@ void TrackView::OnSplitBySpeaker(wxCommandEvent&)
 
 void TrackView::OnLearnProfile(wxCommandEvent&)
 {
-    if (m_currentTrack >= 0 && m_currentTrack < int(m_tracks->size()))
-        AnalyzeTask::LearnProfile((*m_tracks)[size_t(m_currentTrack)]);
-    ShowEffects(m_effectsTrack);
+    if (m_time.currentTrack >= 0 && m_time.currentTrack < int(m_tracks->size()))
+        AnalyzeTask::LearnProfile((*m_tracks)[size_t(m_time.currentTrack)]);
+    ShowEffects(m_panel.effectsTrack);
 }
 
 void TrackView::OnApplyProfile(wxCommandEvent& event)
 {
-    if (m_currentTrack >= 0 && m_currentTrack < int(m_tracks->size()))
-        AnalyzeTask::ApplyProfile((*m_tracks)[size_t(m_currentTrack)], event.GetId() - kFirstProfileId);
-    ShowEffects(m_effectsTrack);
+    if (m_time.currentTrack >= 0 && m_time.currentTrack < int(m_tracks->size()))
+        AnalyzeTask::ApplyProfile((*m_tracks)[size_t(m_time.currentTrack)], event.GetId() - kFirstProfileId);
+    ShowEffects(m_panel.effectsTrack);
 }
 
 void TrackView::OnProfileApplied(wxCommandEvent& event)
@@ -489,7 +489,7 @@ void TrackView::OnProfileApplied(wxCommandEvent& event)
     const int track = event.GetInt();
     if (track >= 0 && track < int(m_tracks->size()))
         RefreshTrackHeader(track);
-    ShowEffects(m_effectsTrack);
+    ShowEffects(m_panel.effectsTrack);
     wxMessageBox(wxString::Format(_("Profile applied to track: \"%s\"."), event.GetString()),
         _("Voice Profiler"), wxOK | wxCENTRE, nullptr);
 }

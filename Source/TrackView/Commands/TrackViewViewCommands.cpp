@@ -99,7 +99,7 @@ void TrackView::OnRehearseClip(wxCommandEvent&) { PressPlayKey(m_commandCenter, 
 
 void TrackView::OnUpdateTranscribe(wxUpdateUIEvent& event)
 {
-    event.Enable((HasTimeSelection() && FindRegionAt(m_currentTrack, m_markIn, 0, nullptr)) || !m_selection.empty());
+    event.Enable((HasTimeSelection() && FindRegionAt(m_time.currentTrack, m_time.markIn, 0, nullptr)) || !m_selection.empty());
 }
 
 void TrackView::OnTranscribe(wxCommandEvent&)
@@ -107,14 +107,14 @@ void TrackView::OnTranscribe(wxCommandEvent&)
     N::Ref<N::Collection> regions(new N::Collection());
     int from = -1;
     int to = -1;
-    if (HasTimeSelection() && FindRegionAt(m_currentTrack, m_markIn, 0, nullptr)) {
-        from = m_markIn;
-        to = m_markOut;
+    if (HasTimeSelection() && FindRegionAt(m_time.currentTrack, m_time.markIn, 0, nullptr)) {
+        from = m_time.markIn;
+        to = m_time.markOut;
         for (int t = 0; t < int(m_tracks->size()); ++t) {
             if (!IsTrackSelected(t))
                 continue;
             for (Region* region : *(*m_tracks)[size_t(t)])
-                if (region->GetStart() < m_markOut && region->GetEnd() > m_markIn)
+                if (region->GetStart() < m_time.markOut && region->GetEnd() > m_time.markIn)
                     regions->Add(region);
         }
     } else if (!m_selection.empty()) {
@@ -180,16 +180,16 @@ void TrackView::OnMagicLevels(wxCommandEvent&)
 void TrackView::OnRecordMonitor(wxCommandEvent& event)
 {
     if (m_commandCenter)
-        m_commandCenter->SetTrackInput(m_currentTrack, event.GetId() == kRecordMonitorOnId);
-    RefreshRect(2, 0, s_metrics.headerWidth - 14, m_usableHeight);
+        m_commandCenter->SetTrackInput(m_time.currentTrack, event.GetId() == kRecordMonitorOnId);
+    RefreshRect(2, 0, s_metrics.headerWidth - 14, m_layout.usableHeight);
 }
 
 void TrackView::OnViewCommand(wxCommandEvent& event)
 {
-    if (event.GetId() == kPreviousTrackId && m_currentTrack >= 1)
-        SelectTrack(m_currentTrack - 1, 0, false, false, false, true);
-    else if (event.GetId() == kNextTrackId && m_currentTrack < int(m_tracks->size()) - 1)
-        SelectTrack(m_currentTrack + 1, 0, false, false, false, true);
+    if (event.GetId() == kPreviousTrackId && m_time.currentTrack >= 1)
+        SelectTrack(m_time.currentTrack - 1, 0, false, false, false, true);
+    else if (event.GetId() == kNextTrackId && m_time.currentTrack < int(m_tracks->size()) - 1)
+        SelectTrack(m_time.currentTrack + 1, 0, false, false, false, true);
 }
 
 void TrackView::OnZoom(wxCommandEvent& event)
@@ -198,10 +198,10 @@ void TrackView::OnZoom(wxCommandEvent& event)
     const int maximum = 16 * s_metrics.minTrackHeight;
     switch (id) {
     case kIncreaseHeightId:
-        SetTrackHeight(m_defaultTrackHeight + 10, false);
+        SetTrackHeight(m_layout.defaultTrackHeight + 10, false);
         return;
     case kDecreaseHeightId:
-        SetTrackHeight(m_defaultTrackHeight - 10, false);
+        SetTrackHeight(m_layout.defaultTrackHeight - 10, false);
         return;
     case kZoomFitId:
         Zoom(true, true, false, -1);
@@ -215,34 +215,34 @@ void TrackView::OnZoom(wxCommandEvent& event)
         return;
     }
     // With Shift the two zoom commands step the track height.
-    if (id == kZoomInId && m_defaultTrackHeight < maximum)
-        SetTrackHeight(m_defaultTrackHeight + 10, false);
-    else if (id == kZoomOutId && m_defaultTrackHeight > s_metrics.minTrackHeight)
-        SetTrackHeight(m_defaultTrackHeight - 10, false);
+    if (id == kZoomInId && m_layout.defaultTrackHeight < maximum)
+        SetTrackHeight(m_layout.defaultTrackHeight + 10, false);
+    else if (id == kZoomOutId && m_layout.defaultTrackHeight > s_metrics.minTrackHeight)
+        SetTrackHeight(m_layout.defaultTrackHeight - 10, false);
 }
 
 void TrackView::OnUpdateZoom(wxUpdateUIEvent& event)
 {
-    event.Enable(event.GetId() == kZoomInId ? m_zoom <= m_maxZoom : m_zoom > m_minZoom);
+    event.Enable(event.GetId() == kZoomInId ? m_layout.zoom <= m_layout.maxZoom : m_layout.zoom > m_layout.minZoom);
 }
 
 void TrackView::OnZoomSelection(wxCommandEvent&) { Zoom(false, false, true, -1); }
 
 void TrackView::OnUpdateZoomSelection(wxUpdateUIEvent& event)
 {
-    event.Enable(HasTimeSelection() || !m_selection.empty() || m_savedZoom != 0.0);
+    event.Enable(HasTimeSelection() || !m_selection.empty() || m_layout.savedZoom != 0.0);
 }
 
 void TrackView::OnUpdateTrackHeight(wxUpdateUIEvent& event)
 {
     const int minimum = s_metrics.minTrackHeight;
-    event.Enable(event.GetId() == kIncreaseHeightId ? m_defaultTrackHeight < 16 * minimum
-                                                    : m_defaultTrackHeight > minimum);
+    event.Enable(event.GetId() == kIncreaseHeightId ? m_layout.defaultTrackHeight < 16 * minimum
+                                                    : m_layout.defaultTrackHeight > minimum);
 }
 
 void TrackView::OnShowWaveforms(wxCommandEvent&)
 {
-    m_waveforms = !m_waveforms;
+    m_layout.waveforms = !m_layout.waveforms;
     PaneView::Refresh(false, nullptr);
 }
 
@@ -254,21 +254,21 @@ void TrackView::OnPeaksOnly(wxCommandEvent&)
 
 void TrackView::OnAutoScroll(wxCommandEvent&)
 {
-    m_autoHScroll = !m_autoHScroll;
-    if (m_autoHScroll)
-        ScrollToTime(m_playPosition, false, false);
+    m_layout.autoHScroll = !m_layout.autoHScroll;
+    if (m_layout.autoHScroll)
+        ScrollToTime(m_time.playPosition, false, false);
 }
 
 void TrackView::OnGrid(wxCommandEvent&)
 {
-    m_gridShown = !m_gridShown;
-    RefreshRect(m_trackArea.x, m_trackArea.y, m_trackArea.width, m_trackArea.height);
+    m_layout.gridShown = !m_layout.gridShown;
+    RefreshRect(m_layout.trackArea.x, m_layout.trackArea.y, m_layout.trackArea.width, m_layout.trackArea.height);
 }
 
 void TrackView::OnFineGrid(wxCommandEvent&)
 {
-    m_gridFine = !m_gridFine;
-    RefreshRect(m_trackArea.x, m_trackArea.y, m_trackArea.width, m_trackArea.height);
+    m_layout.gridFine = !m_layout.gridFine;
+    RefreshRect(m_layout.trackArea.x, m_layout.trackArea.y, m_layout.trackArea.width, m_layout.trackArea.height);
 }
 
 void TrackView::OnUpdateDisplaySwitch(wxUpdateUIEvent& event)
@@ -276,23 +276,23 @@ void TrackView::OnUpdateDisplaySwitch(wxUpdateUIEvent& event)
     switch (event.GetId()) {
     case kWaveformsId:
         event.Enable(true);
-        event.Check(m_waveforms);
+        event.Check(m_layout.waveforms);
         break;
     case kPeaksOnlyId:
-        event.Enable(m_waveforms);
+        event.Enable(m_layout.waveforms);
         event.Check(WaveformsPeakOnly());
         break;
     case kAutoScrollId:
         event.Enable(true);
-        event.Check(m_autoHScroll);
+        event.Check(m_layout.autoHScroll);
         break;
     case kGridId:
         event.Enable(true);
-        event.Check(m_gridShown);
+        event.Check(m_layout.gridShown);
         break;
     case kFineGridId:
-        event.Enable(m_gridShown);
-        event.Check(m_gridFine);
+        event.Enable(m_layout.gridShown);
+        event.Check(m_layout.gridFine);
         break;
     default:
         event.Skip();

@@ -174,8 +174,8 @@ void TrackView::OnThumbnailTime(int timeMs)
 {
     const Metrics& m = s_metrics;
     const int x = TimeToX(timeMs);
-    if (x + m_thumbnailWidth > m.headerWidth && x < m_trackArea.x + m_trackArea.width - 1)
-        PostRefreshRect(this, wxRect(x, m.labelStrip + m.markerStrip, m_thumbnailWidth, m_videoHeight));
+    if (x + m_layout.thumbnailWidth > m.headerWidth && x < m_layout.trackArea.x + m_layout.trackArea.width - 1)
+        PostRefreshRect(this, wxRect(x, m.labelStrip + m.markerStrip, m_layout.thumbnailWidth, m_layout.videoHeight));
 }
 
 void TrackView::OnPaint(wxPaintEvent&)
@@ -251,10 +251,10 @@ void TrackView::Draw(wxGCDC& dc, const wxRect& client, const wxRect& update)
 
     const int bottom = GetTrackY(int(m_tracks->size()));
     const bool focus = FindFocus() == this;
-    const bool panelOpen = m_effectsTrack >= 0 || m_effectsChain;
+    const bool panelOpen = m_panel.effectsTrack >= 0 || m_panel.effectsChain;
 
     m_rulerBeside = nullptr;
-    if (!(panelOpen && m_effectsRect.Contains(update))) {
+    if (!(panelOpen && m_panel.effectsRect.Contains(update))) {
         const wxSize rows(client.width, bottom + 1);
         // The header column is drawn while the helpers fill the regions, clipped to what it
         // leaves standing: what it draws right of the column's last pixel the track area
@@ -263,12 +263,12 @@ void TrackView::Draw(wxGCDC& dc, const wxRect& client, const wxRect& update)
         // Without a video strip, nothing else drawn before the time selection meets the
         // ruler's rows, left of the column's edge the column covers them: the region batch has
         // the ruler drawn on this thread while its helpers fill the track area.
-        if (m_videoHeight == 0 && update.y < GetRulerBottom() && (update.x >= header || aside))
+        if (m_layout.videoHeight == 0 && update.y < GetRulerBottom() && (update.x >= header || aside))
             m_rulerBeside = [this, &dc, client, update, aside] { DrawRulerApart(dc, client, update, aside); };
         else
             DrawRuler(dc, client.GetPosition(), client.GetSize(), update);
-        if (m_videoHeight != 0)
-            DrawVideoStrip(dc, wxPoint(header - 1, rulerHeight), wxSize(client.width, m_videoHeight), update);
+        if (m_layout.videoHeight != 0)
+            DrawVideoStrip(dc, wxPoint(header - 1, rulerHeight), wxSize(client.width, m_layout.videoHeight), update);
         if (update.x < header && !aside) {
             DrawHeaderColumn(dc, client.GetPosition(), rows, update, focus);
             DrawVideoNameBox(dc, update);
@@ -298,13 +298,13 @@ void TrackView::Draw(wxGCDC& dc, const wxRect& client, const wxRect& update)
         }
     }
 
-    if (((m_effectsTrack >= 0 && m_effectsTrack < int(m_tracks->size())) || m_effectsChain)
-        && m_effectsRect.Intersects(update)) {
+    if (((m_panel.effectsTrack >= 0 && m_panel.effectsTrack < int(m_tracks->size())) || m_panel.effectsChain)
+        && m_panel.effectsRect.Intersects(update)) {
         dc.SetPen(*wxBLACK_PEN);
         dc.SetBrush(Colours::Brush(Colours::HeaderBack));
-        dc.DrawRoundedRectangle(m_effectsRect, 1.5 * m.scale);
-        Track* track = m_effectsTrack >= 0 ? (*m_tracks)[size_t(m_effectsTrack)] : nullptr;
-        DrawEffectsPanel(dc, m_effectsRect.GetPosition(), m_effectsRect.GetSize(), track);
+        dc.DrawRoundedRectangle(m_panel.effectsRect, 1.5 * m.scale);
+        Track* track = m_panel.effectsTrack >= 0 ? (*m_tracks)[size_t(m_panel.effectsTrack)] : nullptr;
+        DrawEffectsPanel(dc, m_panel.effectsRect.GetPosition(), m_panel.effectsRect.GetSize(), track);
     }
 
     const wxRect hover = GetHoverRect();
@@ -312,19 +312,19 @@ void TrackView::Draw(wxGCDC& dc, const wxRect& client, const wxRect& update)
         static const wxPen mousePen(wxColour(255, 240, 64), 1, wxPENSTYLE_DOT);
         static const wxPen keyPen(wxColour(255, 176, 128), 1, wxPENSTYLE_DOT);
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
-        dc.SetPen(m_hoverActive ? mousePen : keyPen);
+        dc.SetPen(m_gesture.hoverActive ? mousePen : keyPen);
         dc.DrawRectangle(hover);
     }
 
-    if (m_dragMode == 29) {
+    if (m_gesture.dragMode == 29) {
         static const wxPen darkPen(wxColour(255, 255, 255), 1, wxPENSTYLE_DOT);
         static const wxPen lightPen(wxColour(34, 34, 34), 1, wxPENSTYLE_DOT);
-        const int x = std::min(m_pressPoint.x, m_lastPointer.x);
-        const int y = std::min(m_pressPoint.y, m_lastPointer.y);
+        const int x = std::min(m_gesture.pressPoint.x, m_gesture.lastPointer.x);
+        const int y = std::min(m_gesture.pressPoint.y, m_gesture.lastPointer.y);
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
         dc.SetPen(IsDarkTheme() ? darkPen : lightPen);
-        dc.DrawRectangle(x, y, std::abs(m_lastPointer.x - m_pressPoint.x) + 1,
-            std::abs(m_lastPointer.y - m_pressPoint.y) + 1);
+        dc.DrawRectangle(x, y, std::abs(m_gesture.lastPointer.x - m_gesture.pressPoint.x) + 1,
+            std::abs(m_gesture.lastPointer.y - m_gesture.pressPoint.y) + 1);
     }
 
     // The picture of an item dragged over the view, where it would land.
@@ -333,9 +333,9 @@ void TrackView::Draw(wxGCDC& dc, const wxRect& client, const wxRect& update)
 
     gc->PopState();
 
-    if (m_markersChanged) {
-        m_markersChanged = false;
-        g_rulerSlot.Store(wxRect(header, 0, client.width, rulerHeight + m_videoHeight));
+    if (m_time.markersChanged) {
+        m_time.markersChanged = false;
+        g_rulerSlot.Store(wxRect(header, 0, client.width, rulerHeight + m_layout.videoHeight));
         QueueSlot(this, &g_rulerSlot);
     }
 }
@@ -371,7 +371,7 @@ void TrackView::DrawVideoNameBox(wxGCDC& dc, const wxRect& update)
 {
     const Metrics& m = s_metrics;
     const int rulerHeight = m.labelStrip + m.markerStrip;
-    if (m_videoHeight == 0 || update.y > rulerHeight + 2 * m_videoHeight)
+    if (m_layout.videoHeight == 0 || update.y > rulerHeight + 2 * m_layout.videoHeight)
         return;
     const wxRect nameBox = GetTemplateButton(1)->GetRect();
     const wxRect box(nameBox.x, rulerHeight + m.margin, nameBox.width + 4, nameBox.height);
@@ -477,7 +477,7 @@ void TrackView::DrawHeaderColumn(wxGCDC& dc, const wxPoint&, const wxSize& size,
     int stopY = 0;
     if (size.y >= 1) {
         const int count = int(m_tracks->size());
-        for (int t = m_firstVisibleTrack; t < count; ++t) {
+        for (int t = m_time.firstVisibleTrack; t < count; ++t) {
             const int rowTop = GetTrackY(t);
             const int rowBottom = GetTrackY(t + 1);
             if (rowBottom < area.y)
@@ -486,7 +486,7 @@ void TrackView::DrawHeaderColumn(wxGCDC& dc, const wxPoint&, const wxSize& size,
                 stopY = rowTop;
                 break;
             }
-            const int separator = t == m_firstVisibleTrack ? top : rowTop;
+            const int separator = t == m_time.firstVisibleTrack ? top : rowTop;
             if (separator >= top) {
                 HorizontalLine(gc, Colours::SeparatorLine, area.x, area.x + area.width, separator);
                 HorizontalLine(gc, Colours::SeparatorHighlight, header, clientWidth, separator + 1);
@@ -499,7 +499,7 @@ void TrackView::DrawHeaderColumn(wxGCDC& dc, const wxPoint&, const wxSize& size,
         }
     }
     if (update.y < top)
-        Fill(gc, Colours::HeaderBack, 0, 0, header, m.labelStrip + m.markerStrip + m_videoHeight + 1);
+        Fill(gc, Colours::HeaderBack, 0, 0, header, m.labelStrip + m.markerStrip + m_layout.videoHeight + 1);
     if (update.y <= top && update.y + update.height > top)
         HorizontalLine(gc, Colours::SeparatorLine, area.x, area.x + area.width, top);
     HorizontalLine(gc, Colours::SeparatorHighlight, 0, clientWidth, stopY);
@@ -533,9 +533,9 @@ void TrackView::DrawTracks(wxGCDC& dc, const wxPoint&, const wxSize& size, const
         FillWide(gc, Colours::TrackAreaBack, inside.x - 2, inside.y, inside.width + 2, inside.height);
 
     const int count = int(m_tracks->size());
-    if (m_currentTrack >= 0 && m_currentTrack < count && area.height > 0) {
-        const int rowTop = std::max(std::max(GetTrackY(m_currentTrack), area.y), top);
-        const int rowBottom = std::min(GetTrackY(m_currentTrack + 1), area.y + area.height - 1);
+    if (m_time.currentTrack >= 0 && m_time.currentTrack < count && area.height > 0) {
+        const int rowTop = std::max(std::max(GetTrackY(m_time.currentTrack), area.y), top);
+        const int rowBottom = std::min(GetTrackY(m_time.currentTrack + 1), area.y + area.height - 1);
         if (rowBottom >= rowTop)
             Fill(gc, focus ? Colours::CurrentTrackBackFocused : Colours::CurrentTrackBack, x1, rowTop, x2 - x1,
                 rowBottom - rowTop + 1);
@@ -570,7 +570,7 @@ void TrackView::DrawTracks(wxGCDC& dc, const wxPoint&, const wxSize& size, const
         DrawRegionBatch(dc);
     }
 
-    if (m_gridShown)
+    if (m_layout.gridShown)
         DrawGrid(dc, 0, top, x2 - 1, bottom, area);
     DrawMarkerLines(gc, area);
 
@@ -614,17 +614,17 @@ void TrackView::DrawTimeSelection(wxGCDC& dc, const wxPoint&, const wxSize&, con
     const int count = int(m_tracks->size());
     const int updateRight = update.x + update.width; // exclusive
 
-    if (m_markIn >= 0 && m_markIn < m_markOut) {
+    if (m_time.markIn >= 0 && m_time.markIn < m_time.markOut) {
         const bool dark = IsDarkTheme();
         const wxColour colour = dark ? SolidFromHsv(1.0, 128) : SolidFromHsv(0.1, 255);
         const BlendMode mode = dark ? BlendMode::Overlay : BlendMode::SoftLight;
-        int x1 = TimeToX(m_markIn);
-        int x2 = TimeToX(m_markOut) + 1;
+        int x1 = TimeToX(m_time.markIn);
+        int x2 = TimeToX(m_time.markOut) + 1;
         if (x2 >= update.x && x1 < updateRight) {
             x1 = std::max(std::max(x1, update.x), header);
             x2 = std::min(x2, updateRight);
             const int width = x2 - x1 == 0 ? 1 : x2 - x1;
-            for (int t = std::max(0, m_firstVisibleTrack); t < count; ++t) {
+            for (int t = std::max(0, m_time.firstVisibleTrack); t < count; ++t) {
                 const int rowTop = GetTrackY(t);
                 if (rowTop >= update.y + update.height)
                     break;
@@ -644,14 +644,14 @@ void TrackView::DrawTimeSelection(wxGCDC& dc, const wxPoint&, const wxSize&, con
         return;
     const int y1 = std::max(top, update.y);
     const int y2 = update.y + update.height;
-    if (m_markIn >= 0) {
-        const int x = TimeToX(m_markIn);
+    if (m_time.markIn >= 0) {
+        const int x = TimeToX(m_time.markIn);
         static const wxBrush green(wxColour(0, 255, 0));
         if (x >= header && x >= update.x && x <= update.x + update.width - 1)
             VerticalLine(gc, green, x, y1, y2);
     }
-    if (m_markOut > 0) {
-        const int x = TimeToX(m_markOut);
+    if (m_time.markOut > 0) {
+        const int x = TimeToX(m_time.markOut);
         static const wxBrush red(wxColour(255, 0, 0));
         if (x > header && x >= update.x && x - 2 <= update.x + update.width - 1)
             VerticalLine(gc, red, x, y1, y2);
@@ -661,22 +661,22 @@ void TrackView::DrawTimeSelection(wxGCDC& dc, const wxPoint&, const wxSize&, con
 void TrackView::OnSize(wxSizeEvent& event)
 {
     const Metrics& m = s_metrics;
-    if (!m_layoutReady) {
-        m_lastClientSize = GetClientSize();
+    if (!m_time.layoutReady) {
+        m_layout.lastClientSize = GetClientSize();
         event.Skip();
         return;
     }
     Layout();
     const int barHeight = m_hBar->GetSize().y;
-    m_hBar->SetSize(m.headerWidth, m_usableHeight, std::max(1, m_usableWidth - m.headerWidth), barHeight);
+    m_hBar->SetSize(m.headerWidth, m_layout.usableHeight, std::max(1, m_layout.usableWidth - m.headerWidth), barHeight);
 
     const wxSize size = GetClientSize();
-    const wxSize old = m_lastClientSize;
+    const wxSize old = m_layout.lastClientSize;
     if (size.x > old.x)
         RefreshRect(old.x, 0, size.x - old.x, size.y);
     if (size.y != old.y) {
         AutoTrackHeight(false, false);
-        SetTrackHeight(m_defaultTrackHeight, true);
+        SetTrackHeight(m_layout.defaultTrackHeight, true);
     }
     if (size.y > old.y) {
         if (!ClampScrollY(false))
@@ -684,8 +684,8 @@ void TrackView::OnSize(wxSizeEvent& event)
         else
             PaneView::Refresh(false, nullptr);
     }
-    m_lastClientSize = size;
+    m_layout.lastClientSize = size;
     const int top = GetRulerBottom();
-    m_trackArea = wxRect(m.headerWidth, top, size.x - m.headerWidth, size.y - top);
-    m_timeline = wxRect(m.headerWidth - 1, 0, size.x - m.headerWidth + 1, size.y);
+    m_layout.trackArea = wxRect(m.headerWidth, top, size.x - m.headerWidth, size.y - top);
+    m_layout.timeline = wxRect(m.headerWidth - 1, 0, size.x - m.headerWidth + 1, size.y);
 }

@@ -102,8 +102,8 @@ void TrackView::DrawTrackHeader(wxGCDC& dc, const wxPoint& position, const wxRec
     const bool armed = track->IsRecording();
 
     // 1. Selection and the height in points.
-    const bool selected = !m_trackFlags.empty() ? m_trackFlags[size_t(index)] != 0
-                                                : (m_allSelected || index == m_currentTrack);
+    const bool selected = !m_time.trackFlags.empty() ? m_time.trackFlags[size_t(index)] != 0
+                                                : (m_time.allSelected || index == m_time.currentTrack);
     const double h = GetHeaderHeight(track);
 
     // 2. The level meter.
@@ -228,12 +228,12 @@ void TrackView::DrawTrackHeader(wxGCDC& dc, const wxPoint& position, const wxRec
             SimpleButton* effects = GetTemplateButton(7);
             const PluginCollection* chain = track->GetEffects();
             effects->SetFrame(chain && chain->GetCount() > 0 ? 1 : 0);
-            effects->SetBackground(m_effectsTrack == index ? HighlightColour() : wxNullColour);
+            effects->SetBackground(m_panel.effectsTrack == index ? HighlightColour() : wxNullColour);
             DrawButtonAt(dc, effects, 6 + 3 * b, y, int(9 * s), int(5 * s));
 
             SimpleButton* menu = GetTemplateButton(8);
             menu->SetFrame(0);
-            menu->SetBackground(m_menuTrack == index ? HighlightColour() : wxNullColour);
+            menu->SetBackground(m_panel.menuTrack == index ? HighlightColour() : wxNullColour);
             DrawButtonAt(dc, menu, 6 + 3 * b + m.wideButton, y, int(4 * s), int(8 * s));
 
             dc.SetPen(wxPen(dark ? wxColour(4, 4, 4) : wxColour(220, 220, 220), 1));
@@ -288,7 +288,7 @@ void TrackView::DrawEffectsPanel(wxGCDC& dc, const wxPoint& position, const wxSi
     dc.DrawLabel(_("Effects"), wxRect(x, y + 3, w - 10, int(16 * s)), wxALIGN_CENTER);
 
     // 4. The slots.
-    PluginCollection* chain = track ? track->GetEffects() : m_effectsChain;
+    PluginCollection* chain = track ? track->GetEffects() : m_panel.effectsChain;
     const int step = int(20 * s);
     int slotY = y + int(1.5 * step);
     for (int slot = 0; slot < kEffectSlots && slotY + step < bottom; ++slot, slotY += step)
@@ -304,7 +304,7 @@ void TrackView::DrawEffectSlot(wxGCDC& dc, int x, int slotY, PluginCollection* c
     const wxRect nameTemplate = GetTemplateButton(10)->GetRect();
     const int lineWidth = std::max(1, int(s));
     Plugin* effect = GetSlotEffect(chain, slot);
-    const bool highlighted = effect && effect->GetEffect() && m_dragSlot != slot;
+    const bool highlighted = effect && effect->GetEffect() && m_panel.dragSlot != slot;
 
     // The switch.
     const wxRect switchRect(x + 5, slotY - 1, m.smallButton, m.smallButton);
@@ -335,7 +335,7 @@ void TrackView::DrawEffectSlot(wxGCDC& dc, int x, int slotY, PluginCollection* c
     dc.SetPen(Colours::Pen(Colours::BoxPen));
     dc.SetBrush(Colours::Brush(Colours::BoxBack));
     TrackViewBoxes::DrawRounded(dc, nameBox, 1.5 * s);
-    if (m_dropSlot == slot && m_dragSlot != slot) {
+    if (m_panel.dropSlot == slot && m_panel.dragSlot != slot) {
         dc.SetPen(dark ? *wxWHITE_PEN : *wxBLACK_PEN);
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
         dc.DrawRectangle(nameBox);
@@ -361,12 +361,12 @@ wxBitmap TrackView::MakePluginDragImage()
         memory.Clear();
         wxGCDC dc(memory);
         dc.SetFont(m_fonts[3]);
-        Track* track = m_effectsTrack >= 0 && m_effectsTrack < int(m_tracks->size()) ? (*m_tracks)[size_t(m_effectsTrack)]
+        Track* track = m_panel.effectsTrack >= 0 && m_panel.effectsTrack < int(m_tracks->size()) ? (*m_tracks)[size_t(m_panel.effectsTrack)]
                                                                                       : nullptr;
         // The picture shows the slot as it is, without the outline of a drop.
-        const int dropSlot = std::exchange(m_dropSlot, -1);
-        DrawEffectSlot(dc, -3, 3, track ? track->GetEffects() : m_effectsChain, m_effectMenuSlot);
-        m_dropSlot = dropSlot;
+        const int dropSlot = std::exchange(m_panel.dropSlot, -1);
+        DrawEffectSlot(dc, -3, 3, track ? track->GetEffects() : m_panel.effectsChain, m_panel.effectMenuSlot);
+        m_panel.dropSlot = dropSlot;
     }
     return bitmap;
 }

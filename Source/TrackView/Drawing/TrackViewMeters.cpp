@@ -23,7 +23,7 @@ void TrackView::CreateMeters()
     const int width = int(11 * m.scale - 2);
     while (m_meters.size() < m_tracks->size())
         m_meters.push_back(new PeakMeter(this, x, PeakMeter::kParkedX, kTrackMeterImage, width,
-            std::max(width + 1, m_defaultTrackHeight - 3)));
+            std::max(width + 1, m_layout.defaultTrackHeight - 3)));
 }
 
 void TrackView::DeleteMeters()
@@ -41,7 +41,7 @@ void TrackView::LayoutMeters()
     const int count = int(m_tracks->size());
     for (int i = 0; i < int(m_meters.size()); ++i) {
         PeakMeter* meter = m_meters[size_t(i)];
-        if (i < count && i >= m_firstVisibleTrack && i <= m_firstVisibleTrack + m_visibleTrackCount + 1) {
+        if (i < count && i >= m_time.firstVisibleTrack && i <= m_time.firstVisibleTrack + m_time.visibleTrackCount + 1) {
             const int top = GetTrackY(i);
             const int height = GetTrackY(i + 1) - top - 3;
             if (height > 0)

@@ -65,7 +65,7 @@ void TrackView::BeginBatchLayers(size_t first)
     // The items are new: no layers, brush or build yet.
     for (size_t at = first; at < g_batch.size(); ++at) {
         BatchItem& item = g_batch[at];
-        if (m_waveforms && g_queue.builds < g_builds.size()) {
+        if (m_layout.waveforms && g_queue.builds < g_builds.size()) {
             const int left = std::max(item.x, item.clipLeft);
             const int right = std::min(item.clipRight - 1, item.x + item.width);
             if (right > left) {
@@ -252,7 +252,7 @@ void TrackView::DrawRegionBatch(wxGCDC& dc)
             false);
     }
     DrawBatchTitles(gc);
-    if (m_waveforms) {
+    if (m_layout.waveforms) {
         const int scroll = int(std::clamp(ScrollPixels(), double(INT_MIN / 2), double(INT_MAX / 2)));
         int layers = 0;
         for (BatchItem& item : g_batch) {

@@ -358,7 +358,7 @@ bool TrackView::DrawRegionBatchPixels(wxGraphicsContext* gc)
     // The pixel passes run on the helper threads, a band of rows each: they read what is taken
     // here, on this thread, from the style caches and the cap masks.
     g_capMasks.Trim();
-    g_viewLayers.count = m_waveforms ? WaveBrush::LayerOffsets(GetZoom(), g_viewLayers.offsets) : 0;
+    g_viewLayers.count = m_layout.waveforms ? WaveBrush::LayerOffsets(GetZoom(), g_viewLayers.offsets) : 0;
     g_layersLeft.store(false, std::memory_order_relaxed);
     uint32_t bucketsMade = 0; // the buckets with the layers' colours made
     static_assert(kBuckets <= 32);

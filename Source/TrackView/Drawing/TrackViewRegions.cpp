@@ -195,7 +195,7 @@ void TrackView::DrawTrackRegions(wxGCDC& dc, const wxPoint& origin, const wxSize
     auto* transform = dynamic_cast<WaveTransform*>(row->GetValue(UString("WaveTransform")));
     const int flags = int(row->GetFlags() & Track::kMaster) | 2;
     const double volume = row->GetVolume();
-    const int64_t limit = m_originEnd != kNoOriginEnd ? int64_t(m_originEnd) : INT64_MAX;
+    const int64_t limit = m_time.originEnd != kNoOriginEnd ? int64_t(m_time.originEnd) : INT64_MAX;
     const int clipRight = clip.x + clip.width - 1;
     const size_t batched = g_batch.size();
 
@@ -230,7 +230,7 @@ void TrackView::DrawTrackRegions(wxGCDC& dc, const wxPoint& origin, const wxSize
                 }
                 if (IsInSelection(m_selection, region) != (pass == 1))
                     continue;
-                if (!(region->GetStart() < limit || region->IsRecording()) || region->GetEnd() <= m_timeOrigin)
+                if (!(region->GetStart() < limit || region->IsRecording()) || region->GetEnd() <= m_time.timeOrigin)
                     continue;
                 const int x1 = TimeToX(region->GetStart());
                 const int x2 = ClampInt64ToX(region->GetEnd());
@@ -271,7 +271,7 @@ void TrackView::DrawTrackRegions(wxGCDC& dc, const wxPoint& origin, const wxSize
 int TrackView::ClampInt64ToX(int64_t ms) const
 {
     const double x = double(s_metrics.headerWidth) - ScrollPixels()
-        + std::trunc((double(ms) - m_timeOrigin) * m_zoom + 0.5);
+        + std::trunc((double(ms) - m_time.timeOrigin) * m_layout.zoom + 0.5);
     return int(std::clamp(x, double(INT_MIN), double(INT_MAX)));
 }
 
@@ -330,7 +330,7 @@ void TrackView::DrawRegion(double volume, wxGCDC& dc, const wxPoint& position, c
     const bool recording = region->IsRecording();
     if (recording) {
         // 3. A recording ends at the play position.
-        x2 = TimeToX(m_playPosition);
+        x2 = TimeToX(m_time.playPosition);
         clipRight = std::min(clipRight, int(x2) + 1);
         if (clipRight - clipLeft <= 0)
             return;
@@ -339,12 +339,12 @@ void TrackView::DrawRegion(double volume, wxGCDC& dc, const wxPoint& position, c
         // 4.
         const bool greyed = (flags & Track::kMaster) || region->IsMuted();
         state = greyed ? (selected ? 9 : 8) : selected ? 1 : grouped ? 2 : 0;
-        const bool moving = m_dragMode == 11;
+        const bool moving = m_gesture.dragMode == 11;
         if (previous && previous->GetEnd() > region->GetStart()) {
             const bool shown = !moving || IsInSelection(m_selection, previous) == selected
                 || region->GetStart() >= previous->GetEnd() - previous->GetFadeOut();
             if (shown) {
-                leftZone = Round(double(previous->GetEnd() - region->GetStart()) * m_zoom);
+                leftZone = Round(double(previous->GetEnd() - region->GetStart()) * m_layout.zoom);
                 x1 += leftZone;
             }
         }
@@ -352,7 +352,7 @@ void TrackView::DrawRegion(double volume, wxGCDC& dc, const wxPoint& position, c
             const bool shown = !moving || IsInSelection(m_selection, next) == selected
                 || region->GetEnd() <= int64_t(next->GetStart()) + next->GetFadeIn();
             if (shown) {
-                rightZone = Round(double(region->GetEnd() - next->GetStart()) * m_zoom);
+                rightZone = Round(double(region->GetEnd() - next->GetStart()) * m_layout.zoom);
                 x2 -= rightZone;
             }
         }
@@ -373,7 +373,7 @@ void TrackView::DrawRegion(double volume, wxGCDC& dc, const wxPoint& position, c
     // 7. Fill and clip to the body.
     gc->SetPen(wxNullGraphicsPen);
     if (x2 > x1) {
-        if (m_dragMode == 11 && selected) {
+        if (m_gesture.dragMode == 11 && selected) {
             const wxColour c = RegionColour(hue, 7);
             gc->SetBrush(wxBrush(wxColour(c.Red(), c.Green(), c.Blue(), 144)));
         } else {
@@ -401,7 +401,7 @@ void TrackView::DrawRegion(double volume, wxGCDC& dc, const wxPoint& position, c
     }
 
     // 9. Waveform.
-    if (m_waveforms) {
+    if (m_layout.waveforms) {
         if (x2 - x1 < 3) {
             if (RegionWaveBrush(region, false))
                 region->SetValue(RegionNames::WaveBrush(), N::GetNull());
@@ -472,7 +472,7 @@ void TrackView::DrawRegion(double volume, wxGCDC& dc, const wxPoint& position, c
         gc->FillPath(RoundedTopPath(gc, zx, zx + zw, top, std::min(bottom, top + titleHeight), zr));
         const int left = std::max(int(zx), clipLeft);
         const int right = std::min(int(clipIn.x + clipIn.width) - 1, int(zx + zw));
-        if (m_waveforms && right > left) {
+        if (m_layout.waveforms && right > left) {
             const int areaHeight = bottom - (top + titleHeight);
             DrawWaveform(gc, region, x, top + titleHeight, left, right, areaHeight, 380, false, transform, volume);
             DrawWaveform(gc, next, TimeToX(next->GetStart()), top + titleHeight, left, right, areaHeight, 380, false,
@@ -543,15 +543,15 @@ N::Collection* TrackView::TitleRuns(wxGraphicsContext* gc, Region* region, N::Co
 {
     const UString cacheName("TitleRuns");
     const double ratio = region->GetRatio() > 0 ? region->GetRatio() : 1.0;
-    const double t0 = double(m_timeOrigin) + m_scrollOrigin;
-    const double visible = m_visibleLength;
+    const double t0 = double(m_time.timeOrigin) + m_time.scrollOrigin;
+    const double visible = m_time.visibleLength;
     const double stretched = double(region->GetLength()) * ratio;
     const double a = t0 > region->GetStart() ? (t0 - region->GetStart()) / ratio : 0.0;
     const double b = std::min(stretched, t0 + visible - region->GetStart());
     const int words = int(items->GetCount());
     auto* cache = dynamic_cast<N::Collection*>(region->GetLocalValue(cacheName));
     auto number = [&](const char* name) { return N::Property::ToDouble(cache->GetValue(UString(name))); };
-    if (cache && number("Zoom") == m_zoom && number("Offset") == region->GetOffset()
+    if (cache && number("Zoom") == m_layout.zoom && number("Offset") == region->GetOffset()
         && number("Length") == region->GetLength() && number("Ratio") == ratio && number("Words") == words
         && number("Min") <= a && number("Max") >= b)
         return cache;
@@ -562,7 +562,7 @@ N::Collection* TrackView::TitleRuns(wxGraphicsContext* gc, Region* region, N::Co
         N::Property property(value);
         made->SetValue(UString(name), &property);
     };
-    set("Zoom", m_zoom);
+    set("Zoom", m_layout.zoom);
     set("Offset", region->GetOffset());
     set("Length", region->GetLength());
     set("Ratio", ratio);
@@ -610,7 +610,7 @@ N::Collection* TrackView::TitleRuns(wxGraphicsContext* gc, Region* region, N::Co
             continue;
         if (rel > high)
             break;
-        const int x = left + std::max(2, Round(rel * ratio * m_zoom));
+        const int x = left + std::max(2, Round(rel * ratio * m_layout.zoom));
         const wxString word = TextElement::GetText(item).ToWxString();
         const bool joins = open && rel - lastEnd <= 1000.0 && x <= runX + textWidth(text) + 2;
         if (!joins) {
@@ -731,14 +731,14 @@ void TrackView::ApplyPeaksReady(int32_t start, int32_t length, N::Element* cooki
         placed = parent;
     }
     const int64_t spanLength = int64_t(std::trunc(length * q));
-    const int64_t visible = int64_t(m_timeOrigin) + m_scrollOrigin;
-    if (spanStart + spanLength < visible || spanStart > visible + m_visibleLength)
+    const int64_t visible = int64_t(m_time.timeOrigin) + m_time.scrollOrigin;
+    if (spanStart + spanLength < visible || spanStart > visible + m_time.visibleLength)
         return;
     const int track = placed->GetTrack();
     if (track < 0 || track >= int(m_tracks->size()))
         return;
     const int top = GetTrackY(track);
-    PostRefreshRect(this, wxRect(ClampInt64ToX(spanStart) - 1, top, Round(double(spanLength) * m_zoom) + 1,
+    PostRefreshRect(this, wxRect(ClampInt64ToX(spanStart) - 1, top, Round(double(spanLength) * m_layout.zoom) + 1,
                               GetTrackY(track + 1) - top - 1));
 }
 

@@ -77,33 +77,33 @@ void TrackView::RebuildRulerItems()
     if (m_markers)
         for (Marker* marker : m_markers->GetList())
             items->Add(marker);
-    if (m_cuePointsDirty) {
+    if (m_time.cuePointsDirty) {
         for (Track* track : *m_tracks)
             for (Region* region : *track)
                 if (CuePoints* cues = region->GetCuePoints())
                     for (Marker* cue : cues->GetList())
                         items->Add(cue);
-        m_cuePointsDirty = false;
+        m_time.cuePointsDirty = false;
     }
     items->Sort([](const N::Property* a, const N::Property* b) {
         return static_cast<const Marker*>(a)->GetTime() < static_cast<const Marker*>(b)->GetTime();
     });
     // The old list may hold the last reference to a removed marker: the view forgets it as its
     // hovered, pressed or selected marker while it still exists.
-    if (m_pressedMarker && !items->Contains(m_pressedMarker)) {
-        if (m_hoverZone == 1)
+    if (m_gesture.pressedMarker && !items->Contains(m_gesture.pressedMarker)) {
+        if (m_gesture.hoverZone == 1)
             ClearHover(true);
-        m_pressedMarker = nullptr;
+        m_gesture.pressedMarker = nullptr;
     }
-    if (m_selectedMarker && !items->Contains(m_selectedMarker))
-        m_selectedMarker = nullptr;
+    if (m_time.selectedMarker && !items->Contains(m_time.selectedMarker))
+        m_time.selectedMarker = nullptr;
     m_rulerItems->Release();
     m_rulerItems = items;
 }
 
 void TrackView::UpdateRulerItems()
 {
-    if (m_rulerItems->GetCount() < (m_markers ? m_markers->GetCount() : 0) || m_cuePointsDirty)
+    if (m_rulerItems->GetCount() < (m_markers ? m_markers->GetCount() : 0) || m_time.cuePointsDirty)
         RebuildRulerItems();
 }
 
@@ -113,7 +113,7 @@ const wxGraphicsBitmap& TrackView::MarkerIconImage(int frame, const wxBitmap& bi
     // draws; a frame the button loaded again (a theme change) is converted again.
     if (size_t(frame) >= m_markerIconImages.size())
         m_markerIconImages.resize(size_t(frame) + 1);
-    MarkerIconImageCache& cached = m_markerIconImages[size_t(frame)];
+    TrackViewMarkerIconImage& cached = m_markerIconImages[size_t(frame)];
     if (!cached.source.IsSameAs(bitmap) || cached.image.IsNull()) {
         cached.source = bitmap;
         cached.image = wxGraphicsRenderer::GetDefaultRenderer()->CreateBitmap(bitmap);
@@ -127,7 +127,7 @@ void TrackView::DrawRuler(wxGCDC& dc, const wxPoint&, const wxSize& size, const 
     const int header = m.headerWidth;
     const int label = m.labelStrip;
     const int iconWidth = m.labelStrip;
-    if (update.y > label + m.markerStrip + m_videoHeight)
+    if (update.y > label + m.markerStrip + m_layout.videoHeight)
         return;
     wxGraphicsContext* gc = dc.GetGraphicsContext();
 
@@ -143,19 +143,19 @@ void TrackView::DrawRuler(wxGCDC& dc, const wxPoint&, const wxSize& size, const 
     dc.SetFont(m_fonts[0]);
     dc.SetTextForeground(RulerText());
 
-    if (update.y < label && size.x > 0 && m_minorStep > 0) {
+    if (update.y < label && size.x > 0 && m_layout.minorStep > 0) {
         static const wxBrush tickBrush(wxColour(128, 128, 128));
-        const int64_t minor = m_minorStep;
-        const int64_t major = std::max(1, m_majorStep);
+        const int64_t minor = m_layout.minorStep;
+        const int64_t major = std::max(1, m_layout.majorStep);
         const double scroll = ScrollPixels();
-        auto tickX = [&](int64_t i) { return int64_t(header - scroll) + Round64(double(i * minor) * m_zoom); };
-        int64_t i = m_scrollOrigin / minor;
+        auto tickX = [&](int64_t i) { return int64_t(header - scroll) + Round64(double(i * minor) * m_layout.zoom); };
+        int64_t i = m_time.scrollOrigin / minor;
         int64_t lastEnd = header - 1;
         bool aligned = false;
         if (i >= 0) {
             for (;; ++i) {
                 const int64_t t = i * minor;
-                if (t < m_scrollOrigin)
+                if (t < m_time.scrollOrigin)
                     continue;
                 const int64_t x = tickX(i);
                 if (x > right + 30)
@@ -167,7 +167,7 @@ void TrackView::DrawRuler(wxGCDC& dc, const wxPoint&, const wxSize& size, const 
                         gc->SetBrush(tickBrush);
                         gc->DrawRectangle(double(x), 0, 1, label - 2);
                     }
-                    const wxString text = RulerLabel(t, m_minorStep);
+                    const wxString text = RulerLabel(t, m_layout.minorStep);
                     const int tw = g_labelWidths.Get(dc, text);
                     if (aligned || ((i + 1) * minor) % major != 0 || x + tw + 15 <= tickX(i + 1)) {
                         TrackViewText::DrawLine(dc, text, ClampToInt(x + 3), 0);
@@ -246,7 +246,7 @@ void TrackView::DrawRuler(wxGCDC& dc, const wxPoint&, const wxSize& size, const 
         }
     }
 
-    const int marks[2] = { m_markIn, m_markOut };
+    const int marks[2] = { m_time.markIn, m_time.markOut };
     for (int k = 0; k < 2; ++k) {
         if (marks[k] == -1)
             continue;
@@ -261,7 +261,7 @@ void TrackView::DrawGrid(wxGCDC& dc, int xFrom, int yFrom, int xTo, int yTo, con
     const int top = std::max(yFrom, update.y);
     const int bottom = std::min(update.y + update.height - 1, yTo);
     const int h = bottom - top;
-    if (h <= 0 || m_minorStep <= 0)
+    if (h <= 0 || m_layout.minorStep <= 0)
         return;
     wxGraphicsContext* gc = dc.GetGraphicsContext();
     const bool dark = IsDarkTheme();
@@ -271,26 +271,26 @@ void TrackView::DrawGrid(wxGCDC& dc, int xFrom, int yFrom, int xTo, int yTo, con
     if (xFrom >= xTo)
         return;
     const Metrics& m = s_metrics;
-    const int64_t minor = m_minorStep;
-    const int64_t major = std::max(1, m_majorStep);
+    const int64_t minor = m_layout.minorStep;
+    const int64_t major = std::max(1, m_layout.majorStep);
     const int64_t base = int64_t(m.headerWidth - ScrollPixels());
     const int updateRight = update.x + update.width - 1;
-    int64_t i = m_scrollOrigin / minor;
+    int64_t i = m_time.scrollOrigin / minor;
     int64_t x;
     // The lines' columns in drawing order, blended together.
-    std::vector<int>& columns = m_gridColumns;
+    std::vector<int>& columns = m_layout.gridColumns;
     columns.clear();
     do {
         ++i;
         const int64_t t = i * minor;
-        x = base + Round64(double(t) * m_zoom);
+        x = base + Round64(double(t) * m_layout.zoom);
         if (x < update.x)
             continue;
         if (x > updateRight - 1)
             break;
         if (t % major == 0 && x > update.x + 1)
             columns.push_back(int(x - 1));
-        if (m_gridFine)
+        if (m_layout.gridFine)
             columns.push_back(int(x));
     } while (x < xTo);
     FillBlendedColumns(gc, columns, top, h, colour, mode);
@@ -315,7 +315,7 @@ void TrackView::DrawVideoStrip(wxGCDC& dc, const wxPoint& origin, const wxSize& 
     if (player && player != g_thumbnailPlayer) {
         player->SetThumbnailTarget(&TrackView::OnThumbnailReady);
         g_thumbnailPlayer = player;
-        m_thumbnailWidth = 99;
+        m_layout.thumbnailWidth = 99;
     }
 
     const int x1 = std::max(update.x, origin.x);
@@ -330,22 +330,22 @@ void TrackView::DrawVideoStrip(wxGCDC& dc, const wxPoint& origin, const wxSize& 
         gc->DrawRectangle(update.x, origin.y + size.y, update.width, 1);
         gc->DrawRectangle(update.x, rulerHeight, update.width, 1);
     }
-    if (m_thumbnailWidth <= 0 || !player || m_zoom <= 0)
+    if (m_layout.thumbnailWidth <= 0 || !player || m_layout.zoom <= 0)
         return;
 
     const double scroll = ScrollPixels();
     int64_t end;
-    if (update.width > m_usableWidth / 2) {
-        const int64_t n = int64_t(std::trunc(m_usableWidth * 1.9));
-        const int64_t t0 = int64_t(std::trunc((2 * scroll - header) / m_zoom + 0.5)) + m_timeOrigin;
-        player->TrimThumbnails(ClampToInt(t0 - RoundAway64(m_thumbnailWidth / m_zoom)),
-            ClampToInt(t0 + RoundAway64(double(n) / m_zoom)));
+    if (update.width > m_layout.usableWidth / 2) {
+        const int64_t n = int64_t(std::trunc(m_layout.usableWidth * 1.9));
+        const int64_t t0 = int64_t(std::trunc((2 * scroll - header) / m_layout.zoom + 0.5)) + m_time.timeOrigin;
+        player->TrimThumbnails(ClampToInt(t0 - RoundAway64(m_layout.thumbnailWidth / m_layout.zoom)),
+            ClampToInt(t0 + RoundAway64(double(n) / m_layout.zoom)));
         end = n;
     } else {
         end = update.x + update.width - 1;
     }
 
-    const int64_t cell = std::max<int64_t>(RoundAway64(std::trunc(m_videoFrameDuration) * m_zoom), m_thumbnailWidth);
+    const int64_t cell = std::max<int64_t>(RoundAway64(std::trunc(m_layout.videoFrameDuration) * m_layout.zoom), m_layout.thumbnailWidth);
     if (cell <= 0)
         return;
     int64_t x = header - int64_t(std::fmod(scroll, double(cell)));
@@ -356,30 +356,30 @@ void TrackView::DrawVideoStrip(wxGCDC& dc, const wxPoint& origin, const wxSize& 
     for (; x < end; x += cell) {
         if (x + cell < update.x)
             continue;
-        const int64_t t = int64_t(std::trunc((scroll - header + double(x)) / m_zoom + 0.5)) + m_timeOrigin;
-        int64_t span = RoundAway64(double(cell) / m_zoom);
+        const int64_t t = int64_t(std::trunc((scroll - header + double(x)) / m_layout.zoom + 0.5)) + m_time.timeOrigin;
+        int64_t span = RoundAway64(double(cell) / m_layout.zoom);
         if (span < 10)
             span = 9;
         int frame = -1;
         const wxBitmap* bitmap = player->GetThumbnail(ClampToInt(t), ClampToInt(t + span - 6), &frame);
         if (!bitmap || !bitmap->IsOk()) {
-            if (m_thumbnailWidth == 99)
+            if (m_layout.thumbnailWidth == 99)
                 return;
             continue;
         }
-        if (m_thumbnailWidth == 99) {
-            m_thumbnailWidth = bitmap->GetWidth();
+        if (m_layout.thumbnailWidth == 99) {
+            m_layout.thumbnailWidth = bitmap->GetWidth();
             // A rate that is not a positive finite number keeps the default duration: 1000
             // divided by it would make the cells infinite or negative.
             const double rate = player->GetFrameRate();
             if (std::isfinite(rate) && rate > 0 && std::isfinite(1000.0 / rate))
-                m_videoFrameDuration = float(1000.0 / rate);
+                m_layout.videoFrameDuration = float(1000.0 / rate);
             TellViewResolution();
-            PostRefreshRect(this, wxRect(header, rulerHeight, m_usableWidth, m_videoHeight));
+            PostRefreshRect(this, wxRect(header, rulerHeight, m_layout.usableWidth, m_layout.videoHeight));
         }
         if (frame != last) {
-            if (x + m_thumbnailWidth > update.x && x < updateRight)
-                gc->DrawBitmap(*bitmap, double(x), origin.y, m_thumbnailWidth, m_videoHeight);
+            if (x + m_layout.thumbnailWidth > update.x && x < updateRight)
+                gc->DrawBitmap(*bitmap, double(x), origin.y, m_layout.thumbnailWidth, m_layout.videoHeight);
             last = frame;
         }
     }

@@ -75,7 +75,7 @@ void TrackView::AddSelectionToClipLibrary(int group, bool separately)
     // One region the time selection does not cut goes in as itself.
     const Region::List sources = GroupCandidates();
     const bool cut = HasTimeSelection() && std::any_of(sources.begin(), sources.end(), [this](const Region* r) {
-        return r->GetStart() < m_markIn || r->GetEnd() > m_markOut;
+        return r->GetStart() < m_time.markIn || r->GetEnd() > m_time.markOut;
     });
     if (regions.size() == 1 && !cut) {
         Region* region = regions.front();

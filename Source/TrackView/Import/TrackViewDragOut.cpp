@@ -49,15 +49,15 @@ bool TrackView::StartDrag()
     // The drag leaves the view: no automatic scrolling follows it.
     if (m_timer1.IsRunning() && m_timer1.GetId() != kVerticalScrollTimer)
         m_timer1.Stop();
-    m_autoScrollStep = 0;
-    m_smoothSteps = 0;
-    const int t = XToTime(m_pressPoint.x);
+    m_gesture.autoScrollStep = 0;
+    m_layout.smoothSteps = 0;
+    const int t = XToTime(m_gesture.pressPoint.x);
     N::Ref<Region> dragged;
     Region::List sources;
     UString text;
     N::Ref<Clip> block;
 
-    if (HasTimeSelection() && m_markIn <= t && t <= m_markOut) {
+    if (HasTimeSelection() && m_time.markIn <= t && t <= m_time.markOut) {
         ClearRegionSelection(true);
         N::Ref<Clip> clip(new Clip);
         CopySelectionToClip(clip.get(), false);
@@ -68,7 +68,7 @@ bool TrackView::StartDrag()
             dragged = N::Ref<Region>::Share(only);
         else
             dragged = N::Ref<Region>::Share(clip.get());
-        clip->SetTrack(YToTrack(m_pressPoint.y));
+        clip->SetTrack(YToTrack(m_gesture.pressPoint.y));
         text = clip->GetText();
         block = clip;
     } else if (m_selection.empty()) {
@@ -91,21 +91,21 @@ bool TrackView::StartDrag()
             if (!clip->IsGrouped() && InSomeGroup(*m_regionGroups, region))
                 clip->SetGrouped(true);
         }
-        clip->SetTrack(YToTrack(m_pressPoint.y));
+        clip->SetTrack(YToTrack(m_gesture.pressPoint.y));
         text = clip->GetText();
         dragged = N::Ref<Region>::Share(clip.get());
     }
 
     delete m_dragStep;
     m_dragStep = new TrackCommand(this, _("Drag"));
-    m_dragStep->SetRange(m_markIn, m_markOut, m_allSelected ? -1 : m_currentTrack,
-        m_trackFlags.empty() ? nullptr : m_trackFlags.data());
-    m_pendingDeselect = -1;
-    m_dragMode = 0;
+    m_dragStep->SetRange(m_time.markIn, m_time.markOut, m_time.allSelected ? -1 : m_time.currentTrack,
+        m_time.trackFlags.empty() ? nullptr : m_time.trackFlags.data());
+    m_time.pendingDeselect = -1;
+    m_gesture.dragMode = 0;
 
     N::Ref<N::Collection> collection(new N::Collection);
     collection->Add(dragged.get());
-    const N::Property offset(DragStartOffset(t, dragged->GetStart(), m_zoom));
+    const N::Property offset(DragStartOffset(t, dragged->GetStart(), m_layout.zoom));
     collection->SetValue(StartOffsetName(), &offset);
     N::Ref<DataObject> data(new DataObject(collection.get()));
     if (!text.IsEmpty()) {
@@ -162,8 +162,8 @@ bool TrackView::StartDrag()
     else
         delete m_dragStep;
     m_dragStep = nullptr;
-    m_pressedRegion = nullptr;
-    m_dragMode = 0;
+    m_gesture.pressedRegion = nullptr;
+    m_gesture.dragMode = 0;
     UpdateSessionLength();
     return true;
 }
@@ -214,11 +214,11 @@ bool TrackView::DropEffectInSlot(PluginCollection* chain, Plugin* dragged, int f
 
 void TrackView::DragEffect()
 {
-    const int from = m_effectMenuSlot;
-    m_dropSlot = from;
-    m_dragSlot = from;
-    RefreshRect(m_effectsRect.x, m_effectsRect.y, m_effectsRect.width, m_effectsRect.height);
-    N::Ref<Plugin> dragged = N::Ref<Plugin>::Share(m_pluginDrag);
+    const int from = m_panel.effectMenuSlot;
+    m_panel.dropSlot = from;
+    m_panel.dragSlot = from;
+    RefreshRect(m_panel.effectsRect.x, m_panel.effectsRect.y, m_panel.effectsRect.width, m_panel.effectsRect.height);
+    N::Ref<Plugin> dragged = N::Ref<Plugin>::Share(m_panel.pluginDrag);
     wxDragResult result = wxDragNone;
     {
         DummyDataObject data(TransferTokens::PluginFormat());
@@ -229,13 +229,13 @@ void TrackView::DragEffect()
             result = source.DoDragDrop(wxDrag_DefaultMove);
         }
     }
-    const int to = m_dropSlot;
-    Track* track = m_effectsTrack >= 0 && m_effectsTrack < int(m_tracks->size()) ? (*m_tracks)[size_t(m_effectsTrack)]
+    const int to = m_panel.dropSlot;
+    Track* track = m_panel.effectsTrack >= 0 && m_panel.effectsTrack < int(m_tracks->size()) ? (*m_tracks)[size_t(m_panel.effectsTrack)]
                                                                                   : nullptr;
     if (result != wxDragNone && dragged && track)
         DropEffectInSlot(track->GetEffects(), dragged.get(), from, to, result == wxDragCopy);
-    m_dropSlot = -1;
-    m_dragSlot = -1;
-    m_pluginDrag = nullptr;
-    RefreshRect(m_effectsRect.x, m_effectsRect.y, m_effectsRect.width, m_effectsRect.height);
+    m_panel.dropSlot = -1;
+    m_panel.dragSlot = -1;
+    m_panel.pluginDrag = nullptr;
+    RefreshRect(m_panel.effectsRect.x, m_panel.effectsRect.y, m_panel.effectsRect.width, m_panel.effectsRect.height);
 }

@@ -303,10 +303,10 @@ wxDragResult TrackView::DropTarget::OnDragOver(wxCoord x, wxCoord y, wxDragResul
             return wxDragNone;
         }
         const int slot = SlotAt(y);
-        if (slot != m_view->m_dropSlot) {
-            m_view->m_dropSlot = slot;
-            m_view->RefreshRect(m_view->m_effectsRect.x, m_view->m_effectsRect.y, m_view->m_effectsRect.width,
-                m_view->m_effectsRect.height);
+        if (slot != m_view->m_panel.dropSlot) {
+            m_view->m_panel.dropSlot = slot;
+            m_view->RefreshRect(m_view->m_panel.effectsRect.x, m_view->m_panel.effectsRect.y, m_view->m_panel.effectsRect.width,
+                m_view->m_panel.effectsRect.height);
         }
         if (slot >= kEffectSlots || slot < 0) {
             MovePreview(x, y, false);
@@ -373,7 +373,7 @@ wxDragResult TrackView::DropTarget::OnData(wxCoord x, wxCoord y, wxDragResult de
     m_view->SetFocus();
     if (m_view->GetPluginDrag()) {
         if (m_view->GetEffectsRect().Contains(x, y))
-            m_view->m_dropSlot = SlotAt(y);
+            m_view->m_panel.dropSlot = SlotAt(y);
         EndDrag();
         return def;
     }

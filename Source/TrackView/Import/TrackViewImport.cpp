@@ -79,7 +79,7 @@ AudioFile* TrackView::AddFile(const UString& path, UString* title, bool retry, b
         return file;
     };
 
-    const bool ask = !silent && m_askSampleRate;
+    const bool ask = !silent && m_clipState.askSampleRate;
     int rate = 0;
     AudioFile* file = import(ask ? &rate : nullptr);
     if (!file && ask && (rate == 44100 || rate == 48000) && uint64_t(rate) != Session::GetCurrentSampleRate()) {
@@ -87,7 +87,7 @@ AudioFile* TrackView::AddFile(const UString& path, UString* title, bool retry, b
             const int answer = PromptSampleRateHook() ? PromptSampleRateHook()(rate) : wxNO;
             if (answer == wxCANCEL)
                 return nullptr;
-            m_askSampleRate = false;
+            m_clipState.askSampleRate = false;
         }
         if (!retry)
             return nullptr;
@@ -155,16 +155,16 @@ bool TrackView::RefreshClipboard()
             return false;
         N::Property* object = regions.GetObject();
         if (auto* clip = dynamic_cast<Clip*>(object)) {
-            if (clip != m_viewClip.get()) {
+            if (clip != m_clipState.viewClip.get()) {
                 EmptyViewClip();
-                *m_viewClip = *clip;
+                *m_clipState.viewClip = *clip;
             }
         } else if (auto* region = dynamic_cast<Region*>(object)) {
             Region* copy = region->Clone(dynamic_cast<VRegion*>(region) != nullptr);
             AdoptPoolFiles(copy);
             EmptyViewClip();
-            m_viewClip->AddRegion(copy);
-            m_levelOnPaste = true;
+            m_clipState.viewClip->AddRegion(copy);
+            m_clipState.levelOnPaste = true;
         } else {
             wxTheClipboard->Clear();
             ClipboardChangeCount::NoteOwnChange();
@@ -172,8 +172,8 @@ bool TrackView::RefreshClipboard()
         return false;
     }
 
-    if (path == m_failedClipboardPath) {
-        m_pasteboardHasContent = false;
+    if (path == m_clipState.failedClipboardPath) {
+        m_clipState.pasteboardHasContent = false;
         return false;
     }
 
@@ -182,16 +182,16 @@ bool TrackView::RefreshClipboard()
     AudioFile* file = AddFile(path, &title, true, false, &made);
     if (!file || file->GetLength() == 0) {
         EmptyViewClip();
-        m_failedClipboardPath = path;
-        m_pasteboardHasContent = false;
+        m_clipState.failedClipboardPath = path;
+        m_clipState.pasteboardHasContent = false;
         return false;
     }
     if (made.empty())
         made.push_back(file);
 
     EmptyViewClip();
-    m_timeSelectionChanged = false;
-    m_levelOnPaste = true;
+    m_time.timeSelectionChanged = false;
+    m_clipState.levelOnPaste = true;
     for (size_t i = 0; i < made.size(); ++i) {
         auto* region = new Region(int(i), made[i], 0);
         region->SetStart(0);
@@ -201,7 +201,7 @@ bool TrackView::RefreshClipboard()
             else if (!title.IsEmpty())
                 SetObjectName(region, title);
         }
-        m_viewClip->AddRegion(region);
+        m_clipState.viewClip->AddRegion(region);
     }
     return true;
 }
@@ -218,8 +218,8 @@ Region* TrackView::ImportFiles(const UString& path, std::vector<AudioFile*>& fil
     if (files.empty())
         files.push_back(file);
 
-    const int start = trackIndex < 0 ? m_playPosition : 0;
-    const int first = trackIndex < 0 ? std::max(m_currentTrack, 0) : trackIndex;
+    const int start = trackIndex < 0 ? m_time.playPosition : 0;
+    const int first = trackIndex < 0 ? std::max(m_time.currentTrack, 0) : trackIndex;
     TrackCommand* step = m_dragStep ? m_dragStep : new TrackCommand(this, _("&Import...\tCtrl+T"));
     bool added = false;
     Region* result = nullptr;
@@ -270,7 +270,7 @@ bool TrackView::ImportSession(const UString& path)
 
     // The markers that fall within the imported length (or 5 s beyond the last one taken) come
     // along, moved by the play position; the others stay behind.
-    const int cursor = m_playPosition;
+    const int cursor = m_time.playPosition;
     int64_t length = imported->GetLength();
     Markers* theirs = imported->GetMarkers();
     for (const Marker* marker : std::vector<Marker*>(theirs->GetList().begin(), theirs->GetList().end())) {
@@ -334,7 +334,7 @@ bool TrackView::ImportSession(const UString& path)
         SyncTrackNumbers();
         AutoTrackHeight(true, false);
     }
-    m_cuePointsDirty = true;
+    m_time.cuePointsDirty = true;
     imported.reset();
     GetCommandProcessor(true)->Store(step);
     UpdateSessionLength();

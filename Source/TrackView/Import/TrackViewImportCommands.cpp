@@ -53,7 +53,7 @@ void TrackView::OnImport(wxCommandEvent&)
         std::vector<AudioFile*> files;
         Region* region = ImportFiles(UString(path), files, -1);
         if (region && paths.size() >= 2) {
-            LocateTo(int(std::min<int64_t>(int64_t(m_playPosition) + region->GetLength(), INT32_MAX)), false);
+            LocateTo(int(std::min<int64_t>(int64_t(m_time.playPosition) + region->GetLength(), INT32_MAX)), false);
             if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
                 loop->YieldFor(wxEVT_CATEGORY_UI);
         }
@@ -74,19 +74,19 @@ void TrackView::OnImportMediaItem(wxCommandEvent&)
     if (!file)
         return;
     N::Ref<Clip> clip(new Clip);
-    auto* region = new Region(m_currentTrack, file, m_playPosition);
+    auto* region = new Region(m_time.currentTrack, file, m_time.playPosition);
     if (!name.IsEmpty())
         SetObjectName(region, UString(name.ToWxString().Trim(true)));
     clip->AddRegion(region);
     if (!replace) {
-        PlaceClip(new TrackCommand(this, title), m_currentTrack, m_playPosition, clip.get(), true, false);
+        PlaceClip(new TrackCommand(this, title), m_time.currentTrack, m_time.playPosition, clip.get(), true, false);
         return;
     }
     // Replacing across all tracks ripples the markers by the change in length.
     const int start = m_selection.front()->GetStart();
-    m_allSelected = true;
-    PlaceClip(new TrackCommand(this, title), m_currentTrack, start, clip.get(), true, true);
-    m_allSelected = false;
+    m_time.allSelected = true;
+    PlaceClip(new TrackCommand(this, title), m_time.currentTrack, start, clip.get(), true, true);
+    m_time.allSelected = false;
 }
 
 void TrackView::OnUpdateImportMediaItem(wxUpdateUIEvent& event)
@@ -187,7 +187,7 @@ void TrackView::OnExportTracks(wxCommandEvent&)
     std::vector<wxString> names;
     for (size_t t = 0; t < m_tracks->size(); ++t) {
         const Track* track = (*m_tracks)[t];
-        if (track->IsMaster() || (!m_trackFlags.empty() && (t >= m_trackFlags.size() || !m_trackFlags[t])))
+        if (track->IsMaster() || (!m_time.trackFlags.empty() && (t >= m_time.trackFlags.size() || !m_time.trackFlags[t])))
             continue;
         numbers.push_back(track->GetNumber());
         names.push_back(track->GetName().ToWxString());
@@ -195,9 +195,9 @@ void TrackView::OnExportTracks(wxCommandEvent&)
     if (numbers.empty() || !hooks.RunExport)
         return;
     int start = 0, length = Session::GetCurrent()->GetLength(), mode = 4;
-    if (HasTimeSelection() && (m_allSelected || !m_trackFlags.empty())) {
-        start = m_markIn;
-        length = m_markOut - m_markIn;
+    if (HasTimeSelection() && (m_time.allSelected || !m_time.trackFlags.empty())) {
+        start = m_time.markIn;
+        length = m_time.markOut - m_time.markIn;
         mode = 5;
     }
     // The session name becomes part of every file name: it is made valid like the track names.

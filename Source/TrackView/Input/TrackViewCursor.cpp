@@ -46,7 +46,7 @@ void TrackView::OnSetCursor(wxSetCursorEvent& event)
         return;
     const wxPoint point(event.GetX(), event.GetY());
     // 2. Inside an open effects panel.
-    if (m_effectsTrack >= 0 && m_effectsRect.Contains(point)) {
+    if (m_panel.effectsTrack >= 0 && m_panel.effectsRect.Contains(point)) {
         event.SetCursor(StockCursor(wxCURSOR_ARROW));
         return;
     }
@@ -56,21 +56,21 @@ void TrackView::OnSetCursor(wxSetCursorEvent& event)
         return;
     }
     // 4. The gesture, else the zone under the pointer.
-    int code = m_dragMode;
+    int code = m_gesture.dragMode;
     if (code == 0) {
         code = HitTest(point.x, point.y, wxGetKeyState(WXK_SHIFT), nullptr);
-        m_hoverZone = code;
+        m_gesture.hoverZone = code;
     }
     // 5. Shapes that hold everywhere.
     const wxCursor* cursor = nullptr;
-    if (code == HitRegion && m_dragMode == 0)
+    if (code == HitRegion && m_gesture.dragMode == 0)
         cursor = &StockCursor(wxCURSOR_ARROW);
     else if (code == HitNone || code == HitRuler || code == kDragTimeSelection || code == kDragRulerSelection)
-        cursor = &m_ibeamCursor;
+        cursor = &m_cursors.ibeam;
     else if (code == HitTrimEnd && m_modifiers == (wxMOD_ALT | wxMOD_CONTROL))
-        cursor = &m_stretchCursor;
-    else if (m_dragMode == kDragStretch || m_hoverZone == kDragStretch)
-        cursor = &m_stretchCursor;
+        cursor = &m_cursors.stretch;
+    else if (m_gesture.dragMode == kDragStretch || m_gesture.hoverZone == kDragStretch)
+        cursor = &m_cursors.stretch;
     // 6. The arrow, the border's arrows, and over the track area the edit shapes.
     if (!cursor) {
         cursor = &StockCursor(wxCURSOR_ARROW);
@@ -90,16 +90,16 @@ void TrackView::OnSetCursor(wxSetCursorEvent& event)
                 cursor = &StockCursor(wxCURSOR_SIZENS);
                 break;
             case HitRegion:
-                cursor = &m_closedHandCursor;
+                cursor = &m_cursors.closedHand;
                 break;
             case kDragClipGain:
-                cursor = &m_sizeNSCursor;
+                cursor = &m_cursors.sizeNS;
                 break;
             case kDragRubberBand:
                 cursor = &StockCursor(wxCURSOR_CROSS);
                 break;
             case kDragLongPress:
-                cursor = &m_openHandCursor;
+                cursor = &m_cursors.openHand;
                 break;
             default:
                 cursor = &StockCursor(wxCURSOR_HAND);

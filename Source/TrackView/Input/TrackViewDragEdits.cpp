@@ -135,7 +135,7 @@ void MoveStart(Region* region, int d)
 
 } // namespace
 
-const Region::List& TrackView::GetDragSet() const { return m_dragSet.empty() ? m_selection : m_dragSet; }
+const Region::List& TrackView::GetDragSet() const { return m_gesture.dragSet.empty() ? m_selection : m_gesture.dragSet; }
 
 bool TrackView::DragEdit(int op, int& delta)
 {
@@ -143,23 +143,23 @@ bool TrackView::DragEdit(int op, int& delta)
     int64_t d = delta;
     const Region::List& set = GetDragSet();
     // The changed regions: the drag set, or the clicked region alone.
-    Region* const clicked = m_pressedRegion;
-    const bool onlyClicked = m_clickedOnly || m_shiftFlag;
+    Region* const clicked = m_gesture.pressedRegion;
+    const bool onlyClicked = m_gesture.clickedOnly || m_hit.shiftFlag;
     Region* const* first = set.data();
     Region* const* last = set.data() + set.size();
     if (onlyClicked) {
-        first = &m_pressedRegion;
+        first = &m_gesture.pressedRegion;
         last = clicked ? first + 1 : first;
     }
     if (first == last || d == 0) {
         delta = 0;
         return false;
     }
-    const bool ripple = m_rippleMode;
-    Fade* const ramp = m_currentRamp;
+    const bool ripple = m_gesture.rippleMode;
+    Fade* const ramp = m_hit.currentRamp;
 
     // Pass 1: each region's own limits, snapping and the moving edge's bounds.
-    if (op == kStretch && m_stretchOrigin < 0) {
+    if (op == kStretch && m_stretch.origin < 0) {
         int64_t origin = INT64_MAX, end = INT64_MIN;
         double minRatio = 100.0, maxRatio = 0.0;
         for (const Region* region : set) {
@@ -170,22 +170,22 @@ bool TrackView::DragEdit(int op, int& delta)
         }
         if (set.empty())
             origin = end = 0;
-        m_stretchOrigin = ClampInt(origin);
-        m_stretchEnd = m_stretchMovingEnd = ClampInt(end);
+        m_stretch.origin = ClampInt(origin);
+        m_stretch.end = m_stretch.movingEnd = ClampInt(end);
         // In double and clamped into 32 bits: a long span times 1.8 does not wrap.
         const double span = double(end - origin);
-        m_stretchUpper = std::min(m_rampUpperBound, ClampInt(std::trunc(span * 1.8 / minRatio + double(origin) - 1.0)));
-        m_stretchLower = maxRatio > 0
-            ? std::max(m_rampLowerBound, ClampInt(std::trunc(span * 0.56 / maxRatio + double(origin))))
-            : m_rampLowerBound;
+        m_stretch.upper = std::min(m_hit.rampUpperBound, ClampInt(std::trunc(span * 1.8 / minRatio + double(origin) - 1.0)));
+        m_stretch.lower = maxRatio > 0
+            ? std::max(m_hit.rampLowerBound, ClampInt(std::trunc(span * 0.56 / maxRatio + double(origin))))
+            : m_hit.rampLowerBound;
     }
     bool snapped = false;
-    const int64_t threshold = m_zoom > 0 ? std::llround(5.0 * m_pointerSpeed / m_zoom) : 0;
+    const int64_t threshold = m_layout.zoom > 0 ? std::llround(5.0 * m_gesture.pointerSpeed / m_layout.zoom) : 0;
     for (Region* const* it = first; it != last && d != 0; ++it) {
         Region* r = *it;
         const int64_t start = r->GetStart(), length = r->GetLength(), offset = r->GetOffset();
         const int64_t fadeIn = r->GetFadeIn(), fadeOut = r->GetFadeOut();
-        int64_t lower = m_rampLowerBound, upper = m_rampUpperBound;
+        int64_t lower = m_hit.rampLowerBound, upper = m_hit.rampUpperBound;
         bool hasEdge = true, snaps = false;
         int64_t edge = 0;
         switch (op) {
@@ -239,11 +239,11 @@ bool TrackView::DragEdit(int op, int& delta)
         }
         case kStretch:
             // An anchor at or before the origin gives no factor to scale by.
-            if (r->IsRecording() || !(double(XToTime(m_pressPoint.x)) - m_stretchOrigin > 0))
+            if (r->IsRecording() || !(double(XToTime(m_gesture.pressPoint.x)) - m_stretch.origin > 0))
                 d = 0;
-            edge = m_stretchMovingEnd;
-            lower = m_stretchLower;
-            upper = m_stretchUpper;
+            edge = m_stretch.movingEnd;
+            lower = m_stretch.lower;
+            upper = m_stretch.upper;
             snaps = true;
             break;
         case HitFadeInHandle: {
@@ -297,18 +297,18 @@ bool TrackView::DragEdit(int op, int& delta)
         if (d == 0)
             break;
         if (snaps) {
-            if (edge >= m_snapLeft && m_snapLeft > edge + d && m_snapLeftOwner == r) {
+            if (edge >= m_snap.left && m_snap.left > edge + d && m_snap.leftOwner == r) {
                 if (requested <= -threshold) {
                     ResetSnap();
                 } else {
-                    d = m_snapLeft - edge;
+                    d = m_snap.left - edge;
                     snapped = true;
                 }
-            } else if (edge <= m_snapRight && m_snapRight < edge + d && m_snapRightOwner == r) {
+            } else if (edge <= m_snap.right && m_snap.right < edge + d && m_snap.rightOwner == r) {
                 if (requested >= threshold) {
                     ResetSnap();
                 } else {
-                    d = m_snapRight - edge;
+                    d = m_snap.right - edge;
                     snapped = true;
                 }
             }
@@ -320,7 +320,7 @@ bool TrackView::DragEdit(int op, int& delta)
     }
 
     // Pass 2: the neighbours' limits.
-    for (Region* n : m_neighbours) {
+    for (Region* n : m_gesture.neighbours) {
         if (d == 0)
             break;
         switch (op) {
@@ -364,8 +364,8 @@ bool TrackView::DragEdit(int op, int& delta)
         return false;
     }
     const int step = int(d);
-    if (snapped && !m_snapHaptic) {
-        m_snapHaptic = true;
+    if (snapped && !m_snap.haptic) {
+        m_snap.haptic = true;
         PerformHapticFeedback();
     }
     if (!m_dragStep) {
@@ -401,7 +401,7 @@ bool TrackView::DragEdit(int op, int& delta)
         extend(region);
 
     // Pass 3: the changes.
-    const double dist = op == kStretch ? double(XToTime(m_pressPoint.x)) - m_stretchOrigin : 0.0;
+    const double dist = op == kStretch ? double(XToTime(m_gesture.pressPoint.x)) - m_stretch.origin : 0.0;
     for (Region* const* it = first; it != last; ++it) {
         Region* r = *it;
         if (op == kStretch && !(dist > 0))
@@ -479,9 +479,9 @@ bool TrackView::DragEdit(int op, int& delta)
         case kStretch: {
             const double f = (dist + step) / dist;
             if (it == first)
-                m_stretchMovingEnd = ClampInt(int64_t(m_stretchMovingEnd) + step);
-            if (r->GetStart() > m_stretchOrigin)
-                r->SetStart(ClampInt(double(m_stretchOrigin) + std::trunc((r->GetStart() - m_stretchOrigin) * f)));
+                m_stretch.movingEnd = ClampInt(int64_t(m_stretch.movingEnd) + step);
+            if (r->GetStart() > m_stretch.origin)
+                r->SetStart(ClampInt(double(m_stretch.origin) + std::trunc((r->GetStart() - m_stretch.origin) * f)));
             const double ratio = LimitStretchRatio(r->GetRatio() * f);
             r->SetRatio(true, ratio);
             FitFades(r);
@@ -511,7 +511,7 @@ bool TrackView::DragEdit(int op, int& delta)
     }
 
     // Pass 4: the neighbours.
-    for (Region* n : m_neighbours) {
+    for (Region* n : m_gesture.neighbours) {
         undo->AddRegion(n, false);
         switch (op) {
         case HitTrimStart: {
@@ -557,7 +557,7 @@ bool TrackView::DragEdit(int op, int& delta)
 
     if (op == HitRegion || op == HitTrimStart || op == HitTrimEnd || op == kStretch || op == HitFadeOutCorner) {
         UpdateSessionLength();
-        if (m_marksFollowRegions)
+        if (m_time.marksFollowRegions)
             MarksFromSelection();
     }
 
@@ -580,11 +580,11 @@ bool TrackView::DragEdit(int op, int& delta)
 
 void TrackView::ResetSnap()
 {
-    m_snapLeft = 0;
-    m_snapRight = INT_MAX;
-    m_snapLeftOwner = m_snapRightOwner = nullptr;
-    m_pointerSpeed = 0;
-    m_snapHaptic = false;
+    m_snap.left = 0;
+    m_snap.right = INT_MAX;
+    m_snap.leftOwner = m_snap.rightOwner = nullptr;
+    m_gesture.pointerSpeed = 0;
+    m_snap.haptic = false;
     const Region::List& set = GetDragSet();
     Region* leftmost = nullptr;
     Region* rightmost = nullptr;
@@ -594,9 +594,9 @@ void TrackView::ResetSnap()
         if (!rightmost || region->GetEnd() > rightmost->GetEnd())
             rightmost = region;
     };
-    if (m_clickedOnly) {
-        if (m_pressedRegion)
-            consider(m_pressedRegion);
+    if (m_gesture.clickedOnly) {
+        if (m_gesture.pressedRegion)
+            consider(m_gesture.pressedRegion);
     } else {
         for (Region* region : set)
             consider(region);
@@ -616,13 +616,13 @@ void TrackView::FindSnapTargets(Region* region, bool right)
     const auto skipped = [&](const Region* other) {
         if (other == region)
             return true;
-        if (m_clickedOnly)
-            return other == m_pressedRegion;
-        return Has(set, other) || Has(m_neighbours, other);
+        if (m_gesture.clickedOnly)
+            return other == m_gesture.pressedRegion;
+        return Has(set, other) || Has(m_gesture.neighbours, other);
     };
     int64_t p = region->GetStart(), k = 0;
     if (right) {
-        switch (m_dragMode) {
+        switch (m_gesture.dragMode) {
         case HitTrimEnd:
         case kStretch:
         case HitFadeOutCorner:
@@ -638,11 +638,11 @@ void TrackView::FindSnapTargets(Region* region, bool right)
     }
     bool owns = false;
     const auto offer = [&](int64_t q) {
-        if (!right && q > 0 && q < p && q > m_snapLeft) {
-            m_snapLeft = ClampInt(q);
+        if (!right && q > 0 && q < p && q > m_snap.left) {
+            m_snap.left = ClampInt(q);
             owns = true;
-        } else if (right && q > p && q < m_snapRight) {
-            m_snapRight = ClampInt(q);
+        } else if (right && q > p && q < m_snap.right) {
+            m_snap.right = ClampInt(q);
             owns = true;
         }
     };
@@ -656,34 +656,34 @@ void TrackView::FindSnapTargets(Region* region, bool right)
     }
     const bool recording = m_commandCenter && m_commandCenter->GetState() == CommandCenter::kRecord;
     if (!recording)
-        offer(right ? int64_t(m_playPosition) - k : int64_t(m_playPosition));
+        offer(right ? int64_t(m_time.playPosition) - k : int64_t(m_time.playPosition));
     if (owns)
-        (right ? m_snapRightOwner : m_snapLeftOwner) = region;
+        (right ? m_snap.rightOwner : m_snap.leftOwner) = region;
 }
 
 void TrackView::CollectAlignedEdges()
 {
-    if (!GetTrackLink(m_currentTrack) || !m_pressedRegion)
+    if (!GetTrackLink(m_time.currentTrack) || !m_gesture.pressedRegion)
         return;
-    Region* clicked = m_pressedRegion;
-    m_dragSet.clear();
-    m_dragSet.push_back(clicked);
-    const int64_t t = m_zoom > 0 ? std::llround(3.0 / m_zoom) : 0;
-    const bool startEdge = m_dragMode == HitTrimStart || m_dragMode == HitFadeInCorner || m_dragMode == HitFadeInHandle;
+    Region* clicked = m_gesture.pressedRegion;
+    m_gesture.dragSet.clear();
+    m_gesture.dragSet.push_back(clicked);
+    const int64_t t = m_layout.zoom > 0 ? std::llround(3.0 / m_layout.zoom) : 0;
+    const bool startEdge = m_gesture.dragMode == HitTrimStart || m_gesture.dragMode == HitFadeInCorner || m_gesture.dragMode == HitFadeInHandle;
     for (Region* region : m_selection) {
         if (region == clicked)
             continue;
         const int64_t a = startEdge ? region->GetStart() : region->GetEnd();
         const int64_t b = startEdge ? clicked->GetStart() : clicked->GetEnd();
         if (std::llabs(a - b) <= t)
-            m_dragSet.push_back(region);
+            m_gesture.dragSet.push_back(region);
     }
 }
 
 void TrackView::CollectNeighbours()
 {
-    m_neighbours.clear();
-    const bool endEdge = m_dragMode == HitTrimEnd || m_dragMode == HitFadeOutHandle || m_dragMode == HitFadeOutCorner;
+    m_gesture.neighbours.clear();
+    const bool endEdge = m_gesture.dragMode == HitTrimEnd || m_gesture.dragMode == HitFadeOutHandle || m_gesture.dragMode == HitFadeOutCorner;
     const auto collect = [&](Region* d) {
         const int track = d->GetTrack();
         if (track < 0 || track >= int(m_tracks->size()))
@@ -691,14 +691,14 @@ void TrackView::CollectNeighbours()
         const int64_t time = endEdge ? d->GetEnd() : d->GetStart();
         for (Region* other : *(*m_tracks)[size_t(track)]) {
             if (other != d && other->GetStart() <= time && time <= other->GetEnd()) {
-                m_neighbours.push_back(other);
+                m_gesture.neighbours.push_back(other);
                 return;
             }
         }
     };
-    if (m_clickedOnly) {
-        if (m_pressedRegion)
-            collect(m_pressedRegion);
+    if (m_gesture.clickedOnly) {
+        if (m_gesture.pressedRegion)
+            collect(m_gesture.pressedRegion);
     } else {
         for (Region* region : GetDragSet())
             collect(region);

@@ -36,9 +36,9 @@ void KeepInRange(double& step, double level)
 void TrackView::ClampGainStep(double& step, double gain)
 {
     KeepInRange(step, gain);
-    if (!m_gainStop)
+    if (!m_gesture.gainStop)
         return;
-    const double r = m_gainReference;
+    const double r = m_gesture.gainReference;
     if (gain <= r && step < 3.0 && gain + step > r)
         step = r - gain;
     else if (gain >= r && step > -3.0 && gain + step < r)
@@ -84,8 +84,8 @@ TrackView::GainTip* TrackView::ShowGainTipAt(int x, int y, double value)
     if (m_gainTip)
         return m_gainTip;
     GainTip* tip = OpenGainTip(x, y);
-    tip->SetValue(value, m_gainReference);
-    m_startGain = value;
+    tip->SetValue(value, m_gesture.gainReference);
+    m_gesture.startGain = value;
     tip->ShowWithoutActivating();
     return tip;
 }
@@ -96,10 +96,10 @@ void TrackView::AfterGainStep(double value, double step)
         m_gainTip->gain = value;
         m_gainTip->Refresh();
     }
-    if (std::fabs(value - m_startGain) > 3.0 || (value >= 6.0 && value - step < 6.0))
-        m_gainStop = true;
-    if (m_gainScale[0] > 0)
-        m_pressPoint.y += int(std::trunc(step / -m_gainScale[0]));
+    if (std::fabs(value - m_gesture.startGain) > 3.0 || (value >= 6.0 && value - step < 6.0))
+        m_gesture.gainStop = true;
+    if (m_layout.gainScale[0] > 0)
+        m_gesture.pressPoint.y += int(std::trunc(step / -m_layout.gainScale[0]));
 }
 
 bool TrackView::DragGain(int t, double g)
@@ -108,14 +108,14 @@ bool TrackView::DragGain(int t, double g)
     const int rowOffset = int(16 * m.scale);
     const auto rowTop = [this](const Region* region) { return GetTrackY(region->GetTrack()); };
 
-    if (m_dragMode == 0) {
+    if (m_gesture.dragMode == 0) {
         // Key set-up: the region under the time, else the first one in the marked range.
-        if (m_currentTrack < 0 || m_currentTrack >= int(m_tracks->size()))
+        if (m_time.currentTrack < 0 || m_time.currentTrack >= int(m_tracks->size()))
             return false;
-        Region* r = FindRegionAt(m_currentTrack, t, 0, nullptr);
+        Region* r = FindRegionAt(m_time.currentTrack, t, 0, nullptr);
         if (!r && HasTimeSelection())
-            for (Region* region : *(*m_tracks)[size_t(m_currentTrack)])
-                if (region->GetStart() < m_markOut && region->GetEnd() > m_markIn) {
+            for (Region* region : *(*m_tracks)[size_t(m_time.currentTrack)])
+                if (region->GetStart() < m_time.markOut && region->GetEnd() > m_time.markIn) {
                     r = region;
                     break;
                 }
@@ -133,14 +133,14 @@ bool TrackView::DragGain(int t, double g)
             for (const auto& point : *envelope)
                 if (int64_t(r->GetStart()) + point->GetStart() < t)
                     ramp = point.get();
-            m_currentRamp = ramp;
+            m_hit.currentRamp = ramp;
             FadeOutGainTip();
             ShowGainTipAt(TimeToX(t), rowTop(r) + rowOffset, ramp->GetGain());
-            m_dragMode = HitFadeLevel;
-            if (int64_t(r->GetStart()) + ramp->GetStart() == m_markIn && ramp->GetLength() == m_markOut - m_markIn)
-                m_firstGainStep = false;
+            m_gesture.dragMode = HitFadeLevel;
+            if (int64_t(r->GetStart()) + ramp->GetStart() == m_time.markIn && ramp->GetLength() == m_time.markOut - m_time.markIn)
+                m_gesture.firstGainStep = false;
         } else {
-            m_dragMode = HitGain;
+            m_gesture.dragMode = HitGain;
             const Region* last = m_selection.back();
             ShowGainTipAt(std::max(m.headerWidth, TimeToX(last->GetStart()) + 50), rowTop(last) + rowOffset,
                 last->GetGain());
@@ -150,9 +150,9 @@ bool TrackView::DragGain(int t, double g)
     if (g == 0 || m_selection.empty())
         return true;
 
-    Region* r = m_pressedRegion ? m_pressedRegion : m_selection.front();
-    if (m_firstGainStep) {
-        m_firstGainStep = false;
+    Region* r = m_gesture.pressedRegion ? m_gesture.pressedRegion : m_selection.front();
+    if (m_gesture.firstGainStep) {
+        m_gesture.firstGainStep = false;
         GainCreationStep(r, t);
     }
 
@@ -160,23 +160,23 @@ bool TrackView::DragGain(int t, double g)
         for (Region* region : regions)
             RefreshRegion(region);
     };
-    switch (m_dragMode) {
+    switch (m_gesture.dragMode) {
     case HitGain: {
         const Region* last = m_selection.back();
-        ShowGainTipAt(TimeToX(t), GetTrackY(m_currentTrack) + rowOffset, last->GetGain());
+        ShowGainTipAt(TimeToX(t), GetTrackY(m_time.currentTrack) + rowOffset, last->GetGain());
         TrackCommand* step = m_dragStep ? m_dragStep : BeginCommand(_("Change gain"));
         for (Region* region : m_selection)
             step->AddRegion(region, false);
-        const bool onlyClicked = m_shiftFlag || m_clickedOnly;
-        if (m_shiftFlag && m_pressedRegion) {
-            ClampGainStep(g, m_pressedRegion->GetGain());
+        const bool onlyClicked = m_hit.shiftFlag || m_gesture.clickedOnly;
+        if (m_hit.shiftFlag && m_gesture.pressedRegion) {
+            ClampGainStep(g, m_gesture.pressedRegion->GetGain());
         } else {
             for (const Region* region : m_selection)
                 ClampGainStep(g, region->GetGain());
         }
         if (std::fabs(g) < 0.005)
             break;
-        const bool levels = m_selection.size() >= 2 && !m_shiftFlag;
+        const bool levels = m_selection.size() >= 2 && !m_hit.shiftFlag;
         if (levels)
             for (const Region* region : m_selection)
                 if (const Region::FadeList* envelope = region->GetEnvelope())
@@ -184,7 +184,7 @@ bool TrackView::DragGain(int t, double g)
                         KeepInRange(g, point->GetGain());
         bool reachedZero = false;
         for (Region* region : m_selection) {
-            if (onlyClicked && region != m_pressedRegion)
+            if (onlyClicked && region != m_gesture.pressedRegion)
                 continue;
             const double before = region->GetGain();
             region->SetGain(false, before + g);
@@ -201,33 +201,33 @@ bool TrackView::DragGain(int t, double g)
         break;
     }
     case kRangeGain: {
-        if (m_currentTrack < 0 || m_currentTrack >= int(m_tracks->size()))
+        if (m_time.currentTrack < 0 || m_time.currentTrack >= int(m_tracks->size()))
             break;
-        Track* track = (*m_tracks)[size_t(m_currentTrack)];
+        Track* track = (*m_tracks)[size_t(m_time.currentTrack)];
         bool reachedZero = false;
         int64_t left = INT64_MAX, right = INT64_MIN;
         bool started = false;
         for (Region* x : *track) {
-            if (!started && x != m_rangeFirst)
+            if (!started && x != m_gesture.rangeFirst)
                 continue;
             started = true;
-            if (x->GetStart() > m_markOut)
+            if (x->GetStart() > m_time.markOut)
                 break;
-            if (m_shiftFlag && x != m_pressedRegion)
+            if (m_hit.shiftFlag && x != m_gesture.pressedRegion)
                 continue;
             if (m_dragStep)
                 m_dragStep->AddRegion(x, false);
             if (const Region::FadeList* envelope = x->GetEnvelope())
                 for (const auto& point : *envelope) {
                     const int64_t end = int64_t(x->GetStart()) + point->GetEnd();
-                    if (end < m_markIn || end >= m_markOut)
+                    if (end < m_time.markIn || end >= m_time.markOut)
                         continue;
                     KeepInRange(g, point->GetGain());
                     const double before = point->GetGain();
                     point->SetGain(Snap(before + g));
                     reachedZero = reachedZero || (point->GetGain() == 0 && before != 0);
                 }
-            if (!(x->GetEnvelope() && x->GetStart() < m_markIn)) {
+            if (!(x->GetEnvelope() && x->GetStart() < m_time.markIn)) {
                 KeepInRange(g, x->GetGain());
                 x->SetGain(false, x->GetGain() + g);
             }
@@ -236,17 +236,17 @@ bool TrackView::DragGain(int t, double g)
         }
         if (reachedZero)
             PerformHapticFeedback();
-        AfterGainStep(m_currentRamp ? m_currentRamp->GetGain() : m_selection.back()->GetGain(), g);
+        AfterGainStep(m_hit.currentRamp ? m_hit.currentRamp->GetGain() : m_selection.back()->GetGain(), g);
         if (left <= right)
-            RefreshTrackSpan(m_currentTrack, TimeToX(int(left)) - 2, TimeToX(int(std::min<int64_t>(right, INT_MAX))) + 2);
+            RefreshTrackSpan(m_time.currentTrack, TimeToX(int(left)) - 2, TimeToX(int(std::min<int64_t>(right, INT_MAX))) + 2);
         break;
     }
     case HitFadeLevel:
     case HitFadeRampLevel: {
-        Fade* ramp = m_currentRamp;
+        Fade* ramp = m_hit.currentRamp;
         if (!ramp)
             break;
-        Region* owner = m_pressedRegion ? m_pressedRegion : m_selection.front();
+        Region* owner = m_gesture.pressedRegion ? m_gesture.pressedRegion : m_selection.front();
         if (!m_dragStep) {
             TrackCommand* step = BeginCommand("Fade");
             for (Region* region : m_selection)
@@ -255,19 +255,19 @@ bool TrackView::DragGain(int t, double g)
         ClampGainStep(g, ramp->GetGain());
         // The level before the ramp moves along: the step keeps it in range too.
         Fade* previous = nullptr;
-        if (m_dragMode == HitFadeRampLevel) {
+        if (m_gesture.dragMode == HitFadeRampLevel) {
             if (const Region::FadeList* envelope = owner->GetEnvelope())
                 for (size_t i = 1; i < envelope->size(); ++i)
                     if ((*envelope)[i].get() == ramp)
                         previous = (*envelope)[i - 1].get();
             KeepInRange(g, previous ? previous->GetGain() : owner->GetGain());
         }
-        ShowGainTipAt(TimeToX(t), GetTrackY(m_currentTrack), ramp->GetGain());
+        ShowGainTipAt(TimeToX(t), GetTrackY(m_time.currentTrack), ramp->GetGain());
         if (std::fabs(g) < 0.01)
             break;
         const double before = ramp->GetGain();
         ramp->SetGain(Snap(before + g));
-        if (m_dragMode == HitFadeRampLevel) {
+        if (m_gesture.dragMode == HitFadeRampLevel) {
             if (previous)
                 previous->SetGain(Snap(previous->GetGain() + g));
             else
@@ -290,9 +290,9 @@ void TrackView::GainCreationStep(Region* r, int t)
     if (!r)
         return;
     const int64_t start = r->GetStart();
-    const int64_t e0 = m_currentRamp ? start + m_currentRamp->GetEnd() : start + r->GetFadeIn();
+    const int64_t e0 = m_hit.currentRamp ? start + m_hit.currentRamp->GetEnd() : start + r->GetFadeIn();
     const int64_t fo = r->GetEnd() - r->GetFadeOut();
-    const int mode = m_dragMode;
+    const int mode = m_gesture.dragMode;
     const auto openStep = [this](const wxString& name) {
         if (!m_dragStep) {
             TrackCommand* step = BeginCommand(name);
@@ -301,24 +301,24 @@ void TrackView::GainCreationStep(Region* r, int t)
         }
     };
     // 1. A level over the marked range inside the region, with a rise and a return.
-    if (e0 < t && t < fo && mode != HitFadeInHandle && mode != HitFadeOutHandle && e0 < m_markIn && m_markIn < m_markOut
-        && m_markOut < fo) {
+    if (e0 < t && t < fo && mode != HitFadeInHandle && mode != HitFadeOutHandle && e0 < m_time.markIn && m_time.markIn < m_time.markOut
+        && m_time.markOut < fo) {
         openStep(_("Fade"));
         m_dragStep->AddRegion(r, false);
-        Fade* rise = r->AddEnvelopePoint(int(m_markIn - start), m_markOut - m_markIn, int(t - start));
+        Fade* rise = r->AddEnvelopePoint(int(m_time.markIn - start), m_time.markOut - m_time.markIn, int(t - start));
         RefreshRegion(r);
         if (rise) {
-            m_currentRamp = rise;
-            m_dragMode = HitFadeLevel;
+            m_hit.currentRamp = rise;
+            m_gesture.dragMode = HitFadeLevel;
             return;
         }
-        m_dragMode = HitGain;
+        m_gesture.dragMode = HitGain;
     }
     // 2. The marked range across the track: two regions in it, or one whose envelope reaches
     // into it, make the drag a range gain.
-    if (m_markIn >= 0 && m_markIn < t && t <= m_markOut && m_markIn < m_markOut && m_currentTrack >= 0
-        && m_currentTrack < int(m_tracks->size())) {
-        Track* track = (*m_tracks)[size_t(m_currentTrack)];
+    if (m_time.markIn >= 0 && m_time.markIn < t && t <= m_time.markOut && m_time.markIn < m_time.markOut && m_time.currentTrack >= 0
+        && m_time.currentTrack < int(m_tracks->size())) {
+        Track* track = (*m_tracks)[size_t(m_time.currentTrack)];
         {
             EngineLockScope lock;
             std::stable_sort(track->begin(), track->end(),
@@ -328,49 +328,49 @@ void TrackView::GainCreationStep(Region* r, int t)
         Region::List inRange;
         bool reaches = false;
         for (Region* x : *track) {
-            if (x->GetEnd() <= m_markIn)
+            if (x->GetEnd() <= m_time.markIn)
                 continue;
-            if (x->GetStart() >= m_markOut)
+            if (x->GetStart() >= m_time.markOut)
                 break;
             inRange.push_back(x);
             const Region::FadeList* envelope = x->GetEnvelope();
             if (inRange.size() > 1 || !envelope)
                 continue;
             for (const auto& point : *envelope)
-                if (int64_t(x->GetStart()) + point->GetEnd() >= m_markIn
-                    && int64_t(x->GetStart()) + point->GetStart() <= m_markOut)
+                if (int64_t(x->GetStart()) + point->GetEnd() >= m_time.markIn
+                    && int64_t(x->GetStart()) + point->GetStart() <= m_time.markOut)
                     reaches = true;
         }
         if (!inRange.empty())
-            m_rangeFirst = inRange.front();
+            m_gesture.rangeFirst = inRange.front();
         if (inRange.size() > 1 || reaches) {
-            m_dragMode = kRangeGain;
+            m_gesture.dragMode = kRangeGain;
             TrackCommand* step = BeginCommand(inRange.size() > 1 ? _("Gain *") : _("Gain"));
             for (Region* x : inRange)
                 step->AddRegion(x, false);
         }
     }
     // 3. By code: the slopes next to the fades.
-    if (m_dragMode == HitFadeRampLevel && m_selection.size() >= 2)
-        m_dragMode = HitGain;
+    if (m_gesture.dragMode == HitFadeRampLevel && m_selection.size() >= 2)
+        m_gesture.dragMode = HitGain;
     const Region::FadeList* envelope = r->GetEnvelope();
-    if (m_dragMode == HitFadeOutHandle) {
+    if (m_gesture.dragMode == HitFadeOutHandle) {
         Fade* last = envelope && !envelope->empty() ? envelope->back().get() : nullptr;
         const int64_t from = last ? last->GetEnd() : int64_t(r->GetFadeIn());
         const int64_t to = int64_t(r->GetLength()) - r->GetFadeOut();
         if (last)
-            m_currentRamp = last;
+            m_hit.currentRamp = last;
         if (to - from > 0) {
             if (!m_dragStep)
                 BeginCommand(_("Create Slope"));
             m_dragStep->AddRegion(r, false);
             // At the level in force there; the ramp governs the level at its own end.
             if (Fade* slope = r->AddEnvelopePoint(int(from), int(to - from), int(to)))
-                m_currentRamp = slope;
+                m_hit.currentRamp = slope;
             RefreshRegion(r);
         }
-        m_dragMode = HitFadeLevel;
-    } else if (m_dragMode == HitFadeInHandle) {
+        m_gesture.dragMode = HitFadeLevel;
+    } else if (m_gesture.dragMode == HitFadeInHandle) {
         Fade* first = envelope && !envelope->empty() ? envelope->front().get() : nullptr;
         const int64_t from = r->GetFadeIn();
         const int64_t to = first ? int64_t(first->GetStart()) - 1 : int64_t(r->GetLength()) - r->GetFadeOut();
@@ -382,7 +382,7 @@ void TrackView::GainCreationStep(Region* r, int t)
             r->AddEnvelopePoint(int(from), int(to - from), int(to));
             RefreshRegion(r);
         }
-        m_currentRamp = nullptr;
-        m_dragMode = HitGain;
+        m_hit.currentRamp = nullptr;
+        m_gesture.dragMode = HitGain;
     }
 }

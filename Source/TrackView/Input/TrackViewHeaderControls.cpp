@@ -106,7 +106,7 @@ int TrackView::HeaderButton(int x)
 
 double TrackView::GetHeaderHeight(const Track* track) const
 {
-    return track->GetHeight() != 0 ? double(track->GetHeight()) : m_defaultTrackHeight / s_metrics.scale;
+    return track->GetHeight() != 0 ? double(track->GetHeight()) : m_layout.defaultTrackHeight / s_metrics.scale;
 }
 
 void TrackView::RefreshTrackRow(int track)
@@ -117,7 +117,7 @@ void TrackView::RefreshTrackRow(int track)
         return;
     const int top = GetTrackY(track);
     const int height = GetTrackY(track + 1) - top;
-    RefreshRect(2, top + 1, m_usableWidth, height - 2);
+    RefreshRect(2, top + 1, m_layout.usableWidth, height - 2);
 }
 
 bool TrackView::OnHeaderClick(int x, int y, int modifiers, bool doubleClick)
@@ -151,7 +151,7 @@ bool TrackView::OnHeaderClick(int x, int y, int modifiers, bool doubleClick)
             new InlineEdit(this, wxPoint(8, int(top + m.margin + s)), wxDefaultSize, track->GetName().ToWxString(),
                 &m_fonts[2]);
             select(false);
-        } else if (m_allSelected || m_allSelected2) {
+        } else if (m_time.allSelected || m_time.allSelected2) {
             DropTrackFlags();
             select(false);
         } else {
@@ -197,8 +197,8 @@ bool TrackView::OnHeaderClick(int x, int y, int modifiers, bool doubleClick)
             track->SetVolume(target);
             RefreshTrackRow(t);
         }
-        m_dragMode = doubleClick ? 0 : kDragTrackFader;
-        m_pressPoint.x = x;
+        m_gesture.dragMode = doubleClick ? 0 : kDragTrackFader;
+        m_gesture.pressPoint.x = x;
         return claim();
     }
 
@@ -222,8 +222,8 @@ bool TrackView::OnHeaderClick(int x, int y, int modifiers, bool doubleClick)
         }
         m_gainTip->pan = track->GetPan();
         m_gainTip->Refresh();
-        m_dragMode = kDragTrackPan;
-        m_pressPoint.x = x;
+        m_gesture.dragMode = kDragTrackPan;
+        m_gesture.pressPoint.x = x;
         return claim();
     }
 
@@ -279,10 +279,10 @@ bool TrackView::OnHeaderClick(int x, int y, int modifiers, bool doubleClick)
             return claim();
         }
         case kEffectsButton:
-            ShowEffects(m_effectsTrack == t ? -1 : t);
+            ShowEffects(m_panel.effectsTrack == t ? -1 : t);
             return claim();
         case kMoreButton:
-            m_menuTrack = t;
+            m_panel.menuTrack = t;
             SelectTrack(t, 0, false, false, false, false);
             RefreshTrackHeader(t);
             ShowTrackHeaderMenu(track, t);
@@ -309,7 +309,7 @@ bool TrackView::OnHeaderClick(int x, int y, int modifiers, bool doubleClick)
 void TrackView::StepTrackFader(int x)
 {
     const Metrics& m = s_metrics;
-    const int t = m_currentTrack;
+    const int t = m_time.currentTrack;
     if (t < 0 || t >= int(m_tracks->size()))
         return;
     Track* track = (*m_tracks)[size_t(t)];
@@ -328,7 +328,7 @@ void TrackView::StepTrackFader(int x)
     double target = VolumeAtX(m, x);
     // Command moves the volume a tenth of a dB per pixel, within the slider's range.
     if (m_modifiers == kCommand)
-        target = std::clamp((x - m_pressPoint.x) * 0.1 + volume, kSilence, 6.0);
+        target = std::clamp((x - m_gesture.pressPoint.x) * 0.1 + volume, kSilence, 6.0);
     if (target == volume)
         return;
     if (m_gainTip) {
@@ -339,19 +339,19 @@ void TrackView::StepTrackFader(int x)
     if (target == 0.0)
         PerformHapticFeedback();
     RefreshTrackRow(t);
-    m_pressPoint.x = x;
+    m_gesture.pressPoint.x = x;
 }
 
 void TrackView::StepTrackPan(int x)
 {
     const Metrics& m = s_metrics;
-    const int t = m_currentTrack;
+    const int t = m_time.currentTrack;
     if (t < 0 || t >= int(m_tracks->size()))
         return;
     Track* track = (*m_tracks)[size_t(t)];
     const double pan = track->GetPan();
     double target = XToPan(x);
-    if (target == pan || x == m_pressPoint.x)
+    if (target == pan || x == m_gesture.pressPoint.x)
         return;
     // Moving towards the centre from the left the knob catches at the centre.
     if (pan != 0.0 && std::abs(target) < 0.1 && target <= pan - 0.05)
@@ -370,22 +370,22 @@ void TrackView::StepTrackBorder(const wxPoint& point, int dy, int modifiers)
 {
     const Metrics& m = s_metrics;
     const int rulerBottom = GetRulerBottom();
-    const int d = m_pressPoint.y + dy >= rulerBottom ? dy : std::min(m_pressPoint.y - rulerBottom, 0);
+    const int d = m_gesture.pressPoint.y + dy >= rulerBottom ? dy : std::min(m_gesture.pressPoint.y - rulerBottom, 0);
     if (d == 0)
         return;
     if (modifiers & kOption) {
         for (Track* track : *m_tracks)
             track->SetHeight(0);
-        SetTrackHeight(m_defaultTrackHeight + d, false);
+        SetTrackHeight(m_layout.defaultTrackHeight + d, false);
     } else {
-        if (m_resizeTrack < 0 || m_resizeTrack >= int(m_tracks->size()))
+        if (m_gesture.resizeTrack < 0 || m_gesture.resizeTrack >= int(m_tracks->size()))
             return;
-        Track* track = (*m_tracks)[size_t(m_resizeTrack)];
+        Track* track = (*m_tracks)[size_t(m_gesture.resizeTrack)];
         const int height = std::clamp(GetTrackHeight(track) + d, m.minTrackHeight, 16 * m.minTrackHeight);
         track->SetHeight(int32_t(height / m.scale));
         SetScrollY(m_scrollY, true);
     }
     PaneView::Refresh(false, nullptr);
-    m_pressPoint = point;
+    m_gesture.pressPoint = point;
     LayoutMeters();
 }

@@ -60,15 +60,15 @@ int ClampMs(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 int TrackView::HitTest(int x, int y, bool shiftDown, N::Element** hitObject)
 {
-    m_currentRamp = nullptr;
-    m_previousRamp = nullptr;
-    m_rampLowerBound = 0;
-    m_rampUpperBound = INT_MAX;
+    m_hit.currentRamp = nullptr;
+    m_hit.previousRamp = nullptr;
+    m_hit.rampLowerBound = 0;
+    m_hit.rampUpperBound = INT_MAX;
 
     const HitMetrics hm = GetHitMetrics(s_metrics);
     const int HW = hm.headerWidth, HD = hm.handle, HB = hm.box, NB = hm.nameBar;
 
-    if (m_originEnd != kNoOriginEnd && XToTime(x) > m_originEnd)
+    if (m_time.originEnd != kNoOriginEnd && XToTime(x) > m_time.originEnd)
         return HitNone;
 
     if (x > HW && y < GetRulerBottom()) {
@@ -79,7 +79,7 @@ int TrackView::HitTest(int x, int y, bool shiftDown, N::Element** hitObject)
             if (!marker)
                 continue;
             const bool cue = marker->GetType() == GetCuePointType();
-            if (!cue && ((marker->GetId() == 1 && m_markIn < 0) || (marker->GetId() == 2 && m_markOut < 0)))
+            if (!cue && ((marker->GetId() == 1 && m_time.markIn < 0) || (marker->GetId() == 2 && m_time.markOut < 0)))
                 continue;
             const int64_t mx = TimeToX(marker->GetTime());
             if (mx - half < x && x < mx + half) {
@@ -91,7 +91,7 @@ int TrackView::HitTest(int x, int y, bool shiftDown, N::Element** hitObject)
         return HitRuler;
     }
 
-    if (y > m_usableHeight || x > m_usableWidth)
+    if (y > m_layout.usableHeight || x > m_layout.usableWidth)
         return HitRegion;
 
     const int t = YToTrack(y);
@@ -113,7 +113,7 @@ int TrackView::HitTest(int x, int y, bool shiftDown, N::Element** hitObject)
 
     const int B = H - 2;
     const int GH = H - NB - 2;
-    const int Q = m_defaultTrackHeight / 4;
+    const int Q = m_layout.defaultTrackHeight / 4;
     const int64_t height = B - dy; // the point's height above the bottom line
     auto level = [&](double gain) { return int64_t(GainToY(GH, gain)); };
 
@@ -186,17 +186,17 @@ int TrackView::HitTest(int x, int y, bool shiftDown, N::Element** hitObject)
                                               : int64_t(r->GetLength()) - r->GetFadeOut();
 
                 if (BoxHolds(px - HD, PL, HB, x, dy)) {
-                    m_currentRamp = p;
+                    m_hit.currentRamp = p;
                     if (hitObject) {
-                        m_rampLowerBound = ClampMs(startLimit);
-                        m_rampUpperBound = ClampMs(p->GetEnd());
+                        m_hit.rampLowerBound = ClampMs(startLimit);
+                        m_hit.rampUpperBound = ClampMs(p->GetEnd());
                     }
                     return HitFadeStart;
                 }
 
                 if (PE < x && x < px) {
                     if (PL - 4 <= dy && dy < PL + 5) {
-                        m_currentRamp = previous;
+                        m_hit.currentRamp = previous;
                         return previous ? HitFadeLevel : HitGain;
                     }
                     if (dy < PL - 4 || (pG > 40 && dy > H - 12)) {
@@ -225,11 +225,11 @@ int TrackView::HitTest(int x, int y, bool shiftDown, N::Element** hitObject)
                             onRamp = e - T < height && height < e + T;
                         }
                         if (onRamp) {
-                            m_currentRamp = p;
-                            m_previousRamp = previous;
-                            m_rampLowerBound = ClampMs(startLimit);
-                            m_rampUpperBound = ClampMs(endLimit - p->GetLength());
-                            if (m_rampUpperBound <= m_rampLowerBound || m_shiftFlag)
+                            m_hit.currentRamp = p;
+                            m_hit.previousRamp = previous;
+                            m_hit.rampLowerBound = ClampMs(startLimit);
+                            m_hit.rampUpperBound = ClampMs(endLimit - p->GetLength());
+                            if (m_hit.rampUpperBound <= m_hit.rampLowerBound || m_hit.shiftFlag)
                                 return HitFadeRampLevel;
                             return HitFadeSlide;
                         }
@@ -240,9 +240,9 @@ int TrackView::HitTest(int x, int y, bool shiftDown, N::Element** hitObject)
                     suppress = true;
 
                 if (BoxHolds(pEnd - 2, B - pG, HB, x, dy) && x < rEnd - foW - 2) {
-                    m_currentRamp = p;
+                    m_hit.currentRamp = p;
                     if (hitObject)
-                        m_rampUpperBound = ClampMs(endLimit - p->GetStart());
+                        m_hit.rampUpperBound = ClampMs(endLimit - p->GetStart());
                     return HitFadeEnd;
                 }
 
@@ -260,7 +260,7 @@ int TrackView::HitTest(int x, int y, bool shiftDown, N::Element** hitObject)
         if (!suppress && x < foX && x < fadeOutEdge - HB && PL - 3 <= dy && dy < PL + 3) {
             if (!envelope || envelope->empty())
                 return HitGain;
-            m_currentRamp = envelope->back().get();
+            m_hit.currentRamp = envelope->back().get();
             return HitFadeLevel;
         }
 

@@ -131,7 +131,7 @@ void TrackView::UpdateCursorAtPointer(bool reset)
 {
     if (reset)
         SetCursor(wxNullCursor);
-    wxSetCursorEvent cursor(m_lastPointer.x, m_lastPointer.y);
+    wxSetCursorEvent cursor(m_gesture.lastPointer.x, m_gesture.lastPointer.y);
     cursor.SetEventObject(this);
     OnSetCursor(cursor);
     if (cursor.HasCursor())
@@ -146,7 +146,7 @@ void TrackView::OnKeyDown(wxKeyEvent& event)
     const bool option = (mods & kOption) != 0;
     const bool shift = (mods & kShift) != 0;
     const bool oneKey = ::OneKeyEdit();
-    const int play = m_playPosition;
+    const int play = m_time.playPosition;
 
     // 1. Keys known by their place on the keyboard.
     if (mods == 0 && key != '-') {
@@ -198,7 +198,7 @@ void TrackView::OnKeyDown(wxKeyEvent& event)
         SetMarkIn(-1);
         SetMarkOut(-1);
         ClearRegionSelection(true);
-        SelectTrack(m_currentTrack, 0, false, false, false, true);
+        SelectTrack(m_time.currentTrack, 0, false, false, false, true);
         ClearHover(true);
         PaneView::Refresh(false, nullptr);
         return;
@@ -226,7 +226,7 @@ void TrackView::OnKeyDown(wxKeyEvent& event)
         else if (command)
             Zoom(true, false, false, -1);
         else if (shift)
-            SetScrollOrigin(ClampToInt(int64_t(m_scrollOrigin) + m_minorStep));
+            SetScrollOrigin(ClampToInt(int64_t(m_time.scrollOrigin) + m_layout.minorStep));
         else if (mods == 0 && key == '+')
             LocateToEdge(play, true, -1);
         else
@@ -239,7 +239,7 @@ void TrackView::OnKeyDown(wxKeyEvent& event)
         else if (command)
             Zoom(false, false, false, -1);
         else if (shift)
-            SetScrollOrigin(m_scrollOrigin - m_minorStep);
+            SetScrollOrigin(m_time.scrollOrigin - m_layout.minorStep);
         else
             ForwardKey(event);
         return;
@@ -306,7 +306,7 @@ void TrackView::OnKeyDown(wxKeyEvent& event)
     case 'R':
         if (!command && (shift || oneKey)) {
             if (!m_commandCenter || !CommandCenter::IsPlayingState(m_commandCenter->GetState()))
-                RecEnable(m_currentTrack);
+                RecEnable(m_time.currentTrack);
         } else {
             ForwardKey(event);
         }
@@ -434,9 +434,9 @@ void TrackView::OnKeyDown(wxKeyEvent& event)
 
 Track* TrackView::CurrentTrack() const
 {
-    if (m_currentTrack < 0 || m_currentTrack >= int(m_tracks->size()))
+    if (m_time.currentTrack < 0 || m_time.currentTrack >= int(m_tracks->size()))
         return nullptr;
-    return (*m_tracks)[size_t(m_currentTrack)];
+    return (*m_tracks)[size_t(m_time.currentTrack)];
 }
 
 bool TrackView::SelectionHoldsGroup() const
@@ -451,10 +451,10 @@ bool TrackView::SelectionHoldsGroup() const
 void TrackView::StepTrackHeight(bool up)
 {
     const int minimum = s_metrics.minTrackHeight;
-    if (up && m_defaultTrackHeight < 16 * minimum)
-        SetTrackHeight(m_defaultTrackHeight + 10, false);
-    else if (!up && m_defaultTrackHeight > minimum)
-        SetTrackHeight(m_defaultTrackHeight - 10, false);
+    if (up && m_layout.defaultTrackHeight < 16 * minimum)
+        SetTrackHeight(m_layout.defaultTrackHeight + 10, false);
+    else if (!up && m_layout.defaultTrackHeight > minimum)
+        SetTrackHeight(m_layout.defaultTrackHeight - 10, false);
 }
 
 void TrackView::ModifierKeyDown(wxKeyEvent& event, int key)
@@ -462,7 +462,7 @@ void TrackView::ModifierKeyDown(wxKeyEvent& event, int key)
     const int mods = event.GetModifiers() & kModifierMask;
     if (key == WXK_SHIFT) {
         m_modifiers |= kShift;
-        m_shiftFlag = (mods & kCommand) == 0;
+        m_hit.shiftFlag = (mods & kCommand) == 0;
         UpdateCursorAtPointer(true);
         event.Skip();
         return;
@@ -476,9 +476,9 @@ void TrackView::ModifierKeyDown(wxKeyEvent& event, int key)
     m_modifiers |= kCommand;
     if ((mods & kOption) || wxGetKeyState(WXK_ALT))
         m_modifiers |= kOption;
-    if (m_dragMode == 0 && m_modifiers == (kOption | kCommand) && m_hoverZone == HitTrimEnd) {
-        m_hoverZone = 14;
-        SetCursor(m_stretchCursor);
+    if (m_gesture.dragMode == 0 && m_modifiers == (kOption | kCommand) && m_gesture.hoverZone == HitTrimEnd) {
+        m_gesture.hoverZone = 14;
+        SetCursor(m_cursors.stretch);
         UpdateCursorAtPointer(false);
     }
 }
@@ -491,7 +491,7 @@ void TrackView::MarkerAtPlayPosition(int mods)
     }
     if (!m_markers)
         return;
-    const int play = m_playPosition;
+    const int play = m_time.playPosition;
     Marker* marker = m_markers->FindNear(play, true, 0);
     if (!marker) {
         m_markers->Add(play, -1, wxString(), (mods & kShift) != 0);
@@ -505,7 +505,7 @@ void TrackView::MarkerAtPlayPosition(int mods)
 
 void TrackView::MarksAtPlayPosition(int mods)
 {
-    const int p = m_playPosition, mi = m_markIn, mo = m_markOut;
+    const int p = m_time.playPosition, mi = m_time.markIn, mo = m_time.markOut;
     if (mods & kShift) {
         if (!(mods & kCommand))
             SetMarkIn(p);
@@ -530,11 +530,11 @@ void TrackView::MarksAtPlayPosition(int mods)
 void TrackView::CentrePlayPosition()
 {
     // The scroll origin counts from the time origin.
-    const int64_t target = int64_t(m_playPosition) - m_timeOrigin - m_visibleLength / 2;
-    if (target == m_scrollOrigin)
+    const int64_t target = int64_t(m_time.playPosition) - m_time.timeOrigin - m_time.visibleLength / 2;
+    if (target == m_time.scrollOrigin)
         return;
-    const int64_t step = std::max(1, m_minorStep);
-    m_scrollOrigin = ClampToInt(std::max<int64_t>(0, target - target % step));
+    const int64_t step = std::max(1, m_layout.minorStep);
+    m_time.scrollOrigin = ClampToInt(std::max<int64_t>(0, target - target % step));
     Layout();
     RefreshTimeline();
 }
@@ -544,7 +544,7 @@ void TrackView::DigitKey(int digit, int mods)
     const bool command = (mods & kCommand) != 0;
     const bool option = (mods & kOption) != 0;
     const bool shift = (mods & kShift) != 0;
-    const int play = m_playPosition;
+    const int play = m_time.playPosition;
     // Ctrl+Alt+digit captures the selection into a group of the clip library, "0" into the
     // favourites; with Shift, region groups and single regions become items of their own.
     if (option && command) {
@@ -557,8 +557,8 @@ void TrackView::DigitKey(int digit, int mods)
     }
     if (shift) {
         // Digits stop counting before the number would leave 32 bits.
-        if (m_typedNumber <= (INT32_MAX - digit) / 10)
-            m_typedNumber = m_typedNumber * 10 + digit;
+        if (m_keys.typedNumber <= (INT32_MAX - digit) / 10)
+            m_keys.typedNumber = m_keys.typedNumber * 10 + digit;
         return;
     }
     if (!m_markers)
@@ -584,7 +584,7 @@ void TrackView::InsertLibraryClip(int digit, bool shift)
     const int group = favourites ? 0 : digit - 1;
     if (!library)
         return;
-    int track = m_currentTrack;
+    int track = m_time.currentTrack;
     const Track* current = CurrentTrack();
     if (current && current->IsRecording() && track + 1 < int(m_tracks->size()))
         ++track;
@@ -601,9 +601,9 @@ void TrackView::InsertLibraryClip(int digit, bool shift)
     auto* step = new TrackCommand(this, _("Insert Clip"));
     if (!favourites && !shift)
         step->SetClip(group, clip);
-    const int play = m_playPosition;
+    const int play = m_time.playPosition;
     PlaceClip(step, track, play, clip, true, false);
-    ScrollToTime(ClampToInt(int64_t(play) + RoundAway(100 / m_zoom)), true, false);
+    ScrollToTime(ClampToInt(int64_t(play) + RoundAway(100 / m_layout.zoom)), true, false);
     if (m_commandCenter && CommandCenter::IsPlayingState(m_commandCenter->GetState())
         && int64_t(clip->GetLength()) > 2 * int64_t(PreRollTime())) {
         m_commandCenter->Stop();
@@ -615,19 +615,19 @@ void TrackView::InsertLibraryClip(int digit, bool shift)
 void TrackView::SelectAllKey(bool option)
 {
     if (HasTimeSelection()) {
-        const bool all = !m_allSelected;
+        const bool all = !m_time.allSelected;
         DropTrackFlags();
-        m_allSelected = all;
-        m_allSelected2 = false;
-        m_selectedCount = 1;
+        m_time.allSelected = all;
+        m_time.allSelected2 = false;
+        m_time.selectedCount = 1;
         PaneView::Refresh(false, nullptr);
         return;
     }
     ClearRegionSelection(true);
-    const Track::List* link = GetTrackLink(m_currentTrack);
+    const Track::List* link = GetTrackLink(m_time.currentTrack);
     for (int t = 0; t < int(m_tracks->size()); ++t) {
         Track* track = (*m_tracks)[size_t(t)];
-        bool visit = t == m_currentTrack;
+        bool visit = t == m_time.currentTrack;
         if (link)
             visit = std::find(link->begin(), link->end(), track) != link->end();
         else if (option)
@@ -638,12 +638,12 @@ void TrackView::SelectAllKey(bool option)
         for (Region* region : regions)
             SelectRegion(region, true, false, false);
     }
-    m_marksFollowRegions = true;
+    m_time.marksFollowRegions = true;
     MarksFromSelection();
-    if (option && m_sessionLength >= 1) {
+    if (option && m_time.sessionLength >= 1) {
         SelectTrack(0, 0, false, false, false, true);
         // The view clip spans the whole session over all tracks.
-        m_viewClip->SetSpan(0, m_sessionLength, 0, 1);
+        m_clipState.viewClip->SetSpan(0, m_time.sessionLength, 0, 1);
     }
     PaneView::Refresh(false, nullptr);
 }
@@ -652,16 +652,16 @@ void TrackView::EndOrHomeKey(bool end, int mods)
 {
     const bool option = (mods & kOption) != 0;
     if (mods & kShift) {
-        const int track = option ? -1 : m_currentTrack;
+        const int track = option ? -1 : m_time.currentTrack;
         const Region* last = m_selection.empty() ? nullptr : m_selection.back();
-        const int from = last ? last->GetStart() : m_playPosition;
+        const int from = last ? last->GetStart() : m_time.playPosition;
         if (end)
             SelectRegionsInRange(track, from, INT_MAX, last == nullptr);
         else
             SelectRegionsInRange(track, 0, from, true);
     }
     if (mods & kCommand) {
-        LocateTo(end ? m_sessionLength : 0, false);
+        LocateTo(end ? m_time.sessionLength : 0, false);
     } else if (mods == 0) {
         const Track* track = CurrentTrack();
         LocateTo(track ? ClampToInt(end ? track->GetEnd() : track->GetStart()) : 0, false);
@@ -673,13 +673,13 @@ void TrackView::UpOrDownKey(bool up, int mods)
     const bool command = (mods & kCommand) != 0;
     const bool shift = (mods & kShift) != 0;
     if (command && shift) {
-        m_shiftFlag = false;
+        m_hit.shiftFlag = false;
         BeginKeyEdit(kGainKeyEdit);
-        const double step = up ? m_gainScale[0] : -m_gainScale[0];
+        const double step = up ? m_layout.gainScale[0] : -m_layout.gainScale[0];
         // The first press picks the region (that call changes no gain) and changes it at once.
-        if (m_dragMode == 0 && !DragGain(m_playPosition, step))
+        if (m_gesture.dragMode == 0 && !DragGain(m_time.playPosition, step))
             return;
-        DragGain(m_playPosition, step);
+        DragGain(m_time.playPosition, step);
         return;
     }
     if (command) {
@@ -692,7 +692,7 @@ void TrackView::UpOrDownKey(bool up, int mods)
             EndEdit();
     }
     const int count = int(m_tracks->size());
-    const int target = up ? m_currentTrack - 1 : m_currentTrack + 1;
+    const int target = up ? m_time.currentTrack - 1 : m_time.currentTrack + 1;
     if (target >= 0 && target < count)
         SelectTrack(target, mods == kShift ? 4 : 0, false, false, false, true);
 }
@@ -715,11 +715,11 @@ void TrackView::LeftOrRightKey(wxKeyEvent& event, bool right, int mods)
 
 void TrackView::SlideKey(bool right, bool shift)
 {
-    const int mi = m_markIn, mo = m_markOut;
+    const int mi = m_time.markIn, mo = m_time.markOut;
     const int length = mo - mi;
     int delta = length;
     if (!right) {
-        if (FindRegionAt(m_currentTrack, mi + 1, length - 2, nullptr))
+        if (FindRegionAt(m_time.currentTrack, mi + 1, length - 2, nullptr))
             return;
         delta = -length;
     }
@@ -727,10 +727,10 @@ void TrackView::SlideKey(bool right, bool shift)
     for (int t = int(m_tracks->size()) - 1; t >= 0; --t) {
         if (!IsTrackSelected(t))
             continue;
-        const int time = t != m_currentTrack && shift ? mo : mi;
+        const int time = t != m_time.currentTrack && shift ? mo : mi;
         EditSpan(step, t, time, length, delta, true, false);
     }
-    if (m_allSelected && m_markers) {
+    if (m_time.allSelected && m_markers) {
         if (delta < 0) {
             m_markers->Ripple(mi, mo, true, false, step->GetRemovedMarkers());
             step->SetRipple(mo, mi, false);
@@ -766,21 +766,21 @@ void TrackView::SnapJumpKey(bool right)
         BeginKeyEdit(kMoveKeyEdit);
         DragEdit(HitRegion, delta);
     }
-    m_hoverZone = -1;
+    m_gesture.hoverZone = -1;
 }
 
 void TrackView::NudgeKey(bool right)
 {
-    ++m_nudgeCount;
-    if (m_nudgeCount == 1) {
-        m_nudgeStep = std::max(1, RoundAway(1 / m_zoom));
+    ++m_keys.nudgeCount;
+    if (m_keys.nudgeCount == 1) {
+        m_keys.nudgeStep = std::max(1, RoundAway(1 / m_layout.zoom));
         ResetSnap();
-    } else if (m_nudgeCount == 20) {
-        m_nudgeStep *= 2;
-    } else if (m_nudgeCount == 40) {
-        m_nudgeStep *= 3;
+    } else if (m_keys.nudgeCount == 20) {
+        m_keys.nudgeStep *= 2;
+    } else if (m_keys.nudgeCount == 40) {
+        m_keys.nudgeStep *= 3;
     }
-    int delta = right ? m_nudgeStep : -m_nudgeStep;
+    int delta = right ? m_keys.nudgeStep : -m_keys.nudgeStep;
     BeginKeyEdit(kMoveKeyEdit);
     DragEdit(HitRegion, delta);
 }
@@ -790,7 +790,7 @@ void TrackView::EditPointKey(bool right, bool option)
     const Track* track = CurrentTrack();
     if (!track)
         return;
-    int64_t t = m_playPosition;
+    int64_t t = m_time.playPosition;
     if (!right && m_commandCenter && m_commandCenter->GetState() >= CommandCenter::kCueForward)
         t -= 500;
     int64_t best = right ? INT64_MAX : INT64_MIN;
@@ -818,7 +818,7 @@ void TrackView::EditPointKey(bool right, bool option)
     const int candidate = ClampToInt(best);
     const bool coveringSelected
         = covering && std::find(m_selection.begin(), m_selection.end(), covering) != m_selection.end();
-    if (candidate != m_playPosition && covering && !coveringSelected) {
+    if (candidate != m_time.playPosition && covering && !coveringSelected) {
         if (!option)
             ClearRegionSelection(true);
         SelectRegion(covering, true, false, true);
@@ -833,22 +833,22 @@ void TrackView::EditPointKey(bool right, bool option)
 
 void TrackView::BeginKeyEdit(int kind)
 {
-    if (m_keyEdit != kind)
+    if (m_keys.keyEdit != kind)
         EndKeyEdit();
-    m_keyEdit = kind;
+    m_keys.keyEdit = kind;
 }
 
 void TrackView::EndKeyEdit()
 {
-    const int kind = std::exchange(m_keyEdit, int(kNoKeyEdit));
+    const int kind = std::exchange(m_keys.keyEdit, int(kNoKeyEdit));
     if (kind == kNoKeyEdit)
         return;
     EndEdit();
     // A gain key's set-up leaves its mode behind; no gesture runs while a key edits. The next
     // gain key starts afresh, as after Ctrl is released.
     if (kind == kGainKeyEdit) {
-        m_dragMode = 0;
-        m_firstGainStep = true;
+        m_gesture.dragMode = 0;
+        m_gesture.firstGainStep = true;
     }
 }
 
@@ -858,54 +858,54 @@ void TrackView::OnKeyUp(wxKeyEvent& event)
     switch (key) {
     case WXK_SHIFT: {
         m_modifiers &= ~kShift;
-        m_shiftFlag = false;
+        m_hit.shiftFlag = false;
         const wxLongLong now = wxGetLocalTimeMillis();
-        if (now - m_lastShiftRelease >= kShiftReleaseGap && m_typedNumber > 0) {
-            const int typed = std::exchange(m_typedNumber, 0);
+        if (now - m_keys.lastShiftRelease >= kShiftReleaseGap && m_keys.typedNumber > 0) {
+            const int typed = std::exchange(m_keys.typedNumber, 0);
             if (typed <= 2) {
-                const int mark = typed == 1 ? m_markIn : m_markOut;
+                const int mark = typed == 1 ? m_time.markIn : m_time.markOut;
                 if (mark >= 0)
                     LocateTo(mark, false);
-                m_lastShiftRelease = now;
+                m_keys.lastShiftRelease = now;
                 return;
             }
             if (Marker* marker = m_markers ? m_markers->FindById(typed) : nullptr)
                 LocateTo(marker->GetTime(), false);
         }
-        m_lastShiftRelease = now;
+        m_keys.lastShiftRelease = now;
         UpdateCursorAtPointer(false);
         event.Skip();
         return;
     }
     case WXK_ALT:
-        if (m_hoverZone == 14 || (m_modifiers & kOption)) {
+        if (m_gesture.hoverZone == 14 || (m_modifiers & kOption)) {
             m_modifiers &= ~kOption;
-            m_hoverZone = HitTrimEnd;
+            m_gesture.hoverZone = HitTrimEnd;
             UpdateCursorAtPointer(true);
         }
         return;
     case WXK_CONTROL:
-        if (m_hoverZone == 14 || (m_modifiers & kCommand)) {
+        if (m_gesture.hoverZone == 14 || (m_modifiers & kCommand)) {
             m_modifiers &= ~kCommand;
-            m_hoverZone = HitTrimEnd;
+            m_gesture.hoverZone = HitTrimEnd;
             UpdateCursorAtPointer(true);
         }
         EndKeyEdit();
-        if (!m_firstGainStep) {
-            m_firstGainStep = true;
-            m_dragMode = 0;
+        if (!m_gesture.firstGainStep) {
+            m_gesture.firstGainStep = true;
+            m_gesture.dragMode = 0;
         }
         FadeOutGainTip();
         event.Skip();
         return;
     case WXK_UP:
     case WXK_DOWN:
-        m_gainStop = false;
+        m_gesture.gainStop = false;
         [[fallthrough]];
     case WXK_LEFT:
     case WXK_RIGHT:
-        if (m_nudgeCount != 0) {
-            m_nudgeCount = 0;
+        if (m_keys.nudgeCount != 0) {
+            m_keys.nudgeCount = 0;
             Layout();
         }
         ForwardKey(event);

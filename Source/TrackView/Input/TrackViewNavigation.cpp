@@ -70,7 +70,7 @@ int TrackView::FindNextEdge(int track, int ms, bool backwards)
         if (!marker)
             continue;
         if (marker->GetType() != GetCuePointType()
-            && ((marker->GetId() == 2 && m_markOut < 0) || (marker->GetId() == 1 && m_markIn < 0)))
+            && ((marker->GetId() == 2 && m_time.markOut < 0) || (marker->GetId() == 1 && m_time.markIn < 0)))
             continue;
         if (Nearer(marker->GetTime(), time, best, backwards, false)) {
             best = marker->GetTime();
@@ -80,15 +80,15 @@ int TrackView::FindNextEdge(int track, int ms, bool backwards)
 
     ClearHover(false);
     if (foundMarker) {
-        m_pressedMarker = foundMarker;
-        m_hoverZone = 1;
+        m_gesture.pressedMarker = foundMarker;
+        m_gesture.hoverZone = 1;
     } else if (foundRegion) {
-        m_pressedRegion = foundRegion;
-        m_hoverZone = 0;
+        m_gesture.pressedRegion = foundRegion;
+        m_gesture.hoverZone = 0;
     }
     if (foundMarker || foundRegion)
-        m_hoverTime = int(best);
-    m_hoverActive = false;
+        m_gesture.hoverTime = int(best);
+    m_gesture.hoverActive = false;
     ClearHover(false);
     return int(best);
 }
@@ -96,8 +96,8 @@ int TrackView::FindNextEdge(int track, int ms, bool backwards)
 int TrackView::FindNextMarkerTime(int ms, bool backwards)
 {
     int64_t best = backwards ? -1 : INT_MAX;
-    if (Nearer(m_playPosition, ms, best, backwards, false))
-        best = m_playPosition;
+    if (Nearer(m_time.playPosition, ms, best, backwards, false))
+        best = m_time.playPosition;
     UpdateRulerItems();
     for (size_t k = 0; k < m_rulerItems->GetCount(); ++k)
         if (const auto* marker = static_cast<const Marker*>(m_rulerItems->Item(k)))

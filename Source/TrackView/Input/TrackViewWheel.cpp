@@ -57,23 +57,23 @@ void TrackView::OnMouseWheel(wxMouseEvent& event)
         // 2. Two pixels of track height per notch.
         const int d = int(std::trunc(double(g_verticalWheel) / wheelDelta * 10 / 5));
         if (d != 0) {
-            SetTrackHeight(m_defaultTrackHeight + d, false);
+            SetTrackHeight(m_layout.defaultTrackHeight + d, false);
             ClampScrollY(true);
             g_verticalWheel = 0;
         }
     } else if (horizontal) {
         // 3. A fifth of the minor grid step per notch.
-        const int d = int(std::trunc(double(m_minorStep) * g_horizontalWheel / wheelDelta / 5));
+        const int d = int(std::trunc(double(m_layout.minorStep) * g_horizontalWheel / wheelDelta / 5));
         if (d != 0) {
-            SetScrollOrigin(int(std::clamp<int64_t>(int64_t(m_scrollOrigin) - d, 0, INT_MAX)));
-            const int64_t play = int64_t(m_playPosition) - m_timeOrigin;
-            m_followPlay = play >= m_scrollOrigin && play <= int64_t(m_scrollOrigin) + m_visibleLength;
+            SetScrollOrigin(int(std::clamp<int64_t>(int64_t(m_time.scrollOrigin) - d, 0, INT_MAX)));
+            const int64_t play = int64_t(m_time.playPosition) - m_time.timeOrigin;
+            m_layout.followPlay = play >= m_time.scrollOrigin && play <= int64_t(m_time.scrollOrigin) + m_time.visibleLength;
             g_horizontalWheel = 0;
         }
     } else if (!(mods & kCommand)
-        && m_usableHeight - GetRulerBottom() <= m_totalHeight + m_effectsExtra) {
+        && m_layout.usableHeight - GetRulerBottom() <= m_layout.totalHeight + m_layout.effectsExtra) {
         // 4. Ten pixels per notch, smoothly, from where a pending smooth scroll is going.
-        const int from = m_smoothTarget >= 0 ? m_smoothTarget : std::max(0, m_scrollY);
+        const int from = m_layout.smoothTarget >= 0 ? m_layout.smoothTarget : std::max(0, m_scrollY);
         ScrollToY(from - rotation * 10 / wheelDelta);
     } else {
         // 5.
@@ -87,23 +87,23 @@ void TrackView::OnMouseWheel(wxMouseEvent& event)
 void TrackView::OnHScroll(wxScrollEvent& event)
 {
     const wxEventType type = event.GetEventType();
-    const int old = m_scrollOrigin;
+    const int old = m_time.scrollOrigin;
     int64_t target;
     if (type == wxEVT_SCROLL_LINEUP || type == wxEVT_SCROLL_LINEDOWN || type == wxEVT_SCROLL_PAGEUP
         || type == wxEVT_SCROLL_PAGEDOWN) {
-        const int step = type == wxEVT_SCROLL_LINEUP || type == wxEVT_SCROLL_LINEDOWN ? m_minorStep : m_majorStep;
+        const int step = type == wxEVT_SCROLL_LINEUP || type == wxEVT_SCROLL_LINEDOWN ? m_layout.minorStep : m_layout.majorStep;
         const bool back = type == wxEVT_SCROLL_LINEUP || type == wxEVT_SCROLL_PAGEUP;
         target = back ? std::max<int64_t>(0, int64_t(old) - step) : int64_t(old) + step;
         target = std::min<int64_t>(target, INT_MAX);
-        m_hBar->SetThumbPosition(RoundAway(double(target) * m_zoom));
+        m_hBar->SetThumbPosition(RoundAway(double(target) * m_layout.zoom));
     } else {
-        target = RoundAway(event.GetPosition() / m_zoom);
+        target = RoundAway(event.GetPosition() / m_layout.zoom);
     }
-    const int64_t play = int64_t(m_playPosition) - m_timeOrigin;
-    m_followPlay = play >= old && play <= int64_t(old) + m_visibleLength;
+    const int64_t play = int64_t(m_time.playPosition) - m_time.timeOrigin;
+    m_layout.followPlay = play >= old && play <= int64_t(old) + m_time.visibleLength;
     if (target != old) {
-        m_scrollOrigin = int(std::max<int64_t>(0, target));
-        m_scrollX = RoundAway(double(m_scrollOrigin) * m_zoom);
+        m_time.scrollOrigin = int(std::max<int64_t>(0, target));
+        m_scrollX = RoundAway(double(m_time.scrollOrigin) * m_layout.zoom);
         RefreshTimeline();
     }
 }
@@ -130,23 +130,23 @@ void TrackView::OnFocus(wxFocusEvent& event)
         OnCaptureLost(captureLost);
     }
     // 2.
-    m_shiftFlag = false;
+    m_hit.shiftFlag = false;
     event.Skip();
-    RefreshTrackRow(m_currentTrack);
+    RefreshTrackRow(m_time.currentTrack);
     RefreshTimeSelection(-1, false);
-    if (!m_trackFlags.empty())
-        for (int t = 0; t < int(m_trackFlags.size()); ++t)
-            if (m_trackFlags[size_t(t)])
+    if (!m_time.trackFlags.empty())
+        for (int t = 0; t < int(m_time.trackFlags.size()); ++t)
+            if (m_time.trackFlags[size_t(t)])
                 RefreshTrackHeader(t);
     // 3.
     if (lost) {
         // The key-up of Ctrl or of an arrow goes elsewhere: a key edit ends here.
         EndKeyEdit();
-        m_nudgeCount = 0;
+        m_keys.nudgeCount = 0;
         ClearHover(true);
         if (ColourTargetHook())
             ColourTargetHook()(nullptr);
-        m_followPlay = true;
+        m_layout.followPlay = true;
     } else if (ColourTargetHook()) {
         ColourTargetHook()(m_selectionCollection);
     }

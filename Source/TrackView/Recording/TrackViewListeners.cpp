@@ -58,7 +58,7 @@ struct HeldElement {
 
 } // namespace
 
-TrackView::GainAnimation::GainAnimation(Region* region, double target, bool outOfRange)
+TrackViewGainAnimation::TrackViewGainAnimation(Region* region, double target, bool outOfRange)
     : region(region)
     , target(target)
     , outOfRange(outOfRange)
@@ -66,16 +66,16 @@ TrackView::GainAnimation::GainAnimation(Region* region, double target, bool outO
     region->AddRef();
 }
 
-TrackView::GainAnimation::~GainAnimation() { region->Release(); }
+TrackViewGainAnimation::~TrackViewGainAnimation() { region->Release(); }
 
 // Transport.
 
 void TrackView::OnCommand(int code, int, bool flag)
 {
     if (flag && code == 32) {
-        m_followPlay = true;
-        if (m_autoHScroll)
-            ScrollToTime(m_playPosition, false, false);
+        m_layout.followPlay = true;
+        if (m_layout.autoHScroll)
+            ScrollToTime(m_time.playPosition, false, false);
     } else if (!flag && code == 15) {
         PaneView::Refresh(false, nullptr);
     }
@@ -83,26 +83,26 @@ void TrackView::OnCommand(int code, int, bool flag)
 
 void TrackView::OnTime(int ms)
 {
-    const int previous = m_playPosition;
+    const int previous = m_time.playPosition;
     // A jump: the chains' automation takes the values of the new time.
     if (std::abs(int64_t(ms) - previous) >= 101)
         for (Track* track : *m_tracks)
             if (PluginCollection* chain = track->GetEffects())
                 chain->ApplyAutomation(ms);
 
-    if (m_followPlay && m_autoHScroll) {
-        m_playPosition = ms;
+    if (m_layout.followPlay && m_layout.autoHScroll) {
+        m_time.playPosition = ms;
         if (ScrollToTime(ms, false, false))
             return;
     } else {
-        const int64_t from = int64_t(m_timeOrigin) + m_scrollOrigin;
-        const int64_t to = from + m_visibleLength;
+        const int64_t from = int64_t(m_time.timeOrigin) + m_time.scrollOrigin;
+        const int64_t to = from + m_time.visibleLength;
         const bool wasOut = previous < from || previous > to;
         const bool isOut = ms < from || ms > to;
-        m_playPosition = ms;
+        m_time.playPosition = ms;
         if (wasOut && isOut)
             return;
-        m_followPlay = true;
+        m_layout.followPlay = true;
     }
 
     const int oldX = TimeToX(previous);
@@ -114,19 +114,19 @@ void TrackView::OnTime(int ms)
 
     // A session being replaced resets the transport after its regions are gone: a hovered
     // region that no track holds any more is forgotten unread.
-    if (m_pressedRegion && m_hoverZone != -1 && !HoldsRegion(m_pressedRegion)) {
-        m_hoverZone = -1;
-        m_hoverActive = false;
-        m_pressedRegion = nullptr;
-        m_pressedMarker = nullptr;
+    if (m_gesture.pressedRegion && m_gesture.hoverZone != -1 && !HoldsRegion(m_gesture.pressedRegion)) {
+        m_gesture.hoverZone = -1;
+        m_gesture.hoverActive = false;
+        m_gesture.pressedRegion = nullptr;
+        m_gesture.pressedMarker = nullptr;
     }
 
-    if (m_hoverZone == 1 && m_hoverActive && m_pressedMarker) {
+    if (m_gesture.hoverZone == 1 && m_gesture.hoverActive && m_gesture.pressedMarker) {
         ClearHover(false);
         if (m_markers)
-            m_markers->Move(m_pressedMarker, ms);
+            m_markers->Move(m_gesture.pressedMarker, ms);
         ClearHover(false);
-    } else if (m_hoverZone != -1 && std::abs(int64_t(m_hoverTime) - ms) >= 101) {
+    } else if (m_gesture.hoverZone != -1 && std::abs(int64_t(m_gesture.hoverTime) - ms) >= 101) {
         ClearHover(true);
     }
 }
@@ -134,26 +134,26 @@ void TrackView::OnTime(int ms)
 void TrackView::OnTimeOrigin(int originMs, int endMs)
 {
     const int origin = std::max(originMs, 0);
-    const int oldOrigin = m_timeOrigin;
-    const int oldEnd = m_originEnd;
-    m_scrollOrigin = endMs == kNoOriginEnd ? m_scrollOrigin + oldOrigin : 0;
+    const int oldOrigin = m_time.timeOrigin;
+    const int oldEnd = m_time.originEnd;
+    m_time.scrollOrigin = endMs == kNoOriginEnd ? m_time.scrollOrigin + oldOrigin : 0;
     if (origin == oldOrigin && (endMs == kNoOriginEnd || oldEnd != kNoOriginEnd)) {
         const int header = s_metrics.headerWidth;
         auto endX = [&](int end) {
-            const double x = std::round((double(end) - origin) * m_zoom) + header - ScrollPixels();
+            const double x = std::round((double(end) - origin) * m_layout.zoom) + header - ScrollPixels();
             return int(std::clamp(x, -1e9, 1e9));
         };
         const int oldX = endX(oldEnd);
         const int newX = endX(endMs);
         const int left = std::max(std::min(oldX, newX), header);
-        RefreshRect(left, 0, std::max(oldX, newX) - left + 10, m_usableHeight);
+        RefreshRect(left, 0, std::max(oldX, newX) - left + 10, m_layout.usableHeight);
     } else {
         PaneView::Refresh(false, nullptr);
     }
-    m_timeOrigin = origin;
-    m_originEnd = endMs;
+    m_time.timeOrigin = origin;
+    m_time.originEnd = endMs;
     Layout();
-    ScrollToTime(m_playPosition, false, false);
+    ScrollToTime(m_time.playPosition, false, false);
 }
 
 void TrackView::OnMarkPoint(int ms, bool isOut, bool flag, int extra)
@@ -167,8 +167,8 @@ void TrackView::OnMarkPoint(int ms, bool isOut, bool flag, int extra)
     if (extra >= 0 && extra < int(m_tracks->size()) && !IsTrackSelected(extra)) {
         SelectTrack(extra, 0, false, false, true, true);
     } else if (extra == -2) {
-        m_allSelected = true;
-        m_allSelected2 = true;
+        m_time.allSelected = true;
+        m_time.allSelected2 = true;
         RefreshHeaderStrip();
     }
     if (isOut)
@@ -203,7 +203,7 @@ void TrackView::OnSoloPlay(bool on)
         RefreshTrackHeader(index);
     };
     if (HasTimeSelection()) {
-        if (m_allSelected)
+        if (m_time.allSelected)
             return;
         for (size_t i = 0; i < m_tracks->size(); ++i)
             if (IsTrackSelected(int(i)))
@@ -389,8 +389,8 @@ void TrackView::OnAnalyzeDone(wxCommandEvent& event)
     const int track = event.GetInt();
     if (track >= 0 && size_t(track) < m_tracks->size())
         RefreshTrackHeader(track);
-    if (m_effectsTrack >= 0)
-        ShowEffects(m_effectsTrack);
+    if (m_panel.effectsTrack >= 0)
+        ShowEffects(m_panel.effectsTrack);
     // A learnt profile: the profiler's editor shows what it learnt.
     auto* element = static_cast<N::Element*>(event.GetClientData());
     if (element && N::PropertyType::IsKindOf(element->GetType(), GetPluginType()))
@@ -409,7 +409,7 @@ void TrackView::OnStartAnimation(wxCommandEvent&)
 
 void TrackView::OnClipGainTick()
 {
-    if (m_dragMode != 0)
+    if (m_gesture.dragMode != 0)
         return;
     if (m_animations.empty()) {
         m_timer2.Stop();
@@ -439,10 +439,10 @@ bool TrackView::StepAutoLevel(GainAnimation& item)
             step->AddRegion(region);
             GetCommandProcessor(true)->Store(step);
             m_autoLevelStep = step;
-            const int64_t left = int64_t(m_timeOrigin) + m_scrollOrigin;
-            const int64_t right = left + m_visibleLength;
+            const int64_t left = int64_t(m_time.timeOrigin) + m_time.scrollOrigin;
+            const int64_t right = left + m_time.visibleLength;
             if (region->GetEnd() < left || region->GetStart() > right
-                || (m_originEnd != kNoOriginEnd && region->GetStart() > m_originEnd))
+                || (m_time.originEnd != kNoOriginEnd && region->GetStart() > m_time.originEnd))
                 item.counter = kJumpCounter;
         }
     }

@@ -233,7 +233,7 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     m_regionGroups = &session->GetRegionGroups();
     m_selectionCollection = new N::Collection();
     m_rulerItems = new N::Collection();
-    m_sessionLength = session->GetLength();
+    m_time.sessionLength = session->GetLength();
 
     s_view.store(this, std::memory_order_release);
     m_bSessionBound = true;
@@ -245,11 +245,11 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     if (!s_metricsReady)
         ComputeMetrics(GetInterfaceScale());
     const Metrics& m = s_metrics;
-    m_defaultTrackHeight = int(90 * m.scale);
-    m_derivedHeight1 = m_defaultTrackHeight - 8;
-    m_derivedHeight2 = m_derivedHeight1 - 18;
-    m_gainScale[0] = 1.0 / (3.0 * m.scale);
-    m_gainScale[1] = 1.0 / (2.0 * m.scale);
+    m_layout.defaultTrackHeight = int(90 * m.scale);
+    m_layout.derivedHeight1 = m_layout.defaultTrackHeight - 8;
+    m_layout.derivedHeight2 = m_layout.derivedHeight1 - 18;
+    m_layout.gainScale[0] = 1.0 / (3.0 * m.scale);
+    m_layout.gainScale[1] = 1.0 / (2.0 * m.scale);
 
     m_inName = UString(_("In"));
     m_outName = UString(_("Out"));
@@ -263,11 +263,11 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
 
     for (int n = 1; n <= 5; ++n)
         m_fonts[n - 1] = Resources::GetFont(n);
-    m_openHandCursor = MakeHandCursor(false);
-    m_closedHandCursor = MakeHandCursor(true);
-    m_sizeNSCursor = wxCursor(wxCURSOR_SIZENS);
-    m_ibeamCursor = MakeIBeamCursor();
-    m_stretchCursor = MakeStretchCursor();
+    m_cursors.openHand = MakeHandCursor(false);
+    m_cursors.closedHand = MakeHandCursor(true);
+    m_cursors.sizeNS = wxCursor(wxCURSOR_SIZENS);
+    m_cursors.ibeam = MakeIBeamCursor();
+    m_cursors.stretch = MakeStretchCursor();
 
     InstallLightThemeColours();
     m_markerIcons = new SimpleButton(this, 0, 0, 16, 0, 16, -1, -1);
@@ -284,7 +284,7 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     }
 
     ResetView(false);
-    m_effectsTrack = -1;
+    m_panel.effectsTrack = -1;
     SetToolTip(new wxToolTip(wxString()));
 
     EnableTouchEvents(wxTOUCH_ZOOM_GESTURE | wxTOUCH_PAN_GESTURES);
@@ -309,8 +309,8 @@ TrackView::~TrackView()
     m_dragStep = nullptr;
     m_recordStep = nullptr;
     // The plug-ins of an open effects panel keep no listener that outlives the view.
-    if (m_effectsTrack >= 0 && m_effectsTrack < int(m_tracks->size()))
-        if (PluginCollection* chain = (*m_tracks)[size_t(m_effectsTrack)]->GetEffects())
+    if (m_panel.effectsTrack >= 0 && m_panel.effectsTrack < int(m_tracks->size()))
+        if (PluginCollection* chain = (*m_tracks)[size_t(m_panel.effectsTrack)]->GetEffects())
             for (size_t i = 0; i < chain->GetCount(); ++i)
                 if (auto* plugin = dynamic_cast<N::Element*>(chain->Item(i)))
                     plugin->RemoveListener(UString("Bypass"), this);
@@ -335,7 +335,7 @@ TrackView::~TrackView()
     m_buttons.clear();
     delete m_markerIcons;
     m_markerIcons = nullptr;
-    m_trackFlags.clear();
+    m_time.trackFlags.clear();
     ResetRegionStyles();
     m_selection.clear();
     if (m_selectionCollection)
@@ -387,29 +387,29 @@ void TrackView::LoadViewSettings(wxConfigBase* preferences)
         return;
     long value = 0;
     if (preferences->Read("Waveforms", &value))
-        m_waveforms = value != 0;
+        m_layout.waveforms = value != 0;
     if (preferences->Read("Waveforms Peak Only", &value))
         WaveformsPeakOnly() = value == 1;
     if (preferences->Read("AutoHScroll", &value))
-        m_autoHScroll = value != 0;
+        m_layout.autoHScroll = value != 0;
     if (preferences->Read("Grid On", &value))
-        m_gridShown = value != 0;
+        m_layout.gridShown = value != 0;
     if (preferences->Read("Grid Fine", &value))
-        m_gridFine = value == 1;
+        m_layout.gridFine = value == 1;
     if (preferences->Read("Track Height", &value) && value > s_metrics.minTrackHeight)
-        m_defaultTrackHeight = int(std::min<long>(value, 16L * s_metrics.minTrackHeight));
+        m_layout.defaultTrackHeight = int(std::min<long>(value, 16L * s_metrics.minTrackHeight));
 }
 
 void TrackView::SaveViewSettings(wxConfigBase* preferences)
 {
     if (!preferences)
         return;
-    preferences->Write("Waveforms", m_waveforms);
+    preferences->Write("Waveforms", m_layout.waveforms);
     preferences->Write("Waveforms Peak Only", WaveformsPeakOnly());
-    preferences->Write("Track Height", long(m_defaultTrackHeight));
-    preferences->Write("AutoHScroll", m_autoHScroll);
-    preferences->Write("Grid On", m_gridShown);
-    preferences->Write("Grid Fine", m_gridFine);
+    preferences->Write("Track Height", long(m_layout.defaultTrackHeight));
+    preferences->Write("AutoHScroll", m_layout.autoHScroll);
+    preferences->Write("Grid On", m_layout.gridShown);
+    preferences->Write("Grid Fine", m_layout.gridFine);
 }
 
 void TrackView::ResetView(bool keepState)
@@ -436,19 +436,19 @@ void TrackView::ResetView(bool keepState)
 
     // The hovered and pressed items may have gone with the session's old regions, or with the
     // ruler's items cleared here: they are forgotten unread (everything is repainted below).
-    m_hoverZone = -1;
-    m_hoverActive = false;
-    m_pressedRegion = nullptr;
-    m_pressedMarker = nullptr;
+    m_gesture.hoverZone = -1;
+    m_gesture.hoverActive = false;
+    m_gesture.pressedRegion = nullptr;
+    m_gesture.pressedMarker = nullptr;
     if (!keepState)
-        m_selectedMarker = nullptr;
+        m_time.selectedMarker = nullptr;
 
     TranscriptsChanged() = true;
-    m_cuePointsDirty = true;
+    m_time.cuePointsDirty = true;
     m_rulerItems->Clear();
     m_scrollX = 0;
     m_scrollY = -1;
-    m_firstVisibleTrack = 0;
+    m_time.firstVisibleTrack = 0;
 
     if (m_tracks->empty())
         m_tracks->push_back(new Track(UString(wxString::Format(_("Track %d"), 1)), 0, 0));
@@ -458,29 +458,29 @@ void TrackView::ResetView(bool keepState)
     Layout();
     SetScrollY(0, false);
     m_vBar->SetThumbPosition(m_scrollY);
-    m_sessionLength = 0;
+    m_time.sessionLength = 0;
 
     if (!keepState) {
         GetCommandProcessor()->ClearCommands();
-        m_askSampleRate = true;
+        m_clipState.askSampleRate = true;
         ClearRegionSelection(false);
         SetMarkIn(-1);
         SetMarkOut(-1);
         ShowEffects(-1);
-        m_trackFlags.clear();
-        m_selectedCount = 1;
-        m_allSelected = m_allSelected2 = false;
-        m_pendingDeselect = -1;
+        m_time.trackFlags.clear();
+        m_time.selectedCount = 1;
+        m_time.allSelected = m_time.allSelected2 = false;
+        m_time.pendingDeselect = -1;
     }
 
-    const int track = std::max(0, std::min(m_currentTrack, int(m_tracks->size()) - 1));
-    m_currentTrack = -1;
+    const int track = std::max(0, std::min(m_time.currentTrack, int(m_tracks->size()) - 1));
+    m_time.currentTrack = -1;
     SelectTrack(track, 0, false, false, false, false);
 
     if (session->HasVideo()) {
-        m_videoHeight = int(75 * m.scale);
+        m_layout.videoHeight = int(75 * m.scale);
     } else {
-        m_videoHeight = 0;
+        m_layout.videoHeight = 0;
         if (VideoPlayer::Get(false)) {
             ForgetVideoPlayer();
             VideoPlayer::Delete();
@@ -491,11 +491,11 @@ void TrackView::ResetView(bool keepState)
     ClearHover(true);
     ApplyTrackHeight(true);
     ClampScrollY(false);
-    m_layoutReady = true;
+    m_time.layoutReady = true;
 
     if (!keepState && m_commandCenter) {
         m_commandCenter->Locate(session->GetTime());
-        m_playPosition = m_commandCenter->GetPosition();
+        m_time.playPosition = m_commandCenter->GetPosition();
     }
 }
 
@@ -503,18 +503,18 @@ bool TrackView::IsTrackSelected(int track) const
 {
     if (track < 0 || track >= int(m_tracks->size()))
         return false;
-    if (!m_trackFlags.empty())
-        return m_trackFlags[size_t(track)] != 0;
-    return m_allSelected || track == m_currentTrack;
+    if (!m_time.trackFlags.empty())
+        return m_time.trackFlags[size_t(track)] != 0;
+    return m_time.allSelected || track == m_time.currentTrack;
 }
 
 void TrackView::SetTrackFlag(int track, bool on)
 {
-    uint8_t& flag = m_trackFlags[size_t(track)];
+    uint8_t& flag = m_time.trackFlags[size_t(track)];
     if ((flag != 0) == on)
         return;
     flag = on ? 1 : 0;
-    m_selectedCount += on ? 1 : -1;
+    m_time.selectedCount += on ? 1 : -1;
     RefreshTrackHeader(track);
     RefreshTimeSelection(track, false);
 }
@@ -523,9 +523,9 @@ void TrackView::DropTrackFlags()
 {
     RefreshTimeSelection(-1, true);
     RefreshHeaderStrip();
-    m_trackFlags.clear();
-    m_selectedCount = 1;
-    m_allSelected = m_allSelected2 = false;
+    m_time.trackFlags.clear();
+    m_time.selectedCount = 1;
+    m_time.allSelected = m_time.allSelected2 = false;
 }
 
 void TrackView::RefreshHeaderStrip()
@@ -542,11 +542,11 @@ void TrackView::SelectTrack(int index, int modifiers, bool keep, bool defer, boo
     if (index < 0)
         return;
 
-    if (modifiers == 0 && index == m_currentTrack && !keep) {
-        if (!m_trackFlags.empty() && !GetTrackLink(index)) {
-            if (defer && m_trackFlags[size_t(index)]) {
-                m_pendingDeselect = index;
-                m_pendingDeselectModifier = 0;
+    if (modifiers == 0 && index == m_time.currentTrack && !keep) {
+        if (!m_time.trackFlags.empty() && !GetTrackLink(index)) {
+            if (defer && m_time.trackFlags[size_t(index)]) {
+                m_time.pendingDeselect = index;
+                m_time.pendingDeselectModifier = 0;
             } else {
                 DropTrackFlags();
             }
@@ -556,8 +556,8 @@ void TrackView::SelectTrack(int index, int modifiers, bool keep, bool defer, boo
         return;
     }
 
-    const int previous = m_currentTrack;
-    m_currentTrack = index;
+    const int previous = m_time.currentTrack;
+    m_time.currentTrack = index;
     if (scroll)
         EnsureTrackVisible(index);
     // The current track's shading spans its whole row, header and lane: both rows are repainted.
@@ -569,20 +569,20 @@ void TrackView::SelectTrack(int index, int modifiers, bool keep, bool defer, boo
 
     const bool modified = (modifiers & (wxMOD_CONTROL | wxMOD_SHIFT)) != 0;
     if (modified && (marksValid || HasTimeSelection())) {
-        if (m_trackFlags.empty()) {
-            m_trackFlags.assign(size_t(count), m_allSelected ? 1 : 0);
-            m_selectedCount = m_allSelected ? count : 0;
-            if (previous >= 0 && previous < count && !m_trackFlags[size_t(previous)]) {
-                m_trackFlags[size_t(previous)] = 1;
-                ++m_selectedCount;
+        if (m_time.trackFlags.empty()) {
+            m_time.trackFlags.assign(size_t(count), m_time.allSelected ? 1 : 0);
+            m_time.selectedCount = m_time.allSelected ? count : 0;
+            if (previous >= 0 && previous < count && !m_time.trackFlags[size_t(previous)]) {
+                m_time.trackFlags[size_t(previous)] = 1;
+                ++m_time.selectedCount;
             }
         }
         if (modifiers & wxMOD_CONTROL) {
-            if (!m_trackFlags[size_t(index)])
+            if (!m_time.trackFlags[size_t(index)])
                 SetTrackFlag(index, true);
             else if (defer) {
-                m_pendingDeselect = index;
-                m_pendingDeselectModifier = modifiers;
+                m_time.pendingDeselect = index;
+                m_time.pendingDeselectModifier = modifiers;
             } else
                 SetTrackFlag(index, false);
         }
@@ -592,28 +592,28 @@ void TrackView::SelectTrack(int index, int modifiers, bool keep, bool defer, boo
             for (int t = from; t <= to; ++t)
                 SetTrackFlag(t, true);
         }
-        m_allSelected = m_allSelected2 = m_selectedCount == count;
+        m_time.allSelected = m_time.allSelected2 = m_time.selectedCount == count;
     }
 
-    if (!m_trackFlags.empty() && !keep && (!modified || m_selectedCount == 0)) {
-        if (defer && m_trackFlags[size_t(index)]) {
-            m_pendingDeselect = index;
-            m_pendingDeselectModifier = modifiers;
+    if (!m_time.trackFlags.empty() && !keep && (!modified || m_time.selectedCount == 0)) {
+        if (defer && m_time.trackFlags[size_t(index)]) {
+            m_time.pendingDeselect = index;
+            m_time.pendingDeselectModifier = modifiers;
         } else {
             DropTrackFlags();
         }
     }
 
-    if (Track::List* link = GetTrackLink(m_currentTrack)) {
-        if (m_trackFlags.empty()) {
-            m_trackFlags.assign(size_t(count), 0);
-            m_selectedCount = 0;
+    if (Track::List* link = GetTrackLink(m_time.currentTrack)) {
+        if (m_time.trackFlags.empty()) {
+            m_time.trackFlags.assign(size_t(count), 0);
+            m_time.selectedCount = 0;
         }
         for (int t = 0; t < count; ++t) {
             const Track* track = (*m_tracks)[size_t(t)];
             SetTrackFlag(t, std::find(link->begin(), link->end(), track) != link->end());
         }
-        m_allSelected = m_allSelected2 = m_selectedCount == count;
+        m_time.allSelected = m_time.allSelected2 = m_time.selectedCount == count;
     }
 }
 
@@ -630,9 +630,9 @@ Track::List* TrackView::GetTrackLink(int track)
 
 void TrackView::SetMarkIn(int ms)
 {
-    if (ms == m_markIn)
+    if (ms == m_time.markIn)
         return;
-    const int old = m_markIn;
+    const int old = m_time.markIn;
     if (ms == -1 && old >= 0) {
         // The range's marker goes from the list too, which repaints around it through
         // OnMarkerChanged; without one the view repaints itself.
@@ -642,26 +642,26 @@ void TrackView::SetMarkIn(int ms)
             OnMarkerChanged(old, nullptr);
     }
     RefreshTimeSelection(-1, false);
-    m_markIn = ms;
+    m_time.markIn = ms;
     if (m_commandCenter)
         m_commandCenter->SetMarkPoint(ms, false, false, 0);
     if (ms >= 0 && m_markers)
         m_markers->Add(ms, 1, m_inName.ToWxString(), false);
-    if (m_marksFollowRegions) {
-        m_marksFollowRegions = false;
+    if (m_time.marksFollowRegions) {
+        m_time.marksFollowRegions = false;
         if (m_commandCenter)
-            m_commandCenter->SetMarkPoint(m_markOut, true, false, 0);
+            m_commandCenter->SetMarkPoint(m_time.markOut, true, false, 0);
     }
     RefreshTimeSelection(-1, false);
     if (HasTimeSelection())
-        m_timeSelectionChanged = true;
+        m_time.timeSelectionChanged = true;
 }
 
 void TrackView::SetMarkOut(int ms)
 {
-    if (ms == m_markOut)
+    if (ms == m_time.markOut)
         return;
-    const int old = m_markOut;
+    const int old = m_time.markOut;
     if (ms == -1 && old >= 0) {
         if (Marker* marker = m_markers ? m_markers->FindById(2) : nullptr)
             m_markers->Remove(marker);
@@ -669,23 +669,23 @@ void TrackView::SetMarkOut(int ms)
             OnMarkerChanged(old, nullptr);
     }
     RefreshTimeSelection(-1, false);
-    m_markOut = ms;
+    m_time.markOut = ms;
     if (m_commandCenter)
         m_commandCenter->SetMarkPoint(ms, true, false, 0);
     if (ms >= 0 && m_markers)
         m_markers->Add(ms, 2, m_outName.ToWxString(), false);
-    if (m_marksFollowRegions) {
-        m_marksFollowRegions = false;
+    if (m_time.marksFollowRegions) {
+        m_time.marksFollowRegions = false;
         if (m_commandCenter)
-            m_commandCenter->SetMarkPoint(m_markIn, false, false, 0);
+            m_commandCenter->SetMarkPoint(m_time.markIn, false, false, 0);
     }
     RefreshTimeSelection(-1, false);
     if (HasTimeSelection())
-        m_timeSelectionChanged = true;
-    if (ms == -1 && m_allSelected) {
-        m_allSelected = m_allSelected2 = false;
-        m_trackFlags.clear();
-        m_selectedCount = 1;
+        m_time.timeSelectionChanged = true;
+    if (ms == -1 && m_time.allSelected) {
+        m_time.allSelected = m_time.allSelected2 = false;
+        m_time.trackFlags.clear();
+        m_time.selectedCount = 1;
         RefreshHeaderStrip();
     }
 }
@@ -693,8 +693,8 @@ void TrackView::SetMarkOut(int ms)
 void TrackView::LocateTo(int ms, bool extend)
 {
     if (extend) {
-        const int play = m_playPosition;
-        const bool inside = HasTimeSelection() && play >= m_markIn && play <= m_markOut;
+        const int play = m_time.playPosition;
+        const bool inside = HasTimeSelection() && play >= m_time.markIn && play <= m_time.markOut;
         if (inside && play > ms)
             SetMarkIn(ms);
         else if (inside && play < ms)
@@ -706,9 +706,9 @@ void TrackView::LocateTo(int ms, bool extend)
     }
     if (m_commandCenter) {
         m_commandCenter->Locate(ms);
-        m_playPosition = m_commandCenter->GetPosition();
+        m_time.playPosition = m_commandCenter->GetPosition();
     }
-    m_selectedMarker = nullptr;
+    m_time.selectedMarker = nullptr;
 }
 
 void TrackView::AddToSelection(Region* region)
@@ -731,7 +731,7 @@ bool TrackView::ClearRegionSelection(bool refresh)
     if (refresh)
         for (Region* region : m_selection)
             RefreshRegion(region);
-    m_lastPressedRegion = nullptr;
+    m_gesture.lastPressedRegion = nullptr;
     m_selection.clear();
     m_selectionCollection->Clear();
     return true;
@@ -739,18 +739,18 @@ bool TrackView::ClearRegionSelection(bool refresh)
 
 bool TrackView::ForgetRegion(Region* region)
 {
-    if (region == m_lastPressedRegion)
-        m_lastPressedRegion = nullptr;
-    if (region == m_pressedRegion)
-        m_pressedRegion = nullptr;
+    if (region == m_gesture.lastPressedRegion)
+        m_gesture.lastPressedRegion = nullptr;
+    if (region == m_gesture.pressedRegion)
+        m_gesture.pressedRegion = nullptr;
     auto at = std::find(m_selection.begin(), m_selection.end(), region);
     if (at == m_selection.end())
         return false;
     RefreshRegion(region);
     m_selection.erase(at);
     m_selectionCollection->Remove(region);
-    if (m_markIn < 0 && m_markOut < 0) {
-        m_marksFollowRegions = true;
+    if (m_time.markIn < 0 && m_time.markOut < 0) {
+        m_time.marksFollowRegions = true;
         MarksFromSelection();
     }
     return true;
@@ -810,14 +810,14 @@ void TrackView::Refresh(bool eraseBackground, const wxRect* rect)
         PaneView::Refresh(eraseBackground, nullptr);
         return;
     }
-    const int lastHeight = m_lastClientSize.y;
+    const int lastHeight = m_layout.lastClientSize.y;
     if (rect->y + rect->height - 1 < lastHeight) {
         PaneView::Refresh(eraseBackground, rect);
         return;
     }
-    if (rect->y < m_usableHeight) {
+    if (rect->y < m_layout.usableHeight) {
         wxRect inside = *rect;
-        inside.width = std::min(inside.width, m_usableWidth - inside.x);
+        inside.width = std::min(inside.width, m_layout.usableWidth - inside.x);
         inside.height = std::min(inside.height, lastHeight - inside.y);
         if (inside.width > 0 && inside.height > 0)
             PaneView::Refresh(false, &inside);
@@ -828,8 +828,8 @@ void TrackView::RefreshTimeSelection(int track, bool all)
 {
     if (!HasTimeSelection())
         return;
-    const int x1 = TimeToX(m_markIn - 1);
-    const int x2 = TimeToX(m_markOut);
+    const int x1 = TimeToX(m_time.markIn - 1);
+    const int x2 = TimeToX(m_time.markOut);
     const int count = int(m_tracks->size());
     if (all) {
         for (int t = 0; t < count; ++t)
@@ -877,9 +877,9 @@ void TrackView::RefreshRegion(Region* region)
 bool TrackView::UpdateSessionLength()
 {
     const int length = Session::GetCurrent()->GetLength();
-    if (length == m_sessionLength)
+    if (length == m_time.sessionLength)
         return false;
-    m_sessionLength = length;
+    m_time.sessionLength = length;
     Layout();
     return true;
 }
@@ -888,39 +888,39 @@ wxRect TrackView::GetHoverRect() const
 {
     const Metrics& m = s_metrics;
     auto X = [this, &m](int64_t t) {
-        const double x = m.headerWidth - ScrollPixels() + std::trunc(double(t - m_timeOrigin) * m_zoom + 0.5);
+        const double x = m.headerWidth - ScrollPixels() + std::trunc(double(t - m_time.timeOrigin) * m_layout.zoom + 0.5);
         return int(std::clamp(x, double(INT_MIN), double(INT_MAX)));
     };
-    if (m_hoverZone == 0 && m_pressedRegion) {
-        const int track = m_pressedRegion->GetTrack();
-        const int64_t visibleStart = int64_t(m_timeOrigin) + m_scrollOrigin;
-        const int64_t from = std::max<int64_t>(m_pressedRegion->GetStart(), visibleStart);
-        const int64_t to = std::min<int64_t>(m_pressedRegion->GetEnd(), visibleStart + m_visibleLength);
+    if (m_gesture.hoverZone == 0 && m_gesture.pressedRegion) {
+        const int track = m_gesture.pressedRegion->GetTrack();
+        const int64_t visibleStart = int64_t(m_time.timeOrigin) + m_time.scrollOrigin;
+        const int64_t from = std::max<int64_t>(m_gesture.pressedRegion->GetStart(), visibleStart);
+        const int64_t to = std::min<int64_t>(m_gesture.pressedRegion->GetEnd(), visibleStart + m_time.visibleLength);
         if (to < from)
             return wxRect();
         const int y = GetTrackY(track) + 2;
         return wxRect(X(from) - 1, y, X(to) - X(from) + 3, GetTrackY(track + 1) - y);
     }
-    if (m_hoverZone == 1 && m_pressedMarker) {
+    if (m_gesture.hoverZone == 1 && m_gesture.pressedMarker) {
         const int flag = m.labelStrip;
-        return wxRect(X(m_pressedMarker->GetTime()) - flag / 2 - 3, m.labelStrip + 1, flag + 5, flag - 2);
+        return wxRect(X(m_gesture.pressedMarker->GetTime()) - flag / 2 - 3, m.labelStrip + 1, flag + 5, flag - 2);
     }
     return wxRect();
 }
 
 void TrackView::ClearHover(bool clearState)
 {
-    if (m_hoverZone == -1)
+    if (m_gesture.hoverZone == -1)
         return;
     const wxRect rect = GetHoverRect();
     if (rect.width <= 0)
         return;
     RefreshRect(rect.x - 1, rect.y - 1, rect.width + 2, rect.height + 2);
     if (clearState) {
-        m_hoverZone = -1;
-        m_hoverActive = false;
-        m_pressedRegion = nullptr;
-        m_pressedMarker = nullptr;
+        m_gesture.hoverZone = -1;
+        m_gesture.hoverActive = false;
+        m_gesture.pressedRegion = nullptr;
+        m_gesture.pressedMarker = nullptr;
     }
 }
 
@@ -948,8 +948,8 @@ void TrackView::OnRedoEvent(wxCommandEvent& event)
 
 void TrackView::OnPropertyChanged(N::Element* element, const UString& name, N::Property*)
 {
-    if (m_effectsTrack >= 0 && name == UString("Bypass"))
-        RefreshRect(m_effectsRect.x, m_effectsRect.y, m_effectsRect.width, m_effectsRect.height);
+    if (m_panel.effectsTrack >= 0 && name == UString("Bypass"))
+        RefreshRect(m_panel.effectsRect.x, m_panel.effectsRect.y, m_panel.effectsRect.width, m_panel.effectsRect.height);
     else if (name == UString("Title"))
         NameRegionsFromTitle(element);
 }
@@ -957,11 +957,11 @@ void TrackView::OnPropertyChanged(N::Element* element, const UString& name, N::P
 void TrackView::OnMarkerChanging(int time, Marker*)
 {
     const Metrics& m = s_metrics;
-    const int64_t rel = int64_t(time) - m_timeOrigin;
-    if (rel < m_scrollOrigin || rel > int64_t(m_scrollOrigin) + m_visibleLength)
+    const int64_t rel = int64_t(time) - m_time.timeOrigin;
+    if (rel < m_time.scrollOrigin || rel > int64_t(m_time.scrollOrigin) + m_time.visibleLength)
         return;
     const int x = TimeToX(time);
-    RefreshRect(x - 1 - m.labelStrip / 2, m.labelStrip, m.labelStrip + 2, m.markerStrip + m_videoHeight);
+    RefreshRect(x - 1 - m.labelStrip / 2, m.labelStrip, m.labelStrip + 2, m.markerStrip + m_layout.videoHeight);
     RefreshRect(x - 1, 0, 3, GetClientSize().y);
 }
 
@@ -978,9 +978,9 @@ void TrackView::OnMarkerChanged(int time, Marker* marker)
         PaneView::Refresh(false, nullptr);
     OnMarkerChanging(time, marker);
     if (id != 1 && id != 2) {
-        const int64_t rel = int64_t(time) - m_timeOrigin;
-        if (rel >= m_scrollOrigin && rel <= int64_t(m_scrollOrigin) + m_visibleLength)
-            m_markersChanged = true;
-        m_cuePointsDirty = true;
+        const int64_t rel = int64_t(time) - m_time.timeOrigin;
+        if (rel >= m_time.scrollOrigin && rel <= int64_t(m_time.scrollOrigin) + m_time.visibleLength)
+            m_time.markersChanged = true;
+        m_time.cuePointsDirty = true;
     }
 }

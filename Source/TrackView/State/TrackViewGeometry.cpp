@@ -76,31 +76,31 @@ void TrackView::ComputeMetrics(double s)
 
 int TrackView::GetRulerBottom() const
 {
-    return s_metrics.labelStrip + s_metrics.markerStrip + m_videoHeight;
+    return s_metrics.labelStrip + s_metrics.markerStrip + m_layout.videoHeight;
 }
 
 // The horizontal scroll position unclamped: the int copy saturates in very long sessions.
 double TrackView::ScrollPixels() const
 {
-    return std::trunc(double(m_scrollOrigin) * m_zoom + 0.5);
+    return std::trunc(double(m_time.scrollOrigin) * m_layout.zoom + 0.5);
 }
 
 int TrackView::TimeToX(int ms) const
 {
     const double x = double(s_metrics.headerWidth) - ScrollPixels()
-        + std::trunc((double(ms) - m_timeOrigin) * m_zoom + 0.5);
+        + std::trunc((double(ms) - m_time.timeOrigin) * m_layout.zoom + 0.5);
     return ClampInt(x);
 }
 
 int TrackView::XToTime(int x) const
 {
-    const double t = std::trunc((double(x) - s_metrics.headerWidth + ScrollPixels()) / m_zoom + 0.5) + m_timeOrigin;
+    const double t = std::trunc((double(x) - s_metrics.headerWidth + ScrollPixels()) / m_layout.zoom + 0.5) + m_time.timeOrigin;
     return ClampInt(t);
 }
 
 int TrackView::LengthToPixels(int ms) const
 {
-    return RoundAway(double(ms) * m_zoom);
+    return RoundAway(double(ms) * m_layout.zoom);
 }
 
 int TrackView::GetTrackHeight(const Track* track) const
@@ -109,24 +109,24 @@ int TrackView::GetTrackHeight(const Track* track) const
     // turn negative, so the band uses the nearest limit while the stored value stays.
     const int own = int(track->GetHeight() * s_metrics.scale);
     if (own < 1)
-        return m_defaultTrackHeight;
+        return m_layout.defaultTrackHeight;
     return std::clamp(own, s_metrics.minTrackHeight, 16 * s_metrics.minTrackHeight);
 }
 
 int TrackView::GetTrackY(int track) const
 {
-    if (track < 0 || m_trackTops.empty())
+    if (track < 0 || m_layout.trackTops.empty())
         return 0;
-    if (track >= int(m_trackTops.size()))
-        return m_tracksBottom;
-    return m_trackTops[size_t(track)];
+    if (track >= int(m_layout.trackTops.size()))
+        return m_layout.tracksBottom;
+    return m_layout.trackTops[size_t(track)];
 }
 
 int TrackView::YToTrack(int y) const
 {
-    if (y < GetRulerBottom() || m_defaultTrackHeight < 1)
+    if (y < GetRulerBottom() || m_layout.defaultTrackHeight < 1)
         return -1;
-    const int count = int(m_trackTops.size());
+    const int count = int(m_layout.trackTops.size());
     for (int t = 0; t < count; ++t)
         if (GetTrackY(t + 1) > y)
             return t;
@@ -148,8 +148,8 @@ int TrackView::VerticalBarWidth() const
 void TrackView::UpdateUsableSize()
 {
     const wxSize client = GetClientSize();
-    m_usableWidth = client.x - (m_vBar->IsShown() ? VerticalBarWidth() : 0);
-    m_usableHeight = client.y - (m_hBar->IsShown() ? HorizontalBarHeight() : 0);
+    m_layout.usableWidth = client.x - (m_vBar->IsShown() ? VerticalBarWidth() : 0);
+    m_layout.usableHeight = client.y - (m_hBar->IsShown() ? HorizontalBarHeight() : 0);
 }
 
 wxRect TrackView::GetTimelineRect() const
@@ -168,73 +168,73 @@ bool TrackView::Layout()
 {
     const wxSize client = GetClientSize();
     const int header = s_metrics.headerWidth;
-    m_usableWidth = client.x;
-    m_usableHeight = client.y;
-    const int w = m_usableWidth - header;
-    m_minZoom = std::min(0.0005, 0.5 * std::max(w, 1) / (1.1 * m_sessionLength + 60000.0));
-    m_visibleLength = RoundAway(w / m_zoom);
-    const int64_t extent = (m_originEnd != kNoOriginEnd ? int64_t(m_originEnd) - m_timeOrigin : m_sessionLength)
-        + m_visibleLength / 4;
+    m_layout.usableWidth = client.x;
+    m_layout.usableHeight = client.y;
+    const int w = m_layout.usableWidth - header;
+    m_layout.minZoom = std::min(0.0005, 0.5 * std::max(w, 1) / (1.1 * m_time.sessionLength + 60000.0));
+    m_time.visibleLength = RoundAway(w / m_layout.zoom);
+    const int64_t extent = (m_time.originEnd != kNoOriginEnd ? int64_t(m_time.originEnd) - m_time.timeOrigin : m_time.sessionLength)
+        + m_time.visibleLength / 4;
     const int t = HorizontalBarHeight();
-    if (client.y < m_totalHeight + t)
-        m_usableWidth -= t;
-    const int64_t needed = std::max<int64_t>(extent, int64_t(m_visibleLength) + m_scrollOrigin);
-    if (m_scrollOrigin > 0 || needed > m_visibleLength) {
-        m_usableHeight -= t;
-        m_hBar->SetScrollbar(RoundAway(m_scrollOrigin * m_zoom), std::max(w, 1),
-            std::max(RoundAway(double(needed) * m_zoom), 1), std::max(Trunc(0.9 * w), 1));
-        m_hBar->SetSize(header, client.y - t, std::max(m_usableWidth - header, 1), t);
+    if (client.y < m_layout.totalHeight + t)
+        m_layout.usableWidth -= t;
+    const int64_t needed = std::max<int64_t>(extent, int64_t(m_time.visibleLength) + m_time.scrollOrigin);
+    if (m_time.scrollOrigin > 0 || needed > m_time.visibleLength) {
+        m_layout.usableHeight -= t;
+        m_hBar->SetScrollbar(RoundAway(m_time.scrollOrigin * m_layout.zoom), std::max(w, 1),
+            std::max(RoundAway(double(needed) * m_layout.zoom), 1), std::max(Trunc(0.9 * w), 1));
+        m_hBar->SetSize(header, client.y - t, std::max(m_layout.usableWidth - header, 1), t);
         if (!m_hBar->IsShown())
             m_hBar->Show();
     } else if (m_hBar->IsShown()) {
         m_hBar->Hide();
     }
-    m_scrollX = RoundAway(m_scrollOrigin * m_zoom);
+    m_scrollX = RoundAway(m_time.scrollOrigin * m_layout.zoom);
     return true;
 }
 
 int TrackView::SetScrollY(int y, bool update)
 {
     if (y < 1)
-        m_firstVisibleTrack = 0;
+        m_time.firstVisibleTrack = 0;
     const int old = m_scrollY;
     if (y == old && !update)
         return 0;
     m_scrollY = y;
-    m_pressPoint.y -= y - old;
+    m_gesture.pressPoint.y -= y - old;
     const int rulerBottom = GetRulerBottom();
     const int count = int(m_tracks->size());
-    m_trackTops.resize(size_t(count));
+    m_layout.trackTops.resize(size_t(count));
     int64_t total = 0;
     for (int i = 0; i < count; ++i) {
         const int top = ClampInt(double(rulerBottom + total - y));
-        m_trackTops[size_t(i)] = top;
+        m_layout.trackTops[size_t(i)] = top;
         const int height = GetTrackHeight((*m_tracks)[size_t(i)]);
         if (top <= 0 && 0 < top + height)
-            m_firstVisibleTrack = i;
-        if (top < m_usableHeight)
-            m_visibleTrackCount = i - m_firstVisibleTrack;
+            m_time.firstVisibleTrack = i;
+        if (top < m_layout.usableHeight)
+            m_time.visibleTrackCount = i - m_time.firstVisibleTrack;
         total += height;
     }
-    m_totalHeight = ClampInt(double(total));
-    m_tracksBottom = ClampInt(double(rulerBottom + total - y));
+    m_layout.totalHeight = ClampInt(double(total));
+    m_layout.tracksBottom = ClampInt(double(rulerBottom + total - y));
 
     LayoutMeters();
-    if (m_effectsTrack >= 0)
-        ShowEffects(m_effectsTrack);
-    RefreshRect(0, rulerBottom, m_lastClientSize.x, m_lastClientSize.y - rulerBottom);
+    if (m_panel.effectsTrack >= 0)
+        ShowEffects(m_panel.effectsTrack);
+    RefreshRect(0, rulerBottom, m_layout.lastClientSize.x, m_layout.lastClientSize.y - rulerBottom);
 
     if (update) {
         const wxSize client = GetClientSize();
         const int hBar = m_hBar->IsShown() ? HorizontalBarHeight() : 0;
-        if (total <= m_usableHeight - rulerBottom) {
+        if (total <= m_layout.usableHeight - rulerBottom) {
             if (m_vBar->IsShown()) {
                 m_vBar->Hide();
                 UpdateUsableSize();
             }
         } else {
-            m_vBar->SetScrollbar(std::max(y, 0), std::max(m_usableHeight - (rulerBottom + hBar), 1),
-                ClampInt(double(total) + m_effectsExtra), std::max(m_defaultTrackHeight, 1));
+            m_vBar->SetScrollbar(std::max(y, 0), std::max(m_layout.usableHeight - (rulerBottom + hBar), 1),
+                ClampInt(double(total) + m_layout.effectsExtra), std::max(m_layout.defaultTrackHeight, 1));
             m_vBar->Show();
             UpdateUsableSize();
             const int t = VerticalBarWidth();
@@ -249,10 +249,10 @@ bool TrackView::ClampScrollY(bool smooth)
     if (m_scrollY < 0)
         return false;
     const int hBar = m_hBar->IsShown() ? HorizontalBarHeight() : 0;
-    const int bottom = GetRulerBottom() + hBar + m_totalHeight + m_effectsExtra;
-    if (m_usableHeight + m_scrollY - bottom < 1)
+    const int bottom = GetRulerBottom() + hBar + m_layout.totalHeight + m_layout.effectsExtra;
+    if (m_layout.usableHeight + m_scrollY - bottom < 1)
         return false;
-    const int position = std::max(0, bottom - m_usableHeight);
+    const int position = std::max(0, bottom - m_layout.usableHeight);
     if (smooth)
         ScrollToY(position);
     else
@@ -262,13 +262,13 @@ bool TrackView::ClampScrollY(bool smooth)
 
 bool TrackView::ScrollToY(int y)
 {
-    const int upper = m_totalHeight + m_effectsExtra - m_usableHeight + GetRulerBottom();
+    const int upper = m_layout.totalHeight + m_layout.effectsExtra - m_layout.usableHeight + GetRulerBottom();
     y = std::max(0, std::min(y, upper));
-    m_smoothSteps = 0;
+    m_layout.smoothSteps = 0;
     if (y == m_scrollY)
         return false;
-    const bool running = m_smoothTarget >= 0;
-    m_smoothTarget = y;
+    const bool running = m_layout.smoothTarget >= 0;
+    m_layout.smoothTarget = y;
     if (!running) {
         m_timer1.SetOwner(this, kVerticalScrollTimer);
         m_timer1.StartOnce(20);
@@ -279,19 +279,19 @@ bool TrackView::ScrollToY(int y)
 void TrackView::OnVerticalScrollTick()
 {
     const int before = m_scrollY;
-    const int upper = m_totalHeight + m_effectsExtra - m_usableHeight + GetRulerBottom();
+    const int upper = m_layout.totalHeight + m_layout.effectsExtra - m_layout.usableHeight + GetRulerBottom();
     bool dragging = false;
-    if (m_smoothSteps != 0) {
-        SetScrollY(std::max(0, std::min(before + 20 * m_smoothSteps, upper)), true);
-        m_smoothSteps = 0;
+    if (m_layout.smoothSteps != 0) {
+        SetScrollY(std::max(0, std::min(before + 20 * m_layout.smoothSteps, upper)), true);
+        m_layout.smoothSteps = 0;
         dragging = true;
-    } else if (m_smoothTarget >= 0) {
-        const int d = m_smoothTarget - before;
+    } else if (m_layout.smoothTarget >= 0) {
+        const int d = m_layout.smoothTarget - before;
         const int distance = std::abs(d);
         const int step = distance >= 2 ? std::max(2, int(0.34 * distance)) : distance;
         SetScrollY(before + (d < 0 ? -step : step), true);
-        if (m_scrollY == m_smoothTarget || m_scrollY == before)
-            m_smoothTarget = -1;
+        if (m_scrollY == m_layout.smoothTarget || m_scrollY == before)
+            m_layout.smoothTarget = -1;
         else {
             m_timer1.SetOwner(this, kVerticalScrollTimer);
             m_timer1.StartOnce(20);
@@ -299,12 +299,12 @@ void TrackView::OnVerticalScrollTick()
     }
     if (m_scrollY != before) {
         wxMouseEvent motion(wxEVT_MOTION);
-        motion.m_x = m_lastPointer.x;
-        motion.m_y = m_lastPointer.y;
+        motion.m_x = m_gesture.lastPointer.x;
+        motion.m_y = m_gesture.lastPointer.y;
         motion.m_leftDown = dragging;
         motion.SetEventObject(this);
         ProcessWindowEvent(motion);
-        m_lastPointer.y -= m_scrollY - before;
+        m_gesture.lastPointer.y -= m_scrollY - before;
     }
 }
 
@@ -314,14 +314,14 @@ void TrackView::EnsureTrackVisible(int track)
         return;
     const int top = GetTrackY(track);
     int bottom = GetTrackY(track + 1);
-    if (m_effectsTrack == track && m_effectsRect.height > bottom - top)
-        bottom = int(top + m_effectsRect.height + 10 * s_metrics.scale);
+    if (m_panel.effectsTrack == track && m_panel.effectsRect.height > bottom - top)
+        bottom = int(top + m_panel.effectsRect.height + 10 * s_metrics.scale);
     const int rulerBottom = GetRulerBottom();
     int target = -1;
     if (top < rulerBottom)
         target = m_scrollY + (top - rulerBottom);
-    else if (bottom > m_usableHeight)
-        target = m_scrollY + (bottom - m_usableHeight);
+    else if (bottom > m_layout.usableHeight)
+        target = m_scrollY + (bottom - m_layout.usableHeight);
     if (target >= 0)
         ScrollToY(target);
 }
@@ -330,21 +330,21 @@ bool TrackView::SetTrackHeight(int height, bool force)
 {
     const int minimum = s_metrics.minTrackHeight;
     height = std::clamp(height, minimum, 16 * minimum);
-    if (height == m_defaultTrackHeight && !force)
+    if (height == m_layout.defaultTrackHeight && !force)
         return false;
     if (!force && !::AutoTrackHeight()) {
         N::Property value { int(height) };
         Session::GetCurrent()->SetValue(UString("TrackHeight"), &value);
     }
-    const bool anchored = m_resizeTrack >= 0 && m_resizeTrack < int(m_tracks->size());
-    const int oldTop = anchored ? GetTrackY(m_resizeTrack) : 0;
-    m_defaultTrackHeight = height;
+    const bool anchored = m_gesture.resizeTrack >= 0 && m_gesture.resizeTrack < int(m_tracks->size());
+    const int oldTop = anchored ? GetTrackY(m_gesture.resizeTrack) : 0;
+    m_layout.defaultTrackHeight = height;
     const int position = std::max(0, m_scrollY);
     SetScrollY(position, true);
-    if (anchored && GetTrackY(m_resizeTrack) != oldTop)
-        SetScrollY(std::max(0, m_scrollY + GetTrackY(m_resizeTrack) - oldTop), true);
-    if (m_effectsTrack >= 0)
-        ShowEffects(m_effectsTrack);
+    if (anchored && GetTrackY(m_gesture.resizeTrack) != oldTop)
+        SetScrollY(std::max(0, m_scrollY + GetTrackY(m_gesture.resizeTrack) - oldTop), true);
+    if (m_panel.effectsTrack >= 0)
+        ShowEffects(m_panel.effectsTrack);
     PaneView::Refresh(false, nullptr);
     return true;
 }
@@ -352,7 +352,7 @@ bool TrackView::SetTrackHeight(int height, bool force)
 int TrackView::AutoTrackHeight(bool apply, bool force)
 {
     const Metrics& m = s_metrics;
-    int result = m_defaultTrackHeight;
+    int result = m_layout.defaultTrackHeight;
     const int count = int(m_tracks->size());
     if (::AutoTrackHeight() && count > 0) {
         const int hBar = m_hBar->IsShown() ? HorizontalBarHeight() : 0;
@@ -364,7 +364,7 @@ int TrackView::AutoTrackHeight(bool apply, bool force)
     if (apply)
         SetTrackHeight(result, force);
     else
-        m_defaultTrackHeight = result;
+        m_layout.defaultTrackHeight = result;
     return result;
 }
 
@@ -376,39 +376,39 @@ void TrackView::ApplyTrackHeight(bool readSession)
     if (::AutoTrackHeight())
         AutoTrackHeight(true, true);
     else
-        SetTrackHeight(stored != 0 ? stored : m_defaultTrackHeight, true);
+        SetTrackHeight(stored != 0 ? stored : m_layout.defaultTrackHeight, true);
     PaneView::Refresh(false, nullptr);
 }
 
 void TrackView::SetScrollOrigin(int ms)
 {
     ms = std::max(0, ms);
-    if (ms == m_scrollOrigin)
+    if (ms == m_time.scrollOrigin)
         return;
-    m_scrollOrigin = ms;
+    m_time.scrollOrigin = ms;
     Layout();
     RefreshTimeline();
 }
 
 bool TrackView::ScrollToTime(int ms, bool keepRight, bool centre)
 {
-    const int64_t rel = int64_t(ms) - m_timeOrigin;
-    const double right = m_scrollOrigin + 0.96 * m_visibleLength;
-    if (rel >= m_scrollOrigin && double(rel) <= right)
+    const int64_t rel = int64_t(ms) - m_time.timeOrigin;
+    const double right = m_time.scrollOrigin + 0.96 * m_time.visibleLength;
+    if (rel >= m_time.scrollOrigin && double(rel) <= right)
         return false;
     int64_t r;
-    const auto keepRightOrigin = [&] { return int64_t(std::trunc(rel - 0.92 * m_visibleLength)) + m_majorStep; };
+    const auto keepRightOrigin = [&] { return int64_t(std::trunc(rel - 0.92 * m_time.visibleLength)) + m_layout.majorStep; };
     if (centre)
-        r = rel - m_visibleLength / 2;
+        r = rel - m_time.visibleLength / 2;
     else if (keepRight)
         r = keepRightOrigin();
     else if (double(rel) > right)
         r = m_commandCenter && m_commandCenter->GetState() == CommandCenter::kScrub ? keepRightOrigin()
-                                                                                     : rel - m_majorStep;
+                                                                                     : rel - m_layout.majorStep;
     else
-        r = rel - m_majorStep;
-    r -= r % m_minorStep;
-    m_scrollOrigin = int(std::clamp<int64_t>(r, 0, INT_MAX));
+        r = rel - m_layout.majorStep;
+    r -= r % m_layout.minorStep;
+    m_time.scrollOrigin = int(std::clamp<int64_t>(r, 0, INT_MAX));
     if (!UpdateSessionLength())
         Layout();
     PaneView::Refresh(false, nullptr);
@@ -417,86 +417,86 @@ bool TrackView::ScrollToTime(int ms, bool keepRight, bool centre)
 
 void TrackView::UpdateGrid()
 {
-    const int p = RoundAway(m_minorStep * m_zoom);
+    const int p = RoundAway(m_layout.minorStep * m_layout.zoom);
     if (p >= 10 && p <= 50)
         return;
     int i = 0;
-    while (i < kGridCount && (kGrid[i].minor != m_minorStep || kGrid[i].major != m_majorStep))
+    while (i < kGridCount && (kGrid[i].minor != m_layout.minorStep || kGrid[i].major != m_layout.majorStep))
         ++i;
     if (i == kGridCount)
         i = 7;
     if (p < 10)
-        while (i < kGridCount - 1 && RoundAway(kGrid[i].minor * m_zoom) < 10)
+        while (i < kGridCount - 1 && RoundAway(kGrid[i].minor * m_layout.zoom) < 10)
             ++i;
     else
-        while (i > 0 && RoundAway(kGrid[i].minor * m_zoom) > 50)
+        while (i > 0 && RoundAway(kGrid[i].minor * m_layout.zoom) > 50)
             --i;
-    m_minorStep = kGrid[i].minor;
-    m_majorStep = kGrid[i].major;
+    m_layout.minorStep = kGrid[i].minor;
+    m_layout.majorStep = kGrid[i].major;
 }
 
 void TrackView::TellViewResolution()
 {
     if (!m_commandCenter)
         return;
-    const int msPerPixel = std::max(1, Round(1.0 / m_zoom));
-    m_commandCenter->SetViewResolution(msPerPixel, m_videoFrameDuration);
+    const int msPerPixel = std::max(1, Round(1.0 / m_layout.zoom));
+    m_commandCenter->SetViewResolution(msPerPixel, m_layout.videoFrameDuration);
 }
 
 void TrackView::Zoom(bool in, bool fit, bool selection, int x)
 {
     const int header = s_metrics.headerWidth;
-    const int w = m_usableWidth - header;
+    const int w = m_layout.usableWidth - header;
     int anchor = 0;
     int offset = 0;
     bool pointer = false;
     if (x >= 0) {
-        anchor = Round((ScrollPixels() + x - header) / m_zoom);
+        anchor = Round((ScrollPixels() + x - header) / m_layout.zoom);
         offset = x - header;
-        pointer = anchor <= m_sessionLength;
+        pointer = anchor <= m_time.sessionLength;
     }
     if (!pointer) {
-        anchor = ClampInt(double(m_playPosition) - m_timeOrigin);
-        offset = RoundAway((double(anchor) - m_scrollOrigin) * m_zoom);
+        anchor = ClampInt(double(m_time.playPosition) - m_time.timeOrigin);
+        offset = RoundAway((double(anchor) - m_time.scrollOrigin) * m_layout.zoom);
     }
 
     const bool plain = !fit && !selection;
     bool changed = false;
     bool back = false;
     if (plain) {
-        if (in && m_zoom < m_maxZoom) {
-            m_zoom *= kRoot2;
+        if (in && m_layout.zoom < m_layout.maxZoom) {
+            m_layout.zoom *= kRoot2;
             changed = true;
-        } else if (!in && m_zoom > m_minZoom) {
-            m_zoom /= kRoot2;
+        } else if (!in && m_layout.zoom > m_layout.minZoom) {
+            m_layout.zoom /= kRoot2;
             changed = true;
         }
     } else if (fit) {
-        if (m_sessionLength == 0)
+        if (m_time.sessionLength == 0)
             return;
-        const double length = m_sessionLength;
-        if (RoundAway(length * m_zoom) > w) {
-            while (RoundAway(length * m_zoom) > w && m_zoom > m_minZoom)
-                m_zoom /= kRoot2;
+        const double length = m_time.sessionLength;
+        if (RoundAway(length * m_layout.zoom) > w) {
+            while (RoundAway(length * m_layout.zoom) > w && m_layout.zoom > m_layout.minZoom)
+                m_layout.zoom /= kRoot2;
         } else {
-            while (m_zoom < m_maxZoom && RoundAway(length * m_zoom * kRoot2) < w)
-                m_zoom *= kRoot2;
+            while (m_layout.zoom < m_layout.maxZoom && RoundAway(length * m_layout.zoom * kRoot2) < w)
+                m_layout.zoom *= kRoot2;
         }
-        m_scrollOrigin = 0;
+        m_time.scrollOrigin = 0;
         changed = true;
     } else {
         int64_t start = -1, end = -1;
         if (HasTimeSelection()) {
-            start = int64_t(m_markIn) - m_timeOrigin;
-            end = int64_t(m_markOut) - m_timeOrigin;
+            start = int64_t(m_time.markIn) - m_time.timeOrigin;
+            end = int64_t(m_time.markOut) - m_time.timeOrigin;
         } else if (!m_selection.empty()) {
             for (const Region* region : m_selection) {
                 if (start < 0 || region->GetStart() < start)
                     start = region->GetStart();
                 end = std::max<int64_t>(end, region->GetEnd());
             }
-            start -= m_timeOrigin;
-            end -= m_timeOrigin;
+            start -= m_time.timeOrigin;
+            end -= m_time.timeOrigin;
         }
         const double span = double(end - start);
         if (start < 0 && end < 0)
@@ -505,28 +505,28 @@ void TrackView::Zoom(bool in, bool fit, bool selection, int x)
             back = true;
         else {
             const double target = 0.95 * w;
-            const int p = RoundAway(span * m_zoom);
-            double zoom = m_zoom;
+            const int p = RoundAway(span * m_layout.zoom);
+            double zoom = m_layout.zoom;
             if (0.707 * target > p) {
                 zoom *= kRoot2;
-                while (zoom < m_maxZoom && span * zoom * kRoot2 < target)
+                while (zoom < m_layout.maxZoom && span * zoom * kRoot2 < target)
                     zoom *= kRoot2;
             } else if (p > 1.41 * target) {
-                while (RoundAway(span * zoom) > target && zoom > m_minZoom)
+                while (RoundAway(span * zoom) > target && zoom > m_layout.minZoom)
                     zoom /= kRoot2;
             }
             const auto centred = [&](double z) {
                 const int64_t origin = start - (int64_t(RoundAway(w / z)) - int64_t(span)) / 2;
                 return origin < Round(100.0 / z) ? 0 : int(std::min<int64_t>(origin, INT_MAX));
             };
-            if (zoom != m_zoom) {
-                m_savedZoom = m_zoom;
-                m_savedScrollOrigin = m_scrollOrigin;
-                m_zoom = zoom;
-                m_scrollOrigin = centred(zoom);
+            if (zoom != m_layout.zoom) {
+                m_layout.savedZoom = m_layout.zoom;
+                m_layout.savedScrollOrigin = m_time.scrollOrigin;
+                m_layout.zoom = zoom;
+                m_time.scrollOrigin = centred(zoom);
                 changed = true;
-            } else if (m_savedZoom == 0.0) {
-                m_scrollOrigin = centred(m_zoom);
+            } else if (m_layout.savedZoom == 0.0) {
+                m_time.scrollOrigin = centred(m_layout.zoom);
                 Layout();
                 RefreshTimeline();
                 return;
@@ -536,12 +536,12 @@ void TrackView::Zoom(bool in, bool fit, bool selection, int x)
         }
     }
     if (back) {
-        if (m_savedZoom == 0.0)
+        if (m_layout.savedZoom == 0.0)
             return;
-        m_zoom = m_savedZoom;
-        m_scrollOrigin = std::max(0, m_savedScrollOrigin);
-        m_savedZoom = 0.0;
-        m_savedScrollOrigin = -1;
+        m_layout.zoom = m_layout.savedZoom;
+        m_time.scrollOrigin = std::max(0, m_layout.savedScrollOrigin);
+        m_layout.savedZoom = 0.0;
+        m_layout.savedScrollOrigin = -1;
         changed = true;
     }
     if (!changed)
@@ -550,8 +550,8 @@ void TrackView::Zoom(bool in, bool fit, bool selection, int x)
     UpdateGrid();
     TellViewResolution();
     if (plain) {
-        const int64_t origin = int64_t(anchor) - RoundAway(offset / m_zoom);
-        m_scrollOrigin = origin < 100 ? 0 : int(std::min<int64_t>(origin, INT_MAX));
+        const int64_t origin = int64_t(anchor) - RoundAway(offset / m_layout.zoom);
+        m_time.scrollOrigin = origin < 100 ? 0 : int(std::min<int64_t>(origin, INT_MAX));
     }
     Layout();
     RefreshTimeline();
@@ -565,7 +565,7 @@ double& TrackView::PinchFactor()
 
 bool TrackView::OnGestureBegin(const wxPoint& position)
 {
-    m_gesturePoint = position;
+    m_gesture.gesturePoint = position;
     return true;
 }
 
@@ -576,11 +576,11 @@ bool TrackView::OnGestureEnd()
 
 bool TrackView::OnPanGesture(const wxPoint& position)
 {
-    const int dt = RoundAway((position.x - m_gesturePoint.x) / m_zoom);
-    const int origin = int(std::max<int64_t>(0, int64_t(m_scrollOrigin) - dt));
-    m_gesturePoint = position;
-    if (origin != m_scrollOrigin) {
-        m_scrollOrigin = origin;
+    const int dt = RoundAway((position.x - m_gesture.gesturePoint.x) / m_layout.zoom);
+    const int origin = int(std::max<int64_t>(0, int64_t(m_time.scrollOrigin) - dt));
+    m_gesture.gesturePoint = position;
+    if (origin != m_time.scrollOrigin) {
+        m_time.scrollOrigin = origin;
         Layout();
         RefreshTimeline();
     }
@@ -622,7 +622,7 @@ void TrackView::OnGesturePanEvent(wxPanGestureEvent& event)
 {
     if (event.IsGestureStart())
         OnGestureBegin(event.GetPosition());
-    OnPanGesture(m_gesturePoint + wxPoint(event.GetDelta().x, event.GetDelta().y));
+    OnPanGesture(m_gesture.gesturePoint + wxPoint(event.GetDelta().x, event.GetDelta().y));
     if (event.IsGestureEnd())
         OnGestureEnd();
 }
@@ -632,8 +632,8 @@ int TrackView::GainToY(int height, double gain)
     const Metrics& m = s_metrics;
     if (height <= 0 || m.minTrackHeight <= 0)
         return 0;
-    const int y = GainToY(m_gainToYKey, height, gain);
-    m_gainScale[0] = m_gainToYKey.k;
+    const int y = GainToY(m_layout.gainToYKey, height, gain);
+    m_layout.gainScale[0] = m_layout.gainToYKey.k;
     return y;
 }
 
@@ -663,31 +663,31 @@ void TrackView::ShowEffects(int track)
 {
     const Metrics& m = s_metrics;
     const int count = int(m_tracks->size());
-    if (track >= 0 && track == m_effectsTrack && track < count) {
-        m_effectsRect.x = m.headerWidth;
-        m_effectsRect.y = GetTrackY(track) - 1;
-        RefreshRect(m_effectsRect.x, m_effectsRect.y, m_effectsRect.width, m_effectsRect.height);
+    if (track >= 0 && track == m_panel.effectsTrack && track < count) {
+        m_panel.effectsRect.x = m.headerWidth;
+        m_panel.effectsRect.y = GetTrackY(track) - 1;
+        RefreshRect(m_panel.effectsRect.x, m_panel.effectsRect.y, m_panel.effectsRect.width, m_panel.effectsRect.height);
         return;
     }
-    if (m_effectsTrack >= 0 && m_effectsTrack < count) {
-        RefreshRect(m_effectsRect.x, m_effectsRect.y, m_effectsRect.width, m_effectsRect.height);
-        if (PluginCollection* chain = (*m_tracks)[size_t(m_effectsTrack)]->GetEffects())
+    if (m_panel.effectsTrack >= 0 && m_panel.effectsTrack < count) {
+        RefreshRect(m_panel.effectsRect.x, m_panel.effectsRect.y, m_panel.effectsRect.width, m_panel.effectsRect.height);
+        if (PluginCollection* chain = (*m_tracks)[size_t(m_panel.effectsTrack)]->GetEffects())
             for (size_t i = 0; i < chain->GetCount(); ++i)
                 if (auto* plugin = dynamic_cast<N::Element*>(chain->Item(i)))
                     plugin->RemoveListener(UString("Bypass"), this);
     }
-    m_effectsTrack = track < count ? track : -1;
-    m_effectsExtra = 0;
-    if (m_effectsTrack < 0) {
-        m_effectsRect = wxRect();
+    m_panel.effectsTrack = track < count ? track : -1;
+    m_layout.effectsExtra = 0;
+    if (m_panel.effectsTrack < 0) {
+        m_panel.effectsRect = wxRect();
         return;
     }
     const int top = GetTrackY(track);
     const int trackHeight = GetTrackY(track + 1) - top;
-    m_effectsRect = wxRect(m.headerWidth, top - 1, int(125 * m.scale), int((kEffectSlots * 20 + 40) * m.scale));
-    RefreshRect(m_effectsRect.x, m_effectsRect.y, m_effectsRect.width, m_effectsRect.height);
-    if (m_totalHeight < m_scrollY + top + m_effectsRect.height && m_effectsRect.height > trackHeight)
-        m_effectsExtra = int(10 * m.scale + m_effectsRect.height - trackHeight);
+    m_panel.effectsRect = wxRect(m.headerWidth, top - 1, int(125 * m.scale), int((kEffectSlots * 20 + 40) * m.scale));
+    RefreshRect(m_panel.effectsRect.x, m_panel.effectsRect.y, m_panel.effectsRect.width, m_panel.effectsRect.height);
+    if (m_layout.totalHeight < m_scrollY + top + m_panel.effectsRect.height && m_panel.effectsRect.height > trackHeight)
+        m_layout.effectsExtra = int(10 * m.scale + m_panel.effectsRect.height - trackHeight);
     EnsureTrackVisible(track);
     if (PluginCollection* chain = (*m_tracks)[size_t(track)]->GetEffects())
         for (size_t i = 0; i < chain->GetCount(); ++i)
@@ -697,10 +697,10 @@ void TrackView::ShowEffects(int track)
 
 void TrackView::DrawPlayCursor(wxGraphicsContext* gc, const wxRect& band, const wxRect& clip)
 {
-    const int64_t rel = int64_t(m_playPosition) - m_timeOrigin;
-    if (rel < m_scrollOrigin || rel > int64_t(m_scrollOrigin) + m_visibleLength)
+    const int64_t rel = int64_t(m_time.playPosition) - m_time.timeOrigin;
+    if (rel < m_time.scrollOrigin || rel > int64_t(m_time.scrollOrigin) + m_time.visibleLength)
         return;
-    const int x = ClampInt(std::trunc(double(rel) * m_zoom + 0.5) + s_metrics.headerWidth - ScrollPixels());
+    const int x = ClampInt(std::trunc(double(rel) * m_layout.zoom + 0.5) + s_metrics.headerWidth - ScrollPixels());
     const int top = std::max(band.y, 0);
     const int bottom = std::min(band.y + band.height - 2, clip.y + clip.height - 1);
     if (bottom < top)
