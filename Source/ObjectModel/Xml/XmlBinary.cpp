@@ -2,6 +2,7 @@
 
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Text/TextElement.h"
+#include "ObjectModel/Xml/XmlElementParser.h"
 
 #include <cstring>
 #include <memory>
@@ -49,23 +50,6 @@ constexpr Entry s_entries[] = {
 // Blocks read from the stream at a time; a claimed text length is read in blocks of this size
 // too, so a length the stream does not hold is never allocated.
 constexpr size_t BlockSize = 16 * 1024;
-
-// N::PropertyType::CreateByName with the types found remembered: documents name the same few
-// classes thousands of times, and the registry is searched from its start. Type objects live for
-// the whole run; names no type has are not remembered (a type may be registered later). One
-// table per thread: readers run on workers too.
-N::Property* CreateByName(const UString& name)
-{
-    thread_local std::unordered_map<std::string, const N::PropertyType*> found;
-    std::string key(name.c_str(), name.Length());
-    if (const auto it = found.find(key); it != found.end())
-        return it->second->CreateInstance();
-    const N::PropertyType* type = N::PropertyType::FindType(name);
-    if (!type)
-        return nullptr;
-    found.emplace(std::move(key), type);
-    return type->CreateInstance();
-}
 
 } // namespace
 
@@ -279,16 +263,7 @@ N::Element* XmlBinaryReader::ReadElement(uint8_t record, int depth)
     if (m_stopped)
         return nullptr;
 
-    N::Ref<N::Element> element;
-    if (name.IsEmpty())
-        element.Reset(new N::Collection(N::GetCollectionType()));
-    else
-        element.Reset(N::TakeAs<N::Element>(CreateByName(name)));
-    if (!element) {
-        element.Reset(new TextElement());
-        N::Property tag(name);
-        element->SetValue(N::Names::Tag(), &tag);
-    }
+    N::Ref<N::Element> element(MakeElement(name));
     OnElementCreated(element.get());
 
     uint8_t byte = RecordByte();
@@ -307,6 +282,19 @@ N::Element* XmlBinaryReader::ReadElement(uint8_t record, int depth)
     }
     OnElementEnd(element.get());
     return element.Detach();
+}
+
+N::Element* XmlBinaryReader::MakeElement(const UString& name)
+{
+    if (name.IsEmpty())
+        return new N::Collection(N::GetCollectionType());
+    // The text reader's lookup, which remembers the types found per thread.
+    if (N::Element* element = N::TakeAs<N::Element>(N::XmlElementParser::CreateByName(name)))
+        return element;
+    auto* element = new TextElement();
+    N::Property tag(name);
+    element->SetValue(N::Names::Tag(), &tag);
+    return element;
 }
 
 N::Ref<const N::Property> XmlBinaryReader::ReadValue(int depth)
@@ -460,11 +448,7 @@ bool XmlBinaryWriter::WriteElement(N::Element* element)
         --m_elementDepth;
         return End();
     }
-    const N::PropertyType* type = element->GetType();
-    UString name = N::PropertyType::GetName(type);
-    if (name == "TextElement")
-        name = N::Property::ToString(element->GetValue(N::Names::Tag()));
-    WriteName(Baml::ElementInline, Baml::ElementDictionary, name);
+    WriteName(Baml::ElementInline, Baml::ElementDictionary, ElementName(element));
     WriteAttributes(element);
     // A collection's items are its children: the readers put child records there.
     if (auto* collection = dynamic_cast<N::Collection*>(element)) {
@@ -479,6 +463,14 @@ bool XmlBinaryWriter::WriteElement(N::Element* element)
     Put(Baml::EndElement);
     --m_elementDepth;
     return End();
+}
+
+UString XmlBinaryWriter::ElementName(N::Element* element) const
+{
+    UString name = N::PropertyType::GetName(element->GetType());
+    if (name == "TextElement")
+        name = N::Property::ToString(element->GetValue(N::Names::Tag()));
+    return name;
 }
 
 bool XmlBinaryWriter::WriteAttribute(const UString& name, const N::Property* value)

@@ -101,6 +101,9 @@ protected:
     bool ReadHeader();
     // Reads the record byte and the root element after the header.
     void ReadDocument();
+    // A new element for an element record's name: a collection for an empty name, else the type
+    // made by that name, else a TextElement carrying the name as its "Tag".
+    virtual N::Element* MakeElement(const UString& name);
 
 private:
     int ReadByte(); // -1 at the end of the stream
@@ -156,6 +159,8 @@ protected:
 
     // A text record: empty, dictionary or inline by length, trimmed unless white space is kept.
     void WriteTextRecord(const UString& text);
+    // The name an element record carries: its type's name, or a TextElement's "Tag".
+    virtual UString ElementName(N::Element* element) const;
 
 private:
     void Begin();

@@ -4,6 +4,7 @@
 
 #include "ObjectModel/Elements/Collection.h"
 #include "UI/Controls/Resources/ResourceDictionary.h"
+#include "UI/Controls/Resources/ResourceHolder.h"
 #include "UI/Controls/Styles/Style.h"
 #include "UI/Visuals/Tree/FrameworkElement.h"
 
@@ -211,5 +212,51 @@ TEST(Baml, StaticResourcesOfAnyKindResolve)
         EXPECT_EQ(TypeOf(local), "StaticResource");
         EXPECT_EQ(TypeOf(border->GetValue(UString("Background"))), "SolidColorBrush");
         EXPECT_EQ(TextOf(border->GetValue(UString("Background"))), TextOf(Named(text.get(), "b")->GetValue(UString("Background"))));
+    }
+}
+
+// A simple value kept as a resource ("<x:Double .../>", "<x:String>...</x:String>") comes back
+// from the binary form with its type and value, and a static reference to it still resolves.
+TEST(Baml, SimpleValuesHeldAsResourcesKeepTheirValues)
+{
+    Ref<N::Element> text = ReadText("<StackPanel>"
+                                    "<StackPanel.Resources>"
+                                    "<x:Double x:Key=\"gap\" Value=\"12.5\"/>"
+                                    "<x:Int32 x:Key=\"count\">7</x:Int32>"
+                                    "<x:String x:Key=\"label\">Intro</x:String>"
+                                    "<x:Boolean x:Key=\"on\" Value=\"True\"/>"
+                                    "</StackPanel.Resources>"
+                                    "<Border x:Name=\"b\" Width=\"{StaticResource gap}\"/>"
+                                    "</StackPanel>");
+    ASSERT_TRUE(text);
+    Ref<N::Element> back = ReadBinary(Write(text.get()));
+    ASSERT_TRUE(back);
+    const struct {
+        const char* key;
+        const char* type;
+        const char* value;
+    } cases[] = {
+        { "gap", "Double", "12.5" },
+        { "count", "Int32", "7" },
+        { "label", "String", "Intro" },
+        { "on", "Boolean", "True" },
+    };
+    for (N::Element* root : { text.get(), back.get() }) {
+        SCOPED_TRACE(root == text.get() ? "text" : "binary");
+        auto* resources = dynamic_cast<ResourceDictionary*>(root->GetLocalValue(nullptr, UString("Resources")));
+        ASSERT_TRUE(resources);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.key);
+            const Property key(c.key);
+            auto* holder = dynamic_cast<ResourceHolder*>(resources->FindElement(UString("x:Key"), &key, false));
+            ASSERT_TRUE(holder);
+            EXPECT_EQ(TypeOf(holder), "ResourceHolder");
+            EXPECT_EQ(TypeOf(holder->GetHeldValue()), c.type);
+            EXPECT_EQ(TextOf(holder->GetHeldValue()), c.value);
+        }
+        N::Element* border = Named(root, "b");
+        ASSERT_TRUE(border);
+        EXPECT_EQ(TypeOf(border->GetValue(UString("Width"))), "Double");
+        EXPECT_EQ(TextOf(border->GetValue(UString("Width"))), "12.5");
     }
 }

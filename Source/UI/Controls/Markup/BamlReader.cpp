@@ -1,7 +1,9 @@
 #include "UI/Controls/Markup/BamlReader.h"
 
 #include "Foundation/Text/TextUtils.h"
+#include "ObjectModel/Xml/XmlElementParser.h"
 #include "UI/Controls/Resources/ResourceDictionary.h"
+#include "UI/Controls/Resources/ResourceHolder.h"
 #include "UI/Controls/Resources/StaticResourceHolder.h"
 
 namespace {
@@ -14,6 +16,7 @@ public:
 
 QS_NAME(ResourcesName, "Resources")
 QS_NAME(KeyName, "x:Key")
+QS_NAME(ValueName, "Value")
 
 } // namespace
 
@@ -48,8 +51,43 @@ void BamlReader::OnElementEnd(N::Element* element)
     m_open->RemoveLast();
 }
 
+N::Element* BamlReader::MakeElement(const UString& name)
+{
+    if (name.Length() >= 4 && name.StartsWith("x:")) {
+        N::Property* made = N::XmlElementParser::CreateByName(name.Mid(2));
+        if (made && !dynamic_cast<N::Element*>(made)) {
+            N::Ref<N::Property> value(made);
+            return new ResourceHolder(value.get());
+        }
+        if (made)
+            made->Release();
+    }
+    return XmlBinaryReader::MakeElement(name);
+}
+
 bool BamlReader::SetProperty(N::Element* element, const UString& name, const N::Property* value)
 {
+    if (element && element->GetType() == GetResourceHolderType() && name == ValueName()) {
+        // The held value's type converts what the record gave (a text, a number).
+        auto* holder = static_cast<ResourceHolder*>(element);
+        const N::Property* held = holder->GetHeldValue();
+        const N::PropertyType* type = held ? held->GetType() : nullptr;
+        if (type && value->GetType() != type) {
+            // Convert consumes the reference it is handed when it gives a value back.
+            auto* own = const_cast<N::Property*>(value);
+            own->AddRef();
+            N::Property* converted = type->Convert(own);
+            if (!converted)
+                own->Release();
+            holder->SetHeldValue(converted);
+            if (converted)
+                converted->Release();
+        } else {
+            holder->SetHeldValue(const_cast<N::Property*>(value));
+        }
+        return true;
+    }
+
     if (name == ResourcesName())
         if (auto* dictionary = dynamic_cast<ResourceDictionary*>(const_cast<N::Property*>(value)))
             PushScope(dictionary, element);

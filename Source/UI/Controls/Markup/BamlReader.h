@@ -30,6 +30,9 @@ public:
     const UString& GetHeaderDump() const { return m_headerDump; }
 
 protected:
+    // "x:" and a simple type ("x:Double") makes a ResourceHolder of that type's value, which
+    // "Value" then sets, as the text reader does.
+    N::Element* MakeElement(const UString& name) override;
     bool SetExtensionArgument(N::Element* element, const UString& name, const UString& text) override;
     bool IsOpen(const N::Property* value) const override;
     N::Element* FindOpenElement(const UString& name) const override;

@@ -42,7 +42,29 @@ void BamlWriter::WriteAttributes(N::Element* element)
         if (!WriteAttribute(name, value))
             break;
     }
+    if (const N::Property* held = SimpleHeldValue(element))
+        WriteAttribute(UString("Value"), held);
     m_keepWhiteSpace = keep;
+}
+
+namespace {
+
+// The value a plain holder keeps when it is not an element: x:Double, x:String and the like.
+const N::Property* SimpleHeldValue(const N::Element* element)
+{
+    if (!element || element->GetType() != GetResourceHolderType())
+        return nullptr;
+    const N::Property* held = static_cast<const ResourceHolder*>(element)->GetHeldValue();
+    return held && held->GetType() && !dynamic_cast<const N::Element*>(held) ? held : nullptr;
+}
+
+} // namespace
+
+UString BamlWriter::ElementName(N::Element* element) const
+{
+    if (const N::Property* held = SimpleHeldValue(element))
+        return UString("x:") + held->GetType()->GetName();
+    return XmlBinaryWriter::ElementName(element);
 }
 
 void BamlWriter::WriteValue(const N::Property* value)
