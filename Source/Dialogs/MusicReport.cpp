@@ -7,6 +7,7 @@
 #include "Panes/CoreView.h"
 #include "Session/Document/Session.h"
 #include "Session/Tracks/Track.h"
+#include "UI/Controls/Items/Selector.h"
 #include "UI/Visuals/Input/DataFormat.h"
 #include "UI/Visuals/Input/DataObject.h"
 #include "UI/Visuals/Tree/FrameworkElement.h"
@@ -226,8 +227,13 @@ void MusicReport::OnKeyDown(wxKeyEvent& event)
         return;
     if (m_rows && m_grid) {
         const int index = N::Property::ToInt(m_grid->GetValue(SelectedIndexName()));
-        if (index >= 0 && size_t(index) < m_rows->GetCount())
+        if (index >= 0 && size_t(index) < m_rows->GetCount()) {
             m_rows->Remove(nullptr, index);
+            // The grid keeps a removed item as its selection: nothing is selected after the
+            // row went, so a second Delete removes nothing.
+            if (auto* selector = dynamic_cast<Selector*>(m_grid))
+                selector->SelectIndex(-1);
+        }
     }
     // Whatever element held the pointer lets go of it.
     auto* lost = new wxMouseCaptureLostEvent(m_view->GetId());
