@@ -94,6 +94,9 @@ public:
             run.Tool("sleep 0.7");
             Keys("Up Up Up Return");
             if (run.WaitForWindow(kDialog, 5000) && run.WindowGeometry("^" + kDialog + "$", m_dx, m_dy, m_dw, m_dh)) {
+                // The keys go to the dialog, the pointer rests over its body.
+                run.Tool("xdotool search --onlyvisible --name '^" + kDialog + "$' windowfocus --sync 2>/dev/null");
+                run.Tool("xdotool mousemove " + std::to_string(m_dx + m_dw / 2) + " " + std::to_string(m_dy + m_dh / 2));
                 run.Tool("sleep 0.5");
                 return true;
             }
