@@ -14,7 +14,6 @@
 
 #include <wx/accel.h>
 #include <wx/button.h>
-#include <wx/tokenzr.h>
 #include <wx/translation.h>
 
 #include <cstdint>

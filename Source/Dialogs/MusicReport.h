@@ -10,9 +10,6 @@
 
 #include <wx/event.h>
 
-namespace N {
-class Collection;
-}
 class Session;
 
 // The type object "MusicReports" (base "Collection"): made by name, an empty collection of it.
