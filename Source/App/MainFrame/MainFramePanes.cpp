@@ -8,6 +8,7 @@
 #include "AudioFiles/Export/ExportFormats.h"
 #include "AudioFiles/Markers/OfflineFiles.h"
 #include "Dialogs/ImportMediaItem.h"
+#include "Dialogs/MusicReport.h"
 #include "Dialogs/PropertiesDialog.h"
 #include "Dialogs/RegionProperties.h"
 #include "Dialogs/TrackViewChoosers.h"
@@ -83,6 +84,7 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
         return choice;
     };
     GetFileCommandHooks().RunProperties = &PropertiesDialog::Run;
+    GetFileCommandHooks().RunMusicReport = &MusicReport::Run;
     GetFileCommandHooks().RunPublish = [](wxWindow* parent) {
         PublishDialog dialog(parent);
         ModalDialogMarker::Scope marker(static_cast<wxWindow*>(&dialog));

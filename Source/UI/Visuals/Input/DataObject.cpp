@@ -1,6 +1,7 @@
 #include "UI/Visuals/Input/DataObject.h"
 
 #include "Platform/ClipboardChangeCount.h"
+#include "Platform/ClipboardText.h"
 #include "UI/Visuals/Input/DataFormat.h"
 #include "UI/Visuals/Input/DataObjectImpl.h"
 #include "UI/Visuals/Input/DropTargetImpl.h"
@@ -187,7 +188,11 @@ void DataObject::SetClipboardTextWithFormat(const UString& text, const N::Proper
     ClipboardScope scope;
     if (!scope.IsOpen())
         return;
-    wxTheClipboard->AddData(new wxTextDataObject(wxString::FromUTF8(text.c_str())));
+    // An empty text object of wx would offer text and then serve none.
+    if (text.IsEmpty())
+        SetEmptyClipboardText();
+    else
+        wxTheClipboard->AddData(new wxTextDataObject(wxString::FromUTF8(text.c_str())));
     ClipboardChangeCount::NoteOwnChange();
 }
 

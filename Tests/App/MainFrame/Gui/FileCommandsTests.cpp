@@ -372,13 +372,15 @@ TEST_F(FileCommandsTest, SaveOfAnAudioDocumentThatIsNotAWavRunsExport)
 
 TEST_F(FileCommandsTest, DialogsOfOtherLibrariesAreOfferedOnceInstalled)
 {
-    // The export, properties and publish dialogs are installed with the frame.
+    // The export, properties, publish and music report dialogs are installed with the frame.
     EXPECT_TRUE(bool(GetFileCommandHooks().RunExport));
     EXPECT_TRUE(bool(GetFileCommandHooks().RunProperties));
     EXPECT_TRUE(bool(GetFileCommandHooks().RunPublish));
+    EXPECT_TRUE(bool(GetFileCommandHooks().RunMusicReport));
     GetFileCommandHooks().RunExport = nullptr;
     GetFileCommandHooks().RunProperties = nullptr;
     GetFileCommandHooks().RunPublish = nullptr;
+    GetFileCommandHooks().RunMusicReport = nullptr;
     for (int id : { 6002, 6021, 6022, 6020, 6005 })
         EXPECT_EQ(Update(id), 0) << id;
     // Nothing is shown, nothing asked.
