@@ -289,7 +289,7 @@ N::Element* XmlBinaryReader::MakeElement(const UString& name)
     if (name.IsEmpty())
         return new N::Collection(N::GetCollectionType());
     // The text reader's lookup, which remembers the types found per thread.
-    if (N::Element* element = N::TakeAs<N::Element>(N::XmlElementParser::CreateByName(name)))
+    if (N::Element* element = N::TakeAs<N::Element>(::XmlElementParser::CreateByName(name)))
         return element;
     auto* element = new TextElement();
     N::Property tag(name);

@@ -48,6 +48,11 @@ public:
     void OnEndElement(const char* name) override;
     void OnCharacterData(const char* bytes, int length) override;
 
+    // N::PropertyType::CreateByName, with the types found by earlier calls remembered (one table
+    // per thread): documents name the same few classes thousands of times. The binary readers use
+    // it too.
+    static N::Property* CreateByName(const UString& name);
+
     // Creates the object for a tag and applies its attributes; a new reference, or null.
     virtual N::Element* CreateElement(const char* tag, const char** attributes);
     virtual bool SetProperty(N::Element* element, const UString& name, const N::Property* value);
@@ -71,8 +76,6 @@ protected:
         unsigned char kind = 0;
     };
 
-    // N::PropertyType::CreateByName, with the types found by earlier calls remembered.
-    static N::Property* CreateByName(const UString& name);
     // The object for a tag: the namespace, the type registry, else a tagged "TextElement".
     N::Element* CreateObject(const char* tag);
     // Applies an expat attribute array in document order, "xml:space" setting the preserve mode.

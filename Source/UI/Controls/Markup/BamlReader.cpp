@@ -54,7 +54,7 @@ void BamlReader::OnElementEnd(N::Element* element)
 N::Element* BamlReader::MakeElement(const UString& name)
 {
     if (name.Length() >= 4 && name.StartsWith("x:")) {
-        N::Property* made = N::XmlElementParser::CreateByName(name.Mid(2));
+        N::Property* made = ::XmlElementParser::CreateByName(name.Mid(2));
         if (made && !dynamic_cast<N::Element*>(made)) {
             N::Ref<N::Property> value(made);
             return new ResourceHolder(value.get());

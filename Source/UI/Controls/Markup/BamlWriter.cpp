@@ -26,6 +26,19 @@ BamlWriter::BamlWriter(wxOutputStream* stream)
 
 BamlWriter::~BamlWriter() = default;
 
+namespace {
+
+// The value a plain holder keeps when it is not an element: x:Double, x:String and the like.
+const N::Property* SimpleHeldValue(const N::Element* element)
+{
+    if (!element || element->GetType() != GetResourceHolderType())
+        return nullptr;
+    const N::Property* held = static_cast<const ResourceHolder*>(element)->GetHeldValue();
+    return held && held->GetType() && !dynamic_cast<const N::Element*>(held) ? held : nullptr;
+}
+
+} // namespace
+
 void BamlWriter::WriteAttributes(N::Element* element)
 {
     const bool keep = m_keepWhiteSpace;
@@ -46,19 +59,6 @@ void BamlWriter::WriteAttributes(N::Element* element)
         WriteAttribute(UString("Value"), held);
     m_keepWhiteSpace = keep;
 }
-
-namespace {
-
-// The value a plain holder keeps when it is not an element: x:Double, x:String and the like.
-const N::Property* SimpleHeldValue(const N::Element* element)
-{
-    if (!element || element->GetType() != GetResourceHolderType())
-        return nullptr;
-    const N::Property* held = static_cast<const ResourceHolder*>(element)->GetHeldValue();
-    return held && held->GetType() && !dynamic_cast<const N::Element*>(held) ? held : nullptr;
-}
-
-} // namespace
 
 UString BamlWriter::ElementName(N::Element* element) const
 {
