@@ -428,6 +428,8 @@ TEST_F(FFTEditorTest, LoadRefitsWithTheChosenProfileAndLeavesTheMeasurementAlone
     Open();
     Feed(fft, 4.0, noise);
     ClickAndWait(panel->GetFitButton(), [this] { return !fft->eqOff; });
+    // The button's picture flips on every click.
+    EXPECT_EQ(panel->GetFitButton()->GetFrame(), 1);
     const double before = Response(3000);
     EXPECT_NEAR(before, 0.0, 1.5);
     const uint64_t frames = fft->frameCount;
