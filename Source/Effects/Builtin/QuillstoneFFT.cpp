@@ -1,6 +1,7 @@
 #include "Effects/Builtin/QuillstoneFFT.h"
 
 #include "AudioFiles/Wave/AudioFile.h"
+#include "Effects/Builtin/BuiltinEditorHooks.h"
 #include "Effects/Builtin/ProfileList.h"
 #include "Effects/Builtin/QuillstoneEQ.h"
 #include "Effects/Dsp/AnalysisWindows.h"
@@ -66,6 +67,7 @@ QuillstoneFFT::QuillstoneFFT(audioMasterCallback host)
         std::fill_n(channel, kFrame, 0.0f);
     std::fill_n(m_windowed, kFrame, 0.0);
     GetHammingWindow4096();
+    setEditor(CreateBuiltinEditor(this, kUniqueId));
 }
 
 QuillstoneFFT::~QuillstoneFFT() = default;

@@ -94,7 +94,7 @@ bool QuillstoneFFT::LoadProfile(const UString& path)
         generic = true;
         return true;
     }
-    generic = false;
+    // A file that cannot be read changes nothing, the choice of the generic target included.
     const wxString file = path.ToWxString();
     if (!wxFileName::FileExists(file))
         return false;
@@ -130,6 +130,7 @@ bool QuillstoneFFT::LoadProfile(const UString& path)
         curve[i] = float(value);
         at = end;
     }
+    generic = false;
     profileName = NameWithoutExtension(path);
     return true;
 }

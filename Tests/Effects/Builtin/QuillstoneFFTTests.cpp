@@ -416,9 +416,12 @@ TEST(QuillstoneFFT, HandWrittenProfiles)
     for (const char* text : refused) {
         SetCurve(e, 99.0f);
         e->profileName = "Before";
+        e->generic = true;
         EXPECT_FALSE(e->LoadProfile(folder.Write("Bad.qsvp", text).c_str())) << text;
         EXPECT_EQ(e->profileCurve[0], 99.0f) << text;
         EXPECT_EQ(e->profileName, "Before") << text;
+        // The generic target stays chosen.
+        EXPECT_TRUE(e->generic) << text;
     }
     EXPECT_FALSE(e->LoadProfile((folder.path + "/Missing.qsvp").c_str()));
     EXPECT_EQ(e->profileCurve[0], 99.0f);

@@ -2,10 +2,12 @@
 #include "Effects/Builtin/BuiltinEditorHooks.h"
 #include "Effects/Builtin/QuillstoneCL.h"
 #include "Effects/Builtin/QuillstoneEQ.h"
+#include "Effects/Builtin/QuillstoneFFT.h"
 #include "Effects/Builtin/QuillstoneNR.h"
 #include "Effects/Builtin/QuillstonePPM.h"
 #include "UI/Controls/EffectEditors/CLEditor.h"
 #include "UI/Controls/EffectEditors/EQEditor.h"
+#include "UI/Controls/EffectEditors/FFTEditor.h"
 #include "UI/Controls/EffectEditors/NREditor.h"
 #include "UI/Controls/EffectEditors/PPMEditor.h"
 
@@ -18,6 +20,8 @@ AEffEditor* CreateEditor(AudioEffect* effect, int32_t uniqueId)
         return new CLEditor(static_cast<QuillstoneCL*>(effect));
     case QuillstoneEQ::kUniqueId:
         return new EQEditor(static_cast<QuillstoneEQ*>(effect));
+    case QuillstoneFFT::kUniqueId:
+        return new FFTEditor(static_cast<QuillstoneFFT*>(effect));
     case QuillstoneNR::kUniqueId:
         return new NREditor(static_cast<QuillstoneNR*>(effect));
     case QuillstonePPM::kUniqueId:

@@ -37,6 +37,12 @@ void ResponseGraph::PointToValue(const wxPoint& point, double& frequency, double
     frequency = std::clamp(frequency, m_minFrequency, m_maxFrequency);
 }
 
+void ResponseGraph::SetLabelOffsets(int gainLabelGap, int frequencyLabelDrop)
+{
+    m_gainLabelGap = gainLabelGap;
+    m_frequencyLabelDrop = frequencyLabelDrop;
+}
+
 void ResponseGraph::DrawGrid(
     wxGraphicsContext& gc, double gainStep, const wxColour& text, const wxColour& grid, const wxColour& axis) const
 {
@@ -46,7 +52,7 @@ void ResponseGraph::DrawGrid(
     small.SetPointSize(8);
     gc.SetFont(small, text);
     gc.SetPen(wxPen(grid, 1));
-    const int labelX = m_plot.x - 4;
+    const int labelX = m_plot.x - m_gainLabelGap;
     DrawAlignedText(gc, "0", labelX, int(Y(0)), wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
     auto gainLine = [&](double g) {
         const double y = Y(g);
@@ -58,8 +64,8 @@ void ResponseGraph::DrawGrid(
     for (double g = -gainStep; g >= m_minGain; g -= gainStep)
         gainLine(g);
 
-    // 60, 70, 80, 90, 100, 200, ... : a tenfold step after each decade; of a decade's first five
-    // lines those starting with 1, 2 or 5 are labelled.
+    // 60, 70, 80, 90, 100, 200, ... (from 50 Hz): a tenfold step after each decade; of a decade's
+    // first five lines those starting with 1, 2 or 5 are labelled (and the first line).
     int f = int(m_minFrequency), step = 10, countdown = 1;
     while (true) {
         f += step;
@@ -75,7 +81,7 @@ void ResponseGraph::DrawGrid(
             --countdown;
             const wxString label = f < 1000 ? wxString::Format("%d", f) : wxString::Format("%dk", f / 1000);
             if (label[0] == '1' || label[0] == '2' || label[0] == '5')
-                DrawAlignedText(gc, label, int(x), int(bottom + 8), wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL);
+                DrawAlignedText(gc, label, int(x), int(bottom + m_frequencyLabelDrop), wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL);
         }
     }
 
@@ -85,13 +91,14 @@ void ResponseGraph::DrawGrid(
 }
 
 void ResponseGraph::DrawCurve(wxGraphicsContext& gc, const std::function<double(double)>& response,
-    const wxColour& line, const wxColour& fill) const
+    const wxColour& line, const wxColour& fill, double upTo) const
 {
+    const double top = upTo > 0.0 ? upTo : m_maxFrequency;
     gc.Clip(m_plot.x, m_plot.y - 2, m_plot.width, m_plot.height + 4);
     wxGraphicsPath stroke = gc.CreatePath();
     wxGraphicsPath area = gc.CreatePath();
     bool first = true;
-    for (double f = m_minFrequency; f <= m_maxFrequency; f *= 1.02) {
+    for (double f = m_minFrequency; f <= top; f *= 1.02) {
         const double x = X(f), y = Y(response(f));
         if (first) {
             stroke.MoveToPoint(x, y);

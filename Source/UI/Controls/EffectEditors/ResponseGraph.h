@@ -1,8 +1,9 @@
-// ResponseGraph: the frequency-response plot of the equaliser's panel, made to be shared with the
-// voice profiler's: a plot rectangle over a logarithmic frequency axis and a linear gain axis in
+// ResponseGraph: the frequency-response plot of the equaliser's panel, shared with the voice
+// profiler's: a plot rectangle over a logarithmic frequency axis and a linear gain axis in
 // dB, the conversions both ways, the grid (gain lines every given step with "%2.0f" labels, the
-// 60, 70, ... 90, 100, 200, ... frequency lines up to the top frequency with "1", "2" and "5"
-// labels such as "100", "2k", "5k"), the axes, and a curve stroked and filled down to 0 dB.
+// lines from the decade step above the bottom frequency (60, 70, ... from 50 Hz; 50, 60, ... from
+// 40 Hz), then 100, 200, ... up to the top frequency, with "1", "2" and "5" labels such as "50",
+// "100", "2k", "5k"), the axes, and a curve stroked and filled down to 0 dB.
 #pragma once
 
 #include <wx/colour.h>
@@ -26,11 +27,15 @@ public:
     // theirs, and the axes (0 dB and the left edge); the labels in the small font at 8 points.
     void DrawGrid(wxGraphicsContext& gc, double gainStep, const wxColour& text, const wxColour& grid,
         const wxColour& axis) const;
-    // The curve of response(f) in dB for f = minFrequency, x 1.02, ... up to maxFrequency, clipped
-    // to the plot (2 points of slack above and below): stroked with width 2 in the line colour and
-    // filled down to the 0 dB line in the fill colour.
+    // The curve of response(f) in dB for f = minFrequency, x 1.02, ... up to maxFrequency (or up to
+    // upTo when that is above 0), clipped to the plot (2 points of slack above and below): stroked
+    // with width 2 in the line colour and filled down to the 0 dB line in the fill colour.
     void DrawCurve(wxGraphicsContext& gc, const std::function<double(double)>& response, const wxColour& line,
-        const wxColour& fill) const;
+        const wxColour& fill, double upTo = 0.0) const;
+
+    // Where the grid's labels sit: the gain labels end this far left of the plot (4 unless set),
+    // the frequency labels are centred this far below it (8 unless set).
+    void SetLabelOffsets(int gainLabelGap, int frequencyLabelDrop);
 
     const wxRect& GetPlot() const { return m_plot; }
     double GetMinFrequency() const { return m_minFrequency; }
@@ -39,4 +44,6 @@ public:
 private:
     wxRect m_plot;
     double m_minFrequency, m_maxFrequency, m_minGain, m_maxGain;
+    int m_gainLabelGap = 4;
+    int m_frequencyLabelDrop = 8;
 };
