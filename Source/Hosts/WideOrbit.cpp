@@ -174,6 +174,23 @@ UString WideOrbit::GetChildText(const N::Element* element, const char* tag)
     return child ? TextElement::GetText(child) : UString();
 }
 
+UString WideOrbit::GetAssetDescription(const N::Element* reply)
+{
+    // Depth first, in document order; replies are small and parsed with bounded nesting.
+    std::vector<const N::Element*> pending { reply };
+    while (!pending.empty()) {
+        const N::Element* element = pending.back();
+        pending.pop_back();
+        if (!element)
+            continue;
+        if (element != reply && TagOf(element) == "desc1")
+            return TextElement::GetText(element);
+        const std::vector<const N::Element*> children = ChildElements(element);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return UString();
+}
+
 N::Element* WideOrbit::ParseReply(const UString& body)
 {
     XmlElementParser parser(true, true);

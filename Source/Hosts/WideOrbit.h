@@ -46,6 +46,9 @@ public:
     static UString GetClientId();
     // The text of the element's first direct child of that tag; empty when there is none.
     static UString GetChildText(const N::Element* element, const char* tag);
+    // The name of an existing asset in a CheckMediaAsset reply: the text of the first element
+    // tagged "desc1" at any depth; empty when there is none.
+    static UString GetAssetDescription(const N::Element* reply);
     // The reply of the stations request read into the target: the status Connect returns and the
     // error message it sets, with the warnings logged. host names the import share.
     static int ReadStationsReply(int status, const UString& contentType, const UString& body, const wxString& headers,

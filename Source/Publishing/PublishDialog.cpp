@@ -285,6 +285,20 @@ int PublishDialog::Authorize(N::Element* target, const UString& redirect)
     return 0;
 }
 
+UString PublishDialog::FindMediaAsset(N::Element* target, const UString& category, const UString& cut)
+{
+    Lease lease(target);
+    auto* wideOrbit = dynamic_cast<WideOrbit*>(lease.Get());
+    if (!wideOrbit)
+        return UString();
+    N::Ref<N::Element> reply(wideOrbit->CheckMediaAsset(category, cut));
+    if (!reply)
+        return UString();
+    const UString name = WideOrbit::GetAssetDescription(reply.get());
+    // An asset without a name is still an asset: it is named by its cut id.
+    return name.IsEmpty() ? cut : name;
+}
+
 bool PublishDialog::VerifyConnection(N::Element* target, int* failedStatus)
 {
     if (failedStatus)

@@ -106,6 +106,16 @@ public:
     // The secret fields of the target dialog that go through TargetSecrets.
     static bool IsSecretKey(const wxString& key);
 
+    // WideOrbit's asset check on the UI thread through the target's client: the existing asset's
+    // name when the server has an asset of that category and cut id, else empty.
+    static UString FindMediaAsset(N::Element* target, const UString& category, const UString& cut);
+    // Before a WideOrbit run: asks for the category (the stations' categories kept under the
+    // target, or typed) and the cut id, both filled in from the session's "TrackType" and
+    // "Identifier"; an asset that exists already is replaced only when the user agrees. The
+    // answers go into the session's metadata, which the rendered file's cart chunk carries.
+    // False when the user cancelled or declined.
+    bool AskDelivery(N::Element* target);
+
 private:
     class PublishThread;
     void FillList();

@@ -7,6 +7,7 @@
 #include "Foundation/Text/TextUtils.h"
 #include "Foundation/Prompts/InfoDialog.h"
 #include "Foundation/Prompts/Progress.h"
+#include "Foundation/Prompts/Question.h"
 #include "Hosts/TargetSecrets.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Values/Property.h"
@@ -15,6 +16,7 @@
 
 #include <wx/button.h>
 #include <wx/choicdlg.h>
+#include <wx/combobox.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/image.h>
@@ -23,6 +25,7 @@
 #include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/thread.h>
 
 #include <cstdio>
@@ -70,6 +73,15 @@ bool CopyToFolder(const wxString& file, const wxString& folder, const wxString& 
         return false;
     }
     return true;
+}
+
+// The message of a connection check that failed with the status (0: nothing was asked).
+wxString ConnectionError(const N::Element* target, int status)
+{
+    wxString text = wxString::Format(_("Can not connect to \"%s\"."), GetText(target, "Name").ToWxString());
+    if (status)
+        text += "\n" + GetHttpErrorText(status);
+    return text;
 }
 
 // A file name from outside text: no folder separators, control characters or dot names.
@@ -288,6 +300,89 @@ bool PublishDialog::EditTarget(int row)
     return true;
 }
 
+bool PublishDialog::AskDelivery(N::Element* target)
+{
+    // The categories are the server's: its check keeps the stations under the target.
+    int status = 0;
+    if (!VerifyConnection(target, &status)) {
+        m_runError = ConnectionError(target, status);
+        m_status->SetLabel(m_runError);
+        return false;
+    }
+    Session* session = Session::GetCurrent();
+    N::Element* metadata = session ? session->GetMetaData() : nullptr;
+    wxDialog ask(this, wxID_ANY, _("Deliver to WideOrbit"));
+    ask.SetName("Delivery");
+    auto* category = new wxComboBox(&ask, wxID_ANY, GetText(metadata, "TrackType").ToWxString(), wxDefaultPosition,
+        wxSize(320, -1));
+    category->SetName("Category");
+    // The categories the last connection check kept under the target, by station; the user may
+    // also type one.
+    std::vector<UString> ids;
+    if (const N::Collection* stations = N::Element::GetChildren(target))
+        for (size_t i = 0; i < stations->GetCount(); ++i) {
+            auto* station = dynamic_cast<const N::Element*>(stations->Item(i));
+            if (!station || N::Property::ToString(station->GetValue(N::Names::Tag())) != "Station")
+                continue;
+            const N::Collection* items = N::Element::GetChildren(station);
+            for (size_t j = 0; items && j < items->GetCount(); ++j)
+                if (auto* item = dynamic_cast<const N::Element*>(items->Item(j))) {
+                    ids.push_back(GetText(item, "Id"));
+                    category->Append(wxString::Format("%s: %s (%s)", GetText(station, "Name").ToWxString(),
+                        GetText(item, "Description").ToWxString(), ids.back().ToWxString()));
+                }
+        }
+    auto* cut = new wxTextCtrl(&ask, wxID_ANY, GetText(metadata, "Identifier").ToWxString(), wxDefaultPosition,
+        wxSize(320, -1));
+    cut->SetName("CutId");
+    auto* grid = new wxFlexGridSizer(2, 8, 8);
+    grid->Add(new wxStaticText(&ask, wxID_ANY, _("Category:")), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(category, 1, wxEXPAND);
+    grid->Add(new wxStaticText(&ask, wxID_ANY, _("Cut ID:")), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(cut, 1, wxEXPAND);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(grid, 1, wxEXPAND | wxALL, 12);
+    top->Add(ask.CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 12);
+    ask.SetSizerAndFit(top);
+    // The chosen category's id: a chosen row gives its id, typed text stands for itself.
+    const auto chosenCategory = [&] {
+        const int row = category->GetSelection();
+        if (row >= 0 && size_t(row) < ids.size() && category->GetValue() == category->GetString(row))
+            return ids[size_t(row)];
+        return UString(category->GetValue().Strip(wxString::both));
+    };
+    const auto chosenCut = [&] { return UString(cut->GetValue().Strip(wxString::both)); };
+    // OK only with both answers.
+    wxWindow* ok = ask.FindWindow(wxID_OK);
+    const auto update = [&] {
+        if (ok)
+            ok->Enable(!chosenCategory().IsEmpty() && !chosenCut().IsEmpty());
+    };
+    category->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { update(); });
+    category->Bind(wxEVT_COMBOBOX, [&](wxCommandEvent&) { update(); });
+    cut->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { update(); });
+    update();
+    if (ask.ShowModal() != wxID_OK)
+        return false;
+    const UString categoryId = chosenCategory(), cutId = chosenCut();
+    if (categoryId.IsEmpty() || cutId.IsEmpty())
+        return false;
+    const UString existing = FindMediaAsset(target, categoryId, cutId);
+    if (!existing.IsEmpty()
+        && AskQuestion(wxString::Format(_("The cut \"%s\" in category \"%s\" exists already as \"%s\". Do you want to replace it?"),
+                           cutId.ToWxString(), categoryId.ToWxString(), existing.ToWxString()),
+               _("Publish"), wxYES_NO | wxICON_QUESTION, this)
+            != wxYES)
+        return false;
+    if (metadata && (GetText(metadata, "TrackType") != categoryId || GetText(metadata, "Identifier") != cutId)) {
+        N::Property type(categoryId), identifier(cutId);
+        metadata->SetValue(UString("TrackType"), &type);
+        metadata->SetValue(UString("Identifier"), &identifier);
+        session->SetModified();
+    }
+    return true;
+}
+
 bool PublishDialog::StartRun(int row)
 {
     if (row < 0 || size_t(row) >= m_targets.size() || IsRunning() || !RenderHook())
@@ -295,6 +390,9 @@ bool PublishDialog::StartRun(int row)
     N::Element* target = m_targets[size_t(row)].get();
     m_runLink.clear();
     m_runError.clear();
+    // WideOrbit takes the delivery's category and cut id first; a cancelled question starts nothing.
+    if (GetText(target, "Type") == "WideOrbit" && !AskDelivery(target))
+        return false;
 
     // Everything the upload reads of the session is copied here, on the UI thread.
     Session* session = Session::GetCurrent();
@@ -345,12 +443,8 @@ bool PublishDialog::StartRun(int row)
     // The connection is checked here; a client made for the first time on the publish thread
     // would read the target's settings there.
     int status = 0;
-    if (!VerifyConnection(target, &status)) {
-        wxString text = wxString::Format(_("Can not connect to \"%s\"."), GetText(target, "Name").ToWxString());
-        if (status)
-            text += "\n" + GetHttpErrorText(status);
-        return fail(text);
-    }
+    if (!VerifyConnection(target, &status))
+        return fail(ConnectionError(target, status));
     m_status->SetLabel(_("Publishing..."));
     m_thread = new PublishThread(this, target, path, runName, metadata, std::move(chapters), std::move(cover));
     m_preparing = false;

@@ -46,6 +46,9 @@ std::vector<FieldInfo> FieldsOf(const UString& type)
         return { { "User", "User name:" }, { "Password", "Password:" } };
     if (type == "WideOrbit")
         return { { "Server", "Server:" }, { "User", "User name:" }, { "Password", "Password:" }, { "Path", "Folder:" } };
+    // Sent unchanged with each upload ("all-rights-reserved", "cc-by", ...).
+    if (type == "SoundCloud")
+        return { { "License", "License:" } };
     return {};
 }
 
@@ -62,6 +65,8 @@ std::vector<OptionInfo> OptionsOf(const UString& type)
         return { { "Sharing", "Private", "Private episode" } };
     if (type == "Acast" || type == "Blubrry" || type == "Captivate" || type == "Libsyn")
         return { { "Draft", "Yes", "Upload as draft" } };
+    if (type == "SoundCloud")
+        return { { "Sharing", "Public", "Public track" }, { "Downloadable", "Yes", "Allow downloads" } };
     return {};
 }
 

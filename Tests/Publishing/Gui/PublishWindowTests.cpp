@@ -8,6 +8,9 @@
 #include "Publishing/PublishDialog.h"
 #include "Publishing/PublishTargets.h"
 #include "Publishing/TargetDialog.h"
+#include "AudioFiles/Metadata/MetaData.h"
+#include "Foundation/Prompts/InfoDialog.h"
+#include "Session/Document/Session.h"
 #include "Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,8 @@
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/dialog.h>
 #include <wx/listbox.h>
 #include <wx/progdlg.h>
 #include <wx/textctrl.h>
@@ -179,13 +184,63 @@ TEST_F(PublishWindow, ARunThatCannotConnectSendsNoUpload)
     EXPECT_TRUE(m_host->GetRequests().empty());
 }
 
-// WideOrbit's run copies the rendered file into the folder of its "Path" (no partial file is left);
-// a folder that cannot be reached is told.
-TEST(PublishWideOrbit, TheRunCopiesTheFileIntoThePathFolder)
+// Answers the WideOrbit delivery question when it shows: the category row (or -1 to keep what is
+// filled in), the cut id (or null to keep it) and OK or Cancel. Records the cut id it found.
+class DeliveryAnswer {
+public:
+    DeliveryAnswer(int row, const char* cut, bool ok) : m_row(row), m_cut(cut), m_ok(ok)
+    {
+        m_poll.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            for (wxWindow* window : wxTopLevelWindows) {
+                auto* dialog = dynamic_cast<wxDialog*>(window);
+                if (!dialog || dialog->GetName() != "Delivery" || !dialog->IsModal())
+                    continue;
+                m_poll.Stop();
+                auto* category = dynamic_cast<wxComboBox*>(dialog->FindWindow("Category"));
+                auto* cutField = dynamic_cast<wxTextCtrl*>(dialog->FindWindow("CutId"));
+                m_categories = category ? int(category->GetCount()) : -1;
+                m_foundCut = cutField ? cutField->GetValue().ToStdString() : std::string();
+                m_foundCategory = category ? category->GetValue().ToStdString() : std::string();
+                if (category && m_row >= 0) {
+                    category->SetSelection(m_row);
+                    wxCommandEvent chosen(wxEVT_COMBOBOX, category->GetId());
+                    chosen.SetEventObject(category);
+                    category->GetEventHandler()->ProcessEvent(chosen);
+                }
+                if (cutField && m_cut)
+                    cutField->SetValue(m_cut);
+                wxWindow* ok = dialog->FindWindow(wxID_OK);
+                m_okEnabled = ok && ok->IsEnabled();
+                dialog->EndModal(m_ok ? wxID_OK : wxID_CANCEL);
+                return;
+            }
+        });
+        m_poll.Start(20);
+    }
+    int m_categories = -1;
+    std::string m_foundCut, m_foundCategory;
+    bool m_okEnabled = false;
+
+private:
+    int m_row;
+    const char* m_cut;
+    bool m_ok;
+    wxTimer m_poll;
+};
+
+// WideOrbit: before a run the category and cut id are asked (the stations' categories offered,
+// the session's values filled in and replaced by the answers); an asset the server already has is
+// named and replaced only when the user agrees. The run copies the rendered file into the folder
+// of its "Path" (no partial file is left); a folder that cannot be reached is told.
+TEST(PublishWideOrbit, TheRunAsksForTheCutAndCopiesTheFileIntoThePathFolder)
 {
     TestPki pki;
     MockHost host(pki, R"({"POST /ras/configuration": [{"status": 200, "content_type": "text/xml", "text":
-        "<getAllRadioStationsReply><status>Success</status><radioStations/></getAllRadioStationsReply>"}]})", false);
+        "<getAllRadioStationsReply><status>Success</status><radioStations><Station><stationName>KQST</stationName><categories><Category><name>PROMO</name><description>Promotions</description></Category><Category><name>NEWS</name><description>News</description></Category></categories></Station></radioStations></getAllRadioStationsReply>"}],
+        "POST /ras/inventory": [
+            {"status": 200, "content_type": "text/xml", "text": "<getMediaAssetReply><status>Success</status><asset><info><desc1>Morning promo</desc1></info></asset></getMediaAssetReply>"},
+            {"status": 200, "content_type": "text/xml", "text": "<getMediaAssetReply><status>NotFound</status></getMediaAssetReply>"},
+            {"status": 200, "content_type": "text/xml", "text": "<getMediaAssetReply><status>Success</status><asset><desc1>Evening news</desc1></asset></getMediaAssetReply>"}]})", false);
     ASSERT_TRUE(host.IsRunning());
     TempDir files, import;
     N::Ref<N::Element> target(PublishDialog::NewTarget(UString("WideOrbit")));
@@ -207,24 +262,119 @@ TEST(PublishWideOrbit, TheRunCopiesTheFileIntoThePathFolder)
         WriteWhole(file.ToStdString(), bytes);
         return true;
     };
-    {
-        PublishDialog dialog(nullptr, UString(path.c_str()));
-        ASSERT_TRUE(RunModally(dialog, 0));
-        EXPECT_EQ(dialog.GetRunError(), "");
+    static std::vector<std::string> questions;
+    static int answer = wxYES;
+    questions.clear();
+    GetPromptHooks().AskQuestion = [](const wxString& text, const wxString&, long) {
+        questions.push_back(text.ToStdString());
+        return answer;
+    };
+    MetaData* metadata = Session::GetCurrent()->GetMetaData();
+    const auto meta = [&](const char* key) { return Get(metadata, key); };
+    const auto copiedFiles = [&] {
         std::vector<std::string> copied;
         for (const auto& entry : std::filesystem::directory_iterator(import.Path()))
             copied.push_back(entry.path().string());
+        return copied;
+    };
+    {
+        PublishDialog dialog(nullptr, UString(path.c_str()));
+        {
+            // The offered categories, a chosen one and a cut id; the server has that asset:
+            // replaced after a Yes.
+            DeliveryAnswer delivery(0, "C123", true);
+            ASSERT_TRUE(RunModally(dialog, 0)) << dialog.GetRunError() << " questions " << questions.size() << " categories "
+                                               << delivery.m_categories << " ok " << delivery.m_okEnabled;
+            EXPECT_EQ(delivery.m_categories, 2);
+            EXPECT_TRUE(delivery.m_okEnabled);
+        }
+        EXPECT_EQ(dialog.GetRunError(), "");
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0], "The cut \"C123\" in category \"PROMO\" exists already as \"Morning promo\". Do you want to replace it?");
+        EXPECT_EQ(meta("TrackType"), "PROMO");
+        EXPECT_EQ(meta("Identifier"), "C123");
+        EXPECT_TRUE(Session::GetCurrent()->IsModified());
+        const std::vector<std::string> copied = copiedFiles();
         ASSERT_EQ(copied.size(), 1u);
         EXPECT_EQ(copied[0].substr(copied[0].size() - 4), ".wav");
         EXPECT_EQ(ReadWhole(copied[0]), bytes);
+        // The check request names the category and cut id.
+        bool asked = false;
+        for (const std::string& line : host.GetRequests()) {
+            const Logged request(line);
+            if (request.Get({ "path" }) == "/ras/inventory" && request.Get({ "phase" }) == "done") {
+                asked = true;
+                EXPECT_NE(request.Get({ "xml" }).find("<category>PROMO</category><cartName>C123</cartName>"), std::string::npos)
+                    << request.Get({ "xml" });
+            }
+        }
+        EXPECT_TRUE(asked);
 
+        // The next run starts from the session's answers; a cut the server lacks asks nothing.
         LogCapture log;
-        ASSERT_TRUE(RunModally(dialog, 1));
+        {
+            DeliveryAnswer delivery(-1, nullptr, true);
+            ASSERT_TRUE(RunModally(dialog, 1));
+            EXPECT_EQ(delivery.m_foundCut, "C123");
+            EXPECT_EQ(delivery.m_foundCategory, "PROMO");
+        }
+        EXPECT_EQ(questions.size(), 1u);
         EXPECT_EQ(dialog.GetRunError(), "The folder \"\\\\server\\Import\" can not be reached.");
+
+        // An existing asset the user keeps, and a cancelled question, start no run.
+        answer = wxNO;
+        {
+            DeliveryAnswer delivery(1, "C9", true);
+            EXPECT_FALSE(RunModally(dialog, 0));
+        }
+        EXPECT_EQ(questions.size(), 2u);
+        {
+            DeliveryAnswer delivery(-1, "", true);
+            EXPECT_FALSE(RunModally(dialog, 0));
+            EXPECT_FALSE(delivery.m_okEnabled); // no cut id: no OK
+        }
+        EXPECT_EQ(copiedFiles().size(), 1u);
+        EXPECT_EQ(meta("Identifier"), "C123");
     }
+    GetPromptHooks().AskQuestion = nullptr;
+    N::Property none { UString() };
+    metadata->SetValue(UString("TrackType"), &none);
+    metadata->SetValue(UString("Identifier"), &none);
+    Session::GetCurrent()->SetModified(false);
     PublishDialog::RenderHook() = nullptr;
     PublishDialog::ReleaseClients();
     remove(SecretStore::GetFilePath().c_str());
+}
+
+// SoundCloud's target dialog offers what its upload reads: public sharing, downloads and the
+// licence, kept in the target and shown again.
+TEST(PublishSoundCloud, TheTargetDialogKeepsSharingDownloadsAndLicence)
+{
+    N::Ref<N::Element> target(PublishDialog::NewTarget(UString("SoundCloud")));
+    {
+        TargetDialog dialog(nullptr, target.get());
+        ASSERT_NE(dialog.GetField("License"), nullptr);
+        EXPECT_FALSE(dialog.GetField("License")->HasFlag(wxTE_PASSWORD));
+        ASSERT_NE(dialog.GetOption("Downloadable"), nullptr);
+        ASSERT_NE(dialog.GetOption("Sharing"), nullptr);
+        dialog.GetField("License")->SetValue("cc-by");
+        dialog.GetOption("Downloadable")->SetValue(true);
+        dialog.GetOption("Sharing")->SetValue(true);
+        ASSERT_TRUE(dialog.Apply());
+    }
+    EXPECT_EQ(Get(target.get(), "License"), "cc-by");
+    EXPECT_EQ(Get(target.get(), "Downloadable"), "Yes");
+    EXPECT_EQ(Get(target.get(), "Sharing"), "Public");
+    {
+        TargetDialog dialog(nullptr, target.get());
+        EXPECT_EQ(dialog.GetField("License")->GetValue(), "cc-by");
+        EXPECT_TRUE(dialog.GetOption("Downloadable")->GetValue());
+        dialog.GetOption("Downloadable")->SetValue(false);
+        dialog.GetOption("Sharing")->SetValue(false);
+        ASSERT_TRUE(dialog.Apply());
+    }
+    EXPECT_EQ(Get(target.get(), "Downloadable"), "");
+    EXPECT_EQ(Get(target.get(), "Sharing"), "");
 }
 
 // Remove takes the target out of the saved file and its secrets out of the store.
