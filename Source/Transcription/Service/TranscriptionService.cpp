@@ -255,9 +255,11 @@ uint32_t TranscriptionService::ReadProgress()
     return progress;
 }
 
-bool TranscriptionService::TakeResult(std::string& result)
+bool TranscriptionService::TakeResult(std::string& result, bool* complete)
 {
     result.clear();
+    if (complete)
+        *complete = true;
     if (!m_block || m_block->Command() != kResult)
         return false;
     size_t length = m_block->Length();
@@ -274,7 +276,12 @@ bool TranscriptionService::TakeResult(std::string& result)
                 break;
             for (int i = 0; i < 20 && m_block->Command() != kResult; ++i)
                 Pause50ms();
-            length = m_block->Command() == kResult ? m_block->Length() : 0;
+            if (m_block->Command() != kResult) {
+                if (complete)
+                    *complete = false;
+                break;
+            }
+            length = m_block->Length();
         }
     }
     m_block->Swap(kResult, kIdle);

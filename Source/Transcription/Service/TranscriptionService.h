@@ -53,8 +53,9 @@ public:
     uint32_t ReadProgress();
 
     // Takes a result when the service announced one: whole, or chunk by chunk (each
-    // acknowledged with 0, up to 20 × 50 ms for the next). False when there is none.
-    bool TakeResult(std::string& result);
+    // acknowledged with 0, up to 20 × 50 ms for the next). False when there is none. complete
+    // (when given) is false when a chunk that should have followed did not come in time.
+    bool TakeResult(std::string& result, bool* complete = nullptr);
     enum class Failure { None, Error, Cancelled };
     // Takes a 3: the service's error ("Error... ", the text logged as "Transcription Error:
     // %s") while the run goes on, else the end of a cancel ("Cancelled").
