@@ -295,11 +295,20 @@ void AudioPreparation::Open(AudioFile* file, const UString& output)
     }
     if (m_rate <= 0)
         return;
-    // Room for the whole output; the file is created here, on the UI thread.
-    const uint64_t gaps = m_count > 1 ? uint64_t(m_count - 1) * uint64_t(kJobGapFrames) * 16000 / uint64_t(m_rate) : 0;
-    const uint64_t frames = uint64_t(std::max(m_total, 0)) * 16000 / 1000 + gaps + 16000;
+    // The output holds exactly the converted input (the resampler's flush beyond it is cut
+    // when the file is completed); it is created here, on the UI thread.
+    int64_t inFrames = 0;
+    if (m_jobs) {
+        for (size_t i = m_first; i < m_first + m_count && i < m_jobs->size(); ++i)
+            inFrames += int64_t((*m_jobs)[i].length) * m_rate / 1000;
+        inFrames += int64_t(m_count > 1 ? m_count - 1 : 0) * kJobGapFrames;
+    } else {
+        inFrames = int64_t(m_total) * m_rate / 1000;
+    }
+    const uint64_t frames = uint64_t((inFrames * 16000 + m_rate - 1) / m_rate);
     unlink(output.c_str());
     auto* target = new AudioFile(output, frames, false, 1, 16000, 2);
+    target->SetDataLength(frames);
     if (target->IsWritable())
         m_target = target;
     else
