@@ -6,6 +6,7 @@
 #include "Foundation/Drawing/DrawingHelpers.h"
 #include "Foundation/Files/FileHelpers.h"
 #include "Foundation/Prompts/InfoDialog.h"
+#include "Foundation/Prompts/Question.h"
 #include "Foundation/Text/TimeText.h"
 #include "ObjectModel/Data/Json.h"
 #include "ObjectModel/Elements/Collection.h"
@@ -24,7 +25,6 @@
 #include <wx/gauge.h>
 #include <wx/intl.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -249,6 +249,9 @@ TranscriptionDialog::TranscriptionDialog(wxWindow* parent, N::Collection* region
     Centre();
     Layout();
     LoadDialogIcon(this);
+    // Return starts the run: OK is the default button and has the focus.
+    m_ok->SetDefault();
+    m_ok->SetFocus();
     if (duration > 0 && !(selection && m_oneRegionSelection))
         StartAnalysis();
     TranscriptionService::Get().OpenSharedMemory();
@@ -485,6 +488,8 @@ void TranscriptionDialog::FinishAnalysis()
     const wxString message = m_message->GetValue();
     UpdateProgress(0, message.length() < 20 ? _("Ready") : message);
     m_ok->Enable();
+    if (m_ok->IsShown())
+        m_ok->SetFocus();
     m_timer.Stop();
 }
 
@@ -513,7 +518,7 @@ void TranscriptionDialog::OnOk(wxCommandEvent&)
         m_installList.push_back({ wxGetTranslation(m_languageName), std::string(m_languageFolder.c_str()), false,
             TranscriptionWork::LanguagePackage(m_languageCode) });
     if (!m_installList.empty()) {
-        if (wxMessageBox(_("Do you want to download and install transcription packages?"), "Quillstone",
+        if (AskQuestion(_("Do you want to download and install transcription packages?"), "Quillstone",
                 wxYES_NO | wxICON_QUESTION, this)
             != wxYES)
             return;

@@ -38,6 +38,10 @@ bool IsFolder(const UString& path)
 TranscriptionService::TranscriptionService()
     : m_blockName(DefaultBlockName())
 {
+    // Another block of the user's own (a test's run beside others): a shared-memory name.
+    const char* name = std::getenv("QS_TRANSCRIPTION_BLOCK");
+    if (name && name[0] == '/' && !std::strchr(name + 1, '/') && std::strlen(name) < 200)
+        m_blockName = name;
 }
 
 TranscriptionService& TranscriptionService::Get()

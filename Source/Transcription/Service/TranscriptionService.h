@@ -23,6 +23,7 @@ public:
     void CloseSharedMemory();
 
     TranscriptionExchange::Block* GetBlock() const { return m_block; }
+    // The user's own block, or the one QS_TRANSCRIPTION_BLOCK names (a test beside others).
     const std::string& GetBlockName() const { return m_blockName; }
     // Another block name and service folder (tests); the block must not be open yet.
     void SetBlockName(const std::string& name) { m_blockName = name; }
