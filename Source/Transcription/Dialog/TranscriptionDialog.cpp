@@ -525,6 +525,7 @@ void TranscriptionDialog::OnOk(wxCommandEvent&)
         m_installing = true;
         m_ok->Hide();
         m_cancel->SetLabel(_("Cancel"));
+        m_cancel->SetFocus();
         m_shared->running = true;
         m_shared->busy = true;
         TranscriptionService::Get().SetBusy(true);
@@ -598,6 +599,8 @@ void TranscriptionDialog::OnOk(wxCommandEvent&)
 
     m_ok->Hide();
     m_cancel->SetLabel(_("Cancel"));
+    // With OK gone, Cancel holds the focus, so that Escape still reaches the dialog.
+    m_cancel->SetFocus();
     m_shared->running = true;
     m_shared->busy = true;
     exchange.SetBusy(true);
