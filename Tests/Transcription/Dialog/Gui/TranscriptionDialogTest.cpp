@@ -326,3 +326,50 @@ TEST_F(TranscriptionDialogTest, TheDialogGoesWhileItsWorkersRun)
         EXPECT_EQ(Button(dialog, wxID_CANCEL)->GetLabelText(), "Cancel");
     }
 }
+
+TEST_F(TranscriptionDialogTest, EachChoiceKeepsItsAnalysedJobs)
+{
+    if (!Have("sox"))
+        GTEST_SKIP() << "sox is needed";
+    // Two tracks of the same steady tone: the first one speaks throughout.
+    AudioFile* file = Tone("tone.wav", 8);
+    AddRegion(file, 0, 0, 6000, 0);
+    AddRegion(file, 0, 0, 6000, 1);
+    TranscriptionDialog dialog(nullptr, m_regions.get(), 1000, 3000);
+    wxChoice* transcribe = Choice(dialog, TranscriptionDialog::kTranscribeChoice);
+    ASSERT_EQ(transcribe->GetCount(), 3u);
+    EXPECT_EQ(transcribe->GetString(1), "2 Regions");
+    ASSERT_TRUE(PumpUntil([&] { return Message(dialog) == "Ready"; })) << Message(dialog);
+    ASSERT_EQ(dialog.GetJobs().size(), 1u);
+    EXPECT_EQ(dialog.GetJobs()[0].start, 1000 - 150);
+    EXPECT_EQ(dialog.GetJobs()[0].start + dialog.GetJobs()[0].length, 2999);
+    const int selectionTotal = dialog.GetCurrentTotal();
+
+    auto choose = [&](int index) {
+        transcribe->SetSelection(index);
+        wxCommandEvent chosen(wxEVT_CHOICE, TranscriptionDialog::kTranscribeChoice);
+        chosen.SetEventObject(transcribe);
+        dialog.GetEventHandler()->ProcessEvent(chosen);
+    };
+    choose(1);
+    EXPECT_FALSE(Button(dialog, wxID_OK)->IsEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return Button(dialog, wxID_OK)->IsEnabled(); })) << Message(dialog);
+    EXPECT_EQ(Message(dialog), "Ready");
+    ASSERT_EQ(dialog.GetJobs().size(), 1u);
+    EXPECT_EQ(dialog.GetJobs()[0].start, 0);
+    EXPECT_EQ(dialog.GetJobs()[0].start + dialog.GetJobs()[0].length, 5999);
+    const int regionsTotal = dialog.GetCurrentTotal();
+
+    // Back and forth: each list comes back without a new analysis.
+    choose(0);
+    EXPECT_TRUE(Button(dialog, wxID_OK)->IsEnabled());
+    EXPECT_EQ(dialog.GetCurrentTotal(), selectionTotal);
+    EXPECT_EQ(dialog.GetJobs()[0].start, 850);
+    choose(1);
+    EXPECT_TRUE(Button(dialog, wxID_OK)->IsEnabled());
+    EXPECT_EQ(dialog.GetCurrentTotal(), regionsTotal);
+    EXPECT_EQ(dialog.GetJobs()[0].start, 0);
+    // The files item keeps the list; OK takes the files.
+    choose(2);
+    EXPECT_EQ(dynamic_cast<wxTextCtrl*>(dialog.FindWindow(TranscriptionDialog::kTimeText))->GetValue(), "08 Seconds");
+}
