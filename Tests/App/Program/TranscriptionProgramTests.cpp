@@ -147,6 +147,14 @@ protected:
     }
     void TearDown() override
     {
+        // A run that failed half-way leaves the service behind the program that is killed: it
+        // is told to quit as the program would.
+        if (std::filesystem::exists("/dev/shm" + block))
+            if (TranscriptionExchange::Block* shared = TranscriptionExchange::OpenBlock(block, nullptr)) {
+                shared->SetCommand(TranscriptionExchange::kQuit);
+                TranscriptionExchange::Wake(block);
+                TranscriptionExchange::UnmapBlock(shared);
+            }
         shm_unlink(block.c_str());
         sem_unlink(TranscriptionExchange::SemaphoreName(block).c_str());
     }

@@ -33,7 +33,8 @@
 namespace {
 
 // A stand-in for the service: answers pings and language loads, and every audio with a text
-// that is no result; it quits when told to, or after two minutes.
+// that is no result (or, in the mode "chunk", with the first full chunk of a result whose next
+// chunk never comes); it quits when told to, or after two minutes.
 const char* const kScriptedService = R"(#!/usr/bin/env python3
 import mmap, os, struct, time
 fd = os.open('/dev/shm' + os.environ['QS_TRANSCRIPTION_BLOCK'], os.O_RDWR)
@@ -50,6 +51,8 @@ while time.time() < end:
         put(4, 7)
     elif command == 1:
         text = b'this is not json'
+        if os.environ.get('QS_TEST_SERVICE_MODE') == 'chunk':
+            text = b'x' * 4194024
         m[276:276 + len(text)] = text
         put(272, len(text))
         put(12, 1000)
@@ -109,6 +112,8 @@ protected:
     }
     void TearDown() override
     {
+        // A service started by the test quits: the next one starts with the next test's setting.
+        TranscriptionService::Get().CloseSharedMemory();
         GetPromptHooks().AskQuestion = nullptr;
         m_regions.Reset();
         for (AudioFile* file : m_files)
@@ -300,6 +305,23 @@ TEST_F(TranscriptionDialogTest, AnAnswerThatIsNoResultLeavesTheTranscript)
         Press(dialog, wxID_CANCEL);
     }
     EXPECT_EQ(file->GetLocalValue(GetTranscriptionPropertyName()), previous.get());
+}
+
+TEST_F(TranscriptionDialogTest, AResultWhoseNextChunkNeverComesIsNotStored)
+{
+    if (!Have("sox") || !Have("python3"))
+        GTEST_SKIP() << "sox and python3 are needed";
+    MakeServiceFolder();
+    ScopedEnv mode("QS_TEST_SERVICE_MODE", "chunk");
+    AudioFile* file = Tone("tone.wav", 4);
+    AddRegion(file, 0, 0, 4000);
+    TranscriptionDialog dialog(nullptr, m_regions.get(), 500, 1500);
+    LogCapture log;
+    Press(dialog, wxID_OK);
+    ASSERT_TRUE(PumpUntil([&] { return Message(dialog) == "Done."; })) << Message(dialog);
+    EXPECT_EQ(log.Texts(wxLOG_Error),
+        std::vector<std::string> { "Transcription Error: The rest of the result did not arrive in time." });
+    EXPECT_FALSE(file->GetLocalValue(GetTranscriptionPropertyName()));
 }
 
 TEST_F(TranscriptionDialogTest, TheDialogGoesWhileItsWorkersRun)
