@@ -90,15 +90,17 @@ bool AnalyzeTrack::LoadPeaks(int time, bool regionOnly)
         return false;
     m_peaks = new WaveCache::PeakBuffer(current->file, m_peaksStart - regionStart + current->offset, length, 0, 1.0);
     WaveCache* cache = WaveCache::Get();
+    // Points that come with a request are in part stand-ins for levels still being computed:
+    // the peaks count only once the cache has them all.
     for (int attempt = 0; attempt < kPeakWaits; ++attempt) {
         bool requested = false;
         const int points = cache->GetPeaks(m_peaks, this, &requested);
-        if (points > 0) {
+        if (!requested) {
+            if (points <= 0)
+                break;
             m_points = std::min<uint64_t>(uint64_t(points), uint64_t(length));
             return true;
         }
-        if (!requested)
-            break;
         m_wake.try_acquire_for(std::chrono::milliseconds(kPeakWaitMs));
     }
     // A broken cache or file: the rest of the region is left out rather than asked again every
