@@ -33,8 +33,9 @@
 namespace {
 
 // A stand-in for the service: answers pings and language loads, and every audio with a text
-// that is no result (or, in the mode "chunk", with the first full chunk of a result whose next
-// chunk never comes); it quits when told to, or after two minutes.
+// that is no result (in the mode "chunk", with the first full chunk of a result whose next chunk
+// never comes; in the mode "json", with the words "hello" at 0.5 s and "world" at 1.0 s); it
+// quits when told to, or after two minutes.
 const char* const kScriptedService = R"(#!/usr/bin/env python3
 import mmap, os, struct, time
 fd = os.open('/dev/shm' + os.environ['QS_TRANSCRIPTION_BLOCK'], os.O_RDWR)
@@ -53,6 +54,8 @@ while time.time() < end:
         text = b'this is not json'
         if os.environ.get('QS_TEST_SERVICE_MODE') == 'chunk':
             text = b'x' * 4194024
+        elif os.environ.get('QS_TEST_SERVICE_MODE') == 'json':
+            text = b'{"segments":[{"words":[{"text":"hello","start":0.5,"end":0.9},{"text":"world","start":1.0,"end":1.4}]}]}'
         m[276:276 + len(text)] = text
         put(272, len(text))
         put(12, 1000)
@@ -148,6 +151,24 @@ protected:
         std::filesystem::create_directories(folder + "/en");
         std::ofstream(folder + "/TranscriptionServer") << kScriptedService;
         chmod((folder + "/TranscriptionServer").c_str(), 0755);
+    }
+
+    // The words of a file's transcript as "text@start" (start in ms), and its revision.
+    static std::string WordsOf(AudioFile* file, int* revision = nullptr)
+    {
+        auto* transcript = dynamic_cast<Transcription*>(file->GetLocalValue(GetTranscriptionPropertyName()));
+        if (revision)
+            *revision = transcript ? N::Property::ToInt(transcript->GetValue(Transcription::RevisionName())) : -1;
+        std::string words;
+        N::Collection* items = transcript ? Transcription::GetItems(transcript) : nullptr;
+        for (size_t i = 0; items && i < items->GetCount(); ++i) {
+            auto* word = dynamic_cast<N::Element*>(items->Item(i));
+            if (!word || word->GetType() != GetWordType())
+                continue;
+            const double start = N::Property::ToDouble(word->GetValue(UString("s")));
+            words += std::string(TextElement::GetText(word).c_str()) + "@" + std::to_string(std::lround(start * 1000)) + " ";
+        }
+        return words;
     }
 
     static wxChoice* Choice(wxWindow& dialog, int id) { return dynamic_cast<wxChoice*>(dialog.FindWindow(id)); }
@@ -322,6 +343,66 @@ TEST_F(TranscriptionDialogTest, AResultWhoseNextChunkNeverComesIsNotStored)
     EXPECT_EQ(log.Texts(wxLOG_Error),
         std::vector<std::string> { "Transcription Error: The rest of the result did not arrive in time." });
     EXPECT_FALSE(file->GetLocalValue(GetTranscriptionPropertyName()));
+}
+
+TEST_F(TranscriptionDialogTest, WholeFilesGetTheirTranscriptsOneByOne)
+{
+    if (!Have("sox") || !Have("python3"))
+        GTEST_SKIP() << "sox and python3 are needed";
+    MakeServiceFolder();
+    ScopedEnv mode("QS_TEST_SERVICE_MODE", "json");
+    AudioFile* first = Tone("one.wav", 3);
+    AudioFile* second = Tone("two.wav", 2);
+    AddRegion(first, 0, 0, 1000);
+    AddRegion(second, 5000, 0, 1000);
+    TranscriptionDialog dialog(nullptr, m_regions.get(), -1, -1);
+    ASSERT_TRUE(PumpUntil([&] { return Button(dialog, wxID_OK)->IsEnabled(); }));
+    wxChoice* transcribe = Choice(dialog, TranscriptionDialog::kTranscribeChoice);
+    EXPECT_EQ(transcribe->GetString(1), "2 Files");
+    transcribe->SetSelection(1);
+    wxCommandEvent chosen(wxEVT_CHOICE, TranscriptionDialog::kTranscribeChoice);
+    chosen.SetEventObject(transcribe);
+    dialog.GetEventHandler()->ProcessEvent(chosen);
+    EXPECT_EQ(dynamic_cast<wxTextCtrl*>(dialog.FindWindow(TranscriptionDialog::kTimeText))->GetValue(), "05 Seconds");
+    Press(dialog, wxID_OK);
+    std::vector<std::string> shown;
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::string text = Message(dialog).utf8_string();
+        if (shown.empty() || shown.back() != text)
+            shown.push_back(text);
+        return text == "Done.";
+    })) << Message(dialog);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Transcribing... 1/2"), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Transcribing... 2/2"), shown.end());
+    int revision = 0;
+    EXPECT_EQ(WordsOf(first, &revision), "hello@500 world@1000 ");
+    EXPECT_EQ(revision, 1);
+    EXPECT_EQ(WordsOf(second, &revision), "hello@500 world@1000 ");
+    EXPECT_EQ(revision, 1);
+}
+
+TEST_F(TranscriptionDialogTest, JobsOfOnePreparedAudioSpliceTheirOwnWords)
+{
+    if (!Have("sox") || !Have("python3"))
+        GTEST_SKIP() << "sox and python3 are needed";
+    MakeServiceFolder();
+    ScopedEnv mode("QS_TEST_SERVICE_MODE", "json");
+    // Two regions of one file, each one job of a steady tone, prepared as one audio: the words
+    // at 0.5 and 1.0 s of it belong to the first job, which starts at 2 s of the file.
+    AudioFile* file = Tone("tone.wav", 8);
+    AddRegion(file, 0, 2000, 2000);
+    AddRegion(file, 5000, 5000, 2000);
+    TranscriptionDialog dialog(nullptr, m_regions.get(), -1, -1);
+    ASSERT_TRUE(PumpUntil([&] { return Button(dialog, wxID_OK)->IsEnabled(); }));
+    ASSERT_EQ(dialog.GetJobs().size(), 2u);
+    Press(dialog, wxID_OK);
+    ASSERT_TRUE(PumpUntil([&] { return Message(dialog) == "Done."; })) << Message(dialog);
+    EXPECT_EQ(dialog.GetJobs()[0].position, 0);
+    EXPECT_EQ(dialog.GetJobs()[1].position, (dialog.GetJobs()[0].length * 48 + 12288) * 1000 / 48000);
+    int revision = 0;
+    EXPECT_EQ(WordsOf(file, &revision), "hello@2500 world@3000 ");
+    // Each job's change counts.
+    EXPECT_EQ(revision, 2);
 }
 
 TEST_F(TranscriptionDialogTest, TheDialogGoesWhileItsWorkersRun)
