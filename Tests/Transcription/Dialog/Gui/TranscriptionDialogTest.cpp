@@ -34,8 +34,8 @@ namespace {
 
 // A stand-in for the service: answers pings and language loads, and every audio with a text
 // that is no result (in the mode "chunk", with the first full chunk of a result whose next chunk
-// never comes; in the mode "json", with the words "hello" at 0.5 s and "world" at 1.0 s); it
-// quits when told to, or after two minutes.
+// never comes; in the mode "json", with the words "hello" at 0.5 s and "world" at 1.0 s; in the
+// mode "silent", never); it quits when told to, or after two minutes.
 const char* const kScriptedService = R"(#!/usr/bin/env python3
 import mmap, os, struct, time
 fd = os.open('/dev/shm' + os.environ['QS_TRANSCRIPTION_BLOCK'], os.O_RDWR)
@@ -50,6 +50,8 @@ while time.time() < end:
         put(4, 0)
     elif command == 6:
         put(4, 7)
+    elif command == 1 and os.environ.get('QS_TEST_SERVICE_MODE') == 'silent':
+        pass
     elif command == 1:
         text = b'this is not json'
         if os.environ.get('QS_TEST_SERVICE_MODE') == 'chunk':
@@ -403,6 +405,29 @@ TEST_F(TranscriptionDialogTest, JobsOfOnePreparedAudioSpliceTheirOwnWords)
     EXPECT_EQ(WordsOf(file, &revision), "hello@2500 world@3000 ");
     // Each job's change counts.
     EXPECT_EQ(revision, 2);
+}
+
+TEST_F(TranscriptionDialogTest, CancelDuringARunTurnsThePendingRequestIntoACancel)
+{
+    if (!Have("sox") || !Have("python3"))
+        GTEST_SKIP() << "sox and python3 are needed";
+    MakeServiceFolder();
+    ScopedEnv mode("QS_TEST_SERVICE_MODE", "silent");
+    AudioFile* file = Tone("tone.wav", 4);
+    AddRegion(file, 0, 0, 4000);
+    TranscriptionDialog dialog(nullptr, m_regions.get(), 500, 1500);
+    Press(dialog, wxID_OK);
+    ASSERT_TRUE(PumpUntil([&] { return Message(dialog) == "Transcribing..."; })) << Message(dialog);
+    TranscriptionExchange::Block* block = TranscriptionService::Get().GetBlock();
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->Command(), uint32_t(TranscriptionExchange::kTranscribe));
+    // The run stops; the dialog stays with "Close" and the service hears the cancel.
+    Press(dialog, wxID_CANCEL);
+    EXPECT_EQ(Button(dialog, wxID_CANCEL)->GetLabelText(), "Close");
+    ASSERT_TRUE(PumpUntil([&] { return Message(dialog) == "Cancelled"; })) << Message(dialog);
+    EXPECT_EQ(block->Command(), uint32_t(TranscriptionExchange::kIdle));
+    EXPECT_FALSE(file->GetLocalValue(GetTranscriptionPropertyName()));
+    EXPECT_FALSE(TranscriptionService::Get().IsBusy());
 }
 
 TEST_F(TranscriptionDialogTest, TheDialogGoesWhileItsWorkersRun)
