@@ -29,6 +29,7 @@
 #include "TrackView/State/TrackView.h"
 #include "TrackView/Commands/TrackViewDialogs.h"
 #include "TrackView/MixWizard/MixWizardDialog.h"
+#include "Transcription/Dialog/TranscriptionDialog.h"
 #include "Transcription/Manuscript.h"
 
 #include <wx/app.h>
@@ -70,6 +71,8 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
     GetTrackViewDialogHooks().RunImportChooser = &TrackViewChoosers::RunImport;
     GetTrackViewDialogHooks().RunExport = &ExportDialog::Run;
     GetTrackViewDialogHooks().RunMixWizard = &MixWizardDialog::Run;
+    GetTrackViewDialogHooks().RunTranscription = &TranscriptionDialog::Run;
+    GetTranscriptionDialogHooks().SetBackupNeeded = &MainFrame::SetBackupNeeded;
     // The session's Export: the same dialog over the whole session.
     GetFileCommandHooks().RunExport = [](wxWindow* parent, const wxString& name, int length, wxString* folder,
                                           int flags) {

@@ -38,6 +38,10 @@ bool IsFolder(const UString& path)
 TranscriptionService::TranscriptionService()
     : m_blockName(DefaultBlockName())
 {
+    // Another block of the user's own (a test's run beside others): a shared-memory name.
+    const char* name = std::getenv("QS_TRANSCRIPTION_BLOCK");
+    if (name && name[0] == '/' && !std::strchr(name + 1, '/') && std::strlen(name) < 200)
+        m_blockName = name;
 }
 
 TranscriptionService& TranscriptionService::Get()
@@ -255,9 +259,11 @@ uint32_t TranscriptionService::ReadProgress()
     return progress;
 }
 
-bool TranscriptionService::TakeResult(std::string& result)
+bool TranscriptionService::TakeResult(std::string& result, bool* complete)
 {
     result.clear();
+    if (complete)
+        *complete = true;
     if (!m_block || m_block->Command() != kResult)
         return false;
     size_t length = m_block->Length();
@@ -274,7 +280,12 @@ bool TranscriptionService::TakeResult(std::string& result)
                 break;
             for (int i = 0; i < 20 && m_block->Command() != kResult; ++i)
                 Pause50ms();
-            length = m_block->Command() == kResult ? m_block->Length() : 0;
+            if (m_block->Command() != kResult) {
+                if (complete)
+                    *complete = false;
+                break;
+            }
+            length = m_block->Length();
         }
     }
     m_block->Swap(kResult, kIdle);

@@ -23,6 +23,7 @@ public:
     void CloseSharedMemory();
 
     TranscriptionExchange::Block* GetBlock() const { return m_block; }
+    // The user's own block, or the one QS_TRANSCRIPTION_BLOCK names (a test beside others).
     const std::string& GetBlockName() const { return m_blockName; }
     // Another block name and service folder (tests); the block must not be open yet.
     void SetBlockName(const std::string& name) { m_blockName = name; }
@@ -53,8 +54,9 @@ public:
     uint32_t ReadProgress();
 
     // Takes a result when the service announced one: whole, or chunk by chunk (each
-    // acknowledged with 0, up to 20 × 50 ms for the next). False when there is none.
-    bool TakeResult(std::string& result);
+    // acknowledged with 0, up to 20 × 50 ms for the next). False when there is none. complete
+    // (when given) is false when a chunk that should have followed did not come in time.
+    bool TakeResult(std::string& result, bool* complete = nullptr);
     enum class Failure { None, Error, Cancelled };
     // Takes a 3: the service's error ("Error... ", the text logged as "Transcription Error:
     // %s") while the run goes on, else the end of a cancel ("Cancelled").
