@@ -103,7 +103,7 @@ protected:
         run.Tool("sleep 0.6");
     }
     // The tabs: Info, Tracks, Defaults.
-    void ShowPage(int page) { ClickIn(20 + 60 * page, 18); }
+    void ShowPage(int page) { ClickIn(page == 0 ? 45 : page == 1 ? 110 : 190, 18); }
     // The track list's row (0-based), in the Name column.
     void ClickRow(int row) { ClickIn(120, 134 + 23 * row); }
     void ClickOk() { ClickIn(-52, -24); }
@@ -177,5 +177,137 @@ TEST_F(PropertiesTracksProgram, TheFourthRowMovedToTheTopIsRenumberedAndTheRegio
     ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << run.Output();
     ASSERT_TRUE(SaveSession()) << run.Output();
     EXPECT_EQ(SavedTracks(session), (Lines { "Track 1: Four Four b", "Track 2: One", "Track 3: Two", "Interview: Talk" }));
+    End();
+}
+
+TEST_F(PropertiesTracksProgram, AnAddedRowIsRenamedInPlaceAndTheEditorGoesOnWithDown)
+{
+    WriteSession({ { "Track 1", { "One" } }, { "Track 2", { "Two" } }, { "Track 3", {} }, { "Track 4", {} } });
+    ASSERT_TRUE(Start()) << run.Output();
+    ASSERT_TRUE(OpenSheet()) << run.Output();
+    ShowPage(1);
+    // No row is selected: "+" appends "Track ..." and opens the editor on it.
+    ClickAdd();
+    Shot("properties-tracks-added");
+    // Escape ends the edit and leaves the sheet open.
+    run.Tool("xdotool key Escape; sleep 1");
+    EXPECT_FALSE(WindowId(kSheet).empty()) << "Escape in the editor keeps the sheet";
+    Shot("properties-tracks-escaped");
+
+    // F2 on the first row; a new name with Down goes on to the second row, whose emptied name
+    // keeps the old one.
+    ClickRow(0);
+    run.Tool("xdotool key F2; sleep 0.5");
+    run.Paste("Host");
+    run.Tool("sleep 0.3; xdotool key Down; sleep 0.8");
+    Shot("properties-tracks-renaming-next");
+    run.Tool("xdotool key ctrl+a BackSpace; sleep 0.3; xdotool key Return; sleep 0.5");
+    ClickOk();
+    ASSERT_TRUE(SheetClosed());
+    ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << run.Output();
+    ASSERT_TRUE(SaveSession()) << run.Output();
+    EXPECT_EQ(SavedTracks(session), (Lines { "Host: One", "Track 2: Two", "Track 3:", "Track 4:", "Track 5:" }));
+    End();
+}
+
+TEST_F(PropertiesTracksProgram, ATrackWithRegionsIsRemovedOnlyWithYesAndComesBackByARowOfItsName)
+{
+    WriteSession({ { "Music", { "First music" } }, { "Music", { "Second music" } }, { "Talk", { "Talk" } } });
+    ASSERT_TRUE(Start()) << run.Output();
+    ASSERT_TRUE(OpenSheet()) << run.Output();
+    ShowPage(1);
+    const auto answer = [&](const char* key) {
+        ASSERT_TRUE(run.WaitForWindow("Quillstone", 10000)) << run.Output();
+        Shot(std::string("properties-tracks-question-") + key);
+        KeysTo("Quillstone", std::string("alt+") + key);
+        ASSERT_TRUE(ProgramRun::WaitUntil([&] { return WindowId("Quillstone").empty(); }, 10000));
+    };
+    // "Talk" with No stays.
+    ClickRow(2);
+    ClickRemove();
+    answer("n");
+    // The first "Music" with Yes goes; a row added with its name brings it back there, while the
+    // second "Music" keeps its own row.
+    ClickRow(0);
+    ClickRemove();
+    answer("y");
+    ClickRow(1);
+    ClickAdd();
+    run.Paste("Music");
+    run.Tool("sleep 0.3; xdotool key Return; sleep 0.5");
+    Shot("properties-tracks-readded");
+    ClickOk();
+    ASSERT_TRUE(SheetClosed());
+    ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << run.Output();
+    ASSERT_TRUE(SaveSession()) << run.Output();
+    EXPECT_EQ(SavedTracks(session), (Lines { "Music: Second music", "Talk: Talk", "Music: First music" }));
+    End();
+}
+
+TEST_F(PropertiesTracksProgram, SaveWritesTheDefaultSessionThatANewSessionStartsFromAndResetRemovesIt)
+{
+    WriteSession({ { "Anchor", { "One" } }, { "Track 2", {} }, { "Guest", {} } });
+    // The file chooser needs the system's MIME database to draw its icons.
+    run.SetEnv("XDG_DATA_DIRS", (run.Folder().File("share") + ":/usr/local/share:/usr/share").c_str());
+    ASSERT_TRUE(Start()) << run.Output();
+    ASSERT_TRUE(OpenSheet()) << run.Output();
+    const std::string defaults = run.Folder().File("data/Quillstone/Default.xml");
+    ShowPage(2);
+    KeysTo(kSheet, "alt+s");
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return std::filesystem::exists(defaults); }, 10000)) << run.Output();
+    Shot("properties-defaults-saved");
+    EXPECT_EQ(XPath(defaults, "count(/Session/Tracks/Track)"), "3");
+    EXPECT_EQ(XPath(defaults, "string(/Session/Tracks/Track[1]/@Name)"), "Anchor");
+    EXPECT_EQ(XPath(defaults, "string(/Session/Tracks/Track[3]/@Name)"), "Guest");
+    EXPECT_EQ(XPath(defaults, "count(/Session/Tracks/Track/*)"), "0") << "no regions";
+    EXPECT_EQ(XPath(defaults, "count(/Session/Clipboard/Group[@Caption])"), "4");
+    EXPECT_EQ(XPath(defaults, "count(/Session/TrackLinks)"), "0") << "no links";
+    EXPECT_EQ(Trimmed(run.Tool("xmllint --noout '" + defaults + "' 2>&1 && echo well-formed")), "well-formed");
+    struct stat folder;
+    ASSERT_EQ(stat(run.Folder().File("data/Quillstone").c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+
+    // A save that cannot be written (the folder read-only, and a folder in the way of the
+    // temporary file, which holds even for root) keeps the old file byte for byte.
+    const std::string before = ProgramRun::ReadFile(defaults);
+    std::filesystem::create_directory(defaults + "~");
+    chmod(run.Folder().File("data/Quillstone").c_str(), 0500);
+    KeysTo(kSheet, "alt+s");
+    run.Tool("sleep 0.5");
+    Shot("properties-defaults-failed");
+    chmod(run.Folder().File("data/Quillstone").c_str(), 0700);
+    std::filesystem::remove(defaults + "~");
+    EXPECT_EQ(ProgramRun::ReadFile(defaults), before) << "the old file stays";
+
+    // Cancel, then a new session starts with the stored tracks.
+    KeysTo(kSheet, "Escape");
+    ASSERT_TRUE(SheetClosed());
+    KeysTo(kMain, "ctrl+n");
+    ASSERT_TRUE(run.WaitForWindow(ProgramRun::kUntitledTitle)) << run.Output();
+    const std::string fresh = run.Folder().File("Fresh.qstx");
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+        KeysTo(ProgramRun::kUntitledTitle, "ctrl+shift+s");
+        shown = run.WaitForWindow("Save Session As", 5000);
+    }
+    ASSERT_TRUE(shown) << run.Output();
+    KeysTo("Save Session As", "ctrl+a");
+    run.Paste(fresh);
+    KeysTo("Save Session As", "Return");
+    // The chooser can take the first Return for its completion of the typed path.
+    if (!run.WaitForWindow("Fresh - Quillstone PRO", 3000) && !WindowId("Save Session As").empty())
+        KeysTo("Save Session As", "Return");
+    ASSERT_TRUE(run.WaitForWindow("Fresh - Quillstone PRO")) << run.Output();
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return std::filesystem::exists(fresh); }, 10000));
+    EXPECT_EQ(SavedTracks(fresh), (Lines { "Anchor:", "Track 2:", "Guest:" }));
+
+    // Reset removes the file.
+    ASSERT_TRUE(OpenSheet("Fresh - Quillstone PRO")) << run.Output();
+    ShowPage(2);
+    KeysTo(kSheet, "alt+r");
+    EXPECT_TRUE(ProgramRun::WaitUntil([&] { return !std::filesystem::exists(defaults); }, 10000));
+    Shot("properties-defaults-removed");
+    KeysTo(kSheet, "Escape");
+    ASSERT_TRUE(SheetClosed());
     End();
 }
