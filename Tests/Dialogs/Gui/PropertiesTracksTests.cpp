@@ -19,6 +19,7 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/listctrl.h>
+#include <wx/log.h>
 #include <wx/stattext.h>
 #include <wx/xml/xml.h>
 
@@ -424,4 +425,75 @@ TEST_F(PropertiesTracksTest, SaveWritesTheDefaultSessionAndResetRemovesIt)
     dialog.GetStatusText()->SetLabel("");
     Press(dialog, PropertiesDialog::kResetDefaultId);
     EXPECT_EQ(dialog.GetStatusText()->GetLabel(), "Default session sucessfully removed.") << "none stored";
+}
+
+namespace {
+
+// Keeps the error texts logged while it lives.
+class LoggedErrors : public wxLog {
+public:
+    LoggedErrors()
+        : m_old(wxLog::SetActiveTarget(this))
+    {
+    }
+    ~LoggedErrors() override { wxLog::SetActiveTarget(m_old); }
+    std::vector<std::string> texts;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo&) override
+    {
+        if (level == wxLOG_Error)
+            texts.push_back(text.utf8_string());
+    }
+
+private:
+    wxLog* m_old;
+};
+
+} // namespace
+
+TEST_F(PropertiesTracksTest, AFailedSaveOrRemovalKeepsTheFileAndSaysSo)
+{
+    PropertiesDialog dialog(nullptr, false);
+    Press(dialog, PropertiesDialog::kSaveDefaultId);
+    std::ostringstream saved;
+    saved << std::ifstream(DefaultsFile()).rdbuf();
+    ASSERT_FALSE(saved.str().empty());
+
+    // A folder where the temporary file goes makes the write fail, for root too.
+    std::filesystem::create_directory(DefaultsFile() + "~");
+    SelectRow(dialog, 0);
+    Press(dialog, PropertiesDialog::kRemoveId);
+    Press(dialog, PropertiesDialog::kSaveDefaultId);
+    EXPECT_EQ(dialog.GetStatusText()->GetLabel(), "The default session could not be saved.");
+    std::ostringstream after;
+    after << std::ifstream(DefaultsFile()).rdbuf();
+    EXPECT_EQ(after.str(), saved.str()) << "the old file stays as it was";
+    std::filesystem::remove(DefaultsFile() + "~");
+
+    // What stands at the path and cannot be removed is reported.
+    std::filesystem::remove(DefaultsFile());
+    std::filesystem::create_directories(DefaultsFile() + "/inside");
+    Press(dialog, PropertiesDialog::kResetDefaultId);
+    EXPECT_EQ(dialog.GetStatusText()->GetLabel(), "The default session could not be removed.");
+    std::filesystem::remove_all(DefaultsFile());
+
+    // A user data folder that cannot be made is logged, and nothing is saved.
+    std::ofstream(m_dir.File("file")) << "x";
+    setenv("XDG_DATA_HOME", m_dir.File("file").c_str(), 1);
+    LoggedErrors errors;
+    Press(dialog, PropertiesDialog::kSaveDefaultId);
+    ASSERT_EQ(errors.texts.size(), 1u);
+    EXPECT_EQ(errors.texts[0], "Failed to create: \"" + m_dir.File("file") + "/Quillstone\"");
+    EXPECT_EQ(dialog.GetStatusText()->GetLabel(), "The default session could not be saved.");
+}
+
+TEST_F(PropertiesTracksTest, OkOfTheInfoOnlySheetLeavesTheTracksAlone)
+{
+    const Session::TrackArray before = Tracks();
+    PropertiesDialog dialog(nullptr, true);
+    dialog.m_changed = dialog.m_tracksChanged = true;
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    dialog.GetEventHandler()->ProcessEvent(ok);
+    EXPECT_EQ(Tracks(), before);
 }
