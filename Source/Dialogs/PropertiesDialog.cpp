@@ -608,6 +608,8 @@ void PropertiesDialog::OnOK(wxCommandEvent& event)
 {
     if (!ApplyMetadata())
         return;
+    if (m_trackList)
+        CommitRename();
     if (m_changed && m_tracksChanged && !m_infoOnly && m_trackList)
         ApplyTracks();
     event.Skip();

@@ -122,6 +122,8 @@ private:
     void OnUpdateUp(wxUpdateUIEvent& event);
     void OnUpdateDown(wxUpdateUIEvent& event);
     void StartRename();
+    // Ends an edit still open over the track list with its text.
+    void CommitRename();
     void OnRenameDone(wxCommandEvent& event);
     void OnListKeyDown(wxListEvent& event);
     void OnListActivated(wxListEvent& event);

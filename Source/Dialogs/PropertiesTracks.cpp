@@ -263,6 +263,17 @@ void PropertiesDialog::StartRename()
     new InlineEdit(m_trackList, cell.GetPosition(), cell.GetSize(), m_trackList->GetItemText(row, 1), &font, this);
 }
 
+void PropertiesDialog::CommitRename()
+{
+    // A name still being typed when OK is pressed counts: the editor's own commit on losing the
+    // focus comes a turn of the loop later, after the sheet has closed.
+    for (wxWindow* child : m_trackList->GetChildren())
+        if (auto* edit = dynamic_cast<InlineEdit*>(child); edit && !edit->IsEnded()) {
+            edit->Commit();
+            edit->Close();
+        }
+}
+
 void PropertiesDialog::OnRenameDone(wxCommandEvent& event)
 {
     const wxString text = event.GetString();

@@ -202,11 +202,15 @@ TEST_F(PropertiesTracksProgram, AnAddedRowIsRenamedInPlaceAndTheEditorGoesOnWith
     run.Tool("sleep 0.3; xdotool key Down; sleep 0.8");
     Shot("properties-tracks-renaming-next");
     run.Tool("xdotool key ctrl+a BackSpace; sleep 0.3; xdotool key Return; sleep 0.5");
+    // A name still in the editor when OK is clicked is taken.
+    ClickRow(3);
+    run.Tool("xdotool key F2; sleep 0.5");
+    run.Paste("Late");
     ClickOk();
     ASSERT_TRUE(SheetClosed());
     ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << run.Output();
     ASSERT_TRUE(SaveSession()) << run.Output();
-    EXPECT_EQ(SavedTracks(session), (Lines { "Host: One", "Track 2: Two", "Track 3:", "Track 4:", "Track 5:" }));
+    EXPECT_EQ(SavedTracks(session), (Lines { "Host: One", "Track 2: Two", "Track 3:", "Late:", "Track 5:" }));
     End();
 }
 
@@ -309,5 +313,27 @@ TEST_F(PropertiesTracksProgram, SaveWritesTheDefaultSessionThatANewSessionStarts
     Shot("properties-defaults-removed");
     KeysTo(kSheet, "Escape");
     ASSERT_TRUE(SheetClosed());
+    End();
+}
+
+TEST_F(PropertiesTracksProgram, EscapeInTheListCancelsTheSheetAndItsEdits)
+{
+    WriteSession({ { "Track 1", { "One" } }, { "Track 2", {} } });
+    ASSERT_TRUE(Start()) << run.Output();
+    KeysTo(kMain, "ctrl+s");
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return ProgramRun::ReadFile(session).find("<Markers") != std::string::npos; }, 10000));
+    const std::string before = ProgramRun::ReadFile(session);
+    ASSERT_TRUE(OpenSheet()) << run.Output();
+    ShowPage(1);
+    ClickRow(1);
+    ClickRemove();
+    ClickRow(0);
+    KeysTo(kSheet, "Escape");
+    ASSERT_TRUE(SheetClosed()) << "the list leaves Escape to the sheet";
+    EXPECT_TRUE(run.WaitForWindow(kMain, 5000)) << "no change shown";
+    const auto written = std::filesystem::last_write_time(session);
+    KeysTo(kMain, "ctrl+s");
+    ProgramRun::WaitUntil([&] { return std::filesystem::last_write_time(session) != written; }, 10000);
+    EXPECT_EQ(ProgramRun::ReadFile(session), before) << "both tracks are still there";
     End();
 }
