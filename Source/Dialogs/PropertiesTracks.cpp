@@ -46,10 +46,7 @@ wxString TrackPrefix()
     return prefix;
 }
 
-long RowData(const wxListView* list, int row)
-{
-    return long(list->GetItemData(row));
-}
+long RowData(const wxListView* list, int row) { return long(list->GetItemData(row)); }
 
 // Writes the bytes to "<path>~", forces them to disk and renames the file over the path; on any
 // failure the temporary file goes and the path keeps what it held.
@@ -78,7 +75,8 @@ bool ReplaceFile(const std::string& path, const char* data, size_t size)
         return false;
     }
     const std::string folder = path.substr(0, path.rfind('/'));
-    if (const int dir = open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    if (const int dir = open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dir >= 0) {
         fsync(dir);
         close(dir);
     }
@@ -92,7 +90,8 @@ bool ReplaceFile(const std::string& path, const char* data, size_t size)
 
 wxWindow* PropertiesDialog::CreateTracksPage(wxWindow* parent)
 {
-    auto* page = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE);
+    auto* page
+        = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     const struct {
@@ -111,7 +110,8 @@ wxWindow* PropertiesDialog::CreateTracksPage(wxWindow* parent)
     sizer->Add(buttons, 0, wxALIGN_RIGHT | wxTOP, 5);
 
     m_trackList = new wxListView(page, kTrackListId, wxDefaultPosition, wxDefaultSize,
-        wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_SORT_HEADER | wxLC_HRULES | wxLC_VRULES | wxBORDER_STATIC | wxVSCROLL);
+        wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_SORT_HEADER | wxLC_HRULES | wxLC_VRULES | wxBORDER_STATIC
+            | wxVSCROLL);
     m_trackList->AppendColumn(_("#"), wxLIST_FORMAT_RIGHT, 40);
     m_trackList->AppendColumn(_("Name"), wxLIST_FORMAT_LEFT, 215);
     sizer->Add(m_trackList, 1, wxEXPAND | wxALL, 5);
@@ -201,7 +201,8 @@ void PropertiesDialog::OnRemove(wxCommandEvent&)
     const long data = RowData(m_trackList, selected);
     if (data >= 0 && size_t(data) < tracks.size() && !tracks[size_t(data)]->empty()) {
         const wxString text
-            = wxString::Format(_("You are about to delete a %s that contains regions. "), _("track")) + _("Do you want to continue?");
+            = wxString::Format(_("You are about to delete a %s that contains regions. "), _("track"))
+            + _("Do you want to continue?");
         if (AskQuestion(text, "Quillstone", wxYES_NO | wxICON_QUESTION, this) != wxYES)
             return;
     }
@@ -260,7 +261,8 @@ void PropertiesDialog::StartRename()
     cell.y -= 2;
     cell.height += 4;
     const wxFont font = m_trackList->GetFont();
-    new InlineEdit(m_trackList, cell.GetPosition(), cell.GetSize(), m_trackList->GetItemText(row, 1), &font, this);
+    new InlineEdit(
+        m_trackList, cell.GetPosition(), cell.GetSize(), m_trackList->GetItemText(row, 1), &font, this);
 }
 
 void PropertiesDialog::CommitRename()
@@ -319,10 +321,7 @@ void PropertiesDialog::OnListActivated(wxListEvent& event)
     event.Skip();
 }
 
-void PropertiesDialog::OnListDoubleClick(wxCommandEvent&)
-{
-    StartRename();
-}
+void PropertiesDialog::OnListDoubleClick(wxCommandEvent&) { StartRename(); }
 
 void PropertiesDialog::OnCharHook(wxKeyEvent& event)
 {
@@ -459,7 +458,8 @@ void PropertiesDialog::ApplyTracks()
 
 wxWindow* PropertiesDialog::CreateDefaultsPage(wxWindow* parent)
 {
-    auto* page = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE);
+    auto* page
+        = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     const struct {
         wxString label;
@@ -501,7 +501,8 @@ bool PropertiesDialog::SaveDefaults()
     root->AddChild(tracksNode);
     for (int r = 0; r < m_trackList->GetItemCount(); ++r) {
         const wxString name = m_trackList->GetItemText(r, 1);
-        auto* node = new wxXmlNode(wxXML_ELEMENT_NODE, UString(name) == m_masterName ? "Master" : "Track");
+        auto* node = new wxXmlNode(wxXML_ELEMENT_NODE,
+            !m_masterName.IsEmpty() && UString(name) == m_masterName ? "Master" : "Track");
         tracksNode->AddChild(node);
         node->AddAttribute("Name", name);
         if (size_t(r) >= tracks.size())

@@ -32,7 +32,8 @@ class PropertiesTracksProgram : public ::testing::Test {
 protected:
     std::string WindowId(const std::string& name)
     {
-        return Trimmed(run.Tool("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null | head -1"));
+        return Trimmed(
+            run.Tool("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null | head -1"));
     }
     void KeysTo(const std::string& name, const std::string& keys)
     {
@@ -45,18 +46,24 @@ protected:
     {
         const std::string folder = run.Folder().File("Show");
         std::filesystem::create_directories(folder + "/Audio");
-        EXPECT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + folder + "/Audio/a.wav' synth 1 sine 440 2>/dev/null").c_str()), 0);
+        EXPECT_EQ(
+            system(("sox -n -r 44100 -c 1 -b 16 '" + folder + "/Audio/a.wav' synth 1 sine 440 2>/dev/null")
+                       .c_str()),
+            0);
         session = folder + "/Show.qstx";
         std::ofstream file(session);
-        file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Session Version=\"Quillstone 1.00.1\" Samplerate=\"44100\">"
-                "<Info Title=\"Show\" Language=\"en\"/><AudioPool Path=\"Audio\"><File Id=\"1\" Name=\"a.wav\"/></AudioPool>"
+        file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Session Version=\"Quillstone 1.00.1\" "
+                "Samplerate=\"44100\">"
+                "<Info Title=\"Show\" Language=\"en\"/><AudioPool Path=\"Audio\"><File Id=\"1\" "
+                "Name=\"a.wav\"/></AudioPool>"
                 "<Tracks Count=\""
              << tracks.size() << "\">";
         for (const auto& [name, regions] : tracks) {
             file << "<Track Name=\"" << name << "\">";
             int start = 0;
             for (const std::string& region : regions) {
-                file << "<Region Ref=\"1\" Start=\"" << start << ".000\" Length=\"01.000\" Name=\"" << region << "\"/>";
+                file << "<Region Ref=\"1\" Start=\"" << start << ".000\" Length=\"01.000\" Name=\"" << region
+                     << "\"/>";
                 start += 2;
             }
             file << "</Track>";
@@ -69,13 +76,10 @@ protected:
         const std::string file = run.Folder().File(name + ".png");
         run.Tool("import -window root '" + file + "' 2>/dev/null");
         if (const char* keep = getenv("QS_SCREENSHOT_DIR"); keep && std::filesystem::exists(file))
-            std::filesystem::copy_file(
-                file, std::string(keep) + "/" + name + ".png", std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(file, std::string(keep) + "/" + name + ".png",
+                std::filesystem::copy_options::overwrite_existing);
     }
-    bool Start()
-    {
-        return run.Start({ session }) && run.WaitForWindow(kMain);
-    }
+    bool Start() { return run.Start({ session }) && run.WaitForWindow(kMain); }
     // Opens the sheet from the File menu (Alt+F, P); the first presses can come before the window
     // takes keys.
     bool OpenSheet(const std::string& mainTitle = kMain)
@@ -120,7 +124,8 @@ protected:
     {
         const auto before = std::filesystem::last_write_time(session);
         KeysTo(kMain + " \\*", "ctrl+s");
-        return ProgramRun::WaitUntil([&] { return std::filesystem::last_write_time(session) != before; }, 10000)
+        return ProgramRun::WaitUntil(
+                   [&] { return std::filesystem::last_write_time(session) != before; }, 10000)
             && run.WaitForWindow(kMain);
     }
     std::string XPath(const std::string& file, const std::string& expression)
@@ -176,13 +181,15 @@ TEST_F(PropertiesTracksProgram, TheFourthRowMovedToTheTopIsRenumberedAndTheRegio
     ASSERT_TRUE(SheetClosed());
     ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << run.Output();
     ASSERT_TRUE(SaveSession()) << run.Output();
-    EXPECT_EQ(SavedTracks(session), (Lines { "Track 1: Four Four b", "Track 2: One", "Track 3: Two", "Interview: Talk" }));
+    EXPECT_EQ(SavedTracks(session),
+        (Lines { "Track 1: Four Four b", "Track 2: One", "Track 3: Two", "Interview: Talk" }));
     End();
 }
 
 TEST_F(PropertiesTracksProgram, AnAddedRowIsRenamedInPlaceAndTheEditorGoesOnWithDown)
 {
-    WriteSession({ { "Track 1", { "One" } }, { "Track 2", { "Two" } }, { "Track 3", {} }, { "Track 4", {} } });
+    WriteSession(
+        { { "Track 1", { "One" } }, { "Track 2", { "Two" } }, { "Track 3", {} }, { "Track 4", {} } });
     ASSERT_TRUE(Start()) << run.Output();
     ASSERT_TRUE(OpenSheet()) << run.Output();
     ShowPage(1);
@@ -258,7 +265,8 @@ TEST_F(PropertiesTracksProgram, SaveWritesTheDefaultSessionThatANewSessionStarts
     const std::string defaults = run.Folder().File("data/Quillstone/Default.xml");
     ShowPage(2);
     KeysTo(kSheet, "alt+s");
-    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return std::filesystem::exists(defaults); }, 10000)) << run.Output();
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return std::filesystem::exists(defaults); }, 10000))
+        << run.Output();
     Shot("properties-defaults-saved");
     EXPECT_EQ(XPath(defaults, "count(/Session/Tracks/Track)"), "3");
     EXPECT_EQ(XPath(defaults, "string(/Session/Tracks/Track[1]/@Name)"), "Anchor");
@@ -266,7 +274,8 @@ TEST_F(PropertiesTracksProgram, SaveWritesTheDefaultSessionThatANewSessionStarts
     EXPECT_EQ(XPath(defaults, "count(/Session/Tracks/Track/*)"), "0") << "no regions";
     EXPECT_EQ(XPath(defaults, "count(/Session/Clipboard/Group[@Caption])"), "4");
     EXPECT_EQ(XPath(defaults, "count(/Session/TrackLinks)"), "0") << "no links";
-    EXPECT_EQ(Trimmed(run.Tool("xmllint --noout '" + defaults + "' 2>&1 && echo well-formed")), "well-formed");
+    EXPECT_EQ(
+        Trimmed(run.Tool("xmllint --noout '" + defaults + "' 2>&1 && echo well-formed")), "well-formed");
     struct stat folder;
     ASSERT_EQ(stat(run.Folder().File("data/Quillstone").c_str(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
@@ -321,7 +330,8 @@ TEST_F(PropertiesTracksProgram, EscapeInTheListCancelsTheSheetAndItsEdits)
     WriteSession({ { "Track 1", { "One" } }, { "Track 2", {} } });
     ASSERT_TRUE(Start()) << run.Output();
     KeysTo(kMain, "ctrl+s");
-    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return ProgramRun::ReadFile(session).find("<Markers") != std::string::npos; }, 10000));
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] { return ProgramRun::ReadFile(session).find("<Markers") != std::string::npos; }, 10000));
     const std::string before = ProgramRun::ReadFile(session);
     ASSERT_TRUE(OpenSheet()) << run.Output();
     ShowPage(1);

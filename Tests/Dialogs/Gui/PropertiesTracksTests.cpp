@@ -109,7 +109,8 @@ protected:
         for (const Track* track : Tracks()) {
             std::string line = std::to_string(track->GetNumber()) + " " + track->GetName().c_str();
             for (const Region* region : *track)
-                line += " [" + std::string(region->GetName().c_str()) + "@" + std::to_string(region->GetTrack()) + "]";
+                line += " [" + std::string(region->GetName().c_str()) + "@"
+                    + std::to_string(region->GetTrack()) + "]";
             tracks.push_back(line);
         }
         return tracks;
@@ -158,7 +159,8 @@ TEST_F(PropertiesTracksTest, MovingAndOkRenumberThePrefixNamesAndRegionsFollowTh
 
     dialog.ApplyTracks();
     EXPECT_EQ(Layout(),
-        (Lines { "0 Track 1 [Track 4@0]", "1 Track 2 [Track 2@1]", "2 Track 3 [Track 1@2]", "3 Interview [Interview@3]" }));
+        (Lines { "0 Track 1 [Track 4@0]", "1 Track 2 [Track 2@1]", "2 Track 3 [Track 1@2]",
+            "3 Interview [Interview@3]" }));
 }
 
 TEST_F(PropertiesTracksTest, AddedRowsAreRenamedInPlaceAndBecomeNewTracks)
@@ -182,7 +184,8 @@ TEST_F(PropertiesTracksTest, AddedRowsAreRenamedInPlaceAndBecomeNewTracks)
     // Inserted under the selected row; its numbers below are rewritten.
     SelectRow(dialog, 0);
     Press(dialog, PropertiesDialog::kAddId);
-    EXPECT_EQ(Rows(dialog), (Lines { "1 Track 1", "2 Track ...", "3 Track 2", "4 Track 3", "5 Track 4", "6 Track ..." }));
+    EXPECT_EQ(Rows(dialog),
+        (Lines { "1 Track 1", "2 Track ...", "3 Track 2", "4 Track 3", "5 Track 4", "6 Track ..." }));
     if (InlineEdit* second = OpenEditor(dialog))
         second->Close();
 
@@ -207,7 +210,8 @@ TEST_F(PropertiesTracksTest, AddedRowsAreRenamedInPlaceAndBecomeNewTracks)
     OpenEditor(dialog)->Close();
 
     dialog.ApplyTracks();
-    EXPECT_EQ(Layout(), (Lines { "0 Host", "1 Jingles", "2 Track 3", "3 Track 4", "4 Track 5", "5 Track 6" }));
+    EXPECT_EQ(
+        Layout(), (Lines { "0 Host", "1 Jingles", "2 Track 3", "3 Track 4", "4 Track 5", "5 Track 6" }));
 }
 
 TEST_F(PropertiesTracksTest, ATrackWithRegionsIsRemovedOnlyWithYesAndKeptByARowOfItsName)
@@ -223,7 +227,8 @@ TEST_F(PropertiesTracksTest, ATrackWithRegionsIsRemovedOnlyWithYesAndKeptByARowO
     SelectRow(dialog, 2);
     Press(dialog, PropertiesDialog::kRemoveId);
     ASSERT_EQ(g_questions.size(), 1u);
-    EXPECT_EQ(g_questions[0], "Quillstone: You are about to delete a track that contains regions. Do you want to continue?");
+    EXPECT_EQ(g_questions[0],
+        "Quillstone: You are about to delete a track that contains regions. Do you want to continue?");
     EXPECT_EQ(Rows(dialog).size(), 4u);
     SelectRow(dialog, 3);
     Press(dialog, PropertiesDialog::kRemoveId);
@@ -413,7 +418,8 @@ TEST_F(PropertiesTracksTest, SaveWritesTheDefaultSessionAndResetRemovesIt)
     ASSERT_EQ(Children(parts[2]).size(), 1u);
     EXPECT_EQ(Attribute(Children(parts[2])[0], "Tracks"), "1, 3");
     Session::GetCurrent()->Reset(true);
-    ASSERT_TRUE(Session::GetCurrent()->Open(UString(DefaultsFile().c_str()), UString(m_dir.Path().c_str()), true));
+    ASSERT_TRUE(
+        Session::GetCurrent()->Open(UString(DefaultsFile().c_str()), UString(m_dir.Path().c_str()), true));
     ASSERT_EQ(Session::GetCurrent()->GetTrackLinks().size(), 1u);
     EXPECT_EQ(Session::GetCurrent()->GetTrackLinks()[0]->size(), 2u) << "the link survives a new session";
 
