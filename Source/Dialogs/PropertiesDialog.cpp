@@ -131,9 +131,14 @@ PropertiesDialog::PropertiesDialog(wxWindow* parent, bool infoOnly)
     }
     wxWindow* info = CreateInfoPage(GetBookCtrl());
     GetBookCtrl()->AddPage(info, _("Info"), true);
-    // The Tracks and Defaults pages join the full sheet once they are built.
+    if (!m_infoOnly) {
+        GetBookCtrl()->AddPage(CreateTracksPage(GetBookCtrl()), _("Tracks"));
+        GetBookCtrl()->AddPage(CreateDefaultsPage(GetBookCtrl()), _("Defaults"));
+    }
     CreateButtons(wxOK | wxCANCEL);
     Bind(wxEVT_BUTTON, &PropertiesDialog::OnOK, this, wxID_OK);
+    Bind(wxEVT_BUTTON, &PropertiesDialog::OnCancel, this, wxID_CANCEL);
+    Bind(wxEVT_CHAR_HOOK, &PropertiesDialog::OnCharHook, this);
     LayoutPages(wxBOTH);
     LoadBackgroundTile(this);
 }
@@ -603,6 +608,10 @@ void PropertiesDialog::OnOK(wxCommandEvent& event)
 {
     if (!ApplyMetadata())
         return;
+    if (m_trackList)
+        CommitRename();
+    if (m_changed && m_tracksChanged && !m_infoOnly && m_trackList)
+        ApplyTracks();
     event.Skip();
 }
 

@@ -3,6 +3,11 @@
 // track type, language and link), of which a group choice at the top shows the ones a target
 // format or service uses; custom fields and framed groups come from the settings' "CustomMeta"
 // definition. OK checks every field, then writes the image and the fields back.
+//
+// Unless the sheet is info-only, a Tracks page lists the session's tracks by number and name, to
+// add, remove, reorder and rename them in place (PropertiesTracks.cpp); OK turns the list into the
+// session's new track order in one step. A Defaults page stores the track layout as the default
+// session "Default.xml" that new sessions start from, or removes it.
 #pragma once
 
 #include "Dialogs/PropertiesTables.h"
@@ -15,6 +20,9 @@
 
 class ImageControl;
 class wxChoice;
+class wxListEvent;
+class wxListView;
+class wxStaticText;
 class wxComboBox;
 class wxFlexGridSizer;
 class wxStaticBoxSizer;
@@ -29,6 +37,18 @@ class PropertiesDialog : public wxPropertySheetDialog {
 public:
     // The window id of a field row's control: kFieldIdBase + the row number.
     static constexpr int kFieldIdBase = 21000;
+    // The Tracks and Defaults pages' controls.
+    enum {
+        kTrackListId = 21900,
+        kAddId,
+        kRemoveId,
+        kUpId,
+        kDownId,
+        kSaveDefaultId,
+        kResetDefaultId,
+    };
+    // The most rows the track list takes.
+    static constexpr int kMaxTrackRows = 1969;
 
     // infoOnly: only the Info page (the publishing dialog's mode).
     PropertiesDialog(wxWindow* parent, bool infoOnly);
@@ -48,8 +68,18 @@ public:
     // Checks every field and writes them; false (nothing written, the focus in the failing
     // field) when one fails its check.
     bool ApplyMetadata();
+    // Makes the track list the session's tracks: renames, renumbers, deletes and adds tracks
+    // and sets the new order, under the engine's lock.
+    void ApplyTracks();
 
+    wxListView* GetTrackList() const { return m_trackList; }
+    wxStaticText* GetStatusText() const { return m_statusText; }
+    bool IsInfoOnly() const { return m_infoOnly; }
+
+    // The track list was edited; what the caller reads after OK.
     bool m_changed = false;
+    // The track list itself was edited.
+    bool m_tracksChanged = false;
 
 private:
     struct Row {
@@ -62,6 +92,8 @@ private:
     };
 
     wxWindow* CreateInfoPage(wxWindow* parent);
+    wxWindow* CreateTracksPage(wxWindow* parent);
+    wxWindow* CreateDefaultsPage(wxWindow* parent);
     void AddField(wxWindow* parent, wxFlexGridSizer* grid, const wxString& value, const wxString& key,
         const wxString& label, int row, SessionProperties::FieldKind kind, const wxString& extra, bool custom);
     bool AddCustomField(wxWindow* parent, wxFlexGridSizer* grid, N::Element* meta, int row);
@@ -74,10 +106,45 @@ private:
     void OnFilter(wxCommandEvent& event);
     void OnImage(wxMouseEvent& event);
     void OnOK(wxCommandEvent& event);
+    void OnCancel(wxCommandEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+
+    // The Tracks page.
+    void AddTrackRow(int row, const wxString& name, long data);
+    void RenumberRows(int from);
+    void OnAdd(wxCommandEvent& event);
+    void OnRemove(wxCommandEvent& event);
+    void OnUp(wxCommandEvent& event);
+    void OnDown(wxCommandEvent& event);
+    void MoveRow(int from, int to);
+    void OnUpdateAdd(wxUpdateUIEvent& event);
+    void OnUpdateRemove(wxUpdateUIEvent& event);
+    void OnUpdateUp(wxUpdateUIEvent& event);
+    void OnUpdateDown(wxUpdateUIEvent& event);
+    void StartRename();
+    // Ends an edit still open over the track list with its text.
+    void CommitRename();
+    void OnRenameDone(wxCommandEvent& event);
+    void OnListKeyDown(wxListEvent& event);
+    void OnListActivated(wxListEvent& event);
+    void OnListDoubleClick(wxCommandEvent& event);
+
+    // The Defaults page.
+    void OnDefault(wxCommandEvent& event);
+    void OnReset(wxCommandEvent& event);
+    // Writes "Default.xml" from the track list and the session; false when it was not written
+    // (an old file stays as it was).
+    bool SaveDefaults();
     void LayoutPages(int centre);
     void ShowImage();
     const Row* FindRow(int number) const;
 
+    wxListView* m_trackList = nullptr;
+    // The list under the in-place editor, and its row.
+    wxListView* m_renameList = nullptr;
+    int m_renameRow = -1;
+    wxStaticText* m_statusText = nullptr;
+    UString m_masterName;
     ImageControl* m_imageControl = nullptr;
     wxImage m_image;
     bool m_imageChanged = false;
