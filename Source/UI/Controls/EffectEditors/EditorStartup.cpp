@@ -4,8 +4,10 @@
 #include "Effects/Builtin/QuillstoneEQ.h"
 #include "Effects/Builtin/QuillstoneNR.h"
 #include "Effects/Builtin/QuillstonePPM.h"
+#include "Effects/Loudness/QuillstoneLU.h"
 #include "UI/Controls/EffectEditors/CLEditor.h"
 #include "UI/Controls/EffectEditors/EQEditor.h"
+#include "UI/Controls/EffectEditors/LUEditor.h"
 #include "UI/Controls/EffectEditors/NREditor.h"
 #include "UI/Controls/EffectEditors/PPMEditor.h"
 
@@ -20,6 +22,8 @@ AEffEditor* CreateEditor(AudioEffect* effect, int32_t uniqueId)
         return new EQEditor(static_cast<QuillstoneEQ*>(effect));
     case QuillstoneNR::kUniqueId:
         return new NREditor(static_cast<QuillstoneNR*>(effect));
+    case QuillstoneLU::kUniqueId:
+        return new LUEditor(static_cast<QuillstoneLU*>(effect));
     case QuillstonePPM::kUniqueId:
         return new PPMEditor(static_cast<QuillstonePPM*>(effect));
     default:
