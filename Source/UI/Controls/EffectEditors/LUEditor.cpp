@@ -99,10 +99,9 @@ LUPanel::LUPanel(wxWindow* parent, QuillstoneLU* effect)
     , barBrush(new LinearGradientBrush)
     , unlitBrush(wxColour(64, 64, 64))
     , cursorBrush(wxColour(221, 238, 255))
-    , bluePen(wxColour(29, 172, 229), 1)
-    , greyPen(wxColour(255, 255, 255, 119), 1)
+    , blueOutline(wxColour(29, 172, 229))
+    , greyOutline(wxColour(255, 255, 255, 119))
     , columnTop(new int[size_t(std::max(graph.width, 1))]())
-    , outline(new wxPoint[size_t(std::max(graph.width, 1)) + 1])
 {
     // The buttons size themselves to the image's height; the unit labels have no image.
     const int top = Scaled(10);
@@ -308,24 +307,25 @@ void LUPanel::DrawHistoryColumns(wxDC& dc, int firstColumn, int lastColumn, int 
     // write position) shows only those.
     const int lastNewColumn = position > 0 ? int(int64_t(position - 1) * columns / kCurveLength) : -1;
     for (int c = firstColumn; c <= lastColumn; ++c)
-        columnTop[c] = -1;
+        columnTop[c] = height;
     for (int i = 0; i < kCurveLength; ++i) {
         const int c = int(int64_t(i) * columns / kCurveLength);
         if (c < firstColumn || c > lastColumn || (i >= position && c <= lastNewColumn))
             continue;
         const double v = values[i];
-        int y = height;
         if (v != 0 && v > floor)
-            y = std::max(0, int(height - (v - floor) * height / range));
-        columnTop[c] = columnTop[c] < 0 ? y : std::min(columnTop[c], y);
+            columnTop[c] = std::min(columnTop[c], std::max(0, int(height - (v - floor) * height / range)));
     }
 
-    // The grid under the columns, then each column's area filled from its strip.
+    // Each column is drawn inside itself only (the grid under it, its area filled from its strip,
+    // and its piece of the outline, a step from the previous column's top), so that redrawing
+    // some columns gives what drawing them all does.
     {
         wxMemoryDC grid(gridLayer);
         dc.Blit(graph.x + firstColumn, graph.y, lastColumn - firstColumn + 1, height, &grid, graph.x + firstColumn,
             graph.y);
     }
+    dc.SetPen(*wxTRANSPARENT_PEN);
     for (int pass = 0; pass < 2; ++pass) {
         const bool fresh = pass == 1;
         const int from = fresh ? firstColumn : std::max(firstColumn, lastNewColumn + 1);
@@ -335,22 +335,17 @@ void LUPanel::DrawHistoryColumns(wxDC& dc, int firstColumn, int lastColumn, int 
         {
             wxMemoryDC strip(fresh ? blueStrip : greyStrip);
             for (int c = from; c <= to; ++c) {
-                const int top = columnTop[c] < 0 ? height : columnTop[c];
-                if (top < height)
-                    dc.Blit(graph.x + c, graph.y + top, 1, height - top, &strip, 0, top);
+                if (columnTop[c] < height)
+                    dc.Blit(graph.x + c, graph.y + columnTop[c], 1, height - columnTop[c], &strip, 0, columnTop[c]);
             }
         }
-        // The outline, joined to the column before the first.
-        int n = 0;
-        for (int c = std::max(0, from - 1); c <= to; ++c) {
-            const int top = columnTop[c] < 0 ? height : columnTop[c];
-            outline[n++] = wxPoint(graph.x + c, graph.y + std::min(top, height - 1));
+        dc.SetBrush(fresh ? blueOutline : greyOutline);
+        for (int c = from; c <= to; ++c) {
+            const int top = std::min(columnTop[c], height - 1);
+            const int previous = c > 0 ? std::min(columnTop[c - 1], height - 1) : top;
+            const int y0 = std::min(top, previous), y1 = std::max(top, previous);
+            dc.DrawRectangle(graph.x + c, graph.y + y0, 1, y1 - y0 + 1);
         }
-        dc.SetPen(fresh ? bluePen : greyPen);
-        if (n > 1)
-            dc.DrawLines(n, outline.get());
-        else if (n == 1)
-            dc.DrawPoint(outline[0]);
     }
 }
 
@@ -367,9 +362,10 @@ void LUPanel::UpdateHistory()
         dc.DrawBitmap(gridLayer, 0, 0, false);
         DrawHistoryColumns(dc, 0, columns - 1, position);
     } else if (position > drawnHistoryPos) {
-        // Only the columns of the new points, and the one before them for the joining line.
-        const int first = std::max(0, int(int64_t(drawnHistoryPos) * columns / kCurveLength) - 1);
-        const int last = std::min(columns - 1, int(int64_t(position) * columns / kCurveLength));
+        // The columns of the new points, and the one after them, whose outline starts at the
+        // last new column's top.
+        const int first = int(int64_t(drawnHistoryPos) * columns / kCurveLength);
+        const int last = std::min(columns - 1, int(int64_t(position) * columns / kCurveLength) + 1);
         DrawHistoryColumns(dc, first, last, position);
     }
     drawnHistoryPos = position;

@@ -15,7 +15,6 @@
 #include <wx/brush.h>
 #include <wx/colour.h>
 #include <wx/font.h>
-#include <wx/pen.h>
 
 #include <cstdint>
 #include <memory>
@@ -54,6 +53,10 @@ public:
     bool IsItuMode() const { return ituMode; }
     bool IsWideScale() const { return wideScale; }
     int GetHistoryIndex() const { return historyIndex; }
+    // The curve's write position when the history was last drawn (-1: to be drawn again).
+    int GetDrawnHistoryPos() const { return drawnHistoryPos; }
+    // The history graph in panel pixels.
+    wxRect GetGraphRect() const { return wxRect(graph.GetPosition() + composedRect.GetPosition(), graph.GetSize()); }
     int GetLitSegments() const { return litSegments; }
     double GetMeterPos() const { return meterPos; }
     // The text a figure shows ("-" when it has no value yet).
@@ -149,11 +152,10 @@ private:
     wxBrush segmentBrushes[kSegments];
     wxBrush unlitBrush;
     wxBrush cursorBrush;
-    wxPen bluePen;
-    wxPen greyPen;
-    // The columns' tops while the history is drawn, one per pixel column of the graph.
+    wxBrush blueOutline;
+    wxBrush greyOutline;
+    // The top of each pixel column of the history as last drawn (the graph's height for none).
     std::unique_ptr<int[]> columnTop;
-    std::unique_ptr<wxPoint[]> outline;
 
     // The figures' texts, formatted again only when their values change.
     double figureValues[kFigureCount];

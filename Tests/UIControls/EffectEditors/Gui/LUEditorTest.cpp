@@ -247,6 +247,57 @@ TEST_F(LUEditorTest, FourPressesOfTheScaleAndHistoryButtonsComeBackToTheStart)
     }
 }
 
+TEST_F(LUEditorTest, TheHistoryDrawnPointByPointIsWhatItsWholeRedrawingShows)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const char* const toOneMinute[] = { "15 Minutes", "1 Hour", "1 Minute" };
+    for (const char* label : toOneMinute) {
+        SimpleButton* button = panel->GetHistoryButton();
+        ASSERT_NO_FATAL_FAILURE(Press(button, [&] { return button->GetLabel() == UString(label); }));
+    }
+    ASSERT_EQ(panel->GetHistoryIndex(), 0);
+    const QuillstoneLU::HistoryCurve& curve = meter->curves[0];
+
+    // A level that rises and falls; the panel paints after every tick, adding the new points.
+    const double base = AmplitudeFor(-30);
+    for (int t = 0; t < 60; ++t) {
+        Play(base * std::pow(10.0, 12 * std::sin(t * 0.2) / 20), 0.1);
+        panel->Update();
+        ASSERT_TRUE(WaitFor([&] { return panel->GetDrawnHistoryPos() == curve.position; })) << t;
+    }
+    ASSERT_GT(curve.position, 40);
+    const wxRect graph = panel->GetGraphRect();
+    const wxPoint origin = panel->ClientToScreen(graph.GetPosition());
+    auto graphPixels = [&] { return Screenshot().GetSubImage(wxRect(origin, graph.GetSize())); };
+    wxImage stepwise;
+    ASSERT_TRUE(WaitFor([&] {
+        stepwise = graphPixels();
+        return stepwise.IsOk() && stepwise.GetWidth() == graph.width;
+    }));
+    // The first columns are filled from the graph's foot up.
+    const wxColour foot = Pixel(stepwise, wxPoint(5, graph.height - 2));
+    EXPECT_GT(foot.Blue(), foot.Red() + 60) << foot.GetAsString().ToStdString();
+
+    // Four presses come back to the same curve, drawn again as a whole.
+    const char* const round[] = { "5 Minutes", "15 Minutes", "1 Hour", "1 Minute" };
+    for (const char* label : round) {
+        SimpleButton* button = panel->GetHistoryButton();
+        ASSERT_NO_FATAL_FAILURE(Press(button, [&] { return button->GetLabel() == UString(label); }));
+    }
+    ASSERT_TRUE(WaitFor([&] { return panel->GetDrawnHistoryPos() == curve.position; }));
+    int differing = -1;
+    EXPECT_TRUE(WaitFor([&] {
+        const wxImage whole = graphPixels();
+        if (!whole.IsOk() || whole.GetWidth() != graph.width)
+            return false;
+        differing = 0;
+        for (int y = 0; y < graph.height; ++y)
+            for (int x = 0; x < graph.width; ++x)
+                differing += Pixel(whole, wxPoint(x, y)) != Pixel(stepwise, wxPoint(x, y));
+        return differing == 0;
+    })) << differing << " pixels differ";
+}
+
 TEST_F(LUEditorTest, TheFiguresShowDashesUntilMeasuredAndThenTheMetersValues)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
