@@ -99,6 +99,8 @@ LUPanel::LUPanel(wxWindow* parent, QuillstoneLU* effect)
     , barBrush(new LinearGradientBrush)
     , unlitBrush(wxColour(64, 64, 64))
     , cursorBrush(wxColour(221, 238, 255))
+    , boxEdgeBrush(wxColour(122, 121, 121))
+    , boxBrush(wxColour(18, 18, 18))
     , blueOutline(wxColour(29, 172, 229))
     , greyOutline(wxColour(255, 255, 255, 119))
     , columnTop(new int[size_t(std::max(graph.width, 1))]())
@@ -449,7 +451,7 @@ void LUPanel::DrawVector(wxGraphicsContext& gc)
     gc.SetPen(*wxTRANSPARENT_PEN);
     // The boxes: a light copy one point lower, then the box.
     for (int pass = 0; pass < 2; ++pass) {
-        gc.SetBrush(pass == 0 ? wxBrush(wxColour(122, 121, 121)) : wxBrush(wxColour(18, 18, 18)));
+        gc.SetBrush(pass == 0 ? boxEdgeBrush : boxBrush);
         const int lower = pass == 0 ? 1 : 0;
         for (double x : kBoxX) {
             gc.DrawRoundedRectangle(Scaled(x), Scaled(364 + lower), Scaled(92), Scaled(36), 4 * s);
@@ -463,8 +465,9 @@ void LUPanel::DrawVector(wxGraphicsContext& gc)
         gc.DrawRoundedRectangle(Scaled(219 + 1), Scaled(438 + 2), Scaled(90), Scaled(20), 3 * s);
     }
     // The engraved labels.
-    static const char* const labels[kFigureCount] = { "Short Term:", "Integrated:", "Loudness Range:",
-        "Max. Short Term:", "Max. Momentary:", "Max. True Peak:" };
+    static const char* const labels[kFigureCount] = { wxTRANSLATE("Short Term:"), wxTRANSLATE("Integrated:"),
+        wxTRANSLATE("Loudness Range:"), wxTRANSLATE("Max. Short Term:"), wxTRANSLATE("Max. Momentary:"),
+        wxTRANSLATE("Max. True Peak:") };
     for (int pass = 0; pass < 2; ++pass) {
         const wxColour colour = pass == 0 ? wxColour(32, 32, 32) : wxColour(68, 199, 253);
         for (int k = 0; k < kFigureCount; ++k) {

@@ -152,6 +152,8 @@ private:
     wxBrush segmentBrushes[kSegments];
     wxBrush unlitBrush;
     wxBrush cursorBrush;
+    wxBrush boxEdgeBrush;
+    wxBrush boxBrush;
     wxBrush blueOutline;
     wxBrush greyOutline;
     // The top of each pixel column of the history as last drawn (the graph's height for none).
