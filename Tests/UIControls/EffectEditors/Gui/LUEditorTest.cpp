@@ -18,6 +18,7 @@
 #include <wx/image.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -442,4 +443,12 @@ TEST_F(LUEditorTest, UsModeStartsOnTheItuScale)
     ASSERT_NO_FATAL_FAILURE(Open());
     EXPECT_TRUE(panel->IsItuMode());
     EXPECT_EQ(panel->GetScaleButton()->GetLabel(), UString("ITU +9"));
+
+    // On the ITU scales the bar shows the smoothed loudness.
+    Play(AmplitudeFor(-30), 1.0);
+    Play(AmplitudeFor(-16), 0.3);
+    ASSERT_GT(meter->momentary - meter->smoothed, 1.0);
+    const double position = std::clamp((meter->smoothed + 41) / 27, 0.0, 1.0);
+    EXPECT_EQ(panel->GetMeterPos(), position);
+    EXPECT_EQ(WaitForLitSegments(), int(position * 54 + 0.5) + 1);
 }
