@@ -43,9 +43,10 @@ wxBitmap BandStrip(int height, const wxColour (&bands)[3])
         const double t = std::clamp((y + 0.5) / image.GetHeight() * 3.0 - 0.5, 0.0, 2.0);
         const int k = std::min(int(t), 1);
         const double f = t - k;
-        auto mix = [&](unsigned char a, unsigned char b) { return (unsigned char)std::lround(a + (b - a) * f); };
-        image.SetRGB(0, y, mix(bands[k].Red(), bands[k + 1].Red()), mix(bands[k].Green(), bands[k + 1].Green()),
-            mix(bands[k].Blue(), bands[k + 1].Blue()));
+        auto mix
+            = [&](unsigned char a, unsigned char b) { return (unsigned char)std::lround(a + (b - a) * f); };
+        image.SetRGB(0, y, mix(bands[k].Red(), bands[k + 1].Red()),
+            mix(bands[k].Green(), bands[k + 1].Green()), mix(bands[k].Blue(), bands[k + 1].Blue()));
     }
     return wxBitmap(image);
 }
@@ -92,7 +93,8 @@ LUPanel::LUPanel(wxWindow* parent, QuillstoneLU* effect)
           Scaled(kGraphHeight))
     , labelFont(Scaled(11), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Arial")
     , figureFont(Scaled(26), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Arial")
-    , smallFigureFont(Scaled(16), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Arial")
+    , smallFigureFont(
+          Scaled(16), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Arial")
     , scaleFont(Scaled(22), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL)
     , smallLabelFont(Scaled(10), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
           Resources::GetFont(1).GetFaceName())
@@ -107,8 +109,10 @@ LUPanel::LUPanel(wxWindow* parent, QuillstoneLU* effect)
 {
     // The buttons size themselves to the image's height; the unit labels have no image.
     const int top = Scaled(10);
-    pauseButton = std::make_unique<SimpleButton>(this, Scaled(14), top, 48, 0, 2, Scaled(64), -1, UString(_("Pause")));
-    resetButton = std::make_unique<SimpleButton>(this, Scaled(84), top, 48, 0, 2, Scaled(64), -1, UString(_("Reset")));
+    pauseButton = std::make_unique<SimpleButton>(
+        this, Scaled(14), top, 48, 0, 2, Scaled(64), -1, UString(_("Pause")));
+    resetButton = std::make_unique<SimpleButton>(
+        this, Scaled(84), top, 48, 0, 2, Scaled(64), -1, UString(_("Reset")));
     historyButton = std::make_unique<SimpleButton>(this, Scaled(154), top, 48, 0, 2, Scaled(94), -1);
     scaleButton = std::make_unique<SimpleButton>(this, Scaled(254), top, 48, 0, 2, Scaled(56), -1);
     SetHistoryLabel();
@@ -116,8 +120,8 @@ LUPanel::LUPanel(wxWindow* parent, QuillstoneLU* effect)
     static const char* const units[6] = { "LUFS", "LUFS", "LU", "LUFS", "LUFS", "dB" };
     const wxFont unitFont = Resources::GetFont(4);
     for (int k = 0; k < 6; ++k) {
-        unitLabels[k] = std::make_unique<SimpleButton>(
-            this, Scaled(80 + 103 * (k % 3)), Scaled(k < 3 ? 401 : 462), 0, 0, 0, Scaled(28), -1, UString(units[k]));
+        unitLabels[k] = std::make_unique<SimpleButton>(this, Scaled(80 + 103 * (k % 3)),
+            Scaled(k < 3 ? 401 : 462), 0, 0, 0, Scaled(28), -1, UString(units[k]));
         unitLabels[k]->SetFont(unitFont);
     }
 
@@ -130,8 +134,10 @@ LUPanel::LUPanel(wxWindow* parent, QuillstoneLU* effect)
         segmentColours[i] = barBrush->GetRampColor(i, 54);
         segmentBrushes[i] = wxBrush(segmentColours[i]);
     }
-    static const wxColour blue[3] = { wxColour(136, 204, 255), wxColour(34, 172, 229), wxColour(32, 112, 175) };
-    static const wxColour grey[3] = { wxColour(153, 153, 153), wxColour(119, 119, 119), wxColour(85, 85, 85) };
+    static const wxColour blue[3]
+        = { wxColour(136, 204, 255), wxColour(34, 172, 229), wxColour(32, 112, 175) };
+    static const wxColour grey[3]
+        = { wxColour(153, 153, 153), wxColour(119, 119, 119), wxColour(85, 85, 85) };
     blueStrip = BandStrip(graph.height, blue);
     greyStrip = BandStrip(graph.height, grey);
     std::fill(std::begin(figureValues), std::end(figureValues), std::numeric_limits<double>::quiet_NaN());
@@ -178,23 +184,19 @@ void LUPanel::SetHistoryLabel()
 
 void LUPanel::SetScaleLabel()
 {
-    scaleButton->SetLabel(UString(ituMode ? (wideScale ? "ITU +18" : "ITU +9") : (wideScale ? "EBU +18" : "EBU +9")));
+    scaleButton->SetLabel(
+        UString(ituMode ? (wideScale ? "ITU +18" : "ITU +9") : (wideScale ? "EBU +18" : "EBU +9")));
 }
 
-double LUPanel::HistoryFloor() const
-{
-    return wideScale ? (ituMode ? -60 : -59) : (ituMode ? -42 : -41);
-}
+double LUPanel::HistoryFloor() const { return wideScale ? (ituMode ? -60 : -59) : (ituMode ? -42 : -41); }
 
-double LUPanel::HistoryRange() const
-{
-    return wideScale ? 54 : 27;
-}
+double LUPanel::HistoryRange() const { return wideScale ? 54 : 27; }
 
 wxRect LUPanel::GetSegmentRect(int index) const
 {
     const double step = kBarHeight / 54;
-    return ScaledRect(kBarX + (kBarWidth - kSegmentWidth) / 2, kBarY + (54 - index) * step, kSegmentWidth, kSegmentHeight);
+    return ScaledRect(
+        kBarX + (kBarWidth - kSegmentWidth) / 2, kBarY + (54 - index) * step, kSegmentWidth, kSegmentHeight);
 }
 
 wxColour LUPanel::TruePeakWarning(double dB)
@@ -288,10 +290,12 @@ void LUPanel::BuildGrid()
                 gc->SetPen(wxPen(wxColour(255, 255, 255, lu == 0 ? 64 : 32), int(k)));
                 gc->StrokeLine(X(kGraphX), Y(y), X(kGraphX + kGraphWidth), Y(y));
                 const wxString label = lu == 0 ? wxString("0") : wxString::Format("%+d", lu);
-                DrawAlignedText(*gc, label, int(X(276)), int(Y(std::clamp(y, kAreaY + 7, kAreaY + kAreaSize - 7))),
+                DrawAlignedText(*gc, label, int(X(276)),
+                    int(Y(std::clamp(y, kAreaY + 7, kAreaY + kAreaSize - 7))),
                     wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL);
             }
-            DrawAlignedText(*gc, "LU", int(X(276)), int(Y(bottom + 12)), wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL);
+            DrawAlignedText(*gc, "LU", int(X(276)), int(Y(bottom + 12)),
+                wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL);
         }
     }
     wxImage small = big.ConvertToImage();
@@ -324,8 +328,8 @@ void LUPanel::DrawHistoryColumns(wxDC& dc, int firstColumn, int lastColumn, int 
     // some columns gives what drawing them all does.
     {
         wxMemoryDC grid(gridLayer);
-        dc.Blit(graph.x + firstColumn, graph.y, lastColumn - firstColumn + 1, height, &grid, graph.x + firstColumn,
-            graph.y);
+        dc.Blit(graph.x + firstColumn, graph.y, lastColumn - firstColumn + 1, height, &grid,
+            graph.x + firstColumn, graph.y);
     }
     dc.SetPen(*wxTRANSPARENT_PEN);
     for (int pass = 0; pass < 2; ++pass) {
@@ -338,7 +342,8 @@ void LUPanel::DrawHistoryColumns(wxDC& dc, int firstColumn, int lastColumn, int 
             wxMemoryDC strip(fresh ? blueStrip : greyStrip);
             for (int c = from; c <= to; ++c) {
                 if (columnTop[c] < height)
-                    dc.Blit(graph.x + c, graph.y + columnTop[c], 1, height - columnTop[c], &strip, 0, columnTop[c]);
+                    dc.Blit(graph.x + c, graph.y + columnTop[c], 1, height - columnTop[c], &strip, 0,
+                        columnTop[c]);
             }
         }
         dc.SetBrush(fresh ? blueOutline : greyOutline);
@@ -387,7 +392,8 @@ void LUPanel::Compose()
     for (int i = 0; i < kSegments; ++i) {
         dc.SetBrush(i <= litSegments ? segmentBrushes[i] : unlitBrush);
         const wxRect segment = GetSegmentRect(i);
-        dc.DrawRectangle(segment.x - composedRect.x, segment.y - composedRect.y, segment.width, segment.height);
+        dc.DrawRectangle(
+            segment.x - composedRect.x, segment.y - composedRect.y, segment.width, segment.height);
     }
 }
 
@@ -426,7 +432,8 @@ void LUPanel::FormatFigures()
     const double peak = std::max(maxTruePeak[0], maxTruePeak[1]);
     const double peakDb = peak > 0 ? 20 * std::log10(peak) : kNoValue;
     shown[kMaxTruePeak] = peakDb > -70 ? peakDb : kNoValue;
-    static const char* const formats[kFigureCount] = { "%-2.1f", "%-2.1f", "%2.1f", "%-2.1f", "%-2.1f", "%+2.1f" };
+    static const char* const formats[kFigureCount]
+        = { "%-2.1f", "%-2.1f", "%2.1f", "%-2.1f", "%-2.1f", "%+2.1f" };
     for (int k = 0; k < kFigureCount; ++k) {
         // Compared bit for bit, so that the first call (NaN) formats every figure.
         if (std::memcmp(&shown[k], &figureValues[k], sizeof(double)) == 0)
@@ -472,8 +479,8 @@ void LUPanel::DrawVector(wxGraphicsContext& gc)
         const wxColour colour = pass == 0 ? wxColour(32, 32, 32) : wxColour(68, 199, 253);
         for (int k = 0; k < kFigureCount; ++k) {
             gc.SetFont(k < 3 ? labelFont : smallLabelFont, colour);
-            DrawAlignedText(gc, wxGetTranslation(labels[k]), Scaled(kColumnX[k % 3]), Scaled((k < 3 ? 346 : 423) + pass),
-                wxALIGN_CENTER_HORIZONTAL);
+            DrawAlignedText(gc, wxGetTranslation(labels[k]), Scaled(kColumnX[k % 3]),
+                Scaled((k < 3 ? 346 : 423) + pass), wxALIGN_CENTER_HORIZONTAL);
         }
     }
     // The figures, dark and then light one point lower.

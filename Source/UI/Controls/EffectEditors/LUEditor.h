@@ -56,7 +56,10 @@ public:
     // The curve's write position when the history was last drawn (-1: to be drawn again).
     int GetDrawnHistoryPos() const { return drawnHistoryPos; }
     // The history graph in panel pixels.
-    wxRect GetGraphRect() const { return wxRect(graph.GetPosition() + composedRect.GetPosition(), graph.GetSize()); }
+    wxRect GetGraphRect() const
+    {
+        return wxRect(graph.GetPosition() + composedRect.GetPosition(), graph.GetSize());
+    }
     int GetLitSegments() const { return litSegments; }
     double GetMeterPos() const { return meterPos; }
     // The text a figure shows ("-" when it has no value yet).

@@ -2,13 +2,13 @@
 // renders them light the bar's segments on both scales (read from a screenshot), the buttons are
 // pressed through the display (xdotool), the figures show the meter's values, the true-peak
 // warning takes its colour, Pause outlasts the window, and US Mode starts it on the ITU scale.
+#include "UI/Controls/EffectEditors/LUEditor.h"
 #include "Effects/EffectGlobals.h"
 #include "Effects/Loudness/QuillstoneLU.h"
 #include "Effects/Plugins/Plugin.h"
 #include "Effects/Plugins/PluginFrame.h"
 #include "Effects/Plugins/PluginManager.h"
 #include "Support/TestMain.h"
-#include "UI/Controls/EffectEditors/LUEditor.h"
 #include "UI/Controls/Widgets/SimpleButton.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +66,8 @@ protected:
     {
         AEffect* record = QuillstoneLU::CreateEffect(&PluginManager::HostCallback);
         meter = static_cast<QuillstoneLU*>(AudioEffect::FromAEffect(record));
-        plugin = N::Ref<Plugin>(new Plugin(record, uint32_t(QuillstoneLU::kUniqueId), UString("Loudness Meter")));
+        plugin = N::Ref<Plugin>(
+            new Plugin(record, uint32_t(QuillstoneLU::kUniqueId), UString("Loudness Meter")));
         parent = new wxFrame(nullptr, wxID_ANY, "Main", wxPoint(10, 10), wxSize(300, 200));
         parent->Show();
     }
@@ -110,7 +111,8 @@ protected:
         const int blocks = int(seconds * 100 + 0.5);
         for (int b = 0; b < blocks; ++b) {
             for (size_t i = 0; i < frames; ++i) {
-                const float x = float(amplitude * std::sin(2 * M_PI * 1000.0 * double(position + i) / 44100.0));
+                const float x
+                    = float(amplitude * std::sin(2 * M_PI * 1000.0 * double(position + i) / 44100.0));
                 in[i] = in[frames + i] = x;
             }
             plugin->Process(position, in.data(), out.data(), frames);
@@ -136,8 +138,12 @@ protected:
         // A point one pixel off the last one: a pointer already in place makes a synchronous move
         // wait for a motion that never comes.
         nudge = !nudge;
-        const wxPoint p = panel->ClientToScreen(wxPoint(r.x + r.width / 2 + (nudge ? 1 : 0), r.y + r.height / 2));
-        ASSERT_EQ(std::system(("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1").c_str()), 0);
+        const wxPoint p
+            = panel->ClientToScreen(wxPoint(r.x + r.width / 2 + (nudge ? 1 : 0), r.y + r.height / 2));
+        ASSERT_EQ(std::system(("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y)
+                      + " click 1")
+                                  .c_str()),
+            0);
     }
     // Clicks a push button and waits for its release (frame 0 again) and for the condition.
     void Press(SimpleButton* button, const std::function<bool()>& done)
@@ -214,12 +220,14 @@ TEST_F(LUEditorTest, TheBarLightsTheSegmentsOfTheMomentaryLoudnessOnBothScales)
                 const int presses = wide ? 1 : 3;
                 for (int k = 0; k < presses; ++k) {
                     const bool was = panel->IsWideScale();
-                    ASSERT_NO_FATAL_FAILURE(Press(panel->GetScaleButton(), [&] { return panel->IsWideScale() != was; }));
+                    ASSERT_NO_FATAL_FAILURE(
+                        Press(panel->GetScaleButton(), [&] { return panel->IsWideScale() != was; }));
                 }
                 ASSERT_FALSE(panel->IsItuMode());
             }
             Play(amplitude, 0.2);
-            EXPECT_EQ(WaitForLitSegments(), wide ? c.litWide : c.litNarrow) << c.lufs << (wide ? " +18" : " +9");
+            EXPECT_EQ(WaitForLitSegments(), wide ? c.litWide : c.litNarrow)
+                << c.lufs << (wide ? " +18" : " +9");
         }
     }
 }
@@ -296,7 +304,8 @@ TEST_F(LUEditorTest, TheHistoryDrawnPointByPointIsWhatItsWholeRedrawingShows)
             for (int x = 0; x < graph.width; ++x)
                 differing += Pixel(whole, wxPoint(x, y)) != Pixel(stepwise, wxPoint(x, y));
         return differing == 0;
-    })) << differing << " pixels differ";
+    })) << differing
+        << " pixels differ";
 }
 
 TEST_F(LUEditorTest, TheFiguresShowDashesUntilMeasuredAndThenTheMetersValues)
@@ -339,14 +348,15 @@ TEST_F(LUEditorTest, TheFiguresShowDashesUntilMeasuredAndThenTheMetersValues)
             for (int x = box.x; x < box.GetRight(); ++x) {
                 const wxColour c = Pixel(image, at + wxPoint(x, y));
                 if (c.Red() > 200 && c.Green() > 200 && c.Blue() > 200) {
-                    found.extent = found.count++ ? found.extent.Union(wxRect(x, y, 1, 1)) : wxRect(x, y, 1, 1);
+                    found.extent
+                        = found.count++ ? found.extent.Union(wxRect(x, y, 1, 1)) : wxRect(x, y, 1, 1);
                 }
             }
         }
         return found;
     };
-    const wxRect boxes[LUPanel::kFigureCount] = { { 13, 364, 92, 36 }, { 116, 364, 92, 36 }, { 219, 364, 92, 36 },
-        { 13, 439, 92, 22 }, { 116, 439, 92, 22 }, { 219, 439, 92, 22 } };
+    const wxRect boxes[LUPanel::kFigureCount] = { { 13, 364, 92, 36 }, { 116, 364, 92, 36 },
+        { 219, 364, 92, 36 }, { 13, 439, 92, 22 }, { 116, 439, 92, 22 }, { 219, 439, 92, 22 } };
     std::string mismatch;
     EXPECT_TRUE(WaitFor([&] {
         const wxImage screen = Screenshot();
@@ -357,10 +367,12 @@ TEST_F(LUEditorTest, TheFiguresShowDashesUntilMeasuredAndThenTheMetersValues)
             const Ink want = ink(expected, boxes[k], wxPoint(0, 0)), seen = ink(screen, boxes[k], origin);
             const bool same = want.count > 20 && std::abs(want.extent.x - seen.extent.x) <= 2
                 && std::abs(want.extent.GetRight() - seen.extent.GetRight()) <= 2
-                && std::abs(want.extent.y - seen.extent.y) <= 2 && std::abs(want.extent.GetBottom() - seen.extent.GetBottom()) <= 2
+                && std::abs(want.extent.y - seen.extent.y) <= 2
+                && std::abs(want.extent.GetBottom() - seen.extent.GetBottom()) <= 2
                 && std::abs(want.count - seen.count) * 4 <= want.count;
             if (!same)
-                mismatch += " " + std::to_string(k) + ": " + std::to_string(want.count) + " vs " + std::to_string(seen.count);
+                mismatch += " " + std::to_string(k) + ": " + std::to_string(want.count) + " vs "
+                    + std::to_string(seen.count);
         }
         return mismatch.empty();
     })) << mismatch;
