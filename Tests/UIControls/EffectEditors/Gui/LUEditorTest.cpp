@@ -1,7 +1,8 @@
 // The loudness meter's editor in its plug-in window: tones rendered through the meter as a chain
 // renders them light the bar's segments on both scales (read from a screenshot), the buttons are
 // pressed through the display (xdotool), the figures show the meter's values, the true-peak
-// warning takes its colour, Pause outlasts the window, and US Mode starts it on the ITU scale.
+// warning takes its colour, the history drawn point by point through a wrap-around is what a
+// whole redrawing shows, Pause outlasts the window, and US Mode starts it on the ITU scale.
 #include "UI/Controls/EffectEditors/LUEditor.h"
 #include "Effects/EffectGlobals.h"
 #include "Effects/Loudness/QuillstoneLU.h"
@@ -267,14 +268,16 @@ TEST_F(LUEditorTest, TheHistoryDrawnPointByPointIsWhatItsWholeRedrawingShows)
     ASSERT_EQ(panel->GetHistoryIndex(), 0);
     const QuillstoneLU::HistoryCurve& curve = meter->curves[0];
 
-    // A level that rises and falls; the panel paints after every tick, adding the new points.
+    // A level that rises and falls for a minute and a little more, so that the sweep wraps
+    // around; the panel paints after every tick, adding the new points.
     const double base = AmplitudeFor(-30);
-    for (int t = 0; t < 60; ++t) {
+    for (int t = 0; t < 650; ++t) {
         Play(base * std::pow(10.0, 12 * std::sin(t * 0.2) / 20), 0.1);
         panel->Update();
         ASSERT_TRUE(WaitFor([&] { return panel->GetDrawnHistoryPos() == curve.position; })) << t;
     }
-    ASSERT_GT(curve.position, 40);
+    ASSERT_GT(curve.position, 20);
+    ASSERT_LT(curve.position, 100);
     const wxRect graph = panel->GetGraphRect();
     const wxPoint origin = panel->ClientToScreen(graph.GetPosition());
     auto graphPixels = [&] { return Screenshot().GetSubImage(wxRect(origin, graph.GetSize())); };
@@ -283,9 +286,13 @@ TEST_F(LUEditorTest, TheHistoryDrawnPointByPointIsWhatItsWholeRedrawingShows)
         stepwise = graphPixels();
         return stepwise.IsOk() && stepwise.GetWidth() == graph.width;
     }));
-    // The first columns are filled from the graph's foot up.
-    const wxColour foot = Pixel(stepwise, wxPoint(5, graph.height - 2));
-    EXPECT_GT(foot.Blue(), foot.Red() + 60) << foot.GetAsString().ToStdString();
+    // The new sweep is filled in blue from the graph's foot up, the previous one behind the
+    // cursor in grey.
+    const wxColour fresh = Pixel(stepwise, wxPoint(5, graph.height - 2));
+    EXPECT_GT(fresh.Blue(), fresh.Red() + 60) << fresh.GetAsString().ToStdString();
+    const wxColour old = Pixel(stepwise, wxPoint(graph.width - 5, graph.height - 2));
+    EXPECT_TRUE(old.Red() == old.Green() && old.Green() == old.Blue() && old.Red() > 60)
+        << old.GetAsString().ToStdString();
 
     // Four presses come back to the same curve, drawn again as a whole.
     const char* const round[] = { "5 Minutes", "15 Minutes", "1 Hour", "1 Minute" };
