@@ -155,6 +155,12 @@ std::function<bool(const wxString& path)>& PublishDialog::RenderHook()
     return hook;
 }
 
+std::function<void(wxWindow* parent)>& PublishDialog::MetadataHook()
+{
+    static std::function<void(wxWindow* parent)> hook;
+    return hook;
+}
+
 PublishDialog::PublishDialog(wxWindow* parent, const UString& targetsPath)
     : wxDialog(parent, wxID_ANY, _("Publish"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
     , m_path(targetsPath)
@@ -174,6 +180,11 @@ PublishDialog::PublishDialog(wxWindow* parent, const UString& targetsPath)
     m_edit = button(_("Edit..."), "Edit");
     m_remove = button(_("Remove"), "Remove");
     m_publish = button(_("Publish"), "Publish");
+    m_metadata = button(_("&Metadata..."), "Metadata");
+    m_metadata->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (MetadataHook() && !IsRunning())
+            MetadataHook()(this);
+    });
     m_add->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         wxArrayString types;
         for (const char* type : kTypes)
@@ -211,6 +222,8 @@ PublishDialog::PublishDialog(wxWindow* parent, const UString& targetsPath)
     auto* buttons = new wxBoxSizer(wxVERTICAL);
     for (wxButton* each : { m_add, m_edit, m_remove, m_publish })
         buttons->Add(each, 0, wxEXPAND | wxBOTTOM, 6);
+    buttons->AddSpacer(12);
+    buttons->Add(m_metadata, 0, wxEXPAND | wxBOTTOM, 6);
     auto* body = new wxBoxSizer(wxHORIZONTAL);
     body->Add(m_list, 1, wxEXPAND | wxRIGHT, 8);
     body->Add(buttons, 0);
@@ -256,6 +269,7 @@ void PublishDialog::UpdateButtons()
     m_edit->Enable(chosen && !IsRunning());
     m_remove->Enable(chosen && !IsRunning());
     m_publish->Enable(chosen && !IsRunning() && bool(RenderHook()));
+    m_metadata->Enable(!IsRunning() && bool(MetadataHook()));
 }
 
 bool PublishDialog::Save()

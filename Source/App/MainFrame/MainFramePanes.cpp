@@ -96,6 +96,7 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
     // A publish run renders the whole session as Export does (to its end marker), in the export
     // format of the path's extension with its default preset; ".wav" is 16-bit WAV, and another
     // extension without its format (MP3 without LAME) fails rather than mislabel the file.
+    PublishDialog::MetadataHook() = &PropertiesDialog::RunInfoOnly;
     PublishDialog::RenderHook() = [this](const wxString& path) {
         Session* session = Session::GetCurrent();
         int32_t length = session ? session->GetLength() : 0;
