@@ -23,6 +23,7 @@
 #include "Panes/MarkerList.h"
 #include "Panes/PaneHooks.h"
 #include "Panes/ToolView.h"
+#include "Panes/Video/VideoFilePlayer.h"
 #include "Publishing/PublishDialog.h"
 #include "Session/Document/Session.h"
 #include "TrackView/State/TrackView.h"
@@ -155,6 +156,8 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
         Describe("Clipboard", StripMenuLabel(_("&Clipboard\tCtrl+Alt+C")), PaneDirectionRight, 1, 0, 0, 0x2007FC));
 
     GetPaneHooks().GetSessionPath = [] { return MainFrame::GetSessionPath(); };
+    // The engine, the transport and the track view reach the video through VideoPlayer::Get.
+    VideoFilePlayer::Install();
     auto* markers = new MarkerList(this, wxID_ANY, wxSize(int(200 * s), 200));
     m_paneManager.AddPane(markers,
         Describe("Markers", StripMenuLabel(_("Mar&kers\tCtrl+Alt+M")), PaneDirectionRight, 0, 0, 1, 0x2007FE));
