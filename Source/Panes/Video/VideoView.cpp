@@ -52,6 +52,9 @@ void VideoView::OpenPlayer(const UString& path)
     m_path = path;
     if (VideoPlayer* player = VideoPlayer::Get(true))
         player->Open(this);
+    // The track view asks the player for its strip's thumbnails when it paints.
+    if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr; top && top != this)
+        top->Refresh(false);
 }
 
 void VideoView::Poll()
