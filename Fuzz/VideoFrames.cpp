@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VideoDecoder decoder;
     if (!decoder.Open(std::make_unique<BytesInput>(data, size), "mp4"))
         return 0;
-    const int duration = decoder.GetDurationMs();
+    const int duration = std::min(decoder.GetDurationMs(), 1 << 30);
     VideoFrame frame;
     for (int at : { duration / 2, 0, duration / 2 + 40, duration + 1000 }) {
         if (decoder.FrameAt(at, 10, frame, 32, 24) && frame.rgb.size() != size_t(32 * 24 * 3))

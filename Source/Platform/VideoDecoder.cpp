@@ -94,7 +94,11 @@ bool VideoDecoder::FinishOpen()
     state->timeBase = stream->time_base;
     if (state->timeBase.num <= 0 || state->timeBase.den <= 0)
         state->timeBase = AVRational { 1, 1000 };
-    state->startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    // A start beyond any real one (a damaged header) counts as 0, so times never overflow.
+    state->startPts = stream->start_time != AV_NOPTS_VALUE && stream->start_time > -(INT64_C(1) << 60)
+            && stream->start_time < (INT64_C(1) << 60)
+        ? stream->start_time
+        : 0;
 
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
@@ -143,7 +147,7 @@ int VideoDecoder::FrameTimeMs() const
     if (pts == AV_NOPTS_VALUE)
         pts = m_state->lastPts == AV_NOPTS_VALUE ? m_state->startPts : m_state->lastPts + std::max<int64_t>(frame->pkt_duration, 1);
     m_state->lastPts = pts;
-    if (pts > INT64_MAX / 2 || pts < INT64_MIN / 2)
+    if (pts > (INT64_C(1) << 61) || pts < -(INT64_C(1) << 61))
         return pts < 0 ? INT_MIN : INT_MAX;
     return ClampMs(av_rescale_q(pts - m_state->startPts, m_state->timeBase, AVRational { 1, 1000 }));
 }
