@@ -2,6 +2,7 @@
 // paints at a time (against ffmpeg's own frame), playing on its clock, the thumbnail cache and
 // its worker, the video pane opening, replacing and closing the player, and clean ends of the
 // threads.
+#include "Engine/Core/AudioEngine.h"
 #include "Panes/Video/VideoFilePlayer.h"
 #include "Panes/Video/VideoView.h"
 #include "Session/Document/Session.h"
@@ -332,6 +333,52 @@ TEST_F(VideoPlayerTest, ThePaneOpensReplacesAndClosesThePlayerAsTheVideoChanges)
     Session::GetCurrent()->SetVideoPath(UString());
     ASSERT_TRUE(PumpUntil([] { return VideoPlayer::Get(false) == nullptr; }, 30000));
     EXPECT_FALSE(view->IsOpen());
+}
+
+TEST_F(VideoPlayerTest, TheEngineKnowsThePlayerForItsLife)
+{
+    {
+        // An engine made first is told of the player; one made later takes the player there is.
+        auto engine = std::make_unique<AudioEngine>();
+        VideoFilePlayer* player = Player();
+        EXPECT_EQ(engine->GetVideoPlayer(), player);
+        VideoPlayer::Delete();
+        EXPECT_EQ(engine->GetVideoPlayer(), nullptr);
+    }
+    VideoFilePlayer* player = Player();
+    auto engine = std::make_unique<AudioEngine>();
+    EXPECT_EQ(engine->GetVideoPlayer(), player);
+    engine.reset();
+    VideoPlayer::Delete();
+}
+
+TEST_F(VideoPlayerTest, ThePanesKeysGoToTheTopWindowAndClosingItPausesThePlayer)
+{
+    VideoView* view = ShowPane();
+    int downs = 0, ups = 0;
+    wxWindow* previousTop = wxTheApp->GetTopWindow();
+    wxTheApp->SetTopWindow(m_frame);
+    m_frame->Bind(wxEVT_KEY_DOWN, [&](wxKeyEvent&) { ++downs; });
+    m_frame->Bind(wxEVT_KEY_UP, [&](wxKeyEvent&) { ++ups; });
+    for (wxEventType type : { wxEVT_KEY_DOWN, wxEVT_KEY_UP }) {
+        wxKeyEvent key(type);
+        key.m_keyCode = WXK_SPACE;
+        key.SetEventObject(view);
+        view->GetEventHandler()->ProcessEvent(key);
+    }
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(ups, 1);
+    wxTheApp->SetTopWindow(previousTop);
+
+    VideoFilePlayer* player = static_cast<VideoFilePlayer*>(VideoPlayer::Get(false));
+    ASSERT_NE(player, nullptr);
+    player->Play(1000);
+    view->Destroy();
+    wxYield();
+    EXPECT_EQ(player->GetState(), VideoFilePlayer::kPaused);
+    // The player outlives its window and stops drawing into it.
+    EXPECT_EQ(player->GetWindow(), nullptr);
+    EXPECT_TRUE(player->Seek(2000));
 }
 
 } // namespace
