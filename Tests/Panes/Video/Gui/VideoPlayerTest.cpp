@@ -17,6 +17,8 @@
 #include <atomic>
 #include <dirent.h>
 #include <fstream>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -34,16 +36,30 @@ void OnReady(int timeMs)
     ++g_readyCount;
 }
 
-int ThreadCount()
+// The names of the process's threads, sorted; GLib's pool workers ("pool-...") are left out, as
+// they come and go by themselves.
+std::multiset<std::string> Threads()
 {
-    int count = 0;
+    std::multiset<std::string> names;
     if (DIR* dir = opendir("/proc/self/task")) {
         while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.')
-                ++count;
+            if (entry->d_name[0] != '.') {
+                std::string name;
+                std::getline(std::ifstream(std::string("/proc/self/task/") + entry->d_name + "/comm"), name);
+                if (name.rfind("pool-", 0) != 0)
+                    names.insert(name);
+            }
         closedir(dir);
     }
-    return count;
+    return names;
+}
+
+std::string Text(const std::multiset<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += name + " ";
+    return text;
 }
 
 // The player installed as the process's one, a 10 s testsrc video at 320 x 240 and 25 fps as
@@ -276,7 +292,7 @@ TEST_F(VideoPlayerTest, ThumbnailsComeFromTheWorkerAndHitWithinTheirSpan)
 
 TEST_F(VideoPlayerTest, DestroyingWhileRenderingAndClearingTheTargetLeaveNoThread)
 {
-    const int before = ThreadCount();
+    const std::multiset<std::string> before = Threads();
     for (int round = 0; round < 2; ++round) {
         VideoFilePlayer* player = Player();
         ASSERT_TRUE(player->Open(nullptr));
@@ -299,7 +315,7 @@ TEST_F(VideoPlayerTest, DestroyingWhileRenderingAndClearingTheTargetLeaveNoThrea
         EXPECT_EQ(VideoPlayer::Get(false), nullptr);
         g_readyCount = 0;
     }
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_EQ(Text(Threads()), Text(before));
 }
 
 TEST_F(VideoPlayerTest, ThePaneOpensReplacesAndClosesThePlayerAsTheVideoChanges)
