@@ -339,8 +339,21 @@ void VideoFilePlayer::PlaybackLoop()
                 PublishFrame(pending);
             continue;
         }
-        if (!opened || !m_playing || atEnd || width <= 0 || height <= 0) {
+        if (!opened || !m_playing || (atEnd && m_clockRate > 0) || width <= 0 || height <= 0) {
             m_playWake.wait(lock);
+            continue;
+        }
+        if (m_clockRate <= 0) {
+            // Winding back (or standing): frames cannot be read backwards, so the frame of the
+            // clock's time is sought a few times a second.
+            const int at = int(std::clamp<int64_t>(ClockTime(), 0, INT_MAX));
+            lock.unlock();
+            havePending = false;
+            const bool made = decoder.FrameAt(at, 10, pending, width, height);
+            lock.lock();
+            if (made && serial == m_seekSerial)
+                PublishFrame(pending);
+            m_playWake.wait_for(lock, std::chrono::milliseconds(80));
             continue;
         }
         if (!havePending) {

@@ -247,6 +247,12 @@ TEST_F(VideoPlayerTest, ThePanePaintsTheFrameOfTheTimeAndFollowsTheClock)
     const auto at3 = TestVideo::Frame(s_path, 3.0, fit.x, fit.y, s_dir->File("r3.rgb"));
     EXPECT_LT(TestVideo::Rmse(Pixels(ShownPicture(view)), at3), 8.0);
 
+    // Winding back at twice the speed: the picture follows the clock backwards.
+    player->SetRate(-2.0);
+    g_fakeNow += 1000;
+    ASSERT_TRUE(PumpUntil([&] { return player->GetShownTime() == 1000; })) << player->GetShownTime();
+    player->Pause();
+
     // A larger pane gets a larger picture.
     m_frame->SetSize(wxSize(660, 500));
     ASSERT_TRUE(PumpUntil([&] { return ShownPicture(view).GetWidth() > fit.x + 100; }));
