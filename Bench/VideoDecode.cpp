@@ -40,8 +40,9 @@ bool MakeVideo()
     if (pid == 0) {
         if (!std::freopen("/dev/null", "wb", stderr))
             _exit(127);
-        execlp("ffmpeg", "ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc=duration=10:size=1280x720:rate=25",
-            "-c:v", "libx264", "-preset", "veryfast", "-g", "50", "-pix_fmt", "yuv420p", g_path.c_str(), nullptr);
+        execlp("ffmpeg", "ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i",
+            "testsrc=duration=10:size=1280x720:rate=25", "-c:v", "libx264", "-preset", "veryfast", "-g", "50",
+            "-pix_fmt", "yuv420p", g_path.c_str(), nullptr);
         _exit(127);
     }
     int status = 0;
@@ -104,11 +105,12 @@ Result RunBareLoop()
     const int strides[4] = { kWidth * 3, 0, 0, 0 };
     auto drain = [&] {
         while (avcodec_receive_frame(decoder, frame) >= 0) {
-            scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format), kWidth,
-                kHeight, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format),
+                kWidth, kHeight, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
             sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
             ++result.frames;
-            result.lastTime = int(av_rescale_q(frame->best_effort_timestamp, stream->time_base, AVRational { 1, 1000 }));
+            result.lastTime
+                = int(av_rescale_q(frame->best_effort_timestamp, stream->time_base, AVRational { 1, 1000 }));
         }
     };
     while (av_read_frame(format, packet) >= 0) {
@@ -171,8 +173,10 @@ int main(int argc, char** argv)
     const Result ours = RunPlayerPath();
     const Result bare = RunBareLoop();
     int status = 0;
-    if (ours.frames != 250 || ours.frames != bare.frames || ours.lastTime != bare.lastTime || ours.sum != bare.sum) {
-        std::fprintf(stderr, "The two paths disagree: %d frames to %d ms (sum %llu) against %d to %d ms (sum %llu)\n",
+    if (ours.frames != 250 || ours.frames != bare.frames || ours.lastTime != bare.lastTime
+        || ours.sum != bare.sum) {
+        std::fprintf(stderr,
+            "The two paths disagree: %d frames to %d ms (sum %llu) against %d to %d ms (sum %llu)\n",
             ours.frames, ours.lastTime, (unsigned long long)ours.sum, bare.frames, bare.lastTime,
             (unsigned long long)bare.sum);
         status = 1;
@@ -182,7 +186,8 @@ int main(int argc, char** argv)
         // The bare loop's time over ours: the share of its frame rate that the player's path keeps.
         // With repetitions the medians are compared.
         const std::string run = "/min_time:3.000/real_time";
-        const std::string median = reporter.Time("BM_VideoFrames_Player" + run + "_median") > 0 ? "_median" : "";
+        const std::string median
+            = reporter.Time("BM_VideoFrames_Player" + run + "_median") > 0 ? "_median" : "";
         reporter.PrintRatio("Player's decode and scale against the bare loop (goal 0.9 or more)",
             "BM_VideoFrames_BareFFmpeg" + run + median, "BM_VideoFrames_Player" + run + median);
     }

@@ -13,7 +13,11 @@ namespace {
 
 class BytesInput : public MediaInput {
 public:
-    BytesInput(const uint8_t* data, size_t size) : m_data(data), m_size(int64_t(size)) { }
+    BytesInput(const uint8_t* data, size_t size)
+        : m_data(data)
+        , m_size(int64_t(size))
+    {
+    }
     int64_t Read(uint8_t* into, int64_t size) override
     {
         const int64_t n = std::min(size, m_size - m_at);

@@ -15,10 +15,7 @@ constexpr int kReadOnMs = 1000;
 // Pictures larger than this are refused as sizes to scale to.
 constexpr int kMaxSide = 8192;
 
-int ClampMs(int64_t ms)
-{
-    return int(std::clamp<int64_t>(ms, INT_MIN, INT_MAX));
-}
+int ClampMs(int64_t ms) { return int(std::clamp<int64_t>(ms, INT_MIN, INT_MAX)); }
 
 } // namespace
 
@@ -45,7 +42,7 @@ struct VideoDecoder::State {
     // The current frame was not handed out yet: the next ReadFrame gives it.
     bool held = false;
     bool flushing = false; // the end of the packets was sent to the decoder
-    bool ended = false;    // and everything it held came out
+    bool ended = false; // and everything it held came out
     int64_t lastPts = AV_NOPTS_VALUE;
     SwsContext* scaler = nullptr;
 };
@@ -145,7 +142,9 @@ int VideoDecoder::FrameTimeMs() const
     if (pts == AV_NOPTS_VALUE)
         pts = frame->pts;
     if (pts == AV_NOPTS_VALUE)
-        pts = m_state->lastPts == AV_NOPTS_VALUE ? m_state->startPts : m_state->lastPts + std::max<int64_t>(frame->pkt_duration, 1);
+        pts = m_state->lastPts == AV_NOPTS_VALUE
+            ? m_state->startPts
+            : m_state->lastPts + std::max<int64_t>(frame->pkt_duration, 1);
     m_state->lastPts = pts;
     if (pts > (INT64_C(1) << 61) || pts < -(INT64_C(1) << 61))
         return pts < 0 ? INT_MIN : INT_MAX;
@@ -205,8 +204,8 @@ bool VideoDecoder::Convert(const AVFrame* frame, VideoFrame& into, int width, in
         return false;
     }
     State& s = *m_state;
-    s.scaler = sws_getCachedContext(s.scaler, frame->width, frame->height, AVPixelFormat(frame->format), width,
-        height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    s.scaler = sws_getCachedContext(s.scaler, frame->width, frame->height, AVPixelFormat(frame->format),
+        width, height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!s.scaler) {
         m_error = UString("The picture cannot be scaled");
         return false;
@@ -255,9 +254,11 @@ bool VideoDecoder::SeekTo(int fromMs)
     State& s = *m_state;
     if (s.held && s.currentValid && s.currentMs >= fromMs && s.previousValid && s.previousMs < fromMs)
         return true;
-    const bool readOn = s.currentValid && !s.ended && s.currentMs < fromMs && int64_t(fromMs) - s.currentMs < kReadOnMs;
+    const bool readOn
+        = s.currentValid && !s.ended && s.currentMs < fromMs && int64_t(fromMs) - s.currentMs < kReadOnMs;
     if (!readOn) {
-        const int64_t pts = s.startPts + av_rescale_q(std::max(fromMs, 0), AVRational { 1, 1000 }, s.timeBase);
+        const int64_t pts
+            = s.startPts + av_rescale_q(std::max(fromMs, 0), AVRational { 1, 1000 }, s.timeBase);
         if (!SeekStream(m_reader.m_state->format, s.stream, pts))
             return Fail("av_seek_frame", AVERROR(EIO));
         avcodec_flush_buffers(s.decoder);
@@ -288,10 +289,12 @@ bool VideoDecoder::FrameAt(int timeMs, int toleranceMs, VideoFrame& into, int wi
     m_error = UString();
     State& s = *m_state;
     const int target = ClampMs(int64_t(timeMs) + toleranceMs);
-    const bool readOn = s.currentValid && !s.ended && s.currentMs <= target && int64_t(target) - s.currentMs < kReadOnMs;
+    const bool readOn
+        = s.currentValid && !s.ended && s.currentMs <= target && int64_t(target) - s.currentMs < kReadOnMs;
     const bool answered = s.currentValid && s.currentMs > target && s.previousValid && s.previousMs <= target;
     if (!readOn && !answered) {
-        const int64_t pts = s.startPts + av_rescale_q(std::max(target, 0), AVRational { 1, 1000 }, s.timeBase);
+        const int64_t pts
+            = s.startPts + av_rescale_q(std::max(target, 0), AVRational { 1, 1000 }, s.timeBase);
         if (!SeekStream(m_reader.m_state->format, s.stream, pts))
             return Fail("av_seek_frame", AVERROR(EIO));
         avcodec_flush_buffers(s.decoder);

@@ -99,7 +99,8 @@ TEST_F(VideoDecoderTest, ReadsOnFromASeekFrameByFrame)
 TEST_F(VideoDecoderTest, RefusesWhatHasNoVideo)
 {
     const std::string sound = s_dir->File("sound.m4a");
-    ASSERT_EQ(TestVideo::Run({ "ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i", "sine=duration=1", sound }), 0);
+    ASSERT_EQ(
+        TestVideo::Run({ "ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i", "sine=duration=1", sound }), 0);
     const std::string text = s_dir->File("text.mp4");
     std::ofstream(text) << "not a video";
     struct Case {
@@ -110,7 +111,8 @@ TEST_F(VideoDecoderTest, RefusesWhatHasNoVideo)
     for (const Case& c : cases) {
         VideoDecoder decoder;
         EXPECT_FALSE(decoder.Open(UString(c.path.c_str()))) << c.path;
-        EXPECT_NE(std::string(decoder.GetError().c_str()).find(c.error), std::string::npos) << decoder.GetError().c_str();
+        EXPECT_NE(std::string(decoder.GetError().c_str()).find(c.error), std::string::npos)
+            << decoder.GetError().c_str();
         VideoFrame frame;
         EXPECT_FALSE(decoder.FrameAt(0, 10, frame, 16, 16));
         EXPECT_FALSE(decoder.ReadFrame(frame, 16, 16));

@@ -37,29 +37,32 @@ inline int Run(const std::vector<std::string>& args, const std::string& output =
 }
 
 // An H.264 video of testsrc pictures, seconds long; with a sine sound track when sound.
-inline bool Make(const std::string& path, int seconds, int width = 320, int height = 240, int rate = 25,
-    bool sound = true)
+inline bool Make(
+    const std::string& path, int seconds, int width = 320, int height = 240, int rate = 25, bool sound = true)
 {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     std::vector<std::string> args { "ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i",
         "testsrc=duration=" + std::to_string(seconds) + ":size=" + size + ":rate=" + std::to_string(rate) };
     if (sound) {
-        args.insert(args.end(), { "-f", "lavfi", "-i", "sine=frequency=440:duration=" + std::to_string(seconds),
-                                    "-c:a", "aac", "-b:a", "64k" });
+        args.insert(args.end(),
+            { "-f", "lavfi", "-i", "sine=frequency=440:duration=" + std::to_string(seconds), "-c:a", "aac",
+                "-b:a", "64k" });
     }
-    args.insert(args.end(), { "-c:v", "libx264", "-preset", "veryfast", "-g", "50", "-pix_fmt", "yuv420p", path });
+    args.insert(
+        args.end(), { "-c:v", "libx264", "-preset", "veryfast", "-g", "50", "-pix_fmt", "yuv420p", path });
     return Run(args) == 0;
 }
 
 // ffmpeg's own picture of the frame shown at seconds, scaled to width x height, as packed RGB.
-inline std::vector<uint8_t> Frame(const std::string& path, double seconds, int width, int height,
-    const std::string& scratch)
+inline std::vector<uint8_t> Frame(
+    const std::string& path, double seconds, int width, int height, const std::string& scratch)
 {
     char at[32];
     std::snprintf(at, sizeof at, "%.3f", seconds);
     const std::string size = std::to_string(width) + ":" + std::to_string(height);
     if (Run({ "ffmpeg", "-nostdin", "-y", "-ss", at, "-i", path, "-frames:v", "1", "-vf",
-            "scale=" + size + ":flags=bilinear", "-f", "rawvideo", "-pix_fmt", "rgb24", scratch }) != 0)
+            "scale=" + size + ":flags=bilinear", "-f", "rawvideo", "-pix_fmt", "rgb24", scratch })
+        != 0)
         return {};
     std::vector<uint8_t> bytes;
     if (FILE* f = std::fopen(scratch.c_str(), "rb")) {

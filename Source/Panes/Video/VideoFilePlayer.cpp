@@ -45,7 +45,8 @@ wxDEFINE_EVENT(EVT_VIDEO_FRAME_READY, wxThreadEvent);
 
 int64_t SteadyMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -62,7 +63,8 @@ wxSize FitInside(int width, int height, wxSize box)
     if (width <= 0 || height <= 0 || box.x <= 0 || box.y <= 0)
         return wxSize(0, 0);
     const double scale = std::min(double(box.x) / width, double(box.y) / height);
-    return wxSize(std::max(1, int(std::lround(width * scale))), std::max(1, int(std::lround(height * scale))));
+    return wxSize(
+        std::max(1, int(std::lround(width * scale))), std::max(1, int(std::lround(height * scale))));
 }
 
 } // namespace
@@ -141,8 +143,8 @@ bool VideoFilePlayer::Open(wxWindow* window)
     m_videoWidth = probe.GetWidth();
     m_videoHeight = probe.GetHeight();
     const double scale = std::max(1.0, GetDisplayScale());
-    const wxSize thumb = FitInside(m_videoWidth, m_videoHeight,
-        wxSize(int(kThumbnailWidth * scale), int(kThumbnailHeight * scale)));
+    const wxSize thumb = FitInside(
+        m_videoWidth, m_videoHeight, wxSize(int(kThumbnailWidth * scale), int(kThumbnailHeight * scale)));
     m_thumbWidth = thumb.x;
     m_thumbHeight = thumb.y;
     m_thumbScale = scale;
@@ -196,7 +198,8 @@ void VideoFilePlayer::FitToWindow()
 {
     wxSize size(0, 0);
     if (m_window)
-        size = FitInside(m_videoWidth, m_videoHeight, m_window->GetClientSize() * m_window->GetContentScaleFactor());
+        size = FitInside(
+            m_videoWidth, m_videoHeight, m_window->GetClientSize() * m_window->GetContentScaleFactor());
     bool changed = false;
     {
         std::lock_guard<std::mutex> lock(m_playMutex);
@@ -333,7 +336,8 @@ void VideoFilePlayer::PlaybackLoop()
             havePending = false;
             atEnd = false;
             // The frame within 10 ms of the time, else the one before.
-            const bool made = opened && width > 0 && height > 0 && decoder.FrameAt(at, 10, pending, width, height);
+            const bool made
+                = opened && width > 0 && height > 0 && decoder.FrameAt(at, 10, pending, width, height);
             lock.lock();
             if (made && serial == m_seekSerial)
                 PublishFrame(pending);
@@ -388,7 +392,8 @@ void VideoFilePlayer::OnFrameReady(wxThreadEvent&)
         m_readyQueued = false;
         std::swap(m_uiFrame, m_readyFrame);
     }
-    if (m_uiFrame.width <= 0 || m_uiFrame.rgb.size() != size_t(m_uiFrame.width) * size_t(m_uiFrame.height) * 3)
+    if (m_uiFrame.width <= 0
+        || m_uiFrame.rgb.size() != size_t(m_uiFrame.width) * size_t(m_uiFrame.height) * 3)
         return;
     wxImage image(m_uiFrame.width, m_uiFrame.height, m_uiFrame.rgb.data(), true);
     m_frameBitmap = wxBitmap(image);
@@ -541,7 +546,8 @@ void VideoFilePlayer::StopThumbnails()
     }
 }
 
-bool VideoFilePlayer::RenderThumbnail(VideoDecoder& decoder, bool& opened, int timeMs, wxImage& image, int& actualMs)
+bool VideoFilePlayer::RenderThumbnail(
+    VideoDecoder& decoder, bool& opened, int timeMs, wxImage& image, int& actualMs)
 {
     if (!opened) {
         UString path;

@@ -70,11 +70,11 @@ private:
     friend class ThumbnailThread;
 
     struct Slot {
-        int time = -1;          // ms, -1 free
-        uint32_t lastUse = 0;   // ms tick, 0 not requested
-        uint32_t serial = 0;    // changes whenever the slot takes a new request
-        wxImage image;          // made by the worker, not yet a bitmap
-        wxBitmap bitmap;        // made on the UI thread
+        int time = -1; // ms, -1 free
+        uint32_t lastUse = 0; // ms tick, 0 not requested
+        uint32_t serial = 0; // changes whenever the slot takes a new request
+        wxImage image; // made by the worker, not yet a bitmap
+        wxBitmap bitmap; // made on the UI thread
     };
 
     void Close();

@@ -49,7 +49,8 @@ protected:
             GTEST_SKIP() << "pulseaudio, pactl and ffmpeg are needed";
         pulse = std::make_unique<PrivatePulse>(run.Folder().File("pulse"));
         ASSERT_TRUE(pulse->Ready()) << pulse->Log();
-        std::ofstream(run.Folder().File(".asoundrc")) << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
+        std::ofstream(run.Folder().File(".asoundrc"))
+            << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
         run.SetEnv("PULSE_SERVER", pulse->Server().c_str());
         run.SetEnv("JACK_NO_START_SERVER", "1");
         video = run.Folder().File("clip.mp4");
@@ -85,7 +86,10 @@ protected:
         return run.WindowGeometry("^film - Quillstone PRO$", x, y, w, h);
     }
     void Keys(const std::string& keys) { run.Tool("xdotool key --delay 60 " + keys); }
-    void PointAtTracks() { run.Tool("xdotool mousemove " + std::to_string(x + 700) + " " + std::to_string(y + 450)); }
+    void PointAtTracks()
+    {
+        run.Tool("xdotool mousemove " + std::to_string(x + 700) + " " + std::to_string(y + 450));
+    }
 
     wxImage Grab()
     {
@@ -96,7 +100,8 @@ protected:
         if (std::ifstream(file).good())
             image.LoadFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
         if (const char* keep = getenv("QS_KEEP_SCREENSHOTS"))
-            image.SaveFile(wxString::FromUTF8(std::string(keep) + "/video-" + std::to_string(++shots) + ".png"));
+            image.SaveFile(
+                wxString::FromUTF8(std::string(keep) + "/video-" + std::to_string(++shots) + ".png"));
         return image;
     }
 
@@ -153,8 +158,8 @@ protected:
     {
         const std::string file = run.Folder().File("frames.rgb");
         TestVideo::Run({ "ffmpeg", "-nostdin", "-y", "-i", video, "-vf",
-            "scale=" + std::to_string(size.x) + ":" + std::to_string(size.y) + ":flags=bilinear", "-f", "rawvideo",
-            "-pix_fmt", "rgb24", file });
+            "scale=" + std::to_string(size.x) + ":" + std::to_string(size.y) + ":flags=bilinear", "-f",
+            "rawvideo", "-pix_fmt", "rgb24", file });
         const std::string bytes = ProgramRun::ReadFile(file);
         std::remove(file.c_str());
         const size_t one = size_t(size.x) * size.y * 3;
@@ -164,8 +169,8 @@ protected:
         return frames;
     }
     // The time (ms) of the frame that matches the picture best, and its difference.
-    static int BestFrame(const std::vector<std::vector<uint8_t>>& frames, const std::vector<uint8_t>& picture,
-        double* rmse)
+    static int BestFrame(
+        const std::vector<std::vector<uint8_t>>& frames, const std::vector<uint8_t>& picture, double* rmse)
     {
         int best = -1;
         double lowest = 1e9;
@@ -228,8 +233,8 @@ TEST_F(VideoPaneProgram, ThePaneShowsTheFrameOfTheTransportStoppedAndPlaying)
             return shown == 4000 && rmse < 10;
         },
         30000))
-        << "picture " << picture.x << "," << picture.y << " " << picture.width << "x" << picture.height << ": frame "
-        << shown << " at RMSE " << rmse << "\n"
+        << "picture " << picture.x << "," << picture.y << " " << picture.width << "x" << picture.height
+        << ": frame " << shown << " at RMSE " << rmse << "\n"
         << run.Output();
     EXPECT_EQ(frames.size(), 250u);
     EXPECT_EQ(picture.width, 400);
@@ -253,7 +258,8 @@ TEST_F(VideoPaneProgram, ThePaneShowsTheFrameOfTheTransportStoppedAndPlaying)
     EXPECT_LT(rmseA, 12.0);
     EXPECT_LT(rmse, 12.0);
     // The grabs themselves take time; the frames' distance is the screenshots' within 400 ms.
-    EXPECT_NEAR(b - a, apart, 400) << "frames at " << a << " and " << b << " ms, screenshots " << apart << " ms apart";
+    EXPECT_NEAR(b - a, apart, 400) << "frames at " << a << " and " << b << " ms, screenshots " << apart
+                                   << " ms apart";
 
     EXPECT_TRUE(run.Signal(SIGTERM));
     EXPECT_EQ(run.Wait(), 0);

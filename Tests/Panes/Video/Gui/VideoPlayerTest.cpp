@@ -23,10 +23,7 @@
 namespace {
 
 std::atomic<int64_t> g_fakeNow { 100000 };
-int64_t FakeNow()
-{
-    return g_fakeNow.load();
-}
+int64_t FakeNow() { return g_fakeNow.load(); }
 
 std::atomic<int> g_readyCount { 0 };
 std::atomic<int> g_readyTime { -1 };
@@ -71,7 +68,8 @@ protected:
         s_dir = new TempDir;
         s_path = s_dir->File("clip.mp4");
         s_other = s_dir->File("other.mp4");
-        s_made = TestVideo::Make(s_path, 10, 320, 240, 25, true) && TestVideo::Make(s_other, 3, 160, 120, 30, false);
+        s_made = TestVideo::Make(s_path, 10, 320, 240, 25, true)
+            && TestVideo::Make(s_other, 3, 160, 120, 30, false);
     }
     static void TearDownTestSuite()
     {
@@ -125,7 +123,8 @@ protected:
     }
     static std::vector<uint8_t> Pixels(const wxImage& image)
     {
-        return std::vector<uint8_t>(image.GetData(), image.GetData() + size_t(image.GetWidth()) * image.GetHeight() * 3);
+        return std::vector<uint8_t>(
+            image.GetData(), image.GetData() + size_t(image.GetWidth()) * image.GetHeight() * 3);
     }
 
     wxFrame* m_frame = nullptr;
