@@ -1,18 +1,19 @@
 // The video pane in the real program, against a private PulseAudio server so that the transport
-// runs in real time: a session with a testsrc video (and its sine sound as a track) shows the
-// video in the "Video" pane (Ctrl+Alt+V); stopped at 4.0 s typed into the transport's time
+// runs in real time: a testsrc video with a sine sound, opened as a document, is the session's
+// video (its sound a track) and shows in the "Video" pane (Ctrl+Alt+V); stopped at 4.0 s typed into the transport's time
 // counter, the pane's picture is ffmpeg's own frame at 4.0 s scaled to the same size and not
 // the one at 2.0 s; while playing, two screenshots taken about 1 s apart show frames about as
 // far apart; the track view's video strip shows thumbnails of the video.
 #include "PrivatePulse.h"
 #include "ProgramRun.h"
 #include "Support/TestVideo.h"
-#include "TrackViewProgram.h"
 
 #include <gtest/gtest.h>
 #include <wx/image.h>
 
 #include <chrono>
+#include <cmath>
+#include <thread>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -59,31 +60,14 @@ protected:
             wxImage::AddHandler(new wxPNGHandler);
     }
 
-    // A session whose video is the clip, its sound a 12 s track from 0.
-    bool OpenSession()
+    // The clip opened as a document: its sound becomes a track and the clip the session's video.
+    bool OpenVideo()
     {
-        const std::string folder = run.Folder().File("film Files");
-        std::filesystem::create_directories(folder);
-        TrackViewProgramTest::WriteWav(folder + "/sound.wav", 12, 440);
-        const std::string session = run.Folder().File("film.qstx");
-        std::ofstream(session) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                  "<Session Version=\"Quillstone PRO 0.01.2600\" Samplerate=\"8000\">\n"
-                                  " <AudioPool Path=\"film Files\" Location=\""
-                               << run.Folder().Path()
-                               << "\">\n"
-                                  "  <File Id=\"1\" Name=\"sound.wav\" Duration=\"12.000\"/>\n"
-                                  " </AudioPool>\n"
-                                  " <Tracks>\n"
-                                  "  <Track Name=\"Sound\"><Region Ref=\"1\" Name=\"s\" Start=\"00.000\" "
-                                  "Length=\"12.000\"/></Track>\n"
-                                  " </Tracks>\n"
-                                  " <Markers/>\n"
-                                  " <Video File=\""
-                               << video << "\"/>\n</Session>\n";
-        if (!run.Start({ session }) || !run.WaitForWindow("film - Quillstone PRO"))
+        if (!run.Start({ video }))
             return false;
         int w = 0, h = 0;
-        return run.WindowGeometry("^film - Quillstone PRO$", x, y, w, h);
+        return ProgramRun::WaitUntil(
+            [&] { return run.WindowGeometry("Quillstone PRO", x, y, w, h) && w > 0; }, 30000);
     }
     void Keys(const std::string& keys) { run.Tool("xdotool key --delay 60 " + keys); }
     void PointAtTracks()
@@ -95,6 +79,7 @@ protected:
     {
         const std::string file = run.Folder().File("screen.png");
         std::remove(file.c_str());
+        grabbedAt = std::chrono::steady_clock::now();
         run.Tool("import -window root '" + file + "' 2>/dev/null");
         wxImage image;
         if (std::ifstream(file).good())
@@ -190,11 +175,12 @@ protected:
     std::string video;
     int x = 0, y = 0;
     int shots = 0;
+    std::chrono::steady_clock::time_point grabbedAt;
 };
 
 TEST_F(VideoPaneProgram, ThePaneShowsTheFrameOfTheTransportStoppedAndPlaying)
 {
-    ASSERT_TRUE(OpenSession()) << run.Output();
+    ASSERT_TRUE(OpenVideo()) << run.Output();
     PointAtTracks();
     // No thumbnails before the pane opens the player.
     EXPECT_LT(ColouredInStrip(Grab()), 100);
@@ -247,12 +233,14 @@ TEST_F(VideoPaneProgram, ThePaneShowsTheFrameOfTheTransportStoppedAndPlaying)
     ASSERT_TRUE(ProgramRun::WaitUntil(
         [&] { return BestFrame(frames, Pixels(Grab(), picture), &rmse) > 4200; }, 20000))
         << run.Output();
-    const auto first = std::chrono::steady_clock::now();
-    const int a = BestFrame(frames, Pixels(Grab(), picture), &rmse);
+    const wxImage screenA = Grab();
+    const auto first = grabbedAt;
+    std::this_thread::sleep_until(first + std::chrono::milliseconds(1000));
+    const wxImage screenB = Grab();
+    const auto second = grabbedAt;
+    const int a = BestFrame(frames, Pixels(screenA, picture), &rmse);
     const double rmseA = rmse;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const auto second = std::chrono::steady_clock::now();
-    const int b = BestFrame(frames, Pixels(Grab(), picture), &rmse);
+    const int b = BestFrame(frames, Pixels(screenB, picture), &rmse);
     const int apart = int(std::chrono::duration_cast<std::chrono::milliseconds>(second - first).count());
     Keys("space");
     EXPECT_LT(rmseA, 12.0);
