@@ -1,7 +1,7 @@
 // The video pane in the real program, against a private PulseAudio server so that the transport
 // runs in real time: a testsrc video with a sine sound, opened as a document, is the session's
-// video (its sound a track) and shows in the "Video" pane (Ctrl+Alt+V); stopped at 4.0 s typed into the transport's time
-// counter, the pane's picture is ffmpeg's own frame at 4.0 s scaled to the same size and not
+// video (its sound a track) and shows in the "Video" pane (Ctrl+Alt+V); stopped at 4.0 s typed into the
+// transport's time counter, the pane's picture is ffmpeg's own frame at 4.0 s scaled to the same size and not
 // the one at 2.0 s; while playing, two screenshots taken about 1 s apart show frames about as
 // far apart; the track view's video strip shows thumbnails of the video.
 #include "PrivatePulse.h"
@@ -13,10 +13,10 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
