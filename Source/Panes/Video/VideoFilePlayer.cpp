@@ -129,6 +129,8 @@ bool VideoFilePlayer::Open(wxWindow* window)
 {
     StopThumbnails();
     Close();
+    m_durationMs = 0;
+    m_frameRate = 30.0;
     m_path = Session::GetCurrent()->GetVideoPath();
     if (m_path.IsEmpty())
         return false;
