@@ -88,6 +88,7 @@ public:
 
 private:
     friend class MediaWriter;
+    friend class VideoDecoder;
     struct State;
     struct Output;
 

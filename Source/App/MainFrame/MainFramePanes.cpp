@@ -7,6 +7,7 @@
 #include "AudioFiles/Markers/Markers.h"
 #include "AudioFiles/Export/ExportFormats.h"
 #include "AudioFiles/Markers/OfflineFiles.h"
+#include "AudioFiles/Wave/DocumentImport.h"
 #include "Dialogs/ImportMediaItem.h"
 #include "Dialogs/MusicReport.h"
 #include "Dialogs/PropertiesDialog.h"
@@ -24,8 +25,10 @@
 #include "Panes/MarkerList.h"
 #include "Panes/PaneHooks.h"
 #include "Panes/ToolView.h"
+#include "Panes/Video/VideoFilePlayer.h"
 #include "Publishing/PublishDialog.h"
 #include "Session/Document/Session.h"
+#include "Session/Pool/DecodeAudioFile.h"
 #include "TrackView/State/TrackView.h"
 #include "TrackView/Commands/TrackViewDialogs.h"
 #include "TrackView/MixWizard/MixWizardDialog.h"
@@ -161,6 +164,10 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
         Describe("Clipboard", StripMenuLabel(_("&Clipboard\tCtrl+Alt+C")), PaneDirectionRight, 1, 0, 0, 0x2007FC));
 
     GetPaneHooks().GetSessionPath = [] { return MainFrame::GetSessionPath(); };
+    // The engine, the transport and the track view reach the video through VideoPlayer::Get.
+    VideoFilePlayer::Install();
+    // A media file with a picture opened as a document becomes the session's video.
+    GetPoolSessionHooks().IsOpeningDocument = [] { return ImportingDocument(); };
     auto* markers = new MarkerList(this, wxID_ANY, wxSize(int(200 * s), 200));
     m_paneManager.AddPane(markers,
         Describe("Markers", StripMenuLabel(_("Mar&kers\tCtrl+Alt+M")), PaneDirectionRight, 0, 0, 1, 0x2007FE));
