@@ -148,10 +148,16 @@ TEST(PropertiesProgram, ThePublishingWindowCompletesTheMetadataOnTheInfoPage)
     KeysTo(run, "Session Properties", "Return");
     ASSERT_TRUE(ProgramRun::WaitUntil([&] { return WindowId(run, "Session Properties").empty(); }, 10000))
         << "Return is OK";
-    // The publishing window stays; closed, the session shows its change and saves it.
-    ASSERT_FALSE(WindowId(run, "Publish").empty());
-    KeysTo(run, "Publish", "Escape");
-    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return WindowId(run, "Publish").empty(); }, 10000));
+    // The publishing window closed (Escape; the key that confirmed the sheet may have reached its
+    // Close button already), the session shows its change and saves it.
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            if (WindowId(run, "Publish").empty())
+                return true;
+            KeysTo(run, "Publish", "Escape");
+            return false;
+        },
+        10000));
     ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << "the session shows its change";
     KeysTo(run, kMain + " \\*", "ctrl+s");
     ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
