@@ -28,7 +28,7 @@
 #include "TrackView/State/TrackView.h"
 #include "TrackView/Commands/TrackViewDialogs.h"
 #include "TrackView/MixWizard/MixWizardDialog.h"
-#include "Transcription/Manuscript.h"
+#include "Transcription/Manuscript/Manuscript.h"
 
 #include <wx/app.h>
 #include <wx/utils.h>

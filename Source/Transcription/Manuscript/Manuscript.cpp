@@ -1,4 +1,4 @@
-#include "Transcription/Manuscript.h"
+#include "Transcription/Manuscript/Manuscript.h"
 
 #include "Session/Tracks/Region.h"
 
