@@ -151,6 +151,15 @@ void BM_Manuscript_Reload(benchmark::State& state)
         FrameworkElement::RenderRoot(root, surface.gc.get(), wxRect(0, 0, kWidth, kHeight));
     }
     p.words = CountWords(p.pane->GetDocument());
+    // Every paragraph was laid out, not only those in view.
+    size_t lines = 0;
+    N::Collection* paragraphs = p.pane->GetDocument()->GetChildren();
+    for (size_t i = 0; paragraphs && i < paragraphs->GetCount(); ++i)
+        if (TextBlock* block = p.pane->GetParagraphBlock(static_cast<N::Element*>(paragraphs->Item(i))))
+            lines += block->GetLineCount();
+    state.counters["lines"] = double(lines);
+    if (lines < p.turns.size())
+        state.SkipWithError("a paragraph was not laid out");
     if (p.words != size_t(kWords) || p.pane->GetParagraphMapSize() != p.turns.size())
         state.SkipWithError("the document does not hold every word in its paragraphs");
     state.counters["rows"] = double(p.pane->GetScript()->GetChildren()->GetCount());
@@ -220,8 +229,9 @@ void BM_Floor_PlainBlocks(benchmark::State& state)
     state.counters["lines"] = double(f.lines);
 }
 
-BENCHMARK(BM_Floor_PlainBlocks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Manuscript_Reload)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Five runs each on a machine that may be busy: the medians are compared.
+BENCHMARK(BM_Floor_PlainBlocks)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Manuscript_Reload)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -236,7 +246,8 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("goal: the rebuild at most 1.5 times the floor (floor time / ours at least 0.67)\n");
-    const double ratio = reporter.PrintRatio("one-hour manuscript, 9,000 words", "BM_Floor_PlainBlocks", "BM_Manuscript_Reload");
+    const double ratio = reporter.PrintRatio("one-hour manuscript, 9,000 words (medians)",
+        "BM_Floor_PlainBlocks/min_time:1.000/repeats:5_median", "BM_Manuscript_Reload/min_time:1.000/repeats:5_median");
     if (ratio > 0)
         std::printf("ours / floor = %.2f\n", 1.0 / ratio);
     if (Built().frame)
