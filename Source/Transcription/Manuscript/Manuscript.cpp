@@ -183,8 +183,8 @@ wxEND_EVENT_TABLE()
 // clang-format on
 
 Manuscript::Manuscript(wxWindow* parent, const wxSize& size)
-    : CoreView(parent, size, UString("XAML/Manuscript.xaml"))
-    , CoreController(GetManuscriptViewType())
+    : CoreController(GetManuscriptViewType())
+    , CoreView(parent, size, UString("XAML/Manuscript.xaml"))
     , ManuscriptWriter(-1)
     , m_timer(this, kTimerId)
 {

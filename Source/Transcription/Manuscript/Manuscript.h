@@ -42,7 +42,9 @@ namespace N {
 class Collection;
 }
 
-class Manuscript : public CoreView, public CoreController, public ManuscriptWriter, public CommandCenter::Listener {
+// The controller base comes first: the markup's handlers are called as members of the element
+// part, which must therefore start the object.
+class Manuscript : public CoreController, public CoreView, public ManuscriptWriter, public CommandCenter::Listener {
 public:
     static constexpr int kTimerId = 6999;
     static constexpr int kTimerInterval = 500;

@@ -8,9 +8,11 @@
 
 #include "Engine/Transport/CommandCenter.h"
 #include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Events/EventManager.h"
 #include "ObjectModel/Text/TextElement.h"
 #include "Session/Transcription/Transcription.h"
 #include "Transcription/Manuscript/Manuscript.h"
+#include "UI/Controls/Buttons/ButtonBase.h"
 #include "UI/Controls/Styles/Style.h"
 #include "UI/Text/Controls/RichTextBox.h"
 #include "UI/Text/Controls/TextBlock.h"
@@ -209,6 +211,31 @@ TEST_F(ManuscriptPane, ABuildShowsHeaderChapterAndSpeakerBlocksOverTheTranscript
     ASSERT_TRUE(PumpUntil([&] { return !pane->IsRepaintPending() && last->GetRenderSize().height > 0; }));
     EXPECT_GE(last->GetOffsetY(), dynamic_cast<UIElement*>(header)->GetRenderSize().height);
     EXPECT_LE(last->GetRenderSize().width, 900);
+}
+
+TEST_F(ManuscriptPane, TheViewTypeIsFoundByNameAndMakesNoInstance)
+{
+    N::PropertyType* type = N::PropertyType::FindType(UString("ManuscriptView"));
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type, GetManuscriptViewType());
+    EXPECT_EQ(type->GetBase(), GetCoreControllerType());
+    EXPECT_TRUE(type->GetFlags() & 64);
+    EXPECT_EQ(N::PropertyType::CreateByName("ManuscriptView"), nullptr);
+    // The markup names the pane as its controller, with the handlers resolving against it.
+    Open();
+    EXPECT_EQ(EventManager::GetController(pane->GetContent()), static_cast<CoreController*>(pane));
+    // The buttons' clicks reach "OnRefresh" (a rebuild) and "OnAdd" (a new block).
+    auto click = [&](const char* name) {
+        auto* button = dynamic_cast<ButtonBase*>(pane->FindName(UString(name)));
+        ASSERT_NE(button, nullptr) << name;
+        button->OnClick();
+    };
+    const int reloads = pane->GetReloadCount();
+    click("Refresh");
+    EXPECT_EQ(pane->GetReloadCount(), reloads + 1);
+    click("Add");
+    ASSERT_NE(pane->GetScript()->GetChildren(), nullptr);
+    EXPECT_EQ(pane->GetScript()->GetChildren()->GetCount(), 1u);
 }
 
 TEST_F(ManuscriptPane, ASessionWithoutTitleAndTranscriptsLeavesTheScriptEmpty)
