@@ -271,8 +271,15 @@ void Manuscript::Reload()
     m_currentBlock = nullptr;
     TranscriptsChanged() = false;
     ++m_reloads;
-    // Marking the current word and the marks again follows the transport.
-    m_transportTime = time;
+    // The current word and the mark selection are found again in the new document.
+    OnTime(time);
+    if (m_markIn >= 0 && m_markOut > m_markIn) {
+        SetMarkWord(m_markIn, false);
+        SetMarkWord(m_markOut, true);
+        if (TextSelection* selection = m_script ? m_script->GetSelection() : nullptr)
+            if (m_markInRecord.pointer && m_markOutRecord.pointer)
+                selection->Select(m_markInRecord.pointer.get(), m_markOutRecord.pointer.get());
+    }
     m_reloading = false;
 }
 
@@ -286,10 +293,7 @@ void Manuscript::Clear()
         selection->SetOwner(nullptr);
         selection->Clear();
     }
-    m_currentWord = nullptr;
-    m_currentWordBlock = nullptr;
-    m_currentWordStart = -1;
-    m_currentWordEnd = -1;
+    ClearCurrentWord();
     m_clickedElement = nullptr;
     m_currentBlock = nullptr;
 }
@@ -315,8 +319,6 @@ void Manuscript::BuildDocument()
     m_currentRegion = nullptr;
     m_currentBlock = nullptr;
     m_clickedElement = nullptr;
-    m_currentWord = nullptr;
-    m_currentWordBlock = nullptr;
     m_script->Clear();
 
     SetDocumentStyle();

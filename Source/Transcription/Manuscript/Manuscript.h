@@ -20,10 +20,12 @@
 #include "ObjectModel/Elements/CoreController.h"
 #include "Panes/CoreView.h"
 #include "Transcription/Export/ManuscriptWriter.h"
+#include "UI/Text/Document/TextPointer.h"
 
 #include <wx/timer.h>
 
 #include <unordered_map>
+#include <vector>
 
 class FlowDocument;
 class Grid;
@@ -37,6 +39,7 @@ class StackPanel;
 class Style;
 class TextBlock;
 class TextContainer;
+class TextPointer;
 class UIElement;
 namespace N {
 class Collection;
@@ -77,6 +80,57 @@ public:
     // The session time of a shown word in milliseconds (the region's stretch applied), -1 when
     // no region of the last build holds it; with end, the word's end time too.
     int GetWordTime(N::Element* word, int* end = nullptr);
+
+    // What a search for a word at a time found (the lookup, the two marks): the word, its
+    // session times, the next word's start, its row, text block and a pointer at it.
+    struct WordRecord {
+        N::Element* word = nullptr;
+        int time = -1;
+        int start = -1;
+        int end = -1;
+        int next = -1;
+        UIElement* row = nullptr;
+        TextBlock* block = nullptr;
+        N::Ref<TextPointer> pointer;
+        bool afterStart = false;
+    };
+
+    // The transport's position and mark points (CommandCenter::Listener).
+    void OnTime(int ms) override;
+    void OnMarkPoint(int ms, bool isOut, bool flag, int extra) override;
+
+    // The first row that starts after t or ends at t or later, else the last row; null without
+    // rows.
+    UIElement* FindBlockAtTime(int t) const;
+    // The word of the row at t (limit 0), or the first word from t on before a later limit, or
+    // the last word ending between an earlier limit and t. Next is the start of the word after
+    // it when known, else -1.
+    N::Element* FindWordInBlock(UIElement* row, int t, int limit, int* start, int* end, int* next, bool endCounts,
+        TextBlock** block);
+    // Fills the record with the word to show at t (with fallbacks to nearby words) and returns
+    // its pointer; with makePointer a new pointer at the word.
+    TextPointer* FindWordAtTime(int t, WordRecord& record, bool makePointer);
+    // The session time of a text position: the start of the word it lies in, or the end - 1 of
+    // the word before it; -1 when no word is there.
+    int TimeAtPosition(TextPointer* position, WordRecord& record);
+    // Marks the record's word and row as the current ones and moves the caret when it should.
+    void ShowCurrentWord(WordRecord& record, bool force);
+    // Brings the current word into view with an animation (queued by ShowCurrentWord).
+    void ScrollToCurrentWord();
+    // Finds the word at a mark point; false when the record still holds it.
+    bool SetMarkWord(int t, bool isOut);
+
+    N::Element* GetCurrentWord() const { return m_currentWord; }
+    int GetCurrentWordStart() const { return m_currentWordStart; }
+    int GetCurrentWordEnd() const { return m_currentWordEnd; }
+    TextPointer* GetCurrentPointer() const { return m_currentPointer.get(); }
+    SolidColorBrush* GetHighlightBrush() const { return m_highlightBrush; }
+    int GetMarkIn() const { return m_markIn; }
+    int GetMarkOut() const { return m_markOut; }
+    const WordRecord& GetMarkRecord(bool isOut) const { return isOut ? m_markOutRecord : m_markInRecord; }
+    int GetSearchCount() const { return m_searches; }
+    bool IsScrollQueued() const { return m_scrollQueued; }
+    N::Element* GetScrollAnimation() const;
 
     // The markup's handlers: a new empty speaker block at the end; a rebuild.
     void OnAdd(N::Element* sender, RoutedEventArgs* args);
@@ -138,6 +192,11 @@ private:
     // Marks Script and the stack of its rows for measure.
     void InvalidateScript();
 
+    // The paragraph text blocks of a row, in order.
+    static void RowBlocks(UIElement* row, std::vector<TextBlock*>& blocks);
+    void Relayout(TextBlock* block);
+    void ClearCurrentWord();
+
     static Manuscript* s_instance;
 
     bool m_emptyDocument = true;
@@ -172,6 +231,18 @@ private:
     int m_currentWordStart = -1;
     int m_currentWordEnd = -1;
     TextBlock* m_currentWordBlock = nullptr;
+    int m_currentWordNext = -1;
+    int m_lastMarkedTime = -1;
+    UIElement* m_rowWithoutWord = nullptr;
+    N::Ref<TextPointer> m_currentPointer;
+    N::Element* m_caretParagraph = nullptr;
+    WordRecord m_lookup;
+    WordRecord m_markInRecord;
+    WordRecord m_markOutRecord;
+    N::Ref<N::Element> m_scrollAnimation;
+    bool m_scrollQueued = false;
+    bool m_suppressMarkEcho = false;
+    int m_searches = 0;
     int m_reloads = 0;
 
     wxDECLARE_EVENT_TABLE();

@@ -153,7 +153,9 @@ TEST_F(ManuscriptPane, ABuildShowsHeaderChapterAndSpeakerBlocksOverTheTranscript
     for (size_t i = 0; i < Rows()->GetCount(); ++i) {
         N::Element* row = At(Rows(), i);
         ASSERT_NE(dynamic_cast<Grid*>(row), nullptr);
-        EXPECT_EQ(row->GetValue(UString("Background")), Manuscript::BlockBackground());
+        // The transport stands at 0: the header row is the current block.
+        EXPECT_EQ(row->GetValue(UString("Background")),
+            i == 0 ? Manuscript::CurrentBlockBackground() : Manuscript::BlockBackground());
         EXPECT_EQ(row->GetValue(UString("BorderBrush")), Manuscript::BlockBorder());
         const std::vector<std::string> texts = Texts(row);
         kinds.push_back(texts.empty() ? "" : texts[0]);
