@@ -108,34 +108,44 @@ Box Find(const wxImage& image, int r, int g, int b, int tolerance, const Box* in
 }
 
 // The rows' block background (light theme) marks the manuscript's area on the screen: the
-// lowest band of lines that are mostly that colour, with gaps of text and borders inside it.
+// lowest band of lines that are mostly that colour, with gaps of text and borders inside it,
+// grown upwards over the white current block above it (the header at time 0).
 Box Rows(const wxImage& image)
 {
     Box band;
     if (!image.IsOk())
         return band;
-    auto rowLine = [&](int y) {
-        int count = 0;
+    auto count = [&](int y, bool white) {
+        int n = 0;
         for (int x = 0; x < image.GetWidth(); ++x)
-            count += Is(image, x, y, 250, 250, 250);
-        return count > 500;
+            n += Is(image, x, y, 250, 250, 250) || (white && Is(image, x, y, 255, 255, 255));
+        return n;
     };
     int bottom = image.GetHeight() - 1;
-    while (bottom >= 0 && !rowLine(bottom))
+    while (bottom >= 0 && count(bottom, false) <= 500)
         --bottom;
     if (bottom < 0)
         return band;
     int top = bottom, gap = 0;
     for (int y = bottom - 1; y >= 0 && gap < 40; --y) {
-        if (rowLine(y))
+        if (count(y, false) > 500)
             top = y, gap = 0;
         else
             ++gap;
     }
+    // Across the one-line borders between rows too.
+    for (int y = top - 1, gapUp = 0; y >= 0 && gapUp < 3; --y) {
+        if (count(y, true) > 500)
+            top = y, gapUp = 0;
+        else
+            ++gapUp;
+    }
+    int left = image.GetWidth(), right = -1;
     for (int y = top; y <= bottom; ++y)
         for (int x = 0; x < image.GetWidth(); ++x)
             if (Is(image, x, y, 250, 250, 250))
-                band.Add(x, y);
+                left = std::min(left, x), right = std::max(right, x), ++band.count;
+    band.left = left, band.right = right, band.top = top, band.bottom = bottom;
     return band;
 }
 
@@ -146,6 +156,8 @@ std::vector<std::string> Ocr(ProgramRun& run, const wxImage& screen, const Box& 
     const std::string file = run.Folder().File(name + ".png");
     // Twice the size reads more reliably.
     part.Scale(part.GetWidth() * 2, part.GetHeight() * 2, wxIMAGE_QUALITY_BICUBIC).SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+    if (const char* keep = getenv("QS_SCREENSHOT_DIR"))
+        std::filesystem::copy_file(file, std::string(keep) + "/" + name + ".png", std::filesystem::copy_options::overwrite_existing);
     std::istringstream text(run.Tool("tesseract '" + file + "' - 2>/dev/null"));
     std::vector<std::string> words;
     std::string word;
