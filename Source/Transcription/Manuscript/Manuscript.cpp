@@ -149,6 +149,8 @@ N::PropertyType* GetManuscriptViewType()
         auto* made = new ManuscriptViewType;
         EventManager::RegisterNamedHandler(UString("OnAdd"), made, ToRoutedEventHandler(&Manuscript::OnAdd));
         EventManager::RegisterNamedHandler(UString("OnRefresh"), made, ToRoutedEventHandler(&Manuscript::OnRefresh));
+        EventManager::RegisterNamedHandler(
+            UString("OnContextMenu"), made, ToRoutedEventHandler(&Manuscript::OnContextMenu));
         return made;
     }();
     return type;

@@ -132,6 +132,17 @@ public:
     bool IsScrollQueued() const { return m_scrollQueued; }
     N::Element* GetScrollAnimation() const;
 
+    // The speaker items' ids: 7000 + index for at most 30 speakers, then "New Speaker".
+    static constexpr int kFirstSpeakerCommand = 7000;
+    static constexpr int kMaxSpeakerItems = 30;
+    static constexpr int kNewSpeakerCommand = 7030;
+    static constexpr int kExportCommand = 6005;
+    // The markup's "OnContextMenu": builds the menu (BuildContextMenu) and pops it up at the mouse.
+    void OnContextMenu(N::Element* sender, RoutedEventArgs* args);
+    // The context menu's items; a press in another row than the current one first moves the
+    // transport to that row's start.
+    void BuildContextMenu(wxMenu& menu);
+
     // The markup's handlers: a new empty speaker block at the end; a rebuild.
     void OnAdd(N::Element* sender, RoutedEventArgs* args);
     void OnRefresh(N::Element* sender, RoutedEventArgs* args);
@@ -249,5 +260,5 @@ private:
 };
 
 // "ManuscriptView", a controller kind that makes no instance: the pane is its markup's
-// controller. Registers the markup's named handlers "OnAdd" and "OnRefresh".
+// controller. Registers the markup's named handlers "OnAdd", "OnRefresh" and "OnContextMenu".
 N::PropertyType* GetManuscriptViewType();

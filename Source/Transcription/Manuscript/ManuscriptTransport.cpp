@@ -1,10 +1,11 @@
 // The manuscript following the transport: the mapping between session time and the shown words
 // (time to row, time to word, text position to time), the marking of the word being played with
 // its row, the automatic scrolling that keeps it in view, and the transport's mark points shown
-// as a selection from the word at mark-in to the word at mark-out.
+// as a selection from the word at mark-in to the word at mark-out; and the context menu.
 #include "Transcription/Manuscript/Manuscript.h"
 
 #include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Events/RoutedEventArgs.h"
 #include "ObjectModel/Text/TextElement.h"
 #include "ObjectModel/Threads/Dispatcher.h"
 #include "ObjectModel/Values/MarkupValues.h"
@@ -23,6 +24,7 @@
 #include "UI/Visuals/Layout/Grid.h"
 #include "UI/Visuals/Layout/StackPanel.h"
 
+#include <wx/menu.h>
 #include <wx/weakref.h>
 
 #include <climits>
@@ -566,4 +568,52 @@ void Manuscript::OnMarkPoint(int t, bool isOut, bool, int)
     InvalidateScript();
     m_markInRecord = WordRecord();
     m_markOutRecord = WordRecord();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Context menu
+
+void Manuscript::BuildContextMenu(wxMenu& menu)
+{
+    if (m_editing) {
+        menu.Append(5033, _("&Paste\tCtrl+V"));
+        return;
+    }
+    menu.Append(5031, _("Cu&t\tCtrl+X"));
+    menu.Append(5032, _("&Copy\tCtrl+C"));
+    menu.Append(5033, _("&Paste\tCtrl+V"));
+    // A press in another row moves the transport to the row's start.
+    if (UIElement* hover = GetHoverElement()) {
+        for (Visual* up = hover; up; up = up->GetVisualParent()) {
+            auto* row = dynamic_cast<Grid*>(up);
+            if (!row || TimeOf(row, StartTimeName(), 0) == 0)
+                continue;
+            if (row != m_currentBlock && m_transport)
+                m_transport->Locate(TimeOf(row, StartTimeName(), 0));
+            break;
+        }
+    }
+    Transcription* transcript = m_currentRegion ? m_currentRegion->GetTranscription() : nullptr;
+    if (transcript && transcript->HasSpeakers()) {
+        menu.AppendSeparator();
+        auto* speakers = new wxMenu;
+        // Thirty speakers have ids of their own; "New Speaker" keeps the id after them.
+        const size_t shown = std::min<size_t>(m_speakers.GetCount(), kMaxSpeakerItems);
+        for (size_t i = 0; i < shown; ++i)
+            speakers->Append(kFirstSpeakerCommand + int(i), m_speakers[i].ToWxString());
+        speakers->AppendSeparator();
+        speakers->Append(kNewSpeakerCommand, _("New Speaker"));
+        menu.AppendSubMenu(speakers, _("&Speaker"));
+    }
+    menu.AppendSeparator();
+    menu.Append(kExportCommand, _("&Export...\tCtrl+E"));
+}
+
+void Manuscript::OnContextMenu(N::Element*, RoutedEventArgs* args)
+{
+    if (args)
+        args->SetHandled(true);
+    wxMenu menu;
+    BuildContextMenu(menu);
+    PopupMenu(&menu, ScreenToClient(wxGetMousePosition()));
 }

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 
 #include <string>
 #include <vector>
@@ -279,4 +280,79 @@ TEST_F(ManuscriptFollow, AJumpFarBelowScrollsTheWordIntoView)
     const HRect view = viewer->GetRootBounds();
     EXPECT_GE(caret.y, view.y);
     EXPECT_LE(caret.y + caret.height, view.y + view.height);
+}
+
+TEST_F(ManuscriptFollow, TheContextMenuLocatesToAnotherRowAndOffersAtMostThirtySpeakers)
+{
+    Fill();
+    Open();
+    pane->OnTime(1000);
+    ASSERT_EQ(pane->GetCurrentBlock(), Row(0));
+    auto labelOf = [&](size_t row) {
+        auto* inner = dynamic_cast<N::Element*>(Row(row)->GetChildren()->Item(0));
+        return dynamic_cast<UIElement*>(inner->GetChildren()->Item(0));
+    };
+    auto items = [](wxMenu& menu) {
+        std::vector<std::string> out;
+        for (wxMenuItem* item : menu.GetMenuItems())
+            out.push_back(item->IsSeparator() ? "-" : std::to_string(item->GetId()) + " " + item->GetItemLabel().utf8_string());
+        return out;
+    };
+
+    // A press in the current row does not move the transport; one in Bob's row moves it to the
+    // row's start.
+    ASSERT_TRUE(hub.Locate(1000));
+    pane->SetHoverElement(labelOf(0));
+    {
+        wxMenu menu;
+        pane->BuildContextMenu(menu);
+        EXPECT_EQ(hub.GetPosition(), 1000);
+        const std::vector<std::string> got = items(menu);
+        ASSERT_EQ(got.size(), 7u);
+        EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 4),
+            (std::vector<std::string> { "5031 Cu&t\tCtrl+X", "5032 &Copy\tCtrl+C", "5033 &Paste\tCtrl+V", "-" }));
+        wxMenuItem* speaker = menu.FindItemByPosition(4);
+        ASSERT_TRUE(speaker->IsSubMenu());
+        EXPECT_EQ(speaker->GetItemLabel(), "&Speaker");
+        EXPECT_EQ(items(*speaker->GetSubMenu()),
+            (std::vector<std::string> { "7000 Anna", "7001 Bob", "-", "7030 New Speaker" }));
+        EXPECT_EQ(got[5], "-");
+        EXPECT_EQ(got[6], "6005 &Export...\tCtrl+E");
+    }
+    pane->SetHoverElement(labelOf(2));
+    {
+        wxMenu menu;
+        pane->BuildContextMenu(menu);
+        EXPECT_EQ(hub.GetPosition(), 9000);
+    }
+
+    // With 32 speakers the submenu ends at the 30th, and New Speaker keeps its own id.
+    for (int i = 0; i < 30; ++i)
+        pane->BeginSpeaker(20000 + i, UString::Format("Guest %d", i));
+    ASSERT_EQ(pane->GetSpeakers().GetCount(), 32u);
+    pane->SetHoverElement(nullptr);
+    wxMenu menu;
+    pane->BuildContextMenu(menu);
+    const std::vector<std::string> speakers = items(*menu.FindItemByPosition(4)->GetSubMenu());
+    ASSERT_EQ(speakers.size(), 32u);
+    EXPECT_EQ(speakers[29], "7029 Guest 27");
+    EXPECT_EQ(speakers[30], "-");
+    EXPECT_EQ(speakers[31], "7030 New Speaker");
+}
+
+TEST_F(ManuscriptFollow, ATranscriptOfUnknownSpeakersGivesNoSpeakerMenu)
+{
+    using RegionTest::MakeFileTranscript;
+    using RegionTest::SetFileTranscript;
+    AudioFile* file = AddFile(1, "/audio/unknown.wav", 20000);
+    SetFileTranscript(file, MakeFileTranscript({ { "who", 1.0, 0.4, "UU" }, { "speaks", 1.5, 0.4 } }, 1));
+    Place(0, file, 0);
+    Open();
+    pane->OnTime(1100);
+    ASSERT_EQ(Text(pane->GetCurrentWord()), "who");
+    wxMenu menu;
+    pane->BuildContextMenu(menu);
+    for (wxMenuItem* item : menu.GetMenuItems())
+        EXPECT_FALSE(item->IsSubMenu()) << item->GetItemLabel();
+    EXPECT_EQ(menu.GetMenuItemCount(), 5u); // cut, copy, paste, a separator, export
 }
