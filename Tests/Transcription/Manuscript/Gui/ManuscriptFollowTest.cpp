@@ -19,6 +19,7 @@
 #include "UI/Text/Document/TextContainer.h"
 #include "UI/Text/Selection/TextSelection.h"
 #include "UI/Visuals/Graphics/Brush.h"
+#include "UI/Visuals/Input/Keyboard.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -355,4 +356,32 @@ TEST_F(ManuscriptFollow, ATranscriptOfUnknownSpeakersGivesNoSpeakerMenu)
     for (wxMenuItem* item : menu.GetMenuItems())
         EXPECT_FALSE(item->IsSubMenu()) << item->GetItemLabel();
     EXPECT_EQ(menu.GetMenuItemCount(), 5u); // cut, copy, paste, a separator, export
+}
+
+TEST_F(ManuscriptFollow, TheCaretFollowsTheWordsOnlyWhileTheScriptHasNoFocus)
+{
+    Fill();
+    Open();
+    TextSelection* selection = pane->GetScript()->GetSelection();
+    ASSERT_NE(selection, nullptr);
+    // Without focus the caret goes to the word being played.
+    Keyboard::Focus(nullptr);
+    pane->OnTime(1100);
+    ASSERT_EQ(Text(pane->GetCurrentWord()), "one");
+    ASSERT_NE(selection->GetActiveEnd(), nullptr);
+    EXPECT_EQ(selection->GetActiveEnd()->GetElement(), pane->GetCurrentWord());
+
+    // With the focus in the script (the user typing, no recording) the highlight moves on and
+    // the caret stays where it was put.
+    Keyboard::Focus(pane->GetScript());
+    ASSERT_EQ(Keyboard::GetFocusedElement(), pane->GetScript());
+    N::Element* paragraph = dynamic_cast<N::Element*>(pane->GetDocument()->GetChildren()->Item(0));
+    N::Ref<TextPointer> typedAt = pane->GetContainer()->CreatePointer(paragraph, 2);
+    selection->Select(typedAt.get());
+    pane->OnTime(2700);
+    EXPECT_EQ(Text(pane->GetCurrentWord()), "two");
+    ASSERT_NE(selection->GetActiveEnd(), nullptr);
+    EXPECT_EQ(TextPointer::Compare(selection->GetActiveEnd(), typedAt.get()), 0);
+    EXPECT_EQ(selection->GetOwner(), pane->GetParagraphBlock(paragraph));
+    Keyboard::Focus(nullptr);
 }
