@@ -269,3 +269,77 @@ TEST(ManuscriptProgram, ASessionWithoutTitleAndTranscriptsShowsNoRow)
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
 }
+
+namespace {
+
+// A session of one 12-second tone whose transcript has a word every half second: Anna speaks
+// the first six seconds, Bob the rest.
+std::string WritePlayingSession(ProgramRun& run)
+{
+    const std::string folder = run.Folder().File("Show");
+    std::filesystem::create_directories(folder + "/Audio");
+    EXPECT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + folder + "/Audio/talk.wav' synth 12 sine 440 2>/dev/null").c_str()), 0);
+    const char* const words[] = { "alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel", "india",
+        "juliet", "kilo", "lima", "mike", "november", "oscar", "papa", "quebec", "romeo", "sierra", "tango",
+        "uniform", "victor", "whiskey", "xray" };
+    std::ostringstream xml;
+    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Session Version=\"Quillstone 1.00.1\" Samplerate=\"44100\">"
+           "<AudioPool Path=\"Audio\"><File Id=\"1\" Name=\"talk.wav\"><Transcription Revision=\"1\"><p>";
+    for (int i = 0; i < 24; ++i) {
+        xml << (i ? " " : "") << "<w s=\"" << i * 0.5 << "\" l=\"0.4\"";
+        if (i == 0)
+            xml << " sp=\"Anna\"";
+        if (i == 12)
+            xml << " sp=\"Bob\"";
+        xml << ">" << words[i] << "</w>";
+    }
+    xml << "</p></Transcription></File></AudioPool><Tracks Count=\"1\"><Track Name=\"One\">"
+           "<Region Ref=\"1\" Start=\"00.000\" Length=\"12.000\" Name=\"Talk\"/></Track></Tracks></Session>\n";
+    const std::string session = folder + "/Show.qstx";
+    std::ofstream(session) << xml.str();
+    return session;
+}
+
+} // namespace
+
+// ALSA's null device keeps no time, so playback runs through the session far faster than
+// real time: what is seen from outside is the current block following the transport, from
+// Anna's row before playing to Bob's once the position passed his first word.
+TEST(ManuscriptProgram, PlayingMovesTheCurrentBlockFromRowToRow)
+{
+    ProgramRun run;
+    AddIconFont(run);
+    const std::string session = WritePlayingSession(run);
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    wxImage screen;
+    Box rows;
+    // The two speaker rows, 250 grey, one of them white as the current block: each 65 px high
+    // with its border, Bob's the lowest; the right end of a row is background.
+    auto rowColour = [&](int row) {
+        const int y = rows.bottom - 32 - (1 - row) * 65;
+        return Is(screen, rows.right - 30, y, 255, 255, 255) ? "current" : Is(screen, rows.right - 30, y, 250, 250, 250) ? "block" : "other";
+    };
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            screen = Shot(run, "manuscript-play-before");
+            rows = Rows(screen);
+            return rows.count > 20000 && std::string(rowColour(0)) == "current";
+        },
+        30000))
+        << run.Output();
+    EXPECT_STREQ(rowColour(1), "block");
+
+    // Play from 0: the main window takes the space key after a click into the track view.
+    run.Tool("xdotool mousemove 600 400 click 1 sleep 0.3 key space");
+    EXPECT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            screen = Shot(run, "manuscript-play-after");
+            return std::string(rowColour(1)) == "current" && std::string(rowColour(0)) == "block";
+        },
+        30000));
+    run.Tool("xdotool key space");
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
