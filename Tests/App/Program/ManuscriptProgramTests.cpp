@@ -343,3 +343,54 @@ TEST(ManuscriptProgram, PlayingMovesTheCurrentBlockFromRowToRow)
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
 }
+
+// Locating by a click on the time ruler: the word at the position takes the highlight colour and
+// its row becomes the current block, first in Anna's row, then in Bob's.
+TEST(ManuscriptProgram, LocatingMarksTheWordThereAndItsRow)
+{
+    ProgramRun run;
+    AddIconFont(run);
+    const std::string session = WritePlayingSession(run);
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    wxImage screen;
+    Box rows;
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            screen = Shot(run, "manuscript-locate-0");
+            rows = Rows(screen);
+            return rows.count > 20000;
+        },
+        30000))
+        << run.Output();
+    // The region of the 12 s file on the first track, and the ruler above the tracks.
+    const Box region = Find(screen, 108, 119, 140, 0);
+    ASSERT_GT(region.count, 100);
+    const int rulerY = 53;
+    Box anna = rows, bob = rows;
+    anna.top = rows.bottom - 130, anna.bottom = rows.bottom - 66;
+    bob.top = rows.bottom - 64;
+    struct Step {
+        double seconds;
+        const Box* row;
+        const Box* other;
+        const char* name;
+    };
+    const Step steps[] = { { 3.2, &anna, &bob, "manuscript-locate-anna" }, { 9.2, &bob, &anna, "manuscript-locate-bob" } };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int x = region.left + int((region.right - region.left + 1) * step.seconds / 12.0);
+        run.Tool("xdotool mousemove " + std::to_string(x) + " " + std::to_string(rulerY) + " click 1");
+        EXPECT_TRUE(ProgramRun::WaitUntil(
+            [&] {
+                screen = Shot(run, step.name);
+                return Find(screen, 53, 137, 255, 30, step.row).count > 10
+                    && Find(screen, 53, 137, 255, 30, step.other).count == 0
+                    && Is(screen, rows.right - 30, (step.row->top + step.row->bottom) / 2, 255, 255, 255);
+            },
+            15000));
+    }
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
