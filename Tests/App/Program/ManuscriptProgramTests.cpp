@@ -394,3 +394,39 @@ TEST(ManuscriptProgram, LocatingMarksTheWordThereAndItsRow)
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
 }
+
+// A right-click in another speaker row moves the play position to the row's start (Bob's first
+// word takes the highlight); the menu then closes with Escape.
+TEST(ManuscriptProgram, ARightClickInAnotherRowMovesThePlayPositionThere)
+{
+    ProgramRun run;
+    AddIconFont(run);
+    const std::string session = WritePlayingSession(run);
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    wxImage screen;
+    Box rows;
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            screen = Shot(run, "manuscript-context-0");
+            rows = Rows(screen);
+            return rows.count > 20000;
+        },
+        30000))
+        << run.Output();
+    Box bob = rows;
+    bob.top = rows.bottom - 64;
+    const int y = (bob.top + bob.bottom) / 2;
+    run.Tool("xdotool mousemove " + std::to_string(rows.right - 60) + " " + std::to_string(y) + " click 3");
+    EXPECT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            screen = Shot(run, "manuscript-context-bob");
+            // The menu lies over the row's right end: its background is read at the left.
+            return Find(screen, 53, 137, 255, 30, &bob).count > 10 && Is(screen, rows.left + 30, y, 255, 255, 255);
+        },
+        15000));
+    run.Tool("sleep 0.5; xdotool key Escape");
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
