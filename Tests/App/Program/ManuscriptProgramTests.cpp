@@ -430,3 +430,55 @@ TEST(ManuscriptProgram, ARightClickInAnotherRowMovesThePlayPositionThere)
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
 }
+
+// A locate far below the part of the manuscript in view scrolls the word there into the pane.
+TEST(ManuscriptProgram, AJumpFarBelowScrollsTheWordIntoThePane)
+{
+    ProgramRun run;
+    AddIconFont(run);
+    // 200 words half a second apart, the speaker changing every five words: 40 rows.
+    const std::string folder = run.Folder().File("Show");
+    std::filesystem::create_directories(folder + "/Audio");
+    ASSERT_EQ(system(("sox -n -r 8000 -c 1 -b 16 '" + folder + "/Audio/long.wav' synth 100 sine 440 2>/dev/null").c_str()), 0);
+    std::ostringstream xml;
+    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Session Version=\"Quillstone 1.00.1\" Samplerate=\"44100\">"
+           "<AudioPool Path=\"Audio\"><File Id=\"1\" Name=\"long.wav\"><Transcription Revision=\"1\"><p>";
+    for (int i = 0; i < 200; ++i) {
+        xml << (i ? " " : "") << "<w s=\"" << i * 0.5 << "\" l=\"0.4\"";
+        if (i % 5 == 0)
+            xml << " sp=\"" << (i / 5 % 2 ? "Bob" : "Anna") << "\"";
+        xml << ">word" << i << "</w>";
+    }
+    xml << "</p></Transcription></File></AudioPool><Tracks Count=\"1\"><Track Name=\"One\">"
+           "<Region Ref=\"1\" Start=\"00.000\" Length=\"01:40.000\" Name=\"Long\"/></Track></Tracks></Session>\n";
+    const std::string session = folder + "/Show.qstx";
+    std::ofstream(session) << xml.str();
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    wxImage screen;
+    Box rows;
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            screen = Shot(run, "manuscript-jump-0");
+            rows = Rows(screen);
+            return rows.count > 20000;
+        },
+        30000))
+        << run.Output();
+    // The region's body: its colour depends on whether the region is drawn selected.
+    Box region = Find(screen, 108, 119, 140, 0);
+    if (region.count < 100)
+        region = Find(screen, 200, 210, 230, 0);
+    ASSERT_GT(region.count, 100);
+    // At 0 the first word is marked; the 190th row word at 95.2 s lies far below the view.
+    const int x = region.left + int((region.right - region.left + 1) * 95.2 / 100.0);
+    run.Tool("xdotool mousemove " + std::to_string(x) + " 53 click 1 sleep 2");
+    screen = Shot(run, "manuscript-jump-2s");
+    const Box highlight = Find(screen, 53, 137, 255, 30, &rows);
+    EXPECT_GT(highlight.count, 10) << "the marked word is inside the pane 2 s later";
+    const std::vector<std::string> read = Ocr(run, screen, rows, "manuscript-jump-ocr");
+    EXPECT_NE(std::find(read.begin(), read.end(), "word190"), read.end()) << "the rows around 95 s show";
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
