@@ -2,7 +2,10 @@
 // with a link but no link title and two tracks whose transcripts carry S1 and Anna shows the
 // header row with its icon, a purple chapter row whose link text is the URL, and blocks labelled
 // "F1 S1" and "Anna" beside their words, which an OCR read of the pane finds again. A session
-// without a title and without transcripts shows no row.
+// without a title and without transcripts shows no row. Following the transport: playback moves
+// the current block from row to row, a locate on the ruler marks the word there, a right-click
+// in another row moves the play position to its start, and a jump far below scrolls the word
+// into the pane.
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
