@@ -152,12 +152,13 @@ void BM_Manuscript_Reload(benchmark::State& state)
     }
     p.words = CountWords(p.pane->GetDocument());
     // Every paragraph was laid out, not only those in view.
-    size_t lines = 0;
+    size_t lines = 0, formats = 0;
     N::Collection* paragraphs = p.pane->GetDocument()->GetChildren();
     for (size_t i = 0; paragraphs && i < paragraphs->GetCount(); ++i)
         if (TextBlock* block = p.pane->GetParagraphBlock(static_cast<N::Element*>(paragraphs->Item(i))))
-            lines += block->GetLineCount();
+            lines += block->GetLineCount(), formats += block->GetFormatCount();
     state.counters["lines"] = double(lines);
+    state.counters["formats"] = double(formats);
     if (lines < p.turns.size())
         state.SkipWithError("a paragraph was not laid out");
     if (p.words != size_t(kWords) || p.pane->GetParagraphMapSize() != p.turns.size())
@@ -222,8 +223,10 @@ void BM_Floor_PlainBlocks(benchmark::State& state)
         FrameworkElement::RenderRoot(f.panel.get(), surface.gc.get(), wxRect(0, 0, kColumnWidth, kHeight));
     }
     f.lines = 0;
+    size_t formats = 0;
     for (TextBlock* block : f.blocks)
-        f.lines += block->GetLineCount();
+        f.lines += block->GetLineCount(), formats += block->GetFormatCount();
+    state.counters["formats/round"] = double(formats) / double(state.iterations());
     if (CountWords(f.document.get()) != size_t(kWords) || f.lines == 0)
         state.SkipWithError("the floor's paragraphs were not laid out");
     state.counters["lines"] = double(f.lines);
