@@ -27,7 +27,7 @@
 #include "Session/Library/Clipboard.h"
 #include "Session/Library/Favorites.h"
 #include "Session/Pool/AudioPool.h"
-#include "Transcription/Manuscript.h"
+#include "Transcription/Manuscript/Manuscript.h"
 #include "TrackView/State/TrackView.h"
 #include "TrackView/State/TrackViewGlobals.h"
 #include "UI/Text/Selection/Highlights.h"

@@ -16,7 +16,7 @@
 #include "Panes/Monitor/ClockView.h"
 #include "Panes/Monitor/SystemView.h"
 #include "Panes/Video/VideoView.h"
-#include "Transcription/Manuscript.h"
+#include "Transcription/Manuscript/Manuscript.h"
 
 #include <wx/translation.h>
 

@@ -33,7 +33,8 @@
 #include "TrackView/Commands/TrackViewDialogs.h"
 #include "TrackView/MixWizard/MixWizardDialog.h"
 #include "Transcription/Dialog/TranscriptionDialog.h"
-#include "Transcription/Manuscript.h"
+#include "Transcription/Manuscript/Manuscript.h"
+#include "Transcription/Manuscript/ManuscriptHooks.h"
 
 #include <wx/app.h>
 #include <wx/utils.h>
@@ -155,6 +156,15 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
     TrackView::PromptSampleRateHook() = [this](int rate) { return PromptSampleRate(rate); };
     m_paneManager.AddPane(m_view, Describe("EditView", wxString(), PaneDirectionCentre, 0, 0, 0, 0x300));
 
+    GetManuscriptHooks().GetTrackViewHandler = []() -> wxEvtHandler* {
+        auto* frame = wxTheApp ? dynamic_cast<MainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+        return frame && frame->GetTrackView() ? frame->GetTrackView()->GetEventHandler() : nullptr;
+    };
+    GetManuscriptHooks().GetMainWindowHandler = []() -> wxEvtHandler* {
+        auto* frame = wxTheApp ? dynamic_cast<MainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+        return frame ? frame->GetEventHandler() : nullptr;
+    };
+    GetManuscriptHooks().GetExportPath = [] { return wxString(MainFrame::GetExportPath()); };
     auto* manuscript = new Manuscript(this, wxSize(int(600 * s), int(300 * s)));
     m_paneManager.AddPane(manuscript,
         Describe("Manuscript", StripMenuLabel(_("&Manuscript\tCtrl+Alt+S")), PaneDirectionBottom, 0, 1, 0, 0x2017FC));

@@ -2,7 +2,7 @@
 // over its regions' transcript items; the walk takes items in session time order, staying on one
 // track while its items end before the other tracks' next items begin, and turns changes of
 // track, speaker, chapter and long pauses into the writer's speaker and paragraph calls.
-#include "Transcription/Manuscript.h"
+#include "Transcription/Manuscript/Manuscript.h"
 
 #include "AudioFiles/Markers/Markers.h"
 #include "AudioFiles/Metadata/MetaData.h"
