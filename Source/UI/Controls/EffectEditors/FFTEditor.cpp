@@ -412,22 +412,12 @@ void FFTPanel::OnMotion(wxMouseEvent& event)
         return;
     }
     // The high-pass has no Q among its parameters: a Shift drag leaves it as it is.
-    if (dy == 0 || target == 0)
+    const int changed = StepBandQ(band, target, dy);
+    if (!changed)
         return;
-    const double q = band.q / std::pow(1.02, dy);
-    if (q >= 10.0 || q <= 0.25)
-        return;
-    band.q = q;
     PublishParameter(target, kQ);
-    if (target == 1 || target == 3) {
-        if (q < 0.5 && band.type == Biquad::Peaking) {
-            band.type = target == 1 ? Biquad::LowShelf : Biquad::HighShelf;
-            PublishParameter(target, kType);
-        } else if (q > 1.0 && band.type != Biquad::Peaking) {
-            band.type = Biquad::Peaking;
-            PublishParameter(target, kType);
-        }
-    }
+    if (changed & kBandType)
+        PublishParameter(target, kType);
     RefreshPlot();
 }
 
