@@ -86,8 +86,11 @@ MainFrame::~MainFrame()
     m_statusView = nullptr;
     TrackView::AutosaveHook() = nullptr;
     TrackView::PromptSampleRateHook() = nullptr;
+    TrackView::FavoritesHook() = nullptr;
     m_paneManager.UnInit();
     DestroyChildren();
+    // The favourites pane is gone: the library saves itself and clears its folder now.
+    Favorites::Destroy();
     m_content = nullptr;
     m_trackView = nullptr;
     m_view = nullptr;
