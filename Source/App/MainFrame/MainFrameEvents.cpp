@@ -89,8 +89,6 @@ MainFrame::~MainFrame()
     TrackView::FavoritesHook() = nullptr;
     m_paneManager.UnInit();
     DestroyChildren();
-    // The favourites pane is gone: the library saves itself and clears its folder now.
-    Favorites::Destroy();
     m_content = nullptr;
     m_trackView = nullptr;
     m_view = nullptr;
@@ -107,6 +105,9 @@ MainFrame::~MainFrame()
     WaveCache::ReleaseCurrent();
     AudioPool::Get()->ReleaseFiles();
     WaveCache::Destroy();
+    // The favourites go once their pane and the session let their files go: the library saves
+    // itself and clears its folder of audio that nothing uses any more.
+    Favorites::Destroy();
     ExportFormats::Destroy();
     TaskManager::Shutdown();
 
