@@ -26,6 +26,7 @@
 #include "Session/Document/Session.h"
 #include "Session/Library/Clipboard.h"
 #include "Session/Library/Favorites.h"
+#include "Panes/Library/Sounds.h"
 #include "Session/Pool/AudioPool.h"
 #include "Transcription/Manuscript.h"
 #include "TrackView/State/TrackView.h"
@@ -108,6 +109,7 @@ MainFrame::~MainFrame()
     // The favourites go once their pane and the session let their files go: the library saves
     // itself and clears its folder of audio that nothing uses any more.
     Favorites::Destroy();
+    Sounds::Destroy();
     ExportFormats::Destroy();
     TaskManager::Shutdown();
 
