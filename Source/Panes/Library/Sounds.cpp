@@ -11,6 +11,7 @@
 #include "Platform/SystemInfo.h"
 #include "Session/Tracks/Region.h"
 
+#include <openssl/evp.h>
 #include <wx/event.h>
 #include <wx/log.h>
 #include <wx/thread.h>
@@ -97,6 +98,7 @@ struct Sounds::State {
     std::string searchReply;
     HttpRequest* request = nullptr; // the request on its way, to cancel it
     bool running = false;
+    bool loginRequested = false;
 
     std::atomic<bool> stop { false };
     wxSemaphore wakeUp { 0 };
@@ -118,9 +120,22 @@ public:
             if (m_state->stop)
                 break;
             std::string text;
+            bool login = false;
             {
                 std::lock_guard<std::mutex> lock(m_state->lock);
                 text = m_state->pendingSearch;
+                login = m_state->loginRequested;
+                m_state->loginRequested = false;
+                if (login)
+                    m_state->sessionId.clear();
+            }
+            if (login && Login()) {
+                std::lock_guard<std::mutex> lock(TargetLock());
+                if (s_target) {
+                    auto* event = new wxCommandEvent(SoundDownloadEvent, 0);
+                    event->SetInt(1);
+                    s_target->QueueEvent(event);
+                }
             }
             if (!text.empty())
                 SearchOnline(text);
@@ -285,6 +300,98 @@ void Sounds::SetResultsTarget(wxEvtHandler* target)
 {
     std::lock_guard<std::mutex> lock(TargetLock());
     s_target = target;
+}
+
+UString Sounds::GetConfiguredHost()
+{
+    N::Config* config = N::Config::Get(true);
+    return Setting(config ? config->FindElement(UString("Sounds")) : nullptr, "Host");
+}
+
+void Sounds::RequestLogin()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_state->lock);
+        if (!m_state->running || m_state->host.empty())
+            return;
+        m_state->loginRequested = true;
+    }
+    m_state->wakeUp.Post();
+}
+
+UString Sounds::SoundFileName(const UString& fileId)
+{
+    const std::string id = fileId.c_str();
+    bool plain = !id.empty() && id.size() <= 64;
+    for (const char c : id)
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-');
+    if (plain)
+        return fileId;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    std::string hex;
+    if (EVP_Digest(id.data(), id.size(), digest, &size, EVP_sha256(), nullptr)) {
+        static const char digits[] = "0123456789abcdef";
+        for (unsigned int i = 0; i < size; ++i) {
+            hex += digits[digest[i] >> 4];
+            hex += digits[digest[i] & 15];
+        }
+    }
+    return UString(hex.c_str());
+}
+
+bool Sounds::MakeDownloadAddress(const UString& location, const UString& host, const UString& sessionId,
+    UString& address)
+{
+    address = UString();
+    std::string text = location.c_str();
+    const size_t first = text.find('?');
+    if (first != std::string::npos)
+        text = text.substr(0, first) + "?" + text.substr(text.rfind('?') + 1);
+    // Only the service itself is asked for a sound, and only over TLS: the session goes nowhere
+    // else.
+    const std::string scheme = "https://";
+    if (host.IsEmpty() || text.compare(0, scheme.size(), scheme) != 0)
+        return false;
+    const size_t end = text.find_first_of("/?#", scheme.size());
+    std::string authority = text.substr(scheme.size(), end == std::string::npos ? std::string::npos : end - scheme.size());
+    std::string expected = host.c_str();
+    for (std::string* part : { &authority, &expected })
+        for (char& c : *part)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (authority != expected && authority != expected + ":443")
+        return false;
+    const std::string session = sessionId.c_str();
+    if (text.size() >= 6 && !session.empty() && text.find(session) == std::string::npos) {
+        const std::string escaped = UrlEncode(sessionId).c_str();
+        size_t at = text.find("SessionID=");
+        while (at != std::string::npos && at > 0 && text[at - 1] != '?' && text[at - 1] != '&')
+            at = text.find("SessionID=", at + 1);
+        if (at != std::string::npos) {
+            const size_t from = at + 10;
+            const size_t to = text.find('&', from);
+            text.replace(from, to == std::string::npos ? std::string::npos : to - from, escaped);
+        } else {
+            if (text.find('?') == std::string::npos)
+                text += "?";
+            else if (text.back() != '?' && text.back() != '&')
+                text += "&";
+            text += "SessionID=" + escaped;
+        }
+    }
+    address = UString(text.c_str());
+    return true;
+}
+
+UString Sounds::WithoutSessionId(const UString& address)
+{
+    std::string text = address.c_str();
+    for (size_t at = text.find("SessionID="); at != std::string::npos; at = text.find("SessionID=", at + 1)) {
+        const size_t from = at + 10;
+        const size_t to = text.find('&', from);
+        text.erase(from, to == std::string::npos ? std::string::npos : to - from);
+    }
+    return UString(text.c_str());
 }
 
 bool Sounds::Search(const UString& text, N::Collection* results)

@@ -67,6 +67,22 @@ public:
     // False when the reply holds no matches.
     static bool AppendMatches(const N::Property* reply, N::Collection* results);
 
+    // The name a sound's file takes in the folder: its "FileID" when that is 1 to 64 letters,
+    // digits, "_" or "-", else the id's SHA-256 in hex, so no id leads outside the folder.
+    static UString SoundFileName(const UString& fileId);
+    // The address a match's "Location" is fetched from: the part before its first "?", a "?",
+    // and the part after its last "?", its "SessionID" parameter set to the session (added when
+    // missing). False, with nothing to fetch, unless it is https on the service's host.
+    static bool MakeDownloadAddress(const UString& location, const UString& host, const UString& sessionId,
+        UString& address);
+    // The address with the value of its "SessionID" parameter left out, for the log.
+    static UString WithoutSessionId(const UString& address);
+    // The service's host of the settings ("host[:port]"); empty when none is set.
+    static UString GetConfiguredHost();
+    // A download failed: the worker drops the session and logs in again, and tells the pane with
+    // SoundDownloadEvent (int 1) once it has a new one.
+    void RequestLogin();
+
     // For tests and the pane: the session id the worker holds, and whether a worker runs.
     std::string GetSessionId() const;
     bool IsWorkerRunning() const;

@@ -11,6 +11,7 @@
 #include "Support/TempDir.h"
 #include "ViewTestSupport.h"
 
+#include "AudioFiles/Wave/AudioFile.h"
 #include "Foundation/Network/CurlExchange.h"
 #include "Foundation/Network/Net/TestServerProcess.h"
 #include "ObjectModel/Data/Config.h"
@@ -30,6 +31,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -304,6 +306,100 @@ TEST_F(SoundsPane, TheLibraryGoesAtOnceWhileTheServiceHoldsARequest)
     const auto start = std::chrono::steady_clock::now();
     Sounds::Destroy();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "quitting never waits for the network";
+}
+
+// A row's sound is downloaded once, as MP3 from the service alone, into the library's folder and
+// decoded into the row's file, which the waiting preview then plays; an id that would lead outside
+// the folder, another host or plain HTTP fetch nothing.
+TEST_F(SoundsPane, PlayingAResultTwiceDownloadsItsSoundOnceFromTheServiceAlone)
+{
+    TempDir sources;
+    const std::string mp3 = sources.File("a1.mp3");
+    ASSERT_EQ(Quiet("ffmpeg -nostdin -f lavfi -i sine=frequency=440:duration=1 -ac 2 -ar 44100 '" + mp3 + "'"), 0);
+    const std::string matches = std::string(R"({"FileID": "a1", "Description": "Door slam", "Channels": 2, "Length": 1,
+         "Formats": [{"Format": "wav", "Location": "https://@HOST@/a1.wav"},
+                     {"Format": "mp3", "Location": "https://@HOST@/a1.mp3?token=t?SessionID=old&x=1"}]},
+        {"FileID": "../x", "Description": "Door elsewhere", "Channels": 1, "Length": 1,
+         "Formats": [{"Format": "mp3", "Location": "https://example.invalid/x.mp3?SessionID=old"}]},
+        {"FileID": "a3", "Description": "Door in the clear", "Channels": 1, "Length": 1,
+         "Formats": [{"Format": "mp3", "Location": "http://@HOST@/a3.mp3?SessionID=old"}]})");
+    Service service(R"({"Login": [{"json": [{"SessionID": "S-1"}]}], "Search": [{"json": )" + Reply(matches)
+        + R"(}], "GET /a1.mp3": [{"file": ")" + mp3 + R"("}]})");
+    ASSERT_TRUE(service.IsRunning());
+    UseService(service);
+    Search("door");
+    ASSERT_TRUE(PumpUntil([&] { return Results() == "Door knock,Door slam,Door elsewhere,Door in the clear"; }, 30000))
+        << Results() << service.LogText();
+    N::Collection* results = view->GetResultItems();
+    auto* slam = dynamic_cast<Region*>(results->Item(1));
+    ASSERT_NE(slam, nullptr);
+
+    EXPECT_TRUE(view->PlayClip(slam)) << "shows as playing while the sound comes";
+    ASSERT_NE(slam->GetFile(), nullptr) << "a new file waits for the sound";
+    EXPECT_FALSE(slam->GetFile()->IsReadable());
+    EXPECT_EQ(std::string(slam->GetFile()->GetName().c_str()), sounds->GetFolder().c_str() + std::string("/a1.wav"));
+    ASSERT_TRUE(PumpUntil([&] { return slam->GetFile()->IsReadable() && view->GetPendingItem() == nullptr; }, 30000))
+        << service.LogText();
+    EXPECT_GT(slam->GetFile()->GetLength(), 0);
+    EXPECT_EQ(slam->GetFile()->GetChannels(), 2);
+    // Played again: the sound is the row's now (this test has no audio engine to hear it).
+    view->StopClip();
+    view->PlayClip(slam);
+    view->StopClip();
+    PumpUntil([] { return false; }, 300);
+    std::vector<std::string> gets;
+    for (const auto& request : service.Requests())
+        if (Property::ToString(request->GetValue(UString("method"))) == "GET")
+            gets.push_back(Property::ToString(request->GetValue(UString("path"))).c_str());
+    EXPECT_EQ(gets, std::vector<std::string> { "/a1.mp3?SessionID=S-1&x=1" }) << "one download, with the session";
+    EXPECT_TRUE(std::filesystem::exists(sounds->GetFolder().c_str() + std::string("/a1.mp3")));
+
+    // Elsewhere and in the clear: nothing fetched, nothing made, nothing outside the folder.
+    for (size_t i : { 2u, 3u }) {
+        auto* row = dynamic_cast<Region*>(results->Item(i));
+        ASSERT_NE(row, nullptr);
+        EXPECT_FALSE(view->FetchSound(row, dynamic_cast<N::Element*>(row->GetValue(UString("Match")))));
+        EXPECT_EQ(row->GetFile(), nullptr);
+    }
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(service.Types(), "Login,Search,GET /a1.mp3");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Path()))
+        EXPECT_EQ(entry.path().string().find("/data/Quillstone/x."), std::string::npos) << entry.path();
+    EXPECT_EQ(Sounds::SoundFileName(UString("../x")).Length(), 64u);
+}
+
+TEST(SoundsReplies, ADownloadAddressIsTheServicesOwnOverTlsWithTheSession)
+{
+    const struct {
+        const char* location;
+        const char* address; // null: not fetched
+    } cases[] = {
+        { "https://sounds.example/a.mp3?a=1?SessionID=old&b=2", "https://sounds.example/a.mp3?SessionID=new&b=2" },
+        { "https://sounds.example/a.mp3?x=1", "https://sounds.example/a.mp3?x=1&SessionID=new" },
+        { "https://SOUNDS.example:443/a.mp3", "https://SOUNDS.example:443/a.mp3?SessionID=new" },
+        { "https://sounds.example/a.mp3?SessionID=new", "https://sounds.example/a.mp3?SessionID=new" },
+        { "https://sounds.example/a.mp3?MySessionID=x", "https://sounds.example/a.mp3?MySessionID=x&SessionID=new" },
+        { "http://sounds.example/a.mp3?SessionID=old", nullptr },
+        { "https://sounds.example.evil/a.mp3", nullptr },
+        { "https://evil.example/?u=https://sounds.example/", nullptr },
+        { "https://sounds.example@evil.example/a.mp3", nullptr },
+        { "file:///etc/passwd", nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        UString address;
+        EXPECT_EQ(Sounds::MakeDownloadAddress(UString(c.location), UString("sounds.example"), UString("new"), address),
+            c.address != nullptr);
+        EXPECT_STREQ(address.c_str(), c.address ? c.address : "");
+    }
+    EXPECT_STREQ(Sounds::WithoutSessionId(UString("https://h/a?SessionID=secret&b=2")).c_str(), "https://h/a?SessionID=&b=2");
+    for (const char* id : { "a1", "Door_Slam-2", "0123456789012345678901234567890123456789012345678901234567890123" })
+        EXPECT_STREQ(Sounds::SoundFileName(UString(id)).c_str(), id);
+    for (const char* id : { "", "../x", "a/b", "a b", "01234567890123456789012345678901234567890123456789012345678901234" }) {
+        const std::string name = Sounds::SoundFileName(UString(id)).c_str();
+        EXPECT_EQ(name.size(), 64u) << id;
+        EXPECT_EQ(name.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+    }
 }
 
 // What the worker reads of a reply without building a tree.

@@ -6,7 +6,9 @@ Usage: SoundsService.py SCRIPT LOG CERT KEY
 SCRIPT is a JSON object mapping a request's "Type" ("Login", "Search") to a list of replies, each
 {"status": 200, "json": ...} or {"status": 500, "text": "..."}, given in turn, the last one
 repeating; a reply with "hold": seconds waits that long before it answers. A POST to "/" whose
-body is a JSON object names its type by its "Type" member.
+body is a JSON object names its type by its "Type" member; a GET is named "GET <path>" (without
+its query), and its reply may be {"file": path}, sent as MP3 bytes. "@HOST@" in SCRIPT stands for
+the service's address.
 
 Each request is logged to LOG as one JSON line once its body has been read: the method, the path,
 the headers and the body as JSON (or as text when it is none).
@@ -39,6 +41,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except ValueError:
             parsed = body.decode("utf-8", "replace")
         kind = parsed.get("Type", "") if isinstance(parsed, dict) else ""
+        if self.command == "GET":
+            kind = "GET " + self.path.split("?")[0]
         with self.server.lock:
             with open(self.server.log_path, "a") as log:
                 log.write(json.dumps({"method": self.command, "path": self.path, "type": kind,
@@ -49,7 +53,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         reply = replies[min(turn, len(replies) - 1)] if replies else {"status": 404, "text": "no route"}
         if "hold" in reply:
             time.sleep(reply["hold"])
-        if "json" in reply:
+        if "file" in reply:
+            with open(reply["file"], "rb") as f:
+                data = f.read()
+            ctype = "audio/mpeg"
+        elif "json" in reply:
             data = json.dumps(reply["json"]).encode()
             ctype = "application/json"
         else:
@@ -71,9 +79,10 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
 def main():
     script_path, log_path, cert, key = sys.argv[1:5]
-    with open(script_path) as f:
-        script = json.load(f)
     server = Server(("127.0.0.1", 0), Handler)
+    # "@HOST@" in the script stands for the service's own address.
+    with open(script_path) as f:
+        script = json.loads(f.read().replace("@HOST@", "127.0.0.1:%d" % server.server_address[1]))
     server.log_path = log_path
     server.lock = threading.Lock()
     server.script = script
