@@ -27,6 +27,7 @@
 #include <wx/weakref.h>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -220,6 +221,10 @@ TEST_F(SoundsPane, ASearchShowsTheLocalMatchesFirstThenTheUsableOnlineOnes)
                         "Search": [{"json": )" + Reply(kMatches) + "}]}");
     ASSERT_TRUE(service.IsRunning());
     UseService(service);
+    struct stat folder;
+    ASSERT_EQ(::stat(sounds->GetFolder().c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u) << "the sounds folder is private";
+    EXPECT_EQ(std::string(sounds->GetFilePath().c_str()), home.File("data/Quillstone/Sounds.xml"));
     LogCapture log;
     Search("door");
     ASSERT_TRUE(PumpUntil([&] { return Results() == "Door knock,Door slam"; }, 30000)) << Results() << service.LogText();
