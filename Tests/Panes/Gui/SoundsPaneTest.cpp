@@ -12,6 +12,8 @@
 #include "ViewTestSupport.h"
 
 #include "AudioFiles/Wave/AudioFile.h"
+#include "Engine/Core/AudioEngine.h"
+#include "Engine/Transport/CommandCenter.h"
 #include "Foundation/Network/CurlExchange.h"
 #include "Foundation/Network/Net/TestServerProcess.h"
 #include "ObjectModel/Data/Config.h"
@@ -318,7 +320,12 @@ TEST_F(SoundsPane, TheLibraryGoesAtOnceWhileTheServiceHoldsARequest)
 // the folder, another host or plain HTTP fetch nothing.
 TEST_F(SoundsPane, PlayingAResultTwiceDownloadsItsSoundOnceFromTheServiceAlone)
 {
+    // The preview plays through the engine on ALSA's null device.
     TempDir sources;
+    std::ofstream(sources.File(".asoundrc")) << "pcm.!default { type null }\n";
+    ScopedEnv alsaHome("HOME", sources.Path().c_str());
+    ScopedEnv noJack("JACK_NO_START_SERVER", "1");
+    CommandCenter hub;
     const std::string mp3 = sources.File("a1.mp3");
     ASSERT_EQ(Quiet("ffmpeg -nostdin -f lavfi -i sine=frequency=440:duration=1 -ac 2 -ar 44100 '" + mp3 + "'"), 0);
     const std::string matches = std::string(R"({"FileID": "a1", "Description": "Door slam", "Channels": 2, "Length": 1,
@@ -345,11 +352,12 @@ TEST_F(SoundsPane, PlayingAResultTwiceDownloadsItsSoundOnceFromTheServiceAlone)
     EXPECT_EQ(std::string(slam->GetFile()->GetName().c_str()), sounds->GetFolder().c_str() + std::string("/a1.wav"));
     ASSERT_TRUE(PumpUntil([&] { return slam->GetFile()->IsReadable() && view->GetPendingItem() == nullptr; }, 30000))
         << service.LogText();
+    EXPECT_TRUE(view->IsPlaying()) << "the waiting preview plays the decoded sound";
+    ASSERT_NE(AudioEngine::Get(), nullptr);
     EXPECT_GT(slam->GetFile()->GetLength(), 0);
     EXPECT_EQ(slam->GetFile()->GetChannels(), 2);
-    // Played again: the sound is the row's now (this test has no audio engine to hear it).
     view->StopClip();
-    view->PlayClip(slam);
+    EXPECT_TRUE(view->PlayClip(slam)) << "played again from its file";
     view->StopClip();
     PumpUntil([] { return false; }, 300);
     std::vector<std::string> gets;
