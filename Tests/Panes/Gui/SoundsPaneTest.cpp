@@ -381,6 +381,33 @@ TEST_F(SoundsPane, PlayingAResultTwiceDownloadsItsSoundOnceFromTheServiceAlone)
     EXPECT_EQ(Sounds::SoundFileName(UString("../x")).Length(), 64u);
 }
 
+// Dragging a row that has no sound yet fetches it, as playing it does.
+TEST_F(SoundsPane, DraggingARowWithoutItsSoundFetchesIt)
+{
+    TempDir sources;
+    const std::string mp3 = sources.File("a1.mp3");
+    ASSERT_EQ(Quiet("ffmpeg -nostdin -f lavfi -i sine=frequency=440:duration=1 -ac 2 -ar 44100 '" + mp3 + "'"), 0);
+    const std::string matches = R"({"FileID": "a1", "Description": "Door slam", "Channels": 2, "Length": 1,
+         "Formats": [{"Format": "mp3", "Location": "https://@HOST@/a1.mp3"}]})";
+    Service service(R"({"Login": [{"json": [{"SessionID": "S-1"}]}], "Search": [{"json": )" + Reply(matches)
+        + R"(}], "GET /a1.mp3": [{"file": ")" + mp3 + R"("}]})");
+    ASSERT_TRUE(service.IsRunning());
+    UseService(service);
+    Search("door");
+    ASSERT_TRUE(PumpUntil([&] { return Results() == "Door knock,Door slam"; }, 30000)) << service.LogText();
+    auto* slam = dynamic_cast<Region*>(view->GetResultItems()->Item(1));
+    ASSERT_NE(slam, nullptr);
+    view->OnDragBegin(slam);
+    ASSERT_TRUE(PumpUntil([&] { return slam->GetFile() && slam->GetFile()->IsReadable(); }, 30000)) << service.LogText();
+    EXPECT_EQ(view->GetPendingItem(), nullptr) << "no preview waits";
+    EXPECT_EQ(service.Types(), "Login,Search,GET /a1.mp3");
+    EXPECT_EQ(Property::ToString(service.Requests().back()->GetValue(UString("path"))), "/a1.mp3?SessionID=S-1");
+    // Dragged again: the sound is there, nothing is fetched.
+    view->OnDragBegin(slam);
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(service.Types(), "Login,Search,GET /a1.mp3");
+}
+
 // A download that brings nothing (the service's answer to a session it no longer knows) makes the
 // library log in again and fetch once more, with the new session.
 TEST_F(SoundsPane, AFailedDownloadLogsInAgainAndFetchesOnceMore)
