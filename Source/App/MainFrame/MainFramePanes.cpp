@@ -28,6 +28,7 @@
 #include "Panes/Video/VideoFilePlayer.h"
 #include "Publishing/PublishDialog.h"
 #include "Session/Document/Session.h"
+#include "Session/Library/Favorites.h"
 #include "Session/Pool/DecodeAudioFile.h"
 #include "TrackView/State/TrackView.h"
 #include "TrackView/Commands/TrackViewDialogs.h"
@@ -71,6 +72,8 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
     m_content = m_view;
     // A recording's new files are in the backup at once.
     TrackView::AutosaveHook() = [this] { Autosave(); };
+    // The track view's favourites commands work on the favourites library.
+    TrackView::FavoritesHook() = [] { return static_cast<Clipboard*>(Favorites::Get()); };
     GetTrackViewDialogHooks().RunRegionProperties = &RegionProperties::Run;
     GetTrackViewDialogHooks().RunImportChooser = &TrackViewChoosers::RunImport;
     GetTrackViewDialogHooks().RunExport = &ExportDialog::Run;
