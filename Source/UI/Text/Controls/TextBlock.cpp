@@ -56,11 +56,10 @@ QS_NAME(LineHeightName, "LineHeight")
 QS_NAME(PaddingName, "Padding")
 QS_NAME(ChildrenName, "Children")
 
-// The defaults of the single unwrapped line the callers were built on; the callers set wrapping,
-// trimming and size where they need others.
-constexpr double kDefaultFontSize = 12.0;
-constexpr const char* kDefaultTrimming = "None";
-constexpr const char* kDefaultWrapping = "NoWrap";
+// A block wraps and ends a text that does not fit in an ellipsis unless its maker says otherwise.
+constexpr double kDefaultFontSize = 14.0;
+constexpr const char* kDefaultTrimming = "CharacterEllipsis";
+constexpr const char* kDefaultWrapping = "Wrap";
 
 constexpr int kNoWrap = 1;
 constexpr int kWrap = 2;
