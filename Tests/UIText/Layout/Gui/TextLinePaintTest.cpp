@@ -8,6 +8,7 @@
 #include "UI/Text/Document/TextRange.h"
 #include "UI/Text/Layout/TextLine.h"
 #include "UI/Text/Layout/TextMetrics.h"
+#include "UI/Text/Layout/WideText.h"
 #include "UI/Text/Selection/HighlightLayer.h"
 #include "UI/Text/Selection/Highlights.h"
 #include "UI/Text/Selection/TextSelection.h"
@@ -166,4 +167,40 @@ TEST(TextLinePaint, AnUnderlineLayersZigzagLiesUnderItsPartOnly)
     EXPECT_GE(bottom - top, 2);
     EXPECT_LE(bottom - top, 4);
     EXPECT_GT(top, 10);
+}
+
+namespace {
+
+// A paint of a window whose layout is valid: an incremental layout, then the drawing.
+wxImage Repaint(FrameworkElement* root, int width, int height)
+{
+    return TextPixels::PaintImage(width, height, *wxWHITE, [&](wxGraphicsContext* gc) {
+        FrameworkElement::UpdateLayout(root, gc, wxRect(0, 0, width, height), true);
+        FrameworkElement::RenderRoot(root, gc, wxRect(0, 0, width, height));
+    });
+}
+
+} // namespace
+
+TEST(TextLinePaint, RepaintsDrawTheKeptLines)
+{
+    Shown shown;
+    Ref<TextSelection> selection(new TextSelection(shown.block.get()));
+    shown.container->SetSelection(selection.get());
+    TextPixels::Draw(shown.block.get(), 200, 40);
+    const uint64_t formatted = shown.block->GetFormatCount();
+    EXPECT_GE(formatted, 1u);
+    // Painting again, and painting a new selection, formats nothing: the lines draw as kept.
+    Repaint(shown.block.get(), 200, 40);
+    selection->Select(shown.At(0).get(), shown.At(5).get());
+    const wxImage image = Repaint(shown.block.get(), 200, 40);
+    EXPECT_EQ(shown.block->GetFormatCount(), formatted);
+    EXPECT_EQ(image.GetRed(2, 1), 211);
+    EXPECT_EQ(image.GetBlue(2, 1), 255);
+    // An edit of the text formats the lines anew.
+    shown.container->InsertText(UString("say "), shown.At(0).get());
+    Repaint(shown.block.get(), 200, 40);
+    EXPECT_EQ(shown.block->GetFormatCount(), formatted + 1);
+    ASSERT_GT(shown.block->GetLineCount(), 0u);
+    EXPECT_EQ(WideText::ToUtf8(shown.block->GetLine(0)->GetSegment(0)->text).substr(0, 4), "say ");
 }
