@@ -196,7 +196,12 @@ TEST_F(Recording, TwentyRoundsFromTheStartWithRecordPressedAtOnceAfterArmingGive
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
 
     // The saved session opens again with its regions' files in place.
-    ASSERT_TRUE(StartProgram({ session }, "takes - Quillstone PRO")) << run.Output();
+    ASSERT_TRUE(StartProgram({ session }, "takes - Quillstone PRO")) << [&] {
+        std::string names;
+        for (const std::string& name : run.VisibleWindowNames())
+            names += "[" + name + "] ";
+        return names;
+    }() << run.Output();
     EXPECT_TRUE(run.Signal(SIGTERM));
     ASSERT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
