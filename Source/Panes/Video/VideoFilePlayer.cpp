@@ -551,19 +551,24 @@ void VideoFilePlayer::StopThumbnails()
 bool VideoFilePlayer::RenderThumbnail(
     VideoDecoder& decoder, bool& opened, int timeMs, wxImage& image, int& actualMs)
 {
+    UString path;
+    int span = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_cacheMutex);
+        path = m_path;
+        span = m_span;
+    }
     if (!opened) {
-        UString path;
-        {
-            std::lock_guard<std::mutex> lock(m_cacheMutex);
-            path = m_path;
-        }
         if (!decoder.Open(path))
             return false;
         opened = true;
     }
-    // From 25 ms before the time: the first frame there or after.
+    // From 25 ms before the time: the first frame there or after, and no later than the
+    // request's span after the time (a frame beyond it belongs to the next cell).
     VideoFrame frame;
     if (!decoder.SeekTo(std::max(timeMs - 25, 0)) || !decoder.ReadFrame(frame, m_thumbWidth, m_thumbHeight))
+        return false;
+    if (span > 0 && frame.timeMs > int64_t(timeMs) + span)
         return false;
     image.Create(frame.width, frame.height, false);
     std::memcpy(image.GetData(), frame.rgb.data(), frame.rgb.size());
