@@ -113,7 +113,9 @@ void UIDesigner::MarkupEdit::OnKeyDown(wxKeyEvent& event)
         return;
     }
     if (code == WXK_TAB) {
-        OnTab(wxGetKeyState(WXK_SHIFT));
+        // The event's own modifier state: the keyboard's state when the event is handled may
+        // already be past the key press.
+        OnTab(event.ShiftDown());
         return;
     }
     // GTK reports the unshifted key's code for a shifted character ('>' comes as '.'), so the

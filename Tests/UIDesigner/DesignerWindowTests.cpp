@@ -1,0 +1,68 @@
+// The designer's preview windows made in the test program: the sizes they start with and the
+// "Layout.Landscape" system resource that their shapes switch.
+#include "UIDesigner.h"
+
+#include "UI/Controls/Resources/DynamicResource.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+bool Landscape()
+{
+    DynamicResource* resource = DynamicResource::FindSystemResource(UString("Layout.Landscape"));
+    return resource && N::Property::ToBool(resource->GetHeldValue());
+}
+
+// Resizes the window and waits for its size event.
+bool Resize(wxFrame* frame, int width, int height)
+{
+    frame->SetSize(width, height);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (UIDesigner::DummyFrame::s_lastWidth != width || UIDesigner::DummyFrame::s_lastHeight != height) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        wxYield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(DesignerPreviewWindow, SizesAndLandscape)
+{
+    ASSERT_EQ(UIDesigner::DummyFrame::s_lastWidth, 600);
+    ASSERT_EQ(UIDesigner::DummyFrame::s_lastHeight, 400);
+    // Only a width: the height is the last preview height.
+    auto* first = new UIDesigner::DummyFrame(nullptr, "first", 300, 0);
+    EXPECT_EQ(first->GetSize(), wxSize(300, 400));
+    EXPECT_EQ(first->GetName(), "frame");
+    EXPECT_EQ(first->GetPosition(), wxPoint(100, 60));
+    EXPECT_TRUE(Landscape()); // 600 x 400 before it
+    first->Show();
+    // A square window: it is no longer wider than high.
+    ASSERT_TRUE(Resize(first, 500, 500));
+    EXPECT_FALSE(Landscape());
+    first->Destroy();
+
+    // After a square, a new window starts landscape, and a portrait size leaves it so.
+    auto* second = new UIDesigner::DummyFrame(nullptr, "second", 400, 600);
+    EXPECT_TRUE(Landscape());
+    second->Show();
+    ASSERT_TRUE(Resize(second, 400, 600));
+    EXPECT_TRUE(Landscape());
+    // Wider than high, then narrower again.
+    ASSERT_TRUE(Resize(second, 700, 400));
+    EXPECT_TRUE(Landscape());
+    ASSERT_TRUE(Resize(second, 400, 700));
+    EXPECT_FALSE(Landscape());
+    second->Destroy();
+    wxYield();
+}
