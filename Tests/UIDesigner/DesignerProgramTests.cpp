@@ -64,6 +64,8 @@ public:
     Designer()
     {
         std::filesystem::create_directories(Documents());
+        // The file chooser's icons are found through the shared MIME database.
+        run.SetEnv("XDG_DATA_DIRS", (run.Folder().File("share") + ":/usr/share").c_str());
     }
     ~Designer() { Unfreeze(); }
 
@@ -284,7 +286,7 @@ TEST(DesignerProgram, SaveAsBinaryAndOpenIt)
     ASSERT_TRUE(designer.run.WaitForWindow("Save layout as")) << designer.run.Output();
     const std::string chooser = Trimmed(designer.run.Tool("xdotool search --onlyvisible --name '^Save layout as$' | head -1"));
     designer.run.Tool("xdotool windowfocus --sync " + chooser + " key --clearmodifiers ctrl+a");
-    designer.run.Tool("xdotool windowfocus --sync " + chooser + " type --delay 40 x.baml");
+    designer.run.Tool("xdotool windowfocus --sync " + chooser + " type --delay 40 '" + designer.Doc("x.baml") + "'");
     designer.run.Tool("xdotool windowfocus --sync " + chooser + " key --clearmodifiers Return");
     ASSERT_TRUE(ProgramRun::WaitUntil([&] { return std::filesystem::exists(designer.Doc("x.baml")); }, 30000))
         << designer.run.Output();
@@ -430,13 +432,20 @@ TEST(DesignerProgram, FailedSaveKeepsTheOldFile)
     designer.ReplaceText("<Grid Background=\"#FF10A040\"/>");
     if (!designer.Freeze())
         GTEST_SKIP() << "the folder still takes new files";
-    designer.Keys("ctrl+s ctrl+e");
-    // Apply reads the file back after its own failed write: the old document shows again.
-    EXPECT_TRUE(designer.WaitForPreview("2060C0"));
-    designer.Keys("ctrl+shift+e");
-    EXPECT_TRUE(ProgramRun::WaitUntil(
-        [&] { return !Trimmed(designer.run.Tool("xdotool search --onlyvisible --name '^a\\.xaml - QuillyPad$' | sed -n 2p")).empty(); },
-        30000));
-    designer.Unfreeze();
+    // Save and Apply both fail to write: the toolkit's message says so, and Apply reads the old
+    // file back (its message ends the command).
+    designer.Keys("ctrl+s");
+    EXPECT_TRUE(designer.DismissMessage()) << designer.run.Output();
+    designer.Keys("ctrl+e");
+    EXPECT_TRUE(designer.DismissMessage()) << designer.run.Output();
+    EXPECT_EQ(designer.Pixel(designer.PreviewX(), designer.PreviewY()), "2060C0");
     EXPECT_EQ(ProgramRun::ReadFile(designer.Doc("a.xaml")), kBlue);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(designer.Documents()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string> { "a.xaml" });
+    // Once the folder takes files again, the same Save writes.
+    designer.Unfreeze();
+    designer.Keys("ctrl+s");
+    EXPECT_TRUE(designer.WaitForFile(designer.Doc("a.xaml"), "<Grid Background=\"#FF10A040\"/>"));
 }

@@ -102,6 +102,7 @@ UIDesigner::MarkupEdit::MarkupEdit(wxWindow* parent, wxWindowID id)
 {
     SetFont(wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)));
     Bind(wxEVT_KEY_DOWN, &MarkupEdit::OnKeyDown, this);
+    Bind(wxEVT_CHAR, &MarkupEdit::OnChar, this);
     Bind(wxEVT_MOUSEWHEEL, &MarkupEdit::OnMouseWheel, this);
 }
 
@@ -118,10 +119,17 @@ void UIDesigner::MarkupEdit::OnKeyDown(wxKeyEvent& event)
         OnTab(event.ShiftDown());
         return;
     }
-    // GTK reports the unshifted key's code for a shifted character ('>' comes as '.'), so the
-    // character typed is what is remembered when the key has one.
+    m_previousKey = code;
+    event.Skip();
+}
+
+// GTK's key-down code of a shifted character is its unshifted key's ('>' comes as '.'), so the
+// character that the press typed replaces it.
+void UIDesigner::MarkupEdit::OnChar(wxKeyEvent& event)
+{
     const wxChar typed = event.GetUnicodeKey();
-    m_previousKey = typed != WXK_NONE ? int(typed) : code;
+    if (typed != WXK_NONE && typed >= ' ')
+        m_previousKey = int(typed);
     event.Skip();
 }
 
@@ -416,11 +424,13 @@ bool UIDesigner::OpenDocument(const wxString& path, bool inWindow)
     AnimationTimerImpl::Shutdown();
     m_root.Reset();
     m_root.Reset(N::Element::Clone(documentRoot.get()));
-    documentRoot.Reset();
     if (!m_root)
         return false;
     const wxString title = wxFileName(path).GetFullName() + " - QuillyPad";
 
+    // The preview shows the tree that was read, the root stays the untouched copy: a preview
+    // sets state on what it shows (focus scopes, templates, layout), which a binary save of the
+    // root must not write.
     N::Ref<FrameworkElement> shown;
     if (dynamic_cast<SVGElement*>(m_root.get())) {
         SVGElement::Sanitize(m_root.get());
@@ -430,14 +440,14 @@ bool UIDesigner::OpenDocument(const wxString& path, bool inWindow)
         image->SetValue(UString("Source"), &source);
         grid->AddChild(image.get(), 0, 0);
         shown = N::Ref<FrameworkElement>::Share(grid.get());
-    } else if (auto* element = dynamic_cast<FrameworkElement*>(m_root.get())) {
+    } else if (auto* element = dynamic_cast<FrameworkElement*>(documentRoot.get())) {
         shown = N::Ref<FrameworkElement>::Share(element);
     } else {
-        N::Property* child = m_root->GetValue(UString("Content"));
+        N::Property* child = documentRoot->GetValue(UString("Content"));
         if (!dynamic_cast<N::Element*>(child))
-            child = m_root->GetValue(UString("Child"));
+            child = documentRoot->GetValue(UString("Child"));
         if (!dynamic_cast<N::Element*>(child)) {
-            auto* children = dynamic_cast<N::Collection*>(m_root->GetValue(UString("Children")));
+            auto* children = dynamic_cast<N::Collection*>(documentRoot->GetValue(UString("Children")));
             child = children && children->GetCount() ? children->Item(0) : nullptr;
         }
         shown = N::Ref<FrameworkElement>::Share(dynamic_cast<FrameworkElement*>(child));

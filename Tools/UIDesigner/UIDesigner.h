@@ -39,6 +39,7 @@ public:
         MarkupEdit(wxWindow* parent, wxWindowID id);
 
         void OnKeyDown(wxKeyEvent& event);
+        void OnChar(wxKeyEvent& event);
         void OnMouseWheel(wxMouseEvent& event);
 
     private:
