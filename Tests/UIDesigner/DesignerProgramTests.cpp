@@ -449,3 +449,111 @@ TEST(DesignerProgram, FailedSaveKeepsTheOldFile)
     designer.Keys("ctrl+s");
     EXPECT_TRUE(designer.WaitForFile(designer.Doc("a.xaml"), "<Grid Background=\"#FF10A040\"/>"));
 }
+
+// Open from resource: "MainLayout" is no resource, which the log says; the editor shows the
+// dump of the root it still has, and the document path is the designer's file in the documents
+// folder, where Save then writes. Without a root the path stays unset.
+TEST(DesignerProgram, OpenFromResource)
+{
+    Designer designer;
+    WriteFile(designer.Doc("a.xaml"), kBlue);
+    ASSERT_TRUE(designer.Start({ "a.xaml" }, "a.xaml - QuillyPad")) << designer.run.Output();
+    designer.Keys("ctrl+shift+o");
+    EXPECT_TRUE(designer.DismissMessage()) << designer.run.Output();
+    EXPECT_NE(designer.run.ProgramOutput().find("error: OpenDocument: Failed to open resource 'MainLayout'"),
+        std::string::npos)
+        << designer.run.Output();
+    designer.Keys("ctrl+s");
+    const std::string saved = designer.Home("Documents/XAML/QuillyPad.xaml");
+    EXPECT_TRUE(designer.WaitForFile(saved, Dump(kBlue))) << ProgramRun::ReadFile(saved);
+    designer.Keys("ctrl+q");
+    EXPECT_EQ(designer.run.Wait(), 0);
+
+    std::filesystem::remove_all(designer.Home("Documents"));
+    std::filesystem::remove(designer.Home(".UI Designer"));
+    ASSERT_TRUE(designer.Start({}, "QuillyPad")) << designer.run.Output();
+    const size_t before = designer.run.ProgramOutput().size();
+    designer.Keys("ctrl+shift+o");
+    EXPECT_TRUE(designer.DismissMessage()) << designer.run.Output();
+    EXPECT_NE(designer.run.ProgramOutput().find("error: OnOpenFromResource: Failed to open from resource. Root is not "
+                                                "FrameworkElementType or SVGElementType.",
+                  before),
+        std::string::npos)
+        << designer.run.Output();
+    // The editor says there is no root; Save has no path to write to.
+    designer.Keys("ctrl+s ctrl+shift+e");
+    EXPECT_TRUE(designer.DismissMessage()) << designer.run.Output();
+    EXPECT_FALSE(std::filesystem::exists(designer.Home("Documents")));
+}
+
+// The open command's chooser, the help and about boxes, the themes and full screen.
+TEST(DesignerProgram, ChooserBoxesThemesAndFullScreen)
+{
+    Designer designer;
+    WriteFile(designer.Doc("t.xaml"),
+        "<Grid Background=\"{StaticResource SystemColorWindowColor}\">\n"
+        "  <Border Width=\"200\" Height=\"100\" Background=\"#FFE04020\"/>\n</Grid>\n");
+    ASSERT_TRUE(designer.Start({}, "QuillyPad")) << designer.run.Output();
+    designer.Keys("ctrl+o");
+    ASSERT_TRUE(designer.run.WaitForWindow("Select a file")) << designer.run.Output();
+    const std::string chooser = Trimmed(designer.run.Tool("xdotool search --onlyvisible --name '^Select a file$' | head -1"));
+    designer.run.Tool("xdotool windowfocus --sync " + chooser + " key --clearmodifiers ctrl+l");
+    designer.run.Tool("xdotool windowfocus --sync " + chooser + " type --delay 40 '" + designer.Doc("t.xaml") + "'");
+    designer.run.Tool("xdotool windowfocus --sync " + chooser + " key --clearmodifiers Return");
+    ASSERT_TRUE(designer.run.WaitForWindow("t.xaml - QuillyPad")) << designer.run.Output();
+    EXPECT_TRUE(designer.WaitForPreview("FFFFFF"));
+
+    designer.Keys("ctrl+2");
+    EXPECT_TRUE(designer.WaitForPreview("202020")) << designer.Pixel(designer.PreviewX(), designer.PreviewY());
+    designer.Keys("ctrl+1");
+    EXPECT_TRUE(designer.WaitForPreview("FFFFFF")) << designer.Pixel(designer.PreviewX(), designer.PreviewY());
+
+    for (const char* key : { "F1", "alt+h Down Down Return" }) {
+        SCOPED_TRACE(key);
+        designer.Keys(key);
+        ASSERT_TRUE(designer.run.WaitForWindow("Quilly")) << designer.run.Output();
+        const std::string box = Trimmed(designer.run.Tool("xdotool search --onlyvisible --name '^Quilly$' | head -1"));
+        designer.run.Tool("xdotool windowfocus --sync " + box + " key Return");
+        EXPECT_TRUE(ProgramRun::WaitUntil(
+            [&] { return Trimmed(designer.run.Tool("xdotool search --onlyvisible --name '^Quilly$'")).empty(); }, 30000));
+    }
+
+    designer.Keys("F11");
+    int x = 0, y = 0, width = 0, height = 0;
+    EXPECT_TRUE(ProgramRun::WaitUntil(
+        [&] { return designer.run.WindowGeometry("^t\\.xaml - QuillyPad$", x, y, width, height) && width >= 1600 && height >= 1000; },
+        30000))
+        << width << " x " << height;
+    designer.Keys("F11");
+    EXPECT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            return designer.run.WindowGeometry("^t\\.xaml - QuillyPad$", x, y, width, height) && width == designer.m_width
+                && height == designer.m_height;
+        },
+        30000))
+        << width << " x " << height;
+}
+
+// The first idle reads the document file again as text: a byte-order mark chooses the encoding,
+// else UTF-8, else ISO-8859-1; line ends become line feeds. Save writes it as UTF-8.
+TEST(DesignerProgram, FirstIdleReadsTheDocumentText)
+{
+    struct Case {
+        std::string bytes;
+        std::string saved;
+    };
+    const Case cases[] = {
+        { "\xEF\xBB\xBF<Grid Background=\"#FF2060C0\" Tag=\"caf\xC3\xA9\"/>\r\n",
+            "<Grid Background=\"#FF2060C0\" Tag=\"caf\xC3\xA9\"/>\n" },
+        { "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<Grid Background=\"#FF2060C0\" Tag=\"caf\xE9\"/>\r\n",
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Grid Background=\"#FF2060C0\" Tag=\"caf\xC3\xA9\"/>\n" },
+    };
+    for (const Case& c : cases) {
+        Designer designer;
+        WriteFile(designer.Doc("e.xaml"), c.bytes);
+        ASSERT_TRUE(designer.Start({ "e.xaml" }, "e.xaml - QuillyPad")) << designer.run.Output();
+        EXPECT_TRUE(designer.WaitForPreview("2060C0"));
+        designer.Keys("ctrl+s");
+        EXPECT_TRUE(designer.WaitForFile(designer.Doc("e.xaml"), c.saved)) << ProgramRun::ReadFile(designer.Doc("e.xaml"));
+    }
+}

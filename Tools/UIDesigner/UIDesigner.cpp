@@ -504,15 +504,17 @@ void UIDesigner::OnOpenFromResource(wxCommandEvent&)
 {
     OpenDocument("MainLayout", false);
     m_editor->SetValue(DumpRoot());
-    // The designer's own place in the user's documents folder (a "~" in a path is never
-    // expanded by the file functions).
+    // The designer's own folder in the user's documents folder, made when missing so that the
+    // later saves have somewhere to go (a "~" in a path is never expanded by the file functions).
     const wxString folder = FTPLog::GetDocumentsFolder() + "/XAML/";
-    if (dynamic_cast<SVGElement*>(m_root.get()))
-        m_documentPath = folder + "QuillyPad.svg";
-    else if (dynamic_cast<FrameworkElement*>(m_root.get()))
-        m_documentPath = folder + "QuillyPad.xaml";
-    else
+    const bool svg = dynamic_cast<SVGElement*>(m_root.get()) != nullptr;
+    if (!svg && !dynamic_cast<FrameworkElement*>(m_root.get())) {
         wxLogError("Failed to open from resource. Root is not FrameworkElementType or SVGElementType.");
+        return;
+    }
+    m_documentPath = folder + (svg ? "QuillyPad.svg" : "QuillyPad.xaml");
+    if (!wxDirExists(folder))
+        wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
 }
 
 bool UIDesigner::SaveEditorText(const wxString& path)
