@@ -66,3 +66,32 @@ TEST(DesignerPreviewWindow, SizesAndLandscape)
     second->Destroy();
     wxYield();
 }
+
+// Ctrl with the wheel sizes the editor's font by a point a step; the plain wheel leaves it. The
+// event goes on either way.
+TEST(DesignerEditor, CtrlWheelSizesTheFont)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "editor");
+    auto* editor = new UIDesigner::MarkupEdit(frame, wxID_ANY);
+    frame->Show();
+    const int size = editor->GetFont().GetPointSize();
+    struct Case {
+        bool control;
+        int rotation;
+        int change;
+    };
+    int expected = size;
+    for (const Case& c : { Case { true, 120, 1 }, Case { true, 120, 1 }, Case { true, -120, -1 }, Case { false, 120, 0 } }) {
+        wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+        wheel.SetControlDown(c.control);
+        wheel.m_wheelRotation = c.rotation;
+        wheel.m_wheelDelta = 120;
+        wheel.SetEventObject(editor);
+        editor->OnMouseWheel(wheel);
+        expected += c.change;
+        EXPECT_EQ(editor->GetFont().GetPointSize(), expected);
+        EXPECT_TRUE(wheel.GetSkipped());
+    }
+    frame->Destroy();
+    wxYield();
+}
