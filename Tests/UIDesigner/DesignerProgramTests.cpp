@@ -6,6 +6,7 @@
 #include "ObjectModel/Elements/Element.h"
 #include "UI/Controls/Markup/BamlReader.h"
 #include "UI/Controls/Markup/XamlParser.h"
+#include "UI/Visuals/Graphics/SVGElement.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,9 @@ std::string Escaped(const std::string& title)
 
 void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-// The element dump of markup text or binary markup, as the designer shows it.
-std::string Dump(const std::string& bytes)
+// The element dump of markup text or binary markup, as the designer shows it; an SVG tree
+// cleaned as the designer cleans it when asked.
+std::string Dump(const std::string& bytes, bool sanitize = false)
 {
     wxMemoryInputStream stream(bytes.data(), bytes.size());
     N::Ref<N::Element> root;
@@ -53,6 +55,8 @@ std::string Dump(const std::string& bytes)
         if (parser.ParseStream(stream))
             root = N::Ref<N::Element>::Share(parser.GetRoot());
     }
+    if (sanitize && root)
+        SVGElement::Sanitize(root.get());
     UString text;
     if (root)
         N::Element::DumpXml(root.get(), text, 0);
@@ -145,6 +149,28 @@ public:
                    30000);
     }
     std::string Title() { return Trimmed(run.Tool("xdotool getwindowname " + m_window)); }
+
+    // Types a name into the save chooser of that title and confirms it. The chooser's name field
+    // ignores a Return while it is still looking the typed name up, so Return is pressed again
+    // for as long as the chooser stays open.
+    bool SaveInChooser(const std::string& title, const std::string& name)
+    {
+        if (!run.WaitForWindow(title))
+            return false;
+        const std::string pattern = "'" + Escaped(title) + "'";
+        const std::string chooser = Trimmed(run.Tool("xdotool search --onlyvisible --name " + pattern + " | head -1"));
+        // The name field gets the keys through its mnemonic (no name may be proposed).
+        run.Tool("xdotool windowfocus --sync " + chooser + " key --clearmodifiers alt+n ctrl+a");
+        run.Tool("xdotool windowfocus --sync " + chooser + " type --delay 40 '" + name + "'");
+        return ProgramRun::WaitUntil(
+            [&] {
+                if (Trimmed(run.Tool("xdotool search --onlyvisible --name " + pattern)).empty())
+                    return true;
+                run.Tool("xdotool windowfocus --sync " + chooser + " key --clearmodifiers Return; sleep 0.5");
+                return false;
+            },
+            30000);
+    }
 
     // Makes the document folder refuse new names (also for root), and undoes it.
     bool Freeze()
@@ -283,16 +309,9 @@ TEST(DesignerProgram, SaveAsBinaryAndOpenIt)
     WriteFile(designer.Doc("a.xaml"), kBlue);
     ASSERT_TRUE(designer.Start({ "a.xaml" }, "a.xaml - QuillyPad")) << designer.run.Output();
     designer.Keys("ctrl+shift+s");
-    ASSERT_TRUE(designer.run.WaitForWindow("Save layout as")) << designer.run.Output();
-    const std::string chooser = Trimmed(designer.run.Tool("xdotool search --onlyvisible --name '^Save layout as$' | head -1"));
-    designer.run.Tool("xdotool windowfocus --sync " + chooser + " key --clearmodifiers ctrl+a");
-    designer.run.Tool("xdotool windowfocus --sync " + chooser + " type --delay 40 '" + designer.Doc("x.baml") + "'");
-    designer.run.Tool("xdotool windowfocus --sync " + chooser + " key --clearmodifiers Return");
+    ASSERT_TRUE(designer.SaveInChooser("Save layout as", "x.baml")) << designer.run.Output();
     ASSERT_TRUE(ProgramRun::WaitUntil([&] { return std::filesystem::exists(designer.Doc("x.baml")); }, 30000))
         << designer.run.Output();
-    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return !Trimmed(designer.run.Tool(
-                                                         "xdotool search --onlyvisible --name '^Save layout as$'")).size(); },
-        30000));
     const std::string binary = ProgramRun::ReadFile(designer.Doc("x.baml"));
     ASSERT_GE(binary.size(), 4u);
     EXPECT_EQ(binary.substr(0, 4), "1lmb");
@@ -556,4 +575,30 @@ TEST(DesignerProgram, FirstIdleReadsTheDocumentText)
         designer.Keys("ctrl+s");
         EXPECT_TRUE(designer.WaitForFile(designer.Doc("e.xaml"), c.saved)) << ProgramRun::ReadFile(designer.Doc("e.xaml"));
     }
+}
+
+// The SVG form of Save as: the document shows as a picture, and ".bsvg" writes binary markup of
+// the cleaned SVG tree; the document path becomes the ".svg" twin.
+TEST(DesignerProgram, SaveSvgAsBinary)
+{
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\">\n"
+                            "  <title>t</title>\n  <rect x=\"0\" y=\"0\" width=\"200\" height=\"200\" fill=\"#10A040\"/>\n"
+                            "</svg>\n";
+    Designer designer;
+    WriteFile(designer.Doc("s.svg"), svg);
+    ASSERT_TRUE(designer.Start({ "s.svg" }, "s.svg - QuillyPad")) << designer.run.Output();
+    EXPECT_TRUE(ProgramRun::WaitUntil(
+        [&] { return designer.Pixel(designer.m_x + designer.m_width - 300, designer.m_y + designer.m_height / 2) == "10A040"; },
+        30000));
+    designer.Keys("ctrl+shift+s");
+    ASSERT_TRUE(designer.SaveInChooser("Save SVG as", "x.bsvg")) << designer.run.Output();
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return std::filesystem::exists(designer.Doc("x.bsvg")); }, 30000))
+        << designer.run.Output();
+    const std::string binary = ProgramRun::ReadFile(designer.Doc("x.bsvg"));
+    ASSERT_GE(binary.size(), 4u);
+    EXPECT_EQ(binary.substr(0, 4), "1lmb");
+    EXPECT_EQ(Dump(binary), Dump(svg, true));
+    EXPECT_EQ(Dump(binary).find("title"), std::string::npos) << Dump(binary);
+    designer.Keys("ctrl+s");
+    EXPECT_TRUE(designer.WaitForFile(designer.Doc("x.svg"), svg)) << ProgramRun::ReadFile(designer.Doc("x.svg"));
 }

@@ -436,8 +436,11 @@ bool UIDesigner::OpenDocument(const wxString& path, bool inWindow)
         SVGElement::Sanitize(m_root.get());
         N::Ref<Grid> grid(new Grid);
         N::Ref<Image> image(new Image);
-        const N::Property source { UString(path) };
-        image->SetValue(UString("Source"), &source);
+        // The image reads the file itself; a source address made with the document's folder as
+        // its base may name a file outside the resources folder.
+        UriBaseScope base(UString(wxFileName(path).GetPath(wxPATH_GET_VOLUME)));
+        N::Ref<Uri> source(new Uri(UString(path)));
+        image->SetValue(UString("Source"), source.get());
         grid->AddChild(image.get(), 0, 0);
         shown = N::Ref<FrameworkElement>::Share(grid.get());
     } else if (auto* element = dynamic_cast<FrameworkElement*>(documentRoot.get())) {
