@@ -331,6 +331,37 @@ TEST(DesignerProgram, SaveAsBinaryAndOpenIt)
     designer.Keys("ctrl+s");
     EXPECT_TRUE(designer.WaitForFile(designer.Doc("x.xaml"), Dump(binary))) << ProgramRun::ReadFile(designer.Doc("x.xaml"));
     EXPECT_EQ(ProgramRun::ReadFile(designer.Doc("x.baml")), binary);
+
+    // Text that does not read back writes no binary file (the last tree is not written in its
+    // place): the parse error is shown.
+    designer.ReplaceText("<Grid><Border></Grid>");
+    designer.Keys("ctrl+shift+s");
+    ASSERT_TRUE(designer.SaveInChooser("Save layout as", "y.baml")) << designer.run.Output();
+    EXPECT_TRUE(designer.DismissMessage()) << designer.run.Output();
+    EXPECT_NE(designer.run.ProgramOutput().find("error: OpenDocument: Failed to parse resource: '" + designer.Doc("x.xaml") + "'"),
+        std::string::npos)
+        << designer.run.Output();
+    EXPECT_FALSE(std::filesystem::exists(designer.Doc("y.baml")));
+    EXPECT_EQ(ProgramRun::ReadFile(designer.Doc("x.baml")), binary);
+}
+
+// Reload reads the document file again into the preview and the editor.
+TEST(DesignerProgram, ReloadReadsTheFileAgain)
+{
+    Designer designer;
+    WriteFile(designer.Doc("a.xaml"), kBlue);
+    ASSERT_TRUE(designer.Start({ "a.xaml" }, "a.xaml - QuillyPad")) << designer.run.Output();
+    ASSERT_TRUE(designer.WaitForPreview("2060C0"));
+    const std::string green = "<Grid Background=\"#FF10A040\"/>\n";
+    WriteFile(designer.Doc("a.xaml"), green);
+    designer.Keys("ctrl+r");
+    EXPECT_TRUE(designer.WaitForPreview("10A040"));
+    // The editor holds the new text: Save writes it back as it is, with what is typed after it.
+    designer.ClickEditor();
+    designer.Keys("ctrl+End");
+    designer.run.Paste("<!--r-->");
+    designer.Keys("ctrl+s");
+    EXPECT_TRUE(designer.WaitForFile(designer.Doc("a.xaml"), green + "<!--r-->")) << ProgramRun::ReadFile(designer.Doc("a.xaml"));
 }
 
 // Apply in a window opens a preview window of 1024 x 768 for a root without a size.
