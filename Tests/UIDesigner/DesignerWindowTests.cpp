@@ -2,7 +2,12 @@
 // "Layout.Landscape" system resource that their shapes switch.
 #include "UIDesigner.h"
 
+#include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Threads/Dispatcher.h"
+#include "Panes/CoreView.h"
+#include "Support/TempDir.h"
 #include "UI/Controls/Resources/DynamicResource.h"
+#include "UI/Controls/Templates/Control.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +15,7 @@
 #include <wx/utils.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -93,5 +99,52 @@ TEST(DesignerEditor, CtrlWheelSizesTheFont)
         EXPECT_TRUE(wheel.GetSkipped());
     }
     frame->Destroy();
+    wxYield();
+}
+
+// Every idle event of the designer runs the dispatcher's pending work; re-applying templates
+// starts at the element under the pointer and does nothing without one.
+TEST(DesignerWindow, IdleRunsTheDispatcherAndTemplatesApplyUnderThePointer)
+{
+    TempDir folder;
+    std::ofstream(folder.File("t.xaml")) << "<StackPanel>\n  <Control Height=\"20\">\n    <Control.Template>\n"
+                                            "      <ControlTemplate TargetType=\"Control\"><Border Background=\"#FF0000\"/></ControlTemplate>\n"
+                                            "    </Control.Template>\n  </Control>\n</StackPanel>\n";
+    auto* designer = new UIDesigner;
+    designer->OpenFile(folder.File("t.xaml"));
+    EXPECT_EQ(designer->GetTitle(), "t.xaml - QuillyPad");
+    wxWindow* container = wxWindow::FindWindowByName("preview", designer);
+    ASSERT_TRUE(container && !container->GetChildren().empty());
+    auto* view = dynamic_cast<CoreView*>(container->GetChildren().front());
+    ASSERT_TRUE(view && view->GetContent());
+    auto* children = dynamic_cast<N::Collection*>(view->GetContent()->GetValue(UString("Children")));
+    ASSERT_TRUE(children && children->GetCount() == 1);
+    auto* control = dynamic_cast<Control*>(children->Item(0));
+    ASSERT_TRUE(control);
+    // Not laid out yet: no template root.
+    ASSERT_EQ(control->GetTemplateRoot(), nullptr);
+
+    wxCommandEvent reapply(wxEVT_MENU, UIDesigner::ID_ReapplyTemplates);
+    view->SetHoverElement(nullptr);
+    designer->ProcessWindowEvent(reapply);
+    EXPECT_EQ(control->GetTemplateRoot(), nullptr);
+    view->SetHoverElement(control);
+    designer->ProcessWindowEvent(reapply);
+    EXPECT_NE(control->GetTemplateRoot(), nullptr);
+
+    struct Mark : DispatcherOperation {
+        explicit Mark(int* count) : DispatcherOperation(2), m_count(count) { }
+        void Invoke() override { ++*m_count; }
+        int* m_count;
+    };
+    for (int idle = 1; idle <= 2; ++idle) {
+        int ran = 0;
+        Dispatcher::Get()->Enqueue(new Mark(&ran));
+        wxIdleEvent event;
+        designer->ProcessWindowEvent(event);
+        EXPECT_EQ(ran, 1) << "idle " << idle;
+    }
+    view->SetHoverElement(nullptr);
+    designer->Destroy();
     wxYield();
 }
