@@ -39,7 +39,10 @@ std::string Escaped(const std::string& title)
     return out + "$";
 }
 
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 // The element dump of markup text or binary markup, as the designer shows it; an SVG tree
 // cleaned as the designer cleans it when asked.
@@ -88,7 +91,8 @@ public:
             return false;
         if (!run.WaitForWindow(title))
             return false;
-        m_window = Trimmed(run.Tool("xdotool search --onlyvisible --name '" + Escaped(title) + "' | head -1"));
+        m_window
+            = Trimmed(run.Tool("xdotool search --onlyvisible --name '" + Escaped(title) + "' | head -1"));
         return !m_window.empty() && run.WindowGeometry(Escaped(title), m_x, m_y, m_width, m_height);
     }
 
@@ -116,8 +120,8 @@ public:
     // The colour of a screen pixel as "RRGGBB".
     std::string Pixel(int x, int y)
     {
-        const std::string text = run.Tool("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y)
-            + " -depth 8 txt:- 2>/dev/null | tail -1");
+        const std::string text = run.Tool("import -window root -crop 1x1+" + std::to_string(x) + "+"
+            + std::to_string(y) + " -depth 8 txt:- 2>/dev/null | tail -1");
         const size_t hash = text.find('#');
         return hash == std::string::npos ? std::string() : text.substr(hash + 1, 6);
     }
@@ -138,15 +142,21 @@ public:
         std::string id;
         const bool shown = ProgramRun::WaitUntil(
             [&] {
-                id = Trimmed(run.Tool("xdotool search --onlyvisible --name '(Error|Warning)$' 2>/dev/null | head -1"));
+                id = Trimmed(
+                    run.Tool("xdotool search --onlyvisible --name '(Error|Warning)$' 2>/dev/null | head -1"));
                 return !id.empty();
             },
             30000);
         if (shown)
             run.Tool("xdotool windowfocus --sync " + id + " key Return");
-        return shown && ProgramRun::WaitUntil(
-                   [&] { return Trimmed(run.Tool("xdotool search --onlyvisible --name '(Error|Warning)$' 2>/dev/null")).empty(); },
-                   30000);
+        return shown
+            && ProgramRun::WaitUntil(
+                [&] {
+                    return Trimmed(
+                        run.Tool("xdotool search --onlyvisible --name '(Error|Warning)$' 2>/dev/null"))
+                        .empty();
+                },
+                30000);
     }
     std::string Title() { return Trimmed(run.Tool("xdotool getwindowname " + m_window)); }
 
@@ -158,7 +168,8 @@ public:
         if (!run.WaitForWindow(title))
             return false;
         const std::string pattern = "'" + Escaped(title) + "'";
-        const std::string chooser = Trimmed(run.Tool("xdotool search --onlyvisible --name " + pattern + " | head -1"));
+        const std::string chooser
+            = Trimmed(run.Tool("xdotool search --onlyvisible --name " + pattern + " | head -1"));
         // The name field gets the keys through its mnemonic (no name may be proposed).
         run.Tool("xdotool windowfocus --sync " + chooser + " key --clearmodifiers alt+n ctrl+a");
         run.Tool("xdotool windowfocus --sync " + chooser + " type --delay 40 '" + name + "'");
@@ -177,7 +188,8 @@ public:
     {
         m_frozen = std::system(("chattr +i '" + Documents() + "' 2>/dev/null").c_str()) == 0;
         if (!m_frozen)
-            std::filesystem::permissions(Documents(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+            std::filesystem::permissions(
+                Documents(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         const std::string probe = Doc("probe");
         const bool refused = !std::ofstream(probe).is_open();
         std::filesystem::remove(probe);
@@ -199,7 +211,8 @@ private:
     bool m_frozen = false;
 };
 
-const char* const kBlue = "<Grid Background=\"#FF2060C0\">\n  <Border Width=\"200\" Height=\"100\" Background=\"#FFE04020\"/>\n</Grid>\n";
+const char* const kBlue = "<Grid Background=\"#FF2060C0\">\n  <Border Width=\"200\" Height=\"100\" "
+                          "Background=\"#FFE04020\"/>\n</Grid>\n";
 
 } // namespace
 
@@ -211,7 +224,8 @@ TEST(DesignerProgram, OpensTheFileNamedOnTheCommandLine)
         Designer designer;
         WriteFile(designer.Doc("a.xaml"), kBlue);
         ASSERT_TRUE(designer.Start({ "a.xaml" }, "a.xaml - QuillyPad")) << designer.run.Output();
-        EXPECT_TRUE(designer.WaitForPreview("2060C0")) << designer.Pixel(designer.PreviewX(), designer.PreviewY());
+        EXPECT_TRUE(designer.WaitForPreview("2060C0"))
+            << designer.Pixel(designer.PreviewX(), designer.PreviewY());
         // The editor holds the file's text: what is typed at its end is saved after it.
         designer.ClickEditor();
         designer.Keys("ctrl+End");
@@ -220,7 +234,8 @@ TEST(DesignerProgram, OpensTheFileNamedOnTheCommandLine)
         EXPECT_TRUE(designer.WaitForFile(designer.Doc("a.xaml"), std::string(kBlue) + "<!--x-->"))
             << ProgramRun::ReadFile(designer.Doc("a.xaml"));
         // The file went into the recent files.
-        EXPECT_NE(ProgramRun::ReadFile(designer.Home(".UI Designer")).find(designer.Doc("a.xaml")), std::string::npos);
+        EXPECT_NE(ProgramRun::ReadFile(designer.Home(".UI Designer")).find(designer.Doc("a.xaml")),
+            std::string::npos);
         EXPECT_FALSE(designer.run.SanitizerReported()) << designer.run.Output();
     }
     {
@@ -280,10 +295,12 @@ TEST(DesignerProgram, TabAndShiftTab)
         SCOPED_TRACE(std::string(c.key) + " on \"" + c.text + "\" after \"" + c.moves + "\"");
         designer.ReplaceText(c.text);
         designer.Keys(std::string("ctrl+Home ") + c.moves + " " + c.key + " ctrl+s");
-        EXPECT_TRUE(designer.WaitForFile(designer.Doc("t.xaml"), c.after)) << ProgramRun::ReadFile(designer.Doc("t.xaml"));
+        EXPECT_TRUE(designer.WaitForFile(designer.Doc("t.xaml"), c.after))
+            << ProgramRun::ReadFile(designer.Doc("t.xaml"));
         designer.Type("@");
         designer.Keys("ctrl+s");
-        EXPECT_TRUE(designer.WaitForFile(designer.Doc("t.xaml"), c.typedOver)) << ProgramRun::ReadFile(designer.Doc("t.xaml"));
+        EXPECT_TRUE(designer.WaitForFile(designer.Doc("t.xaml"), c.typedOver))
+            << ProgramRun::ReadFile(designer.Doc("t.xaml"));
     }
 }
 
@@ -294,11 +311,14 @@ TEST(DesignerProgram, ApplyWritesPlainQuotesAndPreviews)
     WriteFile(designer.Doc("q.xaml"), kBlue);
     ASSERT_TRUE(designer.Start({ "q.xaml" }, "q.xaml - QuillyPad")) << designer.run.Output();
     ASSERT_TRUE(designer.WaitForPreview("2060C0"));
-    designer.ReplaceText("<Grid Background=\u201C#FF10A040\u201D>\r\n  <TextBlock Text=\u201Ca\u2014b\u201D/>\r\n</Grid>");
+    designer.ReplaceText(
+        "<Grid Background=\u201C#FF10A040\u201D>\r\n  <TextBlock Text=\u201Ca\u2014b\u201D/>\r\n</Grid>");
     designer.Keys("ctrl+e");
     const std::string expected = "<Grid Background=\"#FF10A040\">\n  <TextBlock Text=\"a--b\"/>\n</Grid>";
-    EXPECT_TRUE(designer.WaitForFile(designer.Doc("q.xaml"), expected)) << ProgramRun::ReadFile(designer.Doc("q.xaml"));
-    EXPECT_TRUE(designer.WaitForPreview("10A040")) << designer.Pixel(designer.PreviewX(), designer.PreviewY());
+    EXPECT_TRUE(designer.WaitForFile(designer.Doc("q.xaml"), expected))
+        << ProgramRun::ReadFile(designer.Doc("q.xaml"));
+    EXPECT_TRUE(designer.WaitForPreview("10A040"))
+        << designer.Pixel(designer.PreviewX(), designer.PreviewY());
 }
 
 // Save as "x.baml" writes binary markup of the text's tree; the document path becomes "x.xaml";
@@ -320,7 +340,8 @@ TEST(DesignerProgram, SaveAsBinaryAndOpenIt)
     // The document path is the text twin now: Save writes the editor's text there.
     EXPECT_FALSE(std::filesystem::exists(designer.Doc("x.xaml")));
     designer.Keys("ctrl+s");
-    EXPECT_TRUE(designer.WaitForFile(designer.Doc("x.xaml"), kBlue)) << ProgramRun::ReadFile(designer.Doc("x.xaml"));
+    EXPECT_TRUE(designer.WaitForFile(designer.Doc("x.xaml"), kBlue))
+        << ProgramRun::ReadFile(designer.Doc("x.xaml"));
     designer.Keys("ctrl+q");
     EXPECT_EQ(designer.run.Wait(), 0);
 
@@ -329,7 +350,8 @@ TEST(DesignerProgram, SaveAsBinaryAndOpenIt)
     ASSERT_TRUE(designer.Start({ "x.baml" }, "x.baml - QuillyPad")) << designer.run.Output();
     EXPECT_TRUE(designer.WaitForPreview("2060C0"));
     designer.Keys("ctrl+s");
-    EXPECT_TRUE(designer.WaitForFile(designer.Doc("x.xaml"), Dump(binary))) << ProgramRun::ReadFile(designer.Doc("x.xaml"));
+    EXPECT_TRUE(designer.WaitForFile(designer.Doc("x.xaml"), Dump(binary)))
+        << ProgramRun::ReadFile(designer.Doc("x.xaml"));
     EXPECT_EQ(ProgramRun::ReadFile(designer.Doc("x.baml")), binary);
 
     // Text that does not read back writes no binary file (the last tree is not written in its
@@ -338,7 +360,8 @@ TEST(DesignerProgram, SaveAsBinaryAndOpenIt)
     designer.Keys("ctrl+shift+s");
     ASSERT_TRUE(designer.SaveInChooser("Save layout as", "y.baml")) << designer.run.Output();
     EXPECT_TRUE(designer.DismissMessage()) << designer.run.Output();
-    EXPECT_NE(designer.run.ProgramOutput().find("error: OpenDocument: Failed to parse resource: '" + designer.Doc("x.xaml") + "'"),
+    EXPECT_NE(designer.run.ProgramOutput().find(
+                  "error: OpenDocument: Failed to parse resource: '" + designer.Doc("x.xaml") + "'"),
         std::string::npos)
         << designer.run.Output();
     EXPECT_FALSE(std::filesystem::exists(designer.Doc("y.baml")));
@@ -361,7 +384,8 @@ TEST(DesignerProgram, ReloadReadsTheFileAgain)
     designer.Keys("ctrl+End");
     designer.run.Paste("<!--r-->");
     designer.Keys("ctrl+s");
-    EXPECT_TRUE(designer.WaitForFile(designer.Doc("a.xaml"), green + "<!--r-->")) << ProgramRun::ReadFile(designer.Doc("a.xaml"));
+    EXPECT_TRUE(designer.WaitForFile(designer.Doc("a.xaml"), green + "<!--r-->"))
+        << ProgramRun::ReadFile(designer.Doc("a.xaml"));
 }
 
 // Apply in a window opens a preview window of 1024 x 768 for a root without a size.
@@ -374,19 +398,23 @@ TEST(DesignerProgram, ApplyInAWindowOpensAPreviewWindow)
     bool found = false;
     ProgramRun::WaitUntil(
         [&] {
-            const std::string ids = designer.run.Tool("xdotool search --onlyvisible --name '^w\\.xaml - QuillyPad$'");
+            const std::string ids
+                = designer.run.Tool("xdotool search --onlyvisible --name '^w\\.xaml - QuillyPad$'");
             std::istringstream list(ids);
             std::string id;
             while (list >> id) {
                 const std::string shape = designer.run.Tool("xdotool getwindowgeometry " + id);
-                if (shape.find("Position: 100,60") != std::string::npos && shape.find("Geometry: 1024x768") != std::string::npos)
+                if (shape.find("Position: 100,60") != std::string::npos
+                    && shape.find("Geometry: 1024x768") != std::string::npos)
                     found = true;
             }
             return found;
         },
         30000);
-    EXPECT_TRUE(found) << designer.run.Tool("xdotool search --onlyvisible --name 'QuillyPad' getwindowgeometry %@");
-    EXPECT_TRUE(ProgramRun::WaitUntil([&] { return designer.Pixel(600, 400) == "803060"; }, 30000)) << designer.Pixel(600, 400);
+    EXPECT_TRUE(found) << designer.run.Tool(
+        "xdotool search --onlyvisible --name 'QuillyPad' getwindowgeometry %@");
+    EXPECT_TRUE(ProgramRun::WaitUntil([&] { return designer.Pixel(600, 400) == "803060"; }, 30000))
+        << designer.Pixel(600, 400);
 }
 
 // A file of another first byte, text that does not parse and a root with nothing to show give
@@ -404,11 +432,13 @@ TEST(DesignerProgram, BadDocumentsLeaveThePreview)
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        { "not markup", { "warning: OpenDocument: Error: resource is not XML or binary XML.",
-                            "error: OpenDocument: Failed to parse resource: '" + path + "'" } },
+        { "not markup",
+            { "warning: OpenDocument: Error: resource is not XML or binary XML.",
+                "error: OpenDocument: Failed to parse resource: '" + path + "'" } },
         { "<Grid><Border></Grid>", { "error: OpenDocument: Failed to parse resource: '" + path + "'" } },
         { "<SolidColorBrush Color=\"#FF00FF00\"/>",
-            { "error: OpenDocument: Failed to open document. Child of root element is not FrameworkElementType." } },
+            { "error: OpenDocument: Failed to open document. Child of root element is not "
+              "FrameworkElementType." } },
     };
     // A document on the other side of the preview changes the title and the history: the next
     // case then starts from it.
@@ -441,9 +471,11 @@ TEST(DesignerProgram, PlaceAndRecentFilesOutliveTheProgram)
     ASSERT_EQ(designer.run.Wait(), 0) << designer.run.Output();
     const std::string place = ProgramRun::ReadFile(designer.Home(".QuillyPad"));
     std::smatch numbers;
-    EXPECT_TRUE(std::regex_search(place, numbers, std::regex("FramePos=(-?\\d+), (-?\\d+), (\\d+), (\\d+), 0, (\\d+)\n")))
+    EXPECT_TRUE(std::regex_search(
+        place, numbers, std::regex("FramePos=(-?\\d+), (-?\\d+), (\\d+), (\\d+), 0, (\\d+)\n")))
         << place;
-    EXPECT_NE(ProgramRun::ReadFile(designer.Home(".UI Designer")).find("file1=" + designer.Doc("a.xaml")), std::string::npos);
+    EXPECT_NE(ProgramRun::ReadFile(designer.Home(".UI Designer")).find("file1=" + designer.Doc("a.xaml")),
+        std::string::npos);
 
     WriteFile(designer.Home(".QuillyPad"), "FramePos=40, 30, 900, 700, 0, 300\n");
     ASSERT_TRUE(designer.Start({}, "QuillyPad")) << designer.run.Output();
@@ -525,8 +557,9 @@ TEST(DesignerProgram, OpenFromResource)
     const size_t before = designer.run.ProgramOutput().size();
     designer.Keys("ctrl+shift+o");
     EXPECT_TRUE(designer.DismissMessage()) << designer.run.Output();
-    EXPECT_NE(designer.run.ProgramOutput().find("error: OnOpenFromResource: Failed to open from resource. Root is not "
-                                                "FrameworkElementType or SVGElementType.",
+    EXPECT_NE(designer.run.ProgramOutput().find(
+                  "error: OnOpenFromResource: Failed to open from resource. Root is not "
+                  "FrameworkElementType or SVGElementType.",
                   before),
         std::string::npos)
         << designer.run.Output();
@@ -546,39 +579,50 @@ TEST(DesignerProgram, ChooserBoxesThemesAndFullScreen)
     ASSERT_TRUE(designer.Start({}, "QuillyPad")) << designer.run.Output();
     designer.Keys("ctrl+o");
     ASSERT_TRUE(designer.run.WaitForWindow("Select a file")) << designer.run.Output();
-    const std::string chooser = Trimmed(designer.run.Tool("xdotool search --onlyvisible --name '^Select a file$' | head -1"));
+    const std::string chooser
+        = Trimmed(designer.run.Tool("xdotool search --onlyvisible --name '^Select a file$' | head -1"));
     designer.run.Tool("xdotool windowfocus --sync " + chooser + " key --clearmodifiers ctrl+l");
-    designer.run.Tool("xdotool windowfocus --sync " + chooser + " type --delay 40 '" + designer.Doc("t.xaml") + "'");
+    designer.run.Tool(
+        "xdotool windowfocus --sync " + chooser + " type --delay 40 '" + designer.Doc("t.xaml") + "'");
     designer.run.Tool("xdotool windowfocus --sync " + chooser + " key --clearmodifiers Return");
     ASSERT_TRUE(designer.run.WaitForWindow("t.xaml - QuillyPad")) << designer.run.Output();
     EXPECT_TRUE(designer.WaitForPreview("FFFFFF"));
 
     designer.Keys("ctrl+2");
-    EXPECT_TRUE(designer.WaitForPreview("202020")) << designer.Pixel(designer.PreviewX(), designer.PreviewY());
+    EXPECT_TRUE(designer.WaitForPreview("202020"))
+        << designer.Pixel(designer.PreviewX(), designer.PreviewY());
     designer.Keys("ctrl+1");
-    EXPECT_TRUE(designer.WaitForPreview("FFFFFF")) << designer.Pixel(designer.PreviewX(), designer.PreviewY());
+    EXPECT_TRUE(designer.WaitForPreview("FFFFFF"))
+        << designer.Pixel(designer.PreviewX(), designer.PreviewY());
 
     for (const char* key : { "F1", "alt+h Down Down Return" }) {
         SCOPED_TRACE(key);
         designer.Keys(key);
         ASSERT_TRUE(designer.run.WaitForWindow("Quilly")) << designer.run.Output();
-        const std::string box = Trimmed(designer.run.Tool("xdotool search --onlyvisible --name '^Quilly$' | head -1"));
+        const std::string box
+            = Trimmed(designer.run.Tool("xdotool search --onlyvisible --name '^Quilly$' | head -1"));
         designer.run.Tool("xdotool windowfocus --sync " + box + " key Return");
         EXPECT_TRUE(ProgramRun::WaitUntil(
-            [&] { return Trimmed(designer.run.Tool("xdotool search --onlyvisible --name '^Quilly$'")).empty(); }, 30000));
+            [&] {
+                return Trimmed(designer.run.Tool("xdotool search --onlyvisible --name '^Quilly$'")).empty();
+            },
+            30000));
     }
 
     designer.Keys("F11");
     int x = 0, y = 0, width = 0, height = 0;
     EXPECT_TRUE(ProgramRun::WaitUntil(
-        [&] { return designer.run.WindowGeometry("^t\\.xaml - QuillyPad$", x, y, width, height) && width >= 1600 && height >= 1000; },
+        [&] {
+            return designer.run.WindowGeometry("^t\\.xaml - QuillyPad$", x, y, width, height) && width >= 1600
+                && height >= 1000;
+        },
         30000))
         << width << " x " << height;
     designer.Keys("F11");
     EXPECT_TRUE(ProgramRun::WaitUntil(
         [&] {
-            return designer.run.WindowGeometry("^t\\.xaml - QuillyPad$", x, y, width, height) && width == designer.m_width
-                && height == designer.m_height;
+            return designer.run.WindowGeometry("^t\\.xaml - QuillyPad$", x, y, width, height)
+                && width == designer.m_width && height == designer.m_height;
         },
         30000))
         << width << " x " << height;
@@ -595,8 +639,10 @@ TEST(DesignerProgram, FirstIdleReadsTheDocumentText)
     const Case cases[] = {
         { "\xEF\xBB\xBF<Grid Background=\"#FF2060C0\" Tag=\"caf\xC3\xA9\"/>\r\n",
             "<Grid Background=\"#FF2060C0\" Tag=\"caf\xC3\xA9\"/>\n" },
-        { "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<Grid Background=\"#FF2060C0\" Tag=\"caf\xE9\"/>\r\n",
-            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Grid Background=\"#FF2060C0\" Tag=\"caf\xC3\xA9\"/>\n" },
+        { "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<Grid Background=\"#FF2060C0\" "
+          "Tag=\"caf\xE9\"/>\r\n",
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Grid Background=\"#FF2060C0\" "
+            "Tag=\"caf\xC3\xA9\"/>\n" },
     };
     for (const Case& c : cases) {
         Designer designer;
@@ -604,7 +650,8 @@ TEST(DesignerProgram, FirstIdleReadsTheDocumentText)
         ASSERT_TRUE(designer.Start({ "e.xaml" }, "e.xaml - QuillyPad")) << designer.run.Output();
         EXPECT_TRUE(designer.WaitForPreview("2060C0"));
         designer.Keys("ctrl+s");
-        EXPECT_TRUE(designer.WaitForFile(designer.Doc("e.xaml"), c.saved)) << ProgramRun::ReadFile(designer.Doc("e.xaml"));
+        EXPECT_TRUE(designer.WaitForFile(designer.Doc("e.xaml"), c.saved))
+            << ProgramRun::ReadFile(designer.Doc("e.xaml"));
     }
 }
 
@@ -612,14 +659,18 @@ TEST(DesignerProgram, FirstIdleReadsTheDocumentText)
 // the cleaned SVG tree; the document path becomes the ".svg" twin.
 TEST(DesignerProgram, SaveSvgAsBinary)
 {
-    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\">\n"
-                            "  <title>t</title>\n  <rect x=\"0\" y=\"0\" width=\"200\" height=\"200\" fill=\"#10A040\"/>\n"
-                            "</svg>\n";
+    const std::string svg
+        = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\">\n"
+          "  <title>t</title>\n  <rect x=\"0\" y=\"0\" width=\"200\" height=\"200\" fill=\"#10A040\"/>\n"
+          "</svg>\n";
     Designer designer;
     WriteFile(designer.Doc("s.svg"), svg);
     ASSERT_TRUE(designer.Start({ "s.svg" }, "s.svg - QuillyPad")) << designer.run.Output();
     EXPECT_TRUE(ProgramRun::WaitUntil(
-        [&] { return designer.Pixel(designer.m_x + designer.m_width - 300, designer.m_y + designer.m_height / 2) == "10A040"; },
+        [&] {
+            return designer.Pixel(designer.m_x + designer.m_width - 300, designer.m_y + designer.m_height / 2)
+                == "10A040";
+        },
         30000));
     designer.Keys("ctrl+shift+s");
     ASSERT_TRUE(designer.SaveInChooser("Save SVG as", "x.bsvg")) << designer.run.Output();
@@ -631,5 +682,6 @@ TEST(DesignerProgram, SaveSvgAsBinary)
     EXPECT_EQ(Dump(binary), Dump(svg, true));
     EXPECT_EQ(Dump(binary).find("title"), std::string::npos) << Dump(binary);
     designer.Keys("ctrl+s");
-    EXPECT_TRUE(designer.WaitForFile(designer.Doc("x.svg"), svg)) << ProgramRun::ReadFile(designer.Doc("x.svg"));
+    EXPECT_TRUE(designer.WaitForFile(designer.Doc("x.svg"), svg))
+        << ProgramRun::ReadFile(designer.Doc("x.svg"));
 }

@@ -87,7 +87,8 @@ TEST(DesignerEditor, CtrlWheelSizesTheFont)
         int change;
     };
     int expected = size;
-    for (const Case& c : { Case { true, 120, 1 }, Case { true, 120, 1 }, Case { true, -120, -1 }, Case { false, 120, 0 } }) {
+    for (const Case& c :
+        { Case { true, 120, 1 }, Case { true, 120, 1 }, Case { true, -120, -1 }, Case { false, 120, 0 } }) {
         wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
         wheel.SetControlDown(c.control);
         wheel.m_wheelRotation = c.rotation;
@@ -107,9 +108,11 @@ TEST(DesignerEditor, CtrlWheelSizesTheFont)
 TEST(DesignerWindow, IdleRunsTheDispatcherAndTemplatesApplyUnderThePointer)
 {
     TempDir folder;
-    std::ofstream(folder.File("t.xaml")) << "<StackPanel>\n  <Control Height=\"20\">\n    <Control.Template>\n"
-                                            "      <ControlTemplate TargetType=\"Control\"><Border Background=\"#FF0000\"/></ControlTemplate>\n"
-                                            "    </Control.Template>\n  </Control>\n</StackPanel>\n";
+    std::ofstream(folder.File("t.xaml"))
+        << "<StackPanel>\n  <Control Height=\"20\">\n    <Control.Template>\n"
+           "      <ControlTemplate TargetType=\"Control\"><Border "
+           "Background=\"#FF0000\"/></ControlTemplate>\n"
+           "    </Control.Template>\n  </Control>\n</StackPanel>\n";
     auto* designer = new UIDesigner;
     designer->OpenFile(folder.File("t.xaml"));
     EXPECT_EQ(designer->GetTitle(), "t.xaml - QuillyPad");
@@ -133,7 +136,11 @@ TEST(DesignerWindow, IdleRunsTheDispatcherAndTemplatesApplyUnderThePointer)
     EXPECT_NE(control->GetTemplateRoot(), nullptr);
 
     struct Mark : DispatcherOperation {
-        explicit Mark(int* count) : DispatcherOperation(2), m_count(count) { }
+        explicit Mark(int* count)
+            : DispatcherOperation(2)
+            , m_count(count)
+        {
+        }
         void Invoke() override { ++*m_count; }
         int* m_count;
     };

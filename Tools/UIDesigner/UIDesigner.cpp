@@ -24,9 +24,9 @@
 #include <wx/app.h>
 #include <wx/convauto.h>
 #include <wx/file.h>
+#include <wx/fileconf.h>
 #include <wx/filehistory.h>
 #include <wx/filename.h>
-#include <wx/fileconf.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -97,8 +97,8 @@ wxString TextTwinOf(const wxString& path)
 
 UIDesigner::MarkupEdit::MarkupEdit(wxWindow* parent, wxWindowID id)
     : wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-          wxTE_MULTILINE | wxTE_PROCESS_TAB | wxTE_PROCESS_ENTER | wxTE_DONTWRAP | wxHSCROLL, wxDefaultValidator,
-          "MarkupEdit")
+        wxTE_MULTILINE | wxTE_PROCESS_TAB | wxTE_PROCESS_ENTER | wxTE_DONTWRAP | wxHSCROLL,
+        wxDefaultValidator, "MarkupEdit")
 {
     SetFont(wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)));
     Bind(wxEVT_KEY_DOWN, &MarkupEdit::OnKeyDown, this);
@@ -155,7 +155,8 @@ void UIDesigner::MarkupEdit::OnReturn()
             wxString trimmed = text;
             trimmed.Trim(true).Trim(false);
             const size_t length = trimmed.size();
-            if (length >= 4 && !trimmed.StartsWith("</") && trimmed.Last() == '>' && trimmed[length - 2] != '/') {
+            if (length >= 4 && !trimmed.StartsWith("</") && trimmed.Last() == '>'
+                && trimmed[length - 2] != '/') {
                 const size_t blank = trimmed.find(' ');
                 name = trimmed.substr(1, blank == wxString::npos ? length - 2 : blank);
                 indent = int(lead) + 2;
@@ -248,10 +249,11 @@ int32_t UIDesigner::DummyFrame::s_lastWidth = 600;
 int32_t UIDesigner::DummyFrame::s_lastHeight = 400;
 
 UIDesigner::DummyFrame::DummyFrame(wxWindow* parent, const wxString& title, int width, int height)
-    : wxFrame(parent, wxID_ANY, title, wxPoint(100, 60), wxSize(width ? width : s_lastWidth, height ? height : s_lastHeight),
-          wxDEFAULT_FRAME_STYLE, "frame")
+    : wxFrame(parent, wxID_ANY, title, wxPoint(100, 60),
+        wxSize(width ? width : s_lastWidth, height ? height : s_lastHeight), wxDEFAULT_FRAME_STYLE, "frame")
 {
-    DynamicResource::SetSystemResource(UString("Layout.Landscape"), N::GetBoolean(s_lastWidth >= s_lastHeight));
+    DynamicResource::SetSystemResource(
+        UString("Layout.Landscape"), N::GetBoolean(s_lastWidth >= s_lastHeight));
     Bind(wxEVT_SIZE, &DummyFrame::OnSize, this);
     m_view = new CoreView(this, wxSize(0, 0), UString());
 }
@@ -301,10 +303,12 @@ UIDesigner::UIDesigner()
     bar->Append(help, "&Help");
     SetMenuBar(bar);
 
-    m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D | wxSP_LIVE_UPDATE);
+    m_splitter
+        = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D | wxSP_LIVE_UPDATE);
     m_splitter->SetMinimumPaneSize(50);
     m_editor = new MarkupEdit(m_splitter, wxID_ANY);
-    m_container = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "preview");
+    m_container
+        = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "preview");
     m_preview = new CoreView(m_container);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_preview, 1, wxEXPAND);
@@ -354,7 +358,9 @@ void UIDesigner::ReadPlace()
     if (!store.Read("FramePos", &text))
         return;
     int x = 0, y = 0, width = 0, height = 0, maximised = 0, sash = 0;
-    if (std::sscanf(text.utf8_str().data(), "%d, %d, %d, %d, %d, %d", &x, &y, &width, &height, &maximised, &sash) != 6)
+    if (std::sscanf(
+            text.utf8_str().data(), "%d, %d, %d, %d, %d, %d", &x, &y, &width, &height, &maximised, &sash)
+        != 6)
         return;
     if (width > 0 && height > 0)
         SetSize(x, y, width, height);
@@ -641,8 +647,8 @@ void UIDesigner::OnIdle(wxIdleEvent& event)
                 if (got >= 0) {
                     bytes.UngetWriteBuf(size_t(got));
                     // A byte-order mark chooses the encoding; otherwise UTF-8, else ISO-8859-1.
-                    const wxString text(static_cast<const char*>(bytes.GetData()), wxConvAuto(wxFONTENCODING_ISO8859_1),
-                        bytes.GetDataLen());
+                    const wxString text(static_cast<const char*>(bytes.GetData()),
+                        wxConvAuto(wxFONTENCODING_ISO8859_1), bytes.GetDataLen());
                     m_editor->SetValue(WithoutCarriageReturns(text));
                     m_editor->SetModified(false);
                 }
@@ -660,8 +666,8 @@ void UIDesigner::OnClose(wxCloseEvent&)
         const wxRect place = GetRect();
         wxFileConfig store(kPlaceStore, kVendor, wxEmptyString, wxEmptyString, kStoreStyle);
         store.Write("FramePos",
-            wxString::Format("%d, %d, %d, %d, %d, %d", place.x, place.y, place.width, place.height, IsMaximized() ? 1 : 0,
-                m_splitter->GetSashPosition()));
+            wxString::Format("%d, %d, %d, %d, %d, %d", place.x, place.y, place.width, place.height,
+                IsMaximized() ? 1 : 0, m_splitter->GetSashPosition()));
     }
     wxTheApp->SetExitOnFrameDelete(true);
     delete m_history;
