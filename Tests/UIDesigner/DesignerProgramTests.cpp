@@ -74,7 +74,11 @@ public:
         // The file chooser's icons are found through the shared MIME database.
         run.SetEnv("XDG_DATA_DIRS", (run.Folder().File("share") + ":/usr/share").c_str());
     }
-    ~Designer() { Unfreeze(); }
+    ~Designer()
+    {
+        Unfreeze();
+        EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+    }
 
     ProgramRun run;
 
