@@ -118,8 +118,9 @@ public:
     }
     void ClickEditor()
     {
-        run.Tool("xdotool mousemove --sync " + std::to_string(m_x + 200) + " " + std::to_string(m_y + 400)
-            + " click 1");
+        // Two moves: a synchronous move to where the pointer already is would wait for nothing.
+        run.Tool("xdotool mousemove --sync " + std::to_string(m_x + 210) + " " + std::to_string(m_y + 410)
+            + " mousemove --sync " + std::to_string(m_x + 200) + " " + std::to_string(m_y + 400) + " click 1");
     }
     // The colour of a screen pixel as "RRGGBB".
     std::string Pixel(int x, int y)
