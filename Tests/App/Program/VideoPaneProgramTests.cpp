@@ -81,6 +81,7 @@ protected:
         std::remove(file.c_str());
         grabbedAt = std::chrono::steady_clock::now();
         run.Tool("import -window root '" + file + "' 2>/dev/null");
+        grabbedUntil = std::chrono::steady_clock::now();
         wxImage image;
         if (std::ifstream(file).good())
             image.LoadFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
@@ -175,7 +176,9 @@ protected:
     std::string video;
     int x = 0, y = 0;
     int shots = 0;
-    std::chrono::steady_clock::time_point grabbedAt;
+    // When the last screenshot was asked for and when it was written: the picture was taken
+    // somewhere between.
+    std::chrono::steady_clock::time_point grabbedAt, grabbedUntil;
 };
 
 TEST_F(VideoPaneProgram, ThePaneShowsTheFrameOfTheTransportStoppedAndPlaying)
@@ -234,20 +237,28 @@ TEST_F(VideoPaneProgram, ThePaneShowsTheFrameOfTheTransportStoppedAndPlaying)
         [&] { return BestFrame(frames, Pixels(Grab(), picture), &rmse) > 4200; }, 20000))
         << run.Output();
     const wxImage screenA = Grab();
-    const auto first = grabbedAt;
+    const auto first = grabbedAt, firstUntil = grabbedUntil;
     std::this_thread::sleep_until(first + std::chrono::milliseconds(1000));
     const wxImage screenB = Grab();
-    const auto second = grabbedAt;
+    const auto second = grabbedAt, secondUntil = grabbedUntil;
     const int a = BestFrame(frames, Pixels(screenA, picture), &rmse);
     const double rmseA = rmse;
     const int b = BestFrame(frames, Pixels(screenB, picture), &rmse);
-    const int apart = int(std::chrono::duration_cast<std::chrono::milliseconds>(second - first).count());
+    const auto ms = [](std::chrono::steady_clock::duration d) {
+        return int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    };
+    // The screenshots lie at least this far apart and at most that far: each was taken somewhere
+    // inside its own grab.
+    const int least = ms(second - firstUntil), most = ms(secondUntil - first);
     Keys("space");
     EXPECT_LT(rmseA, 12.0);
     EXPECT_LT(rmse, 12.0);
-    // The grabs themselves take time; the frames' distance is the screenshots' within 400 ms.
-    EXPECT_NEAR(b - a, apart, 400) << "frames at " << a << " and " << b << " ms, screenshots " << apart
-                                   << " ms apart";
+    // The frames' distance lies within the screenshots' distance, give or take the frames shown
+    // (40 ms each) and a repaint of the picture on either side.
+    EXPECT_GE(b - a, least - 200) << "frames at " << a << " and " << b << " ms, screenshots " << least << " to "
+                                  << most << " ms apart";
+    EXPECT_LE(b - a, most + 200) << "frames at " << a << " and " << b << " ms, screenshots " << least << " to "
+                                 << most << " ms apart";
 
     EXPECT_TRUE(run.Signal(SIGTERM));
     EXPECT_EQ(run.Wait(), 0);
