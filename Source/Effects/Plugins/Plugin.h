@@ -99,7 +99,8 @@ public:
     // The editor window (a PluginFrame) sets itself here while it is open.
     void SetEditor(wxWindow* window) { m_editor = window; }
     wxWindow* GetEditor() const { return m_editor; }
-    // Asks an open editor window to close and forgets it; false without an instance.
+    // Forgets the editor window and asks it to close, which closes the effect's editor at once
+    // (the window itself goes later); false without an instance.
     bool CloseEditor();
 
     // Factory presets exist only for opened Audio Units: none here, and selecting one succeeds

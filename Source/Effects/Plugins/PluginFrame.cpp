@@ -52,6 +52,7 @@ PluginFrame::PluginFrame(wxWindow* parent, Plugin* plugin, bool)
     Bind(wxEVT_KEY_UP, &PluginFrame::OnKey, this);
     Bind(wxEVT_TIMER, &PluginFrame::OnIdleTimer, this);
     Bind(wxEVT_SIZE, &PluginFrame::OnSize, this);
+    Bind(wxEVT_CLOSE_WINDOW, &PluginFrame::OnClose, this);
 
     if (AEffect* effect = m_effect) {
         void* parentPointer = static_cast<wxWindow*>(this);
@@ -80,13 +81,32 @@ PluginFrame::PluginFrame(wxWindow* parent, Plugin* plugin, bool)
 
 PluginFrame::~PluginFrame()
 {
+    // A window deleted without being closed (with its parent) detaches here.
+    Detach();
+}
+
+void PluginFrame::Detach()
+{
+    if (m_detached)
+        return;
+    m_detached = true;
     m_idle.Stop();
     if (AEffect* effect = m_effect; effect && m_editorOpen)
         effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+    m_editorOpen = false;
     m_plugin->StoreState(false);
-    // A window closed by the element may already have been replaced by a newer one.
+    // The element forgets a window it closes itself before closing it.
     if (m_plugin->GetEditor() == this)
         m_plugin->SetEditor(nullptr);
+}
+
+void PluginFrame::OnClose(wxCloseEvent&)
+{
+    // The editor is closed now, while its panel is still this window's: the effect has a single
+    // editor, and a window opened before this one goes must find it closed, not have it closed
+    // under it later.
+    Detach();
+    Destroy();
 }
 
 void PluginFrame::OnKey(wxKeyEvent& event)
@@ -106,7 +126,7 @@ void PluginFrame::OnSize(wxSizeEvent&)
 
 void PluginFrame::OnIdleTimer(wxTimerEvent&)
 {
-    if (AEffect* effect = m_effect)
+    if (AEffect* effect = m_effect; effect && m_editorOpen)
         effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
 }
 
