@@ -2,7 +2,8 @@
 // renders them light the bar's segments on both scales (read from a screenshot), the buttons are
 // pressed through the display (xdotool), the figures show the meter's values, the true-peak
 // warning takes its colour, the history drawn point by point through a wrap-around is what a
-// whole redrawing shows, Pause outlasts the window, and US Mode starts it on the ITU scale.
+// whole redrawing shows, Pause outlasts the window, US Mode starts it on the ITU scale, and an
+// editor reopened before the closed window has gone keeps its panel.
 #include "UI/Controls/EffectEditors/LUEditor.h"
 #include "Effects/EffectGlobals.h"
 #include "Effects/Loudness/QuillstoneLU.h"
@@ -94,8 +95,7 @@ protected:
     {
         if (!plugin->GetEditor())
             return;
-        // The window goes when the loop is idle; its editor is closed only then, so a window
-        // opened before that would lose its panel.
+        // The window goes when the loop is idle; the next test's meter starts without it.
         wxWeakRef<wxWindow> closing(frame);
         plugin->CloseEditor();
         WaitFor([&] { return plugin->GetEditor() == nullptr && !closing; });
@@ -470,4 +470,50 @@ TEST_F(LUEditorTest, UsModeStartsOnTheItuScale)
     const double position = std::clamp((meter->smoothed + 41) / 27, 0.0, 1.0);
     EXPECT_EQ(panel->GetMeterPos(), position);
     EXPECT_EQ(WaitForLitSegments(), int(position * 54 + 0.5) + 1);
+}
+
+// The closed window is deleted only when the loop is idle; an editor opened again before that,
+// once the first window was on the screen or within the same turn as its opening, is a new
+// window whose panel survives the old window's going, draws the meter and takes clicks.
+TEST_F(LUEditorTest, AnEditorReopenedBeforeTheClosedWindowGoesKeepsItsPanel)
+{
+    for (const bool firstShown : { true, false }) {
+        SCOPED_TRACE(firstShown ? "first window shown" : "all in one turn");
+        if (firstShown) {
+            ASSERT_NO_FATAL_FAILURE(Open());
+        } else {
+            frame = plugin->OpenEditor(parent, UString("Track 1"), false, false);
+            ASSERT_NE(frame, nullptr);
+        }
+        wxWeakRef<wxWindow> old(frame);
+        ASSERT_TRUE(plugin->CloseEditor());
+        EXPECT_EQ(plugin->GetEditor(), nullptr);
+        frame = plugin->OpenEditor(parent, UString("Track 1"), false, false);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_NE(frame, old.get());
+        auto* editor = static_cast<EffectEditor*>(meter->getEditor());
+        wxWeakRef<wxWindow> shown(editor->GetPanel());
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->GetParent(), frame);
+
+        ASSERT_TRUE(WaitFor([&] { return !old; }));
+        ASSERT_TRUE(shown) << "the old window deleted the new window's panel";
+        EXPECT_EQ(editor->GetPanel(), shown.get());
+        EXPECT_EQ(plugin->GetEditor(), frame);
+        EXPECT_TRUE(frame->IsShown());
+        panel = dynamic_cast<LUPanel*>(shown.get());
+        ASSERT_NE(panel, nullptr);
+        panel->GetTimer().Stop();
+        ASSERT_TRUE(WaitFor([this] { return panel->IsShownOnScreen(); }));
+
+        // The bar on the screen follows a tone, and the scale button takes a click.
+        Play(AmplitudeFor(-23), 1.0);
+        EXPECT_EQ(WaitForLitSegments(), panel->GetLitSegments() + 1);
+        EXPECT_GT(panel->GetLitSegments(), 0);
+        SimpleButton* scale = panel->GetScaleButton();
+        const UString before = scale->GetLabel();
+        ASSERT_NO_FATAL_FAILURE(Press(scale, [&] { return scale->GetLabel() != before; }));
+        Close();
+        EXPECT_FALSE(shown);
+    }
 }
