@@ -112,7 +112,10 @@ struct Cursor {
     void ReadItem()
     {
         present = true;
-        element = dynamic_cast<N::Element*>(items->Item(next));
+        // By the registered type: a dynamic_cast across the libraries compares type names at
+        // every item of the hour.
+        N::Property* item = items->Item(next);
+        element = item && N::PropertyType::IsKindOf(item->GetType(), N::GetElementType()) ? static_cast<N::Element*>(item) : nullptr;
         if (!element)
             return;
         if (const N::Property* s = element->GetLocalValue(SName())) {

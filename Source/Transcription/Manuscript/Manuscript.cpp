@@ -324,11 +324,17 @@ void Manuscript::BuildDocument()
     m_script->Clear();
 
     SetDocumentStyle();
-    m_paragraphStyle = new Style;
+    // The paragraph look, made once per build: the chapter blocks take it as their style; the
+    // paragraph blocks hold the same values as their own, so that the text layout, which asks
+    // its block for every value a word does not set, finds them without scanning a style.
     const bool dark = IsDarkTheme();
-    m_paragraphStyle->AddSetter(ForegroundName(), dark ? MakeBrush(187, 187, 187).get() : MakeBrush(66, 66, 66).get());
-    m_paragraphStyle->AddSetter(PaddingName(), N::Ref<Thickness>(new Thickness(m_fontSize * 0.5)).get());
-    m_paragraphStyle->AddSetter(LineHeightName(), N::Ref<Property>(new Property(double(m_fontSize + 8))).get());
+    m_paragraphForeground = N::Ref<Property>((dark ? MakeBrush(187, 187, 187) : MakeBrush(66, 66, 66)).Detach());
+    m_paragraphPadding = N::Ref<Property>(new Thickness(m_fontSize * 0.5));
+    m_paragraphLineHeight = N::Ref<Property>(new Property(double(m_fontSize + 8)));
+    m_paragraphStyle = new Style;
+    m_paragraphStyle->AddSetter(ForegroundName(), m_paragraphForeground.get());
+    m_paragraphStyle->AddSetter(PaddingName(), m_paragraphPadding.get());
+    m_paragraphStyle->AddSetter(LineHeightName(), m_paragraphLineHeight.get());
     m_paragraphStyle->AddSetter(HorizontalAlignmentName(), Stretch());
     m_paragraphStyle->AddSetter(TextWrappingName(), Wrap());
 
@@ -345,6 +351,9 @@ void Manuscript::BuildDocument()
 
     m_paragraphStyle->Release();
     m_paragraphStyle = nullptr;
+    m_paragraphForeground = N::Ref<Property>();
+    m_paragraphPadding = N::Ref<Property>();
+    m_paragraphLineHeight = N::Ref<Property>();
     m_currentRow = nullptr;
     m_currentPanel = nullptr;
     m_currentParagraph = nullptr;
@@ -528,10 +537,13 @@ TextBlock* Manuscript::ShowParagraph(Paragraph* paragraph, StackPanel* panel)
 {
     N::Ref<TextPointer> pointer = m_container->CreatePointer(paragraph, 0);
     N::Ref<TextBlock> block(new TextBlock(pointer.get(), nullptr));
-    if (m_paragraphStyle)
-        block->SetStyle(m_paragraphStyle);
-    else
-        Set(block.get(), TextWrappingName(), Wrap());
+    if (m_paragraphStyle) {
+        Set(block.get(), ForegroundName(), m_paragraphForeground.get());
+        Set(block.get(), PaddingName(), m_paragraphPadding.get());
+        Set(block.get(), LineHeightName(), m_paragraphLineHeight.get());
+        Set(block.get(), HorizontalAlignmentName(), Stretch());
+    }
+    Set(block.get(), TextWrappingName(), Wrap());
     panel->GetChildren(true)->Add(block.get());
     m_paragraphs[paragraph] = block.get();
     return block.get();

@@ -218,6 +218,10 @@ private:
     N::Collection* m_regions = nullptr; // counted
     Region* m_currentRegion = nullptr;
     Style* m_paragraphStyle = nullptr; // counted during a build
+    // The paragraph blocks' values during a build, shared by every block.
+    N::Ref<N::Property> m_paragraphForeground;
+    N::Ref<N::Property> m_paragraphPadding;
+    N::Ref<N::Property> m_paragraphLineHeight;
     Paragraph* m_currentParagraph = nullptr;
     N::Collection* m_currentChildren = nullptr;
     UStringArray m_speakers;
