@@ -366,13 +366,13 @@ TEST(ManuscriptProgram, LocatingMarksTheWordThereAndItsRow)
         [&] {
             screen = Shot(run, "manuscript-locate-0");
             rows = Rows(screen);
-            return rows.count > 20000;
+            // The track view may paint its region after the pane showed its rows.
+            return rows.count > 20000 && Find(screen, 108, 119, 140, 0).count > 100;
         },
         30000))
         << run.Output();
     // The region of the 12 s file on the first track, and the ruler above the tracks.
     const Box region = Find(screen, 108, 119, 140, 0);
-    ASSERT_GT(region.count, 100);
     const int rulerY = 53;
     Box anna = rows, bob = rows;
     anna.top = rows.bottom - 130, anna.bottom = rows.bottom - 66;
@@ -642,7 +642,7 @@ TEST(ManuscriptProgram, ATimeSelectionShowsFromTheWordAtMarkInToTheWordAtMarkOut
 
 // Playing in real time, on a private PulseAudio server: the highlight colour moves from word to
 // word with the transport, two words (half a second apart) between screenshots taken a second
-// apart, and the row of the highlighted word is the current block.
+// apart, and the row of the highlighted word is the current block, Anna's and then Bob's.
 TEST(ManuscriptProgram, PlayingInRealTimeMovesTheHighlightWithTheWords)
 {
     if (std::system("command -v pulseaudio >/dev/null 2>&1 && command -v pactl >/dev/null 2>&1") != 0)
@@ -695,7 +695,19 @@ TEST(ManuscriptProgram, PlayingInRealTimeMovesTheHighlightWithTheWords)
     const auto second = std::chrono::steady_clock::now();
     const wxImage b = Shot(run, "manuscript-realtime-b");
     const int apart = int(std::chrono::duration_cast<std::chrono::milliseconds>(second - first).count());
+    // Playing on into Bob's words: his row becomes the current block and Anna's a block again.
+    wxImage later;
+    int wordLater = -1;
+    EXPECT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            later = Shot(run, "manuscript-realtime-bob");
+            wordLater = marked(later);
+            return wordLater >= 12;
+        },
+        20000));
     run.Tool("xdotool key space");
+    EXPECT_TRUE(current(later, wordLater)) << "word " << wordLater;
+    EXPECT_TRUE(Is(later, view.rows.right - 30, (view.anna.top + view.anna.bottom) / 2, 250, 250, 250));
     const int wordA = marked(a), wordB = marked(b);
     ASSERT_GE(wordA, 1);
     ASSERT_GE(wordB, 1);
