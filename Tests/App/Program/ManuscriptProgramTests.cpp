@@ -689,12 +689,20 @@ TEST(ManuscriptProgram, PlayingInRealTimeMovesTheHighlightWithTheWords)
     ASSERT_TRUE(
         ProgramRun::WaitUntil([&] { return marked(Shot(run, "manuscript-realtime-playing")) >= 1; }, 20000))
         << run.Output();
-    const auto first = std::chrono::steady_clock::now();
+    // Each screenshot shows the screen at some moment of its grab: the times before and after
+    // each grab bound how far apart the two moments are.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point first = Clock::now();
     const wxImage a = Shot(run, "manuscript-realtime-a");
+    const Clock::time_point firstDone = Clock::now();
     std::this_thread::sleep_until(first + std::chrono::milliseconds(1000));
-    const auto second = std::chrono::steady_clock::now();
+    const Clock::time_point second = Clock::now();
     const wxImage b = Shot(run, "manuscript-realtime-b");
-    const int apart = int(std::chrono::duration_cast<std::chrono::milliseconds>(second - first).count());
+    const Clock::time_point secondDone = Clock::now();
+    auto ms = [](Clock::duration d) {
+        return int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    };
+    const int least = ms(second - firstDone), most = ms(secondDone - first);
     // Playing on into Bob's words: his row becomes the current block and Anna's a block again.
     wxImage later;
     int wordLater = -1;
@@ -711,9 +719,12 @@ TEST(ManuscriptProgram, PlayingInRealTimeMovesTheHighlightWithTheWords)
     const int wordA = marked(a), wordB = marked(b);
     ASSERT_GE(wordA, 1);
     ASSERT_GE(wordB, 1);
-    // Words start every 500 ms; the grabs themselves take some of the time between.
-    EXPECT_GE(wordB - wordA, 1) << "screenshots " << apart << " ms apart";
-    EXPECT_LE(wordB - wordA, 3) << "screenshots " << apart << " ms apart";
+    // A word starts every 500 ms and stays marked until the next starts: in real time the
+    // screenshots are as many words apart as the time between them holds.
+    const std::string apart
+        = "screenshots " + std::to_string(least) + " to " + std::to_string(most) + " ms apart";
+    EXPECT_GE(wordB - wordA, std::max(1, least / 500)) << apart;
+    EXPECT_LE(wordB - wordA, (most + 499) / 500) << apart;
     EXPECT_TRUE(current(a, wordA)) << "word " << wordA;
     EXPECT_TRUE(current(b, wordB)) << "word " << wordB;
     EXPECT_TRUE(run.Signal(SIGTERM));
