@@ -56,6 +56,27 @@ bool IsMeta(const N::Element* row) { return row && Property::ToBool(row->GetLoca
 
 int32_t Characters(N::Element* word) { return int32_t(TextElement::GetTextLength(word)); }
 
+// The position at an offset in an element, counted in the paragraph that holds the element. The
+// text lines of a row point into its paragraph, and positions in different elements compare by
+// their elements alone: the selection's ends must be in the paragraph for the lines to find
+// them inside the selection.
+N::Ref<TextPointer> ParagraphPointer(TextContainer* container, N::Element* element, int32_t offset)
+{
+    for (N::Element* inner = element; inner;) {
+        auto* content = dynamic_cast<FrameworkContentElement*>(inner);
+        N::Element* parent = content ? content->GetParent() : nullptr;
+        N::Collection* siblings = parent ? parent->GetChildren() : nullptr;
+        if (!siblings)
+            break;
+        for (size_t i = 0; i < siblings->GetCount() && siblings->Item(i) != inner; ++i)
+            offset += int32_t(TextElement::GetTextLength(dynamic_cast<N::Element*>(siblings->Item(i))));
+        if (dynamic_cast<Paragraph*>(parent))
+            return container->CreatePointer(parent, offset);
+        inner = parent;
+    }
+    return container->CreatePointer(element, offset);
+}
+
 // The element of a paragraph's children two places after the index, when it is a word.
 Word* WordAfterNext(N::Collection* children, size_t index)
 {
@@ -502,7 +523,7 @@ bool Manuscript::SetMarkWord(int t, bool isOut)
         word = FindWordInBlock(previous, t, limit, &start, &end, &next, isOut, &block);
     }
     if (word && m_container) {
-        N::Ref<TextPointer> pointer = m_container->CreatePointer(word, isOut ? Characters(word) : 0);
+        N::Ref<TextPointer> pointer = ParagraphPointer(m_container, word, isOut ? Characters(word) : 0);
         // An out point after the word's end selects the character after it too: the first one of
         // the run that follows the word.
         if (isOut && end < t) {
@@ -515,7 +536,7 @@ bool Manuscript::SetMarkWord(int t, bool isOut)
                 ? dynamic_cast<::Run*>(siblings->Item(size_t(index + 1)))
                 : nullptr;
             if (following && TextElement::GetTextLength(following) > 0)
-                pointer = m_container->CreatePointer(following, 1);
+                pointer = ParagraphPointer(m_container, following, 1);
         }
         record.word = word;
         record.start = start;

@@ -4,21 +4,25 @@
 // "F1 S1" and "Anna" beside their words, which an OCR read of the pane finds again. A session
 // without a title and without transcripts shows no row. Following the transport: playback moves
 // the current block from row to row, a locate on the ruler marks the word there, a right-click
-// in another row moves the play position to its start, and a jump far below scrolls the word
-// into the pane.
+// in another row moves the play position to its start, a jump far below scrolls the word into
+// the pane, a time selection dragged in the track view selects the words between its marks, and
+// playing in real time moves the highlight from word to word as the words are spoken.
+#include "PrivatePulse.h"
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
 #include <wx/image.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cctype>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -362,13 +366,13 @@ TEST(ManuscriptProgram, LocatingMarksTheWordThereAndItsRow)
         [&] {
             screen = Shot(run, "manuscript-locate-0");
             rows = Rows(screen);
-            return rows.count > 20000;
+            // The track view may paint its region after the pane showed its rows.
+            return rows.count > 20000 && Find(screen, 108, 119, 140, 0).count > 100;
         },
         30000))
         << run.Output();
     // The region of the 12 s file on the first track, and the ruler above the tracks.
     const Box region = Find(screen, 108, 119, 140, 0);
-    ASSERT_GT(region.count, 100);
     const int rulerY = 53;
     Box anna = rows, bob = rows;
     anna.top = rows.bottom - 130, anna.bottom = rows.bottom - 66;
@@ -481,6 +485,248 @@ TEST(ManuscriptProgram, AJumpFarBelowScrollsTheWordIntoThePane)
     EXPECT_GT(highlight.count, 10) << "the marked word is inside the pane 2 s later";
     const std::vector<std::string> read = Ocr(run, screen, rows, "manuscript-jump-ocr");
     EXPECT_NE(std::find(read.begin(), read.end(), "word190"), read.end()) << "the rows around 95 s show";
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
+
+namespace {
+
+// The word rows of the playing session shown and their parts on the screen: the whole pane,
+// Anna's row above Bob's, and the region on the first track that times a click on the ruler.
+struct PlayingView {
+    wxImage screen;
+    Box rows, anna, bob, region;
+};
+
+bool ShowPlayingSession(ProgramRun& run, PlayingView& view, const std::string& name)
+{
+    if (!ProgramRun::WaitUntil(
+            [&] {
+                view.screen = Shot(run, name);
+                view.rows = Rows(view.screen);
+                return view.rows.count > 20000;
+            },
+            30000))
+        return false;
+    view.anna = view.bob = view.rows;
+    view.anna.top = view.rows.bottom - 130, view.anna.bottom = view.rows.bottom - 66;
+    view.bob.top = view.rows.bottom - 64;
+    // The session fitted into the view (Ctrl+F6, after a click below the track that gives the
+    // view the keys) times the ruler finely: the region is then most of the view wide.
+    run.Tool("xdotool mousemove 600 400 click 1 sleep 0.3 key ctrl+F6");
+    return ProgramRun::WaitUntil(
+        [&] {
+            view.screen = Shot(run, name + "-fitted");
+            view.region = Find(view.screen, 108, 119, 140, 0);
+            if (view.region.count < 100)
+                view.region = Find(view.screen, 200, 210, 230, 0);
+            return view.region.count > 100 && view.region.right - view.region.left > 600;
+        },
+        15000);
+}
+
+// The x of a time on the ruler above the 12 s region.
+int RulerX(const PlayingView& view, double seconds)
+{
+    return view.region.left + int((view.region.right - view.region.left + 1) * seconds / 12.0);
+}
+
+bool SameBox(const Box& a, const Box& b, int tolerance)
+{
+    return !a.Empty() && !b.Empty() && std::abs(a.left - b.left) <= tolerance
+        && std::abs(a.right - b.right) <= tolerance && std::abs(a.top - b.top) <= tolerance
+        && std::abs(a.bottom - b.bottom) <= tolerance;
+}
+
+// Locates by a click on the ruler and gives the box of the word that then takes the highlight
+// colour (another word's than the one marked before).
+Box LocateWord(ProgramRun& run, PlayingView& view, double seconds, const Box& before, const std::string& name)
+{
+    run.Tool("xdotool mousemove " + std::to_string(RulerX(view, seconds)) + " 53 click 1");
+    Box word;
+    ProgramRun::WaitUntil(
+        [&] {
+            view.screen = Shot(run, name);
+            word = Find(view.screen, 53, 137, 255, 30, &view.rows);
+            return word.count > 10 && !SameBox(word, before, 0);
+        },
+        15000);
+    return word;
+}
+
+// The selection's background colour (light theme) inside the manuscript's rows; a few pixels at
+// the edges of the highlighted word's letters come near it too.
+Box Selection(const wxImage& screen, const Box& rows) { return Find(screen, 211, 229, 255, 2, &rows); }
+
+} // namespace
+
+// A time selection dragged in the track view shows in the manuscript as a selection from the
+// start of the word at mark-in to the end of the word at mark-out; clearing the in mark or the
+// out mark (Ctrl+Shift+click on it in the ruler) takes the selection away.
+TEST(ManuscriptProgram, ATimeSelectionShowsFromTheWordAtMarkInToTheWordAtMarkOut)
+{
+    ProgramRun run;
+    AddIconFont(run);
+    const std::string session = WritePlayingSession(run);
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    PlayingView view;
+    ASSERT_TRUE(ShowPlayingSession(run, view, "manuscript-marks-0")) << run.Output();
+    EXPECT_LT(Selection(view.screen, view.rows).count, 20);
+
+    // "golf" runs from 3.0 to 3.4 s, "juliet" from 4.5 to 4.9 s, both of Anna's row.
+    const Box golf = LocateWord(run, view, 3.2, Box(), "manuscript-marks-golf");
+    ASSERT_GT(golf.count, 10);
+    const Box juliet = LocateWord(run, view, 4.7, golf, "manuscript-marks-juliet");
+    ASSERT_GT(juliet.count, 10);
+    // A drag below the track, where no region is, from 3.2 to 4.7 s.
+    auto drag = [&] {
+        const std::string from = std::to_string(RulerX(view, 3.2)), to = std::to_string(RulerX(view, 4.7));
+        run.Tool("xdotool mousemove " + from + " 400 mousedown 1 sleep 0.2 mousemove "
+            + std::to_string(RulerX(view, 3.2) + 10) + " 400 sleep 0.2 mousemove " + to
+            + " 400 sleep 0.2 mouseup 1");
+    };
+    drag();
+
+    // The selection covers both words and ends at their outer edges: nothing of "foxtrot" before
+    // golf nor of "kilo" after juliet.
+    auto selected = [&](const std::string& name) {
+        Box selection;
+        EXPECT_TRUE(ProgramRun::WaitUntil(
+            [&] {
+                view.screen = Shot(run, name);
+                selection = Selection(view.screen, view.rows);
+                return selection.count > 200;
+            },
+            15000))
+            << name;
+        SCOPED_TRACE(name);
+        EXPECT_LE(selection.top, std::min(golf.top, juliet.top));
+        EXPECT_GE(selection.bottom, std::max(golf.bottom, juliet.bottom));
+        if (golf.top == juliet.top) {
+            EXPECT_LE(selection.left, golf.left);
+            EXPECT_GE(selection.left, golf.left - 4);
+            EXPECT_GE(selection.right, juliet.right);
+            EXPECT_LE(selection.right, juliet.right + 4);
+        }
+    };
+    selected("manuscript-marks-selected");
+
+    struct Clear {
+        double seconds;
+        const char* name;
+    };
+    const Clear clears[]
+        = { { 3.2, "manuscript-marks-in-cleared" }, { 4.7, "manuscript-marks-out-cleared" } };
+    for (const Clear& clear : clears) {
+        SCOPED_TRACE(clear.name);
+        run.Tool("xdotool mousemove " + std::to_string(RulerX(view, clear.seconds))
+            + " 53 keydown ctrl+shift click 1 keyup ctrl+shift");
+        EXPECT_TRUE(ProgramRun::WaitUntil(
+            [&] {
+                view.screen = Shot(run, clear.name);
+                return Selection(view.screen, view.rows).count < 20;
+            },
+            15000));
+        if (&clear == &clears[0]) {
+            // The same drag again gives the same selection.
+            drag();
+            selected("manuscript-marks-selected-again");
+        }
+    }
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
+
+// Playing in real time, on a private PulseAudio server: the highlight colour moves from word to
+// word with the transport, two words (half a second apart) between screenshots taken a second
+// apart, and the row of the highlighted word is the current block, Anna's and then Bob's.
+TEST(ManuscriptProgram, PlayingInRealTimeMovesTheHighlightWithTheWords)
+{
+    if (std::system("command -v pulseaudio >/dev/null 2>&1 && command -v pactl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pulseaudio and pactl are needed";
+    ProgramRun run;
+    PrivatePulse pulse(run.Folder().File("pulse"));
+    ASSERT_TRUE(pulse.Ready()) << pulse.Log();
+    std::ofstream(run.Folder().File(".asoundrc"))
+        << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
+    run.SetEnv("PULSE_SERVER", pulse.Server().c_str());
+    run.SetEnv("JACK_NO_START_SERVER", "1");
+    AddIconFont(run);
+    const std::string session = WritePlayingSession(run);
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    PlayingView view;
+    ASSERT_TRUE(ShowPlayingSession(run, view, "manuscript-realtime-0")) << run.Output();
+
+    // Where each of the 24 words shows when marked, from a locate into its middle.
+    std::vector<Box> words;
+    for (int i = 0; i < 24; ++i) {
+        words.push_back(LocateWord(run, view, i * 0.5 + 0.2, words.empty() ? Box() : words.back(),
+            "manuscript-realtime-word-" + std::to_string(i)));
+        ASSERT_GT(words.back().count, 10) << "word " << i;
+    }
+    auto marked = [&](const wxImage& screen) {
+        const Box box = Find(screen, 53, 137, 255, 30, &view.rows);
+        for (size_t i = 0; i < words.size(); ++i)
+            if (SameBox(box, words[i], 2))
+                return int(i);
+        return -1;
+    };
+    auto current = [&](const wxImage& screen, int word) {
+        const Box& row = word < 12 ? view.anna : view.bob;
+        return Is(screen, view.rows.right - 30, (row.top + row.bottom) / 2, 255, 255, 255);
+    };
+
+    // Play from 0 (Ctrl+Home), and take two screenshots a second apart once playing has passed the
+    // first word.
+    run.Tool("xdotool key ctrl+Home");
+    ASSERT_TRUE(
+        ProgramRun::WaitUntil([&] { return marked(Shot(run, "manuscript-realtime-home")) == 0; }, 15000));
+    run.Tool("xdotool key space");
+    ASSERT_TRUE(
+        ProgramRun::WaitUntil([&] { return marked(Shot(run, "manuscript-realtime-playing")) >= 1; }, 20000))
+        << run.Output();
+    // Each screenshot shows the screen at some moment of its grab: the times before and after
+    // each grab bound how far apart the two moments are.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point first = Clock::now();
+    const wxImage a = Shot(run, "manuscript-realtime-a");
+    const Clock::time_point firstDone = Clock::now();
+    std::this_thread::sleep_until(first + std::chrono::milliseconds(1000));
+    const Clock::time_point second = Clock::now();
+    const wxImage b = Shot(run, "manuscript-realtime-b");
+    const Clock::time_point secondDone = Clock::now();
+    auto ms = [](Clock::duration d) {
+        return int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    };
+    const int least = ms(second - firstDone), most = ms(secondDone - first);
+    // Playing on into Bob's words: his row becomes the current block and Anna's a block again.
+    wxImage later;
+    int wordLater = -1;
+    EXPECT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            later = Shot(run, "manuscript-realtime-bob");
+            wordLater = marked(later);
+            return wordLater >= 12;
+        },
+        20000));
+    run.Tool("xdotool key space");
+    EXPECT_TRUE(current(later, wordLater)) << "word " << wordLater;
+    EXPECT_TRUE(Is(later, view.rows.right - 30, (view.anna.top + view.anna.bottom) / 2, 250, 250, 250));
+    const int wordA = marked(a), wordB = marked(b);
+    ASSERT_GE(wordA, 1);
+    ASSERT_GE(wordB, 1);
+    // A word starts every 500 ms and stays marked until the next starts: in real time the
+    // screenshots are as many words apart as the time between them holds.
+    const std::string apart
+        = "screenshots " + std::to_string(least) + " to " + std::to_string(most) + " ms apart";
+    EXPECT_GE(wordB - wordA, std::max(1, least / 500)) << apart;
+    EXPECT_LE(wordB - wordA, (most + 499) / 500) << apart;
+    EXPECT_TRUE(current(a, wordA)) << "word " << wordA;
+    EXPECT_TRUE(current(b, wordB)) << "word " << wordB;
     EXPECT_TRUE(run.Signal(SIGTERM));
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();

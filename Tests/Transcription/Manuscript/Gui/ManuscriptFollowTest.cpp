@@ -215,8 +215,15 @@ TEST_F(ManuscriptFollow, TheMarkPointsSelectFromTheWordAtMarkInToTheWordAtMarkOu
         auto at = [&](TextPointer* p) {
             if (!p)
                 return std::string("-");
+            // The ends are positions in the row's paragraph: the leaf after them, or at the
+            // paragraph's end the one before.
             int32_t offset = p->GetOffset();
             auto* leaf = dynamic_cast<FrameworkContentElement*>(p->FindLeaf(offset, LogicalDirection::Forward, true));
+            if (leaf && size_t(offset) > TextElement::GetTextLength(leaf)) {
+                offset = p->GetOffset();
+                leaf = dynamic_cast<FrameworkContentElement*>(
+                    p->FindLeaf(offset, LogicalDirection::Backward, true));
+            }
             N::Element* word = leaf ? leaf->GetParent() : nullptr;
             return (dynamic_cast<Word*>(word) ? Text(word) : std::string("blank")) + ":" + std::to_string(offset);
         };
@@ -230,7 +237,9 @@ TEST_F(ManuscriptFollow, TheMarkPointsSelectFromTheWordAtMarkInToTheWordAtMarkOu
     // The out point inside four: up to its end, the active end.
     pane->OnMarkPoint(5200, true, false, 0);
     EXPECT_EQ(ends(), "two:0 four:4");
-    EXPECT_EQ(pane->GetMarkRecord(true).word, pane->GetMarkRecord(true).pointer->GetElement());
+    // The ends point into the paragraph whose text lines draw the selection.
+    EXPECT_EQ(dynamic_cast<FrameworkContentElement*>(pane->GetMarkRecord(true).word)->GetParent(),
+        pane->GetMarkRecord(true).pointer->GetElement());
     // The in point moved into three: it is the active end now.
     pane->OnMarkPoint(3100, false, false, 0);
     EXPECT_EQ(ends(), "four:4 three:0");
@@ -384,4 +393,27 @@ TEST_F(ManuscriptFollow, TheCaretFollowsTheWordsOnlyWhileTheScriptHasNoFocus)
     EXPECT_EQ(TextPointer::Compare(selection->GetActiveEnd(), typedAt.get()), 0);
     EXPECT_EQ(selection->GetOwner(), pane->GetParagraphBlock(paragraph));
     Keyboard::Focus(nullptr);
+}
+
+// The mark selection is painted: the selection's fill shows behind the words between the marks,
+// and goes when a mark is cleared.
+TEST_F(ManuscriptFollow, TheMarkSelectionIsPaintedBehindItsWords)
+{
+    Fill();
+    Open();
+    auto filled = [&] {
+        const wxImage image = DrawTree(pane->GetContent(), pane->GetClientSize());
+        int count = 0;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                count += Near(PixelAt(image, x, y), wxColour(211, 229, 255), 2);
+        return count;
+    };
+    // A few pixels of the words' edges come near the fill's colour.
+    EXPECT_LT(filled(), 20);
+    pane->OnMarkPoint(2000, false, false, 0);
+    pane->OnMarkPoint(5200, true, false, 0);
+    EXPECT_GT(filled(), 200);
+    pane->OnMarkPoint(-1, false, false, 0);
+    EXPECT_LT(filled(), 20);
 }
