@@ -139,16 +139,9 @@ void EQPanel::OnLeftDown(wxMouseEvent& event)
     if (plotRect.Contains(point)) {
         double frequency = 0, gain = 0;
         PointToValue(point, frequency, gain);
-        float best = 10000.0f;
-        for (int b = 0; b < QuillstoneEQ::kBandCount; ++b) {
-            float r = float(equaliser->bands[b].frequency) / float(frequency);
-            if (r < 1.0f)
-                r = 1.0f / r;
-            if (r < best) {
-                best = r;
-                dragMode = b;
-            }
-        }
+        const int nearest = NearestBand(equaliser->bands, QuillstoneEQ::kBandCount, frequency);
+        if (nearest >= 0)
+            dragMode = nearest;
     } else {
         for (size_t k = 0; k < knobs.size(); ++k)
             if (knobs[k]->Contains(point))

@@ -272,16 +272,9 @@ void FFTPanel::OnLeftDown(wxMouseEvent& event)
     if (plotRect.Contains(point)) {
         double frequency = 0, gain = 0;
         PointToValue(point, frequency, gain);
-        float best = 10000.0f;
-        for (int b = 0; b < QuillstoneFFT::kBandCount; ++b) {
-            float r = float(profiler->bands[b].frequency) / float(frequency);
-            if (r < 1.0f)
-                r = 1.0f / r;
-            if (r < best) {
-                best = r;
-                dragMode = b;
-            }
-        }
+        const int nearest = NearestBand(profiler->bands, QuillstoneFFT::kBandCount, frequency);
+        if (nearest >= 0)
+            dragMode = nearest;
     }
 
     if (powerSwitch->HitTest(point, 1)) {

@@ -142,3 +142,19 @@ int StepBandQ(Biquad& band, int index, int dy)
     }
     return changed;
 }
+
+int NearestBand(const Biquad* bands, int count, double frequency)
+{
+    int nearest = -1;
+    float best = 10000.0f;
+    for (int b = 0; b < count; ++b) {
+        float r = float(bands[b].frequency) / float(frequency);
+        if (r < 1.0f)
+            r = 1.0f / r;
+        if (r < best) {
+            best = r;
+            nearest = b;
+        }
+    }
+    return nearest;
+}

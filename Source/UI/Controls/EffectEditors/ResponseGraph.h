@@ -20,6 +20,8 @@ struct Biquad;
 // kBandType.
 enum : int { kBandQ = 1, kBandType = 2 };
 int StepBandQ(Biquad& band, int index, int dy);
+// The band whose frequency lies nearest the frequency by ratio (a press in the plot picks it).
+int NearestBand(const Biquad* bands, int count, double frequency);
 
 class ResponseGraph {
 public:
