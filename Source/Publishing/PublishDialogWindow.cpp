@@ -404,8 +404,10 @@ bool PublishDialog::StartRun(int row)
     N::Element* target = m_targets[size_t(row)].get();
     m_runLink.clear();
     m_runError.clear();
-    // WideOrbit takes the delivery's category and cut id first; a cancelled question starts nothing.
-    if (GetText(target, "Type") == "WideOrbit" && !AskDelivery(target))
+    // WideOrbit takes the delivery's category and cut id first, after checking the connection;
+    // a cancelled question starts nothing.
+    const bool verified = GetText(target, "Type") == "WideOrbit";
+    if (verified && !AskDelivery(target))
         return false;
 
     // Everything the upload reads of the session is copied here, on the UI thread.
@@ -454,10 +456,10 @@ bool PublishDialog::StartRun(int row)
     wxULongLong size = 0;
     if (!RenderHook()(path) || (size = wxFileName::GetSize(path)) == wxInvalidSize || size == 0)
         return fail(_("The session could not be rendered."));
-    // The connection is checked here; a client made for the first time on the publish thread
-    // would read the target's settings there.
+    // The connection is checked here (unless the delivery question just did); a client made for
+    // the first time on the publish thread would read the target's settings there.
     int status = 0;
-    if (!VerifyConnection(target, &status))
+    if (!verified && !VerifyConnection(target, &status))
         return fail(ConnectionError(target, status));
     m_status->SetLabel(_("Publishing..."));
     m_thread = new PublishThread(this, target, path, runName, metadata, std::move(chapters), std::move(cover));
