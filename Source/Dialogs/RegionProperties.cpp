@@ -9,6 +9,7 @@
 #include "Foundation/Prompts/FileDialog.h"
 #include "Foundation/Prompts/InfoDialog.h"
 #include "Foundation/Text/TimeText.h"
+#include "Platform/NativeWindow.h"
 #include "Session/Document/Session.h"
 #include "Session/Library/Clipboard.h"
 #include "Session/Pool/AudioPool.h"
@@ -173,7 +174,7 @@ RegionProperties::RegionProperties(wxWindow* parent, wxWindow* view, const Regio
 
 RegionProperties::~RegionProperties()
 {
-    s_lastWidth = GetSize().x;
+    s_lastWidth = ShownSize(this).x;
     for (Region* region : m_changed)
         region->Release();
     for (Region* copy : m_originals)

@@ -1,6 +1,7 @@
 #include "Platform/NativeWindow.h"
 
 #include <gtk/gtk.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #ifdef GDK_WINDOWING_X11
@@ -24,4 +25,16 @@ unsigned long NativeWindowId(wxWindow* window)
     (void)window;
     return 0;
 #endif
+}
+
+wxSize ShownSize(wxTopLevelWindow* window)
+{
+    GtkWidget* widget = window ? window->GetHandle() : nullptr;
+    GdkWindow* gdk = widget && gtk_widget_get_realized(widget) ? gtk_widget_get_window(widget) : nullptr;
+    if (!gdk)
+        return window ? window->GetSize() : wxSize();
+    // wx counts a window manager's frame in the size; the frame stays, the inside changed.
+    const wxSize size = window->GetSize();
+    return wxSize(size.x + gdk_window_get_width(gdk) - gtk_widget_get_allocated_width(widget),
+        size.y + gdk_window_get_height(gdk) - gtk_widget_get_allocated_height(widget));
 }
