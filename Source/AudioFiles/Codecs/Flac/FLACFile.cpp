@@ -2,6 +2,7 @@
 
 #include "AudioFiles/Codecs/Core/RateConverter.h"
 #include "AudioFiles/Codecs/Decoders.h"
+#include "AudioFiles/Codecs/Flac/PiecedFlacEncoder.h"
 #include "AudioFiles/Codecs/Flac/VorbisComments.h"
 #include "AudioFiles/Wave/AudioFile.h"
 #include "AudioFiles/Wave/WaveFormat.h"
@@ -64,6 +65,30 @@ void StoreSamples(uint8_t* to, const FLAC__int32* left, const FLAC__int32* right
         for (int c = 0; c < channels; ++c)
             Put(to + i * frameSize + size_t(c) * size_t(width), Scale((c == 0 ? left : right)[i], bits, width * 8),
                 width);
+}
+
+// n frames of the export's input as interleaved 32-bit samples of the file's channels: 16-bit
+// samples as they are, or doubles (24-bit files) scaled, clamped and truncated toward zero.
+void WidenSamples(const void* data, int width, size_t stride, size_t channels, uint32_t n, FLAC__int32* wide)
+{
+    if (width == 3) {
+        const double* in = static_cast<const double*>(data);
+        for (uint32_t i = 0; i < n; ++i)
+            for (size_t c = 0; c < channels; ++c) {
+                const double x = in[size_t(i) * stride + c] * 8388607.0;
+                wide[size_t(i) * channels + c] = x == x ? FLAC__int32(std::clamp(x, -8388608.0, 8388607.0)) : 0;
+            }
+        return;
+    }
+    const int16_t* in = static_cast<const int16_t*>(data);
+    if (stride == channels) {
+        for (size_t i = 0; i < size_t(n) * channels; ++i)
+            wide[i] = in[i];
+        return;
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        for (size_t c = 0; c < channels; ++c)
+            wide[size_t(i) * channels + c] = in[size_t(i) * stride + c];
 }
 
 // Decoding in pieces: a file of at least two pieces at the target's rate is cut into pieces of
@@ -225,16 +250,6 @@ FLACFile::FLACFile(const UString& path, const WaveFormat* format, const N::Eleme
     m_fileChannels = std::min(m_channels, 2);
     if (!m_file.Open(m_path, "wb+"))
         return;
-    m_encoder = FLAC__stream_encoder_new();
-    if (!m_encoder)
-        return;
-    FLAC__stream_encoder_set_verify(m_encoder, true);
-    FLAC__stream_encoder_set_compression_level(m_encoder, 5);
-    FLAC__stream_encoder_set_channels(m_encoder, uint32_t(m_fileChannels));
-    FLAC__stream_encoder_set_bits_per_sample(m_encoder, uint32_t(m_bits));
-    FLAC__stream_encoder_set_sample_rate(m_encoder, uint32_t(m_sampleRate));
-    FLAC__stream_encoder_set_total_samples_estimate(m_encoder, totalFrames);
-    FLAC__stream_encoder_set_verify(m_encoder, false);
 
     FLAC__StreamMetadata* blocks[2] = { FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT),
         FLAC__metadata_object_new(FLAC__METADATA_TYPE_PADDING) };
@@ -253,9 +268,40 @@ FLACFile::FLACFile(const UString& path, const WaveFormat* format, const N::Eleme
                 && FLAC__metadata_object_vorbiscomment_append_comment(blocks[0], entry, false);
         }
     }
+    m_metadataBlocks[0] = blocks[0];
+    m_metadataBlocks[1] = blocks[1];
+    if (!ok)
+        return;
+    // A long export is encoded in pieces on several cores; a short one, or one whose helpers
+    // cannot be started, by the single encoder.
+    if (totalFrames >= 2 * uint64_t(PiecedFlacEncoder::kPieceFrames)) {
+        PiecedFlacEncoder::Settings settings;
+        settings.channels = uint32_t(m_fileChannels);
+        settings.bits = uint32_t(m_bits);
+        settings.rate = uint32_t(m_sampleRate);
+        settings.totalEstimate = totalFrames;
+        settings.metadata = m_metadataBlocks;
+        settings.metadataCount = 2;
+        m_pieces = PiecedFlacEncoder::Create(m_file.fp(), settings);
+        if (m_pieces) {
+            m_ok = true;
+            return;
+        }
+    }
+    m_encoder = FLAC__stream_encoder_new();
+    if (!m_encoder)
+        return;
+    FLAC__stream_encoder_set_verify(m_encoder, true);
+    FLAC__stream_encoder_set_compression_level(m_encoder, 5);
+    FLAC__stream_encoder_set_blocksize(m_encoder, PiecedFlacEncoder::kBlockFrames);
+    FLAC__stream_encoder_set_channels(m_encoder, uint32_t(m_fileChannels));
+    FLAC__stream_encoder_set_bits_per_sample(m_encoder, uint32_t(m_bits));
+    FLAC__stream_encoder_set_sample_rate(m_encoder, uint32_t(m_sampleRate));
+    FLAC__stream_encoder_set_total_samples_estimate(m_encoder, totalFrames);
+    FLAC__stream_encoder_set_verify(m_encoder, false);
     // The encoder writes the blocks while it is initialised; it takes no copy, so they are kept
     // until it has finished.
-    if (ok && FLAC__stream_encoder_set_metadata(m_encoder, blocks, 2)) {
+    if (FLAC__stream_encoder_set_metadata(m_encoder, m_metadataBlocks, 2)) {
         FILE* file = m_file.fp();
         m_file.Detach();
         ok = FLAC__stream_encoder_init_FILE(m_encoder, file, nullptr, nullptr) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
@@ -264,13 +310,15 @@ FLACFile::FLACFile(const UString& path, const WaveFormat* format, const N::Eleme
     } else {
         ok = false;
     }
-    m_metadataBlocks[0] = blocks[0];
-    m_metadataBlocks[1] = blocks[1];
     m_ok = ok;
 }
 
 FLACFile::~FLACFile()
 {
+    // A stream left unfinished is completed, as the single encoder's finish does below.
+    if (m_pieces)
+        m_pieces->Finish();
+    m_pieces.reset();
     if (m_encoder) {
         // An encoder still running closes its file in finish; its result no longer matters.
         if (FLAC__stream_encoder_get_state(m_encoder) == FLAC__STREAM_ENCODER_OK)
@@ -286,36 +334,35 @@ FLACFile::~FLACFile()
 
 uint64_t FLACFile::WriteNative(const void* data, uint64_t frames, int64_t)
 {
-    if (!m_ok || !m_encoder || !data)
+    if (!m_ok || (!m_encoder && !m_pieces) || !data)
         return 0;
-    // Interleaved 32-bit samples, which the encoder takes apart into its own buffers itself.
-    FLAC__int32* wide = reinterpret_cast<FLAC__int32*>(m_work.data());
     const size_t stride = size_t(m_channels);
     const size_t channels = size_t(m_fileChannels);
+    const size_t inputBytes = size_t(m_width == 3 ? sizeof(double) : sizeof(int16_t)) * stride;
+    const uint8_t* in = static_cast<const uint8_t*>(data);
     uint64_t done = 0;
     while (done < frames) {
-        const uint32_t n = uint32_t(std::min<uint64_t>(frames - done, kMaxWriteFrames));
-        if (m_width == 3) {
-            const double* in = static_cast<const double*>(data) + done * stride;
-            for (uint32_t i = 0; i < n; ++i)
-                for (size_t c = 0; c < channels; ++c) {
-                    const double x = in[size_t(i) * stride + c] * 8388607.0;
-                    wide[size_t(i) * channels + c] = x == x ? FLAC__int32(std::clamp(x, -8388608.0, 8388607.0)) : 0;
-                }
-        } else {
-            const int16_t* in = static_cast<const int16_t*>(data) + done * stride;
-            if (stride == channels) {
-                for (size_t i = 0; i < size_t(n) * channels; ++i)
-                    wide[i] = in[i];
-            } else {
-                for (uint32_t i = 0; i < n; ++i)
-                    for (size_t c = 0; c < channels; ++c)
-                        wide[size_t(i) * channels + c] = in[size_t(i) * stride + c];
+        uint32_t n = uint32_t(std::min<uint64_t>(frames - done, kMaxWriteFrames));
+        if (m_pieces) {
+            // Straight into the piece being gathered.
+            FLAC__int32* room = m_pieces->GetRoom(&n);
+            if (!room) {
+                m_ok = false;
+                return 0;
             }
-        }
-        if (!FLAC__stream_encoder_process_interleaved(m_encoder, wide, n)) {
-            m_ok = false;
-            return 0;
+            WidenSamples(in + done * inputBytes, m_width, stride, channels, n, room);
+            if (!m_pieces->Commit(n)) {
+                m_ok = false;
+                return 0;
+            }
+        } else {
+            // Interleaved 32-bit samples, which the encoder takes apart into its own buffers.
+            FLAC__int32* wide = reinterpret_cast<FLAC__int32*>(m_work.data());
+            WidenSamples(in + done * inputBytes, m_width, stride, channels, n, wide);
+            if (!FLAC__stream_encoder_process_interleaved(m_encoder, wide, n)) {
+                m_ok = false;
+                return 0;
+            }
         }
         done += n;
     }
@@ -325,6 +372,12 @@ uint64_t FLACFile::WriteNative(const void* data, uint64_t frames, int64_t)
 
 int FLACFile::Finish()
 {
+    if (m_pieces) {
+        bool finished = m_pieces->Finish();
+        m_pieces.reset();
+        finished = m_file.Close() && finished;
+        return finished && m_ok ? 1 : 0;
+    }
     if (!m_encoder)
         return 0;
     if (FLAC__stream_encoder_get_state(m_encoder) != FLAC__STREAM_ENCODER_OK)

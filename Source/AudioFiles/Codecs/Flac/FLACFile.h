@@ -1,6 +1,7 @@
 // FLACFile: FLAC files through libFLAC. Writing: an AudioSink for the export that hands blocks
 // of 16- or 24-bit frames to the stream encoder and writes the metadata as Vorbis comments
-// followed by 256 bytes of padding. Reading: probes the STREAMINFO block and decodes the whole
+// followed by 256 bytes of padding; an export announced as long is encoded in pieces on several
+// cores (PiecedFlacEncoder), to the same samples and metadata. Reading: probes the STREAMINFO block and decodes the whole
 // file as a background task into a session WAV file, through the sample-rate converter when the
 // rates differ. A long file at the session's rate is decoded in pieces by helper threads of the
 // task (at its priority) and written in order; a piece that is not clean sends the whole file
@@ -22,6 +23,7 @@
 #include <vector>
 
 class AudioFile;
+class PiecedFlacEncoder;
 class RateConverter;
 struct WaveFormat;
 namespace N {
@@ -45,8 +47,8 @@ public:
     // the object).
     bool Decode(AudioFile* target);
 
-    // 16-bit samples, or doubles for a 24-bit file; any frame count, encoded in pieces of at
-    // most 4096 frames. 0 on an encoder failure or when the file could not be set up.
+    // 16-bit samples, or doubles for a 24-bit file; any frame count, handed on in runs of at
+    // most 4096 frames. 0 on an encoder or write failure or when the file could not be set up.
     uint64_t WriteNative(const void* data, uint64_t frames, int64_t position) override;
     // Finishes the stream (the final STREAMINFO) and closes the file; 0 when anything failed.
     int Finish() override;
@@ -89,6 +91,7 @@ private:
     int m_fileChannels = 0;
     int m_bits = 16;
     FLAC__StreamEncoder* m_encoder = nullptr;
+    std::unique_ptr<PiecedFlacEncoder> m_pieces;
     FLAC__StreamMetadata* m_metadataBlocks[2] = {};
     bool m_ok = false;
     bool m_decodeError = false;

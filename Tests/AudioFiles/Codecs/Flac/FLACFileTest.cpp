@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <cstring>
+#include <thread>
 
 using namespace WavTest;
 
@@ -153,6 +155,140 @@ TEST(FLACFile, FailedWritesFailTheExport)
         for (int i = 0; i < 20 && written; ++i)
             written = full.WriteNative(pcm.data(), 44100, 0);
         EXPECT_FALSE(full.IsOK() && full.Finish() == 1);
+        // Announced long: encoded in pieces, whose writes fail the same way.
+        FLACFile pieced(UString("/dev/full"), &format, nullptr, 44100 * 20);
+        written = 1;
+        for (int i = 0; i < 20 && written; ++i)
+            written = pieced.WriteNative(pcm.data(), 44100, 0);
+        EXPECT_FALSE(pieced.IsOK() && pieced.Finish() == 1);
+    }
+}
+
+namespace {
+
+// The samples of a FLAC file as libFLAC decodes them (interleaved, at the file's scale), and
+// whether the decoder reported an error.
+std::vector<int32_t> DecodeSamples(const std::string& path, bool* error)
+{
+    struct Sink {
+        std::vector<int32_t> out;
+        bool error = false;
+        static FLAC__StreamDecoderWriteStatus Write(
+            const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const buffer[], void* data)
+        {
+            auto& sink = *static_cast<Sink*>(data);
+            for (uint32_t i = 0; i < frame->header.blocksize; ++i)
+                for (uint32_t c = 0; c < frame->header.channels; ++c)
+                    sink.out.push_back(buffer[c][i]);
+            return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+        }
+        static void Error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data)
+        {
+            static_cast<Sink*>(data)->error = true;
+        }
+    } sink;
+    FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
+    FLAC__stream_decoder_set_md5_checking(decoder, true);
+    sink.error = FLAC__stream_decoder_init_file(decoder, path.c_str(), &Sink::Write, nullptr, &Sink::Error, &sink)
+            != FLAC__STREAM_DECODER_INIT_STATUS_OK
+        || !FLAC__stream_decoder_process_until_end_of_stream(decoder) || !FLAC__stream_decoder_finish(decoder);
+    FLAC__stream_decoder_delete(decoder);
+    *error = sink.error;
+    return sink.out;
+}
+
+// The threads of this process.
+size_t ThreadCount()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+// An export announced as long is encoded in pieces on several cores; announced as short (0
+// frames) the same input goes through the single encoder. Both files must pass the flac tools and
+// ffprobe and decode to the input, with the same STREAMINFO (frame sizes, total and MD5).
+TEST(FLACFile, LongExportsInPiecesMatchTheSingleEncoder)
+{
+    if (!HaveTool("flac") || !HaveTool("metaflac") || !HaveTool("ffprobe"))
+        GTEST_SKIP() << "flac tools or ffprobe not installed";
+    TempDir dir;
+    RateScope rate(48000);
+    N::Ref<N::Element> meta(MakeMetaData());
+    constexpr int kPiece = 32 * 4096;
+    const struct {
+        int bits;
+        int channels;
+        int frames;
+        int announced; // the total the export announces
+        int run; // frames per WriteNative call
+    } cases[] = {
+        { 16, 2, 5 * kPiece + 4097, 5 * kPiece + 4097, 1024 }, // the last piece and block short
+        { 16, 1, 3 * kPiece + 1, 3 * kPiece + 1, 9000 }, // runs across the pieces' ends
+        { 24, 2, 4 * kPiece, 4 * kPiece, 4096 }, // whole pieces only
+        { 24, 1, 2 * kPiece + 333, 2 * kPiece + 333, 1000 },
+        { 16, 2, 65 * kPiece + 17, 65 * kPiece + 17, 32768 }, // frame numbers of three bytes from 2048 on
+        { 16, 2, 5000, 3 * kPiece, 1024 }, // announced long, one short piece written
+        { 16, 2, 0, 3 * kPiece, 1024 }, // nothing written
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, " << c.channels << " channels, " << c.frames << " frames");
+        const WaveFormat format = PcmFormat(uint16_t(c.channels), 48000, uint16_t(c.bits));
+        const size_t count = size_t(c.frames) * size_t(c.channels);
+        std::vector<int32_t> expected(count);
+        std::vector<int16_t> pcm16(c.bits == 16 ? count : 0);
+        std::vector<double> pcm24(c.bits == 24 ? count : 0);
+        uint32_t noise = 12345;
+        for (size_t i = 0; i < count; ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            const double x = 0.6 * std::sin(double(i / size_t(c.channels)) * (i % 2 ? 0.0123 : 0.0071))
+                + double(int32_t(noise >> 8) % 4000) / 1e5;
+            if (c.bits == 16)
+                expected[i] = pcm16[i] = int16_t(std::lround(x * 32767));
+            else
+                expected[i] = int32_t(std::clamp((pcm24[i] = x) * 8388607.0, -8388608.0, 8388607.0));
+        }
+        std::string paths[2];
+        for (int pieced = 0; pieced < 2; ++pieced) {
+            paths[pieced] = dir.File(std::string(pieced ? "pieced" : "single") + ".flac");
+            const size_t threads = ThreadCount();
+            FLACFile file(UString(paths[pieced].c_str()), &format, meta.get(), pieced ? uint64_t(c.announced) : 0);
+            ASSERT_TRUE(file.IsOK());
+            // The pieces' encoders run on threads of their own.
+            if (std::thread::hardware_concurrency() > 1)
+                EXPECT_EQ(ThreadCount() > threads, pieced == 1);
+            for (int at = 0; at < c.frames; at += c.run) {
+                const uint64_t n = uint64_t(std::min(c.run, c.frames - at));
+                const void* data = c.bits == 16 ? static_cast<const void*>(pcm16.data() + size_t(at) * size_t(c.channels))
+                                                : pcm24.data() + size_t(at) * size_t(c.channels);
+                ASSERT_EQ(file.WriteNative(data, n, at), n) << at;
+            }
+            ASSERT_EQ(file.Finish(), 1);
+        }
+        for (const std::string& path : paths) {
+            EXPECT_EQ(std::system(("flac -t -s '" + path + "'").c_str()), 0) << path;
+            EXPECT_EQ(std::system(("ffprobe -v error -i '" + path + "' > /dev/null").c_str()), 0) << path;
+            bool error = true;
+            const std::vector<int32_t> decoded = DecodeSamples(path, &error);
+            EXPECT_FALSE(error) << path;
+            ASSERT_EQ(decoded.size(), expected.size()) << path;
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(decoded[i], expected[i]) << path << ", sample " << i;
+        }
+        const std::string tags = RunCommand("metaflac --export-tags-to=- '" + paths[1] + "'");
+        EXPECT_NE(tags.find("Title=Morning Show"), std::string::npos) << tags;
+        EXPECT_NE(tags.find("Organization=Radio Nord"), std::string::npos) << tags;
+        const std::string blocks = RunCommand("metaflac --list --block-type=PADDING '" + paths[1] + "'");
+        EXPECT_NE(blocks.find("length: 256"), std::string::npos) << blocks;
+        const Bytes single = ReadFile(paths[0]);
+        const Bytes pieced = ReadFile(paths[1]);
+        ASSERT_GE(pieced.size(), 42u);
+        EXPECT_TRUE(std::equal(single.begin(), single.begin() + 42, pieced.begin())) << "STREAMINFO differs";
+        // The pieces' frames are the single encoder's, renumbered: the files are the same.
+        EXPECT_TRUE(single == pieced) << single.size() << " and " << pieced.size() << " bytes";
     }
 }
 
