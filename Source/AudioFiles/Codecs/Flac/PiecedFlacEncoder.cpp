@@ -85,7 +85,8 @@ size_t CodeNumber(uint32_t number, uint8_t* to)
 // Appends one coded frame of a fixed-block stream with number as its frame number: the header
 // with the new number and its CRC-8, the subframes as they were, a new CRC-16. False when the
 // bytes are not such a frame. The new size goes to *size.
-bool AppendRenumbered(std::vector<uint8_t>& out, const uint8_t* frame, size_t bytes, uint32_t number, uint32_t* size)
+bool AppendRenumbered(
+    std::vector<uint8_t>& out, const uint8_t* frame, size_t bytes, uint32_t number, uint32_t* size)
 {
     if (bytes < 8 || frame[0] != 0xFF || frame[1] != 0xF8)
         return false;
@@ -101,7 +102,12 @@ bool AppendRenumbered(std::vector<uint8_t>& out, const uint8_t* frame, size_t by
     const unsigned rateCode = frame[2] & 0x0F;
     if (rateCode == 15)
         return false;
-    const size_t extra = (sizeCode == 6 ? 1 : sizeCode == 7 ? 2 : 0) + (rateCode == 12 ? 1 : rateCode >= 13 ? 2 : 0);
+    const size_t extra = (sizeCode == 6          ? 1
+                                 : sizeCode == 7 ? 2
+                                                 : 0)
+        + (rateCode == 12        ? 1
+                : rateCode >= 13 ? 2
+                                 : 0);
     const size_t crcAt = 4 + numberBytes + extra; // the old header's CRC-8
     if (crcAt + 3 > bytes)
         return false;
@@ -159,7 +165,8 @@ struct PiecedFlacEncoder::PieceOutput {
 
 bool PiecedFlacEncoder::Configure(FLAC__StreamEncoder* encoder, const Settings& settings, bool first)
 {
-    return FLAC__stream_encoder_set_verify(encoder, false) && FLAC__stream_encoder_set_compression_level(encoder, 5)
+    return FLAC__stream_encoder_set_verify(encoder, false)
+        && FLAC__stream_encoder_set_compression_level(encoder, 5)
         && FLAC__stream_encoder_set_blocksize(encoder, kBlockFrames)
         && FLAC__stream_encoder_set_channels(encoder, settings.channels)
         && FLAC__stream_encoder_set_bits_per_sample(encoder, settings.bits)
@@ -178,9 +185,8 @@ std::unique_ptr<PiecedFlacEncoder> PiecedFlacEncoder::Create(FILE* file, const S
     // Settings libFLAC refuses are found here, before anything is written, by setting up the
     // encoder that stands in for a failed helper.
     FLAC__StreamEncoder* probe = FLAC__stream_encoder_new();
-    const auto discard = [](const FLAC__StreamEncoder*, const FLAC__byte[], size_t, uint32_t, uint32_t, void*) {
-        return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
-    };
+    const auto discard = [](const FLAC__StreamEncoder*, const FLAC__byte[], size_t, uint32_t, uint32_t,
+                             void*) { return FLAC__STREAM_ENCODER_WRITE_STATUS_OK; };
     const bool usable = probe && Configure(probe, settings, false)
         && FLAC__stream_encoder_init_stream(probe, discard, nullptr, nullptr, nullptr, nullptr)
             == FLAC__STREAM_ENCODER_INIT_STATUS_OK
@@ -190,10 +196,11 @@ std::unique_ptr<PiecedFlacEncoder> PiecedFlacEncoder::Create(FILE* file, const S
     if (!usable)
         return nullptr;
 
-    std::unique_ptr<PiecedFlacEncoder> encoder(new PiecedFlacEncoder(file, settings, size_t(helpers) * 2 + 1));
+    std::unique_ptr<PiecedFlacEncoder> encoder(
+        new PiecedFlacEncoder(file, settings, size_t(helpers) * 2 + 1));
     if (!encoder->m_checksum->context || !EVP_DigestInit_ex(encoder->m_checksum->context, EVP_md5(), nullptr))
         return nullptr;
-    // The helpers are started from the feeding thread and so run at its priority.
+    // The helpers and the writer are started from the feeding thread and so run at its priority.
     for (unsigned i = 0; i < helpers; ++i) {
         try {
             encoder->m_helpers.emplace_back([self = encoder.get()] { self->RunHelper(); });
@@ -203,6 +210,11 @@ std::unique_ptr<PiecedFlacEncoder> PiecedFlacEncoder::Create(FILE* file, const S
     }
     if (encoder->m_helpers.empty())
         return nullptr;
+    try {
+        encoder->m_writer = std::thread([self = encoder.get()] { self->RunWriter(); });
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
     return encoder;
 }
 
@@ -232,6 +244,8 @@ void PiecedFlacEncoder::StopHelpers()
     for (std::thread& helper : m_helpers)
         helper.join();
     m_helpers.clear();
+    if (m_writer.joinable())
+        m_writer.join();
 }
 
 void PiecedFlacEncoder::RunHelper()
@@ -276,16 +290,18 @@ bool PiecedFlacEncoder::EncodePiece(FLAC__StreamEncoder* encoder, Slot& slot)
     slot.minFrameBytes = UINT32_MAX;
     slot.maxFrameBytes = 0;
     if (!Configure(encoder, m_settings, first)
-        || FLAC__stream_encoder_init_stream(encoder, &PiecedFlacEncoder::OnWrite, nullptr, nullptr, &PieceOutput::OnMetadata, &output)
+        || FLAC__stream_encoder_init_stream(
+               encoder, &PiecedFlacEncoder::OnWrite, nullptr, nullptr, &PieceOutput::OnMetadata, &output)
             != FLAC__STREAM_ENCODER_INIT_STATUS_OK)
         return false;
-    bool ok = slot.frames == 0 || FLAC__stream_encoder_process_interleaved(encoder, slot.samples.data(), slot.frames);
+    bool ok = slot.frames == 0
+        || FLAC__stream_encoder_process_interleaved(encoder, slot.samples.data(), slot.frames);
     ok = FLAC__stream_encoder_finish(encoder) && ok;
     return ok && output.ok && (!first || slot.headerBytes > 0);
 }
 
-FLAC__StreamEncoderWriteStatus PiecedFlacEncoder::OnWrite(
-    const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes, uint32_t samples, uint32_t, void* data)
+FLAC__StreamEncoderWriteStatus PiecedFlacEncoder::OnWrite(const FLAC__StreamEncoder*,
+    const FLAC__byte buffer[], size_t bytes, uint32_t samples, uint32_t, void* data)
 {
     auto& output = *static_cast<PieceOutput*>(data);
     Slot& slot = *output.slot;
@@ -308,18 +324,19 @@ FLAC__StreamEncoderWriteStatus PiecedFlacEncoder::OnWrite(
     return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
 
-bool PiecedFlacEncoder::AcquireSlot()
+void PiecedFlacEncoder::AcquireSlot()
 {
     // The slot of the next piece is free once the piece that used it before has been written.
-    while (m_written + m_slots.size() <= m_queued)
-        WriteNext(true);
     Slot& slot = m_slots[m_queued % m_slots.size()];
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_written + m_slots.size() > m_queued; });
+        slot.state = SlotState::Filling;
+    }
     slot.piece = m_queued;
     slot.frames = 0;
-    slot.state = SlotState::Filling;
     slot.samples.resize(size_t(kPieceFrames) * m_settings.channels);
     m_filling = &slot;
-    return true;
 }
 
 void PiecedFlacEncoder::QueueSlot()
@@ -348,25 +365,39 @@ bool PiecedFlacEncoder::Commit(uint32_t frames)
     if (!m_ok || !m_filling)
         return false;
     m_filling->frames += std::min(frames, kPieceFrames - m_filling->frames);
-    if (m_filling->frames == kPieceFrames) {
+    if (m_filling->frames == kPieceFrames)
         QueueSlot();
-        while (m_written < m_queued && WriteNext(false)) { }
-    }
     return m_ok;
 }
 
-bool PiecedFlacEncoder::WriteNext(bool wait)
+void PiecedFlacEncoder::RunWriter()
 {
-    Slot& slot = m_slots[m_written % m_slots.size()];
-    const auto done = [&] { return slot.state == SlotState::Encoded || slot.state == SlotState::Failed; };
-    bool encoded = false;
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (!wait && !done())
-            return false;
-        m_changed.wait(lock, done);
-        encoded = slot.state == SlotState::Encoded;
+    for (;;) {
+        Slot& slot = m_slots[m_written % m_slots.size()];
+        const auto done = [&] {
+            return m_written < m_queued
+                && (slot.state == SlotState::Encoded || slot.state == SlotState::Failed);
+        };
+        bool encoded = false;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_stop || done(); });
+            if (!done())
+                break;
+            encoded = slot.state == SlotState::Encoded;
+        }
+        WritePiece(slot, encoded);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            slot.state = SlotState::Free;
+            ++m_written;
+        }
+        m_changed.notify_all();
     }
+}
+
+void PiecedFlacEncoder::WritePiece(Slot& slot, bool encoded)
+{
     if (!encoded && m_ok) {
         // The helper's encoder failed (out of memory, say): this thread tries the piece once.
         if (!m_ownEncoder)
@@ -381,30 +412,29 @@ bool PiecedFlacEncoder::WriteNext(bool wait)
     if (ok && slot.piece == 0) {
         // "fLaC", then the STREAMINFO block (type 0, 34 bytes) whose body Finish rewrites.
         const uint8_t* b = slot.bytes.data();
-        ok = slot.headerBytes >= 42 && std::memcmp(b, "fLaC", 4) == 0 && (b[4] & 0x7F) == 0 && b[5] == 0 && b[6] == 0
-            && b[7] == 34;
+        ok = slot.headerBytes >= 42 && std::memcmp(b, "fLaC", 4) == 0 && (b[4] & 0x7F) == 0 && b[5] == 0
+            && b[6] == 0 && b[7] == 34;
         if (ok) {
             std::memcpy(m_streamInfo, b + 8, sizeof m_streamInfo);
             m_haveStreamInfo = true;
         }
     }
     if (ok) {
-        AddToChecksum(slot);
-        ok = std::fwrite(slot.bytes.data(), 1, slot.bytes.size(), m_file) == slot.bytes.size();
+        ok = AddToChecksum(slot)
+            && std::fwrite(slot.bytes.data(), 1, slot.bytes.size(), m_file) == slot.bytes.size();
         if (slot.piece == 0 || slot.frames > 0) {
-            m_minFrameBytes = m_totalFrames == 0 ? slot.minFrameBytes : std::min(m_minFrameBytes, slot.minFrameBytes);
-            m_maxFrameBytes = m_totalFrames == 0 ? slot.maxFrameBytes : std::max(m_maxFrameBytes, slot.maxFrameBytes);
+            m_minFrameBytes
+                = m_totalFrames == 0 ? slot.minFrameBytes : std::min(m_minFrameBytes, slot.minFrameBytes);
+            m_maxFrameBytes
+                = m_totalFrames == 0 ? slot.maxFrameBytes : std::max(m_maxFrameBytes, slot.maxFrameBytes);
         }
         m_totalFrames += slot.frames;
     }
-    m_ok = ok;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    slot.state = SlotState::Free;
-    ++m_written;
-    return true;
+    if (!ok)
+        m_ok = false;
 }
 
-void PiecedFlacEncoder::AddToChecksum(const Slot& slot)
+bool PiecedFlacEncoder::AddToChecksum(const Slot& slot)
 {
     // The MD5 of the samples as little-endian integers of the sample's bytes, in stream order.
     constexpr size_t kChunkSamples = 8192;
@@ -427,8 +457,9 @@ void PiecedFlacEncoder::AddToChecksum(const Slot& slot)
             }
         }
         if (!EVP_DigestUpdate(m_checksum->context, out, n * m_sampleBytes))
-            m_ok = false;
+            return false;
     }
+    return true;
 }
 
 bool PiecedFlacEncoder::WriteStreamInfo()
@@ -449,7 +480,8 @@ bool PiecedFlacEncoder::WriteStreamInfo()
     if (!EVP_DigestFinal_ex(m_checksum->context, digest, &digestBytes) || digestBytes != 16)
         return false;
     std::memcpy(info + 18, digest, 16);
-    return std::fseek(m_file, 8, SEEK_SET) == 0 && std::fwrite(info, 1, sizeof m_streamInfo, m_file) == sizeof m_streamInfo
+    return std::fseek(m_file, 8, SEEK_SET) == 0
+        && std::fwrite(info, 1, sizeof m_streamInfo, m_file) == sizeof m_streamInfo
         && std::fflush(m_file) == 0 && !std::ferror(m_file);
 }
 
@@ -465,8 +497,10 @@ bool PiecedFlacEncoder::Finish()
         QueueSlot();
     }
     m_finished = true;
-    while (m_written < m_queued)
-        WriteNext(true);
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_written == m_queued; });
+    }
     StopHelpers();
     m_ok = m_ok && WriteStreamInfo();
     return m_ok;

@@ -1,15 +1,16 @@
 // PiecedFlacEncoder: a long FLAC stream encoded on several cores. The incoming samples are
 // gathered into pieces of whole encoder blocks; helper threads encode each piece with a libFLAC
-// encoder of their own into memory, and the pieces' frames are written to the file in order by
-// the thread that feeds the samples, each frame renumbered to its place in the whole stream (its
-// header and frame checksums recomputed). The first piece's encoder writes the metadata blocks;
-// Finish fills in the STREAMINFO (frame sizes, total samples, the MD5 of all the samples). At
-// most a few pieces are held at a time: the feeding thread waits for the oldest to be written.
+// encoder of their own into memory, each frame renumbered to its place in the whole stream (its
+// header and frame checksums recomputed), and a writer thread writes the pieces to the file in
+// order and takes the MD5 of their samples. The first piece's encoder writes the metadata
+// blocks; Finish fills in the STREAMINFO (frame sizes, total samples, the MD5). At most a few
+// pieces are held at a time: the feeding thread waits for the oldest to be written.
 #pragma once
 
 #include <FLAC/format.h>
 #include <FLAC/stream_encoder.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -73,13 +74,15 @@ private:
     void RunHelper();
     // Encodes a slot's samples with a fresh set-up of encoder; false on any encoder failure.
     bool EncodePiece(FLAC__StreamEncoder* encoder, Slot& slot);
-    static FLAC__StreamEncoderWriteStatus OnWrite(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,
-        uint32_t samples, uint32_t currentFrame, void* output);
-    bool AcquireSlot();
+    static FLAC__StreamEncoderWriteStatus OnWrite(const FLAC__StreamEncoder*, const FLAC__byte buffer[],
+        size_t bytes, uint32_t samples, uint32_t currentFrame, void* output);
+    void AcquireSlot();
     void QueueSlot();
-    // Writes the oldest piece once it is encoded; with wait false only when it already is.
-    bool WriteNext(bool wait);
-    void AddToChecksum(const Slot& slot);
+    // The writer thread: each piece in order once it is encoded (or has failed), then its slot
+    // is free again.
+    void RunWriter();
+    void WritePiece(Slot& slot, bool encoded);
+    bool AddToChecksum(const Slot& slot);
     bool WriteStreamInfo();
     void StopHelpers();
 
@@ -88,22 +91,25 @@ private:
     uint32_t m_sampleBytes;
     std::vector<Slot> m_slots;
     std::vector<std::thread> m_helpers;
+    std::thread m_writer;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     uint64_t m_queued = 0; // pieces handed to the helpers
     uint64_t m_claimed = 0; // pieces a helper has taken
+    uint64_t m_written = 0; // pieces written to the file
     bool m_stop = false;
+    std::atomic<bool> m_ok { true };
 
     // The feeding thread's own state.
     Slot* m_filling = nullptr;
-    uint64_t m_written = 0; // pieces written to the file
+    bool m_finished = false;
+
+    // The writer's own state, read by Finish once the writer has stopped.
     uint64_t m_totalFrames = 0;
     uint32_t m_minFrameBytes = 0;
     uint32_t m_maxFrameBytes = 0;
     uint8_t m_streamInfo[34] = {};
     bool m_haveStreamInfo = false;
-    bool m_ok = true;
-    bool m_finished = false;
     FLAC__StreamEncoder* m_ownEncoder = nullptr; // redoes a piece a helper could not encode
     struct Checksum;
     std::unique_ptr<Checksum> m_checksum;
