@@ -181,6 +181,7 @@ wxBEGIN_EVENT_TABLE(Manuscript, CoreView)
     EVT_MENU(Manuscript::kZoomOutCommand, Manuscript::OnZoom)
     EVT_UPDATE_UI(Manuscript::kZoomInCommand, Manuscript::OnUpdateZoom)
     EVT_UPDATE_UI(Manuscript::kZoomOutCommand, Manuscript::OnUpdateZoom)
+    EVT_MENU_RANGE(Manuscript::kFirstSpeakerCommand, Manuscript::kNewSpeakerCommand, Manuscript::OnSpeakerMenu)
 wxEND_EVENT_TABLE()
 // clang-format on
 
