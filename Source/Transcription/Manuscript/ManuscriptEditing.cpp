@@ -335,38 +335,66 @@ bool Manuscript::EditText(const UString& text, int direction)
 {
     TextSelection* selection = m_script ? m_script->GetSelection() : nullptr;
     N::Element* edit = m_editElement.get();
-    if (!m_editing || !selection || !edit || !m_container)
+    if (!m_editing || !selection || !edit || !m_container || !m_editParagraph)
         return false;
     TextBlock* block = GetParagraphBlock(m_editParagraph);
-    N::Collection* siblings = m_editParagraph ? m_editParagraph->GetChildren() : nullptr;
-    const bool inParagraph = siblings && siblings->Contains(edit);
-    bool changed = false;
-    if (direction == 0) {
-        changed = selection->InsertText(text);
-    } else {
-        const bool empty = SameSelectionEnds(selection);
-        if (empty && inParagraph) {
-            // The caret counted from the edit element's start, in the paragraph.
-            const int32_t caret = OffsetWithin(selection->GetActiveEnd(), m_editParagraph);
-            const int32_t start = OffsetWithin(m_editStart.get(), m_editParagraph);
-            const int32_t length = int32_t(TextContainer::CountCharacters(TextElement::GetText(edit)));
-            if (caret >= 0 && start >= 0
-                && ((direction < 0 && caret <= start) || (direction > 0 && caret >= start + length)))
-                return false;
-        }
-        changed = selection->Delete(direction < 0 ? -1 : 1) != 0;
-        if (empty)
-            selection->SetOwner(block);
+    N::Collection* siblings = m_editParagraph->GetChildren(true);
+    const UString before = siblings->Contains(edit) ? TextElement::GetText(edit) : UString();
+    const bool empty = SameSelectionEnds(selection);
+    if (direction != 0 && empty && siblings->Contains(edit)) {
+        // Backspace at the edit's start and Delete at its end do nothing.
+        const int32_t caret = OffsetWithin(selection->GetActiveEnd(), m_editParagraph);
+        const int32_t start = OffsetWithin(m_editStart.get(), m_editParagraph);
+        const int32_t length = int32_t(TextContainer::CountCharacters(before));
+        if (caret >= 0 && start >= 0 && ((direction < 0 && caret <= start) || (direction > 0 && caret >= start + length)))
+            return false;
     }
-    if (UndoManager* undo = m_container->GetUndoManager(); undo && undo->GetUndoUnit())
-        if (m_editUnits.empty() || m_editUnits.back() != undo->GetUndoUnit())
-            m_editUnits.push_back(undo->GetUndoUnit());
 
-    const bool stillThere = siblings && siblings->Contains(edit);
-    const int32_t characters = stillThere ? int32_t(TextContainer::CountCharacters(TextElement::GetText(edit))) : 0;
-    m_editEnd = m_container->CreatePointerWithDirection(edit, characters, LogicalDirection::Backward);
+    // One change: a deletion that empties the edit element keeps its run in it, so that the
+    // text typed next goes into the element and not beside it.
+    const long index = siblings->IndexOf(edit);
+    m_container->BeginChange(direction == 0 ? "Insert Text" : "Delete Text");
+    if (direction == 0 && !empty)
+        selection->Delete(1);
+    if (direction != 0)
+        selection->Delete(direction < 0 ? -1 : 1);
+    if (N::TextUndoUnit* unit = m_container->GetOpenUnit()) {
+        N::Collection* own = edit->GetChildren();
+        if (dynamic_cast<Word*>(edit) && (!own || own->IsEmpty())) {
+            auto* run = dynamic_cast<::Run*>(m_container->GetPendingInline());
+            N::Ref<::Run> kept = run ? N::Ref<::Run>::Share(run) : N::Ref<::Run>(new ::Run(UString()));
+            unit->RecordChange(edit, N::Names::Children(), nullptr);
+            unit->RecordChange(kept.get(), N::Names::Text(), N::Ref<Property>(new Property(UString())).get());
+            edit->GetChildren(true)->Add(kept.get());
+            FrameworkContentElement::SetParent(kept.get(), edit);
+        } else if (!dynamic_cast<Word*>(edit) && !siblings->Contains(edit) && index >= 0) {
+            unit->RecordChange(m_editParagraph, N::Names::Children(), nullptr);
+            unit->RecordChange(edit, N::Names::Text(), N::Ref<Property>(new Property(UString())).get());
+            siblings->Insert(edit, index);
+            FrameworkContentElement::SetParent(edit, m_editParagraph);
+        }
+        TextPointer::NoteTextEdited();
+        if (siblings->Contains(edit) && TextElement::GetText(edit).IsEmpty())
+            selection->Select(m_editStart.get());
+    }
+    if (direction == 0)
+        selection->InsertText(text);
+    const bool stillThere = siblings->Contains(edit);
+    const UString after = stillThere ? TextElement::GetText(edit) : UString();
+    if (after == before) {
+        m_container->CancelChange();
+    } else {
+        m_container->EndChange();
+        // The keystroke's step, which the commit takes out of the history again.
+        if (UndoManager* undo = m_container->GetUndoManager(); undo && undo->GetUndoUnit())
+            m_editUnits.push_back(undo->GetUndoUnit());
+    }
+    if (direction != 0 && empty)
+        selection->SetOwner(block);
+    m_editEnd = m_container->CreatePointerWithDirection(
+        edit, int32_t(TextContainer::CountCharacters(after)), LogicalDirection::Backward);
     Relayout(block);
-    return changed;
+    return after != before;
 }
 
 void Manuscript::AbandonTextEdit()
