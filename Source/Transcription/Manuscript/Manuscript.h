@@ -253,6 +253,8 @@ private:
     static Paragraph* ParagraphOf(N::Element* element);
     // The speaker label of a row, or null.
     static TextBlock* RowLabel(UIElement* row);
+    // The panel of the rows that holds the element.
+    UIElement* ParentPanel(UIElement* element) const;
     // Removes the shared history's commands after the command mark (the keystrokes of the edit).
     void TrimHistoryToMark();
     // Ends an open edit without changing the transcripts; the rebuild shows the old words.

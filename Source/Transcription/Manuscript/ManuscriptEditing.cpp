@@ -215,6 +215,29 @@ TextBlock* Manuscript::RowLabel(UIElement* row)
     return nullptr;
 }
 
+UIElement* Manuscript::ParentPanel(UIElement* element) const
+{
+    if (auto* parent = dynamic_cast<UIElement*>(element->GetVisualParent()))
+        return parent;
+    // Not laid out yet: the element that holds it among its children, in the rows.
+    std::vector<N::Element*> pending;
+    if (N::Collection* rows = m_script ? m_script->GetChildren() : nullptr)
+        for (size_t i = 0; i < rows->GetCount(); ++i)
+            pending.push_back(ElementAt(rows, i));
+    while (!pending.empty()) {
+        N::Element* candidate = pending.back();
+        pending.pop_back();
+        N::Collection* children = candidate ? candidate->GetChildren() : nullptr;
+        if (!children)
+            continue;
+        if (children->Contains(element))
+            return dynamic_cast<UIElement*>(candidate);
+        for (size_t i = 0; i < children->GetCount(); ++i)
+            pending.push_back(ElementAt(children, i));
+    }
+    return nullptr;
+}
+
 TextBox* Manuscript::GetInlineEditor() const { return static_cast<TextBox*>(m_inlineEditor.get()); }
 
 void Manuscript::QueueTick()
@@ -495,6 +518,10 @@ bool Manuscript::EndTextEdit(bool cancel)
                 MarkEdited(next);
                 SetText(next, SpName(), firstSpeaker);
             }
+            // The merge reaches the word that now follows: short of it, the file would lose
+            // the separator kept here and the speaker handed on.
+            if (dynamic_cast<Word*>(next))
+                d = std::max(d, Seconds(next, SName()) - s0);
             caret = next;
         } else {
             if (runEdit) {
@@ -770,7 +797,7 @@ bool Manuscript::BeginInlineEdit(TextBlock* label, N::Element* target, const USt
 {
     if (m_inlineEditor || !label)
         return false;
-    auto* parent = dynamic_cast<UIElement*>(label->GetVisualParent());
+    UIElement* parent = ParentPanel(label);
     N::Collection* siblings = parent ? parent->GetChildren(true) : nullptr;
     const long at = siblings ? siblings->IndexOf(label) : -1;
     if (at < 0)
@@ -829,7 +856,7 @@ bool Manuscript::EndInlineEdit(bool cancel)
         SetHoverElement(nullptr);
     if (UIElement* captured = Mouse::GetCaptured(); captured && (captured == box || box->IsAncestorOf(captured)))
         Mouse::Capture(nullptr, CaptureMode::GetType()->Find("None"));
-    auto* parent = dynamic_cast<UIElement*>(box->GetVisualParent());
+    UIElement* parent = ParentPanel(box);
     N::Collection* siblings = parent ? parent->GetChildren() : nullptr;
     if (siblings)
         siblings->Remove(box);

@@ -11,6 +11,9 @@
 #include "Engine/Transport/CommandCenter.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Text/TextElement.h"
+#include "ObjectModel/Values/InterfaceEnums.h"
+#include "ObjectModel/Undo/UndoManager.h"
+#include "UI/Text/Document/TextUndoUnit.h"
 #include "Session/Transcription/Transcription.h"
 #include "Transcription/Manuscript/Manuscript.h"
 #include "UI/Text/Controls/RichTextBox.h"
@@ -189,6 +192,36 @@ protected:
 
     TextSelection* Selection() { return pane->GetScript()->GetSelection(); }
 
+    N::Element* Row(size_t i) { return dynamic_cast<N::Element*>(pane->GetScript()->GetChildren()->Item(i)); }
+    size_t RowCount() { return pane->GetScript()->GetChildren()->GetCount(); }
+    // A speaker row's label.
+    TextBlock* Label(size_t row)
+    {
+        N::Element* inner = dynamic_cast<N::Element*>(Row(row)->GetChildren()->Item(0));
+        N::Collection* parts = inner->GetChildren();
+        for (size_t i = 0; i < parts->GetCount(); ++i)
+            if (auto* label = dynamic_cast<TextBlock*>(parts->Item(i)); label && label->GetLocalValue(UString("Speaker")))
+                return label;
+        return nullptr;
+    }
+    // The rows' labels (speakers) or titles (chapters), joined by "|".
+    std::string Labels()
+    {
+        std::string out;
+        for (size_t i = 0; i < RowCount(); ++i) {
+            TextBlock* label = Label(i);
+            out += (i ? "|" : "") + std::string(label ? label->GetText().c_str() : "-");
+        }
+        return out;
+    }
+
+    // Undo in the shared history, as the track view does it.
+    void Undo()
+    {
+        ASSERT_TRUE(Shared()->Undo());
+        ASSERT_TRUE(PumpUntil([&] { return !TranscriptsChanged(); }));
+    }
+
     // Makes the word at the time current, then selects from the first word's start to the
     // last word's end (none: the selection stays collapsed at the current word).
     void Select(int ms, const char* first, const char* last)
@@ -222,7 +255,19 @@ protected:
     }
 
     wxCommandProcessor* Shared() { return PaneView::GetSharedCommandProcessor(); }
-    size_t Steps() { return Shared() ? Shared()->GetCommands().GetCount() : 0; }
+    // The steps that undo can take back: the history up to its current command.
+    size_t Steps()
+    {
+        wxCommand* current = Shared() ? Shared()->GetCurrentCommand() : nullptr;
+        size_t steps = 0;
+        for (wxList::compatibility_iterator node = current ? Shared()->GetCommands().GetFirst() : nullptr; node;
+             node = node->GetNext()) {
+            ++steps;
+            if (node->GetData() == current)
+                break;
+        }
+        return steps;
+    }
     std::string LastStep()
     {
         wxCommand* command = Shared() ? Shared()->GetCurrentCommand() : nullptr;
@@ -238,7 +283,10 @@ protected:
     }
     static std::string Query(const std::string& path, const std::string& xpath)
     {
-        return Output("xmllint --xpath '" + xpath + "' '" + path + "' 2>/dev/null");
+        std::string out = Output("xmllint --xpath '" + xpath + "' '" + path + "' 2>/dev/null");
+        if (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        return out;
     }
 
     TempDir folder;
@@ -274,6 +322,11 @@ TEST_F(ManuscriptEdit, ACommitSpreadsTheOldSpanOverTheNewWords)
             "good@0.000+0.400#S1 ' ' ab@0.500+0.370 ' ' cdefg@0.870+0.930" },
         { "one word for two takes their whole span", "morning", "everyone", "evening",
             "good@0.000+0.400#S1 ' ' evening@0.500+0.900 ' ' here@1.600+0.200" },
+        // The typed separator takes the place of the spacer that followed the word.
+        { "a trailing separator replaces the one that followed", nullptr, nullptr, "morning,",
+            "good@0.000+0.400#S1 ' ' morning@0.500+0.500 ', ' everyone@1.100+0.300 ' ' here@1.600+0.200" },
+        { "a leading separator is dropped", "morning", "everyone", ", hello world",
+            "good@0.000+0.400#S1 ' ' hello@0.500+0.500 ' ' world@1.100+0.300 ' ' here@1.600+0.200" },
         { "one word for one keeps its start and span", nullptr, nullptr, "evening",
             "good@0.000+0.400#S1 ' ' evening@0.500+0.500 ' ' everyone@1.100+0.300 ' ' here@1.600+0.200" },
         // The first word keeps the speaker turn it began.
@@ -295,4 +348,285 @@ TEST_F(ManuscriptEdit, ACommitSpreadsTheOldSpanOverTheNewWords)
         EXPECT_EQ(LastStep(), "Edit text");
         EXPECT_EQ(Document(), FileText(file) + "\n");
     }
+}
+
+TEST_F(ManuscriptEdit, AWordDeletedWholeLeavesTheShorterSeparatorAndItsSpeakerToTheNextWord)
+{
+    Open();
+    struct Case {
+        const char* name;
+        std::vector<Item> items;
+        const char* expected;
+        const char* saved;
+    };
+    const Case cases[] = {
+        { "the separator after it is shorter",
+            { { "well", 0.0, 0.3, "S1" }, { ". " }, { "so", 0.5, 0.2, "S2" }, { " " }, { "anyway", 0.8, 0.4 } },
+            "well@0.000+0.300#S1 '. ' anyway@0.800+0.400#S2", "well. anyway" },
+        { "the separator before it is shorter",
+            { { "well", 0.0, 0.3, "S1" }, { " " }, { "so", 0.5, 0.2, "S2" }, { ", " }, { "anyway", 0.8, 0.4 } },
+            "well@0.000+0.300#S1 ', ' anyway@0.800+0.400#S2", "well, anyway" },
+    };
+    int id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clean();
+        AudioFile* file = Use(id++, c.items);
+        pane->Reload();
+        Select(550, nullptr, nullptr);
+        ASSERT_EQ(RegionTest::Text(pane->GetCurrentWord()), "so");
+        ASSERT_TRUE(pane->BeginTextEdit());
+        // The edit element holds the whole word, selected: one deletion empties it.
+        EXPECT_TRUE(pane->EditText(UString(), -1));
+        const int reloads = pane->GetReloadCount();
+        ASSERT_TRUE(pane->EndTextEdit(false));
+        WaitForReload(reloads);
+        EXPECT_EQ(Dump(FileTranscript(file)), c.expected);
+        EXPECT_EQ(LastStep(), "Delete text");
+        // The next word begins a turn of its own: a block of its own.
+        EXPECT_EQ(Document(), std::string(c.saved).replace(6, 0, "\n") + "\n");
+
+        const std::string path = Save();
+        EXPECT_EQ(Query(path, "count(//Transcription/p/w)"), "2");
+        EXPECT_EQ(Query(path, "string(//Transcription/p/w[2]/@sp)"), "S2");
+        EXPECT_EQ(Query(path, "normalize-space(//Transcription/p)"), c.saved);
+    }
+}
+
+TEST_F(ManuscriptEdit, ABreakGoesIntoTheSavedTranscriptBeforeTheWord)
+{
+    AudioFile* file = Use(1, { { "good", 0.0, 0.4, "S1" }, { " " }, { "morning", 0.5, 0.5 }, { " " },
+                                 { "everyone", 1.1, 0.3 } });
+    Open();
+    // The first word has nothing to break from.
+    Select(100, nullptr, nullptr);
+    const size_t steps = Steps();
+    EXPECT_TRUE(pane->BreakText());
+    EXPECT_EQ(Steps(), steps);
+
+    Select(1200, nullptr, nullptr);
+    ASSERT_EQ(RegionTest::Text(pane->GetCurrentWord()), "everyone");
+    const int reloads = pane->GetReloadCount();
+    EXPECT_TRUE(pane->BreakText());
+    WaitForReload(reloads);
+    // The break takes the place of the spacer before the word.
+    EXPECT_EQ(Dump(FileTranscript(file)), "good@0.000+0.400#S1 ' ' morning@0.500+0.500 <br> everyone@1.100+0.300");
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(LastStep(), "Break text");
+    EXPECT_EQ(Document(), "good morning \neveryone\n");
+    const std::string path = Save();
+    EXPECT_EQ(Query(path, "name(//Transcription/p/w[3]/preceding-sibling::*[1])"), "br");
+    EXPECT_EQ(Query(path, "count(//Transcription/p/br)"), "1");
+}
+
+TEST_F(ManuscriptEdit, ACommitTheFileTranscriptDoesNotTakeAddsNoUndoStep)
+{
+    AudioFile* file = Use(1, { { "good", 0.0, 0.4, "S1" }, { " " }, { "morning", 0.5, 0.5 } });
+    Open();
+    Select(600, nullptr, nullptr);
+    // The word went from the file behind the region's back: the merge finds nothing to change.
+    N::Collection* items = Transcription::GetItems(FileTranscript(file));
+    items->Remove(nullptr, long(items->GetCount() - 1));
+    const std::string before = Dump(FileTranscript(file));
+    const size_t steps = Steps();
+    Retype("evening");
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_EQ(Dump(FileTranscript(file)), before);
+    // The region takes its words from the file again: the typed word is not shown.
+    EXPECT_EQ(Document(), "good \n");
+}
+
+TEST_F(ManuscriptEdit, TheEditsBoundsHoldAndAnAbandonedEditLeavesNoTrace)
+{
+    AudioFile* file = Use(1, { { "good", 0.0, 0.4, "S1" }, { " " }, { "morning", 0.5, 0.5 }, { " " },
+                                 { "everyone", 1.1, 0.3 } });
+    Open();
+    const std::string before = Dump(FileTranscript(file));
+    Select(600, nullptr, nullptr);
+    const size_t steps = Steps();
+    ASSERT_TRUE(pane->BeginTextEdit());
+    EXPECT_FALSE(pane->BeginTextEdit());
+    N::Element* edit = pane->GetEditElement();
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(RegionTest::Text(edit), "morning");
+    EXPECT_EQ(pane->GetCurrentWord(), edit);
+    auto* pink = dynamic_cast<SolidColorBrush*>(edit->GetValue(UString("Foreground")));
+    ASSERT_TRUE(pink && pink->GetColor());
+    EXPECT_EQ(pink->GetColor()->ToWxColour(), wxColour(255, 24, 165));
+
+    // Backspace at the start and Delete at the end do nothing.
+    Selection()->Select(pane->GetEditStart());
+    EXPECT_FALSE(pane->EditText(UString(), -1));
+    Selection()->Select(pane->GetEditEnd());
+    EXPECT_FALSE(pane->EditText(UString(), 1));
+    EXPECT_EQ(RegionTest::Text(edit), "morning");
+    // Typing at the end moves the end along; deleting inside works.
+    EXPECT_TRUE(pane->EditText(UString("s!"), 0));
+    EXPECT_EQ(pane->GetEditEnd()->GetOffset(), 9);
+    EXPECT_TRUE(pane->EditText(UString(), -1));
+    EXPECT_EQ(RegionTest::Text(edit), "mornings");
+    EXPECT_EQ(pane->GetEditEnd()->GetOffset(), 8);
+    EXPECT_GT(Steps(), steps);
+
+    // Abandoned: the keystrokes leave the history and the old words come back.
+    const int reloads = pane->GetReloadCount();
+    EXPECT_TRUE(pane->EndTextEdit(true));
+    EXPECT_FALSE(pane->EndTextEdit(true));
+    WaitForReload(reloads);
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_EQ(Document(), "good morning everyone\n");
+    EXPECT_EQ(Dump(FileTranscript(file)), before);
+
+    // Moving the play position on commits an open edit.
+    Select(600, nullptr, nullptr);
+    ASSERT_TRUE(pane->BeginTextEdit());
+    pane->EditText(UString("evening"), 0);
+    hub.Locate(1200);
+    EXPECT_FALSE(pane->IsEditing());
+    EXPECT_EQ(Dump(FileTranscript(file)), "good@0.000+0.400#S1 ' ' evening@0.500+0.500 ' ' everyone@1.100+0.300");
+    EXPECT_EQ(Steps(), steps + 1);
+}
+
+TEST_F(ManuscriptEdit, AnAutomaticSpeakerLabelRenamedInlineRenamesTheSpeakerInTheFileAndUndoes)
+{
+    AudioFile* file = Use(12, { { "hello", 0.0, 0.4, "S1" }, { " " }, { "there", 0.5, 0.3 }, { " " },
+                                  { "yes", 1.0, 0.3, "S2" }, { " " }, { "again", 1.5, 0.3, "S1" } });
+    Open();
+    ASSERT_EQ(Labels(), "F12 S1|F12 S2|F12 S1");
+    const std::string before = Dump(FileTranscript(file));
+    hub.Locate(100);
+    const size_t steps = Steps();
+
+    // The last block is not the current one: the play position goes to its start.
+    TextBlock* label = Label(2);
+    ASSERT_TRUE(pane->BeginInlineEdit(label, nullptr, UString()));
+    EXPECT_FALSE(pane->BeginInlineEdit(label, nullptr, UString()));
+    EXPECT_EQ(hub.GetPosition(), 1500);
+    TextBox* box = pane->GetInlineEditor();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(Property::ToString(box->GetValue(UString("Text"))), "F12 S1");
+    EXPECT_EQ(Property::ToDouble(box->GetValue(UString("Width"))), 2.0 * pane->GetFontSize() + 120);
+    EXPECT_EQ(box->GetValue(UString("Background")), Manuscript::BlockBackground());
+    EXPECT_EQ(label->GetValue(UString("Visibility")), GetVisibilityType()->Find("Collapsed"));
+    box->SetValue(UString("Text"), N::Ref<Property>(new Property("  Anna ")).get());
+    ASSERT_TRUE(pane->EndInlineEdit(false));
+    EXPECT_FALSE(pane->EndInlineEdit(false));
+    EXPECT_EQ(pane->GetInlineEditor(), nullptr);
+    EXPECT_EQ(label->GetValue(UString("Visibility")), GetVisibilityType()->Find("Visible"));
+
+    // Every S1 of the file is Anna now, in one step.
+    EXPECT_EQ(Dump(FileTranscript(file)),
+        "hello@0.000+0.400#Anna ' ' there@0.500+0.300 ' ' yes@1.000+0.300#S2 ' ' again@1.500+0.300#Anna");
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(LastStep(), "Change speaker");
+    ASSERT_TRUE(PumpUntil([&] { return !TranscriptsChanged(); }));
+    EXPECT_EQ(Labels(), "Anna|F12 S2|Anna");
+    EXPECT_GE(pane->GetSpeakers().Index(UString("Anna")), 0);
+
+    // Undo brings the labels back and the play position to where the rename was made.
+    hub.Locate(300);
+    Undo();
+    EXPECT_EQ(Dump(FileTranscript(file)), before);
+    EXPECT_EQ(hub.GetPosition(), 1500);
+    EXPECT_EQ(Labels(), "F12 S1|F12 S2|F12 S1");
+
+    // Nothing, the same name, or a cancelled rename change nothing.
+    struct Case {
+        const char* text;
+        bool cancel;
+    };
+    for (const Case& c : { Case { "   ", false }, Case { "F12 S1", false }, Case { "Bob", true } }) {
+        SCOPED_TRACE(c.text);
+        const size_t now = Steps();
+        ASSERT_TRUE(pane->BeginInlineEdit(Label(0), nullptr, UString()));
+        pane->GetInlineEditor()->SetValue(UString("Text"), N::Ref<Property>(new Property(c.text)).get());
+        ASSERT_TRUE(pane->EndInlineEdit(c.cancel));
+        EXPECT_EQ(Steps(), now);
+        EXPECT_EQ(Dump(FileTranscript(file)), before);
+        EXPECT_EQ(Label(0)->GetText(), "F12 S1");
+    }
+}
+
+TEST_F(ManuscriptEdit, AChapterTitleRenamedInlineRenamesItsMarker)
+{
+    Use(1, { { "good", 0.0, 0.4, "S1" }, { " " }, { "morning", 3.0, 0.5 } });
+    Marker* chapter = Markers::Get()->Add(2000, -1, "Opening", true);
+    Open();
+    N::Element* row = nullptr;
+    for (size_t i = 0; i < RowCount() && !row; ++i)
+        if (Row(i)->GetValue(UString("DataContext")) == chapter)
+            row = Row(i);
+    ASSERT_TRUE(row);
+    auto* title = dynamic_cast<TextBlock*>(row->FindElement(UString("x:Name"), N::Ref<Property>(new Property("Title")).get(), true));
+    ASSERT_TRUE(title);
+    ASSERT_TRUE(pane->BeginInlineEdit(title, chapter, UString("Name")));
+    TextBox* box = pane->GetInlineEditor();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(Property::ToDouble(box->GetValue(UString("MinWidth"))), 2.0 * pane->GetFontSize() + 200);
+    EXPECT_EQ(Property::ToString(box->GetValue(UString("Text"))), "Opening");
+    box->SetValue(UString("Text"), N::Ref<Property>(new Property("Intro")).get());
+    ASSERT_TRUE(pane->EndInlineEdit(false));
+    EXPECT_EQ(chapter->GetName(), "Intro");
+    EXPECT_EQ(title->GetText(), "Intro");
+    std::vector<std::string> names;
+    for (Marker* marker : Markers::Get()->GetList())
+        names.emplace_back(marker->GetName().c_str());
+    EXPECT_EQ(names, std::vector<std::string> { "Intro" });
+
+    const std::string path = Save();
+    EXPECT_EQ(Query(path, "count(//Markers//*[@Name=\"Intro\"])"), "1") << ExportTest::ReadFile(path);
+    EXPECT_EQ(Query(path, "count(//Markers//*[@Name=\"Opening\"])"), "0");
+}
+
+TEST_F(ManuscriptEdit, TheSpeakerMenuNamesTheBlockOrTheSelectedPassage)
+{
+    AudioFile* file = Use(1, { { "hello", 0.0, 0.3, "Anna" }, { " " }, { "there", 0.4, 0.3 }, { " " },
+                                 { "yes", 1.0, 0.3, "Bob" }, { " " }, { "indeed", 1.4, 0.3 }, { " " },
+                                 { "ok", 1.8, 0.2 }, { " " }, { "fine", 2.5, 0.3, "Anna" } });
+    Open();
+    ASSERT_EQ(Labels(), "Anna|Bob|Anna");
+    ASSERT_EQ(pane->GetSpeakers().GetCount(), 2u);
+    const std::string before = Dump(FileTranscript(file));
+    struct Case {
+        const char* name;
+        const char* first; // the selection, or none
+        const char* last;
+        int command;
+        const char* labels;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Past the known speakers; no selection: the whole block.
+        { "the whole block becomes a new speaker", nullptr, nullptr, Manuscript::kFirstSpeakerCommand + 2,
+            "Anna|New Speaker|Anna",
+            "hello@0.000+0.300#Anna ' ' there@0.400+0.300 ' ' yes@1.000+0.300#New Speaker ' ' indeed@1.400+0.300 ' ' "
+            "ok@1.800+0.200 ' ' fine@2.500+0.300#Anna" },
+        { "the last item is always a new speaker", nullptr, nullptr, Manuscript::kNewSpeakerCommand,
+            "Anna|New Speaker|Anna",
+            "hello@0.000+0.300#Anna ' ' there@0.400+0.300 ' ' yes@1.000+0.300#New Speaker ' ' indeed@1.400+0.300 ' ' "
+            "ok@1.800+0.200 ' ' fine@2.500+0.300#Anna" },
+        // A passage inside the block: the words after it go on as the old speaker.
+        { "a selected word becomes a known speaker", "indeed", "indeed", Manuscript::kFirstSpeakerCommand,
+            "Anna|Bob|Anna|Bob|Anna",
+            "hello@0.000+0.300#Anna ' ' there@0.400+0.300 ' ' yes@1.000+0.300#Bob ' ' indeed@1.400+0.300#Anna ' ' "
+            "ok@1.800+0.200#Bob ' ' fine@2.500+0.300#Anna" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(1500, c.first, c.last);
+        ASSERT_EQ(pane->GetCurrentBlock(), Row(1));
+        const size_t steps = Steps();
+        wxCommandEvent choose(wxEVT_MENU, c.command);
+        pane->GetEventHandler()->ProcessEvent(choose);
+        EXPECT_EQ(Dump(FileTranscript(file)), c.expected);
+        EXPECT_EQ(Labels(), c.labels);
+        EXPECT_EQ(Steps(), steps + 1);
+        EXPECT_EQ(LastStep(), "Change speaker");
+        // Undone, the labels are the old ones again.
+        Undo();
+        EXPECT_EQ(Dump(FileTranscript(file)), before);
+        EXPECT_EQ(Labels(), "Anna|Bob|Anna");
+    }
+    const std::string path = Save();
+    EXPECT_EQ(Query(path, "count(//Transcription/p/w[@sp])"), "3");
 }
