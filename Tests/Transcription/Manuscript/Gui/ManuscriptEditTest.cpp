@@ -627,6 +627,24 @@ TEST_F(ManuscriptEdit, TheSpeakerMenuNamesTheBlockOrTheSelectedPassage)
         EXPECT_EQ(Dump(FileTranscript(file)), before);
         EXPECT_EQ(Labels(), "Anna|Bob|Anna");
     }
+
+    // After a merge the region and the file share their words: undoing a second change still
+    // gives the word its previous speaker back.
+    Select(1500, nullptr, nullptr);
+    wxCommandEvent renamed(wxEVT_MENU, Manuscript::kNewSpeakerCommand);
+    pane->GetEventHandler()->ProcessEvent(renamed);
+    const std::string once = Dump(FileTranscript(file));
+    ASSERT_EQ(Labels(), "Anna|New Speaker|Anna");
+    Select(1500, nullptr, nullptr);
+    ASSERT_EQ(pane->GetSpeakers()[0], "Anna");
+    wxCommandEvent anna(wxEVT_MENU, Manuscript::kFirstSpeakerCommand);
+    pane->GetEventHandler()->ProcessEvent(anna);
+    EXPECT_EQ(Labels(), "Anna");
+    Undo();
+    EXPECT_EQ(Dump(FileTranscript(file)), once);
+    EXPECT_EQ(Labels(), "Anna|New Speaker|Anna");
+
     const std::string path = Save();
     EXPECT_EQ(Query(path, "count(//Transcription/p/w[@sp])"), "3");
+    EXPECT_EQ(Query(path, "string(//Transcription/p/w[3]/@sp)"), "New Speaker");
 }
