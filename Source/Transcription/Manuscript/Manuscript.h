@@ -257,6 +257,8 @@ private:
     UIElement* ParentPanel(UIElement* element) const;
     // Removes the shared history's commands after the command mark (the keystrokes of the edit).
     void TrimHistoryToMark();
+    // EditText on a separator being edited.
+    bool EditRunText(const UString& text, int direction);
     // Ends an open edit without changing the transcripts; the rebuild shows the old words.
     void AbandonTextEdit();
     // Asks the pane's timer for a tick at once.

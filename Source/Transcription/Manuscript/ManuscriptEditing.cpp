@@ -338,9 +338,19 @@ bool Manuscript::BeginTextEdit()
     TextBlock* block = GetParagraphBlock(paragraph);
     Relayout(block);
 
-    m_editStart = m_container->CreatePointerWithDirection(edit.get(), 0, LogicalDirection::Forward);
-    m_editEnd = m_container->CreatePointerWithDirection(
-        edit.get(), int32_t(TextContainer::CountCharacters(text)), LogicalDirection::Backward);
+    // A word's bounds are positions in it; a run holds no positions of its own, so a separator's
+    // are positions in the paragraph.
+    const int32_t characters = int32_t(TextContainer::CountCharacters(text));
+    if (startIsWord) {
+        m_editStart = m_container->CreatePointerWithDirection(edit.get(), 0, LogicalDirection::Forward);
+        m_editEnd = m_container->CreatePointerWithDirection(edit.get(), characters, LogicalDirection::Backward);
+    } else {
+        int32_t base = 0;
+        for (long i = 0; i < index; ++i)
+            base += Positions(children->Item(size_t(i)));
+        m_editStart = m_container->CreatePointerWithDirection(paragraph, base, LogicalDirection::Forward);
+        m_editEnd = m_container->CreatePointerWithDirection(paragraph, base + characters, LogicalDirection::Backward);
+    }
     selection->Select(m_editStart.get(), m_editEnd.get());
     selection->SetOwner(block);
 
@@ -360,6 +370,8 @@ bool Manuscript::EditText(const UString& text, int direction)
     N::Element* edit = m_editElement.get();
     if (!m_editing || !selection || !edit || !m_container || !m_editParagraph)
         return false;
+    if (!dynamic_cast<Word*>(edit))
+        return EditRunText(text, direction);
     TextBlock* block = GetParagraphBlock(m_editParagraph);
     N::Collection* siblings = m_editParagraph->GetChildren(true);
     const UString before = siblings->Contains(edit) ? TextElement::GetText(edit) : UString();
@@ -375,7 +387,6 @@ bool Manuscript::EditText(const UString& text, int direction)
 
     // One change: a deletion that empties the edit element keeps its run in it, so that the
     // text typed next goes into the element and not beside it.
-    const long index = siblings->IndexOf(edit);
     m_container->BeginChange(direction == 0 ? "Insert Text" : "Delete Text");
     if (direction == 0 && !empty)
         selection->Delete(1);
@@ -390,11 +401,6 @@ bool Manuscript::EditText(const UString& text, int direction)
             unit->RecordChange(kept.get(), N::Names::Text(), N::Ref<Property>(new Property(UString())).get());
             edit->GetChildren(true)->Add(kept.get());
             FrameworkContentElement::SetParent(kept.get(), edit);
-        } else if (!dynamic_cast<Word*>(edit) && !siblings->Contains(edit) && index >= 0) {
-            unit->RecordChange(m_editParagraph, N::Names::Children(), nullptr);
-            unit->RecordChange(edit, N::Names::Text(), N::Ref<Property>(new Property(UString())).get());
-            siblings->Insert(edit, index);
-            FrameworkContentElement::SetParent(edit, m_editParagraph);
         }
         TextPointer::NoteTextEdited();
         if (siblings->Contains(edit) && TextElement::GetText(edit).IsEmpty())
@@ -418,6 +424,62 @@ bool Manuscript::EditText(const UString& text, int direction)
         edit, int32_t(TextContainer::CountCharacters(after)), LogicalDirection::Backward);
     Relayout(block);
     return after != before;
+}
+
+bool Manuscript::EditRunText(const UString& text, int direction)
+{
+    // A separator being edited: its text changes in place, so that the run never leaves its
+    // paragraph; positions are counted in the paragraph.
+    TextSelection* selection = m_script->GetSelection();
+    N::Element* run = m_editElement.get();
+    const int32_t base = OffsetWithin(m_editStart.get(), m_editParagraph);
+    if (base < 0)
+        return false;
+    const UString current = TextElement::GetText(run);
+    const int32_t length = int32_t(TextContainer::CountCharacters(current));
+    auto local = [&](const TextPointer* position) {
+        return std::clamp(OffsetWithin(position, m_editParagraph) - base, 0, length);
+    };
+    int32_t a = local(selection->GetStart());
+    int32_t b = SameSelectionEnds(selection) ? a : local(selection->GetEnd());
+    if (a > b)
+        std::swap(a, b);
+    UString inserted;
+    if (direction == 0) {
+        inserted = text;
+    } else if (a == b) {
+        if ((direction < 0 && a == 0) || (direction > 0 && a == length))
+            return false;
+        if (direction < 0)
+            --a;
+        else
+            ++b;
+    }
+    const size_t from = TextContainer::CodePointToByteIndex(current, a);
+    const size_t to = TextContainer::CodePointToByteIndex(current, b);
+    const UString after = current.Left(from) + inserted + current.Mid(to);
+    if (after == current)
+        return false;
+    m_container->BeginChange(direction == 0 ? "Insert Text" : "Delete Text");
+    if (N::TextUndoUnit* unit = m_container->GetOpenUnit())
+        unit->RecordChange(run, N::Names::Text(), N::Ref<Property>(new Property(after)).get());
+    else
+        SetText(run, N::Names::Text(), after);
+    TextPointer::NoteTextEdited();
+    m_container->EndChange();
+    if (UndoManager* undo = m_container->GetUndoManager(); undo && undo->GetUndoUnit())
+        m_editUnits.push_back(undo->GetUndoUnit());
+
+    const int32_t caret = a + int32_t(TextContainer::CountCharacters(inserted));
+    const int32_t end = base + int32_t(TextContainer::CountCharacters(after));
+    m_editEnd = m_container->CreatePointerWithDirection(m_editParagraph, end, LogicalDirection::Backward);
+    N::Ref<TextPointer> at = m_container->CreatePointerWithDirection(
+        m_editParagraph, base + caret, caret == 0 ? LogicalDirection::Forward : LogicalDirection::Backward);
+    selection->Select(at.get());
+    TextBlock* block = GetParagraphBlock(m_editParagraph);
+    selection->SetOwner(block);
+    Relayout(block);
+    return true;
 }
 
 void Manuscript::AbandonTextEdit()

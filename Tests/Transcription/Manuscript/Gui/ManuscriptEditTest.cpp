@@ -648,3 +648,38 @@ TEST_F(ManuscriptEdit, TheSpeakerMenuNamesTheBlockOrTheSelectedPassage)
     EXPECT_EQ(Query(path, "count(//Transcription/p/w[@sp])"), "3");
     EXPECT_EQ(Query(path, "string(//Transcription/p/w[3]/@sp)"), "New Speaker");
 }
+
+TEST_F(ManuscriptEdit, ASeparatorRetypedStaysASeparatorWithATrailingSpace)
+{
+    Open();
+    struct Case {
+        const char* typed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "; ", "good@0.000+0.400#S1 '; ' morning@0.500+0.500" },
+        { "!", "good@0.000+0.400#S1 '! ' morning@0.500+0.500" },
+    };
+    int id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Clean();
+        AudioFile* file = Use(id++, { { "good", 0.0, 0.4, "S1" }, { ", " }, { "morning", 0.5, 0.5 } });
+        pane->Reload();
+        Select(100, nullptr, nullptr);
+        // The selection starts on the separator: only it is lifted, into a run.
+        N::Element* good = Shown("good");
+        ASSERT_TRUE(good);
+        Selection()->Select(At(good, 4).get(), At(good, 6).get());
+        ASSERT_TRUE(pane->BeginTextEdit());
+        ASSERT_TRUE(dynamic_cast<::Run*>(pane->GetEditElement()));
+        EXPECT_EQ(RegionTest::Text(pane->GetEditElement()), ", ");
+        EXPECT_TRUE(pane->EditText(UString(c.typed), 0));
+        EXPECT_EQ(RegionTest::Text(pane->GetEditElement()), c.typed);
+        const int reloads = pane->GetReloadCount();
+        ASSERT_TRUE(pane->EndTextEdit(false));
+        WaitForReload(reloads);
+        EXPECT_EQ(Dump(FileTranscript(file)), c.expected);
+        EXPECT_EQ(LastStep(), "Edit text");
+    }
+}
