@@ -972,12 +972,24 @@ bool Manuscript::EndInlineEdit(bool cancel)
                 }
             break;
         }
-    Transcription* transcript = m_currentRegion ? m_currentRegion->GetTranscription() : nullptr;
-    if (!transcript || !m_container)
+    // The file transcripts behind the region: a virtual region's own transcript is assembled
+    // from its parts and derives from no file, so the rename goes to each part's.
+    std::vector<Transcription*> transcripts;
+    if (auto* virtualRegion = dynamic_cast<VRegion*>(m_currentRegion)) {
+        for (Region* part : virtualRegion->GetRegions())
+            if (Transcription* transcript = part ? part->GetTranscription() : nullptr)
+                transcripts.push_back(transcript);
+    } else if (Transcription* transcript = m_currentRegion ? m_currentRegion->GetTranscription() : nullptr) {
+        transcripts.push_back(transcript);
+    }
+    if (transcripts.empty() || !m_container)
         return true;
     auto* unit = new ManuscriptUndoUnit("Change speaker", nullptr, m_transportTime);
     m_container->SetUndoUnit(unit);
-    if (transcript->RenameSpeaker(unit, old, text)) {
+    bool renamed = false;
+    for (Transcription* transcript : transcripts)
+        renamed = transcript->RenameSpeaker(unit, old, text) || renamed;
+    if (renamed) {
         m_container->EndChange();
         TranscriptsChanged() = true;
     } else {

@@ -683,3 +683,25 @@ TEST_F(ManuscriptEdit, ASeparatorRetypedStaysASeparatorWithATrailingSpace)
         EXPECT_EQ(LastStep(), "Edit text");
     }
 }
+
+TEST_F(ManuscriptEdit, ASpeakerRenamedInAVirtualRegionIsRenamedInTheFileBehindIt)
+{
+    AudioFile* file = AddFile(7, "/audio/f7.wav", 60000);
+    RegionTest::SetFileTranscript(file,
+        MakeTranscript({ { "hello", 0.0, 0.4, "S1" }, { " " }, { "there", 0.5, 0.3 }, { " " }, { "yes", 1.0, 0.3, "S2" } }));
+    auto* part = new Region(0, file, 0);
+    part->SetLength(3000);
+    auto* merged = new VRegion(0, UString("Merged"), 3000, 0);
+    merged->AddRegion(part);
+    Session::GetCurrent()->GetTracks()[0]->push_back(merged);
+    Open();
+    ASSERT_EQ(RowCount(), 2u) << Labels();
+    const std::string before = Labels();
+    ASSERT_TRUE(pane->BeginInlineEdit(Label(0), nullptr, UString()));
+    pane->GetInlineEditor()->SetValue(UString("Text"), N::Ref<Property>(new Property("Zoe")).get());
+    ASSERT_TRUE(pane->EndInlineEdit(false));
+    EXPECT_EQ(Dump(FileTranscript(file)), "hello@0.000+0.400#Zoe ' ' there@0.500+0.300 ' ' yes@1.000+0.300#S2");
+    EXPECT_EQ(LastStep(), "Change speaker");
+    ASSERT_TRUE(PumpUntil([&] { return !TranscriptsChanged(); }));
+    EXPECT_EQ(Label(0)->GetText(), "Zoe") << before;
+}
