@@ -575,15 +575,19 @@ bool Manuscript::EndTextEdit(bool cancel)
                 else
                     items->Remove(nullptr, long(x - 1));
             }
+            // The next word, past a separator that had nothing before it to meet (the words
+            // began the region), starts the turn; the merge reaches it: short of it, the file
+            // would lose the separator kept here and the speaker handed on.
             N::Element* next = ElementAt(items, x);
-            if (!firstSpeaker.IsEmpty() && dynamic_cast<Word*>(next)) {
-                MarkEdited(next);
-                SetText(next, SpName(), firstSpeaker);
-            }
-            // The merge reaches the word that now follows: short of it, the file would lose
-            // the separator kept here and the speaker handed on.
-            if (dynamic_cast<Word*>(next))
-                d = std::max(d, Seconds(next, SName()) - s0);
+            for (size_t k = x; k < items->GetCount(); ++k)
+                if (auto* word = dynamic_cast<Word*>(items->Item(k))) {
+                    if (!firstSpeaker.IsEmpty()) {
+                        MarkEdited(word);
+                        SetText(word, SpName(), firstSpeaker);
+                    }
+                    d = std::max(d, Seconds(word, SName()) - s0);
+                    break;
+                }
             caret = next;
         } else {
             if (runEdit) {
@@ -774,12 +778,15 @@ void Manuscript::OnSpeakerMenu(wxCommandEvent& event)
         }
     }
     // The follower: the first word of the next paragraph, which goes on as the old speaker
-    // unless it starts a turn of its own.
+    // unless it starts another speaker's turn.
     N::Collection* documentParagraphs = m_document->GetChildren();
     const long after = documentParagraphs ? documentParagraphs->IndexOf(paragraphs[lastParagraph]) : -1;
     Word* follower = after >= 0 ? FirstWord(ElementAt(documentParagraphs, size_t(after + 1))) : nullptr;
-    if (follower && follower->GetLocalValue(SpName()))
-        follower = nullptr;
+    if (follower) {
+        const UString own = TextOf(follower, SpName());
+        if (!own.IsEmpty() && own != old)
+            follower = nullptr;
+    }
 
     // 3.
     auto* unit = new ManuscriptUndoUnit("Change speaker", selection, m_transportTime);
@@ -822,24 +829,42 @@ void Manuscript::OnSpeakerMenu(wxCommandEvent& event)
             }
         }
     }
+    // The regions of the named word and of the follower. Speaker turns belong to a file's
+    // transcript: a follower in another file's region starts a turn of that file and keeps it.
+    Region* region = nullptr;
+    Region* followerRegion = nullptr;
+    if (named && follower && GetWordTime(follower) >= 0)
+        followerRegion = m_currentRegion;
+    if (named && GetWordTime(named) >= 0)
+        region = m_currentRegion;
+    if (followerRegion && followerRegion != region
+        && (!region || dynamic_cast<VRegion*>(region) || dynamic_cast<VRegion*>(followerRegion)
+            || region->GetFile() != followerRegion->GetFile()))
+        follower = nullptr;
     if (named && follower) {
         RecordSpeaker(unit, follower, oldLabel.get());
-        rangeLength = std::max(rangeLength, Seconds(follower, SName()) - rangeStart);
+        if (followerRegion == region)
+            rangeLength = std::max(rangeLength, Seconds(follower, SName()) - rangeStart);
     }
 
-    // 5.
-    bool changed = false;
-    Region* region = nullptr;
-    if (named) {
-        GetWordTime(named);
-        region = m_currentRegion;
-        changed = MergeRegionEdits(region, unit, rangeStart, rangeLength);
+    // 5. The follower's region holds the follower's mark; the first merge raises the file's
+    // revision, which would have that region extract its words again and lose the mark, so the
+    // region is told that its words are those of the file's new revision.
+    Transcription* followerWords
+        = named && follower && followerRegion != region ? followerRegion->GetTranscription() : nullptr;
+    bool changed = named && MergeRegionEdits(region, unit, rangeStart, rangeLength);
+    if (followerWords && followerWords->GetSource()) {
+        const int revision = Property::ToInt(followerWords->GetSource()->GetValue(Transcription::RevisionName()));
+        followerWords->SetValue(
+            Transcription::RevisionName(), N::Ref<Property>(new Property(revision == 0 ? 1 : revision)).get());
     }
-    Region* followerRegion = nullptr;
-    if (named && follower && GetWordTime(follower) >= 0 && m_currentRegion != region) {
-        followerRegion = m_currentRegion;
+    if (named && follower && followerRegion != region) {
+        // Merged in its own region, which becomes the current one.
+        GetWordTime(follower);
         const double at = Seconds(follower, SName());
         changed = MergeRegionEdits(followerRegion, unit, at, 0) || changed;
+    } else {
+        followerRegion = nullptr;
     }
     if (changed) {
         m_container->EndChange();

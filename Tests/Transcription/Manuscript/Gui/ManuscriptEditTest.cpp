@@ -705,3 +705,73 @@ TEST_F(ManuscriptEdit, ASpeakerRenamedInAVirtualRegionIsRenamedInTheFileBehindIt
     ASSERT_TRUE(PumpUntil([&] { return !TranscriptsChanged(); }));
     EXPECT_EQ(Label(0)->GetText(), "Zoe") << before;
 }
+
+TEST_F(ManuscriptEdit, TheSpeakerMenuHandsTheOldSpeakerOnToTheNextRegionOfTheFile)
+{
+    // One file in two regions, one speaker turn: the block's second paragraph is the second
+    // region's, whose first word names the turn only in the region's copy of the words.
+    AudioFile* file = AddFile(1, "/audio/f1.wav", 60000);
+    RegionTest::SetFileTranscript(file, MakeTranscript({ { "hello", 0.0, 0.3, "Bob" }, { " " }, { "there", 0.5, 0.3 },
+                                            { " " }, { "later", 3.0, 0.3 }, { " " }, { "more", 3.5, 0.3 } }));
+    auto* first = new Region(0, file, 0);
+    first->SetLength(2500);
+    auto* second = new Region(0, file, 2500);
+    second->SetOffset(2500, false);
+    second->SetLength(2500);
+    Session::GetCurrent()->GetTracks()[0]->push_back(first);
+    Session::GetCurrent()->GetTracks()[0]->push_back(second);
+    Open();
+    ASSERT_EQ(Labels(), "Bob");
+    ASSERT_EQ(Document(), "hello there \nlater more\n");
+
+    // The whole first paragraph becomes a new speaker's; the second region goes on as Bob.
+    Select(100, "hello", "there");
+    wxCommandEvent choose(wxEVT_MENU, Manuscript::kNewSpeakerCommand);
+    pane->GetEventHandler()->ProcessEvent(choose);
+    EXPECT_EQ(Dump(FileTranscript(file)),
+        "hello@0.000+0.300#New Speaker ' ' there@0.500+0.300 ' ' later@3.000+0.300#Bob ' ' more@3.500+0.300");
+    EXPECT_EQ(Labels(), "New Speaker|Bob");
+    EXPECT_EQ(LastStep(), "Change speaker");
+}
+
+TEST_F(ManuscriptEdit, TheFirstWordOfALaterRegionIsEditedWithoutTheSeparatorBeforeIt)
+{
+    // The second region starts inside the file: the spacer before its first word is the file's
+    // and lies outside the region.
+    AudioFile* file = AddFile(1, "/audio/f1.wav", 60000);
+    RegionTest::SetFileTranscript(file, MakeTranscript({ { "hello", 0.0, 0.3, "Bob" }, { " " }, { "there", 0.5, 0.3 },
+                                            { " " }, { "later", 3.0, 0.3 }, { " " }, { "more", 3.5, 0.3 }, { " " },
+                                            { "still", 4.0, 0.3 } }));
+    auto* first = new Region(0, file, 0);
+    first->SetLength(2500);
+    Session::GetCurrent()->GetTracks()[0]->push_back(first);
+    auto* second = new Region(1, file, 10000);
+    second->SetOffset(2500, false);
+    second->SetLength(2500);
+    Session::GetCurrent()->GetTracks()[1]->push_back(second);
+    Open();
+    struct Case {
+        const char* name;
+        const char* typed; // retyping "later"
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "retyped", "after",
+            "hello@0.000+0.300#Bob ' ' there@0.500+0.300 ' ' after@3.000+0.300#Bob ' ' more@3.500+0.300 ' ' "
+            "still@4.000+0.300" },
+        { "deleted", "",
+            "hello@0.000+0.300#Bob ' ' there@0.500+0.300 ' ' more@3.500+0.300#Bob ' ' still@4.000+0.300" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(10600, nullptr, nullptr);
+        ASSERT_TRUE(pane->GetCurrentWord());
+        ASSERT_TRUE(RegionTest::Text(pane->GetCurrentWord()) == "later" || RegionTest::Text(pane->GetCurrentWord()) == "after");
+        ASSERT_TRUE(pane->BeginTextEdit());
+        EXPECT_TRUE(pane->EditText(UString(c.typed), *c.typed ? 0 : -1));
+        const int reloads = pane->GetReloadCount();
+        ASSERT_TRUE(pane->EndTextEdit(false));
+        WaitForReload(reloads);
+        EXPECT_EQ(Dump(FileTranscript(file)), c.expected);
+    }
+}
