@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <wx/image.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -131,9 +132,22 @@ TEST(ManuscriptEditProgram, TheSpeakerMenuNamesTheBlockAndCtrlZGivesItBack)
     // the keys come on a loaded machine: each try saves and reads what the file says.
     const std::string id = WindowId(run, kMain);
     ASSERT_FALSE(id.empty());
+    // The highlight of Bob's first word tells that the menu is being built.
+    auto marked = [&] {
+        const wxImage screen = Shot(run, "manuscript-edit-menu");
+        int blue = 0;
+        for (int y = bobY - 30; screen.IsOk() && y < bobY + 30; ++y)
+            for (int x = rows.left; x < rows.right; ++x)
+                blue += std::abs(screen.GetRed(x, y) - 53) < 30 && std::abs(screen.GetGreen(x, y) - 137) < 30
+                    && std::abs(screen.GetBlue(x, y) - 255) < 30;
+        return blue > 10;
+    };
     bool named = false;
     for (int attempt = 0; attempt < 3 && !named; ++attempt) {
-        run.Tool("xdotool mousemove " + bob + " click 3 sleep 1 key --delay 150 s Down Down Return");
+        run.Tool("xdotool mousemove " + bob + " click 3");
+        if (!ProgramRun::WaitUntil(marked, 10000))
+            continue;
+        run.Tool("sleep 0.5; xdotool key --delay 150 s Down Down Return");
         run.Tool("sleep 0.5; xdotool windowfocus --sync " + id + " key --clearmodifiers ctrl+s");
         named = ProgramRun::WaitUntil([&] { return Query(run, session, bobs) == "New Speaker"; }, 8000);
         if (!named)
