@@ -962,9 +962,14 @@ bool Manuscript::EndInlineEdit(bool cancel)
     SetText(label, N::Names::Text(), text);
     if (target) {
         if (auto* marker = dynamic_cast<Marker*>(target)) {
-            if (marker->GetName() != text)
-                if (Markers* markers = Markers::Get())
-                    markers->Rename(marker, text);
+            Markers* markers = Markers::Get();
+            if (markers && marker->GetName() != text) {
+                markers->Rename(marker, text);
+                // The rename tells only the views; the session must still be saved, as after a
+                // rename in the marker list (a marker no longer listed keeps its name).
+                if (marker->GetName() == text && marker->GetId() >= 3)
+                    Markers::MarkSessionModified();
+            }
         } else if (!property.IsEmpty() && TextOf(target, property) != text) {
             SetText(target, property, text);
         }

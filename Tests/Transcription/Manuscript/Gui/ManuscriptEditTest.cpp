@@ -565,7 +565,14 @@ TEST_F(ManuscriptEdit, AChapterTitleRenamedInlineRenamesItsMarker)
     EXPECT_EQ(Property::ToDouble(box->GetValue(UString("MinWidth"))), 2.0 * pane->GetFontSize() + 200);
     EXPECT_EQ(Property::ToString(box->GetValue(UString("Text"))), "Opening");
     box->SetValue(UString("Text"), N::Ref<Property>(new Property("Intro")).get());
+    // The session is marked as changed, so that closing asks to save the new name.
+    static int unsaved = 0;
+    unsaved = 0;
+    MarkersHooks saved = GetMarkersHooks();
+    GetMarkersHooks().SetUnsavedChanges = [] { ++unsaved; };
     ASSERT_TRUE(pane->EndInlineEdit(false));
+    GetMarkersHooks() = saved;
+    EXPECT_EQ(unsaved, 1);
     EXPECT_EQ(chapter->GetName(), "Intro");
     EXPECT_EQ(title->GetText(), "Intro");
     std::vector<std::string> names;
@@ -576,6 +583,15 @@ TEST_F(ManuscriptEdit, AChapterTitleRenamedInlineRenamesItsMarker)
     const std::string path = Save();
     EXPECT_EQ(Query(path, "count(//Markers//*[@Name=\"Intro\"])"), "1") << ExportTest::ReadFile(path);
     EXPECT_EQ(Query(path, "count(//Markers//*[@Name=\"Opening\"])"), "0");
+
+    // Another target takes the text as the value of the property, in a box of the label width.
+    N::Ref<TextBlock> other(new TextBlock);
+    ASSERT_TRUE(pane->BeginInlineEdit(title, other.get(), UString("Caption")));
+    EXPECT_EQ(Property::ToDouble(pane->GetInlineEditor()->GetValue(UString("Width"))), 2.0 * pane->GetFontSize() + 120);
+    pane->GetInlineEditor()->SetValue(UString("Text"), N::Ref<Property>(new Property(" Part two ")).get());
+    ASSERT_TRUE(pane->EndInlineEdit(false));
+    EXPECT_EQ(Property::ToString(other->GetValue(UString("Caption"))), "Part two");
+    EXPECT_EQ(chapter->GetName(), "Intro");
 }
 
 TEST_F(ManuscriptEdit, TheSpeakerMenuNamesTheBlockOrTheSelectedPassage)
