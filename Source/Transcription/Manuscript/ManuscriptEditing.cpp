@@ -118,9 +118,15 @@ int32_t OffsetWithin(const TextPointer* position, const N::Element* ancestor)
 
 bool HasRunText(N::Element* run) { return run && !TextElement::GetText(run).IsEmpty(); }
 
-double Seconds(N::Element* element, const UString& name) { return Property::ToDouble(element->GetValue(name)); }
+double Seconds(N::Element* element, const UString& name)
+{
+    return Property::ToDouble(element->GetValue(name));
+}
 
-UString TextOf(N::Element* element, const UString& name) { return Property::ToString(element->GetValue(name)); }
+UString TextOf(N::Element* element, const UString& name)
+{
+    return Property::ToString(element->GetValue(name));
+}
 
 void SetText(N::Element* element, const UString& name, const UString& text)
 {
@@ -210,7 +216,8 @@ TextBlock* Manuscript::RowLabel(UIElement* row)
     N::Element* inner = ElementAt(rowChildren, 0);
     N::Collection* parts = inner ? inner->GetChildren() : nullptr;
     for (size_t i = 0; parts && i < parts->GetCount(); ++i)
-        if (auto* label = dynamic_cast<TextBlock*>(parts->Item(i)); label && label->GetLocalValue(SpeakerName()))
+        if (auto* label = dynamic_cast<TextBlock*>(parts->Item(i));
+            label && label->GetLocalValue(SpeakerName()))
             return label;
     return nullptr;
 }
@@ -343,13 +350,15 @@ bool Manuscript::BeginTextEdit()
     const int32_t characters = int32_t(TextContainer::CountCharacters(text));
     if (startIsWord) {
         m_editStart = m_container->CreatePointerWithDirection(edit.get(), 0, LogicalDirection::Forward);
-        m_editEnd = m_container->CreatePointerWithDirection(edit.get(), characters, LogicalDirection::Backward);
+        m_editEnd
+            = m_container->CreatePointerWithDirection(edit.get(), characters, LogicalDirection::Backward);
     } else {
         int32_t base = 0;
         for (long i = 0; i < index; ++i)
             base += Positions(children->Item(size_t(i)));
         m_editStart = m_container->CreatePointerWithDirection(paragraph, base, LogicalDirection::Forward);
-        m_editEnd = m_container->CreatePointerWithDirection(paragraph, base + characters, LogicalDirection::Backward);
+        m_editEnd = m_container->CreatePointerWithDirection(
+            paragraph, base + characters, LogicalDirection::Backward);
     }
     selection->Select(m_editStart.get(), m_editEnd.get());
     selection->SetOwner(block);
@@ -381,7 +390,8 @@ bool Manuscript::EditText(const UString& text, int direction)
         const int32_t caret = OffsetWithin(selection->GetActiveEnd(), m_editParagraph);
         const int32_t start = OffsetWithin(m_editStart.get(), m_editParagraph);
         const int32_t length = int32_t(TextContainer::CountCharacters(before));
-        if (caret >= 0 && start >= 0 && ((direction < 0 && caret <= start) || (direction > 0 && caret >= start + length)))
+        if (caret >= 0 && start >= 0
+            && ((direction < 0 && caret <= start) || (direction > 0 && caret >= start + length)))
             return false;
     }
 
@@ -569,7 +579,8 @@ bool Manuscript::EndTextEdit(bool cancel)
             children->Remove(edit.get());
             N::Element* left = x > 0 ? ElementAt(items, x - 1) : nullptr;
             N::Element* right = ElementAt(items, x);
-            if (dynamic_cast<::Run*>(left) && dynamic_cast<::Run*>(right) && HasRunText(left) && HasRunText(right)) {
+            if (dynamic_cast<::Run*>(left) && dynamic_cast<::Run*>(right) && HasRunText(left)
+                && HasRunText(right)) {
                 if (TextElement::GetText(right).Length() < TextElement::GetText(left).Length())
                     items->Remove(nullptr, long(x));
                 else
@@ -665,12 +676,14 @@ bool Manuscript::EndTextEdit(bool cancel)
     FrameworkContentElement::UpdateChildParents(paragraph);
     TextPointer::NoteTextEdited();
     if (selection) {
-        N::Ref<TextPointer> at = caret ? m_container->CreatePointer(caret, 0) : m_container->CreatePointer(paragraph, 0);
+        N::Ref<TextPointer> at
+            = caret ? m_container->CreatePointer(caret, 0) : m_container->CreatePointer(paragraph, 0);
         selection->Select(at.get());
     }
 
     // 7. One undo step, when the file transcript took the change.
-    auto* unit = new ManuscriptUndoUnit(text.IsEmpty() ? "Delete text" : "Edit text", selection, m_transportTime);
+    auto* unit
+        = new ManuscriptUndoUnit(text.IsEmpty() ? "Delete text" : "Edit text", selection, m_transportTime);
     m_container->SetUndoUnit(unit);
     if (MergeRegionEdits(region, unit, s0, d)) {
         m_container->EndChange();
@@ -854,9 +867,10 @@ void Manuscript::OnSpeakerMenu(wxCommandEvent& event)
         = named && follower && followerRegion != region ? followerRegion->GetTranscription() : nullptr;
     bool changed = named && MergeRegionEdits(region, unit, rangeStart, rangeLength);
     if (followerWords && followerWords->GetSource()) {
-        const int revision = Property::ToInt(followerWords->GetSource()->GetValue(Transcription::RevisionName()));
-        followerWords->SetValue(
-            Transcription::RevisionName(), N::Ref<Property>(new Property(revision == 0 ? 1 : revision)).get());
+        const int revision
+            = Property::ToInt(followerWords->GetSource()->GetValue(Transcription::RevisionName()));
+        followerWords->SetValue(Transcription::RevisionName(),
+            N::Ref<Property>(new Property(revision == 0 ? 1 : revision)).get());
     }
     if (named && follower && followerRegion != region) {
         // Merged in its own region, which becomes the current one.
@@ -937,11 +951,13 @@ bool Manuscript::EndInlineEdit(bool cancel)
     N::Ref<N::Element> editor = std::move(m_inlineEditor);
     auto* box = static_cast<TextBox*>(editor.get());
     const UString text = box->GetTrimmedText();
-    if (UIElement* focused = Keyboard::GetFocusedElement(); focused && (focused == box || box->IsAncestorOf(focused)))
+    if (UIElement* focused = Keyboard::GetFocusedElement();
+        focused && (focused == box || box->IsAncestorOf(focused)))
         Keyboard::Focus(m_script);
     if (UIElement* hover = GetHoverElement(); hover && (hover == box || box->IsAncestorOf(hover)))
         SetHoverElement(nullptr);
-    if (UIElement* captured = Mouse::GetCaptured(); captured && (captured == box || box->IsAncestorOf(captured)))
+    if (UIElement* captured = Mouse::GetCaptured();
+        captured && (captured == box || box->IsAncestorOf(captured)))
         Mouse::Capture(nullptr, CaptureMode::GetType()->Find("None"));
     UIElement* parent = ParentPanel(box);
     N::Collection* siblings = parent ? parent->GetChildren() : nullptr;

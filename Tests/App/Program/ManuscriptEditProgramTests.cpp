@@ -21,14 +21,19 @@ std::string WriteSession(ProgramRun& run)
 {
     const std::string folder = run.Folder().File("Show");
     std::filesystem::create_directories(folder + "/Audio");
-    EXPECT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + folder + "/Audio/talk.wav' synth 4 sine 440 2>/dev/null").c_str()), 0);
+    EXPECT_EQ(
+        system(("sox -n -r 44100 -c 1 -b 16 '" + folder + "/Audio/talk.wav' synth 4 sine 440 2>/dev/null")
+                   .c_str()),
+        0);
     std::ostringstream xml;
-    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Session Version=\"Quillstone 1.00.1\" Samplerate=\"44100\">"
+    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Session Version=\"Quillstone 1.00.1\" "
+           "Samplerate=\"44100\">"
            "<AudioPool Path=\"Audio\"><File Id=\"1\" Name=\"talk.wav\"><Transcription Revision=\"1\"><p>"
            "<w s=\"0\" l=\"0.4\" sp=\"Anna\">alpha</w> <w s=\"0.5\" l=\"0.4\">bravo</w> "
            "<w s=\"1.5\" l=\"0.4\" sp=\"Bob\">charlie</w> <w s=\"2\" l=\"0.4\">delta</w> "
            "<w s=\"3\" l=\"0.4\" sp=\"Anna\">echo</w></p></Transcription></File></AudioPool>"
-           "<Tracks Count=\"1\"><Track Name=\"One\"><Region Ref=\"1\" Start=\"00.000\" Length=\"04.000\" Name=\"Talk\"/>"
+           "<Tracks Count=\"1\"><Track Name=\"One\"><Region Ref=\"1\" Start=\"00.000\" Length=\"04.000\" "
+           "Name=\"Talk\"/>"
            "</Track></Tracks></Session>\n";
     const std::string session = folder + "/Show.qstx";
     std::ofstream(session) << xml.str();
@@ -160,8 +165,10 @@ TEST(ManuscriptEditProgram, TheSpeakerMenuNamesTheBlockAndCtrlZGivesItBack)
     Shot(run, "manuscript-edit-named");
 
     // Ctrl+Z in the main window undoes the step in the session's shared history.
-    run.Tool("xdotool windowfocus --sync " + id + " key --clearmodifiers ctrl+z sleep 1 key --clearmodifiers ctrl+s");
-    EXPECT_TRUE(ProgramRun::WaitUntil([&] { return Query(run, session, bobs) == "Bob"; }, 10000)) << run.Output();
+    run.Tool("xdotool windowfocus --sync " + id
+        + " key --clearmodifiers ctrl+z sleep 1 key --clearmodifiers ctrl+s");
+    EXPECT_TRUE(ProgramRun::WaitUntil([&] { return Query(run, session, bobs) == "Bob"; }, 10000))
+        << run.Output();
     EXPECT_EQ(Query(run, session, speakers), "3");
     EXPECT_EQ(std::system(("xmllint --noout '" + session + "'").c_str()), 0);
 
