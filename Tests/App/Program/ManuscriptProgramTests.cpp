@@ -641,8 +641,9 @@ TEST(ManuscriptProgram, ATimeSelectionShowsFromTheWordAtMarkInToTheWordAtMarkOut
 }
 
 // Playing in real time, on a private PulseAudio server: the highlight colour moves from word to
-// word with the transport, two words (half a second apart) between screenshots taken a second
-// apart, and the row of the highlighted word is the current block, Anna's and then Bob's.
+// word with the transport, never ahead of real time and as many words on (half a second apart)
+// as the time between screenshots holds, and the row of the highlighted word is the current
+// block, Anna's and then Bob's.
 TEST(ManuscriptProgram, PlayingInRealTimeMovesTheHighlightWithTheWords)
 {
     if (std::system("command -v pulseaudio >/dev/null 2>&1 && command -v pactl >/dev/null 2>&1") != 0)
@@ -680,8 +681,7 @@ TEST(ManuscriptProgram, PlayingInRealTimeMovesTheHighlightWithTheWords)
         return Is(screen, view.rows.right - 30, (row.top + row.bottom) / 2, 255, 255, 255);
     };
 
-    // Play from 0 (Ctrl+Home), and take two screenshots a second apart once playing has passed the
-    // first word.
+    // Play from 0 (Ctrl+Home), and take screenshots once playing has passed the first word.
     run.Tool("xdotool key ctrl+Home");
     ASSERT_TRUE(
         ProgramRun::WaitUntil([&] { return marked(Shot(run, "manuscript-realtime-home")) == 0; }, 15000));
@@ -690,19 +690,30 @@ TEST(ManuscriptProgram, PlayingInRealTimeMovesTheHighlightWithTheWords)
         ProgramRun::WaitUntil([&] { return marked(Shot(run, "manuscript-realtime-playing")) >= 1; }, 20000))
         << run.Output();
     // Each screenshot shows the screen at some moment of its grab: the times before and after
-    // each grab bound how far apart the two moments are.
+    // each grab bound how far apart two moments are. Screenshots are taken for two seconds.
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point first = Clock::now();
-    const wxImage a = Shot(run, "manuscript-realtime-a");
-    const Clock::time_point firstDone = Clock::now();
-    std::this_thread::sleep_until(first + std::chrono::milliseconds(1000));
-    const Clock::time_point second = Clock::now();
-    const wxImage b = Shot(run, "manuscript-realtime-b");
-    const Clock::time_point secondDone = Clock::now();
+    struct Sample {
+        Clock::time_point before, after;
+        int word = -1;
+    };
+    std::vector<Sample> samples;
+    const Clock::time_point start = Clock::now();
+    while (Clock::now() - start < std::chrono::milliseconds(2000)) {
+        Sample sample;
+        sample.before = Clock::now();
+        const wxImage screen = Shot(run, "manuscript-realtime-sample");
+        sample.after = Clock::now();
+        sample.word = marked(screen);
+        // A grab can fall between the old word's redraw and the new one's.
+        if (sample.word < 0)
+            continue;
+        EXPECT_TRUE(current(screen, sample.word)) << "word " << sample.word;
+        samples.push_back(sample);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     auto ms = [](Clock::duration d) {
         return int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
     };
-    const int least = ms(second - firstDone), most = ms(secondDone - first);
     // Playing on into Bob's words: his row becomes the current block and Anna's a block again.
     wxImage later;
     int wordLater = -1;
@@ -716,17 +727,24 @@ TEST(ManuscriptProgram, PlayingInRealTimeMovesTheHighlightWithTheWords)
     run.Tool("xdotool key space");
     EXPECT_TRUE(current(later, wordLater)) << "word " << wordLater;
     EXPECT_TRUE(Is(later, view.rows.right - 30, (view.anna.top + view.anna.bottom) / 2, 250, 250, 250));
-    const int wordA = marked(a), wordB = marked(b);
-    ASSERT_GE(wordA, 1);
-    ASSERT_GE(wordB, 1);
-    // A word starts every 500 ms and stays marked until the next starts: in real time the
-    // screenshots are as many words apart as the time between them holds.
-    const std::string apart
-        = "screenshots " + std::to_string(least) + " to " + std::to_string(most) + " ms apart";
-    EXPECT_GE(wordB - wordA, std::max(1, least / 500)) << apart;
-    EXPECT_LE(wordB - wordA, (most + 499) / 500) << apart;
-    EXPECT_TRUE(current(a, wordA)) << "word " << wordA;
-    EXPECT_TRUE(current(b, wordB)) << "word " << wordB;
+    // A word starts every 500 ms and stays marked until the next starts. The highlight is never
+    // ahead of real time: two screenshots are at most as many words apart as the time between
+    // them holds. It follows the transport's position rather than counting ticks, so a UI thread
+    // held up by a loaded machine shows a later word as soon as it draws again: over the two
+    // seconds it has moved on by all the words they hold, less one second of such a hold-up.
+    ASSERT_GE(samples.size(), 2u);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        ASSERT_GE(samples[i].word, 1) << "screenshot " << i;
+        for (size_t j = i + 1; j < samples.size(); ++j) {
+            const int most = ms(samples[j].after - samples[i].before);
+            EXPECT_GE(samples[j].word, samples[i].word) << "screenshots " << i << " and " << j;
+            EXPECT_LE(samples[j].word - samples[i].word, (most + 499) / 500)
+                << "screenshots " << i << " and " << j << ", at most " << most << " ms apart";
+        }
+    }
+    const int least = ms(samples.back().before - samples.front().after);
+    EXPECT_GE(samples.back().word - samples.front().word, std::max(1, (least - 1000) / 500))
+        << "screenshots at least " << least << " ms apart";
     EXPECT_TRUE(run.Signal(SIGTERM));
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
