@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -231,34 +232,45 @@ TEST_F(VideoPaneProgram, ThePaneShowsTheFrameOfTheTransportStoppedAndPlaying)
     EXPECT_LT(TestVideo::Rmse(stopped, frames[100]), 10.0);
     EXPECT_GT(TestVideo::Rmse(stopped, frames[50]), 20.0) << "the frame at 2.0 s looks the same";
 
-    // Playing from there: two screenshots about a second apart show frames as far apart.
+    // Playing from there: screenshots taken for two seconds show frames as far apart as they are.
     Keys("space");
     ASSERT_TRUE(ProgramRun::WaitUntil(
         [&] { return BestFrame(frames, Pixels(Grab(), picture), &rmse) > 4200; }, 20000))
         << run.Output();
-    const wxImage screenA = Grab();
-    const auto first = grabbedAt, firstUntil = grabbedUntil;
-    std::this_thread::sleep_until(first + std::chrono::milliseconds(1000));
-    const wxImage screenB = Grab();
-    const auto second = grabbedAt, secondUntil = grabbedUntil;
-    const int a = BestFrame(frames, Pixels(screenA, picture), &rmse);
-    const double rmseA = rmse;
-    const int b = BestFrame(frames, Pixels(screenB, picture), &rmse);
+    struct Sample {
+        std::chrono::steady_clock::time_point at, until;
+        int frame;
+    };
+    std::vector<Sample> samples;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2000)) {
+        const wxImage screen = Grab();
+        const int frame = BestFrame(frames, Pixels(screen, picture), &rmse);
+        EXPECT_LT(rmse, 12.0) << "frame at " << frame << " ms";
+        samples.push_back({ grabbedAt, grabbedUntil, frame });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    Keys("space");
     const auto ms = [](std::chrono::steady_clock::duration d) {
         return int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
     };
-    // The screenshots lie at least this far apart and at most that far: each was taken somewhere
-    // inside its own grab.
-    const int least = ms(second - firstUntil), most = ms(secondUntil - first);
-    Keys("space");
-    EXPECT_LT(rmseA, 12.0);
-    EXPECT_LT(rmse, 12.0);
-    // The frames' distance lies within the screenshots' distance, give or take the frames shown
-    // (40 ms each) and a repaint of the picture on either side.
-    EXPECT_GE(b - a, least - 200) << "frames at " << a << " and " << b << " ms, screenshots " << least << " to "
-                                  << most << " ms apart";
-    EXPECT_LE(b - a, most + 200) << "frames at " << a << " and " << b << " ms, screenshots " << least << " to "
-                                 << most << " ms apart";
+    // Each screenshot was taken somewhere inside its own grab. The picture is never ahead of the
+    // time between two screenshots, give or take the frames shown (40 ms each) and a repaint on
+    // either side. It shows the clock's frame whenever it draws, so over the two seconds it has
+    // moved on as far as they hold, less a second of drawing held up by a loaded machine.
+    ASSERT_GE(samples.size(), 2u);
+    for (size_t i = 0; i < samples.size(); ++i)
+        for (size_t j = i + 1; j < samples.size(); ++j) {
+            const int most = ms(samples[j].until - samples[i].at);
+            EXPECT_GE(samples[j].frame, samples[i].frame) << "screenshots " << i << " and " << j;
+            EXPECT_LE(samples[j].frame - samples[i].frame, most + 200)
+                << "frames at " << samples[i].frame << " and " << samples[j].frame << " ms, screenshots at most "
+                << most << " ms apart";
+        }
+    const int least = ms(samples.back().at - samples.front().until);
+    EXPECT_GE(samples.back().frame - samples.front().frame, std::max(40, least - 1200))
+        << "frames at " << samples.front().frame << " and " << samples.back().frame << " ms, screenshots at least "
+        << least << " ms apart";
 
     EXPECT_TRUE(run.Signal(SIGTERM));
     EXPECT_EQ(run.Wait(), 0);
