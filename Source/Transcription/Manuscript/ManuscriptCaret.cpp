@@ -132,6 +132,7 @@ RoutedCommand* Manuscript::FindNextCommand()
 
 void Manuscript::AttachSearch()
 {
+    Bind(wxEVT_MENU, &Manuscript::Export, this, kExportCommand);
     FrameworkElement* root = GetContent();
     if (!root)
         return;
