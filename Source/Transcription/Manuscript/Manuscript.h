@@ -180,13 +180,15 @@ public:
     void Export(wxCommandEvent& event);
 
 private:
-    // The tags layer and the Find commands' bindings on the view root (construction).
+    // The export command's handler, the Find commands' bindings on the view root and the tags
+    // layer (construction).
     void AttachSearch();
+    void AttachTagsLayer();
     // Drops the matches and the find layer (every Clear).
     void ClearMatches();
     // The tree walk of Search over the document, filling the matches.
     void CollectMatches(const UStringArray& words, bool tagSearch, bool lead, bool trail, bool exact);
-    void AddMatch(N::Element* paragraph, int32_t start, int32_t end);
+    void AddMatch(N::Element* paragraph, int32_t start, N::Element* endParagraph, int32_t end);
 
     bool m_searchPending = false;
     UString m_searchText;

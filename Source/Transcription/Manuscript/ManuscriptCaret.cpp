@@ -138,6 +138,7 @@ void Manuscript::AttachSearch()
         return;
     root->AddCommandBinding(FindPrevCommand(), &ExecuteFindPrev, &CanExecuteFindPrev, 'G', Keyboard::kCommand | Keyboard::kShift);
     root->AddCommandBinding(FindNextCommand(), &ExecuteFindNext, &CanExecuteFindNext, 'G', Keyboard::kCommand);
+    AttachTagsLayer();
 }
 
 bool Manuscript::GoToMatch(int index)
