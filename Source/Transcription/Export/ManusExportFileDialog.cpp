@@ -17,7 +17,11 @@ ManusExportFileDialog::~ManusExportFileDialog() = default;
 
 void ManusExportFileDialog::OnOptions()
 {
-    ManusExportOptionsDialog options(GetOptionsWindow(), GetFilterIndex());
+    // Above the chooser; a panel answered without a window has only its requester.
+    wxWindow* owner = GetOptionsWindow();
+    if (!owner || !owner->GetHandle())
+        owner = GetRequest().parent;
+    ManusExportOptionsDialog options(owner, GetFilterIndex());
     PositionOptionsWindow(&options);
     options.ShowModal();
 }

@@ -11,6 +11,8 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 using N::Property;
 
 namespace {
@@ -63,8 +65,10 @@ ManusExportOptionsDialog::ManusExportOptionsDialog(wxWindow* parent, int format)
         int maxChars = stored ? Property::ToInt(stored) : 0;
         if (maxChars < kMinMaxChars)
             maxChars = kDefaultMaxChars;
-        m_maxChars = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(50, -1), wxSP_ARROW_KEYS,
+        m_maxChars = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
             kMinMaxChars, kMaxMaxChars, maxChars, "wxSpinCtrl");
+        // 50 pixels wide, or as wide as the toolkit's spin button needs for its two buttons.
+        m_maxChars->SetMinSize(wxSize(std::max(50, m_maxChars->GetBestSize().x), -1));
         grid->Add(m_maxChars, 1, wxEXPAND | wxALL, 3);
     }
     auto addCheck = [&](wxCheckBox*& box, const wxString& text, const char* name, bool fallback) {
