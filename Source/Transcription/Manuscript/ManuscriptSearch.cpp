@@ -10,7 +10,6 @@
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Events/RoutedEventArgs.h"
 #include "ObjectModel/Text/TextElement.h"
-#include "ObjectModel/Text/TreeIterator.h"
 #include "ObjectModel/Values/InterfaceEnums.h"
 #include "Session/Transcription/Transcription.h"
 #include "UI/Text/Controls/RichTextBox.h"
@@ -169,18 +168,20 @@ private:
     mutable N::Ref<TextPointer> m_end;
 };
 
-// A leaf's text in lower case; ASCII without a copy of the case tables.
+// A leaf's text in lower case: ASCII byte by byte, anything else through the case tables.
 void LowerInto(const UString& text, std::string& out)
 {
-    out.assign(text.c_str(), text.Length());
-    for (char& c : out) {
+    const char* bytes = text.c_str();
+    const size_t length = text.Length();
+    out.resize(length);
+    for (size_t i = 0; i < length; ++i) {
+        const char c = bytes[i];
         if (static_cast<unsigned char>(c) >= 0x80) {
             const UString lowered = text.Lower();
             out.assign(lowered.c_str(), lowered.Length());
             return;
         }
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+        out[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
     }
 }
 
@@ -283,8 +284,47 @@ void Manuscript::AddMatch(N::Element* paragraph, int32_t start, N::Element* endP
     ++m_matchCount;
 }
 
+namespace {
+
+// The leaves of the document in order, as TreeIterator gives them (an item without children is
+// a leaf), each with its parent and paragraph. Walked directly over the children collections:
+// the search visits every leaf of an hour's manuscript on each query and each rebuild.
+template <class Visit>
+void ForEachLeaf(N::Collection* items, Word* word, N::Element* paragraph, Visit& visit)
+{
+    for (size_t i = 0, n = items->GetCount(); i < n; ++i) {
+        N::Property* item = items->Item(i);
+        if (auto* run = dynamic_cast<::Run*>(item)) {
+            visit(item, run, word, paragraph); // runs hold text, never children
+            continue;
+        }
+        auto* element = dynamic_cast<N::Element*>(item);
+        N::Collection* children = element ? element->GetChildren(false) : nullptr;
+        if (children && !children->IsEmpty())
+            ForEachLeaf(children, dynamic_cast<Word*>(element),
+                paragraph ? paragraph : (dynamic_cast<Paragraph*>(element) ? element : nullptr), visit);
+        else
+            visit(item, nullptr, word, paragraph);
+    }
+}
+
+// The code points of a UTF-8 text, as a run's positions count.
+int32_t CodePoints(const UString& text)
+{
+    int32_t count = 0;
+    const char* bytes = text.c_str();
+    for (size_t i = 0, n = text.Length(); i < n; ++i)
+        count += (static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80;
+    return count;
+}
+
+} // namespace
+
 void Manuscript::CollectMatches(const UStringArray& words, bool tagSearch, bool lead, bool trail, bool exact)
 {
+    N::Collection* top = m_document->GetChildren();
+    if (!top)
+        return;
     // Where the selection starts, for the current match: the last one starting at or before it.
     TextSelection* selection = m_script->GetSelection();
     const ManuscriptPositions::Position caret
@@ -302,16 +342,18 @@ void Manuscript::CollectMatches(const UStringArray& words, bool tagSearch, bool 
     N::Element* word = nullptr; // the Word the last leaf lay in
     int32_t wordStart = 0;
     std::string text;
+    const UString& textName = N::Names::Text();
 
-    N::Ref<TreeIterator> it(new TreeIterator(m_document, nullptr, nullptr));
-    while (N::Property* leaf = TreeIterator::Next(it)) {
-        auto* content = dynamic_cast<FrameworkContentElement*>(leaf);
-        N::Element* parent = content ? content->GetParent() : nullptr;
-        N::Element* leafParagraph = parent;
-        while (leafParagraph && !dynamic_cast<Paragraph*>(leafParagraph)) {
-            auto* up = dynamic_cast<FrameworkContentElement*>(leafParagraph);
-            leafParagraph = up ? up->GetParent() : nullptr;
-        }
+    auto complete = [&](N::Element* beginAt, int32_t from, N::Element* endAt, int32_t to) {
+        const int32_t index = m_matchCount;
+        AddMatch(beginAt, from, endAt, to);
+        if (caretSide == kBefore)
+            candidate = index;
+        else if (caretSide == kInside && caret.offset >= from)
+            m_currentMatch = index;
+    };
+
+    auto visit = [&](N::Property*, ::Run* run, Word* inWord, N::Element* leafParagraph) {
         if (leafParagraph != paragraph) {
             paragraph = leafParagraph;
             offset = 0;
@@ -324,70 +366,66 @@ void Manuscript::CollectMatches(const UStringArray& words, bool tagSearch, bool 
                     m_currentMatch = candidate;
             }
         }
+        const Property* value = run ? run->GetLocalValue(textName) : nullptr;
+        if (run && !value)
+            value = run->GetValue(textName);
+        static const UString empty;
+        const UString& runText = value && value->GetType() == N::GetStringType() ? value->GetText() : empty;
         const int32_t leafStart = offset;
-        const int32_t leafLength = TextPointer::GetLeafLength(leaf);
+        const int32_t leafLength = run ? CodePoints(runText) : 1;
         offset += leafLength;
-        Word* inWord = dynamic_cast<Word*>(parent);
         if (inWord && inWord != word) {
             word = inWord;
             wordStart = leafStart;
         }
 
-        auto complete = [&](N::Element* beginAt, int32_t from, N::Element* endAt, int32_t to) {
-            const int32_t index = m_matchCount;
-            AddMatch(beginAt, from, endAt, to);
-            const bool atOrAfter = caretSide == kAfter || (caretSide == kInside && caret.offset >= from);
-            if (caretSide == kBefore)
-                candidate = index;
-            else if (caretSide == kInside && atOrAfter)
-                m_currentMatch = index;
-        };
-
         if (tagSearch) {
-            if (inWord && HasTags(inWord) && inWord->GetChildren()->Item(0) == leaf)
+            if (inWord && leafStart == wordStart && HasTags(inWord))
                 complete(paragraph, wordStart, paragraph, wordStart + ManuscriptPositions::Span(inWord));
-            continue;
+            return;
         }
-
-        auto* run = dynamic_cast<::Run*>(leaf);
         if (run && !inWord && next > 0)
-            continue; // a separator between two words of a match
+            return; // a separator between two words of a match
+        if (run)
+            LowerInto(runText, text);
         // A failed word after the first drops the match; the leaf is tried as a first word then.
         for (bool retry = true; retry;) {
             retry = false;
             bool matched = false;
             if (run) {
-                LowerInto(run->GetText(), text);
                 const UString& wanted = words[next];
                 const std::string_view want(wanted.c_str(), wanted.Length());
-                const bool partial = !exact && (next == 0 || next == count - 1);
-                if (partial) {
+                if (!exact && (next == 0 || next == count - 1)) {
                     const size_t at = text.find(want);
                     matched = at != std::string::npos;
                     if (matched && (next > 0 || lead))
                         matched = at == 0;
                     if (matched && trail && next == count - 1)
-                        matched = text.size() >= want.size() && text.compare(text.size() - want.size(), want.size(), want) == 0;
+                        matched = text.size() >= want.size()
+                            && text.compare(text.size() - want.size(), want.size(), want) == 0;
                 } else {
                     matched = text == want;
                 }
             }
-            if (matched) {
-                if (next == 0) {
-                    beginParagraph = paragraph;
-                    beginOffset = inWord ? wordStart : leafStart;
+            if (!matched) {
+                if (next > 0) {
+                    next = 0;
+                    retry = true;
                 }
-                if (++next < count)
-                    continue;
-                const int32_t end = inWord ? wordStart + ManuscriptPositions::Span(inWord) : leafStart + leafLength;
-                complete(beginParagraph, beginOffset, paragraph, end);
-                next = 0;
-            } else if (next > 0) {
-                next = 0;
-                retry = true;
+                continue;
             }
+            if (next == 0) {
+                beginParagraph = paragraph;
+                beginOffset = inWord ? wordStart : leafStart;
+            }
+            if (++next < count)
+                return;
+            const int32_t end = inWord ? wordStart + ManuscriptPositions::Span(inWord) : leafStart + leafLength;
+            complete(beginParagraph, beginOffset, paragraph, end);
+            next = 0;
         }
-    }
+    };
+    ForEachLeaf(top, nullptr, nullptr, visit);
     if (caretSide == kBefore)
         m_currentMatch = 0; // the caret lies in no paragraph of the document
 }
