@@ -1,7 +1,9 @@
 // Searching the manuscript pane of a one-hour session: one transcript of 9,000 words (one every
 // 400 ms), 60 speaker blocks of a minute each. Each round is Manuscript::Search for "the" (one
 // word, matched inside any word) and for "good morning" (two words across the blank between
-// them): the walk over every leaf of the document and the matches' pointers.
+// them) over the pane's index of the document's leaves, and the matches' pointers. A second
+// measure makes the index stale before each round (as a rebuild or a text edit does), so that
+// the round reads every leaf of the document again.
 //
 // The floor: the same 9,000 words in a plain vector of strings, each lower-cased and scanned
 // for the same query (a word containing "the"; a word containing "good" followed by one that
@@ -19,6 +21,7 @@
 #include "Session/Transcription/Transcription.h"
 #include "Transcription/Manuscript/Manuscript.h"
 #include "UI/Text/Controls/RichTextBox.h"
+#include "UI/Text/Document/TextPointer.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -148,9 +151,27 @@ void BM_Manuscript_Search(benchmark::State& state)
         state.SkipWithError("the search's match counts differ from the plain scan's");
 }
 
+void BM_Manuscript_SearchAfterEdit(benchmark::State& state)
+{
+    Pane& p = Built();
+    if (!p.pane->GetScript()) {
+        state.SkipWithError("the pane's markup has no script (QUILLSTONE_RESOURCES)");
+        return;
+    }
+    int the = -1, good = -1;
+    for (auto _ : state) {
+        TextPointer::NoteTextEdited();
+        the = p.pane->Search(UString("the"));
+        good = p.pane->Search(UString("good morning"));
+    }
+    if (the != int(FloorCount(p.words, "the", "")) || good != int(FloorCount(p.words, "good", "morning")))
+        state.SkipWithError("the search's match counts differ from the plain scan's");
+}
+
 // Five runs each on a machine that may be busy: the medians are compared.
 BENCHMARK(BM_Floor_LowerCaseScan)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Manuscript_Search)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Manuscript_SearchAfterEdit)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -169,6 +190,11 @@ int main(int argc, char** argv)
         "BM_Floor_LowerCaseScan/min_time:1.000/repeats:5_median", "BM_Manuscript_Search/min_time:1.000/repeats:5_median");
     if (ratio > 0)
         std::printf("ours / floor = %.2f\n", 1.0 / ratio);
+    const double afterEdit = reporter.PrintRatio("the same with the index made again each round (medians)",
+        "BM_Floor_LowerCaseScan/min_time:1.000/repeats:5_median",
+        "BM_Manuscript_SearchAfterEdit/min_time:1.000/repeats:5_median");
+    if (afterEdit > 0)
+        std::printf("ours after an edit / floor = %.2f\n", 1.0 / afterEdit);
     if (Built().frame)
         Built().frame->Destroy();
     SettleEvents();

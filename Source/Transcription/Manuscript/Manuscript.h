@@ -25,6 +25,7 @@
 
 #include <wx/timer.h>
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -189,6 +190,10 @@ private:
     // The tree walk of Search over the document, filling the matches.
     void CollectMatches(const UStringArray& words, bool tagSearch, bool lead, bool trail, bool exact);
     void AddMatch(N::Element* paragraph, int32_t start, N::Element* endParagraph, int32_t end);
+    // The document's leaves as the search reads them (lower-cased texts, paragraph offsets),
+    // made by the first search after a rebuild or a text edit (ManuscriptSearch.cpp).
+    struct SearchIndex;
+    SearchIndex& GetSearchIndex();
 
     bool m_searchPending = false;
     UString m_searchText;
@@ -204,6 +209,7 @@ private:
     N::Ref<HighlightLayer> m_findLayer;
     N::Ref<HighlightLayer> m_tagsLayer;
     int m_locatedTime = -1;
+    std::shared_ptr<SearchIndex> m_searchIndex;
 
 public:
 

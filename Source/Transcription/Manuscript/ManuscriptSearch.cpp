@@ -187,6 +187,23 @@ void LowerInto(const UString& text, std::string& out)
 
 } // namespace
 
+// One leaf of the document: its paragraph, its place there and, for a run, its text in lower
+// case; the Word it lies in with that word's place and tags.
+struct Manuscript::SearchIndex {
+    struct Leaf {
+        N::Element* paragraph; // not counted: the document holds its paragraphs while the index is valid
+        int32_t start, length;
+        int32_t wordStart, wordEnd; // -1 outside a Word
+        bool run, tagged;
+        std::string text;
+    };
+    std::vector<Leaf> leaves;
+    const N::Element* document = nullptr;
+    size_t paragraphs = 0; // a block added without an edit (a new speaker) shows here
+    uint64_t edits = 0;
+    bool valid = false;
+};
+
 void Manuscript::AttachTagsLayer()
 {
     Highlights* highlights = m_container ? m_container->GetHighlights() : nullptr;
@@ -221,6 +238,8 @@ void Manuscript::ClearMatches()
     m_nextMatch = 0;
     m_matchStarts->Clear();
     m_matchEnds->Clear();
+    if (m_searchIndex)
+        m_searchIndex->valid = false; // the document is being rebuilt
     if (m_findLayer) {
         static_cast<FindHighlightLayer*>(m_findLayer.get())->ClearCache();
         if (Highlights* highlights = m_container ? m_container->GetHighlights() : nullptr)
@@ -287,15 +306,15 @@ void Manuscript::AddMatch(N::Element* paragraph, int32_t start, N::Element* endP
 namespace {
 
 // The leaves of the document in order, as TreeIterator gives them (an item without children is
-// a leaf), each with its parent and paragraph. Walked directly over the children collections:
-// the search visits every leaf of an hour's manuscript on each query and each rebuild.
+// a leaf), each with its run, the Word it lies in and its paragraph. Walked directly over the
+// children collections.
 template <class Visit>
 void ForEachLeaf(N::Collection* items, Word* word, N::Element* paragraph, Visit& visit)
 {
     for (size_t i = 0, n = items->GetCount(); i < n; ++i) {
         N::Property* item = items->Item(i);
         if (auto* run = dynamic_cast<::Run*>(item)) {
-            visit(item, run, word, paragraph); // runs hold text, never children
+            visit(run, word, paragraph); // runs hold text, never children
             continue;
         }
         auto* element = dynamic_cast<N::Element*>(item);
@@ -304,7 +323,7 @@ void ForEachLeaf(N::Collection* items, Word* word, N::Element* paragraph, Visit&
             ForEachLeaf(children, dynamic_cast<Word*>(element),
                 paragraph ? paragraph : (dynamic_cast<Paragraph*>(element) ? element : nullptr), visit);
         else
-            visit(item, nullptr, word, paragraph);
+            visit(nullptr, word, paragraph);
     }
 }
 
@@ -320,11 +339,71 @@ int32_t CodePoints(const UString& text)
 
 } // namespace
 
+Manuscript::SearchIndex& Manuscript::GetSearchIndex()
+{
+    if (!m_searchIndex)
+        m_searchIndex = std::make_shared<SearchIndex>();
+    SearchIndex& index = *m_searchIndex;
+    // A rebuild (which clears the index) or any text edit since it was made makes it stale.
+    N::Collection* top = m_document ? m_document->GetChildren() : nullptr;
+    const size_t paragraphs = top ? top->GetCount() : 0;
+    if (index.valid && index.document == m_document && index.paragraphs == paragraphs
+        && index.edits == TextPointer::GetTextEditCount())
+        return index;
+    index.leaves.clear();
+    index.document = m_document;
+    index.paragraphs = paragraphs;
+    index.edits = TextPointer::GetTextEditCount();
+    index.valid = true;
+    if (!top)
+        return index;
+    N::Element* paragraph = nullptr;
+    int32_t offset = 0;
+    Word* word = nullptr;
+    size_t wordFirst = 0; // the word's first leaf
+    const UString& textName = N::Names::Text();
+    static const UString empty;
+    auto closeWord = [&] {
+        if (!word)
+            return;
+        const int32_t end = index.leaves.back().start + index.leaves.back().length;
+        for (size_t i = wordFirst; i < index.leaves.size(); ++i)
+            index.leaves[i].wordEnd = end;
+        word = nullptr;
+    };
+    auto visit = [&](::Run* run, Word* inWord, N::Element* leafParagraph) {
+        if (inWord != word || leafParagraph != paragraph)
+            closeWord();
+        if (leafParagraph != paragraph) {
+            paragraph = leafParagraph;
+            offset = 0;
+        }
+        const Property* value = run ? run->GetLocalValue(textName) : nullptr;
+        if (run && !value)
+            value = run->GetValue(textName);
+        const UString& text = value && value->GetType() == N::GetStringType() ? value->GetText() : empty;
+        SearchIndex::Leaf leaf { paragraph, offset, run ? CodePoints(text) : 1, -1, -1, run != nullptr, false, std::string() };
+        if (inWord) {
+            if (!word) {
+                word = inWord;
+                wordFirst = index.leaves.size();
+            }
+            leaf.wordStart = wordFirst == index.leaves.size() ? offset : index.leaves[wordFirst].start;
+            leaf.tagged = HasTags(inWord);
+        }
+        if (run)
+            LowerInto(text, leaf.text);
+        offset += leaf.length;
+        index.leaves.push_back(std::move(leaf));
+    };
+    ForEachLeaf(top, nullptr, nullptr, visit);
+    closeWord();
+    return index;
+}
+
 void Manuscript::CollectMatches(const UStringArray& words, bool tagSearch, bool lead, bool trail, bool exact)
 {
-    N::Collection* top = m_document->GetChildren();
-    if (!top)
-        return;
+    const SearchIndex& index = GetSearchIndex();
     // Where the selection starts, for the current match: the last one starting at or before it.
     TextSelection* selection = m_script->GetSelection();
     const ManuscriptPositions::Position caret
@@ -333,31 +412,26 @@ void Manuscript::CollectMatches(const UStringArray& words, bool tagSearch, bool 
     int32_t candidate = -1; // a match before the caret's paragraph, kept until that paragraph is seen
 
     const size_t count = words.GetCount();
+    std::vector<std::string_view> wanted;
+    for (size_t i = 0; i < count; ++i)
+        wanted.emplace_back(words[i].c_str(), words[i].Length());
     size_t next = 0; // the query word to match next
     N::Element* beginParagraph = nullptr;
     int32_t beginOffset = 0;
-
     N::Element* paragraph = nullptr;
-    int32_t offset = 0; // of the leaf in its paragraph
-    N::Element* word = nullptr; // the Word the last leaf lay in
-    int32_t wordStart = 0;
-    std::string text;
-    const UString& textName = N::Names::Text();
 
     auto complete = [&](N::Element* beginAt, int32_t from, N::Element* endAt, int32_t to) {
-        const int32_t index = m_matchCount;
+        const int32_t found = m_matchCount;
         AddMatch(beginAt, from, endAt, to);
         if (caretSide == kBefore)
-            candidate = index;
+            candidate = found;
         else if (caretSide == kInside && caret.offset >= from)
-            m_currentMatch = index;
+            m_currentMatch = found;
     };
 
-    auto visit = [&](N::Property*, ::Run* run, Word* inWord, N::Element* leafParagraph) {
-        if (leafParagraph != paragraph) {
-            paragraph = leafParagraph;
-            offset = 0;
-            word = nullptr;
+    for (const SearchIndex::Leaf& leaf : index.leaves) {
+        if (leaf.paragraph != paragraph) {
+            paragraph = leaf.paragraph;
             if (caretSide == kInside)
                 caretSide = kAfter;
             if (caretSide == kBefore && paragraph && paragraph == caret.paragraph) {
@@ -366,43 +440,28 @@ void Manuscript::CollectMatches(const UStringArray& words, bool tagSearch, bool 
                     m_currentMatch = candidate;
             }
         }
-        const Property* value = run ? run->GetLocalValue(textName) : nullptr;
-        if (run && !value)
-            value = run->GetValue(textName);
-        static const UString empty;
-        const UString& runText = value && value->GetType() == N::GetStringType() ? value->GetText() : empty;
-        const int32_t leafStart = offset;
-        const int32_t leafLength = run ? CodePoints(runText) : 1;
-        offset += leafLength;
-        if (inWord && inWord != word) {
-            word = inWord;
-            wordStart = leafStart;
-        }
-
+        const bool inWord = leaf.wordStart >= 0;
         if (tagSearch) {
-            if (inWord && leafStart == wordStart && HasTags(inWord))
-                complete(paragraph, wordStart, paragraph, wordStart + ManuscriptPositions::Span(inWord));
-            return;
+            if (leaf.tagged && leaf.start == leaf.wordStart)
+                complete(paragraph, leaf.wordStart, paragraph, leaf.wordEnd);
+            continue;
         }
-        if (run && !inWord && next > 0)
-            return; // a separator between two words of a match
-        if (run)
-            LowerInto(runText, text);
+        if (leaf.run && !inWord && next > 0)
+            continue; // a separator between two words of a match
         // A failed word after the first drops the match; the leaf is tried as a first word then.
         for (bool retry = true; retry;) {
             retry = false;
             bool matched = false;
-            if (run) {
-                const UString& wanted = words[next];
-                const std::string_view want(wanted.c_str(), wanted.Length());
+            if (leaf.run) {
+                const std::string_view want = wanted[next];
+                const std::string_view text = leaf.text;
                 if (!exact && (next == 0 || next == count - 1)) {
                     const size_t at = text.find(want);
-                    matched = at != std::string::npos;
+                    matched = at != std::string_view::npos;
                     if (matched && (next > 0 || lead))
                         matched = at == 0;
                     if (matched && trail && next == count - 1)
-                        matched = text.size() >= want.size()
-                            && text.compare(text.size() - want.size(), want.size(), want) == 0;
+                        matched = text.size() >= want.size() && text.substr(text.size() - want.size()) == want;
                 } else {
                     matched = text == want;
                 }
@@ -416,16 +475,14 @@ void Manuscript::CollectMatches(const UStringArray& words, bool tagSearch, bool 
             }
             if (next == 0) {
                 beginParagraph = paragraph;
-                beginOffset = inWord ? wordStart : leafStart;
+                beginOffset = inWord ? leaf.wordStart : leaf.start;
             }
             if (++next < count)
-                return;
-            const int32_t end = inWord ? wordStart + ManuscriptPositions::Span(inWord) : leafStart + leafLength;
-            complete(beginParagraph, beginOffset, paragraph, end);
+                break;
+            complete(beginParagraph, beginOffset, paragraph, inWord ? leaf.wordEnd : leaf.start + leaf.length);
             next = 0;
         }
-    };
-    ForEachLeaf(top, nullptr, nullptr, visit);
+    }
     if (caretSide == kBefore)
         m_currentMatch = 0; // the caret lies in no paragraph of the document
 }
