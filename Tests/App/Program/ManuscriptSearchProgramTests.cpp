@@ -197,14 +197,17 @@ struct Cue {
     std::string text;
 };
 
-// "00:01:02,500" or "00:01:02.500" as ms; -1 when it is no cue time.
+// "00:01:02,500" (SubRip), "01:02.500" or "01:01:02.500" (WebVTT) as ms; -1 when it is no cue
+// time.
 int CueTime(const std::string& text)
 {
-    int h = 0, m = 0, s = 0, ms = 0;
+    int a = 0, b = 0, c = 0, ms = 0;
     char sep = 0;
-    if (std::sscanf(text.c_str(), "%d:%d:%d%c%d", &h, &m, &s, &sep, &ms) != 5 || (sep != ',' && sep != '.'))
-        return -1;
-    return ((h * 60 + m) * 60 + s) * 1000 + ms;
+    if (std::sscanf(text.c_str(), "%d:%d:%d%c%d", &a, &b, &c, &sep, &ms) == 5 && (sep == ',' || sep == '.'))
+        return ((a * 60 + b) * 60 + c) * 1000 + ms;
+    if (std::sscanf(text.c_str(), "%d:%d.%d", &a, &b, &ms) == 3)
+        return (a * 60 + b) * 1000 + ms;
+    return -1;
 }
 
 // The cues of a SubRip or WebVTT file: times and text, the voice tags and the speaker's name
@@ -220,7 +223,8 @@ std::vector<Cue> ReadCues(const std::string& file, const std::string& speaker)
             line.pop_back();
         const size_t arrow = line.find(" --> ");
         if (arrow != std::string::npos) {
-            cues.push_back({ CueTime(line.substr(0, arrow)), CueTime(line.substr(arrow + 5, 12)), std::string() });
+            const std::string end = line.substr(arrow + 5);
+            cues.push_back({ CueTime(line.substr(0, arrow)), CueTime(end.substr(0, end.find(' '))), std::string() });
             open = &cues.back();
             continue;
         }
@@ -329,30 +333,45 @@ TEST_F(ManuscriptChainProgram, ATranscribedPassageShowsLocatesAndExportsAsSubtit
         savedText.insert(savedText.end(), parts.begin(), parts.end());
     }
 
-    // The pane shows the words: OCR finds most of the first ones.
+    // The pane shows the words, all of them selected as the region is (its mark points): the
+    // selection's colour below the track view marks the text. OCR finds most of the first words.
     wxImage screen;
     Box rows;
+    Box below;
+    below.left = 0, below.top = 500, below.right = 1599, below.bottom = 999;
     ASSERT_TRUE(ProgramRun::WaitUntil(
         [&] {
             screen = Shot(run, "chain-manuscript");
-            rows = Rows(screen);
-            return rows.count > 20000;
+            rows = Find(screen, 211, 229, 255, 3, &below);
+            return rows.count > 2000;
         },
         30000))
         << run.Output();
+    rows.left -= 4, rows.top -= 4, rows.right += 4, rows.bottom += 4;
     const std::vector<std::string> read = Ocr(run, screen, rows, "chain-manuscript-ocr");
     int found = 0;
     for (size_t i = 0; i < 12 && i < savedText.size(); ++i)
         found += std::find(read.begin(), read.end(), savedText[i]) != read.end();
     EXPECT_GE(found, 8) << "OCR read: " << Joined(read);
 
-    // A click on the ruler at a stored word's start marks that word in the pane. The region of
-    // the passage spans its track from 2 s.
-    const Box region = Find(screen, 108, 119, 140, 0);
+    // A click on the ruler at a stored word's start marks that word in the pane. Zoom Selection
+    // first fits the selected region into the track view, a few pixels for every word; the
+    // region spans its track from 2 s.
+    program.Keys("ctrl+h");
+    run.Tool("sleep 1.5");
+    screen = Shot(run, "chain-zoomed");
+    Box tracks;
+    tracks.left = 0, tracks.top = 60, tracks.right = 1300, tracks.bottom = 300;
+    const Box region = Find(screen, 101, 123, 166, 3, &tracks); // the selected region's body
     ASSERT_GT(region.count, 100) << "the region on the track";
-    const SavedWord& target = words[words.size() / 2];
+    // The longest word of the middle third.
+    size_t longest = words.size() / 3;
+    for (size_t i = words.size() / 3; i < words.size() * 2 / 3; ++i)
+        if (words[i].end - words[i].start > words[longest].end - words[longest].start)
+            longest = i;
+    const SavedWord& target = words[longest];
     const double perMs = double(region.right - region.left + 1) / passage.length;
-    const int clickX = region.left + int((target.start + (target.end - target.start) / 3 - 2000) * perMs);
+    const int clickX = region.left + int((target.start + (target.end - target.start) / 4 - 2000) * perMs + 0.5);
     run.Tool("xdotool mousemove " + std::to_string(clickX) + " 53 click 1");
     Box marked;
     EXPECT_TRUE(ProgramRun::WaitUntil(
