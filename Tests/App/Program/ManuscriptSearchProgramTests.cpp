@@ -128,7 +128,9 @@ TEST(ManuscriptSearchProgram, ATypedQueryFillsItsMatchesAndCtrlGStepsThroughThem
     // Three separate fills on one line of text or more.
     const int fills = filled(screen);
     EXPECT_GT(fills, 300) << "three words are filled";
-    EXPECT_EQ(SavedPosition(run, session), 500) << "the play position is at the first match, bravo";
+    int typed = -1;
+    ProgramRun::WaitUntil([&] { return (typed = SavedPosition(run, session)) == 500; }, 15000);
+    EXPECT_EQ(typed, 500) << "the play position is at the first match, bravo";
     // The current word's colour marks bravo: its box lies inside the filled area.
     const Box current = Find(screen, 53, 137, 255, 30, &rows);
     const Box fillBox = Find(screen, fill.Red(), fill.Green(), fill.Blue(), 2, &rows);
@@ -143,10 +145,20 @@ TEST(ManuscriptSearchProgram, ATypedQueryFillsItsMatchesAndCtrlGStepsThroughThem
     };
     const Step steps[] = { { "ctrl+g", 9000 }, { "ctrl+g", 11500 }, { "ctrl+g", 11500 }, { "ctrl+shift+g", 9000 },
         { "ctrl+shift+g", 500 }, { "ctrl+shift+g", 500 } };
+    // The transport publishes its position on its own timer: saved until it shows (a bound only
+    // a hung run reaches), and at an end saved once more a moment later, still unmoved.
+    int previous = 500;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.keys);
         run.Tool(std::string("xdotool key --delay 40 ") + step.keys);
-        EXPECT_EQ(SavedPosition(run, session), step.position);
+        int saved = -1;
+        ProgramRun::WaitUntil([&] { return (saved = SavedPosition(run, session)) == step.position; }, 15000);
+        EXPECT_EQ(saved, step.position);
+        if (step.position == previous) {
+            run.Tool("sleep 0.5");
+            EXPECT_EQ(SavedPosition(run, session), step.position) << "the step stops at the end";
+        }
+        previous = step.position;
     }
 
     // Clearing the box removes the fill; the tags' underline stays.
