@@ -131,6 +131,56 @@ inline std::vector<std::string> Ocr(
     return words;
 }
 
+// A word tesseract read and where it lies on the screen.
+struct ReadWord {
+    std::string text; // as read, case and punctuation kept
+    Box box;
+};
+
+// The words tesseract reads in a part of the screen, with their places (its TSV output, read
+// from the part scaled up three times).
+inline std::vector<ReadWord> OcrPlaces(ProgramRun& run, const wxImage& screen, const Box& box, const std::string& name)
+{
+    std::vector<ReadWord> words;
+    const wxRect part(box.left, box.top, box.right - box.left + 1, box.bottom - box.top + 1);
+    if (!screen.IsOk() || part.width <= 0 || part.height <= 0)
+        return words;
+    const wxImage cut = screen.GetSubImage(part);
+    const std::string file = run.Folder().File(name + ".png");
+    cut.Scale(cut.GetWidth() * 3, cut.GetHeight() * 3, wxIMAGE_QUALITY_BICUBIC).SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+    if (const char* keep = getenv("QS_SCREENSHOT_DIR"))
+        std::filesystem::copy_file(file, std::string(keep) + "/" + name + ".png", std::filesystem::copy_options::overwrite_existing);
+    std::istringstream tsv(run.Tool("tesseract '" + file + "' - tsv 2>/dev/null"));
+    std::string line;
+    std::getline(tsv, line); // the header
+    while (std::getline(tsv, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> cells;
+        std::string cell;
+        while (std::getline(fields, cell, '\t'))
+            cells.push_back(cell);
+        if (cells.size() < 12 || cells[11].empty() || cells[0] != "5")
+            continue;
+        ReadWord word;
+        word.text = cells[11];
+        const int x = std::atoi(cells[6].c_str()) / 3, y = std::atoi(cells[7].c_str()) / 3;
+        const int w = std::atoi(cells[8].c_str()) / 3, h = std::atoi(cells[9].c_str()) / 3;
+        word.box.Add(box.left + x, box.top + y);
+        word.box.Add(box.left + x + w, box.top + y + h);
+        words.push_back(word);
+    }
+    return words;
+}
+
+// The first word read that starts with the text, or null.
+inline const ReadWord* FindWord(const std::vector<ReadWord>& words, const std::string& prefix)
+{
+    for (const ReadWord& word : words)
+        if (word.text.compare(0, prefix.size(), prefix) == 0)
+            return &word;
+    return nullptr;
+}
+
 // The same part of two grabs of the screen is the same.
 inline bool SameArea(const wxImage& a, const wxImage& b, int x, int y, int width, int height)
 {

@@ -176,6 +176,130 @@ TEST(ManuscriptSearchProgram, ATypedQueryFillsItsMatchesAndCtrlGStepsThroughThem
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
 }
 
+namespace {
+
+// Clicks the middle of a word read on the screen.
+void Click(ProgramRun& run, const ReadWord& word)
+{
+    run.Tool("xdotool mousemove " + std::to_string((word.box.left + word.box.right) / 2) + " "
+        + std::to_string((word.box.top + word.box.bottom) / 2) + " click 1");
+}
+
+// The words read in a window of that title, with their places on the screen.
+std::vector<ReadWord> ReadWindow(ProgramRun& run, const std::string& title, const std::string& name)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!run.WindowGeometry("^" + title + "$", x, y, width, height))
+        return {};
+    Box box;
+    box.Add(x, y);
+    box.Add(x + width - 1, y + height - 1);
+    return OcrPlaces(run, Shot(run, name), box, name + "-ocr");
+}
+
+} // namespace
+
+// The export panel's Format pop-up switched to SRT and "Options..." pressed: the SRT options
+// show; "Include Speakers" unchecked there and confirmed leaves False in Config.xml, and the
+// panel cancelled afterwards stores neither a format nor a folder and writes no file.
+TEST(ManuscriptSearchProgram, ThePanelsOptionsFollowItsFormatAndReachTheSettings)
+{
+    if (!SpokenPassage::Have("tesseract") || !SpokenPassage::Have("xmllint"))
+        GTEST_SKIP() << "tesseract and xmllint are needed";
+    ProgramRun run;
+    // The file chooser's icons are found through the shared MIME database.
+    run.SetEnv("XDG_DATA_DIRS", (run.Folder().File("share") + ":/usr/share").c_str());
+    AddIconFont(run);
+    const std::string session = WriteSession(run);
+    std::filesystem::create_directories(run.Folder().File("out"));
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    wxImage screen;
+    Box alpha;
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            screen = Shot(run, "options-0");
+            alpha = Find(screen, 53, 137, 255, 30);
+            return alpha.count > 20;
+        },
+        30000))
+        << run.Output();
+
+    run.Tool("xdotool mousemove " + std::to_string(alpha.right + 200) + " " + std::to_string(alpha.top + 4) + " click 3");
+    run.Tool("sleep 0.8; xdotool key e");
+    ASSERT_TRUE(run.WaitForWindow("Export Manuscript")) << run.Output();
+    run.Tool("sleep 1");
+    // The pop-up shows the first format; its list offers SRT.
+    std::vector<ReadWord> read = ReadWindow(run, "Export Manuscript", "options-panel");
+    // The pop-up's label, "Text Files (*.txt)": the lowest "Text" of the panel (the file list
+    // above names types too).
+    const ReadWord* popup = nullptr;
+    for (const ReadWord& word : read)
+        if (word.text.compare(0, 4, "Text") == 0 && (!popup || word.box.top > popup->box.top))
+            popup = &word;
+    const ReadWord* options = FindWord(read, "Options");
+    ASSERT_NE(popup, nullptr) << "the Format pop-up";
+    ASSERT_NE(options, nullptr) << "the Options... button";
+    const ReadWord optionsButton = *options;
+    Click(run, *popup);
+    run.Tool("sleep 0.8");
+    Box all;
+    all.Add(0, 0);
+    all.Add(1599, 999);
+    const std::vector<ReadWord> list = OcrPlaces(run, Shot(run, "options-list"), all, "options-list-ocr");
+    const ReadWord* srt = FindWord(list, "SRT");
+    ASSERT_NE(srt, nullptr) << "SRT in the pop-up's list";
+    Click(run, *srt);
+    run.Tool("sleep 0.5");
+    Click(run, optionsButton);
+    ASSERT_TRUE(run.WaitForWindow("SRT Export Options")) << "the options of the format shown, not of the first";
+    run.Tool("sleep 0.8");
+    read = ReadWindow(run, "SRT Export Options", "options-srt");
+    EXPECT_NE(FindWord(read, "Characters"), nullptr) << "the SubRip options";
+    const ReadWord* include = FindWord(read, "Include");
+    const ReadWord* ok = FindWord(read, "OK");
+    ASSERT_NE(include, nullptr);
+    ASSERT_NE(ok, nullptr);
+    const ReadWord okButton = *ok;
+    Click(run, *include);
+    run.Tool("sleep 0.3");
+    Shot(run, "options-unchecked");
+    Click(run, okButton);
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            for (const std::string& shown : run.VisibleWindowNames())
+                if (shown == "SRT Export Options")
+                    return false;
+            return true;
+        },
+        10000));
+    // The panel is then cancelled (Escape, when it still shows): no file, no format, no folder.
+    run.Tool("sleep 0.5");
+    for (const std::string& shown : run.VisibleWindowNames())
+        if (shown == "Export Manuscript")
+            run.Tool("xdotool key Escape");
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            for (const std::string& shown : run.VisibleWindowNames())
+                if (shown == "Export Manuscript")
+                    return false;
+            return true;
+        },
+        10000));
+    EXPECT_TRUE(std::filesystem::is_empty(run.Folder().File("out")));
+
+    // The settings are written at exit: the option, and nothing of the cancelled panel.
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+    auto setting = [&](const std::string& xpath) {
+        return SpokenPassage::Output("xmllint --xpath 'string(" + xpath + ")' '" + run.SettingsFile() + "' 2>&1");
+    };
+    EXPECT_EQ(setting("/Config/ManuscriptWriter/SRT/@Speakers"), "False\n") << ProgramRun::ReadFile(run.SettingsFile());
+    EXPECT_EQ(setting("/Config/ManuscriptWriter/@Default"), "\n");
+    EXPECT_EQ(setting("/Config/ManuscriptWriter/@Path"), "\n");
+}
+
 #ifdef QS_TRANSCRIPTION_SERVER_DIR
 
 namespace {
