@@ -191,10 +191,11 @@ void LowerInto(const UString& text, std::string& out)
 // case; the Word it lies in with that word's place and tags.
 struct Manuscript::SearchIndex {
     struct Leaf {
-        N::Element* paragraph; // not counted: the document holds its paragraphs while the index is valid
+        N::Element* paragraph; // not counted, nor is the word: the document holds both while the index is valid
         int32_t start, length;
         int32_t wordStart, wordEnd; // -1 outside a Word
-        bool run, tagged;
+        Word* word; // the Word it lies in (its tags are read by the tag search only)
+        bool run;
         std::string text;
     };
     std::vector<Leaf> leaves;
@@ -382,14 +383,13 @@ Manuscript::SearchIndex& Manuscript::GetSearchIndex()
         if (run && !value)
             value = run->GetValue(textName);
         const UString& text = value && value->GetType() == N::GetStringType() ? value->GetText() : empty;
-        SearchIndex::Leaf leaf { paragraph, offset, run ? CodePoints(text) : 1, -1, -1, run != nullptr, false, std::string() };
+        SearchIndex::Leaf leaf { paragraph, offset, run ? CodePoints(text) : 1, -1, -1, inWord, run != nullptr, std::string() };
         if (inWord) {
             if (!word) {
                 word = inWord;
                 wordFirst = index.leaves.size();
             }
             leaf.wordStart = wordFirst == index.leaves.size() ? offset : index.leaves[wordFirst].start;
-            leaf.tagged = HasTags(inWord);
         }
         if (run)
             LowerInto(text, leaf.text);
@@ -442,7 +442,7 @@ void Manuscript::CollectMatches(const UStringArray& words, bool tagSearch, bool 
         }
         const bool inWord = leaf.wordStart >= 0;
         if (tagSearch) {
-            if (leaf.tagged && leaf.start == leaf.wordStart)
+            if (leaf.word && leaf.start == leaf.wordStart && HasTags(leaf.word))
                 complete(paragraph, leaf.wordStart, paragraph, leaf.wordEnd);
             continue;
         }
