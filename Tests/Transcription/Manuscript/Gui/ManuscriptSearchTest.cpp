@@ -341,3 +341,19 @@ TEST_F(ManuscriptSearch, TheLayersAnswerTheTextLinesAndFollowRebuildsAndAnEmptyQ
     EXPECT_EQ(pane->GetFindLayer(), nullptr);
     EXPECT_EQ(highlights->GetLayers()->GetCount(), 2u) << "the selection and the tags";
 }
+
+TEST_F(ManuscriptSearch, AnEditedWordIsFoundWithoutARebuild)
+{
+    EXPECT_EQ(pane->Search(UString("dog")), 0);
+    // Typed into "scat" through the text container, as an edit does: "sdogcat".
+    N::Ref<TextPointer> inside = At(OffsetOf("scat") + 1);
+    const int reloads = pane->GetReloadCount();
+    ASSERT_TRUE(inside->InsertText(UString("dog")));
+    EXPECT_EQ(pane->GetReloadCount(), reloads) << "no rebuild";
+    ASSERT_EQ(TextElement::GetText(paragraph).Find("sdogcat"), long(OffsetOf("sdogcat")));
+    EXPECT_EQ(pane->Search(UString("dog")), 1);
+    EXPECT_EQ(Matches(), "sdogcat");
+    // The later words' places moved with it.
+    EXPECT_EQ(pane->Search(UString("catalog")), 1);
+    EXPECT_EQ(static_cast<TextPointer*>(pane->GetMatchStarts()->Item(0))->GetOffset(), OffsetOf("catalog"));
+}
