@@ -39,9 +39,9 @@ constexpr int kWordMs = 400;
 constexpr int kTurnMs = 60000;
 
 const char* const kVocabulary[] = { "The", "radio", "programme", "begins", "with", "an", "interview", "about",
-    "music", "and", "the", "city", "where", "our", "producer", "recorded", "voices", "at", "night", "we", "talk",
-    "to", "people", "who", "remember", "every", "story", "of", "summer", "Good", "morning", "good", "Morning",
-    "goodness", "podcast", "episode", "Theatre", "seconds", "listeners", "microphone" };
+    "music", "and", "the", "city", "where", "our", "producer", "recorded", "voices", "at", "night", "we",
+    "talk", "to", "people", "who", "remember", "every", "story", "of", "summer", "Good", "morning", "good",
+    "Morning", "goodness", "podcast", "episode", "Theatre", "seconds", "listeners", "microphone" };
 
 struct Pane {
     std::unique_ptr<CommandCenter> hub;
@@ -77,7 +77,8 @@ Pane& Built()
             word->SetValue(UString("s"), Ref<Property>(new Property(ms / 1000.0)).get());
             word->SetValue(UString("l"), Ref<Property>(new Property(0.3)).get());
             if (ms % kTurnMs == 0)
-                word->SetValue(UString("sp"), Ref<Property>(new Property(ms / kTurnMs % 2 ? "Bob" : "Anna")).get());
+                word->SetValue(
+                    UString("sp"), Ref<Property>(new Property(ms / kTurnMs % 2 ? "Bob" : "Anna")).get());
             paragraph->AddChild(word);
         }
         transcript->AddChild(paragraph);
@@ -147,7 +148,8 @@ void BM_Manuscript_Search(benchmark::State& state)
     }
     state.counters["the"] = double(s_oursThe);
     state.counters["good morning"] = double(s_oursGood);
-    if (s_oursThe != int(FloorCount(p.words, "the", "")) || s_oursGood != int(FloorCount(p.words, "good", "morning")))
+    if (s_oursThe != int(FloorCount(p.words, "the", ""))
+        || s_oursGood != int(FloorCount(p.words, "good", "morning")))
         state.SkipWithError("the search's match counts differ from the plain scan's");
 }
 
@@ -169,9 +171,21 @@ void BM_Manuscript_SearchAfterEdit(benchmark::State& state)
 }
 
 // Five runs each on a machine that may be busy: the medians are compared.
-BENCHMARK(BM_Floor_LowerCaseScan)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Manuscript_Search)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Manuscript_SearchAfterEdit)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Floor_LowerCaseScan)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Manuscript_Search)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Manuscript_SearchAfterEdit)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -186,8 +200,10 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("goal: the search at most 4 times the floor (floor time / ours at least 0.25)\n");
-    const double ratio = reporter.PrintRatio("one-hour manuscript, 9,000 words, \"the\" and \"good morning\" (medians)",
-        "BM_Floor_LowerCaseScan/min_time:1.000/repeats:5_median", "BM_Manuscript_Search/min_time:1.000/repeats:5_median");
+    const double ratio
+        = reporter.PrintRatio("one-hour manuscript, 9,000 words, \"the\" and \"good morning\" (medians)",
+            "BM_Floor_LowerCaseScan/min_time:1.000/repeats:5_median",
+            "BM_Manuscript_Search/min_time:1.000/repeats:5_median");
     if (ratio > 0)
         std::printf("ours / floor = %.2f\n", 1.0 / ratio);
     const double afterEdit = reporter.PrintRatio("the same with the index made again each round (medians)",

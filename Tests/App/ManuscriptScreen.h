@@ -37,7 +37,8 @@ struct Box {
     int count = 0;
     void Add(int x, int y)
     {
-        left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+        left = std::min(left, x), top = std::min(top, y), right = std::max(right, x),
+        bottom = std::max(bottom, y);
         ++count;
     }
     bool Empty() const { return count == 0; }
@@ -115,9 +116,11 @@ inline std::vector<std::string> Ocr(
         return words;
     const wxImage cut = screen.GetSubImage(part);
     const std::string file = run.Folder().File(name + ".png");
-    cut.Scale(cut.GetWidth() * 3, cut.GetHeight() * 3, wxIMAGE_QUALITY_BICUBIC).SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+    cut.Scale(cut.GetWidth() * 3, cut.GetHeight() * 3, wxIMAGE_QUALITY_BICUBIC)
+        .SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
     if (const char* keep = getenv("QS_SCREENSHOT_DIR"))
-        std::filesystem::copy_file(file, std::string(keep) + "/" + name + ".png", std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(
+            file, std::string(keep) + "/" + name + ".png", std::filesystem::copy_options::overwrite_existing);
     std::istringstream text(run.Tool("tesseract '" + file + "' - " + mode + " 2>/dev/null"));
     std::string word;
     while (text >> word) {
@@ -139,7 +142,8 @@ struct ReadWord {
 
 // The words tesseract reads in a part of the screen, with their places (its TSV output, read
 // from the part scaled up three times).
-inline std::vector<ReadWord> OcrPlaces(ProgramRun& run, const wxImage& screen, const Box& box, const std::string& name)
+inline std::vector<ReadWord> OcrPlaces(
+    ProgramRun& run, const wxImage& screen, const Box& box, const std::string& name)
 {
     std::vector<ReadWord> words;
     const wxRect part(box.left, box.top, box.right - box.left + 1, box.bottom - box.top + 1);
@@ -147,9 +151,11 @@ inline std::vector<ReadWord> OcrPlaces(ProgramRun& run, const wxImage& screen, c
         return words;
     const wxImage cut = screen.GetSubImage(part);
     const std::string file = run.Folder().File(name + ".png");
-    cut.Scale(cut.GetWidth() * 3, cut.GetHeight() * 3, wxIMAGE_QUALITY_BICUBIC).SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+    cut.Scale(cut.GetWidth() * 3, cut.GetHeight() * 3, wxIMAGE_QUALITY_BICUBIC)
+        .SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
     if (const char* keep = getenv("QS_SCREENSHOT_DIR"))
-        std::filesystem::copy_file(file, std::string(keep) + "/" + name + ".png", std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(
+            file, std::string(keep) + "/" + name + ".png", std::filesystem::copy_options::overwrite_existing);
     std::istringstream tsv(run.Tool("tesseract '" + file + "' - tsv 2>/dev/null"));
     std::string line;
     std::getline(tsv, line); // the header

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include <sys/mman.h>
 #include <semaphore.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace SpokenPassage {
@@ -73,7 +73,8 @@ inline double ErrorRate(const std::vector<std::string>& reference, const std::ve
         std::vector<size_t> next(heard.size() + 1);
         next[0] = i;
         for (size_t j = 1; j <= heard.size(); ++j)
-            next[j] = std::min({ row[j] + 1, next[j - 1] + 1, row[j - 1] + (reference[i - 1] != heard[j - 1]) });
+            next[j]
+                = std::min({ row[j] + 1, next[j - 1] + 1, row[j - 1] + (reference[i - 1] != heard[j - 1]) });
         row = next;
     }
     return double(row[heard.size()]) / double(reference.size());
@@ -109,8 +110,8 @@ struct Passage {
         std::filesystem::create_directories(folder);
         std::ofstream(run.Folder().File("passage.txt")) << kPassage;
         if (std::system(("espeak-ng -v en-us+m1 -s 130 -g 6 -w '" + run.Folder().File("spoken.wav") + "' -f '"
-                            + run.Folder().File("passage.txt") + "' && sox -D '" + run.Folder().File("spoken.wav")
-                            + "' -r 48000 -c 2 -b 16 '" + folder + "/passage.wav'")
+                + run.Folder().File("passage.txt") + "' && sox -D '" + run.Folder().File("spoken.wav")
+                + "' -r 48000 -c 2 -b 16 '" + folder + "/passage.wav'")
                             .c_str())
             != 0)
             return "espeak-ng or sox failed";
@@ -120,20 +121,20 @@ struct Passage {
         char duration[32];
         std::snprintf(duration, sizeof duration, "%02d.%03d", length / 1000, length % 1000);
         session = run.Folder().File("passage.qstx");
-        std::ofstream(session) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                  "<Session Version=\"Quillstone PRO 0.01.2600\" Samplerate=\"48000\">\n"
-                                  " <AudioPool Path=\"passage Files\" Location=\""
-                               << run.Folder().Path() << "\">\n  <File Id=\"1\" Name=\"passage.wav\" Duration=\""
-                               << duration
-                               << "\"/>\n"
-                                  " </AudioPool>\n"
-                                  " <Tracks>\n"
-                                  "  <Track Name=\"Host\"><Region Ref=\"1\" Name=\"passage\" Start=\"02.000\" Length=\""
-                               << duration
-                               << "\"/></Track>\n"
-                                  " </Tracks>\n"
-                                  " <Markers/>\n"
-                                  "</Session>\n";
+        std::ofstream(session)
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<Session Version=\"Quillstone PRO 0.01.2600\" Samplerate=\"48000\">\n"
+               " <AudioPool Path=\"passage Files\" Location=\""
+            << run.Folder().Path() << "\">\n  <File Id=\"1\" Name=\"passage.wav\" Duration=\"" << duration
+            << "\"/>\n"
+               " </AudioPool>\n"
+               " <Tracks>\n"
+               "  <Track Name=\"Host\"><Region Ref=\"1\" Name=\"passage\" Start=\"02.000\" Length=\""
+            << duration
+            << "\"/></Track>\n"
+               " </Tracks>\n"
+               " <Markers/>\n"
+               "</Session>\n";
         return std::string();
     }
 
@@ -166,8 +167,10 @@ struct Passage {
                 if (!shared)
                     return false;
                 const uint32_t command = shared->Command();
-                sent = sent || command == TranscriptionExchange::kTranscribe || command == TranscriptionExchange::kResult;
-                return sent && (command == TranscriptionExchange::kIdle || command == TranscriptionExchange::kPong);
+                sent = sent || command == TranscriptionExchange::kTranscribe
+                    || command == TranscriptionExchange::kResult;
+                return sent
+                    && (command == TranscriptionExchange::kIdle || command == TranscriptionExchange::kPong);
             },
             timeoutMs);
         TranscriptionExchange::UnmapBlock(shared);

@@ -37,7 +37,8 @@ void Manuscript::Export(wxCommandEvent&)
 
     N::Config* config = N::Config::Get(true);
     N::Element* stored = config ? config->FindElement(UString("ManuscriptWriter")) : nullptr;
-    wxString folder = stored ? Property::ToString(stored->GetLocalValue(UString("Path"))).ToWxString() : wxString();
+    wxString folder
+        = stored ? Property::ToString(stored->GetLocalValue(UString("Path"))).ToWxString() : wxString();
     if (folder.empty() && GetManuscriptHooks().GetExportPath)
         folder = GetManuscriptHooks().GetExportPath();
 

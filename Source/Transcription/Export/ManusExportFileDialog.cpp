@@ -8,8 +8,8 @@ static_assert(ManusExportFileDialog::kStyle == 4102);
 
 ManusExportFileDialog::ManusExportFileDialog(
     wxWindow* parent, const wxString& fileName, const wxString& folder, const wxString& filter)
-    : FileDialog(parent, _("Export Manuscript"), folder, fileName, filter, kStyle, wxDefaultPosition, wxDefaultSize,
-          "filedlg")
+    : FileDialog(parent, _("Export Manuscript"), folder, fileName, filter, kStyle, wxDefaultPosition,
+        wxDefaultSize, "filedlg")
 {
 }
 

@@ -10,7 +10,8 @@ public:
     // Save with overwrite confirmation and the "Options..." button; window name "filedlg".
     static constexpr long kStyle = wxFD_SAVE | wxFD_OVERWRITE_PROMPT | FileDialog::kShowOptionsButton;
 
-    ManusExportFileDialog(wxWindow* parent, const wxString& fileName, const wxString& folder, const wxString& filter);
+    ManusExportFileDialog(
+        wxWindow* parent, const wxString& fileName, const wxString& folder, const wxString& filter);
     ~ManusExportFileDialog() override;
 
     // Runs the options of the current format over the chooser.

@@ -33,7 +33,10 @@ N::Element* OptionsGroup(int format)
     return config ? config->GetGroup(UString("ManuscriptWriter"), name) : nullptr;
 }
 
-const Property* Value(N::Element* group, const char* name) { return group ? group->GetLocalValue(UString(name)) : nullptr; }
+const Property* Value(N::Element* group, const char* name)
+{
+    return group ? group->GetLocalValue(UString(name)) : nullptr;
+}
 
 // A check box's option: stored only when it differs from the writer's default.
 void StoreFlag(N::Element* group, const char* name, bool checked, bool fallback)
@@ -45,7 +48,7 @@ void StoreFlag(N::Element* group, const char* name, bool checked, bool fallback)
 
 ManusExportOptionsDialog::ManusExportOptionsDialog(wxWindow* parent, int format)
     : wxDialog(parent, wxID_ANY, wxString(FormatName(format).c_str(), wxConvUTF8) + " " + _("Export Options"),
-          wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "dialog")
+        wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "dialog")
     , m_format(format)
 {
     auto* outer = new wxBoxSizer(wxVERTICAL);
@@ -58,21 +61,22 @@ ManusExportOptionsDialog::ManusExportOptionsDialog(wxWindow* parent, int format)
 
     N::Element* group = OptionsGroup(format);
     if (format == kSrt || format == kVtt) {
-        auto* label = new wxStaticText(this, wxID_ANY, _("Characters pr. line") + ":", wxDefaultPosition, wxDefaultSize,
-            0, "staticText");
+        auto* label = new wxStaticText(this, wxID_ANY, _("Characters pr. line") + ":", wxDefaultPosition,
+            wxDefaultSize, 0, "staticText");
         grid->Add(label, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
         const Property* stored = Value(group, "MaxChars");
         int maxChars = stored ? Property::ToInt(stored) : 0;
         if (maxChars < kMinMaxChars)
             maxChars = kDefaultMaxChars;
-        m_maxChars = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
-            kMinMaxChars, kMaxMaxChars, maxChars, "wxSpinCtrl");
+        m_maxChars = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+            wxSP_ARROW_KEYS, kMinMaxChars, kMaxMaxChars, maxChars, "wxSpinCtrl");
         // 50 pixels wide, or as wide as the toolkit's spin button needs for its two buttons.
         m_maxChars->SetMinSize(wxSize(std::max(50, m_maxChars->GetBestSize().x), -1));
         grid->Add(m_maxChars, 1, wxEXPAND | wxALL, 3);
     }
     auto addCheck = [&](wxCheckBox*& box, const wxString& text, const char* name, bool fallback) {
-        box = new wxCheckBox(this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
+        box = new wxCheckBox(
+            this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
         const Property* stored = Value(group, name);
         box->SetValue(stored ? Property::ToBool(stored) : fallback);
         inner->Add(box, 0, wxEXPAND | wxTOP, 8);

@@ -12,9 +12,9 @@
 #include "UI/Text/Controls/TextBlock.h"
 #include "UI/Text/Document/TextContainer.h"
 #include "UI/Text/Selection/TextSelection.h"
+#include "UI/Visuals/Input/Command.h"
 #include "UI/Visuals/Input/CommandBinding.h"
 #include "UI/Visuals/Input/CommandManager.h"
-#include "UI/Visuals/Input/Command.h"
 #include "UI/Visuals/Input/Keyboard.h"
 
 namespace ManuscriptPositions {
@@ -23,7 +23,8 @@ int32_t Span(const N::Property* item)
 {
     const auto* element = dynamic_cast<const N::Element*>(item);
     const N::Collection* children = element ? element->GetChildren() : nullptr;
-    return children && !children->IsEmpty() ? TextPointer::CountPositions(element) : TextPointer::GetLeafLength(item);
+    return children && !children->IsEmpty() ? TextPointer::CountPositions(element)
+                                            : TextPointer::GetLeafLength(item);
 }
 
 Position InParagraph(const TextPointer* pointer)
@@ -110,8 +111,9 @@ const bool s_commands = (Manuscript::FindPrevCommand(), Manuscript::FindNextComm
 
 TextPointer* MatchAt(N::Collection* matches, int index)
 {
-    return index >= 0 && size_t(index) < matches->GetCount() ? static_cast<TextPointer*>(matches->Item(size_t(index)))
-                                                              : nullptr;
+    return index >= 0 && size_t(index) < matches->GetCount()
+        ? static_cast<TextPointer*>(matches->Item(size_t(index)))
+        : nullptr;
 }
 
 } // namespace
@@ -120,13 +122,15 @@ N::Collection* Manuscript::NewCollection() { return new N::Collection; }
 
 RoutedCommand* Manuscript::FindPrevCommand()
 {
-    static RoutedCommand* command = new RoutedUICommand(UString("Find Previous"), UString("FindPrev"), GetManuscriptViewType());
+    static RoutedCommand* command
+        = new RoutedUICommand(UString("Find Previous"), UString("FindPrev"), GetManuscriptViewType());
     return command;
 }
 
 RoutedCommand* Manuscript::FindNextCommand()
 {
-    static RoutedCommand* command = new RoutedUICommand(UString("Find Next"), UString("FindNext"), GetManuscriptViewType());
+    static RoutedCommand* command
+        = new RoutedUICommand(UString("Find Next"), UString("FindNext"), GetManuscriptViewType());
     return command;
 }
 
@@ -136,8 +140,10 @@ void Manuscript::AttachSearch()
     FrameworkElement* root = GetContent();
     if (!root)
         return;
-    root->AddCommandBinding(FindPrevCommand(), &ExecuteFindPrev, &CanExecuteFindPrev, 'G', Keyboard::kCommand | Keyboard::kShift);
-    root->AddCommandBinding(FindNextCommand(), &ExecuteFindNext, &CanExecuteFindNext, 'G', Keyboard::kCommand);
+    root->AddCommandBinding(
+        FindPrevCommand(), &ExecuteFindPrev, &CanExecuteFindPrev, 'G', Keyboard::kCommand | Keyboard::kShift);
+    root->AddCommandBinding(
+        FindNextCommand(), &ExecuteFindNext, &CanExecuteFindNext, 'G', Keyboard::kCommand);
     AttachTagsLayer();
 }
 
@@ -174,7 +180,8 @@ void Manuscript::UpdateFindState()
         m_nextMatch = m_currentMatch + 1;
     } else if (side > 0) {
         // Forward to the last match that starts before the caret.
-        while (m_currentMatch + 1 < m_matchCount && Compare(caret, MatchAt(m_matchStarts.get(), m_currentMatch + 1)) > 0)
+        while (m_currentMatch + 1 < m_matchCount
+            && Compare(caret, MatchAt(m_matchStarts.get(), m_currentMatch + 1)) > 0)
             ++m_currentMatch;
         m_previousMatch = m_currentMatch;
         TextPointer* following = MatchAt(m_matchStarts.get(), m_currentMatch + 1);
@@ -231,11 +238,13 @@ void Manuscript::MoveCaret(TextPointer* position, bool reset, int locate, bool p
         selection->ExtendTo(target.get());
     UIElement* focused = Keyboard::GetFocusedElement();
     if (focused && (focused == m_script || m_script->IsAncestorOf(focused)))
-        if (TextBlock* shown = GetParagraphBlock(target->GetElement()); shown && selection->GetOwner() != shown)
+        if (TextBlock* shown = GetParagraphBlock(target->GetElement());
+            shown && selection->GetOwner() != shown)
             selection->SetOwner(shown);
 
     const bool recording = m_transport && m_transport->GetState() == CommandCenter::kRecord;
-    if (time >= 0 && m_transport && (locate == kLocateAlways || (locate == kLocateUnlessRecording && !recording))) {
+    if (time >= 0 && m_transport
+        && (locate == kLocateAlways || (locate == kLocateUnlessRecording && !recording))) {
         // The transport's echo of the move finds this time marked already.
         m_locatedTime = time;
         m_lastMarkedTime = time;

@@ -28,8 +28,8 @@
 #include <string>
 #include <string_view>
 
-using N::Property;
 using ManuscriptPositions::Compare;
+using N::Property;
 
 namespace {
 
@@ -43,7 +43,10 @@ bool HasTags(const N::Element* word)
     return tags && !Property::ToString(tags).IsEmpty();
 }
 
-TextPointer* PointerAt(const N::Collection* pointers, size_t index) { return static_cast<TextPointer*>(pointers->Item(index)); }
+TextPointer* PointerAt(const N::Collection* pointers, size_t index)
+{
+    return static_cast<TextPointer*>(pointers->Item(index));
+}
 
 // The match fill: one colour of the theme behind every match.
 class FindHighlightLayer : public HighlightLayer {
@@ -61,7 +64,8 @@ public:
             return m_brush;
         const bool dark = IsDarkTheme();
         N::Ref<Color> colour(Color::FromHsv(49, dark ? 0.43 : 0.2, dark ? 0.3 : 0.9, 1));
-        m_brush = new TextDecoration(0, new GraphicsBrushValue(gc->CreateBrush(wxBrush(colour->ToWxColour()))));
+        m_brush
+            = new TextDecoration(0, new GraphicsBrushValue(gc->CreateBrush(wxBrush(colour->ToWxColour()))));
         return m_brush;
     }
 
@@ -118,14 +122,18 @@ private:
 // The tag marks: a green underline below every word that carries tags.
 class TagsHighlightLayer : public HighlightLayer {
 public:
-    TagsHighlightLayer() : HighlightLayer(nullptr, GetHighlightLayerType()) { }
+    TagsHighlightLayer()
+        : HighlightLayer(nullptr, GetHighlightLayerType())
+    {
+    }
 
     TextDecoration* GetBrush(const TextPointer*, wxGraphicsContext* gc) override
     {
         if (m_brush || !gc)
             return m_brush;
         const wxColour colour = IsDarkTheme() ? *wxGREEN : wxColour(0, 136, 0);
-        m_brush = new TextDecoration(16, nullptr, new GraphicsBrushValue(gc->CreatePen(wxPen(colour, 1, wxPENSTYLE_SOLID))));
+        m_brush = new TextDecoration(
+            16, nullptr, new GraphicsBrushValue(gc->CreatePen(wxPen(colour, 1, wxPENSTYLE_SOLID))));
         return m_brush;
     }
 
@@ -142,7 +150,8 @@ public:
             return nullptr;
         const ManuscriptPositions::Position at = ManuscriptPositions::InParagraph(position);
         // The word found from an earlier position is the answer up to its end.
-        if (m_start && m_start->GetElement() == at.paragraph && at.offset >= m_from && at.offset < m_end->GetOffset())
+        if (m_start && m_start->GetElement() == at.paragraph && at.offset >= m_from
+            && at.offset < m_end->GetOffset())
             return at.offset < m_start->GetOffset() ? m_start.get() : m_end.get();
         N::Collection* children = at.paragraph ? at.paragraph->GetChildren() : nullptr;
         TextContainer* container = position->GetContainer();
@@ -191,7 +200,8 @@ void LowerInto(const UString& text, std::string& out)
 // case; the Word it lies in with that word's place and tags.
 struct Manuscript::SearchIndex {
     struct Leaf {
-        N::Element* paragraph; // not counted, nor is the word: the document holds both while the index is valid
+        N::Element*
+            paragraph; // not counted, nor is the word: the document holds both while the index is valid
         int32_t start, length;
         int32_t wordStart, wordEnd; // -1 outside a Word
         Word* word; // the Word it lies in (its tags are read by the tag search only)
@@ -309,8 +319,7 @@ namespace {
 // The leaves of the document in order, as TreeIterator gives them (an item without children is
 // a leaf), each with its run, the Word it lies in and its paragraph. Walked directly over the
 // children collections.
-template <class Visit>
-void ForEachLeaf(N::Collection* items, Word* word, N::Element* paragraph, Visit& visit)
+template <class Visit> void ForEachLeaf(N::Collection* items, Word* word, N::Element* paragraph, Visit& visit)
 {
     for (size_t i = 0, n = items->GetCount(); i < n; ++i) {
         N::Property* item = items->Item(i);
@@ -383,7 +392,8 @@ Manuscript::SearchIndex& Manuscript::GetSearchIndex()
         if (run && !value)
             value = run->GetValue(textName);
         const UString& text = value && value->GetType() == N::GetStringType() ? value->GetText() : empty;
-        SearchIndex::Leaf leaf { paragraph, offset, run ? CodePoints(text) : 1, -1, -1, inWord, run != nullptr, std::string() };
+        SearchIndex::Leaf leaf { paragraph, offset, run ? CodePoints(text) : 1, -1, -1, inWord,
+            run != nullptr, std::string() };
         if (inWord) {
             if (!word) {
                 word = inWord;
@@ -461,7 +471,8 @@ void Manuscript::CollectMatches(const UStringArray& words, bool tagSearch, bool 
                     if (matched && (next > 0 || lead))
                         matched = at == 0;
                     if (matched && trail && next == count - 1)
-                        matched = text.size() >= want.size() && text.substr(text.size() - want.size()) == want;
+                        matched
+                            = text.size() >= want.size() && text.substr(text.size() - want.size()) == want;
                 } else {
                     matched = text == want;
                 }
@@ -479,7 +490,8 @@ void Manuscript::CollectMatches(const UStringArray& words, bool tagSearch, bool 
             }
             if (++next < count)
                 break;
-            complete(beginParagraph, beginOffset, paragraph, inWord ? leaf.wordEnd : leaf.start + leaf.length);
+            complete(
+                beginParagraph, beginOffset, paragraph, inWord ? leaf.wordEnd : leaf.start + leaf.length);
             next = 0;
         }
     }

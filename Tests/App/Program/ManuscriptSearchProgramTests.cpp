@@ -29,17 +29,21 @@ const std::string kMain = "Show - Quillstone PRO";
 
 // The word of every half second from 0, on one 12-second tone; Anna speaks them all; charlie
 // and kilo carry tags.
-const char* const kWords[] = { "alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel", "india",
-    "juliet", "kilo", "lima", "mike", "november", "oscar", "papa", "quebec", "romeo", "sierra", "tango", "uniform",
-    "victor", "whiskey", "xray" };
+const char* const kWords[] = { "alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel",
+    "india", "juliet", "kilo", "lima", "mike", "november", "oscar", "papa", "quebec", "romeo", "sierra",
+    "tango", "uniform", "victor", "whiskey", "xray" };
 
 std::string WriteSession(ProgramRun& run)
 {
     const std::string folder = run.Folder().File("Show");
     std::filesystem::create_directories(folder + "/Audio");
-    EXPECT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + folder + "/Audio/talk.wav' synth 12 sine 440 2>/dev/null").c_str()), 0);
+    EXPECT_EQ(
+        system(("sox -n -r 44100 -c 1 -b 16 '" + folder + "/Audio/talk.wav' synth 12 sine 440 2>/dev/null")
+                   .c_str()),
+        0);
     std::ostringstream xml;
-    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Session Version=\"Quillstone 1.00.1\" Samplerate=\"44100\">"
+    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Session Version=\"Quillstone 1.00.1\" "
+           "Samplerate=\"44100\">"
            "<AudioPool Path=\"Audio\"><File Id=\"1\" Name=\"talk.wav\"><Transcription Revision=\"1\"><p>";
     for (int i = 0; i < 24; ++i) {
         xml << (i ? " " : "") << "<w s=\"" << i * 0.5 << "\" l=\"0.4\"";
@@ -50,7 +54,8 @@ std::string WriteSession(ProgramRun& run)
         xml << ">" << kWords[i] << "</w>";
     }
     xml << "</p></Transcription></File></AudioPool><Tracks Count=\"1\"><Track Name=\"One\">"
-           "<Region Ref=\"1\" Start=\"00.000\" Length=\"12.000\" Name=\"Talk\"/></Track></Tracks></Session>\n";
+           "<Region Ref=\"1\" Start=\"00.000\" Length=\"12.000\" "
+           "Name=\"Talk\"/></Track></Tracks></Session>\n";
     const std::string session = folder + "/Show.qstx";
     std::ofstream(session) << xml.str();
     return session;
@@ -60,7 +65,8 @@ void AddIconFont(ProgramRun& run)
 {
     std::error_code ignored;
     std::filesystem::copy_file(std::filesystem::path(GetBuildShareFolder()) / "Quilly-Icons-10.ttf",
-        run.ResourcesFolder() + "/Quilly-Icons-10.ttf", std::filesystem::copy_options::overwrite_existing, ignored);
+        run.ResourcesFolder() + "/Quilly-Icons-10.ttf", std::filesystem::copy_options::overwrite_existing,
+        ignored);
 }
 
 // Ctrl+S and the saved session's play position, once the file changed.
@@ -109,14 +115,17 @@ TEST(ManuscriptSearchProgram, ATypedQueryFillsItsMatchesAndCtrlGStepsThroughThem
     rows.left = std::max(0, alpha.left - 40), rows.right = std::min(screen.GetWidth() - 1, alpha.left + 900);
     rows.top = alpha.top - 12, rows.bottom = alpha.bottom + 40;
     const wxColour fill = FillColour();
-    auto filled = [&](const wxImage& image) { return Find(image, fill.Red(), fill.Green(), fill.Blue(), 2, &rows).count; };
+    auto filled = [&](const wxImage& image) {
+        return Find(image, fill.Red(), fill.Green(), fill.Blue(), 2, &rows).count;
+    };
     EXPECT_EQ(filled(screen), 0);
     // The tags' green underline below charlie and kilo.
     const Box green = Find(screen, 0, 136, 0, 60, &rows);
     EXPECT_GT(green.count, 10) << "the tagged words are underlined";
 
     // The search box lies above the rows; "ra" is in bravo, sierra and xray.
-    run.Tool("xdotool mousemove " + std::to_string(alpha.left) + " " + std::to_string(alpha.top - 42) + " click 1");
+    run.Tool("xdotool mousemove " + std::to_string(alpha.left) + " " + std::to_string(alpha.top - 42)
+        + " click 1");
     run.Tool("sleep 0.3; xdotool type --delay 60 ra");
     Box matches;
     EXPECT_TRUE(ProgramRun::WaitUntil(
@@ -143,8 +152,8 @@ TEST(ManuscriptSearchProgram, ATypedQueryFillsItsMatchesAndCtrlGStepsThroughThem
         const char* keys;
         int position;
     };
-    const Step steps[] = { { "ctrl+g", 9000 }, { "ctrl+g", 11500 }, { "ctrl+g", 11500 }, { "ctrl+shift+g", 9000 },
-        { "ctrl+shift+g", 500 }, { "ctrl+shift+g", 500 } };
+    const Step steps[] = { { "ctrl+g", 9000 }, { "ctrl+g", 11500 }, { "ctrl+g", 11500 },
+        { "ctrl+shift+g", 9000 }, { "ctrl+shift+g", 500 }, { "ctrl+shift+g", 500 } };
     // The transport publishes its position on its own timer: saved until it shows (a bound only
     // a hung run reaches), and at an end saved once more a moment later, still unmoved.
     int previous = 500;
@@ -225,7 +234,8 @@ TEST(ManuscriptSearchProgram, ThePanelsOptionsFollowItsFormatAndReachTheSettings
         30000))
         << run.Output();
 
-    run.Tool("xdotool mousemove " + std::to_string(alpha.right + 200) + " " + std::to_string(alpha.top + 4) + " click 3");
+    run.Tool("xdotool mousemove " + std::to_string(alpha.right + 200) + " " + std::to_string(alpha.top + 4)
+        + " click 3");
     run.Tool("sleep 0.8; xdotool key e");
     ASSERT_TRUE(run.WaitForWindow("Export Manuscript")) << run.Output();
     run.Tool("sleep 1");
@@ -252,7 +262,8 @@ TEST(ManuscriptSearchProgram, ThePanelsOptionsFollowItsFormatAndReachTheSettings
     Click(run, *srt);
     run.Tool("sleep 0.5");
     Click(run, optionsButton);
-    ASSERT_TRUE(run.WaitForWindow("SRT Export Options")) << "the options of the format shown, not of the first";
+    ASSERT_TRUE(run.WaitForWindow("SRT Export Options"))
+        << "the options of the format shown, not of the first";
     run.Tool("sleep 0.8");
     read = ReadWindow(run, "SRT Export Options", "options-srt");
     EXPECT_NE(FindWord(read, "Characters"), nullptr) << "the SubRip options";
@@ -293,9 +304,11 @@ TEST(ManuscriptSearchProgram, ThePanelsOptionsFollowItsFormatAndReachTheSettings
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
     auto setting = [&](const std::string& xpath) {
-        return SpokenPassage::Output("xmllint --xpath 'string(" + xpath + ")' '" + run.SettingsFile() + "' 2>&1");
+        return SpokenPassage::Output(
+            "xmllint --xpath 'string(" + xpath + ")' '" + run.SettingsFile() + "' 2>&1");
     };
-    EXPECT_EQ(setting("/Config/ManuscriptWriter/SRT/@Speakers"), "False\n") << ProgramRun::ReadFile(run.SettingsFile());
+    EXPECT_EQ(setting("/Config/ManuscriptWriter/SRT/@Speakers"), "False\n")
+        << ProgramRun::ReadFile(run.SettingsFile());
     EXPECT_EQ(setting("/Config/ManuscriptWriter/@Default"), "\n");
     EXPECT_EQ(setting("/Config/ManuscriptWriter/@Path"), "\n");
 }
@@ -360,7 +373,8 @@ std::vector<Cue> ReadCues(const std::string& file, const std::string& speaker)
         const size_t arrow = line.find(" --> ");
         if (arrow != std::string::npos) {
             const std::string end = line.substr(arrow + 5);
-            cues.push_back({ CueTime(line.substr(0, arrow)), CueTime(end.substr(0, end.find(' '))), std::string() });
+            cues.push_back(
+                { CueTime(line.substr(0, arrow)), CueTime(end.substr(0, end.find(' '))), std::string() });
             open = &cues.back();
             continue;
         }
@@ -402,7 +416,8 @@ protected:
     bool WaitForSteady(const std::string& title)
     {
         int x = 0, y = 0, width = 0, height = 0;
-        if (!program.run.WaitForWindow(title) || !program.run.WindowGeometry("^" + title + "$", x, y, width, height))
+        if (!program.run.WaitForWindow(title)
+            || !program.run.WindowGeometry("^" + title + "$", x, y, width, height))
             return false;
         wxImage last = program.Grab();
         return ProgramRun::WaitUntil(
@@ -421,8 +436,8 @@ protected:
     bool ExportFromMenu(const Box& rows, const std::string& path)
     {
         ProgramRun& run = program.run;
-        run.Tool("xdotool mousemove " + std::to_string(rows.right - 60) + " " + std::to_string((rows.top + rows.bottom) / 2)
-            + " click 3");
+        run.Tool("xdotool mousemove " + std::to_string(rows.right - 60) + " "
+            + std::to_string((rows.top + rows.bottom) / 2) + " click 3");
         run.Tool("sleep 0.8; xdotool key e");
         if (!WaitForSteady("Export Manuscript")) {
             Shot(run, "chain-export-missing");
@@ -430,12 +445,16 @@ protected:
                 ADD_FAILURE() << "window shown: " << name;
             return false;
         }
-        const std::string chooser = program.run.Tool("xdotool search --onlyvisible --name '^Export Manuscript$' | head -1");
-        run.Tool("xdotool windowfocus --sync " + chooser.substr(0, chooser.find('\n')) + " key ctrl+a type --delay 20 '"
-            + path + "'");
+        const std::string chooser
+            = program.run.Tool("xdotool search --onlyvisible --name '^Export Manuscript$' | head -1");
+        run.Tool("xdotool windowfocus --sync " + chooser.substr(0, chooser.find('\n'))
+            + " key ctrl+a type --delay 20 '" + path + "'");
         run.Tool("xdotool key Return");
         return ProgramRun::WaitUntil(
-            [&] { return std::filesystem::exists(path) && std::filesystem::file_size(path) > 0 && !program.Shows("Export Manuscript"); },
+            [&] {
+                return std::filesystem::exists(path) && std::filesystem::file_size(path) > 0
+                    && !program.Shows("Export Manuscript");
+            },
             30000);
     }
 
@@ -448,7 +467,8 @@ protected:
 TEST_F(ManuscriptChainProgram, ATranscribedPassageShowsLocatesAndExportsAsSubtitles)
 {
     ProgramRun& run = program.run;
-    ASSERT_TRUE(run.Start({ passage.session }) && run.WaitForWindow("passage - Quillstone PRO")) << run.Output();
+    ASSERT_TRUE(run.Start({ passage.session }) && run.WaitForWindow("passage - Quillstone PRO"))
+        << run.Output();
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_TRUE(run.WindowGeometry("^passage - Quillstone PRO$", x, y, width, height));
     // The region is selected and transcribed through the dialog.
@@ -507,7 +527,8 @@ TEST_F(ManuscriptChainProgram, ATranscribedPassageShowsLocatesAndExportsAsSubtit
             longest = i;
     const SavedWord& target = words[longest];
     const double perMs = double(region.right - region.left + 1) / passage.length;
-    const int clickX = region.left + int((target.start + (target.end - target.start) / 4 - 2000) * perMs + 0.5);
+    const int clickX
+        = region.left + int((target.start + (target.end - target.start) / 4 - 2000) * perMs + 0.5);
     run.Tool("xdotool mousemove " + std::to_string(clickX) + " 53 click 1");
     Box marked;
     EXPECT_TRUE(ProgramRun::WaitUntil(
@@ -534,7 +555,9 @@ TEST_F(ManuscriptChainProgram, ATranscribedPassageShowsLocatesAndExportsAsSubtit
         SCOPED_TRACE(format.name);
         const std::string path = run.Folder().File(format.name);
         ASSERT_TRUE(ExportFromMenu(rows, path)) << run.Output();
-        EXPECT_EQ(SpokenPassage::Output("ffprobe -v error -show_entries stream=codec_type,codec_name -of csv=p=0 '" + path + "'"),
+        EXPECT_EQ(
+            SpokenPassage::Output(
+                "ffprobe -v error -show_entries stream=codec_type,codec_name -of csv=p=0 '" + path + "'"),
             std::string(format.codec) + ",subtitle\n");
         const std::vector<Cue> cues = ReadCues(path, "Host");
         ASSERT_FALSE(cues.empty()) << ProgramRun::ReadFile(path);
@@ -548,8 +571,10 @@ TEST_F(ManuscriptChainProgram, ATranscribedPassageShowsLocatesAndExportsAsSubtit
             EXPECT_LE(cue.end, SpokenPassage::Passage::kRegionStart + passage.length);
             previous = cue.start;
         }
-        EXPECT_EQ(Joined(SpokenPassage::Words(text)), Joined(savedText)) << "the cues hold the saved words in order";
-        const double rate = SpokenPassage::ErrorRate(SpokenPassage::Words(SpokenPassage::kPassage), SpokenPassage::Words(text));
+        EXPECT_EQ(Joined(SpokenPassage::Words(text)), Joined(savedText))
+            << "the cues hold the saved words in order";
+        const double rate = SpokenPassage::ErrorRate(
+            SpokenPassage::Words(SpokenPassage::kPassage), SpokenPassage::Words(text));
         std::printf("%s: word error rate %.3f\n", format.name, rate);
         EXPECT_LE(rate, 0.6) << text;
     }

@@ -3,10 +3,10 @@
 // the settings (defaults removed, a short line length raised to 32, nothing stored on Cancel),
 // the options of the format the panel shows, and the export itself: the folder and format
 // remembered, the writer chosen by the name's extension.
-#include "Transcription/Export/ExportTestSupport.h"
 #include "Panes/ViewTestSupport.h"
 #include "Support/ModalDriver.h"
 #include "Support/TempDir.h"
+#include "Transcription/Export/ExportTestSupport.h"
 
 #include "Engine/Transport/CommandCenter.h"
 #include "Foundation/Drawing/DrawingHelpers.h"
@@ -78,7 +78,8 @@ int RunOptions(int format, std::function<int(ManusExportOptionsDialog&)> act)
 {
     ManusExportOptionsDialog dialog(nullptr, format);
     ModalDriver driver(dialog);
-    driver.Then("options shown", [&] { return dialog.IsModal() && dialog.IsShownOnScreen(); },
+    driver.Then(
+        "options shown", [&] { return dialog.IsModal() && dialog.IsShownOnScreen(); },
         [&] { dialog.EndModal(act(dialog)); });
     driver.Start();
     const int result = dialog.ShowModal();
@@ -205,23 +206,25 @@ TEST_F(ManusExportDialog, OkStoresWhatDiffersFromTheDefaultsAndCancelNothing)
     Group("SRT")->SetValue(UString("MaxChars"), &five);
     Group("SRT")->SetValue(UString("Speakers"), N::GetFalse());
     N::Config::Get(true)->SetModified(false);
-    EXPECT_EQ(RunOptions(1, [](ManusExportOptionsDialog& d) {
-        EXPECT_EQ(d.GetMaxChars()->GetValue(), 32);
-        EXPECT_FALSE(d.GetSpeakers()->GetValue());
-        d.GetSpeakers()->SetValue(true);
-        d.GetMaxChars()->SetValue(50);
-        return wxID_CANCEL;
-    }),
+    EXPECT_EQ(RunOptions(1,
+                  [](ManusExportOptionsDialog& d) {
+                      EXPECT_EQ(d.GetMaxChars()->GetValue(), 32);
+                      EXPECT_FALSE(d.GetSpeakers()->GetValue());
+                      d.GetSpeakers()->SetValue(true);
+                      d.GetMaxChars()->SetValue(50);
+                      return wxID_CANCEL;
+                  }),
         wxID_CANCEL);
     EXPECT_EQ(Stored("SRT", "MaxChars"), "5") << "Cancel stores nothing";
     EXPECT_EQ(Stored("SRT", "Speakers"), "False");
     EXPECT_FALSE(N::Config::Get(true)->IsModified());
 
     // OK: the raised line length is stored, checked speakers (the default) removed.
-    EXPECT_EQ(RunOptions(1, [](ManusExportOptionsDialog& d) {
-        d.GetSpeakers()->SetValue(true);
-        return wxID_OK;
-    }),
+    EXPECT_EQ(RunOptions(1,
+                  [](ManusExportOptionsDialog& d) {
+                      d.GetSpeakers()->SetValue(true);
+                      return wxID_OK;
+                  }),
         wxID_OK);
     EXPECT_EQ(Stored("SRT", "MaxChars"), "32");
     EXPECT_EQ(Stored("SRT", "Speakers"), "-");
@@ -262,7 +265,8 @@ TEST_F(ManusExportDialog, OkStoresWhatDiffersFromTheDefaultsAndCancelNothing)
             d.GetMoreTimeStamps()->SetValue(c.more);
             return wxID_OK;
         });
-        EXPECT_EQ(Stored("Text", "Speakers") + " " + Stored("Text", "TimeStamps") + " " + Stored("Text", "MoreTimeStamps"),
+        EXPECT_EQ(Stored("Text", "Speakers") + " " + Stored("Text", "TimeStamps") + " "
+                + Stored("Text", "MoreTimeStamps"),
             c.stored);
         // Shown again as stored.
         ManusExportOptionsDialog again(nullptr, 0);
@@ -287,13 +291,16 @@ TEST_F(ManusExportDialog, OptionsFollowTheFormatThePanelShows)
         if (ManusExportOptionsDialog* open = OpenOptions())
             open->EndModal(wxID_CANCEL);
     });
-    driver.Then("options shown", [] { return OpenOptions() != nullptr; }, [&] {
-        ManusExportOptionsDialog* open = OpenOptions();
-        seen = std::string(open->GetTitle().utf8_str()) + " " + std::to_string(open->GetMaxChars() ? open->GetMaxChars()->GetValue() : -1);
-        // No chooser window was made for the answered panel: the options sit on its requester.
-        EXPECT_EQ(open->GetParent(), pane);
-        open->EndModal(wxID_CANCEL);
-    });
+    driver.Then(
+        "options shown", [] { return OpenOptions() != nullptr; },
+        [&] {
+            ManusExportOptionsDialog* open = OpenOptions();
+            seen = std::string(open->GetTitle().utf8_str()) + " "
+                + std::to_string(open->GetMaxChars() ? open->GetMaxChars()->GetValue() : -1);
+            // No chooser window was made for the answered panel: the options sit on its requester.
+            EXPECT_EQ(open->GetParent(), pane);
+            open->EndModal(wxID_CANCEL);
+        });
     driver.Start();
     Export();
     EXPECT_TRUE(driver.Finished());
@@ -303,7 +310,8 @@ TEST_F(ManusExportDialog, OptionsFollowTheFormatThePanelShows)
     EXPECT_EQ(Answer::asked.name, "filedlg");
     EXPECT_EQ(Answer::asked.style, long(wxFD_SAVE | wxFD_OVERWRITE_PROMPT));
     EXPECT_EQ(Answer::asked.wildcard,
-        "Text Files (*.txt)|*.txt|SRT Files (*.srt)|*.srt|VTT Files (*.vtt)|*.vtt|JSON Files (*.json)|*.json|HTML Files "
+        "Text Files (*.txt)|*.txt|SRT Files (*.srt)|*.srt|VTT Files (*.vtt)|*.vtt|JSON Files "
+        "(*.json)|*.json|HTML Files "
         "(*.html)|*.html");
     EXPECT_EQ(Answer::shownFilter, 3);
     // Cancelled: nothing stored.
@@ -342,7 +350,8 @@ TEST_F(ManusExportDialog, TheExtensionChoosesTheWriterAndTheFolderIsRemembered)
         Answer::path = out + "/" + c.name;
         Export();
         EXPECT_EQ(Answer::asked.fileName, "Manuscript") << "the session has no name";
-        EXPECT_EQ(Answer::asked.folder, first ? wxString(folder.Path()) : wxString(out)) << "the remembered folder";
+        EXPECT_EQ(Answer::asked.folder, first ? wxString(folder.Path()) : wxString(out))
+            << "the remembered folder";
         first = false;
         ExportTest::Export(c.writer, reference);
         EXPECT_EQ(ExportTest::ReadFile(out + "/" + c.name), ExportTest::ReadFile(reference));

@@ -3,8 +3,8 @@
 // transport moved to the match at or before the caret, the steps between matches stopping at
 // the ends, the two highlight layers' answers to the text lines, and matches found again after
 // a rebuild and dropped with an empty query.
-#include "Transcription/Export/ExportTestSupport.h"
 #include "Panes/ViewTestSupport.h"
+#include "Transcription/Export/ExportTestSupport.h"
 
 #include "Engine/Transport/CommandCenter.h"
 #include "ObjectModel/Elements/Collection.h"
@@ -34,8 +34,8 @@ using N::Property;
 namespace {
 
 // The fixture's words, one a second from 1 s; the tagged ones carry a service tag.
-const char* const kWords[] = { "The", "cat", "sat", "Concatenate", "the", "good", "morning", "goodness", "morningside",
-    "cat", "scat", "catalog" };
+const char* const kWords[] = { "The", "cat", "sat", "Concatenate", "the", "good", "morning", "goodness",
+    "morningside", "cat", "scat", "catalog" };
 bool Tagged(const std::string& word) { return word == "sat" || word == "morning"; }
 
 class ManuscriptSearch : public ExportTest::ExportFixture {
@@ -51,7 +51,8 @@ protected:
         Transcription* transcript = RegionTest::MakeFileTranscript(words, 1);
         N::Collection* items = Transcription::GetItems(transcript);
         for (size_t i = 0; items && i < items->GetCount(); ++i)
-            if (auto* word = dynamic_cast<Word*>(items->Item(i)); word && Tagged(TextElement::GetText(word).c_str())) {
+            if (auto* word = dynamic_cast<Word*>(items->Item(i));
+                word && Tagged(TextElement::GetText(word).c_str())) {
                 const Property tags("laughter");
                 word->SetValue(UString("tags"), &tags);
             }
@@ -165,7 +166,8 @@ TEST_F(ManuscriptSearch, QueriesMatchWholeWordsWithPartialEndsAndTheTagSearch)
         const int count = pane->Search(UString(c.query));
         EXPECT_EQ(Matches(), c.matches);
         EXPECT_EQ(count, pane->GetMatchCount());
-        EXPECT_EQ(pane->GetFindLayer() != nullptr, count > 0) << "the find layer exists exactly while there are matches";
+        EXPECT_EQ(pane->GetFindLayer() != nullptr, count > 0)
+            << "the find layer exists exactly while there are matches";
     }
 }
 
@@ -285,7 +287,10 @@ TEST_F(ManuscriptSearch, TheLayersAnswerTheTextLinesAndFollowRebuildsAndAnEmptyQ
         bool inside;
     };
     const Boundary tagged[] = {
-        { 0, sat, false }, { sat, sat + 3, true }, { sat + 1, sat + 3, true }, { sat + 3, morning, false },
+        { 0, sat, false },
+        { sat, sat + 3, true },
+        { sat + 1, sat + 3, true },
+        { sat + 3, morning, false },
         { morning + 7, -1, false },
     };
     for (const Boundary& b : tagged) {
@@ -303,8 +308,12 @@ TEST_F(ManuscriptSearch, TheLayersAnswerTheTextLinesAndFollowRebuildsAndAnEmptyQ
     EXPECT_TRUE(highlights->GetLayers()->Contains(find));
     const int32_t good = OffsetOf("good"), goodness = OffsetOf("goodness");
     const Boundary filled[] = {
-        { 0, good, false }, { good, good + 4, true }, { good + 2, good + 4, true }, { good + 4, goodness, false },
-        { goodness + 8, -1, false }, { 1, good, false },
+        { 0, good, false },
+        { good, good + 4, true },
+        { good + 2, good + 4, true },
+        { good + 4, goodness, false },
+        { goodness + 8, -1, false },
+        { 1, good, false },
     };
     for (const Boundary& b : filled) {
         SCOPED_TRACE(b.position);
