@@ -151,6 +151,7 @@ N::PropertyType* GetManuscriptViewType()
         EventManager::RegisterNamedHandler(UString("OnRefresh"), made, ToRoutedEventHandler(&Manuscript::OnRefresh));
         EventManager::RegisterNamedHandler(
             UString("OnContextMenu"), made, ToRoutedEventHandler(&Manuscript::OnContextMenu));
+        EventManager::RegisterNamedHandler(UString("OnSearchText"), made, ToRoutedEventHandler(&Manuscript::OnSearchText));
         return made;
     }();
     return type;
@@ -210,6 +211,7 @@ Manuscript::Manuscript(wxWindow* parent, const wxSize& size)
     if (m_container)
         m_container->AddRef();
     EventManager::SetController(root, static_cast<CoreController*>(this));
+    AttachSearch();
     // Manuscript edits and track-view edits share the session's one undo history.
     UseSharedCommandProcessor();
     if (m_container)
@@ -255,6 +257,8 @@ void Manuscript::OnTimer(wxTimerEvent&)
 {
     if (TranscriptsChanged())
         Reload();
+    if (m_searchPending)
+        Search(m_searchText);
 }
 
 void Manuscript::Reload()
@@ -284,6 +288,8 @@ void Manuscript::Reload()
                 selection->Select(m_markInRecord.pointer.get(), m_markOutRecord.pointer.get());
     }
     m_reloading = false;
+    if (!m_searchText.IsEmpty())
+        Search(m_searchText);
 }
 
 void Manuscript::Clear()
@@ -297,6 +303,7 @@ void Manuscript::Clear()
         selection->Clear();
     }
     ClearCurrentWord();
+    ClearMatches();
     m_clickedElement = nullptr;
     m_currentBlock = nullptr;
 }
