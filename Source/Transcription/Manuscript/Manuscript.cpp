@@ -234,6 +234,7 @@ Manuscript::Manuscript(wxWindow* parent, const wxSize& size)
     if (m_container)
         m_container->AddRef();
     EventManager::SetController(root, static_cast<CoreController*>(this));
+    AttachSearch();
     // Manuscript edits and track-view edits share the session's one undo history.
     UseSharedCommandProcessor();
     if (m_container)

@@ -21,6 +21,7 @@
 #include "Panes/CoreView.h"
 #include "Transcription/Export/ManuscriptWriter.h"
 #include "UI/Text/Document/TextPointer.h"
+#include "UI/Text/Selection/HighlightLayer.h"
 
 #include <wx/timer.h>
 
@@ -32,6 +33,7 @@ class Grid;
 class Paragraph;
 class Region;
 class RichTextBox;
+class RoutedCommand;
 class RoutedEventArgs;
 class ScrollViewer;
 class SolidColorBrush;
@@ -131,6 +133,75 @@ public:
     int GetSearchCount() const { return m_searches; }
     bool IsScrollQueued() const { return m_scrollQueued; }
     N::Element* GetScrollAnimation() const;
+
+    // ---- Caret, search and export: ManuscriptCaret.cpp, ManuscriptSearch.cpp ----
+    // The modes of MoveCaret's transport move: never, unless recording, always.
+    enum : int { kLocateNever = 0, kLocateUnlessRecording = 1, kLocateAlways = 2 };
+    // Moves the caret to a text position and makes the word there the current one. reset: the
+    // selection becomes a caret there and the transport's mark points are cleared with it;
+    // plain (without reset): the selection becomes a caret there and the marks stay; neither:
+    // the selection's active end moves there and its anchor stays (a Shift move). The transport
+    // follows the word's time by the locate mode; then the search's neighbours are found again.
+    void MoveCaret(TextPointer* position, bool reset, int locate, bool plain);
+    // The time the last MoveCaret located the transport to (-1 before the first).
+    int GetLocatedTime() const { return m_locatedTime; }
+
+    // The markup's "OnSearchText": a changed query is kept and searched at the next tick.
+    void OnSearchText(N::Element* sender, RoutedEventArgs* args);
+    // Finds every match of the query in the document and shows them; the match count.
+    int Search(const UString& query);
+    // Moves the caret and the transport to the match; false outside the matches.
+    bool GoToMatch(int index);
+    void OnFindPrev();
+    void OnFindNext();
+    bool CanFindPrev() const;
+    bool CanFindNext() const;
+    // Finds the matches before and after the caret again (after every caret move).
+    void UpdateFindState();
+    int GetMatchCount() const { return m_matchCount; }
+    int GetCurrentMatch() const { return m_currentMatch; }
+    int GetPreviousMatch() const { return m_previousMatch; }
+    int GetNextMatch() const { return m_nextMatch; }
+    bool IsSearchPending() const { return m_searchPending; }
+    const UString& GetSearchText() const { return m_searchText; }
+    // Start and end of each match in document order (positions in their paragraphs).
+    N::Collection* GetMatchStarts() const { return m_matchStarts.get(); }
+    N::Collection* GetMatchEnds() const { return m_matchEnds.get(); }
+    HighlightLayer* GetFindLayer() const { return m_findLayer.get(); }
+    HighlightLayer* GetTagsLayer() const { return m_tagsLayer.get(); }
+    // The routed commands "FindPrev" (Ctrl+Shift+G) and "FindNext" (Ctrl+G) of the view.
+    static RoutedCommand* FindPrevCommand();
+    static RoutedCommand* FindNextCommand();
+
+    // Command 6005: asks for a file in the export panel and writes the session's transcripts
+    // into it with the writer its extension chooses.
+    void Export(wxCommandEvent& event);
+
+private:
+    // The tags layer and the Find commands' bindings on the view root (construction).
+    void AttachSearch();
+    // Drops the matches and the find layer (every Clear).
+    void ClearMatches();
+    // The tree walk of Search over the document, filling the matches.
+    void CollectMatches(const UStringArray& words, bool tagSearch, bool lead, bool trail, bool exact);
+    void AddMatch(N::Element* paragraph, int32_t start, int32_t end);
+
+    bool m_searchPending = false;
+    UString m_searchText;
+    int32_t m_matchCount = 0;
+    int32_t m_currentMatch = 0;
+    int32_t m_previousMatch = -1;
+    int32_t m_nextMatch = 0;
+    // A new empty collection (one reference for the caller).
+    static N::Collection* NewCollection();
+
+    N::Ref<N::Collection> m_matchStarts { NewCollection() };
+    N::Ref<N::Collection> m_matchEnds { NewCollection() };
+    N::Ref<HighlightLayer> m_findLayer;
+    N::Ref<HighlightLayer> m_tagsLayer;
+    int m_locatedTime = -1;
+
+public:
 
     // The speaker items' ids: 7000 + index for at most 30 speakers, then "New Speaker".
     static constexpr int kFirstSpeakerCommand = 7000;
