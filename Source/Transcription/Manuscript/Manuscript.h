@@ -40,11 +40,13 @@ class SolidColorBrush;
 class StackPanel;
 class Style;
 class TextBlock;
+class TextBox;
 class TextContainer;
 class TextPointer;
 class UIElement;
 namespace N {
 class Collection;
+class TextUndoUnit;
 }
 
 // The controller base comes first: the markup's handlers are called as members of the element
@@ -254,6 +256,44 @@ public:
     static SolidColorBrush* CurrentBlockBackground();
     static SolidColorBrush* BlockBorder();
 
+    // ---- Editing: ManuscriptEditing.cpp ----
+    // The edit element's colour while a text edit is open.
+    static constexpr uint8_t kEditRed = 255, kEditGreen = 24, kEditBlue = 165;
+    // Lifts the selection (within one paragraph), or the current word when nothing is selected,
+    // out of the document into one edit element of their joined text, selected whole. False when
+    // an edit is open, there is no current word, or the selection spans two paragraphs.
+    bool BeginTextEdit();
+    // Inside the open edit: inserts text at the selection (direction 0), or deletes backward (-1)
+    // or forward (+1); at the edit's start (backward) and end (forward) a deletion does nothing.
+    bool EditText(const UString& text, int direction);
+    // Commits the open edit into the region's transcript and the file transcript behind it (one
+    // undo step), or abandons it (cancel); either way the document is rebuilt. False when no edit
+    // was open.
+    bool EndTextEdit(bool cancel);
+    // Splits typed text into words and separator runs (spaces and ".,:;!?", and "-" after a
+    // space), both in text order. True when the text begins with a word.
+    static bool SplitWords(const UString& text, UStringArray& words, UStringArray& separators);
+    // Carries the region transcript's edits between start and start + length (seconds) into the
+    // file transcript, recorded in the unit; true when the file transcript changed.
+    bool MergeRegionEdits(Region* region, N::TextUndoUnit* unit, double start, double length);
+    // A paragraph break before the current word; false without a current word.
+    bool BreakText();
+    // The speaker menu's items 7000 to 7030: the current block (or the selected part of it)
+    // becomes that speaker's turn.
+    void OnSpeakerMenu(wxCommandEvent& event);
+    // Opens a text box over a label: a speaker rename when target is null, else a rename of the
+    // target's property (a chapter marker's "Name"). False when one is open already.
+    bool BeginInlineEdit(TextBlock* label, N::Element* target, const UString& property);
+    // Closes the inline text box, committing its trimmed text unless cancelled or empty. False
+    // when none was open.
+    bool EndInlineEdit(bool cancel);
+    N::Element* GetEditElement() const { return m_editElement.get(); }
+    N::Collection* GetLiftedElements() const { return m_liftedElements.get(); }
+    TextPointer* GetEditStart() const { return m_editStart.get(); }
+    TextPointer* GetEditEnd() const { return m_editEnd.get(); }
+    TextBox* GetInlineEditor() const;
+    int GetTransportTime() const { return m_transportTime; }
+
 protected:
     void OnTimer(wxTimerEvent& event);
     void OnZoom(wxCommandEvent& event);
@@ -278,6 +318,26 @@ private:
     static void RowBlocks(UIElement* row, std::vector<TextBlock*>& blocks);
     void Relayout(TextBlock* block);
     void ClearCurrentWord();
+
+    // ---- Editing: ManuscriptEditing.cpp ----
+    // The paragraph that holds an element of the document, or null.
+    static Paragraph* ParagraphOf(N::Element* element);
+    // The speaker label of a row, or null.
+    static TextBlock* RowLabel(UIElement* row);
+    // Removes the shared history's commands after the command mark (the keystrokes of the edit).
+    void TrimHistoryToMark();
+    // The edit state, in this order: the word under the last mouse press, the edit's bounds, the
+    // shared history's current command when the edit began, the elements lifted out, the element
+    // that holds the text while editing, the inline rename's box, target and property.
+    N::Ref<N::Element> m_pressedElement;
+    N::Ref<TextPointer> m_editStart;
+    N::Ref<TextPointer> m_editEnd;
+    wxCommand* m_commandMark = nullptr;
+    N::Ref<N::Collection> m_liftedElements;
+    N::Ref<N::Element> m_editElement;
+    N::Ref<N::Element> m_inlineEditor;
+    N::Element* m_inlineTarget = nullptr;
+    UString m_inlineProperty;
 
     static Manuscript* s_instance;
 
