@@ -463,13 +463,16 @@ private:
     void MarkCurrentWord();
     // The plain text of the selection.
     UString GetSelectionText() const;
+    // Where Left (back) or Right (forward) takes the caret outside an edit: the start of the
+    // previous or next element of the paragraph, with byWord the next word's beyond a separator,
+    // into the neighbouring paragraph at either end.
+    N::Ref<TextPointer> StepPosition(TextPointer* from, bool forward, bool byWord);
     // The position at an offset in an element, counted in the paragraph that holds it: the
     // selection's ends are kept that way (ManuscriptTransport.cpp).
     static N::Ref<TextPointer> ParagraphPosition(TextContainer* container, N::Element* element, int32_t offset);
 
     bool m_mouseDown = false;
     wxPoint m_pressPosition;
-    N::Ref<N::Element> m_pressedElement;
     bool m_resumePlay = false;
 };
 

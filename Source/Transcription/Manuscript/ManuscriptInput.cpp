@@ -4,13 +4,21 @@
 // move the caret. Keys the pane does not use are skipped, so they reach the focused element (the
 // search box) and the menus.
 #include "Transcription/Manuscript/Manuscript.h"
+#include "Transcription/Manuscript/ManuscriptPositions.h"
+
+#include "ObjectModel/Elements/Collection.h"
 
 #include "ObjectModel/Text/TextElement.h"
 #include "ObjectModel/Values/MarkupValues.h"
+#include "Session/Transcription/Transcription.h"
 #include "UI/Text/Controls/RichTextBox.h"
 #include "UI/Text/Controls/TextBlock.h"
+#include "UI/Text/Document/FlowDocument.h"
+#include "UI/Text/Document/TextContainer.h"
 #include "UI/Text/Selection/TextSelection.h"
 #include "UI/Visuals/Input/Keyboard.h"
+
+#include <vector>
 
 namespace {
 
@@ -152,7 +160,102 @@ void Manuscript::OnKeyUp(wxKeyEvent& event)
         event.Skip();
 }
 
-void Manuscript::OnChar(wxKeyEvent& event) { event.Skip(); }
+void Manuscript::OnChar(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    const int modifiers = event.GetModifiers();
+    TextSelection* selection = m_script ? m_script->GetSelection() : nullptr;
+    if (((modifiers & wxMOD_CONTROL) && (key < WXK_END || key > WXK_DOWN)) || IsFocusElsewhere() || !selection
+        || !selection->GetActiveEnd()) {
+        event.Skip();
+        return;
+    }
+    const bool shift = modifiers & wxMOD_SHIFT;
+    switch (key) {
+    case WXK_LEFT:
+    case WXK_RIGHT: {
+        m_goalX = -1;
+        N::Ref<TextPointer> target = StepPosition(selection->GetActiveEnd(), key == WXK_RIGHT, modifiers & wxMOD_ALT);
+        if (target)
+            MoveCaret(target.get(), false, kLocateUnlessRecording, !shift);
+        return;
+    }
+    case WXK_UP:
+    case WXK_DOWN: {
+        HRect caret;
+        if (!GetCaretRect(caret))
+            return;
+        if (m_goalX < 0)
+            m_goalX = int(caret.x + caret.width);
+        const double step = (m_fontSize + 8) * 0.5 * (key == WXK_UP ? -1 : 1);
+        double y = key == WXK_UP ? caret.y : caret.y + caret.height;
+        N::Ref<TextPointer> from = N::Ref<TextPointer>::Share(selection->GetActiveEnd());
+        for (int i = 0; i < 19; ++i) {
+            y += step;
+            N::Ref<TextPointer> found = HitTestText(Point(m_goalX, y));
+            if (found && ManuscriptPositions::Compare(found.get(), from.get()) != 0) {
+                MoveCaret(found.get(), false, kLocateUnlessRecording, !shift);
+                return;
+            }
+        }
+        return;
+    }
+    default:
+        event.Skip();
+        return;
+    }
+}
+
+N::Ref<TextPointer> Manuscript::StepPosition(TextPointer* from, bool forward, bool byWord)
+{
+    const ManuscriptPositions::Position at = ManuscriptPositions::InParagraph(from);
+    auto* paragraph = dynamic_cast<Paragraph*>(at.paragraph);
+    N::Collection* paragraphs = m_document ? m_document->GetChildren() : nullptr;
+    if (!paragraph || !paragraphs || !m_container)
+        return N::Ref<TextPointer>();
+    // The children's start offsets and the child the position lies in (or starts).
+    N::Collection* children = paragraph->GetChildren();
+    const size_t count = children ? children->GetCount() : 0;
+    std::vector<int32_t> starts(count + 1, 0);
+    for (size_t i = 0; i < count; ++i)
+        starts[i + 1] = starts[i] + ManuscriptPositions::Span(children->Item(i));
+    size_t index = 0;
+    while (index + 1 < count && starts[index + 1] <= at.offset)
+        ++index;
+    auto isWord = [&](size_t i) { return i < count && dynamic_cast<Word*>(children->Item(i)); };
+    if (forward) {
+        size_t next = index + 1;
+        while (byWord && next < count && !isWord(next))
+            ++next;
+        if (next < count)
+            return m_container->CreatePointer(paragraph, starts[next]);
+        // Past the last element: the start of the next paragraph.
+        const long p = paragraphs->IndexOf(paragraph);
+        for (size_t q = size_t(p + 1); p >= 0 && q < paragraphs->GetCount(); ++q)
+            if (auto* following = dynamic_cast<Paragraph*>(paragraphs->Item(q)); following && GetParagraphBlock(following))
+                return m_container->CreatePointer(following, 0);
+        return N::Ref<TextPointer>();
+    }
+    // Inside an element the first step goes to its start.
+    if (at.offset > starts[index] && (!byWord || isWord(index)))
+        return m_container->CreatePointer(paragraph, starts[index]);
+    if (index > 0) {
+        size_t previous = index - 1;
+        while (byWord && previous > 0 && !isWord(previous))
+            --previous;
+        return m_container->CreatePointer(paragraph, starts[previous]);
+    }
+    // Before the first element: the end of the previous paragraph's last word, its start with Alt.
+    const long p = paragraphs->IndexOf(paragraph);
+    for (long q = p - 1; q >= 0; --q) {
+        auto* previous = dynamic_cast<Paragraph*>(paragraphs->Item(size_t(q)));
+        N::Collection* items = previous && GetParagraphBlock(previous) ? previous->GetChildren() : nullptr;
+        for (size_t i = items ? items->GetCount() : 0; i-- > 0;)
+            if (auto* word = dynamic_cast<Word*>(items->Item(i)))
+                return ParagraphPosition(m_container, word, byWord ? 0 : int32_t(TextElement::GetTextLength(word)));
+    }
+    return N::Ref<TextPointer>();
+}
 
 bool Manuscript::GetCaretRect(HRect& rect)
 {

@@ -75,36 +75,43 @@ void Manuscript::OnLeftDown(wxMouseEvent& event)
     N::Element* word = nullptr;
     WordRecord record;
     auto* block = dynamic_cast<TextBlock*>(hit);
+    const int modifiers = event.GetModifiers();
     if (block && block->GetContentPointer() && GetTextPointer()) {
+        // On text: a plain press puts the caret there, with the word and the transport.
         m_clickedElement = nullptr;
-        return;
+        N::Ref<TextPointer> position = N::Ref<TextPointer>::Share(GetTextPointer());
+        if (modifiers == wxMOD_NONE)
+            MoveCaret(position.get(), true, kLocateUnlessRecording, false);
+        TimeAtPosition(position.get(), record);
+        word = record.word;
+        time = word ? GetWordTime(word) : -1;
+    } else {
+        m_clickedElement = TimedElement(hit);
+        if (!m_clickedElement)
+            return;
+        const int start = TimeOf(m_clickedElement, StartTimeName());
+        if (start == TimeOf(m_clickedElement, EndTimeName())) {
+            // Header and chapter rows have no words: the transport goes to the row's time.
+            if (m_transport)
+                m_transport->Locate(start);
+            if (m_currentBlock && m_currentBlock != m_clickedElement)
+                m_currentBlock->SetValue(BackgroundName(), BlockBackground());
+            m_currentBlock = m_clickedElement;
+            m_currentBlock->SetValue(BackgroundName(), CurrentBlockBackground());
+            return;
+        }
+        // Deep inside the current block a press beside the text keeps the transport where it is.
+        if (m_clickedElement == m_currentBlock && m_transportTime > start + 10000)
+            return;
+        FindWordAtTime(start, record, true);
+        word = record.word;
+        time = word ? record.start : -1;
     }
-    m_clickedElement = TimedElement(hit);
-    if (!m_clickedElement)
-        return;
-    const int start = TimeOf(m_clickedElement, StartTimeName());
-    if (start == TimeOf(m_clickedElement, EndTimeName())) {
-        // Header and chapter rows have no words: the transport goes to the row's time.
-        if (m_transport)
-            m_transport->Locate(start);
-        if (m_currentBlock && m_currentBlock != m_clickedElement)
-            m_currentBlock->SetValue(BackgroundName(), BlockBackground());
-        m_currentBlock = m_clickedElement;
-        m_currentBlock->SetValue(BackgroundName(), CurrentBlockBackground());
-        return;
-    }
-    // Deep inside the current block a press beside the text keeps the transport where it is.
-    if (m_clickedElement == m_currentBlock && m_transportTime > start + 10000)
-        return;
-    FindWordAtTime(start, record, true);
-    word = record.word;
-    time = word ? record.start : -1;
     if (time < 0)
         return;
 
     m_mouseDown = true;
     m_pressPosition = event.GetPosition();
-    const int modifiers = event.GetModifiers();
     if (modifiers == wxMOD_CONTROL)
         return;
     if (modifiers == wxMOD_SHIFT) {
