@@ -731,3 +731,156 @@ TEST(ManuscriptProgram, PlayingInRealTimeMovesTheHighlightWithTheWords)
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
 }
+
+namespace {
+
+// The lengths of the session file's regions added up, in milliseconds ("SS.mmm" or "M:SS.mmm").
+int RegionLengths(const std::string& file)
+{
+    const std::string text = ProgramRun::ReadFile(file);
+    int total = 0;
+    for (size_t at = text.find("<Region "); at != std::string::npos; at = text.find("<Region ", at + 1)) {
+        const size_t end = text.find('>', at);
+        const size_t length = text.find("Length=\"", at);
+        if (length == std::string::npos || length > end)
+            continue;
+        const std::string value = text.substr(length + 8, text.find('"', length + 8) - length - 8);
+        double seconds = 0;
+        size_t colon = value.rfind(':');
+        if (colon != std::string::npos)
+            seconds = std::stod(value.substr(0, colon)) * 60 + std::stod(value.substr(colon + 1));
+        else
+            seconds = std::stod(value);
+        total += int(seconds * 1000 + 0.5);
+    }
+    return total;
+}
+
+// Ctrl+S, and the session file's text once the save changed it.
+void Save(ProgramRun& run, const std::string& session, const std::string& before)
+{
+    run.Tool("xdotool key --clearmodifiers ctrl+s");
+    ProgramRun::WaitUntil([&] { return ProgramRun::ReadFile(session) != before; }, 15000);
+}
+
+std::string ClipboardText(ProgramRun& run) { return run.Tool("xclip -o -selection clipboard 2>/dev/null"); }
+
+} // namespace
+
+// Shift+Backspace on a word outside an edit clears the word's audio in the track view and leaves
+// the clipboard alone; Backspace on a word cuts its audio and puts the word on the clipboard;
+// Ctrl+Backspace returns the play position to the start, where the first word is marked.
+TEST(ManuscriptProgram, BackspaceCutsOrDeletesTheWordsAudioAndCtrlBackspaceReturnsToTheStart)
+{
+    ProgramRun run;
+    AddIconFont(run);
+    const std::string session = WritePlayingSession(run);
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    PlayingView view;
+    ASSERT_TRUE(ShowPlayingSession(run, view, "manuscript-backspace-0")) << run.Output();
+    ASSERT_EQ(RegionLengths(session), 12000);
+
+    // "golf" 3.0 to 3.4 s: a click on it gives the manuscript the keys with the caret there.
+    // Shift+Backspace clears its audio (the region keeps its place after it) and leaves the
+    // clipboard as it was.
+    const Box golf = LocateWord(run, view, 3.2, Box(), "manuscript-backspace-golf");
+    ASSERT_GT(golf.count, 10);
+    auto click = [&](const Box& word) {
+        run.Tool("xdotool mousemove " + std::to_string((word.left + word.right) / 2) + " "
+            + std::to_string((word.top + word.bottom) / 2) + " click 1 sleep 0.3");
+    };
+    run.Tool("printf before | xclip -selection clipboard -i >/dev/null 2>&1");
+    click(golf);
+    run.Tool("xdotool key shift+BackSpace");
+    std::string before = ProgramRun::ReadFile(session);
+    Save(run, session, before);
+    EXPECT_EQ(RegionLengths(session), 11600) << ProgramRun::ReadFile(session);
+    EXPECT_EQ(ClipboardText(run), "before");
+
+    // Backspace on "india" (4.0 to 4.4 s) cuts its audio and puts the word on the clipboard.
+    const Box india = LocateWord(run, view, 4.2, golf, "manuscript-backspace-india");
+    ASSERT_GT(india.count, 10);
+    click(india);
+    run.Tool("xdotool key BackSpace");
+    EXPECT_TRUE(ProgramRun::WaitUntil([&] { return ClipboardText(run) == "india"; }, 10000)) << ClipboardText(run);
+    before = ProgramRun::ReadFile(session);
+    Save(run, session, before);
+    EXPECT_EQ(RegionLengths(session), 11200) << ProgramRun::ReadFile(session);
+
+    // Ctrl+Backspace: the first word, left of and above the others, takes the highlight.
+    run.Tool("xdotool key ctrl+BackSpace");
+    Box first;
+    EXPECT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            view.screen = Shot(run, "manuscript-backspace-start");
+            first = Find(view.screen, 53, 137, 255, 30, &view.rows);
+            return first.count > 10 && first.left < golf.left && first.top <= golf.top;
+        },
+        15000));
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
+
+// A chapter's link opens through the desktop's opener (here a script of the test in front of
+// the real one on the PATH, which writes down its arguments) only for a web address: a press
+// on a file: link opens nothing.
+TEST(ManuscriptProgram, AChapterLinkGoesToTheOpenerOnlyForWebAddresses)
+{
+    const struct {
+        const char* url;
+        bool opens;
+    } cases[] = { { "https://example.org/notes", true }, { "file:///etc/passwd", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        ProgramRun run;
+        AddIconFont(run);
+        const std::string bin = run.Folder().File("bin"), opened = run.Folder().File("opened.txt");
+        std::filesystem::create_directories(bin);
+        std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << opened << "'\n";
+        std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+        run.SetEnv("PATH", (bin + ":" + getenv("PATH")).c_str());
+        std::string session = WritePlayingSession(run);
+        // A chapter at 6 s with the case's link.
+        std::string text = ProgramRun::ReadFile(session);
+        text.replace(text.find("</Session>"), 10,
+            std::string("<Markers><Marker Id=\"1\" Name=\"Notes\" Time=\"06.000\" Type=\"Chapter\" URL=\"") + c.url
+                + "\"/></Markers></Session>");
+        std::ofstream(session) << text;
+        ASSERT_TRUE(run.Start({ session })) << run.Output();
+        ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+        // The link's text, in the link colour (its small letters drawn lighter), inside the rows.
+        wxImage screen;
+        Box rows, link;
+        ASSERT_TRUE(ProgramRun::WaitUntil(
+            [&] {
+                screen = Shot(run, std::string("manuscript-link-") + (c.opens ? "web" : "file"));
+                rows = Rows(screen);
+                // Below the chapter's purple title.
+                const Box title = Find(screen, 191, 108, 217, 40, &rows);
+                if (rows.count < 20000 || title.count < 30)
+                    return false;
+                Box below = rows;
+                below.top = title.bottom + 2, below.bottom = title.bottom + 60;
+                link = Find(screen, 105, 150, 254, 22, &below);
+                return link.count > 30;
+            },
+            30000))
+            << run.Output();
+        run.Tool("xdotool mousemove " + std::to_string(link.left + 8) + " " + std::to_string((link.top + link.bottom) / 2)
+            + " click 1");
+        if (c.opens) {
+            EXPECT_TRUE(ProgramRun::WaitUntil([&] { return std::filesystem::exists(opened); }, 10000));
+            EXPECT_EQ(ProgramRun::ReadFile(opened), std::string(c.url) + "\n");
+        } else {
+            // The refusal is logged; by then no opener ran.
+            EXPECT_TRUE(ProgramRun::WaitUntil([&] { return run.Output().find("Refused to open") != std::string::npos; }, 10000))
+                << run.Output();
+            EXPECT_FALSE(std::filesystem::exists(opened));
+        }
+        EXPECT_TRUE(run.Signal(SIGTERM));
+        EXPECT_EQ(run.Wait(), 0) << run.Output();
+        EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+    }
+}
