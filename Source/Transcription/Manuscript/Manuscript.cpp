@@ -177,6 +177,7 @@ SolidColorBrush* Manuscript::BlockBorder()
 // clang-format off
 wxBEGIN_EVENT_TABLE(Manuscript, CoreView)
     EVT_TIMER(Manuscript::kTimerId, Manuscript::OnTimer)
+    EVT_MENU_RANGE(Manuscript::kFirstSpeakerCommand, Manuscript::kNewSpeakerCommand, Manuscript::OnSpeakerMenu)
     EVT_MENU(Manuscript::kZoomInCommand, Manuscript::OnZoom)
     EVT_MENU(Manuscript::kZoomOutCommand, Manuscript::OnZoom)
     EVT_UPDATE_UI(Manuscript::kZoomInCommand, Manuscript::OnUpdateZoom)

@@ -324,8 +324,16 @@ private:
     static Paragraph* ParagraphOf(N::Element* element);
     // The speaker label of a row, or null.
     static TextBlock* RowLabel(UIElement* row);
+    // The panel of the rows that holds the element.
+    UIElement* ParentPanel(UIElement* element) const;
     // Removes the shared history's commands after the command mark (the keystrokes of the edit).
     void TrimHistoryToMark();
+    // EditText on a separator being edited.
+    bool EditRunText(const UString& text, int direction);
+    // Ends an open edit without changing the transcripts; the rebuild shows the old words.
+    void AbandonTextEdit();
+    // Asks the pane's timer for a tick at once.
+    void QueueTick();
     // The edit state, in this order: the word under the last mouse press, the edit's bounds, the
     // shared history's current command when the edit began, the elements lifted out, the element
     // that holds the text while editing, the inline rename's box, target and property.
@@ -338,6 +346,10 @@ private:
     N::Ref<N::Element> m_inlineEditor;
     N::Element* m_inlineTarget = nullptr;
     UString m_inlineProperty;
+    // The paragraph that holds the edit element (the document keeps it: no rebuild happens while
+    // editing), and the undo units of the edit's keystrokes.
+    Paragraph* m_editParagraph = nullptr;
+    std::vector<const void*> m_editUnits;
 
     static Manuscript* s_instance;
 

@@ -377,7 +377,8 @@ void Manuscript::OnTime(int t)
 
 void Manuscript::ShowCurrentWord(WordRecord& record, bool force)
 {
-    // An open text edit is committed here once editing exists.
+    if (m_editing)
+        EndTextEdit(false);
     m_anchorTime = -1;
     if (m_currentWord)
         m_currentWord->SetValue(ForegroundName(), N::GetNull());
@@ -608,6 +609,8 @@ void Manuscript::BuildContextMenu(wxMenu& menu)
     menu.Append(5031, _("Cu&t\tCtrl+X"));
     menu.Append(5032, _("&Copy\tCtrl+C"));
     menu.Append(5033, _("&Paste\tCtrl+V"));
+    if (m_inlineEditor)
+        return;
     // A press in another row moves the transport to the row's start.
     if (UIElement* hover = GetHoverElement()) {
         for (Visual* up = hover; up; up = up->GetVisualParent()) {
