@@ -151,6 +151,7 @@ N::PropertyType* GetManuscriptViewType()
         EventManager::RegisterNamedHandler(UString("OnRefresh"), made, ToRoutedEventHandler(&Manuscript::OnRefresh));
         EventManager::RegisterNamedHandler(
             UString("OnContextMenu"), made, ToRoutedEventHandler(&Manuscript::OnContextMenu));
+        EventManager::RegisterNamedHandler(UString("OnSearchText"), made, ToRoutedEventHandler(&Manuscript::OnSearchText));
         return made;
     }();
     return type;
@@ -281,6 +282,8 @@ void Manuscript::OnTimer(wxTimerEvent&)
 {
     if (TranscriptsChanged())
         Reload();
+    if (m_searchPending)
+        Search(m_searchText);
 }
 
 void Manuscript::Reload()
@@ -310,6 +313,8 @@ void Manuscript::Reload()
                 selection->Select(m_markInRecord.pointer.get(), m_markOutRecord.pointer.get());
     }
     m_reloading = false;
+    if (!m_searchText.IsEmpty())
+        Search(m_searchText);
 }
 
 void Manuscript::Clear()
@@ -323,6 +328,7 @@ void Manuscript::Clear()
         selection->Clear();
     }
     ClearCurrentWord();
+    ClearMatches();
     m_clickedElement = nullptr;
     m_currentBlock = nullptr;
 }

@@ -25,6 +25,7 @@
 
 #include <wx/timer.h>
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -180,13 +181,19 @@ public:
     void Export(wxCommandEvent& event);
 
 private:
-    // The tags layer and the Find commands' bindings on the view root (construction).
+    // The export command's handler, the Find commands' bindings on the view root and the tags
+    // layer (construction).
     void AttachSearch();
+    void AttachTagsLayer();
     // Drops the matches and the find layer (every Clear).
     void ClearMatches();
     // The tree walk of Search over the document, filling the matches.
     void CollectMatches(const UStringArray& words, bool tagSearch, bool lead, bool trail, bool exact);
-    void AddMatch(N::Element* paragraph, int32_t start, int32_t end);
+    void AddMatch(N::Element* paragraph, int32_t start, N::Element* endParagraph, int32_t end);
+    // The document's leaves as the search reads them (lower-cased texts, paragraph offsets),
+    // made by the first search after a rebuild or a text edit (ManuscriptSearch.cpp).
+    struct SearchIndex;
+    SearchIndex& GetSearchIndex();
 
     bool m_searchPending = false;
     UString m_searchText;
@@ -202,6 +209,7 @@ private:
     N::Ref<HighlightLayer> m_findLayer;
     N::Ref<HighlightLayer> m_tagsLayer;
     int m_locatedTime = -1;
+    std::shared_ptr<SearchIndex> m_searchIndex;
 
 public:
 

@@ -132,11 +132,13 @@ RoutedCommand* Manuscript::FindNextCommand()
 
 void Manuscript::AttachSearch()
 {
+    Bind(wxEVT_MENU, &Manuscript::Export, this, kExportCommand);
     FrameworkElement* root = GetContent();
     if (!root)
         return;
     root->AddCommandBinding(FindPrevCommand(), &ExecuteFindPrev, &CanExecuteFindPrev, 'G', Keyboard::kCommand | Keyboard::kShift);
     root->AddCommandBinding(FindNextCommand(), &ExecuteFindNext, &CanExecuteFindNext, 'G', Keyboard::kCommand);
+    AttachTagsLayer();
 }
 
 bool Manuscript::GoToMatch(int index)

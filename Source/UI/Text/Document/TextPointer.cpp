@@ -171,6 +171,8 @@ int32_t TextPointer::CountPositions(const Element* element)
 
 void TextPointer::NoteTextEdited() { ++s_textEdits; }
 
+uint64_t TextPointer::GetTextEditCount() { return s_textEdits; }
+
 void TextPointer::ClearLengthCache()
 {
     Element* element = s_cache.element;

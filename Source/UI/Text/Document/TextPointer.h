@@ -111,6 +111,9 @@ public:
     // Raised by every edit of text elements (edits, undo and redo, replacing a whole text): a
     // cached element length counted before it is walked again.
     static void NoteTextEdited();
+    // How often NoteTextEdited was raised: what was read of text elements before is stale when
+    // it changed since.
+    static uint64_t GetTextEditCount();
     // Drops the cached element length and the element it keeps alive.
     static void ClearLengthCache();
 
