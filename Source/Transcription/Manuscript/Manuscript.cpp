@@ -208,6 +208,7 @@ wxBEGIN_EVENT_TABLE(Manuscript, CoreView)
     EVT_UPDATE_UI(Manuscript::kSplitCommand, Manuscript::OnUpdateSplit)
     EVT_MENU(Manuscript::kRenameCommand, Manuscript::OnRename)
     EVT_UPDATE_UI(Manuscript::kRenameCommand, Manuscript::OnUpdateRename)
+    EVT_MENU(Manuscript::kExportCommand, Manuscript::Export)
 wxEND_EVENT_TABLE()
 // clang-format on
 

@@ -483,6 +483,11 @@ private:
     void MarkCurrentWord();
     // The plain text of the selection.
     UString GetSelectionText() const;
+    // Commits the open edit; without one, begins an edit and stops the transport when it began.
+    void CommitOrBeginEdit();
+    // Left or Right inside the edit: to the edit's start or end over a selection, else by one
+    // character or (Alt) to the word boundary, never beyond the edited element.
+    void MoveInsideEdit(bool forward, int modifiers);
     // Where Left (back) or Right (forward) takes the caret outside an edit: the start of the
     // previous or next element of the paragraph, with byWord the next word's beyond a separator,
     // into the neighbouring paragraph at either end.

@@ -9,9 +9,12 @@
 #include "Session/Tracks/Region.h"
 #include "Transcription/Manuscript/ManuscriptHooks.h"
 #include "UI/Text/Controls/RichTextBox.h"
+#include "UI/Text/Controls/TextBox.h"
 #include "UI/Text/Selection/TextSelection.h"
 #include "UI/Visuals/Input/DataObject.h"
 #include "UI/Visuals/Input/Keyboard.h"
+
+#include <wx/cmdproc.h>
 
 // ---------------------------------------------------------------------------------------------
 // Shared helpers
@@ -90,7 +93,16 @@ UString Manuscript::GetSelectionText() const
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-void Manuscript::OnUndoRedo(wxCommandEvent& event) { ForwardToTrackView(event); }
+void Manuscript::OnUndoRedo(wxCommandEvent& event)
+{
+    // Nothing typed since the edit began: the edit itself is what goes.
+    wxCommandProcessor* processor = GetCommandProcessor(false);
+    if (m_editing && processor && processor->GetCurrentCommand() == m_commandMark) {
+        EndTextEdit(true);
+        return;
+    }
+    ForwardToTrackView(event);
+}
 
 void Manuscript::OnUpdateUndoRedo(wxUpdateUIEvent& event) { ForwardToTrackView(event); }
 
@@ -98,6 +110,10 @@ void Manuscript::OnCut(wxCommandEvent& event)
 {
     if (IsFocusElsewhere()) {
         event.Skip();
+        return;
+    }
+    if (m_editing) {
+        EditText(UString(), -1);
         return;
     }
     MarkCurrentWord();
@@ -140,6 +156,15 @@ void Manuscript::OnPaste(wxCommandEvent& event)
     event.Skip(false);
     if (!unhandled)
         return;
+    if (m_editing) {
+        // One line of text goes into the edit.
+        const wxString text = DataObject::GetClipboardText().ToWxString().BeforeFirst('\n');
+        if (!text.empty())
+            EditText(UString(text.utf8_str().data()), 0);
+        return;
+    }
+    if (m_inlineEditor)
+        return;
     ForwardToTrackView(event);
     TranscriptsChanged() = true;
 }
@@ -150,6 +175,11 @@ void Manuscript::OnUpdatePaste(wxUpdateUIEvent& event)
         event.Skip();
         return;
     }
+    if (m_editing) {
+        DataObject* clipboard = DataObject::GetClipboard();
+        event.Enable(clipboard && clipboard->ContainsText());
+        return;
+    }
     ForwardToTrackView(event);
 }
 
@@ -157,6 +187,10 @@ void Manuscript::OnDelete(wxCommandEvent& event)
 {
     if (Keyboard::GetFocusedElement() != m_script) {
         event.Skip();
+        return;
+    }
+    if (m_editing) {
+        EditText(UString(), -1);
         return;
     }
     MarkCurrentWord();
@@ -171,12 +205,23 @@ void Manuscript::OnUpdateSplit(wxUpdateUIEvent& event) { ForwardToTrackView(even
 
 void Manuscript::OnRename(wxCommandEvent& event)
 {
-    if (IsFocusElsewhere()) {
+    UIElement* focused = Keyboard::GetFocusedElement();
+    UIElement* editor = GetInlineEditor();
+    if (focused && focused != m_script && !(editor && (focused == editor || editor->IsAncestorOf(focused)))) {
         event.Skip();
         return;
     }
+    if (m_inlineEditor)
+        EndInlineEdit(false);
+    else
+        CommitOrBeginEdit();
 }
 
 void Manuscript::OnUpdateRename(wxUpdateUIEvent& event) { event.Enable(true); }
 
-void Manuscript::OnKillFocus(wxFocusEvent& event) { event.Skip(); }
+void Manuscript::OnKillFocus(wxFocusEvent& event)
+{
+    event.Skip();
+    EndInlineEdit(false);
+    EndTextEdit(false);
+}

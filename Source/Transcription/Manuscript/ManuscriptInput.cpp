@@ -18,6 +18,7 @@
 #include "UI/Text/Selection/TextSelection.h"
 #include "UI/Visuals/Input/Keyboard.h"
 
+#include <cctype>
 #include <vector>
 
 namespace {
@@ -51,6 +52,11 @@ void Manuscript::OnKeyDown(wxKeyEvent& event)
         event.Skip();
         return;
     }
+    // An open rename ends with Return (kept) or Escape (dropped).
+    if ((key == WXK_ESCAPE || key == WXK_RETURN) && m_inlineEditor) {
+        EndInlineEdit(key == WXK_ESCAPE);
+        return;
+    }
     if (IsFocusElsewhere()) {
         // Return and Escape bring the keys back to the text; the rest stay where the focus is.
         if (key == WXK_ESCAPE || key == WXK_RETURN)
@@ -61,15 +67,38 @@ void Manuscript::OnKeyDown(wxKeyEvent& event)
     }
     switch (key) {
     case WXK_BACK:
-        if (shift)
+        if (m_editing)
+            EditText(UString(), -1);
+        else if (shift)
             SendCommand(wxID_DELETE);
         else if (!command)
             SendCommand(wxID_CUT);
         else if (m_transport)
             m_transport->Locate(0);
         return;
+    case WXK_DELETE:
+        if (!m_editing)
+            break;
+        EditText(UString(), 1);
+        return;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+        if (event.IsAutoRepeat())
+            return;
+        if (modifiers == wxMOD_SHIFT)
+            BreakText();
+        else
+            CommitOrBeginEdit();
+        return;
+    case WXK_F2:
+        CommitOrBeginEdit();
+        return;
     case WXK_ESCAPE:
         m_mouseDown = false;
+        if (m_editing) {
+            EndTextEdit(true);
+            return;
+        }
         if (modifiers == wxMOD_SHIFT) {
             ForwardToMainWindow(event);
             return;
@@ -112,6 +141,10 @@ void Manuscript::OnKeyDown(wxKeyEvent& event)
     default:
         break;
     }
+    if (key == 'C' && modifiers == wxMOD_NONE && !m_editing) {
+        CommitOrBeginEdit();
+        return;
+    }
     if (commandOnly && key == 'F') {
         const N::Property name(UString("Search"));
         FrameworkElement* root = GetContent();
@@ -131,7 +164,7 @@ void Manuscript::OnKeyDown(wxKeyEvent& event)
         event.Skip();
         return;
     }
-    if (IsTransportKey(key) && !m_editing) {
+    if (IsTransportKey(key) && !m_editing && !m_inlineEditor) {
         if (!ForwardToMainWindow(event))
             event.Skip();
         return;
@@ -171,10 +204,22 @@ void Manuscript::OnChar(wxKeyEvent& event)
         return;
     }
     const bool shift = modifiers & wxMOD_SHIFT;
+    if (m_editing) {
+        const wxChar typed = event.GetUnicodeKey();
+        const long code = long(typed);
+        if (typed != WXK_NONE && ((code < 128 && std::isprint(int(code))) || code > 129)) {
+            EditText(UString(wxString(typed).utf8_str().data()), 0);
+            return;
+        }
+    }
     switch (key) {
     case WXK_LEFT:
     case WXK_RIGHT: {
         m_goalX = -1;
+        if (m_editing) {
+            MoveInsideEdit(key == WXK_RIGHT, modifiers);
+            return;
+        }
         N::Ref<TextPointer> target = StepPosition(selection->GetActiveEnd(), key == WXK_RIGHT, modifiers & wxMOD_ALT);
         if (target)
             MoveCaret(target.get(), false, kLocateUnlessRecording, !shift);
@@ -182,6 +227,8 @@ void Manuscript::OnChar(wxKeyEvent& event)
     }
     case WXK_UP:
     case WXK_DOWN: {
+        if (m_editing)
+            EndTextEdit(false);
         HRect caret;
         if (!GetCaretRect(caret))
             return;
@@ -204,6 +251,39 @@ void Manuscript::OnChar(wxKeyEvent& event)
         event.Skip();
         return;
     }
+}
+
+void Manuscript::CommitOrBeginEdit()
+{
+    if (m_editing)
+        EndTextEdit(false);
+    else if (BeginTextEdit() && m_transport)
+        m_transport->Stop();
+}
+
+void Manuscript::MoveInsideEdit(bool forward, int modifiers)
+{
+    TextSelection* selection = m_script ? m_script->GetSelection() : nullptr;
+    TextPointer* active = selection ? selection->GetActiveEnd() : nullptr;
+    if (!active || !m_editStart || !m_editEnd)
+        return;
+    using ManuscriptPositions::Compare;
+    if (modifiers == wxMOD_NONE && Compare(selection->GetStart(), selection->GetEnd()) != 0) {
+        selection->Select(forward ? m_editEnd.get() : m_editStart.get());
+        return;
+    }
+    const LogicalDirection direction = forward ? LogicalDirection::Forward : LogicalDirection::Backward;
+    N::Ref<TextPointer> target = (modifiers & wxMOD_ALT) ? active->GetWordBoundary(direction)
+                                                         : active->GetPositionAtOffset(forward ? 1 : -1, direction);
+    // The caret never leaves the edited element.
+    if (!target || Compare(target.get(), m_editStart.get()) < 0)
+        target = forward ? m_editEnd : m_editStart;
+    else if (Compare(target.get(), m_editEnd.get()) > 0)
+        target = m_editEnd;
+    if (modifiers & wxMOD_SHIFT)
+        selection->ExtendTo(target.get());
+    else
+        selection->Select(target.get());
 }
 
 N::Ref<TextPointer> Manuscript::StepPosition(TextPointer* from, bool forward, bool byWord)

@@ -9,6 +9,7 @@
 #include "ObjectModel/Text/TextElement.h"
 #include "ObjectModel/Values/MarkupValues.h"
 #include "Transcription/Manuscript/ManuscriptHooks.h"
+#include "Transcription/Manuscript/ManuscriptPositions.h"
 #include "UI/Text/Controls/RichTextBox.h"
 #include "UI/Text/Controls/TextBlock.h"
 #include "UI/Text/Document/TextContainer.h"
@@ -26,6 +27,9 @@ namespace {
 QS_NAME(StartTimeName, "StartTime")
 QS_NAME(EndTimeName, "EndTime")
 QS_NAME(BackgroundName, "Background")
+QS_NAME(SpeakerName, "Speaker")
+QS_NAME(MetaName, "Meta")
+QS_NAME(XNameName, "x:Name")
 
 int TimeOf(const N::Element* element, const UString& name)
 {
@@ -68,9 +72,20 @@ void Manuscript::OnLeftDown(wxMouseEvent& event)
     event.Skip(false);
     if (!m_script || IsFocusElsewhere() || Mouse::GetCaptured())
         return;
+    // A press outside an open rename ends it, and that is all it does.
+    if (m_inlineEditor) {
+        EndInlineEdit(false);
+        return;
+    }
     UIElement* hit = GetMouseTarget();
     if (!hit)
         return;
+    if (hit->GetLocalValue(SpeakerName())) {
+        if (m_editing)
+            EndTextEdit(false);
+        BeginInlineEdit(dynamic_cast<TextBlock*>(hit), nullptr, UString());
+        return;
+    }
     int time = -1;
     N::Element* word = nullptr;
     WordRecord record;
@@ -80,12 +95,23 @@ void Manuscript::OnLeftDown(wxMouseEvent& event)
         // On text: a plain press puts the caret there, with the word and the transport.
         m_clickedElement = nullptr;
         N::Ref<TextPointer> position = N::Ref<TextPointer>::Share(GetTextPointer());
+        if (m_editing && m_editStart && m_editEnd && ManuscriptPositions::Compare(position.get(), m_editStart.get()) >= 0
+            && ManuscriptPositions::Compare(position.get(), m_editEnd.get()) <= 0) {
+            // Inside the edit a press only places the caret.
+            if (TextSelection* selection = m_script->GetSelection())
+                selection->Select(position.get());
+            return;
+        }
+        if (m_editing)
+            EndTextEdit(false);
         if (modifiers == wxMOD_NONE)
             MoveCaret(position.get(), true, kLocateUnlessRecording, false);
         TimeAtPosition(position.get(), record);
         word = record.word;
         time = word ? GetWordTime(word) : -1;
     } else {
+        if (m_editing)
+            EndTextEdit(false);
         m_clickedElement = TimedElement(hit);
         if (!m_clickedElement)
             return;
@@ -164,6 +190,18 @@ void Manuscript::OnLeftDClick(wxMouseEvent& event)
     if (event.GetX() < script.x || event.GetY() < script.y || event.GetX() >= script.x + script.width
         || event.GetY() >= script.y + script.height)
         return;
+    // A chapter's named title starts a rename of the chapter marker.
+    UIElement* hit = GetMouseTarget();
+    auto* title = dynamic_cast<TextBlock*>(hit);
+    if (title && !N::Property::ToString(title->GetLocalValue(XNameName())).IsEmpty()) {
+        for (Visual* up = title->GetVisualParent(); up; up = up->GetVisualParent()) {
+            if (!N::Property::ToBool(up->GetLocalValue(MetaName())) || !up->GetLocalValue(StartTimeName()))
+                continue;
+            if (auto* marker = dynamic_cast<N::Element*>(GetDataContext(up)))
+                BeginInlineEdit(title, marker, UString("Name"));
+            return;
+        }
+    }
     if (!m_currentWord || !m_transport)
         return;
     const int in = m_clickedElement ? TimeOf(m_clickedElement, StartTimeName()) : m_currentWordStart;
