@@ -97,7 +97,7 @@ void Manuscript::OnUndoRedo(wxCommandEvent& event)
 {
     // Nothing typed since the edit began: the edit itself is what goes.
     wxCommandProcessor* processor = GetCommandProcessor(false);
-    if (m_editing && processor && processor->GetCurrentCommand() == m_commandMark) {
+    if (m_editing && (processor ? processor->GetCurrentCommand() : nullptr) == m_commandMark) {
         EndTextEdit(true);
         return;
     }

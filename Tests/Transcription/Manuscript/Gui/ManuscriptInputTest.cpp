@@ -9,6 +9,7 @@
 
 #include "AudioFiles/Markers/Marker.h"
 #include "AudioFiles/Markers/Markers.h"
+#include "Docking/PaneView.h"
 #include "Engine/Transport/CommandCenter.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Text/TextElement.h"
@@ -18,6 +19,7 @@
 #include "Transcription/Manuscript/ManuscriptHooks.h"
 #include "UI/Text/Controls/RichTextBox.h"
 #include "UI/Text/Controls/TextBlock.h"
+#include "UI/Text/Controls/TextBox.h"
 #include "UI/Text/Document/FlowDocument.h"
 #include "UI/Text/Document/TextContainer.h"
 #include "UI/Text/Selection/TextSelection.h"
@@ -25,8 +27,10 @@
 #include "UI/Visuals/Input/Keyboard.h"
 
 #include <gtest/gtest.h>
+#include <wx/cmdproc.h>
 #include <wx/frame.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -111,6 +115,8 @@ protected:
     void Open()
     {
         frame = new wxFrame(nullptr, wxID_ANY, "Manuscript", wxPoint(50, 50), wxSize(900, 600));
+        // The session's shared history, as the track view publishes it.
+        (new PaneView(frame, wxID_ANY))->ShareCommandProcessor();
         pane = new Manuscript(frame, wxSize(900, 600));
         pane->SetSize(0, 0, 900, 600);
         frame->Show();
@@ -130,6 +136,7 @@ protected:
     {
         wxKeyEvent event(type);
         event.m_keyCode = code;
+        event.m_isRepeat = false; // wx leaves it unset here
         event.SetControlDown(modifiers & wxMOD_CONTROL);
         event.SetShiftDown(modifiers & wxMOD_SHIFT);
         event.SetAltDown(modifiers & wxMOD_ALT);
@@ -142,6 +149,32 @@ protected:
             pane->GetEventHandler()->ProcessEvent(character);
         }
         return handled;
+    }
+
+    // Types the text as wx does: a key down for each character, then its character event.
+    void Type(const std::string& text)
+    {
+        for (char c : text) {
+            wxKeyEvent down(wxEVT_KEY_DOWN);
+            down.m_isRepeat = false;
+            down.m_keyCode = std::toupper(static_cast<unsigned char>(c));
+            down.m_uniChar = wxChar(c);
+            down.SetEventObject(pane);
+            if (pane->GetEventHandler()->ProcessEvent(down))
+                continue;
+            wxKeyEvent character(down);
+            character.SetEventType(wxEVT_CHAR);
+            character.m_keyCode = c;
+            character.Skip(false);
+            pane->GetEventHandler()->ProcessEvent(character);
+        }
+    }
+
+    bool Command(int id)
+    {
+        wxCommandEvent command(wxEVT_MENU, id);
+        command.SetEventObject(pane);
+        return pane->GetEventHandler()->ProcessEvent(command);
     }
 
     void Mouse(wxEventType type, const wxPoint& at, int modifiers = wxMOD_NONE)
@@ -394,4 +427,130 @@ TEST_F(ManuscriptInput, AChapterLinkOpensOnlyWebAddresses)
         frame = nullptr;
         PumpUntil([] { return false; }, 50);
     }
+}
+
+TEST_F(ManuscriptInput, ReturnBeginsAnEditThatTypingFillsAndReturnCommits)
+{
+    Fill();
+    Open();
+    ASSERT_TRUE(hub.Locate(2700));
+    ASSERT_EQ(Text(pane->GetCurrentWord()), "two");
+    EXPECT_TRUE(Key(WXK_RETURN));
+    ASSERT_TRUE(pane->IsEditing());
+    // The typed words replace the selected word; space and digits are text while editing.
+    mainWindow.log.clear();
+    Type("ab 5d");
+    EXPECT_TRUE(mainWindow.log.empty());
+    EXPECT_EQ(Text(pane->GetEditElement()), "ab 5d");
+    // Left and Right stay inside the edit: Backspace after five Lefts deletes nothing.
+    for (int i = 0; i < 7; ++i)
+        Key(WXK_LEFT);
+    Key(WXK_BACK);
+    EXPECT_EQ(Text(pane->GetEditElement()), "ab 5d");
+    Key(WXK_RIGHT);
+    Key(WXK_BACK);
+    EXPECT_EQ(Text(pane->GetEditElement()), "b 5d");
+    EXPECT_TRUE(Key(WXK_RETURN));
+    EXPECT_FALSE(pane->IsEditing());
+    pane->Reload();
+    EXPECT_EQ(std::string(TextElement::GetText(Paragraph0()).c_str()), "one b 5d three ");
+    // The new words share the old word's span.
+    N::Collection* words = Paragraph0()->GetChildren();
+    for (size_t i = 0; i < words->GetCount(); ++i) {
+        auto* word = dynamic_cast<Word*>(words->Item(i));
+        const std::string text = Text(word);
+        if (!word || (text != "b" && text != "5d"))
+            continue;
+        int end = 0;
+        const int start = pane->GetWordTime(word, &end);
+        EXPECT_GE(start, 2600) << text;
+        EXPECT_LE(end, 3000) << text;
+    }
+}
+
+TEST_F(ManuscriptInput, UndoDropsAnUntouchedEditAndOtherwiseUndoesTheLastKeystroke)
+{
+    Fill();
+    Open();
+    // The track view's undo acts on the shared history.
+    trackView.onEvent = [&](wxEvent& event) {
+        if (event.GetId() == wxID_UNDO)
+            pane->GetCommandProcessor(false)->Undo();
+    };
+    ASSERT_TRUE(hub.Locate(2700));
+    Key(WXK_F2);
+    ASSERT_TRUE(pane->IsEditing());
+    Command(wxID_UNDO);
+    EXPECT_FALSE(pane->IsEditing());
+    EXPECT_TRUE(trackView.log.empty());
+
+    pane->Reload();
+    ASSERT_TRUE(hub.Locate(2700));
+    Key('C');
+    ASSERT_TRUE(pane->IsEditing());
+    Type("xy");
+    ASSERT_EQ(Text(pane->GetEditElement()), "xy");
+    Command(wxID_UNDO);
+    EXPECT_TRUE(pane->IsEditing());
+    EXPECT_EQ(trackView.log, std::vector<std::string> { "menu 5007" });
+    EXPECT_EQ(Text(pane->GetEditElement()), "x");
+    // Escape drops the edit: the word comes back.
+    Key(WXK_ESCAPE);
+    EXPECT_FALSE(pane->IsEditing());
+    pane->Reload();
+    EXPECT_EQ(std::string(TextElement::GetText(Paragraph0()).c_str()), "one two three ");
+    trackView.onEvent = nullptr;
+}
+
+TEST_F(ManuscriptInput, CutAndPasteInsideAnEditLeaveTheClipboardAndTheTrackViewAlone)
+{
+    Fill();
+    Open();
+    ASSERT_TRUE(hub.Locate(2700));
+    Key(WXK_RETURN);
+    ASSERT_TRUE(pane->IsEditing());
+    DataObject::SetClipboardText(UString("kept\nsecond line"));
+    trackView.log.clear();
+    // The whole word is selected: a cut empties the edit.
+    EXPECT_TRUE(Command(wxID_CUT));
+    EXPECT_EQ(Text(pane->GetEditElement()), "");
+    EXPECT_EQ(std::string(DataObject::GetClipboardText().c_str()), "kept\nsecond line");
+    // A paste takes the first line.
+    EXPECT_TRUE(Command(wxID_PASTE));
+    EXPECT_EQ(Text(pane->GetEditElement()), "kept");
+    EXPECT_TRUE(trackView.log.empty());
+    Key(WXK_ESCAPE);
+}
+
+TEST_F(ManuscriptInput, ShiftReturnBreaksTheParagraphAndAPressOnASpeakerRenamesIt)
+{
+    Fill();
+    Open();
+    const size_t paragraphs = pane->GetDocument()->GetChildren()->GetCount();
+    ASSERT_TRUE(hub.Locate(3100));
+    ASSERT_EQ(Text(pane->GetCurrentWord()), "three");
+    EXPECT_TRUE(Key(WXK_RETURN, wxMOD_SHIFT));
+    EXPECT_FALSE(pane->IsEditing());
+    pane->Reload();
+    EXPECT_EQ(pane->GetDocument()->GetChildren()->GetCount(), paragraphs + 1);
+    EXPECT_EQ(std::string(TextElement::GetText(Paragraph0()).c_str()), "one two ");
+
+    // Anna's label: the first text block of her row.
+    auto* inner = dynamic_cast<N::Element*>(Row(0)->GetChildren()->Item(0));
+    auto* label = dynamic_cast<TextBlock*>(inner->GetChildren()->Item(0));
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !pane->IsRepaintPending(); }));
+    const HRect bounds = label->GetRootBounds();
+    const wxPoint at(int(bounds.x + 5), int(bounds.y + bounds.height / 2));
+    Mouse(wxEVT_LEFT_DOWN, at);
+    Mouse(wxEVT_LEFT_UP, at);
+    ASSERT_NE(pane->GetInlineEditor(), nullptr);
+    // Keys go to the box; space goes there too, not to the transport.
+    pane->GetInlineEditor()->SetValue(UString("Text"), N::Ref<Property>(new Property(UString("Ann"))).get());
+    mainWindow.log.clear();
+    Key(WXK_SPACE);
+    EXPECT_TRUE(mainWindow.log.empty());
+    EXPECT_TRUE(Key(WXK_RETURN));
+    EXPECT_EQ(pane->GetInlineEditor(), nullptr);
+    EXPECT_EQ(pane->GetSpeakers().Index(UString("Ann")) >= 0, true);
 }
