@@ -499,6 +499,8 @@ private:
     bool m_mouseDown = false;
     wxPoint m_pressPosition;
     bool m_resumePlay = false;
+    // The key whose down came last without its up yet.
+    int m_heldKey = -1;
 };
 
 // "ManuscriptView", a controller kind that makes no instance: the pane is its markup's

@@ -222,6 +222,7 @@ void Manuscript::OnUpdateRename(wxUpdateUIEvent& event) { event.Enable(true); }
 void Manuscript::OnKillFocus(wxFocusEvent& event)
 {
     event.Skip();
+    m_heldKey = -1; // its up goes elsewhere
     EndInlineEdit(false);
     EndTextEdit(false);
 }

@@ -48,6 +48,10 @@ void Manuscript::OnKeyDown(wxKeyEvent& event)
     const bool shift = modifiers & wxMOD_SHIFT;
     const bool command = modifiers & wxMOD_CONTROL;
     const bool commandOnly = modifiers == wxMOD_CONTROL;
+    // A second down of the key still held is its auto-repeat (wx leaves its own flag unset on
+    // this toolkit).
+    const bool repeat = key == m_heldKey;
+    m_heldKey = key;
     if (!m_script) {
         event.Skip();
         return;
@@ -83,7 +87,7 @@ void Manuscript::OnKeyDown(wxKeyEvent& event)
         return;
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER:
-        if (event.IsAutoRepeat())
+        if (repeat)
             return;
         if (modifiers == wxMOD_SHIFT)
             BreakText();
@@ -175,6 +179,8 @@ void Manuscript::OnKeyDown(wxKeyEvent& event)
 void Manuscript::OnKeyUp(wxKeyEvent& event)
 {
     const int key = event.GetKeyCode();
+    if (key == m_heldKey)
+        m_heldKey = -1;
     if (IsFocusElsewhere()) {
         event.Skip();
         return;

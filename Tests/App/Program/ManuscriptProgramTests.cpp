@@ -884,3 +884,88 @@ TEST(ManuscriptProgram, AChapterLinkGoesToTheOpenerOnlyForWebAddresses)
         EXPECT_FALSE(run.SanitizerReported()) << run.Output();
     }
 }
+
+namespace {
+
+// The "s" of the saved word with that text, or -1.
+double SavedWordStart(const std::string& text, const std::string& word)
+{
+    const size_t end = text.find(">" + word + "</w>");
+    const size_t open = end == std::string::npos ? std::string::npos : text.rfind("<w ", end);
+    const size_t s = open == std::string::npos ? std::string::npos : text.find(" s=\"", open);
+    return s == std::string::npos || s > end ? -1 : std::stod(text.substr(s + 4));
+}
+
+} // namespace
+
+// Editing in the real program: Return on a word opens an edit, the typed words replace it and
+// Return commits them, and the saved session holds them inside the old word's span; Shift+Return
+// breaks the paragraph before a word; a cut inside an edit leaves the clipboard as it was; a
+// press on a speaker label, a new name and Return rename the speaker.
+TEST(ManuscriptProgram, TypedWordsABreakAndASpeakerRenameReachTheSavedSession)
+{
+    ProgramRun run;
+    AddIconFont(run);
+    const std::string session = WritePlayingSession(run);
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    PlayingView view;
+    ASSERT_TRUE(ShowPlayingSession(run, view, "manuscript-typing-0")) << run.Output();
+    auto click = [&](int x, int y) { run.Tool("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1 sleep 0.3"); };
+
+    // "golf" (3.0 to 3.4 s) becomes "new words".
+    const Box golf = LocateWord(run, view, 3.2, Box(), "manuscript-typing-golf");
+    ASSERT_GT(golf.count, 10);
+    click((golf.left + golf.right) / 2, (golf.top + golf.bottom) / 2);
+    run.Tool("xdotool key Return sleep 0.2 type --delay 60 'new words'");
+    run.Tool("xdotool sleep 0.2 key Return sleep 0.5");
+    std::string before = ProgramRun::ReadFile(session);
+    Save(run, session, before);
+    std::string saved = ProgramRun::ReadFile(session);
+    const double first = SavedWordStart(saved, "new"), second = SavedWordStart(saved, "words");
+    EXPECT_GE(first, 3.0) << saved;
+    EXPECT_GT(second, first) << saved;
+    EXPECT_LT(second, 3.4) << saved;
+    EXPECT_EQ(saved.find(">golf</w>"), std::string::npos) << saved;
+
+    // Shift+Return on "kilo" (5.0 s) puts a break before it.
+    const Box kilo = LocateWord(run, view, 5.2, Box(), "manuscript-typing-kilo");
+    ASSERT_GT(kilo.count, 10);
+    click((kilo.left + kilo.right) / 2, (kilo.top + kilo.bottom) / 2);
+    run.Tool("xdotool key shift+Return sleep 0.5");
+    before = saved;
+    Save(run, session, before);
+    saved = ProgramRun::ReadFile(session);
+    const size_t br = saved.find("<br");
+    EXPECT_NE(br, std::string::npos) << saved;
+    EXPECT_LT(br, saved.find(">kilo</w>")) << saved;
+    EXPECT_GT(br, saved.find(">juliet</w>")) << saved;
+
+    // A cut inside an edit of "alpha" leaves the clipboard alone; Escape drops the edit.
+    const Box alpha = LocateWord(run, view, 0.2, Box(), "manuscript-typing-alpha");
+    ASSERT_GT(alpha.count, 10);
+    run.Tool("printf kept | xclip -selection clipboard -i >/dev/null 2>&1");
+    click((alpha.left + alpha.right) / 2, (alpha.top + alpha.bottom) / 2);
+    run.Tool("xdotool key Return sleep 0.2 key ctrl+x sleep 0.3");
+    EXPECT_EQ(ClipboardText(run), "kept");
+    run.Tool("xdotool key Escape sleep 0.5");
+
+    // Anna's label lies left of her first word, in the label colour of the row's text.
+    view.screen = Shot(run, "manuscript-typing-label");
+    Box labelArea = view.rows;
+    labelArea.top = alpha.top - 4, labelArea.bottom = alpha.bottom + 4, labelArea.right = alpha.left - 40;
+    const Box label = Find(view.screen, 0, 0, 0, 110, &labelArea);
+    ASSERT_GT(label.count, 10);
+    click((label.left + label.right) / 2, (label.top + label.bottom) / 2);
+    run.Tool("xdotool key End BackSpace BackSpace BackSpace BackSpace sleep 0.1 type --delay 60 Host");
+    run.Tool("xdotool sleep 0.2 key Return sleep 0.5");
+    before = saved;
+    Save(run, session, before);
+    saved = ProgramRun::ReadFile(session);
+    EXPECT_NE(saved.find("sp=\"Host\""), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("sp=\"Anna\""), std::string::npos) << saved;
+
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
