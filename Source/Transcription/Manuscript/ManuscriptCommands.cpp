@@ -104,7 +104,14 @@ void Manuscript::OnUndoRedo(wxCommandEvent& event)
     ForwardToTrackView(event);
 }
 
-void Manuscript::OnUpdateUndoRedo(wxUpdateUIEvent& event) { ForwardToTrackView(event); }
+void Manuscript::OnUpdateUndoRedo(wxUpdateUIEvent& event)
+{
+    // While editing an undo always has something to do: drop the edit or a keystroke of it.
+    if (m_editing)
+        event.Enable(true);
+    else
+        ForwardToTrackView(event);
+}
 
 void Manuscript::OnCut(wxCommandEvent& event)
 {

@@ -969,3 +969,78 @@ TEST(ManuscriptProgram, TypedWordsABreakAndASpeakerRenameReachTheSavedSession)
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
 }
+
+// Keys with the search box focused stay in it, except Return and Escape, which move the focus to
+// the text (Ctrl+Backspace then returns to the start); a press that moves 4 pixels selects
+// nothing and one that moves 10 selects the word; Ctrl+Z on an edit with nothing typed drops it,
+// and after typing undoes the keystroke with the edit still open.
+TEST(ManuscriptProgram, TheSearchBoxKeepsItsKeysAndAPressSelectsOnlyPastFourPixels)
+{
+    ProgramRun run;
+    AddIconFont(run);
+    const std::string session = WritePlayingSession(run);
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    PlayingView view;
+    ASSERT_TRUE(ShowPlayingSession(run, view, "manuscript-search-0")) << run.Output();
+    const Box golf = LocateWord(run, view, 3.2, Box(), "manuscript-search-golf");
+    ASSERT_GT(golf.count, 10);
+    // The search box spans the pane above the first row, its middle 46 pixels above the row's
+    // first line of words.
+    const std::string box = std::to_string((view.rows.left + view.rows.right) / 2) + " " + std::to_string(golf.top - 46);
+    auto marked = [&](const std::string& name) {
+        view.screen = Shot(run, name);
+        return Find(view.screen, 53, 137, 255, 30, &view.rows);
+    };
+    for (const char* key : { "Return", "Escape" }) {
+        SCOPED_TRACE(key);
+        run.Tool("xdotool mousemove " + box + " click 1 sleep 0.3 type zz");
+        run.Tool("xdotool key ctrl+BackSpace sleep 0.2 key " + std::string(key) + " sleep 0.5");
+        EXPECT_TRUE(SameBox(marked(std::string("manuscript-search-") + key), golf, 1)) << "the box kept Ctrl+Backspace";
+        run.Tool("xdotool key ctrl+BackSpace");
+        Box first;
+        EXPECT_TRUE(ProgramRun::WaitUntil(
+            [&] {
+                first = marked(std::string("manuscript-search-start-") + key);
+                return first.count > 10 && first.left < golf.left;
+            },
+            10000));
+        // Back to golf for the next round.
+        LocateWord(run, view, 3.2, first, std::string("manuscript-search-golf-") + key);
+    }
+
+    // A press on golf moved by 4 pixels, then one moved by 10.
+    const int x = (golf.left + golf.right) / 2, y = (golf.top + golf.bottom) / 2;
+    auto press = [&](int dx) {
+        run.Tool("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 sleep 0.2 mousemove "
+            + std::to_string(x + dx) + " " + std::to_string(y) + " sleep 0.2 mouseup 1 sleep 0.5");
+    };
+    press(4);
+    EXPECT_LT(Selection(Shot(run, "manuscript-press-4"), view.rows).count, 20);
+    press(10);
+    Box selection;
+    EXPECT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            selection = Selection(Shot(run, "manuscript-press-10"), view.rows);
+            return selection.count > 50;
+        },
+        10000));
+    EXPECT_LE(selection.left, golf.left + 2);
+    EXPECT_GE(selection.right, golf.right - 2);
+
+    // The edit colour shows while an edit is open.
+    auto editing = [&](const std::string& name) { return Find(Shot(run, name), 255, 24, 165, 40, &view.rows).count > 6; };
+    run.Tool("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1 sleep 0.3 key Return sleep 0.3");
+    EXPECT_TRUE(editing("manuscript-undo-open"));
+    run.Tool("xdotool key ctrl+z sleep 0.5");
+    EXPECT_TRUE(ProgramRun::WaitUntil([&] { return !editing("manuscript-undo-dropped"); }, 10000));
+    run.Tool("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1 sleep 0.3 key Return sleep 0.3 type --delay 80 qrst");
+    run.Tool("xdotool key ctrl+z sleep 0.5");
+    EXPECT_TRUE(editing("manuscript-undo-keystroke"));
+    run.Tool("xdotool key Escape");
+    EXPECT_TRUE(ProgramRun::WaitUntil([&] { return !editing("manuscript-undo-escaped"); }, 10000));
+
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
