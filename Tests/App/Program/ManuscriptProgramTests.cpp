@@ -1044,3 +1044,93 @@ TEST(ManuscriptProgram, TheSearchBoxKeepsItsKeysAndAPressSelectsOnlyPastFourPixe
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
 }
+
+// Left while the transport plays (in real time, on a private PulseAudio server) stops it and
+// moves the caret a word back; releasing the key plays on from there.
+TEST(ManuscriptProgram, LeftWhilePlayingStopsTheTransportAndItsReleasePlaysOn)
+{
+    if (std::system("command -v pulseaudio >/dev/null 2>&1 && command -v pactl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pulseaudio and pactl are needed";
+    ProgramRun run;
+    PrivatePulse pulse(run.Folder().File("pulse"));
+    ASSERT_TRUE(pulse.Ready()) << pulse.Log();
+    std::ofstream(run.Folder().File(".asoundrc")) << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
+    run.SetEnv("PULSE_SERVER", pulse.Server().c_str());
+    run.SetEnv("JACK_NO_START_SERVER", "1");
+    AddIconFont(run);
+    const std::string session = WritePlayingSession(run);
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    PlayingView view;
+    ASSERT_TRUE(ShowPlayingSession(run, view, "manuscript-left-0")) << run.Output();
+    // A held key sends one down and one up.
+    run.Tool("xset r off");
+    const Box alpha = LocateWord(run, view, 0.2, Box(), "manuscript-left-alpha");
+    ASSERT_GT(alpha.count, 10);
+    run.Tool("xdotool mousemove " + std::to_string((alpha.left + alpha.right) / 2) + " "
+        + std::to_string((alpha.top + alpha.bottom) / 2) + " click 1 sleep 0.3 key space");
+    auto marked = [&](const std::string& name) { return Find(Shot(run, name), 53, 137, 255, 30, &view.rows); };
+    // Playing has moved the highlight on by some words.
+    Box playing;
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            playing = marked("manuscript-left-playing");
+            return playing.count > 10 && playing.left > alpha.right + 100;
+        },
+        20000))
+        << run.Output();
+    run.Tool("xdotool keydown Left sleep 0.5");
+    const Box held = marked("manuscript-left-held");
+    run.Tool("sleep 1");
+    EXPECT_TRUE(SameBox(marked("manuscript-left-held-later"), held, 1)) << "the transport stopped";
+    run.Tool("xdotool keyup Left");
+    EXPECT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            const Box now = marked("manuscript-left-released");
+            return now.count > 10 && now.left > held.right;
+        },
+        10000));
+    run.Tool("xdotool key space; xset r on");
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
+
+// A drag of the selected words with Ctrl held, dropped on the track after its region, places a
+// region of that audio there: the saved session has one region more, as long as the words.
+TEST(ManuscriptProgram, ACtrlDragOfTheSelectionDroppedOnTheTrackViewAddsItsAudio)
+{
+    ProgramRun run;
+    AddIconFont(run);
+    const std::string session = WritePlayingSession(run);
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    PlayingView view;
+    ASSERT_TRUE(ShowPlayingSession(run, view, "manuscript-drag-0")) << run.Output();
+    const Box golf = LocateWord(run, view, 3.2, Box(), "manuscript-drag-golf");
+    ASSERT_GT(golf.count, 10);
+    const int x = (golf.left + golf.right) / 2, y = (golf.top + golf.bottom) / 2;
+    // Select golf and hotel with a drag into hotel, then drag the selection with Ctrl from
+    // inside golf.
+    run.Tool("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 sleep 0.2 mousemove "
+        + std::to_string(golf.right + 25) + " " + std::to_string(y) + " sleep 0.2 mouseup 1 sleep 0.5");
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return Selection(Shot(run, "manuscript-drag-selected"), view.rows).count > 50; }, 10000));
+    // Dropped on the track after the region's end, at 12.6 s.
+    const std::string dropX = std::to_string(RulerX(view, 12.6));
+    const std::string dropY = std::to_string((view.region.top + view.region.bottom) / 2);
+    run.Tool("xdotool keydown ctrl mousemove " + std::to_string(x) + " " + std::to_string(y)
+        + " mousedown 1 sleep 0.3 mousemove " + std::to_string(x + 6) + " " + std::to_string(y) + " sleep 0.3 mousemove "
+        + std::to_string(x + 20) + " " + std::to_string(y - 20) + " sleep 0.3 mousemove " + dropX
+        + " " + dropY + " sleep 0.3 mousemove " + dropX + " " + dropY + " sleep 0.5 mouseup 1 sleep 0.3 keyup ctrl sleep 0.5");
+    const std::string before = ProgramRun::ReadFile(session);
+    Save(run, session, before);
+    const std::string saved = ProgramRun::ReadFile(session);
+    size_t regions = 0;
+    for (size_t at = saved.find("<Region "); at != std::string::npos; at = saved.find("<Region ", at + 1))
+        ++regions;
+    EXPECT_EQ(regions, 2u) << saved;
+    EXPECT_EQ(RegionLengths(session), 12900) << saved; // golf and hotel, 3.0 to 3.9 s
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
