@@ -554,3 +554,44 @@ TEST_F(ManuscriptInput, ShiftReturnBreaksTheParagraphAndAPressOnASpeakerRenamesI
     EXPECT_EQ(pane->GetInlineEditor(), nullptr);
     EXPECT_EQ(pane->GetSpeakers().Index(UString("Ann")) >= 0, true);
 }
+
+TEST_F(ManuscriptInput, ADoubleClickMarksTheWordOrRenamesTheChapter)
+{
+    Fill(nullptr);
+    Open();
+    ASSERT_TRUE(hub.Locate(1000));
+    // On two: its start and end become the marks.
+    const wxPoint two = PointAt(5);
+    Mouse(wxEVT_LEFT_DOWN, two);
+    Mouse(wxEVT_LEFT_UP, two);
+    Mouse(wxEVT_LEFT_DCLICK, two);
+    Mouse(wxEVT_LEFT_UP, two);
+    EXPECT_EQ(hub.GetMarkIn(), 2600);
+    EXPECT_EQ(hub.GetMarkOut(), 3000);
+
+    // On the chapter's title: a rename of its marker, which Return commits.
+    std::vector<TextBlock*> blocks;
+    std::function<void(N::Element*)> walk = [&](N::Element* e) {
+        if (auto* block = dynamic_cast<TextBlock*>(e))
+            blocks.push_back(block);
+        N::Collection* children = e ? e->GetChildren() : nullptr;
+        for (size_t i = 0; children && i < children->GetCount(); ++i)
+            walk(dynamic_cast<N::Element*>(children->Item(i)));
+    };
+    walk(Row(1));
+    ASSERT_EQ(blocks.size(), 1u);
+    const HRect bounds = blocks[0]->GetRootBounds();
+    const wxPoint title(int(bounds.x + 5), int(bounds.y + bounds.height / 2));
+    Mouse(wxEVT_LEFT_DOWN, title);
+    Mouse(wxEVT_LEFT_UP, title);
+    EXPECT_EQ(pane->GetInlineEditor(), nullptr) << "a single click renames no chapter";
+    Mouse(wxEVT_LEFT_DCLICK, title);
+    Mouse(wxEVT_LEFT_UP, title);
+    ASSERT_NE(pane->GetInlineEditor(), nullptr);
+    pane->GetInlineEditor()->SetValue(UString("Text"), N::Ref<Property>(new Property(UString("Intermission"))).get());
+    EXPECT_TRUE(Key(WXK_RETURN));
+    EXPECT_EQ(pane->GetInlineEditor(), nullptr);
+    Marker* chapter = Markers::Get()->GetCount() ? Markers::Get()->GetAt(0) : nullptr;
+    ASSERT_NE(chapter, nullptr);
+    EXPECT_EQ(std::string(chapter->GetName().c_str()), "Intermission");
+}
