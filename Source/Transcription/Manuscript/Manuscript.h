@@ -464,6 +464,8 @@ public:
     void OnUpdateRename(wxUpdateUIEvent& event);
 
 private:
+    // Whether a text block shows a paragraph of the document.
+    bool IsDocumentBlock(TextBlock* block) const;
     // Some element other than Script holds the keyboard focus.
     bool IsFocusElsewhere() const;
     // The transport runs in one of the states with bit 0x20 (play and its range variants).

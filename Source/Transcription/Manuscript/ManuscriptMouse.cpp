@@ -48,13 +48,20 @@ UIElement* TimedElement(UIElement* hit)
 
 } // namespace
 
+bool Manuscript::IsDocumentBlock(TextBlock* block) const
+{
+    // A chapter's link is a text block on content of its own, outside the document.
+    TextPointer* content = block ? block->GetContentPointer() : nullptr;
+    return content && GetParagraphBlock(content->GetElement()) == block;
+}
+
 N::Ref<TextPointer> Manuscript::HitTestText(const Point& point, TextBlock** block)
 {
     if (block)
         *block = nullptr;
     FrameworkElement* root = GetContent();
     auto* hit = root ? dynamic_cast<TextBlock*>(UIElement::HitTestPoint(root, point.x, point.y)) : nullptr;
-    if (!hit || !hit->GetContentPointer())
+    if (!IsDocumentBlock(hit))
         return N::Ref<TextPointer>();
     N::Ref<TextPointer> position = hit->GetPositionFromPoint(UIElement::GetLastHitPoint(), false);
     if (position && block)
@@ -91,7 +98,7 @@ void Manuscript::OnLeftDown(wxMouseEvent& event)
     WordRecord record;
     auto* block = dynamic_cast<TextBlock*>(hit);
     const int modifiers = event.GetModifiers();
-    if (block && block->GetContentPointer() && GetTextPointer()) {
+    if (IsDocumentBlock(block) && GetTextPointer()) {
         // On text: a plain press puts the caret there, with the word and the transport.
         m_clickedElement = nullptr;
         N::Ref<TextPointer> position = N::Ref<TextPointer>::Share(GetTextPointer());

@@ -23,6 +23,7 @@
 #include "UI/Text/Document/FlowDocument.h"
 #include "UI/Text/Document/TextContainer.h"
 #include "UI/Text/Selection/TextSelection.h"
+#include "UI/Visuals/Graphics/Brush.h"
 #include "UI/Visuals/Input/DataObject.h"
 #include "UI/Visuals/Input/Keyboard.h"
 
@@ -594,4 +595,70 @@ TEST_F(ManuscriptInput, ADoubleClickMarksTheWordOrRenamesTheChapter)
     Marker* chapter = Markers::Get()->GetCount() ? Markers::Get()->GetAt(0) : nullptr;
     ASSERT_NE(chapter, nullptr);
     EXPECT_EQ(std::string(chapter->GetName().c_str()), "Intermission");
+}
+
+TEST_F(ManuscriptInput, DownAndUpFindTheLineBelowAndAbove)
+{
+    Fill();
+    Open();
+    ASSERT_TRUE(hub.Locate(1000));
+    Mouse(wxEVT_LEFT_DOWN, PointAt(5));
+    Mouse(wxEVT_LEFT_UP, PointAt(5));
+    ASSERT_EQ(Text(pane->GetCurrentWord()), "two");
+    ASSERT_TRUE(PumpUntil([&] { return !pane->IsRepaintPending(); }));
+    // Anna's second paragraph ("four") lies below the first, the chapter row with its link
+    // below that, which is no text of the document, and Bob's row below it.
+    Key(WXK_DOWN);
+    EXPECT_EQ(Text(pane->GetCurrentWord()), "four");
+    EXPECT_EQ(hub.GetPosition(), 5000);
+    const int goal = pane->GetGoalX();
+    EXPECT_GE(goal, 0);
+    Key(WXK_DOWN);
+    EXPECT_EQ(pane->GetCurrentBlock(), Row(2));
+    EXPECT_EQ(pane->GetGoalX(), goal) << "kept while Up and Down repeat";
+    // Up at the goal: the end of four, then two, where the goal lies.
+    Key(WXK_UP);
+    EXPECT_EQ(Text(pane->GetCurrentWord()), "four");
+    Key(WXK_UP);
+    EXPECT_EQ(Text(pane->GetCurrentWord()), "two");
+    // Left forgets the goal.
+    Key(WXK_RIGHT);
+    EXPECT_EQ(pane->GetGoalX(), -1);
+}
+
+TEST_F(ManuscriptInput, APressOnAChapterRowLocatesToItAndBesideTheTextToTheRowsWord)
+{
+    Fill(nullptr);
+    Open();
+    ASSERT_TRUE(hub.Locate(1000));
+    // The chapter row's right end, where no text is.
+    const HRect chapter = dynamic_cast<UIElement*>(Row(1))->GetRootBounds();
+    const wxPoint beside(int(chapter.x + chapter.width - 20), int(chapter.y + chapter.height / 2));
+    Mouse(wxEVT_LEFT_DOWN, beside);
+    Mouse(wxEVT_LEFT_UP, beside);
+    EXPECT_EQ(hub.GetPosition(), 8000);
+    EXPECT_EQ(pane->GetCurrentBlock(), Row(1));
+    EXPECT_EQ(Row(1)->GetValue(UString("Background")), Manuscript::CurrentBlockBackground());
+    EXPECT_EQ(Row(0)->GetValue(UString("Background")), Manuscript::BlockBackground());
+    EXPECT_FALSE(pane->IsMouseDown());
+
+    // In Bob's row beside the label and the words (its bottom left corner): the row's first
+    // word, with the marks cleared.
+    hub.SetMarkPoint(9000, false, true, -2);
+    hub.SetMarkPoint(9500, true, true, -2);
+    const HRect bob = dynamic_cast<UIElement*>(Row(2))->GetRootBounds();
+    const wxPoint right(int(bob.x + 4), int(bob.y + bob.height - 4));
+    Mouse(wxEVT_LEFT_DOWN, right);
+    EXPECT_EQ(hub.GetPosition(), 9000);
+    EXPECT_EQ(Text(pane->GetCurrentWord()), "five");
+    EXPECT_TRUE(pane->IsMouseDown());
+    EXPECT_EQ(hub.GetMarkIn(), -1);
+    EXPECT_EQ(hub.GetMarkOut(), -1);
+    Mouse(wxEVT_LEFT_UP, right);
+    // In the current row more than 10 s after its start, such a press leaves the transport.
+    ASSERT_TRUE(hub.Locate(20500));
+    ASSERT_EQ(pane->GetCurrentBlock(), Row(2));
+    Mouse(wxEVT_LEFT_DOWN, right);
+    Mouse(wxEVT_LEFT_UP, right);
+    EXPECT_EQ(hub.GetPosition(), 20500);
 }
