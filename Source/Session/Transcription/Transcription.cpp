@@ -376,6 +376,10 @@ bool Transcription::MergeEdits(N::TextUndoUnit* undo, double shift, double from,
     double sa, sb;
     size_t i = locate(a, sizeA, 0.0, sa);
     size_t j = locate(b, sizeB, shift, sb);
+    // This transcript begins with that word (a region that starts there): the item before it
+    // in the source lies outside the region, not removed from it, and stays.
+    if (j == 0 && sizeB > 0 && IsWord(b->Item(0)) && i + 1 < sizeA && !IsWord(a->Item(i)) && IsWord(a->Item(i + 1)))
+        ++i;
     double ea = -1.0;
     double eb = -1.0;
 

@@ -273,6 +273,7 @@ public:
     bool BeginTextEdit();
     // Inside the open edit: inserts text at the selection (direction 0), or deletes backward (-1)
     // or forward (+1); at the edit's start (backward) and end (forward) a deletion does nothing.
+    // True when the edit's text changed.
     bool EditText(const UString& text, int direction);
     // Commits the open edit into the region's transcript and the file transcript behind it (one
     // undo step), or abandons it (cancel); either way the document is rebuilt. False when no edit
@@ -296,11 +297,9 @@ public:
     // when none was open.
     bool EndInlineEdit(bool cancel);
     N::Element* GetEditElement() const { return m_editElement.get(); }
-    N::Collection* GetLiftedElements() const { return m_liftedElements.get(); }
     TextPointer* GetEditStart() const { return m_editStart.get(); }
     TextPointer* GetEditEnd() const { return m_editEnd.get(); }
     TextBox* GetInlineEditor() const;
-    int GetTransportTime() const { return m_transportTime; }
 
 protected:
     void OnTimer(wxTimerEvent& event);
@@ -332,7 +331,8 @@ private:
     static Paragraph* ParagraphOf(N::Element* element);
     // The speaker label of a row, or null.
     static TextBlock* RowLabel(UIElement* row);
-    // The panel of the rows that holds the element.
+    // The panel that holds an element of the rows: its visual parent, or before the first layout
+    // the element whose children hold it.
     UIElement* ParentPanel(UIElement* element) const;
     // Removes the shared history's commands after the command mark (the keystrokes of the edit).
     void TrimHistoryToMark();

@@ -118,9 +118,15 @@ int32_t OffsetWithin(const TextPointer* position, const N::Element* ancestor)
 
 bool HasRunText(N::Element* run) { return run && !TextElement::GetText(run).IsEmpty(); }
 
-double Seconds(N::Element* element, const UString& name) { return Property::ToDouble(element->GetValue(name)); }
+double Seconds(N::Element* element, const UString& name)
+{
+    return Property::ToDouble(element->GetValue(name));
+}
 
-UString TextOf(N::Element* element, const UString& name) { return Property::ToString(element->GetValue(name)); }
+UString TextOf(N::Element* element, const UString& name)
+{
+    return Property::ToString(element->GetValue(name));
+}
 
 void SetText(N::Element* element, const UString& name, const UString& text)
 {
@@ -210,7 +216,8 @@ TextBlock* Manuscript::RowLabel(UIElement* row)
     N::Element* inner = ElementAt(rowChildren, 0);
     N::Collection* parts = inner ? inner->GetChildren() : nullptr;
     for (size_t i = 0; parts && i < parts->GetCount(); ++i)
-        if (auto* label = dynamic_cast<TextBlock*>(parts->Item(i)); label && label->GetLocalValue(SpeakerName()))
+        if (auto* label = dynamic_cast<TextBlock*>(parts->Item(i));
+            label && label->GetLocalValue(SpeakerName()))
             return label;
     return nullptr;
 }
@@ -343,13 +350,15 @@ bool Manuscript::BeginTextEdit()
     const int32_t characters = int32_t(TextContainer::CountCharacters(text));
     if (startIsWord) {
         m_editStart = m_container->CreatePointerWithDirection(edit.get(), 0, LogicalDirection::Forward);
-        m_editEnd = m_container->CreatePointerWithDirection(edit.get(), characters, LogicalDirection::Backward);
+        m_editEnd
+            = m_container->CreatePointerWithDirection(edit.get(), characters, LogicalDirection::Backward);
     } else {
         int32_t base = 0;
         for (long i = 0; i < index; ++i)
             base += Positions(children->Item(size_t(i)));
         m_editStart = m_container->CreatePointerWithDirection(paragraph, base, LogicalDirection::Forward);
-        m_editEnd = m_container->CreatePointerWithDirection(paragraph, base + characters, LogicalDirection::Backward);
+        m_editEnd = m_container->CreatePointerWithDirection(
+            paragraph, base + characters, LogicalDirection::Backward);
     }
     selection->Select(m_editStart.get(), m_editEnd.get());
     selection->SetOwner(block);
@@ -381,7 +390,8 @@ bool Manuscript::EditText(const UString& text, int direction)
         const int32_t caret = OffsetWithin(selection->GetActiveEnd(), m_editParagraph);
         const int32_t start = OffsetWithin(m_editStart.get(), m_editParagraph);
         const int32_t length = int32_t(TextContainer::CountCharacters(before));
-        if (caret >= 0 && start >= 0 && ((direction < 0 && caret <= start) || (direction > 0 && caret >= start + length)))
+        if (caret >= 0 && start >= 0
+            && ((direction < 0 && caret <= start) || (direction > 0 && caret >= start + length)))
             return false;
     }
 
@@ -569,21 +579,26 @@ bool Manuscript::EndTextEdit(bool cancel)
             children->Remove(edit.get());
             N::Element* left = x > 0 ? ElementAt(items, x - 1) : nullptr;
             N::Element* right = ElementAt(items, x);
-            if (dynamic_cast<::Run*>(left) && dynamic_cast<::Run*>(right) && HasRunText(left) && HasRunText(right)) {
+            if (dynamic_cast<::Run*>(left) && dynamic_cast<::Run*>(right) && HasRunText(left)
+                && HasRunText(right)) {
                 if (TextElement::GetText(right).Length() < TextElement::GetText(left).Length())
                     items->Remove(nullptr, long(x));
                 else
                     items->Remove(nullptr, long(x - 1));
             }
+            // The next word, past a separator that had nothing before it to meet (the words
+            // began the region), starts the turn; the merge reaches it: short of it, the file
+            // would lose the separator kept here and the speaker handed on.
             N::Element* next = ElementAt(items, x);
-            if (!firstSpeaker.IsEmpty() && dynamic_cast<Word*>(next)) {
-                MarkEdited(next);
-                SetText(next, SpName(), firstSpeaker);
-            }
-            // The merge reaches the word that now follows: short of it, the file would lose
-            // the separator kept here and the speaker handed on.
-            if (dynamic_cast<Word*>(next))
-                d = std::max(d, Seconds(next, SName()) - s0);
+            for (size_t k = x; k < items->GetCount(); ++k)
+                if (auto* word = dynamic_cast<Word*>(items->Item(k))) {
+                    if (!firstSpeaker.IsEmpty()) {
+                        MarkEdited(word);
+                        SetText(word, SpName(), firstSpeaker);
+                    }
+                    d = std::max(d, Seconds(word, SName()) - s0);
+                    break;
+                }
             caret = next;
         } else {
             if (runEdit) {
@@ -661,12 +676,14 @@ bool Manuscript::EndTextEdit(bool cancel)
     FrameworkContentElement::UpdateChildParents(paragraph);
     TextPointer::NoteTextEdited();
     if (selection) {
-        N::Ref<TextPointer> at = caret ? m_container->CreatePointer(caret, 0) : m_container->CreatePointer(paragraph, 0);
+        N::Ref<TextPointer> at
+            = caret ? m_container->CreatePointer(caret, 0) : m_container->CreatePointer(paragraph, 0);
         selection->Select(at.get());
     }
 
     // 7. One undo step, when the file transcript took the change.
-    auto* unit = new ManuscriptUndoUnit(text.IsEmpty() ? "Delete text" : "Edit text", selection, m_transportTime);
+    auto* unit
+        = new ManuscriptUndoUnit(text.IsEmpty() ? "Delete text" : "Edit text", selection, m_transportTime);
     m_container->SetUndoUnit(unit);
     if (MergeRegionEdits(region, unit, s0, d)) {
         m_container->EndChange();
@@ -774,12 +791,15 @@ void Manuscript::OnSpeakerMenu(wxCommandEvent& event)
         }
     }
     // The follower: the first word of the next paragraph, which goes on as the old speaker
-    // unless it starts a turn of its own.
+    // unless it starts another speaker's turn.
     N::Collection* documentParagraphs = m_document->GetChildren();
     const long after = documentParagraphs ? documentParagraphs->IndexOf(paragraphs[lastParagraph]) : -1;
     Word* follower = after >= 0 ? FirstWord(ElementAt(documentParagraphs, size_t(after + 1))) : nullptr;
-    if (follower && follower->GetLocalValue(SpName()))
-        follower = nullptr;
+    if (follower) {
+        const UString own = TextOf(follower, SpName());
+        if (!own.IsEmpty() && own != old)
+            follower = nullptr;
+    }
 
     // 3.
     auto* unit = new ManuscriptUndoUnit("Change speaker", selection, m_transportTime);
@@ -822,24 +842,43 @@ void Manuscript::OnSpeakerMenu(wxCommandEvent& event)
             }
         }
     }
+    // The regions of the named word and of the follower. Speaker turns belong to a file's
+    // transcript: a follower in another file's region starts a turn of that file and keeps it.
+    Region* region = nullptr;
+    Region* followerRegion = nullptr;
+    if (named && follower && GetWordTime(follower) >= 0)
+        followerRegion = m_currentRegion;
+    if (named && GetWordTime(named) >= 0)
+        region = m_currentRegion;
+    if (followerRegion && followerRegion != region
+        && (!region || dynamic_cast<VRegion*>(region) || dynamic_cast<VRegion*>(followerRegion)
+            || region->GetFile() != followerRegion->GetFile()))
+        follower = nullptr;
     if (named && follower) {
         RecordSpeaker(unit, follower, oldLabel.get());
-        rangeLength = std::max(rangeLength, Seconds(follower, SName()) - rangeStart);
+        if (followerRegion == region)
+            rangeLength = std::max(rangeLength, Seconds(follower, SName()) - rangeStart);
     }
 
-    // 5.
-    bool changed = false;
-    Region* region = nullptr;
-    if (named) {
-        GetWordTime(named);
-        region = m_currentRegion;
-        changed = MergeRegionEdits(region, unit, rangeStart, rangeLength);
+    // 5. The follower's region holds the follower's mark; the first merge raises the file's
+    // revision, which would have that region extract its words again and lose the mark, so the
+    // region is told that its words are those of the file's new revision.
+    Transcription* followerWords
+        = named && follower && followerRegion != region ? followerRegion->GetTranscription() : nullptr;
+    bool changed = named && MergeRegionEdits(region, unit, rangeStart, rangeLength);
+    if (followerWords && followerWords->GetSource()) {
+        const int revision
+            = Property::ToInt(followerWords->GetSource()->GetValue(Transcription::RevisionName()));
+        followerWords->SetValue(Transcription::RevisionName(),
+            N::Ref<Property>(new Property(revision == 0 ? 1 : revision)).get());
     }
-    Region* followerRegion = nullptr;
-    if (named && follower && GetWordTime(follower) >= 0 && m_currentRegion != region) {
-        followerRegion = m_currentRegion;
+    if (named && follower && followerRegion != region) {
+        // Merged in its own region, which becomes the current one.
+        GetWordTime(follower);
         const double at = Seconds(follower, SName());
         changed = MergeRegionEdits(followerRegion, unit, at, 0) || changed;
+    } else {
+        followerRegion = nullptr;
     }
     if (changed) {
         m_container->EndChange();
@@ -912,11 +951,13 @@ bool Manuscript::EndInlineEdit(bool cancel)
     N::Ref<N::Element> editor = std::move(m_inlineEditor);
     auto* box = static_cast<TextBox*>(editor.get());
     const UString text = box->GetTrimmedText();
-    if (UIElement* focused = Keyboard::GetFocusedElement(); focused && (focused == box || box->IsAncestorOf(focused)))
+    if (UIElement* focused = Keyboard::GetFocusedElement();
+        focused && (focused == box || box->IsAncestorOf(focused)))
         Keyboard::Focus(m_script);
     if (UIElement* hover = GetHoverElement(); hover && (hover == box || box->IsAncestorOf(hover)))
         SetHoverElement(nullptr);
-    if (UIElement* captured = Mouse::GetCaptured(); captured && (captured == box || box->IsAncestorOf(captured)))
+    if (UIElement* captured = Mouse::GetCaptured();
+        captured && (captured == box || box->IsAncestorOf(captured)))
         Mouse::Capture(nullptr, CaptureMode::GetType()->Find("None"));
     UIElement* parent = ParentPanel(box);
     N::Collection* siblings = parent ? parent->GetChildren() : nullptr;
@@ -937,9 +978,14 @@ bool Manuscript::EndInlineEdit(bool cancel)
     SetText(label, N::Names::Text(), text);
     if (target) {
         if (auto* marker = dynamic_cast<Marker*>(target)) {
-            if (marker->GetName() != text)
-                if (Markers* markers = Markers::Get())
-                    markers->Rename(marker, text);
+            Markers* markers = Markers::Get();
+            if (markers && marker->GetName() != text) {
+                markers->Rename(marker, text);
+                // The rename tells only the views; the session must still be saved, as after a
+                // rename in the marker list (a marker no longer listed keeps its name).
+                if (marker->GetName() == text && marker->GetId() >= 3)
+                    Markers::MarkSessionModified();
+            }
         } else if (!property.IsEmpty() && TextOf(target, property) != text) {
             SetText(target, property, text);
         }
@@ -972,12 +1018,24 @@ bool Manuscript::EndInlineEdit(bool cancel)
                 }
             break;
         }
-    Transcription* transcript = m_currentRegion ? m_currentRegion->GetTranscription() : nullptr;
-    if (!transcript || !m_container)
+    // The file transcripts behind the region: a virtual region's own transcript is assembled
+    // from its parts and derives from no file, so the rename goes to each part's.
+    std::vector<Transcription*> transcripts;
+    if (auto* virtualRegion = dynamic_cast<VRegion*>(m_currentRegion)) {
+        for (Region* part : virtualRegion->GetRegions())
+            if (Transcription* transcript = part ? part->GetTranscription() : nullptr)
+                transcripts.push_back(transcript);
+    } else if (Transcription* transcript = m_currentRegion ? m_currentRegion->GetTranscription() : nullptr) {
+        transcripts.push_back(transcript);
+    }
+    if (transcripts.empty() || !m_container)
         return true;
     auto* unit = new ManuscriptUndoUnit("Change speaker", nullptr, m_transportTime);
     m_container->SetUndoUnit(unit);
-    if (transcript->RenameSpeaker(unit, old, text)) {
+    bool renamed = false;
+    for (Transcription* transcript : transcripts)
+        renamed = transcript->RenameSpeaker(unit, old, text) || renamed;
+    if (renamed) {
         m_container->EndChange();
         TranscriptsChanged() = true;
     } else {

@@ -9,7 +9,10 @@ namespace {
 
 class ManuscriptUndoUnitTypeImpl : public N::ElementTypeImpl {
 public:
-    ManuscriptUndoUnitTypeImpl() : ElementTypeImpl(UString("ManuscriptUndoUnit"), GetTextUndoUnitType()) { }
+    ManuscriptUndoUnitTypeImpl()
+        : ElementTypeImpl(UString("ManuscriptUndoUnit"), GetTextUndoUnitType())
+    {
+    }
     N::Property* CreateInstance() const override { return nullptr; }
 };
 
@@ -24,7 +27,8 @@ N::PropertyType* GetManuscriptUndoUnitType()
 }
 
 ManuscriptUndoUnit::ManuscriptUndoUnit(const char* name, TextSelection* selection, int32_t transportTime)
-    : TextUndoUnit(UString(wxGetTranslation(wxString::FromUTF8(name))), selection, false, GetManuscriptUndoUnitType())
+    : TextUndoUnit(
+        UString(wxGetTranslation(wxString::FromUTF8(name))), selection, false, GetManuscriptUndoUnitType())
     , m_transportTime(transportTime)
 {
 }

@@ -42,7 +42,13 @@ TEST(ManuscriptSplitWords, SeparatorRunsAndWordsKeepTextOrder)
         { "a --b", true, { "a", "-b" }, { " -" } },
         { "-x", true, { "-x" }, {} },
         // Bytes above 0x7F belong to words.
-        { "caf\xC3\xA9, \xC3\xA7" "a", true, { "caf\xC3\xA9", "\xC3\xA7" "a" }, { ", " } },
+        { "caf\xC3\xA9, \xC3\xA7"
+          "a",
+            true,
+            { "caf\xC3\xA9",
+                "\xC3\xA7"
+                "a" },
+            { ", " } },
         { "end. ", true, { "end" }, { ". " } },
     };
     for (const Case& c : cases) {

@@ -3,17 +3,16 @@
 // that the file transcript does not take, the edit's bounds and abandoning it, a speaker renamed
 // inline and undone, a chapter renamed inline, and the speaker menu. Each change is checked in
 // the file transcript and, where it matters, in the saved session file read with xmllint.
-#include "Transcription/Export/ExportTestSupport.h"
 #include "Panes/ViewTestSupport.h"
 #include "Support/TempDir.h"
+#include "Transcription/Export/ExportTestSupport.h"
 
 #include "Docking/PaneView.h"
 #include "Engine/Transport/CommandCenter.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Text/TextElement.h"
-#include "ObjectModel/Values/InterfaceEnums.h"
 #include "ObjectModel/Undo/UndoManager.h"
-#include "UI/Text/Document/TextUndoUnit.h"
+#include "ObjectModel/Values/InterfaceEnums.h"
 #include "Session/Transcription/Transcription.h"
 #include "Transcription/Manuscript/Manuscript.h"
 #include "UI/Text/Controls/RichTextBox.h"
@@ -21,6 +20,7 @@
 #include "UI/Text/Controls/TextBox.h"
 #include "UI/Text/Document/FlowDocument.h"
 #include "UI/Text/Document/TextContainer.h"
+#include "UI/Text/Document/TextUndoUnit.h"
 #include "UI/Text/Selection/TextSelection.h"
 #include "UI/Visuals/Graphics/Brush.h"
 #include "UI/Visuals/Graphics/Color.h"
@@ -87,9 +87,10 @@ std::string Dump(const N::Element* transcript)
         if (!out.empty())
             out += " ";
         if (dynamic_cast<Word*>(item)) {
-            out += RegionTest::Text(item) + "@" + Fixed(Property::ToDouble(item->GetValue(UString("s")))) + "+"
-                + Fixed(Property::ToDouble(item->GetValue(UString("l"))));
-            if (const std::string sp = Property::ToString(item->GetLocalValue(UString("sp"))).c_str(); !sp.empty())
+            out += RegionTest::Text(item) + "@" + Fixed(Property::ToDouble(item->GetValue(UString("s"))))
+                + "+" + Fixed(Property::ToDouble(item->GetValue(UString("l"))));
+            if (const std::string sp = Property::ToString(item->GetLocalValue(UString("sp"))).c_str();
+                !sp.empty())
                 out += "#" + sp;
         } else if (dynamic_cast<LineBreak*>(item)) {
             out += "<br>";
@@ -200,7 +201,8 @@ protected:
         N::Element* inner = dynamic_cast<N::Element*>(Row(row)->GetChildren()->Item(0));
         N::Collection* parts = inner->GetChildren();
         for (size_t i = 0; i < parts->GetCount(); ++i)
-            if (auto* label = dynamic_cast<TextBlock*>(parts->Item(i)); label && label->GetLocalValue(UString("Speaker")))
+            if (auto* label = dynamic_cast<TextBlock*>(parts->Item(i));
+                label && label->GetLocalValue(UString("Speaker")))
                 return label;
         return nullptr;
     }
@@ -260,8 +262,8 @@ protected:
     {
         wxCommand* current = Shared() ? Shared()->GetCurrentCommand() : nullptr;
         size_t steps = 0;
-        for (wxList::compatibility_iterator node = current ? Shared()->GetCommands().GetFirst() : nullptr; node;
-             node = node->GetNext()) {
+        for (wxList::compatibility_iterator node = current ? Shared()->GetCommands().GetFirst() : nullptr;
+             node; node = node->GetNext()) {
             ++steps;
             if (node->GetData() == current)
                 break;
@@ -361,10 +363,12 @@ TEST_F(ManuscriptEdit, AWordDeletedWholeLeavesTheShorterSeparatorAndItsSpeakerTo
     };
     const Case cases[] = {
         { "the separator after it is shorter",
-            { { "well", 0.0, 0.3, "S1" }, { ". " }, { "so", 0.5, 0.2, "S2" }, { " " }, { "anyway", 0.8, 0.4 } },
+            { { "well", 0.0, 0.3, "S1" }, { ". " }, { "so", 0.5, 0.2, "S2" }, { " " },
+                { "anyway", 0.8, 0.4 } },
             "well@0.000+0.300#S1 '. ' anyway@0.800+0.400#S2", "well. anyway" },
         { "the separator before it is shorter",
-            { { "well", 0.0, 0.3, "S1" }, { " " }, { "so", 0.5, 0.2, "S2" }, { ", " }, { "anyway", 0.8, 0.4 } },
+            { { "well", 0.0, 0.3, "S1" }, { " " }, { "so", 0.5, 0.2, "S2" }, { ", " },
+                { "anyway", 0.8, 0.4 } },
             "well@0.000+0.300#S1 ', ' anyway@0.800+0.400#S2", "well, anyway" },
     };
     int id = 1;
@@ -395,8 +399,8 @@ TEST_F(ManuscriptEdit, AWordDeletedWholeLeavesTheShorterSeparatorAndItsSpeakerTo
 
 TEST_F(ManuscriptEdit, ABreakGoesIntoTheSavedTranscriptBeforeTheWord)
 {
-    AudioFile* file = Use(1, { { "good", 0.0, 0.4, "S1" }, { " " }, { "morning", 0.5, 0.5 }, { " " },
-                                 { "everyone", 1.1, 0.3 } });
+    AudioFile* file = Use(1,
+        { { "good", 0.0, 0.4, "S1" }, { " " }, { "morning", 0.5, 0.5 }, { " " }, { "everyone", 1.1, 0.3 } });
     Open();
     // The first word has nothing to break from.
     Select(100, nullptr, nullptr);
@@ -410,7 +414,8 @@ TEST_F(ManuscriptEdit, ABreakGoesIntoTheSavedTranscriptBeforeTheWord)
     EXPECT_TRUE(pane->BreakText());
     WaitForReload(reloads);
     // The break takes the place of the spacer before the word.
-    EXPECT_EQ(Dump(FileTranscript(file)), "good@0.000+0.400#S1 ' ' morning@0.500+0.500 <br> everyone@1.100+0.300");
+    EXPECT_EQ(
+        Dump(FileTranscript(file)), "good@0.000+0.400#S1 ' ' morning@0.500+0.500 <br> everyone@1.100+0.300");
     EXPECT_EQ(Steps(), steps + 1);
     EXPECT_EQ(LastStep(), "Break text");
     EXPECT_EQ(Document(), "good morning \neveryone\n");
@@ -438,8 +443,8 @@ TEST_F(ManuscriptEdit, ACommitTheFileTranscriptDoesNotTakeAddsNoUndoStep)
 
 TEST_F(ManuscriptEdit, TheEditsBoundsHoldAndAnAbandonedEditLeavesNoTrace)
 {
-    AudioFile* file = Use(1, { { "good", 0.0, 0.4, "S1" }, { " " }, { "morning", 0.5, 0.5 }, { " " },
-                                 { "everyone", 1.1, 0.3 } });
+    AudioFile* file = Use(1,
+        { { "good", 0.0, 0.4, "S1" }, { " " }, { "morning", 0.5, 0.5 }, { " " }, { "everyone", 1.1, 0.3 } });
     Open();
     const std::string before = Dump(FileTranscript(file));
     Select(600, nullptr, nullptr);
@@ -483,14 +488,16 @@ TEST_F(ManuscriptEdit, TheEditsBoundsHoldAndAnAbandonedEditLeavesNoTrace)
     pane->EditText(UString("evening"), 0);
     hub.Locate(1200);
     EXPECT_FALSE(pane->IsEditing());
-    EXPECT_EQ(Dump(FileTranscript(file)), "good@0.000+0.400#S1 ' ' evening@0.500+0.500 ' ' everyone@1.100+0.300");
+    EXPECT_EQ(
+        Dump(FileTranscript(file)), "good@0.000+0.400#S1 ' ' evening@0.500+0.500 ' ' everyone@1.100+0.300");
     EXPECT_EQ(Steps(), steps + 1);
 }
 
 TEST_F(ManuscriptEdit, AnAutomaticSpeakerLabelRenamedInlineRenamesTheSpeakerInTheFileAndUndoes)
 {
-    AudioFile* file = Use(12, { { "hello", 0.0, 0.4, "S1" }, { " " }, { "there", 0.5, 0.3 }, { " " },
-                                  { "yes", 1.0, 0.3, "S2" }, { " " }, { "again", 1.5, 0.3, "S1" } });
+    AudioFile* file = Use(12,
+        { { "hello", 0.0, 0.4, "S1" }, { " " }, { "there", 0.5, 0.3 }, { " " }, { "yes", 1.0, 0.3, "S2" },
+            { " " }, { "again", 1.5, 0.3, "S1" } });
     Open();
     ASSERT_EQ(Labels(), "F12 S1|F12 S2|F12 S1");
     const std::string before = Dump(FileTranscript(file));
@@ -557,7 +564,8 @@ TEST_F(ManuscriptEdit, AChapterTitleRenamedInlineRenamesItsMarker)
         if (Row(i)->GetValue(UString("DataContext")) == chapter)
             row = Row(i);
     ASSERT_TRUE(row);
-    auto* title = dynamic_cast<TextBlock*>(row->FindElement(UString("x:Name"), N::Ref<Property>(new Property("Title")).get(), true));
+    auto* title = dynamic_cast<TextBlock*>(
+        row->FindElement(UString("x:Name"), N::Ref<Property>(new Property("Title")).get(), true));
     ASSERT_TRUE(title);
     ASSERT_TRUE(pane->BeginInlineEdit(title, chapter, UString("Name")));
     TextBox* box = pane->GetInlineEditor();
@@ -565,7 +573,14 @@ TEST_F(ManuscriptEdit, AChapterTitleRenamedInlineRenamesItsMarker)
     EXPECT_EQ(Property::ToDouble(box->GetValue(UString("MinWidth"))), 2.0 * pane->GetFontSize() + 200);
     EXPECT_EQ(Property::ToString(box->GetValue(UString("Text"))), "Opening");
     box->SetValue(UString("Text"), N::Ref<Property>(new Property("Intro")).get());
+    // The session is marked as changed, so that closing asks to save the new name.
+    static int unsaved = 0;
+    unsaved = 0;
+    MarkersHooks saved = GetMarkersHooks();
+    GetMarkersHooks().SetUnsavedChanges = [] { ++unsaved; };
     ASSERT_TRUE(pane->EndInlineEdit(false));
+    GetMarkersHooks() = saved;
+    EXPECT_EQ(unsaved, 1);
     EXPECT_EQ(chapter->GetName(), "Intro");
     EXPECT_EQ(title->GetText(), "Intro");
     std::vector<std::string> names;
@@ -576,13 +591,24 @@ TEST_F(ManuscriptEdit, AChapterTitleRenamedInlineRenamesItsMarker)
     const std::string path = Save();
     EXPECT_EQ(Query(path, "count(//Markers//*[@Name=\"Intro\"])"), "1") << ExportTest::ReadFile(path);
     EXPECT_EQ(Query(path, "count(//Markers//*[@Name=\"Opening\"])"), "0");
+
+    // Another target takes the text as the value of the property, in a box of the label width.
+    N::Ref<TextBlock> other(new TextBlock);
+    ASSERT_TRUE(pane->BeginInlineEdit(title, other.get(), UString("Caption")));
+    EXPECT_EQ(Property::ToDouble(pane->GetInlineEditor()->GetValue(UString("Width"))),
+        2.0 * pane->GetFontSize() + 120);
+    pane->GetInlineEditor()->SetValue(UString("Text"), N::Ref<Property>(new Property(" Part two ")).get());
+    ASSERT_TRUE(pane->EndInlineEdit(false));
+    EXPECT_EQ(Property::ToString(other->GetValue(UString("Caption"))), "Part two");
+    EXPECT_EQ(chapter->GetName(), "Intro");
 }
 
 TEST_F(ManuscriptEdit, TheSpeakerMenuNamesTheBlockOrTheSelectedPassage)
 {
-    AudioFile* file = Use(1, { { "hello", 0.0, 0.3, "Anna" }, { " " }, { "there", 0.4, 0.3 }, { " " },
-                                 { "yes", 1.0, 0.3, "Bob" }, { " " }, { "indeed", 1.4, 0.3 }, { " " },
-                                 { "ok", 1.8, 0.2 }, { " " }, { "fine", 2.5, 0.3, "Anna" } });
+    AudioFile* file = Use(1,
+        { { "hello", 0.0, 0.3, "Anna" }, { " " }, { "there", 0.4, 0.3 }, { " " }, { "yes", 1.0, 0.3, "Bob" },
+            { " " }, { "indeed", 1.4, 0.3 }, { " " }, { "ok", 1.8, 0.2 }, { " " },
+            { "fine", 2.5, 0.3, "Anna" } });
     Open();
     ASSERT_EQ(Labels(), "Anna|Bob|Anna");
     ASSERT_EQ(pane->GetSpeakers().GetCount(), 2u);
@@ -599,16 +625,19 @@ TEST_F(ManuscriptEdit, TheSpeakerMenuNamesTheBlockOrTheSelectedPassage)
         // Past the known speakers; no selection: the whole block.
         { "the whole block becomes a new speaker", nullptr, nullptr, Manuscript::kFirstSpeakerCommand + 2,
             "Anna|New Speaker|Anna",
-            "hello@0.000+0.300#Anna ' ' there@0.400+0.300 ' ' yes@1.000+0.300#New Speaker ' ' indeed@1.400+0.300 ' ' "
+            "hello@0.000+0.300#Anna ' ' there@0.400+0.300 ' ' yes@1.000+0.300#New Speaker ' ' "
+            "indeed@1.400+0.300 ' ' "
             "ok@1.800+0.200 ' ' fine@2.500+0.300#Anna" },
         { "the last item is always a new speaker", nullptr, nullptr, Manuscript::kNewSpeakerCommand,
             "Anna|New Speaker|Anna",
-            "hello@0.000+0.300#Anna ' ' there@0.400+0.300 ' ' yes@1.000+0.300#New Speaker ' ' indeed@1.400+0.300 ' ' "
+            "hello@0.000+0.300#Anna ' ' there@0.400+0.300 ' ' yes@1.000+0.300#New Speaker ' ' "
+            "indeed@1.400+0.300 ' ' "
             "ok@1.800+0.200 ' ' fine@2.500+0.300#Anna" },
         // A passage inside the block: the words after it go on as the old speaker.
         { "a selected word becomes a known speaker", "indeed", "indeed", Manuscript::kFirstSpeakerCommand,
             "Anna|Bob|Anna|Bob|Anna",
-            "hello@0.000+0.300#Anna ' ' there@0.400+0.300 ' ' yes@1.000+0.300#Bob ' ' indeed@1.400+0.300#Anna ' ' "
+            "hello@0.000+0.300#Anna ' ' there@0.400+0.300 ' ' yes@1.000+0.300#Bob ' ' "
+            "indeed@1.400+0.300#Anna ' ' "
             "ok@1.800+0.200#Bob ' ' fine@2.500+0.300#Anna" },
     };
     for (const Case& c : cases) {
@@ -681,5 +710,101 @@ TEST_F(ManuscriptEdit, ASeparatorRetypedStaysASeparatorWithATrailingSpace)
         WaitForReload(reloads);
         EXPECT_EQ(Dump(FileTranscript(file)), c.expected);
         EXPECT_EQ(LastStep(), "Edit text");
+    }
+}
+
+TEST_F(ManuscriptEdit, ASpeakerRenamedInAVirtualRegionIsRenamedInTheFileBehindIt)
+{
+    AudioFile* file = AddFile(7, "/audio/f7.wav", 60000);
+    RegionTest::SetFileTranscript(file,
+        MakeTranscript({ { "hello", 0.0, 0.4, "S1" }, { " " }, { "there", 0.5, 0.3 }, { " " },
+            { "yes", 1.0, 0.3, "S2" } }));
+    auto* part = new Region(0, file, 0);
+    part->SetLength(3000);
+    auto* merged = new VRegion(0, UString("Merged"), 3000, 0);
+    merged->AddRegion(part);
+    Session::GetCurrent()->GetTracks()[0]->push_back(merged);
+    Open();
+    ASSERT_EQ(RowCount(), 2u) << Labels();
+    const std::string before = Labels();
+    ASSERT_TRUE(pane->BeginInlineEdit(Label(0), nullptr, UString()));
+    pane->GetInlineEditor()->SetValue(UString("Text"), N::Ref<Property>(new Property("Zoe")).get());
+    ASSERT_TRUE(pane->EndInlineEdit(false));
+    EXPECT_EQ(
+        Dump(FileTranscript(file)), "hello@0.000+0.400#Zoe ' ' there@0.500+0.300 ' ' yes@1.000+0.300#S2");
+    EXPECT_EQ(LastStep(), "Change speaker");
+    ASSERT_TRUE(PumpUntil([&] { return !TranscriptsChanged(); }));
+    EXPECT_EQ(Label(0)->GetText(), "Zoe") << before;
+}
+
+TEST_F(ManuscriptEdit, TheSpeakerMenuHandsTheOldSpeakerOnToTheNextRegionOfTheFile)
+{
+    // One file in two regions, one speaker turn: the block's second paragraph is the second
+    // region's, whose first word names the turn only in the region's copy of the words.
+    AudioFile* file = AddFile(1, "/audio/f1.wav", 60000);
+    RegionTest::SetFileTranscript(file,
+        MakeTranscript({ { "hello", 0.0, 0.3, "Bob" }, { " " }, { "there", 0.5, 0.3 }, { " " },
+            { "later", 3.0, 0.3 }, { " " }, { "more", 3.5, 0.3 } }));
+    auto* first = new Region(0, file, 0);
+    first->SetLength(2500);
+    auto* second = new Region(0, file, 2500);
+    second->SetOffset(2500, false);
+    second->SetLength(2500);
+    Session::GetCurrent()->GetTracks()[0]->push_back(first);
+    Session::GetCurrent()->GetTracks()[0]->push_back(second);
+    Open();
+    ASSERT_EQ(Labels(), "Bob");
+    ASSERT_EQ(Document(), "hello there \nlater more\n");
+
+    // The whole first paragraph becomes a new speaker's; the second region goes on as Bob.
+    Select(100, "hello", "there");
+    wxCommandEvent choose(wxEVT_MENU, Manuscript::kNewSpeakerCommand);
+    pane->GetEventHandler()->ProcessEvent(choose);
+    EXPECT_EQ(Dump(FileTranscript(file)),
+        "hello@0.000+0.300#New Speaker ' ' there@0.500+0.300 ' ' later@3.000+0.300#Bob ' ' more@3.500+0.300");
+    EXPECT_EQ(Labels(), "New Speaker|Bob");
+    EXPECT_EQ(LastStep(), "Change speaker");
+}
+
+TEST_F(ManuscriptEdit, TheFirstWordOfALaterRegionIsEditedWithoutTheSeparatorBeforeIt)
+{
+    // The second region starts inside the file: the spacer before its first word is the file's
+    // and lies outside the region.
+    AudioFile* file = AddFile(1, "/audio/f1.wav", 60000);
+    RegionTest::SetFileTranscript(file,
+        MakeTranscript({ { "hello", 0.0, 0.3, "Bob" }, { " " }, { "there", 0.5, 0.3 }, { " " },
+            { "later", 3.0, 0.3 }, { " " }, { "more", 3.5, 0.3 }, { " " }, { "still", 4.0, 0.3 } }));
+    auto* first = new Region(0, file, 0);
+    first->SetLength(2500);
+    Session::GetCurrent()->GetTracks()[0]->push_back(first);
+    auto* second = new Region(1, file, 10000);
+    second->SetOffset(2500, false);
+    second->SetLength(2500);
+    Session::GetCurrent()->GetTracks()[1]->push_back(second);
+    Open();
+    struct Case {
+        const char* name;
+        const char* typed; // retyping "later"
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "retyped", "after",
+            "hello@0.000+0.300#Bob ' ' there@0.500+0.300 ' ' after@3.000+0.300#Bob ' ' more@3.500+0.300 ' ' "
+            "still@4.000+0.300" },
+        { "deleted", "",
+            "hello@0.000+0.300#Bob ' ' there@0.500+0.300 ' ' more@3.500+0.300#Bob ' ' still@4.000+0.300" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(10600, nullptr, nullptr);
+        ASSERT_TRUE(pane->GetCurrentWord());
+        ASSERT_TRUE(RegionTest::Text(pane->GetCurrentWord()) == "later"
+            || RegionTest::Text(pane->GetCurrentWord()) == "after");
+        ASSERT_TRUE(pane->BeginTextEdit());
+        EXPECT_TRUE(pane->EditText(UString(c.typed), *c.typed ? 0 : -1));
+        const int reloads = pane->GetReloadCount();
+        ASSERT_TRUE(pane->EndTextEdit(false));
+        WaitForReload(reloads);
+        EXPECT_EQ(Dump(FileTranscript(file)), c.expected);
     }
 }
