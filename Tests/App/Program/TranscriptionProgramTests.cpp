@@ -5,9 +5,8 @@
 // entry, whose words are the passage's; Ctrl+Z takes it back, and a dialog closed without a run
 // adds no undo step (the redo is still there). sox runs without dither, so every run hears the
 // same samples.
+#include "SpokenPassage.h"
 #include "TrackViewProgram.h"
-
-#include "Transcription/Service/TranscriptionBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -23,58 +22,10 @@
 
 namespace {
 
-const char* const kPassage
-    = "Good morning and welcome to the morning show. Today we talk about the weather and the traffic on the "
-      "roads and the football results from last night. After the news we have a guest in the studio who will "
-      "tell us about the new library in the centre of the town. Stay with us.";
-
-bool Have(const char* program)
-{
-    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
-std::vector<std::string> Words(const std::string& text)
-{
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : text + " ") {
-        if (std::isalpha(static_cast<unsigned char>(c)) || c == '\'') {
-            word += char(std::tolower(static_cast<unsigned char>(c)));
-        } else if (!word.empty()) {
-            words.push_back(word);
-            word.clear();
-        }
-    }
-    return words;
-}
-
-double ErrorRate(const std::vector<std::string>& reference, const std::vector<std::string>& heard)
-{
-    std::vector<size_t> row(heard.size() + 1);
-    for (size_t j = 0; j <= heard.size(); ++j)
-        row[j] = j;
-    for (size_t i = 1; i <= reference.size(); ++i) {
-        std::vector<size_t> next(heard.size() + 1);
-        next[0] = i;
-        for (size_t j = 1; j <= heard.size(); ++j)
-            next[j] = std::min({ row[j] + 1, next[j - 1] + 1, row[j - 1] + (reference[i - 1] != heard[j - 1]) });
-        row = next;
-    }
-    return double(row[heard.size()]) / double(reference.size());
-}
+using SpokenPassage::ErrorRate;
+using SpokenPassage::kPassage;
+using SpokenPassage::Output;
+using SpokenPassage::Words;
 
 // The same part of two grabs of the screen is the same.
 bool SameArea(const wxImage& a, const wxImage& b, int x, int y, int width, int height)
@@ -101,63 +52,13 @@ class TranscriptionProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!Have("espeak-ng") || !Have("sox") || !Have("xmllint"))
-            GTEST_SKIP() << "espeak-ng, sox and xmllint are needed";
-        const std::string model = std::string(QS_TRANSCRIPTION_SERVER_DIR) + "en";
-        if (!std::filesystem::is_directory(model))
-            GTEST_SKIP() << "the recogniser's English model is not installed";
-        ProgramRun& run = program.run;
-        // The built service and its English model in the run's machine-wide folder.
-        const std::string service = run.Folder().File("share/quillstone/Transcription");
-        std::filesystem::create_directories(service);
-        std::filesystem::copy_file(std::string(QS_TRANSCRIPTION_SERVER_DIR) + "TranscriptionServer",
-            service + "/TranscriptionServer");
-        std::filesystem::permissions(service + "/TranscriptionServer", std::filesystem::perms(0755));
-        std::filesystem::create_directory_symlink(std::filesystem::canonical(model), service + "/en");
-        block = "/QuillyTranscriptionProgram-" + std::to_string(getpid());
-        run.SetEnv("QS_TRANSCRIPTION_BLOCK", block.c_str());
-
-        const std::string folder = run.Folder().File("passage Files");
-        std::filesystem::create_directories(folder);
-        std::ofstream(run.Folder().File("passage.txt")) << kPassage;
-        ASSERT_EQ(std::system(("espeak-ng -v en-us+m1 -s 130 -g 6 -w '" + run.Folder().File("spoken.wav") + "' -f '"
-                                  + run.Folder().File("passage.txt") + "' && sox -D '" + run.Folder().File("spoken.wav")
-                                  + "' -r 48000 -c 2 -b 16 '" + folder + "/passage.wav'")
-                                  .c_str()),
-            0);
-        length = int(std::atof(Output("soxi -D '" + folder + "/passage.wav'").c_str()) * 1000);
-        ASSERT_GT(length, 10000);
-        char duration[32];
-        std::snprintf(duration, sizeof duration, "%02d.%03d", length / 1000, length % 1000);
-        session = run.Folder().File("passage.qstx");
-        std::ofstream(session) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                  "<Session Version=\"Quillstone PRO 0.01.2600\" Samplerate=\"48000\">\n"
-                                  " <AudioPool Path=\"passage Files\" Location=\""
-                               << run.Folder().Path() << "\">\n  <File Id=\"1\" Name=\"passage.wav\" Duration=\""
-                               << duration
-                               << "\"/>\n"
-                                  " </AudioPool>\n"
-                                  " <Tracks>\n"
-                                  "  <Track Name=\"Host\"><Region Ref=\"1\" Name=\"passage\" Start=\"02.000\" Length=\""
-                               << duration
-                               << "\"/></Track>\n"
-                                  " </Tracks>\n"
-                                  " <Markers/>\n"
-                                  "</Session>\n";
+        if (const std::string missing = passage.Make(program.run); !missing.empty())
+            GTEST_SKIP() << missing;
+        session = passage.session;
+        length = passage.length;
+        block = passage.block;
     }
-    void TearDown() override
-    {
-        // A run that failed half-way leaves the service behind the program that is killed: it
-        // is told to quit as the program would.
-        if (std::filesystem::exists("/dev/shm" + block))
-            if (TranscriptionExchange::Block* shared = TranscriptionExchange::OpenBlock(block, nullptr)) {
-                shared->SetCommand(TranscriptionExchange::kQuit);
-                TranscriptionExchange::Wake(block);
-                TranscriptionExchange::UnmapBlock(shared);
-            }
-        shm_unlink(block.c_str());
-        sem_unlink(TranscriptionExchange::SemaphoreName(block).c_str());
-    }
+    void TearDown() override { passage.Clean(); }
 
     void Save()
     {
@@ -219,6 +120,7 @@ protected:
     }
 
     TrackViewProgramTest::TrackViewProgram program;
+    SpokenPassage::Passage passage;
     std::string block;
     std::string session;
     int length = 0;
@@ -240,20 +142,7 @@ TEST_F(TranscriptionProgram, ARegionIsTranscribedInOneUndoStep)
 
     program.Keys("Return");
     // The audio goes to the service (1) and its answer is taken (the word is 0 again).
-    TranscriptionExchange::Block* shared = nullptr;
-    bool sent = false;
-    const bool answered = ProgramRun::WaitUntil(
-        [&] {
-            if (!shared && std::filesystem::exists("/dev/shm" + block))
-                shared = TranscriptionExchange::OpenBlock(block, nullptr);
-            if (!shared)
-                return false;
-            const uint32_t command = shared->Command();
-            sent = sent || command == TranscriptionExchange::kTranscribe || command == TranscriptionExchange::kResult;
-            return sent && (command == TranscriptionExchange::kIdle || command == TranscriptionExchange::kPong);
-        },
-        180000);
-    TranscriptionExchange::UnmapBlock(shared);
+    const bool answered = passage.WaitForAnswer(180000);
     ASSERT_TRUE(answered) << run.Output();
     ASSERT_TRUE(WaitForSteadyDialog(dx, dy, dw, dh));
     KeepScreen("transcribe-done.png");

@@ -22,6 +22,7 @@
 #include <wx/frame.h>
 #include <wx/spinctrl.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -49,6 +50,19 @@ void ClearSettings()
             Group(format)->SetValue(UString(name), N::GetNull());
     for (const char* name : { "Path", "Default" })
         Group()->SetValue(UString(name), N::GetNull());
+}
+
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
 }
 
 ManusExportOptionsDialog* OpenOptions()
@@ -212,6 +226,23 @@ TEST_F(ManusExportDialog, OkStoresWhatDiffersFromTheDefaultsAndCancelNothing)
     EXPECT_EQ(Stored("SRT", "MaxChars"), "32");
     EXPECT_EQ(Stored("SRT", "Speakers"), "-");
     EXPECT_TRUE(N::Config::Get(true)->IsModified());
+
+    // In the saved settings: unchecked, False is written; checked again, the entry goes.
+    const std::string file = N::Config::Get(true)->GetFilePath().c_str();
+    auto savedSpeakers = [&] {
+        EXPECT_TRUE(N::Config::SaveIfModified());
+        return Output("xmllint --xpath 'string(/Config/ManuscriptWriter/SRT/@Speakers)' '" + file + "' 2>&1");
+    };
+    RunOptions(1, [](ManusExportOptionsDialog& d) {
+        d.GetSpeakers()->SetValue(false);
+        return wxID_OK;
+    });
+    EXPECT_EQ(savedSpeakers(), "False\n") << ExportTest::ReadFile(file);
+    RunOptions(1, [](ManusExportOptionsDialog& d) {
+        d.GetSpeakers()->SetValue(true);
+        return wxID_OK;
+    });
+    EXPECT_EQ(savedSpeakers(), "\n") << ExportTest::ReadFile(file);
 
     // The text format's three flags, each with its own default.
     struct Case {
