@@ -305,7 +305,8 @@ TEST_F(ManuscriptInput, TransportKeysGoToTheMainWindowAndOtherKeysStayWithAFocus
     mainWindow.log.clear();
     EXPECT_TRUE(Key(WXK_SPACE, wxMOD_CONTROL));
     EXPECT_TRUE(Key('C', wxMOD_ALT));
-    EXPECT_EQ(mainWindow.log, std::vector<std::string> { "down 67" });
+    EXPECT_TRUE(Key(WXK_ESCAPE, wxMOD_SHIFT));
+    EXPECT_EQ(mainWindow.log, (std::vector<std::string> { "down 67", "down 27" }));
 
     // Ctrl+F focuses the search box; keys then stay with it, Return and Escape come back.
     EXPECT_EQ(Keyboard::GetFocusedElement(), pane->GetScript());
@@ -661,4 +662,20 @@ TEST_F(ManuscriptInput, APressOnAChapterRowLocatesToItAndBesideTheTextToTheRowsW
     Mouse(wxEVT_LEFT_DOWN, right);
     Mouse(wxEVT_LEFT_UP, right);
     EXPECT_EQ(hub.GetPosition(), 20500);
+}
+
+TEST_F(ManuscriptInput, LosingTheFocusCommitsTheEditAndTheRename)
+{
+    Fill();
+    Open();
+    ASSERT_TRUE(hub.Locate(2700));
+    Key(WXK_RETURN);
+    Type("zulu");
+    ASSERT_TRUE(pane->IsEditing());
+    wxFocusEvent lost(wxEVT_KILL_FOCUS);
+    lost.SetEventObject(pane);
+    pane->GetEventHandler()->ProcessEvent(lost);
+    EXPECT_FALSE(pane->IsEditing());
+    pane->Reload();
+    EXPECT_EQ(std::string(TextElement::GetText(Paragraph0()).c_str()), "one zulu three ");
 }
