@@ -32,7 +32,8 @@ bool Manuscript::IsTransportRunning() const
 
 bool Manuscript::ForwardToTrackView(wxEvent& event)
 {
-    wxEvtHandler* handler = GetManuscriptHooks().GetTrackViewHandler ? GetManuscriptHooks().GetTrackViewHandler() : nullptr;
+    wxEvtHandler* handler
+        = GetManuscriptHooks().GetTrackViewHandler ? GetManuscriptHooks().GetTrackViewHandler() : nullptr;
     if (!handler)
         return false;
     // Unhandled there, a command would climb to the main window, which hands it to the focused
@@ -43,7 +44,8 @@ bool Manuscript::ForwardToTrackView(wxEvent& event)
 
 bool Manuscript::ForwardToMainWindow(wxKeyEvent& event)
 {
-    wxEvtHandler* handler = GetManuscriptHooks().GetMainWindowHandler ? GetManuscriptHooks().GetMainWindowHandler() : nullptr;
+    wxEvtHandler* handler
+        = GetManuscriptHooks().GetMainWindowHandler ? GetManuscriptHooks().GetMainWindowHandler() : nullptr;
     if (!handler)
         return false;
     wxKeyEvent handed(event);

@@ -35,8 +35,8 @@ int TimeOf(const N::Element* element, const UString& name)
 
 bool IsTransportKey(int key)
 {
-    return key == WXK_SPACE || (key >= '0' && key <= '9') || key == 'P' || (key >= WXK_NUMPAD0 && key <= WXK_NUMPAD9)
-        || key == WXK_NUMPAD_DECIMAL;
+    return key == WXK_SPACE || (key >= '0' && key <= '9') || key == 'P'
+        || (key >= WXK_NUMPAD0 && key <= WXK_NUMPAD9) || key == WXK_NUMPAD_DECIMAL;
 }
 
 } // namespace
@@ -152,7 +152,8 @@ void Manuscript::OnKeyDown(wxKeyEvent& event)
     if (commandOnly && key == 'F') {
         const N::Property name(UString("Search"));
         FrameworkElement* root = GetContent();
-        if (auto* search = root ? dynamic_cast<UIElement*>(root->FindElement(XNameName(), &name, true)) : nullptr)
+        if (auto* search
+            = root ? dynamic_cast<UIElement*>(root->FindElement(XNameName(), &name, true)) : nullptr)
             search->Focus();
         return;
     }
@@ -191,7 +192,8 @@ void Manuscript::OnKeyUp(wxKeyEvent& event)
             m_transport->PlayFrom(-1, -1, -1);
         return;
     }
-    if (key != WXK_SPACE && key != 'P' && !(key >= WXK_NUMPAD0 && key <= WXK_NUMPAD9) && key != WXK_NUMPAD_DECIMAL) {
+    if (key != WXK_SPACE && key != 'P' && !(key >= WXK_NUMPAD0 && key <= WXK_NUMPAD9)
+        && key != WXK_NUMPAD_DECIMAL) {
         event.Skip();
         return;
     }
@@ -226,7 +228,8 @@ void Manuscript::OnChar(wxKeyEvent& event)
             MoveInsideEdit(key == WXK_RIGHT, modifiers);
             return;
         }
-        N::Ref<TextPointer> target = StepPosition(selection->GetActiveEnd(), key == WXK_RIGHT, modifiers & wxMOD_ALT);
+        N::Ref<TextPointer> target
+            = StepPosition(selection->GetActiveEnd(), key == WXK_RIGHT, modifiers & wxMOD_ALT);
         if (target)
             MoveCaret(target.get(), false, kLocateUnlessRecording, !shift);
         return;
@@ -279,8 +282,9 @@ void Manuscript::MoveInsideEdit(bool forward, int modifiers)
         return;
     }
     const LogicalDirection direction = forward ? LogicalDirection::Forward : LogicalDirection::Backward;
-    N::Ref<TextPointer> target = (modifiers & wxMOD_ALT) ? active->GetWordBoundary(direction)
-                                                         : active->GetPositionAtOffset(forward ? 1 : -1, direction);
+    N::Ref<TextPointer> target = (modifiers & wxMOD_ALT)
+        ? active->GetWordBoundary(direction)
+        : active->GetPositionAtOffset(forward ? 1 : -1, direction);
     // The caret never leaves the edited element.
     if (!target || Compare(target.get(), m_editStart.get()) < 0)
         target = forward ? m_editEnd : m_editStart;
@@ -318,7 +322,8 @@ N::Ref<TextPointer> Manuscript::StepPosition(TextPointer* from, bool forward, bo
         // Past the last element: the start of the next paragraph.
         const long p = paragraphs->IndexOf(paragraph);
         for (size_t q = size_t(p + 1); p >= 0 && q < paragraphs->GetCount(); ++q)
-            if (auto* following = dynamic_cast<Paragraph*>(paragraphs->Item(q)); following && GetParagraphBlock(following))
+            if (auto* following = dynamic_cast<Paragraph*>(paragraphs->Item(q));
+                following && GetParagraphBlock(following))
                 return m_container->CreatePointer(following, 0);
         return N::Ref<TextPointer>();
     }
@@ -338,7 +343,8 @@ N::Ref<TextPointer> Manuscript::StepPosition(TextPointer* from, bool forward, bo
         N::Collection* items = previous && GetParagraphBlock(previous) ? previous->GetChildren() : nullptr;
         for (size_t i = items ? items->GetCount() : 0; i-- > 0;)
             if (auto* word = dynamic_cast<Word*>(items->Item(i)))
-                return ParagraphPosition(m_container, word, byWord ? 0 : int32_t(TextElement::GetTextLength(word)));
+                return ParagraphPosition(
+                    m_container, word, byWord ? 0 : int32_t(TextElement::GetTextLength(word)));
     }
     return N::Ref<TextPointer>();
 }

@@ -102,7 +102,8 @@ void Manuscript::OnLeftDown(wxMouseEvent& event)
         // On text: a plain press puts the caret there, with the word and the transport.
         m_clickedElement = nullptr;
         N::Ref<TextPointer> position = N::Ref<TextPointer>::Share(GetTextPointer());
-        if (m_editing && m_editStart && m_editEnd && ManuscriptPositions::Compare(position.get(), m_editStart.get()) >= 0
+        if (m_editing && m_editStart && m_editEnd
+            && ManuscriptPositions::Compare(position.get(), m_editStart.get()) >= 0
             && ManuscriptPositions::Compare(position.get(), m_editEnd.get()) <= 0) {
             // Inside the edit a press only places the caret.
             if (TextSelection* selection = m_script->GetSelection())
@@ -222,7 +223,8 @@ void Manuscript::ExtendSelection(TextPointer* position, bool trackMarks)
     TextSelection* selection = m_script ? m_script->GetSelection() : nullptr;
     if (!selection || !position || !m_container || !m_transport)
         return;
-    if (!selection->IsEmpty() && selection->GetActiveEnd() && position->IsAtSamePosition(selection->GetActiveEnd()))
+    if (!selection->IsEmpty() && selection->GetActiveEnd()
+        && position->IsAtSamePosition(selection->GetActiveEnd()))
         return;
     WordRecord found;
     int t = TimeAtPosition(position, found);
@@ -243,7 +245,8 @@ void Manuscript::ExtendSelection(TextPointer* position, bool trackMarks)
         // at the word's start.
         if (t > anchor || (t == anchor && found.end > anchor)) {
             t = found.end;
-            active = ParagraphPosition(m_container, found.word, int32_t(TextElement::GetTextLength(found.word)));
+            active
+                = ParagraphPosition(m_container, found.word, int32_t(TextElement::GetTextLength(found.word)));
         } else {
             t = found.start;
             active = ParagraphPosition(m_container, found.word, 0);

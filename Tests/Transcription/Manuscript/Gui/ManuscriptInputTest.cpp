@@ -4,8 +4,8 @@
 // left to a focused search box, a press that places the caret and moves the transport, the
 // 4-pixel rule of a drag, the caret steps of Left and Right, the clipboard's text of a cut, and
 // the chapter link that only opens web addresses.
-#include "Transcription/Export/ExportTestSupport.h"
 #include "Panes/ViewTestSupport.h"
+#include "Transcription/Export/ExportTestSupport.h"
 
 #include "AudioFiles/Markers/Marker.h"
 #include "AudioFiles/Markers/Markers.h"
@@ -46,7 +46,8 @@ public:
     {
         std::string seen;
         if (auto* key = dynamic_cast<wxKeyEvent*>(&event))
-            seen = (event.GetEventType() == wxEVT_KEY_UP ? "up " : "down ") + std::to_string(key->GetKeyCode());
+            seen = (event.GetEventType() == wxEVT_KEY_UP ? "up " : "down ")
+                + std::to_string(key->GetKeyCode());
         else if (event.GetEventType() == wxEVT_MENU)
             seen = "menu " + std::to_string(event.GetId());
         else
@@ -102,8 +103,9 @@ protected:
         using RegionTest::SetFileTranscript;
         AudioFile* anna = AddFile(1, "/audio/anna.wav", 20000);
         SetFileTranscript(anna,
-            MakeFileTranscript(
-                { { "one", 1.0, 0.4, "Anna" }, { "two", 2.6, 0.4 }, { "three", 3.0, 0.4 }, { "four", 5.0, 0.5 } }, 1));
+            MakeFileTranscript({ { "one", 1.0, 0.4, "Anna" }, { "two", 2.6, 0.4 }, { "three", 3.0, 0.4 },
+                                   { "four", 5.0, 0.5 } },
+                1));
         Place(0, anna, 0);
         AudioFile* bob = AddFile(2, "/audio/bob.wav", 20000);
         SetFileTranscript(bob, MakeFileTranscript({ { "five", 0.0, 0.5, "Bob" }, { "six", 1.0, 0.5 } }, 1));
@@ -129,7 +131,10 @@ protected:
     }
 
     N::Element* Row(size_t i) { return dynamic_cast<N::Element*>(pane->GetScript()->GetChildren()->Item(i)); }
-    N::Element* Paragraph0() { return dynamic_cast<N::Element*>(pane->GetDocument()->GetChildren()->Item(0)); }
+    N::Element* Paragraph0()
+    {
+        return dynamic_cast<N::Element*>(pane->GetDocument()->GetChildren()->Item(0));
+    }
     static std::string Text(N::Element* word) { return word ? TextElement::GetText(word).c_str() : "(none)"; }
 
     // Sends a key down (and its character event when the pane skipped it, as wx does).
@@ -590,7 +595,8 @@ TEST_F(ManuscriptInput, ADoubleClickMarksTheWordOrRenamesTheChapter)
     Mouse(wxEVT_LEFT_DCLICK, title);
     Mouse(wxEVT_LEFT_UP, title);
     ASSERT_NE(pane->GetInlineEditor(), nullptr);
-    pane->GetInlineEditor()->SetValue(UString("Text"), N::Ref<Property>(new Property(UString("Intermission"))).get());
+    pane->GetInlineEditor()->SetValue(
+        UString("Text"), N::Ref<Property>(new Property(UString("Intermission"))).get());
     EXPECT_TRUE(Key(WXK_RETURN));
     EXPECT_EQ(pane->GetInlineEditor(), nullptr);
     Marker* chapter = Markers::Get()->GetCount() ? Markers::Get()->GetAt(0) : nullptr;
