@@ -1134,3 +1134,50 @@ TEST(ManuscriptProgram, ACtrlDragOfTheSelectionDroppedOnTheTrackViewAddsItsAudio
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
 }
+
+// End moves the play position to the end of the current block, Anna's (up to 6 s); with Shift it
+// also marks the way from the play position there, which the track view shows as its time
+// selection over the region.
+TEST(ManuscriptProgram, ShiftEndMarksFromThePlayPositionToTheBlocksEnd)
+{
+    ProgramRun run;
+    AddIconFont(run);
+    const std::string session = WritePlayingSession(run);
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    PlayingView view;
+    ASSERT_TRUE(ShowPlayingSession(run, view, "manuscript-end-0")) << run.Output();
+    // The region's body drawn inside a time selection.
+    Box track = view.region;
+    track.top = (view.region.top + view.region.bottom) / 2;
+    auto selected = [&](const std::string& name) { return Find(Shot(run, name), 58, 68, 90, 6, &track); };
+    // "echo", 2.0 to 2.4 s.
+    const Box echo = LocateWord(run, view, 2.2, Box(), "manuscript-end-echo");
+    ASSERT_GT(echo.count, 10);
+    const std::string at = std::to_string((echo.left + echo.right) / 2) + " " + std::to_string((echo.top + echo.bottom) / 2);
+    run.Tool("xdotool mousemove " + at + " click 1 sleep 0.3 key End");
+    Box marked;
+    EXPECT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            view.screen = Shot(run, "manuscript-end-moved");
+            marked = Find(view.screen, 53, 137, 255, 30, &view.rows);
+            return marked.count > 10 && marked.left > echo.right;
+        },
+        10000));
+    EXPECT_LT(selected("manuscript-end-unmarked").count, 50);
+
+    run.Tool("xdotool mousemove " + at + " click 1 sleep 0.3 key shift+End");
+    Box band;
+    EXPECT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            band = selected("manuscript-end-marked");
+            return band.count > 200;
+        },
+        10000));
+    EXPECT_NEAR(band.left, RulerX(view, 2.0), 4);
+    EXPECT_GE(band.right, RulerX(view, 5.9) - 4);
+    EXPECT_LE(band.right, RulerX(view, 6.0) + 4);
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
