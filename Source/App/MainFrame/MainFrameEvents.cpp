@@ -357,9 +357,11 @@ void MainFrame::OnCharHook(wxKeyEvent& event)
     wxWindow* focus = wxWindow::FindFocus();
     const int key = event.GetKeyCode();
     // Pane navigation and Escape work from any pane: key presses of other panes never reach
-    // the frame. A text field keeps its Escape.
+    // the frame. A text field keeps its Escape, and so does the manuscript, which ends its own
+    // edits and selections with it (and hands Shift+Escape on to the frame).
     if ((key == WXK_TAB && event.ControlDown())
-        || (key == WXK_ESCAPE && m_view && focus && focus != m_view && !dynamic_cast<wxTextEntry*>(focus))) {
+        || (key == WXK_ESCAPE && m_view && focus && focus != m_view && !dynamic_cast<wxTextEntry*>(focus)
+            && focus != Manuscript::GetInstance())) {
         HandleNavigationKey(event);
         return;
     }

@@ -30,6 +30,9 @@ QS_NAME(StartOffsetName, "StartOffset")
 // The dragged object of an in-process drag's collection when it is one the view places.
 Region* PlaceableItem(N::Property* value)
 {
+    // The view's own published clip (the manuscript drags the clipboard's data object).
+    if (auto* region = dynamic_cast<Region*>(value))
+        return region;
     auto* collection = dynamic_cast<N::Collection*>(value);
     if (!collection || collection->IsEmpty())
         return nullptr;
@@ -106,8 +109,8 @@ bool TrackView::DropTarget::ReadDragData()
             return false;
         m_item = N::Ref<Region>(item->Clone(dynamic_cast<VRegion*>(item) != nullptr));
         m_view->AdoptPoolFiles(m_item.get());
-        const int grab = N::Property::ToInt(
-            static_cast<N::Collection*>(data->GetValue())->GetValue(StartOffsetName()));
+        auto* collection = dynamic_cast<N::Collection*>(data->GetValue());
+        const int grab = collection ? N::Property::ToInt(collection->GetValue(StartOffsetName())) : 0;
         MakePreview(grab);
         m_accepted = DragDrop::GetDragSource() != nullptr;
         return true;

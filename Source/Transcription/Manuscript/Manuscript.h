@@ -412,6 +412,97 @@ private:
     int m_reloads = 0;
 
     wxDECLARE_EVENT_TABLE();
+
+    // ---- Input: ManuscriptInput.cpp, ManuscriptMouse.cpp, ManuscriptCommands.cpp ----
+public:
+    static constexpr int kSplitCommand = 6126;
+    static constexpr int kRenameCommand = 6131;
+    // A press must move further than this, in pixels across, before it selects.
+    static constexpr int kDragThreshold = 4;
+
+    // Moves the selection's active end to a position, the anchor staying where the gesture
+    // began; the earlier of the anchor's time and the position's becomes mark-in, the later
+    // mark-out. With trackMarks the anchor is the pressed word and the active end snaps to the
+    // end (forward) or start (backward) of the word under the position.
+    void ExtendSelection(TextPointer* position, bool trackMarks);
+    // Drags the selection's audio out of the pane: the track view copies the audio between the
+    // marks to the clipboard, and the clipboard's data object is what the drag carries.
+    void DragSelection();
+    // The caret's rectangle in window coordinates, from the selection's active end in its text
+    // block; false without one.
+    bool GetCaretRect(HRect& rect);
+    // The text block under a window point and the text position there; null when the point is
+    // over no text.
+    N::Ref<TextPointer> HitTestText(const Point& point, TextBlock** block = nullptr);
+
+    bool IsMouseDown() const { return m_mouseDown; }
+    bool IsResumePlay() const { return m_resumePlay; }
+    int GetGoalX() const { return m_goalX; }
+    UIElement* GetClickedElement() const { return m_clickedElement; }
+
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+    void OnChar(wxKeyEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnLeftDClick(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnKillFocus(wxFocusEvent& event);
+    void OnUndoRedo(wxCommandEvent& event);
+    void OnUpdateUndoRedo(wxUpdateUIEvent& event);
+    void OnCut(wxCommandEvent& event);
+    void OnUpdateCut(wxUpdateUIEvent& event);
+    void OnCopy(wxCommandEvent& event);
+    void OnUpdateCopy(wxUpdateUIEvent& event);
+    void OnPaste(wxCommandEvent& event);
+    void OnUpdatePaste(wxUpdateUIEvent& event);
+    void OnDelete(wxCommandEvent& event);
+    void OnUpdateDelete(wxUpdateUIEvent& event);
+    void OnSplit(wxCommandEvent& event);
+    void OnUpdateSplit(wxUpdateUIEvent& event);
+    void OnRename(wxCommandEvent& event);
+    void OnUpdateRename(wxUpdateUIEvent& event);
+
+private:
+    // Whether a text block shows a paragraph of the document.
+    bool IsDocumentBlock(TextBlock* block) const;
+    // Some element other than Script holds the keyboard focus.
+    bool IsFocusElsewhere() const;
+    // The transport runs in one of the states with bit 0x20 (play and its range variants).
+    bool IsTransportRunning() const;
+    // The event processed at once by the track view's handler (commands) or the main window's
+    // (keys), never travelling back up to the pane; false without that window or when it did
+    // not handle the event.
+    bool ForwardToTrackView(wxEvent& event);
+    bool ForwardToMainWindow(wxKeyEvent& event);
+    // A command of the pane's own made for a key (Backspace's cut and delete).
+    void SendCommand(int id);
+    // Sets both marks on the transport, out first (negative clears); with suppress the pane's
+    // own mark listener ignores the change.
+    void SetMarks(int in, int out, bool suppress);
+    // Marks the current word when the transport has no mark-out, so that a cut or delete acts
+    // on it; not while the transport runs.
+    void MarkCurrentWord();
+    // The plain text of the selection.
+    UString GetSelectionText() const;
+    // Commits the open edit; without one, begins an edit and stops the transport when it began.
+    void CommitOrBeginEdit();
+    // Left or Right inside the edit: to the edit's start or end over a selection, else by one
+    // character or (Alt) to the word boundary, never beyond the edited element.
+    void MoveInsideEdit(bool forward, int modifiers);
+    // Where Left (back) or Right (forward) takes the caret outside an edit: the start of the
+    // previous or next element of the paragraph, with byWord the next word's beyond a separator,
+    // into the neighbouring paragraph at either end.
+    N::Ref<TextPointer> StepPosition(TextPointer* from, bool forward, bool byWord);
+    // The position at an offset in an element, counted in the paragraph that holds it: the
+    // selection's ends are kept that way (ManuscriptTransport.cpp).
+    static N::Ref<TextPointer> ParagraphPosition(TextContainer* container, N::Element* element, int32_t offset);
+
+    bool m_mouseDown = false;
+    wxPoint m_pressPosition;
+    bool m_resumePlay = false;
+    // The key whose down came last without its up yet.
+    int m_heldKey = -1;
 };
 
 // "ManuscriptView", a controller kind that makes no instance: the pane is its markup's

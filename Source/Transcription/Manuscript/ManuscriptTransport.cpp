@@ -120,6 +120,11 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Time and words
 
+N::Ref<TextPointer> Manuscript::ParagraphPosition(TextContainer* container, N::Element* element, int32_t offset)
+{
+    return ParagraphPointer(container, element, offset);
+}
+
 void Manuscript::RowBlocks(UIElement* row, std::vector<TextBlock*>& blocks)
 {
     blocks.clear();

@@ -749,3 +749,453 @@ TEST(ManuscriptProgram, PlayingInRealTimeMovesTheHighlightWithTheWords)
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
 }
+
+namespace {
+
+// The lengths of the session file's regions added up, in milliseconds ("SS.mmm" or "M:SS.mmm").
+int RegionLengths(const std::string& file)
+{
+    const std::string text = ProgramRun::ReadFile(file);
+    int total = 0;
+    for (size_t at = text.find("<Region "); at != std::string::npos; at = text.find("<Region ", at + 1)) {
+        const size_t end = text.find('>', at);
+        const size_t length = text.find("Length=\"", at);
+        if (length == std::string::npos || length > end)
+            continue;
+        const std::string value = text.substr(length + 8, text.find('"', length + 8) - length - 8);
+        double seconds = 0;
+        size_t colon = value.rfind(':');
+        if (colon != std::string::npos)
+            seconds = std::stod(value.substr(0, colon)) * 60 + std::stod(value.substr(colon + 1));
+        else
+            seconds = std::stod(value);
+        total += int(seconds * 1000 + 0.5);
+    }
+    return total;
+}
+
+// Ctrl+S, and the session file's text once the save changed it.
+void Save(ProgramRun& run, const std::string& session, const std::string& before)
+{
+    run.Tool("xdotool key --clearmodifiers ctrl+s");
+    ProgramRun::WaitUntil([&] { return ProgramRun::ReadFile(session) != before; }, 15000);
+}
+
+std::string ClipboardText(ProgramRun& run) { return run.Tool("xclip -o -selection clipboard 2>/dev/null"); }
+
+} // namespace
+
+// Shift+Backspace on a word outside an edit clears the word's audio in the track view and leaves
+// the clipboard alone; Backspace on a word cuts its audio and puts the word on the clipboard;
+// Ctrl+Backspace returns the play position to the start, where the first word is marked.
+TEST(ManuscriptProgram, BackspaceCutsOrDeletesTheWordsAudioAndCtrlBackspaceReturnsToTheStart)
+{
+    ProgramRun run;
+    AddIconFont(run);
+    const std::string session = WritePlayingSession(run);
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    PlayingView view;
+    ASSERT_TRUE(ShowPlayingSession(run, view, "manuscript-backspace-0")) << run.Output();
+    ASSERT_EQ(RegionLengths(session), 12000);
+
+    // "golf" 3.0 to 3.4 s: a click on it gives the manuscript the keys with the caret there.
+    // Shift+Backspace clears its audio (the region keeps its place after it) and leaves the
+    // clipboard as it was.
+    const Box golf = LocateWord(run, view, 3.2, Box(), "manuscript-backspace-golf");
+    ASSERT_GT(golf.count, 10);
+    auto click = [&](const Box& word) {
+        run.Tool("xdotool mousemove " + std::to_string((word.left + word.right) / 2) + " "
+            + std::to_string((word.top + word.bottom) / 2) + " click 1 sleep 0.3");
+    };
+    run.Tool("printf before | xclip -selection clipboard -i >/dev/null 2>&1");
+    click(golf);
+    run.Tool("xdotool key shift+BackSpace");
+    std::string before = ProgramRun::ReadFile(session);
+    Save(run, session, before);
+    EXPECT_EQ(RegionLengths(session), 11600) << ProgramRun::ReadFile(session);
+    EXPECT_EQ(ClipboardText(run), "before");
+
+    // Backspace on "india" (4.0 to 4.4 s) cuts its audio and puts the word on the clipboard.
+    const Box india = LocateWord(run, view, 4.2, golf, "manuscript-backspace-india");
+    ASSERT_GT(india.count, 10);
+    click(india);
+    run.Tool("xdotool key BackSpace");
+    EXPECT_TRUE(ProgramRun::WaitUntil([&] { return ClipboardText(run) == "india"; }, 10000)) << ClipboardText(run);
+    before = ProgramRun::ReadFile(session);
+    Save(run, session, before);
+    EXPECT_EQ(RegionLengths(session), 11200) << ProgramRun::ReadFile(session);
+
+    // Ctrl+Backspace: the first word, left of and above the others, takes the highlight.
+    run.Tool("xdotool key ctrl+BackSpace");
+    Box first;
+    EXPECT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            view.screen = Shot(run, "manuscript-backspace-start");
+            first = Find(view.screen, 53, 137, 255, 30, &view.rows);
+            return first.count > 10 && first.left < golf.left && first.top <= golf.top;
+        },
+        15000));
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
+
+// A chapter's link opens through the desktop's opener (here a script of the test in front of
+// the real one on the PATH, which writes down its arguments) only for a web address: a press
+// on a file: link opens nothing.
+TEST(ManuscriptProgram, AChapterLinkGoesToTheOpenerOnlyForWebAddresses)
+{
+    const struct {
+        const char* url;
+        bool opens;
+    } cases[] = { { "https://example.org/notes", true }, { "file:///etc/passwd", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        ProgramRun run;
+        AddIconFont(run);
+        const std::string bin = run.Folder().File("bin"), opened = run.Folder().File("opened.txt");
+        std::filesystem::create_directories(bin);
+        std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << opened << "'\n";
+        std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+        run.SetEnv("PATH", (bin + ":" + getenv("PATH")).c_str());
+        std::string session = WritePlayingSession(run);
+        // A chapter at 6 s with the case's link.
+        std::string text = ProgramRun::ReadFile(session);
+        text.replace(text.find("</Session>"), 10,
+            std::string("<Markers><Marker Id=\"1\" Name=\"Notes\" Time=\"06.000\" Type=\"Chapter\" URL=\"") + c.url
+                + "\"/></Markers></Session>");
+        std::ofstream(session) << text;
+        ASSERT_TRUE(run.Start({ session })) << run.Output();
+        ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+        // The link's text, in the link colour (its small letters drawn lighter), inside the rows.
+        wxImage screen;
+        Box rows, link;
+        ASSERT_TRUE(ProgramRun::WaitUntil(
+            [&] {
+                screen = Shot(run, std::string("manuscript-link-") + (c.opens ? "web" : "file"));
+                rows = Rows(screen);
+                // Below the chapter's purple title.
+                const Box title = Find(screen, 191, 108, 217, 40, &rows);
+                if (rows.count < 20000 || title.count < 30)
+                    return false;
+                Box below = rows;
+                below.top = title.bottom + 2, below.bottom = title.bottom + 60;
+                link = Find(screen, 105, 150, 254, 22, &below);
+                return link.count > 30;
+            },
+            30000))
+            << run.Output();
+        run.Tool("xdotool mousemove " + std::to_string(link.left + 8) + " " + std::to_string((link.top + link.bottom) / 2)
+            + " click 1");
+        if (c.opens) {
+            EXPECT_TRUE(ProgramRun::WaitUntil([&] { return std::filesystem::exists(opened); }, 10000));
+            EXPECT_EQ(ProgramRun::ReadFile(opened), std::string(c.url) + "\n");
+        } else {
+            // The refusal is logged; by then no opener ran.
+            EXPECT_TRUE(ProgramRun::WaitUntil([&] { return run.Output().find("Refused to open") != std::string::npos; }, 10000))
+                << run.Output();
+            EXPECT_FALSE(std::filesystem::exists(opened));
+        }
+        EXPECT_TRUE(run.Signal(SIGTERM));
+        EXPECT_EQ(run.Wait(), 0) << run.Output();
+        EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+    }
+}
+
+namespace {
+
+// The "s" of the saved word with that text, or -1.
+double SavedWordStart(const std::string& text, const std::string& word)
+{
+    const size_t end = text.find(">" + word + "</w>");
+    const size_t open = end == std::string::npos ? std::string::npos : text.rfind("<w ", end);
+    const size_t s = open == std::string::npos ? std::string::npos : text.find(" s=\"", open);
+    return s == std::string::npos || s > end ? -1 : std::stod(text.substr(s + 4));
+}
+
+} // namespace
+
+// Editing in the real program: Return on a word opens an edit, the typed words replace it and
+// Return commits them, and the saved session holds them inside the old word's span; Shift+Return
+// breaks the paragraph before a word; a cut inside an edit leaves the clipboard as it was; a
+// press on a speaker label, a new name and Return rename the speaker.
+TEST(ManuscriptProgram, TypedWordsABreakAndASpeakerRenameReachTheSavedSession)
+{
+    ProgramRun run;
+    AddIconFont(run);
+    const std::string session = WritePlayingSession(run);
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    PlayingView view;
+    ASSERT_TRUE(ShowPlayingSession(run, view, "manuscript-typing-0")) << run.Output();
+    auto click = [&](int x, int y) { run.Tool("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1 sleep 0.3"); };
+
+    // "golf" (3.0 to 3.4 s) becomes "new words".
+    const Box golf = LocateWord(run, view, 3.2, Box(), "manuscript-typing-golf");
+    ASSERT_GT(golf.count, 10);
+    click((golf.left + golf.right) / 2, (golf.top + golf.bottom) / 2);
+    run.Tool("xdotool key Return sleep 0.2 type --delay 60 'new words'");
+    run.Tool("xdotool sleep 0.2 key Return sleep 0.5");
+    std::string before = ProgramRun::ReadFile(session);
+    Save(run, session, before);
+    std::string saved = ProgramRun::ReadFile(session);
+    const double first = SavedWordStart(saved, "new"), second = SavedWordStart(saved, "words");
+    EXPECT_GE(first, 3.0) << saved;
+    EXPECT_GT(second, first) << saved;
+    EXPECT_LT(second, 3.4) << saved;
+    EXPECT_EQ(saved.find(">golf</w>"), std::string::npos) << saved;
+
+    // Shift+Return on "kilo" (5.0 s) puts a break before it.
+    const Box kilo = LocateWord(run, view, 5.2, Box(), "manuscript-typing-kilo");
+    ASSERT_GT(kilo.count, 10);
+    click((kilo.left + kilo.right) / 2, (kilo.top + kilo.bottom) / 2);
+    run.Tool("xdotool key shift+Return sleep 0.5");
+    before = saved;
+    Save(run, session, before);
+    saved = ProgramRun::ReadFile(session);
+    const size_t br = saved.find("<br");
+    EXPECT_NE(br, std::string::npos) << saved;
+    EXPECT_LT(br, saved.find(">kilo</w>")) << saved;
+    EXPECT_GT(br, saved.find(">juliet</w>")) << saved;
+
+    // A cut inside an edit of "alpha" leaves the clipboard alone; Escape drops the edit.
+    const Box alpha = LocateWord(run, view, 0.2, Box(), "manuscript-typing-alpha");
+    ASSERT_GT(alpha.count, 10);
+    run.Tool("printf kept | xclip -selection clipboard -i >/dev/null 2>&1");
+    click((alpha.left + alpha.right) / 2, (alpha.top + alpha.bottom) / 2);
+    run.Tool("xdotool key Return sleep 0.2 key ctrl+x sleep 0.3");
+    EXPECT_EQ(ClipboardText(run), "kept");
+    run.Tool("xdotool key Escape sleep 0.5");
+
+    // Anna's label lies left of her first word, in the label colour of the row's text.
+    view.screen = Shot(run, "manuscript-typing-label");
+    Box labelArea = view.rows;
+    labelArea.top = alpha.top - 4, labelArea.bottom = alpha.bottom + 4, labelArea.right = alpha.left - 40;
+    const Box label = Find(view.screen, 0, 0, 0, 110, &labelArea);
+    ASSERT_GT(label.count, 10);
+    click((label.left + label.right) / 2, (label.top + label.bottom) / 2);
+    run.Tool("xdotool key End BackSpace BackSpace BackSpace BackSpace sleep 0.1 type --delay 60 Host");
+    run.Tool("xdotool sleep 0.2 key Return sleep 0.5");
+    before = saved;
+    Save(run, session, before);
+    saved = ProgramRun::ReadFile(session);
+    EXPECT_NE(saved.find("sp=\"Host\""), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("sp=\"Anna\""), std::string::npos) << saved;
+
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
+
+// Keys with the search box focused stay in it, except Return and Escape, which move the focus to
+// the text (Ctrl+Backspace then returns to the start); a press that moves 4 pixels selects
+// nothing and one that moves 10 selects the word; Ctrl+Z on an edit with nothing typed drops it,
+// and after typing undoes the keystroke with the edit still open.
+TEST(ManuscriptProgram, TheSearchBoxKeepsItsKeysAndAPressSelectsOnlyPastFourPixels)
+{
+    ProgramRun run;
+    AddIconFont(run);
+    const std::string session = WritePlayingSession(run);
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    PlayingView view;
+    ASSERT_TRUE(ShowPlayingSession(run, view, "manuscript-search-0")) << run.Output();
+    const Box golf = LocateWord(run, view, 3.2, Box(), "manuscript-search-golf");
+    ASSERT_GT(golf.count, 10);
+    // The search box spans the pane above the first row, its middle 46 pixels above the row's
+    // first line of words.
+    const std::string box = std::to_string((view.rows.left + view.rows.right) / 2) + " " + std::to_string(golf.top - 46);
+    auto marked = [&](const std::string& name) {
+        view.screen = Shot(run, name);
+        return Find(view.screen, 53, 137, 255, 30, &view.rows);
+    };
+    for (const char* key : { "Return", "Escape" }) {
+        SCOPED_TRACE(key);
+        run.Tool("xdotool mousemove " + box + " click 1 sleep 0.3 type zz");
+        run.Tool("xdotool key ctrl+BackSpace sleep 0.2 key " + std::string(key) + " sleep 0.5");
+        EXPECT_TRUE(SameBox(marked(std::string("manuscript-search-") + key), golf, 1)) << "the box kept Ctrl+Backspace";
+        run.Tool("xdotool key ctrl+BackSpace");
+        Box first;
+        EXPECT_TRUE(ProgramRun::WaitUntil(
+            [&] {
+                first = marked(std::string("manuscript-search-start-") + key);
+                return first.count > 10 && first.left < golf.left;
+            },
+            10000));
+        // Back to golf for the next round.
+        LocateWord(run, view, 3.2, first, std::string("manuscript-search-golf-") + key);
+    }
+
+    // A press on golf moved by 4 pixels, then one moved by 10.
+    const int x = (golf.left + golf.right) / 2, y = (golf.top + golf.bottom) / 2;
+    auto press = [&](int dx) {
+        run.Tool("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 sleep 0.2 mousemove "
+            + std::to_string(x + dx) + " " + std::to_string(y) + " sleep 0.2 mouseup 1 sleep 0.5");
+    };
+    press(4);
+    EXPECT_LT(Selection(Shot(run, "manuscript-press-4"), view.rows).count, 20);
+    press(10);
+    Box selection;
+    EXPECT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            selection = Selection(Shot(run, "manuscript-press-10"), view.rows);
+            return selection.count > 50;
+        },
+        10000));
+    EXPECT_LE(selection.left, golf.left + 2);
+    EXPECT_GE(selection.right, golf.right - 2);
+
+    // The edit colour shows while an edit is open.
+    auto editing = [&](const std::string& name) { return Find(Shot(run, name), 255, 24, 165, 40, &view.rows).count > 6; };
+    run.Tool("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1 sleep 0.3 key Return sleep 0.3");
+    EXPECT_TRUE(editing("manuscript-undo-open"));
+    run.Tool("xdotool key ctrl+z sleep 0.5");
+    EXPECT_TRUE(ProgramRun::WaitUntil([&] { return !editing("manuscript-undo-dropped"); }, 10000));
+    run.Tool("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1 sleep 0.3 key Return sleep 0.3 type --delay 80 qrst");
+    run.Tool("xdotool key ctrl+z sleep 0.5");
+    EXPECT_TRUE(editing("manuscript-undo-keystroke"));
+    run.Tool("xdotool key Escape");
+    EXPECT_TRUE(ProgramRun::WaitUntil([&] { return !editing("manuscript-undo-escaped"); }, 10000));
+
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
+
+// Left while the transport plays (in real time, on a private PulseAudio server) stops it and
+// moves the caret a word back; releasing the key plays on from there.
+TEST(ManuscriptProgram, LeftWhilePlayingStopsTheTransportAndItsReleasePlaysOn)
+{
+    if (std::system("command -v pulseaudio >/dev/null 2>&1 && command -v pactl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pulseaudio and pactl are needed";
+    ProgramRun run;
+    PrivatePulse pulse(run.Folder().File("pulse"));
+    ASSERT_TRUE(pulse.Ready()) << pulse.Log();
+    std::ofstream(run.Folder().File(".asoundrc")) << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
+    run.SetEnv("PULSE_SERVER", pulse.Server().c_str());
+    run.SetEnv("JACK_NO_START_SERVER", "1");
+    AddIconFont(run);
+    const std::string session = WritePlayingSession(run);
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    PlayingView view;
+    ASSERT_TRUE(ShowPlayingSession(run, view, "manuscript-left-0")) << run.Output();
+    // A held key sends one down and one up.
+    run.Tool("xset r off");
+    const Box alpha = LocateWord(run, view, 0.2, Box(), "manuscript-left-alpha");
+    ASSERT_GT(alpha.count, 10);
+    run.Tool("xdotool mousemove " + std::to_string((alpha.left + alpha.right) / 2) + " "
+        + std::to_string((alpha.top + alpha.bottom) / 2) + " click 1 sleep 0.3 key space");
+    auto marked = [&](const std::string& name) { return Find(Shot(run, name), 53, 137, 255, 30, &view.rows); };
+    // Playing has moved the highlight on by some words.
+    Box playing;
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            playing = marked("manuscript-left-playing");
+            return playing.count > 10 && playing.left > alpha.right + 100;
+        },
+        20000))
+        << run.Output();
+    run.Tool("xdotool keydown Left sleep 0.5");
+    const Box held = marked("manuscript-left-held");
+    run.Tool("sleep 1");
+    EXPECT_TRUE(SameBox(marked("manuscript-left-held-later"), held, 1)) << "the transport stopped";
+    run.Tool("xdotool keyup Left");
+    EXPECT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            const Box now = marked("manuscript-left-released");
+            return now.count > 10 && now.left > held.right;
+        },
+        10000));
+    run.Tool("xdotool key space; xset r on");
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
+
+// A drag of the selected words with Ctrl held, dropped on the track after its region, places a
+// region of that audio there: the saved session has one region more, as long as the words.
+TEST(ManuscriptProgram, ACtrlDragOfTheSelectionDroppedOnTheTrackViewAddsItsAudio)
+{
+    ProgramRun run;
+    AddIconFont(run);
+    const std::string session = WritePlayingSession(run);
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    PlayingView view;
+    ASSERT_TRUE(ShowPlayingSession(run, view, "manuscript-drag-0")) << run.Output();
+    const Box golf = LocateWord(run, view, 3.2, Box(), "manuscript-drag-golf");
+    ASSERT_GT(golf.count, 10);
+    const int x = (golf.left + golf.right) / 2, y = (golf.top + golf.bottom) / 2;
+    // Select golf and hotel with a drag into hotel, then drag the selection with Ctrl from
+    // inside golf.
+    run.Tool("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 sleep 0.2 mousemove "
+        + std::to_string(golf.right + 25) + " " + std::to_string(y) + " sleep 0.2 mouseup 1 sleep 0.5");
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return Selection(Shot(run, "manuscript-drag-selected"), view.rows).count > 50; }, 10000));
+    // Dropped on the track after the region's end, at 12.6 s.
+    const std::string dropX = std::to_string(RulerX(view, 12.6));
+    const std::string dropY = std::to_string((view.region.top + view.region.bottom) / 2);
+    run.Tool("xdotool keydown ctrl mousemove " + std::to_string(x) + " " + std::to_string(y)
+        + " mousedown 1 sleep 0.3 mousemove " + std::to_string(x + 6) + " " + std::to_string(y) + " sleep 0.3 mousemove "
+        + std::to_string(x + 20) + " " + std::to_string(y - 20) + " sleep 0.3 mousemove " + dropX
+        + " " + dropY + " sleep 0.3 mousemove " + dropX + " " + dropY + " sleep 0.5 mouseup 1 sleep 0.3 keyup ctrl sleep 0.5");
+    const std::string before = ProgramRun::ReadFile(session);
+    Save(run, session, before);
+    const std::string saved = ProgramRun::ReadFile(session);
+    size_t regions = 0;
+    for (size_t at = saved.find("<Region "); at != std::string::npos; at = saved.find("<Region ", at + 1))
+        ++regions;
+    EXPECT_EQ(regions, 2u) << saved;
+    EXPECT_EQ(RegionLengths(session), 12900) << saved; // golf and hotel, 3.0 to 3.9 s
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
+
+// End moves the play position to the end of the current block, Anna's (up to 6 s); with Shift it
+// also marks the way from the play position there, which the track view shows as its time
+// selection over the region.
+TEST(ManuscriptProgram, ShiftEndMarksFromThePlayPositionToTheBlocksEnd)
+{
+    ProgramRun run;
+    AddIconFont(run);
+    const std::string session = WritePlayingSession(run);
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    PlayingView view;
+    ASSERT_TRUE(ShowPlayingSession(run, view, "manuscript-end-0")) << run.Output();
+    // The region's body drawn inside a time selection.
+    Box track = view.region;
+    track.top = (view.region.top + view.region.bottom) / 2;
+    auto selected = [&](const std::string& name) { return Find(Shot(run, name), 58, 68, 90, 6, &track); };
+    // "echo", 2.0 to 2.4 s.
+    const Box echo = LocateWord(run, view, 2.2, Box(), "manuscript-end-echo");
+    ASSERT_GT(echo.count, 10);
+    const std::string at = std::to_string((echo.left + echo.right) / 2) + " " + std::to_string((echo.top + echo.bottom) / 2);
+    run.Tool("xdotool mousemove " + at + " click 1 sleep 0.3 key End");
+    Box marked;
+    EXPECT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            view.screen = Shot(run, "manuscript-end-moved");
+            marked = Find(view.screen, 53, 137, 255, 30, &view.rows);
+            return marked.count > 10 && marked.left > echo.right;
+        },
+        10000));
+    EXPECT_LT(selected("manuscript-end-unmarked").count, 50);
+
+    run.Tool("xdotool mousemove " + at + " click 1 sleep 0.3 key shift+End");
+    Box band;
+    EXPECT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            band = selected("manuscript-end-marked");
+            return band.count > 200;
+        },
+        10000));
+    EXPECT_NEAR(band.left, RulerX(view, 2.0), 4);
+    EXPECT_GE(band.right, RulerX(view, 5.9) - 4);
+    EXPECT_LE(band.right, RulerX(view, 6.0) + 4);
+    EXPECT_TRUE(run.Signal(SIGTERM));
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
