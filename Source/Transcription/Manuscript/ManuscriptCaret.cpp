@@ -136,7 +136,6 @@ RoutedCommand* Manuscript::FindNextCommand()
 
 void Manuscript::AttachSearch()
 {
-    Bind(wxEVT_MENU, &Manuscript::Export, this, kExportCommand);
     FrameworkElement* root = GetContent();
     if (!root)
         return;

@@ -14,11 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace ManuscriptScreen;
@@ -127,13 +129,55 @@ TEST(ManuscriptSearchProgram, ATypedQueryFillsItsMatchesAndCtrlGStepsThroughThem
     run.Tool("xdotool mousemove " + std::to_string(alpha.left) + " " + std::to_string(alpha.top - 42)
         + " click 1");
     run.Tool("sleep 0.3; xdotool type --delay 60 ra");
-    Box matches;
+    // The search runs at the pane's next tick, which may come between the two keys: "r" fills
+    // nine words, and a step taken then would be undone by the search for "ra". So the screen is
+    // read until it shows the three separate fills of "ra".
+    auto fillAreas = [&](const wxImage& image) {
+        const int width = rows.right - rows.left + 1;
+        std::vector<char> seen(size_t(width) * size_t(rows.bottom - rows.top + 1), 0);
+        auto isFill = [&](int x, int y) {
+            return std::abs(image.GetRed(x, y) - fill.Red()) <= 2 && std::abs(image.GetGreen(x, y) - fill.Green()) <= 2
+                && std::abs(image.GetBlue(x, y) - fill.Blue()) <= 2;
+        };
+        int areas = 0;
+        std::vector<std::pair<int, int>> stack;
+        for (int y = rows.top; y <= rows.bottom && y < image.GetHeight(); ++y)
+            for (int x = rows.left; x <= rows.right && x < image.GetWidth(); ++x) {
+                if (seen[size_t(y - rows.top) * size_t(width) + size_t(x - rows.left)] || !isFill(x, y))
+                    continue;
+                int size = 0;
+                stack.assign(1, { x, y });
+                seen[size_t(y - rows.top) * size_t(width) + size_t(x - rows.left)] = 1;
+                while (!stack.empty()) {
+                    const auto [px, py] = stack.back();
+                    stack.pop_back();
+                    ++size;
+                    // Fill pixels up to 3 px apart belong together: the glyphs cross a word's fill.
+                    for (int ny = py - 3; ny <= py + 3; ++ny)
+                        for (int nx = px - 3; nx <= px + 3; ++nx) {
+                            if (nx < rows.left || nx > rows.right || ny < rows.top || ny > rows.bottom
+                                || nx >= image.GetWidth() || ny >= image.GetHeight())
+                                continue;
+                            char& mark = seen[size_t(ny - rows.top) * size_t(width) + size_t(nx - rows.left)];
+                            if (!mark && isFill(nx, ny)) {
+                                mark = 1;
+                                stack.push_back({ nx, ny });
+                            }
+                        }
+                }
+                if (size >= 40)
+                    ++areas;
+            }
+        return areas;
+    };
+    int areas = 0;
     EXPECT_TRUE(ProgramRun::WaitUntil(
         [&] {
             screen = Shot(run, "search-typed");
-            return filled(screen) > 100;
+            return (areas = fillAreas(screen)) == 3;
         },
-        15000));
+        15000))
+        << areas << " filled areas";
     // Three separate fills on one line of text or more.
     const int fills = filled(screen);
     EXPECT_GT(fills, 300) << "three words are filled";
