@@ -11,6 +11,7 @@
 #include "ObjectModel/Elements/StringHashMap.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class wxXmlNode;
@@ -46,6 +47,12 @@ const UString& Run();
 const UString& Text();
 const UString& Value();
 const UString& WeakRef();
+// A name read from a document (a tag, an attribute), as a record shared with the earlier reads
+// of the same bytes on this thread: documents repeat the same few names thousands of times, and
+// a shared record is made without allocating and found by its address in the lookup caches.
+// Long names get a record of their own.
+UString Intern(const char* bytes, size_t length);
+inline UString Intern(const char* text) { return Intern(text, std::char_traits<char>::length(text)); }
 } // namespace Names
 
 // Markup extensions are values that stand for another value, evaluated when read or reported.

@@ -1,5 +1,6 @@
 #include "ObjectModel/Xml/XmlElementParser.h"
 
+#include "ObjectModel/Values/ValueCast.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/Namespace.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
@@ -16,7 +17,7 @@ namespace {
 // a type: element types derive from "x:Type" too.
 const N::PropertyType* AsTypeObject(const N::Property* value)
 {
-    return dynamic_cast<const N::PropertyType*>(value);
+    return N::ValueCast<N::PropertyType>(value);
 }
 
 // The collection type itself, or a type derived from it that the child is not an instance of
@@ -38,12 +39,12 @@ bool IsXmlBlank(char c)
 // is replaced by a collection of the element's own first. Null when the value is no collection.
 N::Collection* OwnCollection(XmlElementParser& parser, N::Element* element, const UString& name)
 {
-    auto* collection = dynamic_cast<N::Collection*>(element->GetValue(name));
+    auto* collection = N::ValueCast<N::Collection>(element->GetValue(name));
     if (collection != N::GetEmptyCollection())
         return collection;
     N::Ref<N::Collection> fresh(new N::Collection(N::GetCollectionType()));
     parser.SetProperty(element, name, fresh.get());
-    return dynamic_cast<N::Collection*>(element->GetLocalValue(nullptr, name));
+    return N::ValueCast<N::Collection>(element->GetLocalValue(nullptr, name));
 }
 
 void SetLogicalParent(N::Element* element, N::Element* parent)
@@ -128,7 +129,7 @@ N::Element* XmlElementParser::CreateElement(const char* tag, const char** attrib
 
 N::Element* XmlElementParser::CreateObject(const char* tag)
 {
-    UString name(tag);
+    const UString name = N::Names::Intern(tag);
     N::Element* object = N::Namespace::CreateElement(m_namespace, name);
     if (!object && !m_noRegistry) // a tag naming a plain value type holds no element
         object = N::TakeAs<N::Element>(CreateByName(name));
@@ -152,7 +153,7 @@ void XmlElementParser::ApplyAttributes(N::Element* object, const char** attribut
                 m_preserve = false;
             continue;
         }
-        SetAttribute(object, UString(a[0]), UString(a[1]));
+        SetAttribute(object, N::Names::Intern(a[0]), UString(a[1]));
     }
 }
 
@@ -236,14 +237,14 @@ void XmlElementParser::AddChild(N::Element* child)
         m_propertyType = nullptr;
         m_propertyOwner = nullptr;
     } else if (parent) {
-        if (auto* collection = dynamic_cast<N::Collection*>(parent)) {
+        if (auto* collection = N::ValueCast<N::Collection>(parent)) {
             collection->Add(child);
         } else {
             UString contentProperty = N::Property::ToString(parent->GetValue(N::Names::DefaultProperty()));
             if (contentProperty.IsEmpty() || contentProperty == N::Names::Children()) {
                 if (N::Collection* children = parent->GetChildren(true))
                     children->Add(child);
-            } else if (dynamic_cast<N::Collection*>(parent->GetValue(contentProperty))) {
+            } else if (N::ValueCast<N::Collection>(parent->GetValue(contentProperty))) {
                 if (N::Collection* items = OwnCollection(*this, parent, contentProperty))
                     items->Add(child);
             } else {
@@ -312,7 +313,7 @@ void XmlElementParser::StartPropertyElement(const char* name, const char* dot)
         if (instance)
             SetProperty(m_current, whole, instance.get());
     }
-    auto* owner = dynamic_cast<N::Element*>(instance.get());
+    auto* owner = N::ValueCast<N::Element>(instance.get());
     const N::PropertyType* type = owner ? owner->GetType() : nullptr;
     if (owner) {
         const N::PropertyDescriptor* declared = N::PropertyType::FindPropertyDescriptor(owner->GetType(), property);

@@ -1,5 +1,6 @@
 #include "UI/Controls/Markup/MarkupReading.h"
 
+#include "ObjectModel/Values/ValueCast.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Text/TextElement.h"
 #include "UI/Controls/Bindings/Binding.h"
@@ -53,6 +54,12 @@ UString ToUString(std::string_view text)
     return UString(text.data(), text.size());
 }
 
+// The name of a named argument, shared with the earlier reads of the same name.
+UString ToName(std::string_view text)
+{
+    return N::Names::Intern(text.data(), text.size());
+}
+
 // The argument text split at every ','.
 std::vector<std::string_view> SplitAtCommas(std::string_view text)
 {
@@ -83,7 +90,7 @@ size_t NamedAt(std::string_view piece)
 bool BuildsOn(N::Element* start, const Style* style)
 {
     int steps = 0;
-    for (auto* at = dynamic_cast<Style*>(start); at && steps < 256; at = at->GetBasedOn(), ++steps)
+    for (auto* at = N::ValueCast<Style>(start); at && steps < 256; at = at->GetBasedOn(), ++steps)
         if (at == style)
             return true;
     return false;
@@ -233,7 +240,7 @@ bool MarkupReading::ApplyBinding(N::Element* element, const UString& name, std::
             joined += pieces[++i];
             piece = joined;
         }
-        SetExtensionArgument(binding.get(), ToUString(Trimmed(piece.substr(0, equals))), ToUString(Trimmed(piece.substr(equals + 1))));
+        SetExtensionArgument(binding.get(), ToName(Trimmed(piece.substr(0, equals))), ToUString(Trimmed(piece.substr(equals + 1))));
     }
     if (m_extensionTooDeep)
         return false;
@@ -241,7 +248,7 @@ bool MarkupReading::ApplyBinding(N::Element* element, const UString& name, std::
     const UString elementName = N::Property::ToString(binding->GetLocalValue(ElementNameName()));
     if (!elementName.IsEmpty())
         binding->SetSourceElement(FindOpenElement(elementName));
-    if (auto* framework = dynamic_cast<FrameworkElement*>(element))
+    if (auto* framework = N::ValueCast<FrameworkElement>(element))
         framework->SetBinding(name, binding.get());
     else
         N::Element::SetValue(element, name, binding.get());
@@ -259,7 +266,7 @@ bool MarkupReading::ApplyTemplateBinding(N::Element* element, const UString& nam
     N::Element::SetValue(extension.get(), PathName(), &path);
     for (size_t i = 1; i < pieces.size(); ++i)
         if (const size_t equals = NamedAt(pieces[i]); equals != std::string_view::npos)
-            SetExtensionArgument(extension.get(), ToUString(Trimmed(pieces[i].substr(0, equals))),
+            SetExtensionArgument(extension.get(), ToName(Trimmed(pieces[i].substr(0, equals))),
                 ToUString(Trimmed(pieces[i].substr(equals + 1))));
     if (!Store(element, name, extension.get()) && m_extensionTooDeep)
         return false;
@@ -282,7 +289,7 @@ bool MarkupReading::ApplyRelativeSource(N::Element* element, const UString& name
             }
             continue;
         }
-        SetExtensionArgument(source.get(), ToUString(Trimmed(piece.substr(0, equals))), ToUString(Trimmed(piece.substr(equals + 1))));
+        SetExtensionArgument(source.get(), ToName(Trimmed(piece.substr(0, equals))), ToUString(Trimmed(piece.substr(equals + 1))));
     }
     if (!Store(element, name, source.get()) && m_extensionTooDeep)
         return false;
@@ -305,12 +312,12 @@ void MarkupReading::ApplyImplicitStyles(N::Element* object)
     }
     if (!m_hasScopes)
         return;
-    auto* framework = dynamic_cast<FrameworkElement*>(object);
+    auto* framework = N::ValueCast<FrameworkElement>(object);
     if (framework) {
         // A style of its own, set before the element ended, wins over implicit ones.
         if (framework->GetValue(StyleName()) != GetStyleType())
             return;
-    } else if (!dynamic_cast<FrameworkContentElement*>(object)) {
+    } else if (!N::ValueCast<FrameworkContentElement>(object)) {
         return;
     }
 
@@ -321,7 +328,7 @@ void MarkupReading::ApplyImplicitStyles(N::Element* object)
         for (const Scope& scope : m_scopes) {
             ResourceDictionary* dictionary = scope.dictionary->UpdateIndex();
             for (size_t i = 0; i < dictionary->GetCount(); ++i) {
-                auto* style = dynamic_cast<Style*>(dictionary->Item(i));
+                auto* style = N::ValueCast<Style>(dictionary->Item(i));
                 if (!style || style->GetValue(TargetTypeName()) != object->GetType() || style->GetValue(KeyName()))
                     continue;
                 // A style never styles an element inside itself: each would hold the other.

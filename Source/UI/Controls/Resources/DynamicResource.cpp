@@ -60,7 +60,22 @@ DynamicResource::DynamicResource(const UString& key, N::Property* value)
 DynamicResource::~DynamicResource()
 {
     for (DynamicResourceHolder* holder : m_holders)
-        holder->m_resource = nullptr;
+        if (holder)
+            holder->m_resource = nullptr;
+}
+
+void DynamicResource::Compact() const
+{
+    if (m_cleared == 0)
+        return;
+    size_t kept = 0;
+    for (DynamicResourceHolder* holder : m_holders)
+        if (holder) {
+            holder->m_slot = kept;
+            m_holders[kept++] = holder;
+        }
+    m_holders.resize(kept);
+    m_cleared = 0;
 }
 
 ResourceDictionary* DynamicResource::GetSystemResources()
@@ -109,7 +124,7 @@ bool DynamicResource::SetValue(const N::Property* value)
     N::Ref<N::Element> keep = N::Ref<N::Element>::Share(this);
     const std::vector<DynamicResourceHolder*> holders = m_holders;
     for (DynamicResourceHolder* holder : holders) {
-        if (std::find(m_holders.begin(), m_holders.end(), holder) == m_holders.end() || !holder->m_element)
+        if (!holder || std::find(m_holders.begin(), m_holders.end(), holder) == m_holders.end() || !holder->m_element)
             continue;
         N::Ref<N::Element> element = N::Ref<N::Element>::Share(holder->m_element);
         element->NotifyPropertyChanged(holder->m_name, stored.get(), old.get());
@@ -120,8 +135,10 @@ bool DynamicResource::SetValue(const N::Property* value)
 DynamicResourceHolder::DynamicResourceHolder(DynamicResource* resource, N::Element* element, const UString& name)
     : MarkupExtension(GetDynamicResourceHolderType()), m_resource(resource), m_element(element), m_name(name)
 {
-    if (m_resource)
+    if (m_resource) {
+        m_slot = m_resource->m_holders.size();
         m_resource->m_holders.push_back(this);
+    }
 }
 
 DynamicResourceHolder::~DynamicResourceHolder()
@@ -129,7 +146,9 @@ DynamicResourceHolder::~DynamicResourceHolder()
     if (!m_resource)
         return;
     auto& holders = m_resource->m_holders;
-    holders.erase(std::remove(holders.begin(), holders.end(), this), holders.end());
+    holders[m_slot] = nullptr;
+    if (++m_resource->m_cleared * 2 > holders.size())
+        m_resource->Compact();
 }
 
 N::Property* DynamicResourceHolder::ProvideValue(N::Element* target, const UString& name)
