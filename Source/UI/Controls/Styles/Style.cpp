@@ -1,5 +1,6 @@
 #include "UI/Controls/Styles/Style.h"
 
+#include "ObjectModel/Values/ValueCast.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
@@ -46,7 +47,7 @@ bool OwnSetterValue(const Style* style, const UString& name, N::Property*& value
 {
     N::Collection* setters = style->GetChildren();
     for (size_t i = 0; setters && i < setters->GetCount(); ++i) {
-        auto* setter = dynamic_cast<Setter*>(setters->Item(i));
+        auto* setter = N::ValueCast<Setter>(setters->Item(i));
         if (!setter || !(setter->GetPropertyName() == name))
             continue;
         value = setter->GetValue();
@@ -59,7 +60,7 @@ bool OwnSetterValue(const Style* style, const UString& name, N::Property*& value
 // The style's "Triggers", kept alive while they run (a trigger's setter may replace them).
 N::Ref<N::Collection> TriggersOf(const Style* style)
 {
-    return N::Ref<N::Collection>::Share(dynamic_cast<N::Collection*>(style->GetValue(TriggersName())));
+    return N::Ref<N::Collection>::Share(N::ValueCast<N::Collection>(style->GetValue(TriggersName())));
 }
 
 // The item as a trigger of the given kind (Trigger, DataTrigger), or null.
@@ -67,7 +68,7 @@ Trigger* AsTrigger(Property* item, const N::PropertyType* kind)
 {
     if (!item || !N::PropertyType::IsKindOf(item->GetType(), kind))
         return nullptr;
-    return dynamic_cast<Trigger*>(item);
+    return N::ValueCast<Trigger>(item);
 }
 
 UString WatchedName(const Trigger* trigger) { return Property::ToString(trigger->GetValue(PropertyName())); }
@@ -119,7 +120,7 @@ N::Property* Style::FindSetterValue(const UString& name) const
     return nullptr;
 }
 
-Style* Style::GetBasedOn() const { return dynamic_cast<Style*>(GetValue(BasedOnName())); }
+Style* Style::GetBasedOn() const { return N::ValueCast<Style>(GetValue(BasedOnName())); }
 
 void Style::Apply(N::Element* element)
 {
@@ -158,7 +159,7 @@ void Style::Unapply(N::Element* element)
     const N::FrameworkHooks& hooks = N::GetFrameworkHooks();
     for (auto slot : { hooks.GetStyle, hooks.GetDefaultStyle })
         if (slot)
-            if (auto* style = dynamic_cast<Style*>(slot(element)))
+            if (auto* style = N::ValueCast<Style>(slot(element)))
                 for (const Style* kept : ChainOf(style))
                     applied.insert(kept);
     for (Style* style : ChainOf(this))
@@ -209,7 +210,7 @@ bool Style::ApplyDataTriggers(N::Element* element, N::Property* dataContext)
         Property* data = nullptr;
         if (binding == ObjectTypeName())
             data = dataContext ? const_cast<N::PropertyType*>(dataContext->GetType()) : nullptr;
-        else if (auto* source = dynamic_cast<N::Element*>(dataContext))
+        else if (auto* source = N::ValueCast<N::Element>(dataContext))
             data = source->GetValue(binding);
         Property* value = trigger->GetValue(N::Names::Value());
         if (!value)
@@ -248,7 +249,7 @@ void Style::ResolveSetters()
     const auto* type = static_cast<const N::PropertyType*>(target);
     auto resolveSetters = [type](N::Collection* setters) {
         for (size_t i = 0; setters && i < setters->GetCount(); ++i)
-            if (auto* setter = dynamic_cast<Setter*>(setters->Item(i)))
+            if (auto* setter = N::ValueCast<Setter>(setters->Item(i)))
                 if (N::Ref<Property> converted = ResolveValue(type, setter->GetPropertyName(), setter->GetValue()))
                     setter->SetCachedValue(converted.get());
     };
@@ -261,7 +262,7 @@ void Style::ResolveSetters()
         Property* value = trigger->GetLocalValue(nullptr, N::Names::Value());
         if (N::Ref<Property> converted = ResolveValue(type, WatchedName(trigger), value))
             trigger->SetValue(N::Names::Value(), converted.get());
-        resolveSetters(dynamic_cast<N::Collection*>(trigger->GetLocalValue(nullptr, N::Names::Children())));
+        resolveSetters(N::ValueCast<N::Collection>(trigger->GetLocalValue(nullptr, N::Names::Children())));
     }
 }
 
