@@ -1,6 +1,7 @@
 #include "ObjectModel/Elements/Collection.h"
 
 #include "ObjectModel/Values/ValueCast.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>

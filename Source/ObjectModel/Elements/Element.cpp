@@ -1,9 +1,9 @@
 #include "ObjectModel/Elements/Element.h"
 
-#include "ObjectModel/Values/ValueCast.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
 #include "ObjectModel/Values/PropertyMetadata.h"
+#include "ObjectModel/Values/ValueCast.h"
 
 #include <algorithm>
 #include <cstring>

@@ -47,10 +47,10 @@ const UString& Run();
 const UString& Text();
 const UString& Value();
 const UString& WeakRef();
-// A name read from a document (a tag, an attribute), as a record shared with the earlier reads
-// of the same bytes on this thread: documents repeat the same few names thousands of times, and
-// a shared record is made without allocating and found by its address in the lookup caches.
-// Long names get a record of their own.
+// A name or short text read from a document (a tag, an attribute, a value), as a record shared
+// with the earlier reads of the same bytes on this thread: documents repeat the same few names
+// and values thousands of times, and a shared record is made without allocating and found by its
+// address in the lookup caches. Long texts get a record of their own.
 UString Intern(const char* bytes, size_t length);
 inline UString Intern(const char* text) { return Intern(text, std::char_traits<char>::length(text)); }
 } // namespace Names

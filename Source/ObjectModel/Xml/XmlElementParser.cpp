@@ -1,10 +1,10 @@
 #include "ObjectModel/Xml/XmlElementParser.h"
 
-#include "ObjectModel/Values/ValueCast.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/Namespace.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
 #include "ObjectModel/Text/TextElement.h"
+#include "ObjectModel/Values/ValueCast.h"
 
 #include <cstring>
 #include <string>
@@ -153,7 +153,8 @@ void XmlElementParser::ApplyAttributes(N::Element* object, const char** attribut
                 m_preserve = false;
             continue;
         }
-        SetAttribute(object, N::Names::Intern(a[0]), UString(a[1]));
+        // Attribute values repeat too (numbers, enumeration names, the same references).
+        SetAttribute(object, N::Names::Intern(a[0]), N::Names::Intern(a[1]));
     }
 }
 

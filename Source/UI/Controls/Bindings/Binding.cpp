@@ -1,8 +1,8 @@
 #include "UI/Controls/Bindings/Binding.h"
 
-#include "ObjectModel/Values/ValueCast.h"
 #include "ObjectModel/Values/Enum.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
+#include "ObjectModel/Values/ValueCast.h"
 #include "UI/Controls/Bindings/BindingExpression.h"
 #include "UI/Controls/Bindings/ExtensionText.h"
 #include "UI/Controls/Bindings/PropertyPath.h"

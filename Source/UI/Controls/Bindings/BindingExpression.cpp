@@ -1,12 +1,12 @@
 #include "UI/Controls/Bindings/BindingExpression.h"
 
-#include "ObjectModel/Values/ValueCast.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/WeakReference.h"
 #include "ObjectModel/Values/Enum.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
 #include "ObjectModel/Values/PropertyMetadata.h"
 #include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
+#include "ObjectModel/Values/ValueCast.h"
 #include "UI/Controls/Bindings/Binding.h"
 #include "UI/Controls/Templates/FrameworkTemplate.h"
 #include "UI/Visuals/Tree/FrameworkElement.h"

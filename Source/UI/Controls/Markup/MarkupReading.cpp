@@ -1,8 +1,8 @@
 #include "UI/Controls/Markup/MarkupReading.h"
 
-#include "ObjectModel/Values/ValueCast.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Text/TextElement.h"
+#include "ObjectModel/Values/ValueCast.h"
 #include "UI/Controls/Bindings/Binding.h"
 #include "UI/Controls/Bindings/RelativeSource.h"
 #include "UI/Controls/Resources/ResourceDictionary.h"
@@ -125,7 +125,11 @@ bool MarkupReading::ParseExtension(N::Element* element, const UString& name, std
         m_extensionTooDeep = true;
         return false;
     }
-    std::string text(inner);
+    // Each depth has a text buffer of its own, kept for the next extension at that depth.
+    while (m_texts.size() <= size_t(m_extensionDepth))
+        m_texts.emplace_back();
+    std::string& text = m_texts[size_t(m_extensionDepth)];
+    text.assign(inner);
     if (m_grammar == Grammar::Text)
         text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
     ++m_extensionDepth;
@@ -153,7 +157,8 @@ bool MarkupReading::ApplyExtension(N::Element* element, const UString& name, std
         next = next.substr(0, next.find(' '));
     }
     const std::string_view arguments = all.size() > keyword.size() ? all.substr(keyword.size() + 1) : std::string_view();
-    const UString key = ToUString(next);
+    // Resource keys and type names repeat throughout a document: shared records.
+    const UString key = ToName(next);
     const bool binary = m_grammar == Grammar::Binary;
 
     if (keyword == TypeName().c_str()) {
@@ -240,7 +245,7 @@ bool MarkupReading::ApplyBinding(N::Element* element, const UString& name, std::
             joined += pieces[++i];
             piece = joined;
         }
-        SetExtensionArgument(binding.get(), ToName(Trimmed(piece.substr(0, equals))), ToUString(Trimmed(piece.substr(equals + 1))));
+        SetExtensionArgument(binding.get(), ToName(Trimmed(piece.substr(0, equals))), ToName(Trimmed(piece.substr(equals + 1))));
     }
     if (m_extensionTooDeep)
         return false;
@@ -289,7 +294,7 @@ bool MarkupReading::ApplyRelativeSource(N::Element* element, const UString& name
             }
             continue;
         }
-        SetExtensionArgument(source.get(), ToName(Trimmed(piece.substr(0, equals))), ToUString(Trimmed(piece.substr(equals + 1))));
+        SetExtensionArgument(source.get(), ToName(Trimmed(piece.substr(0, equals))), ToName(Trimmed(piece.substr(equals + 1))));
     }
     if (!Store(element, name, source.get()) && m_extensionTooDeep)
         return false;

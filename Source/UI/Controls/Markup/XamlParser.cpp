@@ -1,9 +1,9 @@
 #include "UI/Controls/Markup/XamlParser.h"
 
-#include "ObjectModel/Values/ValueCast.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/NamedObjects.h"
 #include "ObjectModel/Text/TextElement.h"
+#include "ObjectModel/Values/ValueCast.h"
 #include "UI/Controls/Bindings/Binding.h"
 #include "UI/Controls/Bindings/RelativeSource.h"
 #include "UI/Controls/Resources/ResourceDictionary.h"
@@ -78,7 +78,7 @@ N::Element* XamlParser::CreateElement(const char* tag, const char** attributes)
     auto* holder = new ResourceHolder(value.get());
     for (const char** a = attributes; a && a[0]; a += 2)
         if (std::strcmp(a[0], "Value") != 0)
-            SetAttribute(holder, N::Names::Intern(a[0]), UString(a[1]));
+            SetAttribute(holder, N::Names::Intern(a[0]), N::Names::Intern(a[1]));
     return holder;
 }
 

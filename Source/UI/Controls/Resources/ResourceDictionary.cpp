@@ -1,9 +1,9 @@
 #include "UI/Controls/Resources/ResourceDictionary.h"
 
-#include "ObjectModel/Values/ValueCast.h"
 #include "Foundation/Files/ResourceFile.h"
 #include "ObjectModel/Values/MarkupValues.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
+#include "ObjectModel/Values/ValueCast.h"
 #include "UI/Controls/Markup/XamlParser.h"
 #include "UI/Controls/Resources/SystemColors.h"
 #include "UI/Controls/Styles/Style.h"

@@ -1,9 +1,9 @@
 #include "UI/Controls/Resources/ResourceReferences.h"
 
-#include "ObjectModel/Values/ValueCast.h"
 #include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
 #include "ObjectModel/Elements/NamedObjects.h"
 #include "ObjectModel/Text/TextElement.h"
+#include "ObjectModel/Values/ValueCast.h"
 #include "UI/Controls/Resources/DynamicResource.h"
 #include "UI/Controls/Resources/ResourceDictionary.h"
 #include "UI/Controls/Resources/StaticResourceHolder.h"
@@ -96,21 +96,18 @@ bool ResourceReferences::ResolveStatic(const Stack& stack, N::Element* element, 
 
 void ResourceReferences::StoreStatic(N::Element* element, const UString& name, const UString& key, N::Property* found)
 {
-    N::Ref<StaticResourceHolder> holder(new StaticResourceHolder(key, found));
     if (name == StyleName()) {
         if (auto* framework = N::ValueCast<FrameworkElement>(element)) {
+            N::Ref<StaticResourceHolder> holder(new StaticResourceHolder(key, found));
             if (Style* style = StyleFrom(found, element))
                 framework->SetStyle(style);
             element->SetValue(name, holder.get());
             return;
         }
     }
-    if (name != BasedOnName())
-        if (N::Property* styled = StyleValueOf(found, name)) {
-            N::Ref<StaticResourceHolder> wrapped(new StaticResourceHolder(key, styled));
-            element->SetValue(name, wrapped.get());
-            return;
-        }
+    // A style's setter value stands in for the style itself.
+    N::Property* styled = name != BasedOnName() ? StyleValueOf(found, name) : nullptr;
+    N::Ref<StaticResourceHolder> holder(new StaticResourceHolder(key, styled ? styled : found));
     element->SetValue(name, holder.get());
 }
 

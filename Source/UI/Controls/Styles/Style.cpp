@@ -1,9 +1,9 @@
 #include "UI/Controls/Styles/Style.h"
 
-#include "ObjectModel/Values/ValueCast.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
+#include "ObjectModel/Values/ValueCast.h"
 #include "UI/Controls/Styles/Setter.h"
 #include "UI/Controls/Triggers/Trigger.h"
 

@@ -1,9 +1,9 @@
 #include "UI/Visuals/Layout/Panel.h"
 
-#include "ObjectModel/Values/ValueCast.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Values/InterfaceEnums.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
+#include "ObjectModel/Values/ValueCast.h"
 #include "UI/Visuals/Tree/ControlHooks.h"
 
 #include <cmath>

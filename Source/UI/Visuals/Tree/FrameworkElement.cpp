@@ -1,11 +1,11 @@
 #include "UI/Visuals/Tree/FrameworkElement.h"
 
-#include "ObjectModel/Values/ValueCast.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
 #include "ObjectModel/Threads/Dispatcher.h"
 #include "ObjectModel/Values/InterfaceEnums.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
+#include "ObjectModel/Values/ValueCast.h"
 #include "UI/Visuals/Graphics/Brush.h"
 #include "UI/Visuals/Graphics/RectangleGeometry.h"
 #include "UI/Visuals/Tree/ControlHooks.h"
