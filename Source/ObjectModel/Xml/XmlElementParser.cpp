@@ -6,6 +6,7 @@
 #include "ObjectModel/Text/TextElement.h"
 #include "ObjectModel/Values/ValueCast.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -67,14 +68,28 @@ TextElementHooks& GetTextElementHooks()
 // importers read on workers too.
 N::Property* XmlElementParser::CreateByName(const UString& name)
 {
+    // Tags read from documents are shared records (N::Names::Intern): a slot found by the
+    // record's address answers first. The slot holds a reference, so the address cannot come
+    // back for another text meanwhile.
+    struct Recent {
+        UString name;
+        const N::PropertyType* type = nullptr;
+    };
+    thread_local Recent recent[64];
+    Recent& slot = recent[(reinterpret_cast<uintptr_t>(name.GetData()) >> 4) & 63];
+    if (name.GetData() && slot.name.GetData() == name.GetData())
+        return slot.type->CreateInstance();
     thread_local std::unordered_map<std::string, const N::PropertyType*> found;
     const std::string key(name.c_str(), name.Length());
+    const N::PropertyType* type = nullptr;
     if (const auto it = found.find(key); it != found.end())
-        return it->second->CreateInstance();
-    const N::PropertyType* type = N::PropertyType::FindType(name);
+        type = it->second;
+    else if ((type = N::PropertyType::FindType(name)))
+        found.emplace(key, type);
     if (!type)
         return nullptr;
-    found.emplace(key, type);
+    slot.name = name;
+    slot.type = type;
     return type->CreateInstance();
 }
 

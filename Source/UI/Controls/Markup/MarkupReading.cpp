@@ -60,23 +60,44 @@ UString ToName(std::string_view text)
     return N::Names::Intern(text.data(), text.size());
 }
 
-// The argument text split at every ','.
-std::vector<std::string_view> SplitAtCommas(std::string_view text)
-{
-    std::vector<std::string_view> pieces;
-    if (text.empty())
-        return pieces;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = text.find(',', start);
-        if (comma == std::string_view::npos) {
-            pieces.push_back(text.substr(start));
-            return pieces;
+// The argument text split at every ','. The first pieces are held in place, so that the usual
+// extension splits without allocating.
+class SplitAtCommas {
+public:
+    explicit SplitAtCommas(std::string_view text)
+    {
+        if (text.empty())
+            return;
+        size_t start = 0;
+        for (;;) {
+            const size_t comma = text.find(',', start);
+            if (comma == std::string_view::npos) {
+                Add(text.substr(start));
+                return;
+            }
+            Add(text.substr(start, comma - start));
+            start = comma + 1;
         }
-        pieces.push_back(text.substr(start, comma - start));
-        start = comma + 1;
     }
-}
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    std::string_view operator[](size_t i) const { return i < kInPlace ? m_inPlace[i] : m_more[i - kInPlace]; }
+
+private:
+    void Add(std::string_view piece)
+    {
+        if (m_count < kInPlace)
+            m_inPlace[m_count] = piece;
+        else
+            m_more.push_back(piece);
+        ++m_count;
+    }
+
+    static constexpr size_t kInPlace = 8;
+    std::string_view m_inPlace[kInPlace];
+    std::vector<std::string_view> m_more;
+    size_t m_count = 0;
+};
 
 // The index of the '=' that makes a piece a named argument ('=' at index 1 or later), or npos.
 size_t NamedAt(std::string_view piece)
@@ -224,7 +245,7 @@ bool MarkupReading::ResolveStaticBinary(N::Element* element, const UString& name
 bool MarkupReading::ApplyBinding(N::Element* element, const UString& name, std::string_view arguments)
 {
     N::Ref<Binding> binding(new Binding());
-    const std::vector<std::string_view> pieces = SplitAtCommas(arguments);
+    const SplitAtCommas pieces(arguments);
     for (size_t i = 0; i < pieces.size(); ++i) {
         std::string_view piece = pieces[i];
         const size_t equals = NamedAt(piece);
@@ -262,7 +283,7 @@ bool MarkupReading::ApplyBinding(N::Element* element, const UString& name, std::
 
 bool MarkupReading::ApplyTemplateBinding(N::Element* element, const UString& name, std::string_view arguments)
 {
-    const std::vector<std::string_view> pieces = SplitAtCommas(arguments);
+    const SplitAtCommas pieces(arguments);
     if (pieces.empty() || NamedAt(pieces[0]) != std::string_view::npos)
         return false;
     const UString property = ToUString(pieces[0]);
@@ -281,7 +302,7 @@ bool MarkupReading::ApplyTemplateBinding(N::Element* element, const UString& nam
 bool MarkupReading::ApplyRelativeSource(N::Element* element, const UString& name, std::string_view arguments)
 {
     N::Ref<RelativeSource> source(new RelativeSource());
-    const std::vector<std::string_view> pieces = SplitAtCommas(arguments);
+    const SplitAtCommas pieces(arguments);
     for (size_t i = 0; i < pieces.size(); ++i) {
         const std::string_view piece = Trimmed(pieces[i]);
         const size_t equals = NamedAt(piece);
