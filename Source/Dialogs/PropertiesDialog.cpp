@@ -154,6 +154,13 @@ int PropertiesDialog::Run(wxWindow* parent, bool& changed)
     return result;
 }
 
+void PropertiesDialog::RunInfoOnly(wxWindow* parent)
+{
+    PropertiesDialog dialog(parent, true);
+    ModalDialogMarker::Scope marker(static_cast<wxWindow*>(&dialog));
+    dialog.ShowModal();
+}
+
 wxWindow* PropertiesDialog::CreateInfoPage(wxWindow* parent)
 {
     const std::vector<N::Element*> definitions

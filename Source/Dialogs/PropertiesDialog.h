@@ -56,6 +56,9 @@ public:
 
     // Runs the sheet for the main window's Properties command; changed: the session changed.
     static int Run(wxWindow* parent, bool& changed);
+    // The Info page alone (the publishing window's metadata button); what OK writes is the
+    // metadata's own, so the caller reads nothing back.
+    static void RunInfoOnly(wxWindow* parent);
 
     // The remembered group index of this run (-1 before any dialog chose one).
     static int& RememberedGroup();

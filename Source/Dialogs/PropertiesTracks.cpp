@@ -532,19 +532,13 @@ bool PropertiesDialog::SaveDefaults()
     for (const auto& link : session->GetTrackLinks()) {
         if (link->size() < 2)
             continue;
-        wxString list;
-        for (const Track* track : *link) {
-            if (!list.empty())
-                list += ", ";
-            list += wxString::Format("%d", track->GetNumber() + 1);
-        }
         if (!linksNode) {
             linksNode = new wxXmlNode(wxXML_ELEMENT_NODE, "TrackLinks");
             root->AddChild(linksNode);
         }
         auto* node = new wxXmlNode(wxXML_ELEMENT_NODE, "TrackLink");
         linksNode->AddChild(node);
-        node->AddAttribute("Tracks", list);
+        node->AddAttribute("Tracks", Track::LinkText(*link));
     }
 
     wxMemoryOutputStream stream;

@@ -30,16 +30,6 @@ UString TagOf(const N::Element* element)
 }
 
 // The element children of an element, in order.
-std::vector<const N::Element*> ChildElements(const N::Element* element)
-{
-    std::vector<const N::Element*> children;
-    const N::Collection* items = dynamic_cast<const N::Collection*>(N::Element::GetChildren(element));
-    for (size_t i = 0; items && i < items->GetCount(); ++i)
-        if (auto* child = dynamic_cast<const N::Element*>(items->Item(i)))
-            children.push_back(child);
-    return children;
-}
-
 } // namespace
 
 Buzzsprout::Buzzsprout(N::Element* target)
@@ -95,14 +85,14 @@ void Buzzsprout::ReadReply(const UString& reply, UString& link, UString& error)
         const UString tag = TagOf(root);
         if (tag == "errors") {
             bool first = false;
-            for (const N::Element* child : ChildElements(root)) {
+            for (const N::Element* child : HostClient::ChildElements(root)) {
                 first = first || TagOf(child) == "error";
                 const UString text = first ? TextElement::GetText(child) : UString();
                 if (!text.IsEmpty())
                     wxLogWarning("%s", text.ToWxString());
             }
         } else if (tag == "track") {
-            for (const N::Element* child : ChildElements(root))
+            for (const N::Element* child : HostClient::ChildElements(root))
                 if (TagOf(child) == "permalink-url") {
                     link = TextElement::GetText(child);
                     break;

@@ -12,6 +12,7 @@
 #include "Hosts/TargetSecrets.h"
 #include "ObjectModel/Data/Config.h"
 #include "ObjectModel/Data/Json.h"
+#include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/Element.h"
 #include "ObjectModel/Values/Property.h"
 
@@ -232,6 +233,16 @@ void HostClient::ClearTokens(std::initializer_list<size_t> indexes)
 {
     for (size_t index : indexes)
         WriteToken(index, UString());
+}
+
+std::vector<const N::Element*> HostClient::ChildElements(const N::Element* element)
+{
+    std::vector<const N::Element*> children;
+    const N::Collection* items = N::Element::GetChildren(element);
+    for (size_t i = 0; items && i < items->GetCount(); ++i)
+        if (auto* child = dynamic_cast<const N::Element*>(items->Item(i)))
+            children.push_back(child);
+    return children;
 }
 
 UString HostClient::GetMember(const N::Property* root, std::initializer_list<const char*> path)

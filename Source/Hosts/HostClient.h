@@ -81,6 +81,8 @@ public:
     // Copies for an upload on another thread, made on the UI thread: the metadata element and the
     // chapter markers of the list.
     static N::Element* CopyMetadata(const N::Element* metadata);
+    // The elements among an element's "Children" (a reply's or a target's), in order.
+    static std::vector<const N::Element*> ChildElements(const N::Element* element);
     static std::vector<HostChapter> CopyChapters(const Markers* markers);
 
     // The percent-decoded value of a query parameter of an address ("+" read as a blank),

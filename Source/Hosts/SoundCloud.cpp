@@ -31,16 +31,6 @@ UString TagOf(const N::Element* element)
     return N::Property::ToString(N::Element::GetValue(element, N::Names::Tag()));
 }
 
-std::vector<const N::Element*> ChildElements(const N::Element* element)
-{
-    std::vector<const N::Element*> children;
-    const N::Collection* items = dynamic_cast<const N::Collection*>(N::Element::GetChildren(element));
-    for (size_t i = 0; items && i < items->GetCount(); ++i)
-        if (auto* child = dynamic_cast<const N::Element*>(items->Item(i)))
-            children.push_back(child);
-    return children;
-}
-
 wxString OAuth(const UString& token) { return wxString("OAuth ") + token.ToWxString(); }
 
 } // namespace
@@ -207,14 +197,14 @@ void SoundCloud::ReadUploadReply(const UString& reply, UString& link)
         const UString tag = TagOf(root);
         if (tag == "errors") {
             bool first = false;
-            for (const N::Element* child : ChildElements(root)) {
+            for (const N::Element* child : HostClient::ChildElements(root)) {
                 first = first || TagOf(child) == "error";
                 const UString text = first ? TextElement::GetText(child) : UString();
                 if (!text.IsEmpty())
                     wxLogWarning("%s", text.ToWxString());
             }
         } else if (tag == "track") {
-            for (const N::Element* child : ChildElements(root))
+            for (const N::Element* child : HostClient::ChildElements(root))
                 if (TagOf(child) == "permalink-url") {
                     link = TextElement::GetText(child);
                     break;

@@ -38,19 +38,9 @@ UString TagOf(const N::Element* element)
     return N::Property::ToString(N::Element::GetValue(element, N::Names::Tag()));
 }
 
-std::vector<const N::Element*> ChildElements(const N::Element* element)
-{
-    std::vector<const N::Element*> children;
-    const N::Collection* items = N::Element::GetChildren(element);
-    for (size_t i = 0; items && i < items->GetCount(); ++i)
-        if (auto* child = dynamic_cast<const N::Element*>(items->Item(i)))
-            children.push_back(child);
-    return children;
-}
-
 const N::Element* FindChild(const N::Element* element, const char* tag)
 {
-    for (const N::Element* child : ChildElements(element))
+    for (const N::Element* child : HostClient::ChildElements(element))
         if (TagOf(child) == tag)
             return child;
     return nullptr;
@@ -185,7 +175,7 @@ UString WideOrbit::GetAssetDescription(const N::Element* reply)
             continue;
         if (element != reply && TagOf(element) == "desc1")
             return TextElement::GetText(element);
-        const std::vector<const N::Element*> children = ChildElements(element);
+        const std::vector<const N::Element*> children = HostClient::ChildElements(element);
         pending.insert(pending.end(), children.rbegin(), children.rend());
     }
     return UString();
@@ -204,7 +194,7 @@ N::Element* WideOrbit::ParseReply(const UString& body)
 void WideOrbit::ParseAllStationsResult(const N::Element* root, N::Element* target)
 {
     const N::Element* stations = FindChild(root, "radioStations");
-    const std::vector<const N::Element*> entries = ChildElements(stations);
+    const std::vector<const N::Element*> entries = HostClient::ChildElements(stations);
     if (entries.empty())
         wxLogWarning("%s", _("No stations in response"));
     if (!stations || !target)
@@ -219,7 +209,7 @@ void WideOrbit::ParseAllStationsResult(const N::Element* root, N::Element* targe
     for (const N::Element* entry : entries) {
         const UString name = GetChildText(entry, "stationName");
         N::Ref<N::Element> station;
-        for (const N::Element* category : ChildElements(FindChild(entry, "categories"))) {
+        for (const N::Element* category : HostClient::ChildElements(FindChild(entry, "categories"))) {
             const UString id = GetChildText(category, "name");
             const UString description = GetChildText(category, "description");
             if (id.IsEmpty() || description.IsEmpty())

@@ -32,6 +32,7 @@ class TreeView;
 class TreeViewItem;
 class UIElement;
 class wxArrayString;
+class wxMenu;
 
 // The controller base comes first: the markup's handlers are called as members of the element
 // part, which must therefore start the object.
@@ -60,6 +61,9 @@ public:
     // Called when a drag of the item starts and ends; nothing here.
     virtual void OnDragBegin(N::Property* item);
     virtual void OnDragEnd(N::Property* item);
+    // Lets a derived pane put its own commands at the top of a clip's menu in the tree (index: the
+    // clip's position in its group); nothing here.
+    virtual void AppendSendTo(int32_t index, wxMenu* menu);
 
     // Takes in what a drop or a paste carries (a clip, a group, music-app text or files) at the
     // current position, as one undo step of that name.

@@ -396,6 +396,7 @@ void ClipboardView::PopupMenuFor(N::Property* item, bool inTree, bool textFocus)
         add(6000, _("&Import...\tCtrl+T"));
         add(6050, _("&Clear All\tCtrl+Delete"));
     } else if (inTree) {
+        AppendSendTo(m_itemIndex, &menu);
         add(6131, _("&Rename\tEnter"));
         add(5038, _("&Delete\tDelete"));
         menu.AppendSeparator();
@@ -413,6 +414,10 @@ void ClipboardView::PopupMenuFor(N::Property* item, bool inTree, bool textFocus)
         add(5041, _("Proper&ties...\tAlt+Enter"));
     }
     PopupMenu(&menu, ScreenToClient(wxGetMousePosition()));
+}
+
+void ClipboardView::AppendSendTo(int32_t, wxMenu*)
+{
 }
 
 void ClipboardView::OnClipContextMenu(N::Element*, RoutedEventArgs* args)

@@ -31,6 +31,7 @@
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
 #include <wx/stream.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cmath>
@@ -743,7 +744,9 @@ bool CoreView::OnZoomGesture(const wxPoint& position, double factor)
 // wx's own trackpad events (GTK touchpad gestures), in window coordinates.
 void CoreView::OnPan(wxPanGestureEvent& event)
 {
-    if (!m_root)
+    // A pointer dragged with a button held is reported as a pan too; that drag is the
+    // elements' own (a selection, a drag and drop) and scrolls nothing by itself.
+    if (!m_root || HasCapture() || wxGetMouseState().ButtonIsDown(wxMOUSE_BTN_ANY))
         return;
     const wxPoint d = event.GetDelta();
     UIElement* target = HitTest(event.GetPosition());

@@ -134,15 +134,20 @@ bool MediaReader::Fail(const char* what, int error)
     return false;
 }
 
-bool MediaReader::Open(const UString& path)
+bool MediaReader::Open(const UString& path, const char* format)
 {
     QuietMediaLog();
+    const AVInputFormat* forced = nullptr;
+    if (format && !(forced = av_find_input_format(format))) {
+        m_error = UString("No demuxer ") + format;
+        return false;
+    }
     m_state = std::make_unique<State>();
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     // "file:" keeps a colon in the name from being read as another protocol.
     const UString url = UString("file:") + path;
-    const int result = avformat_open_input(&m_state->format, url.c_str(), nullptr, &options);
+    const int result = avformat_open_input(&m_state->format, url.c_str(), forced, &options);
     av_dict_free(&options);
     if (result < 0) {
         m_state.reset();

@@ -53,7 +53,9 @@ public:
     MediaReader& operator=(const MediaReader&) = delete;
 
     // Opens a local file (only the file protocol: playlists naming other places are refused).
-    bool Open(const UString& path);
+    // With a format (an FFmpeg demuxer name) the file is read as that format and never probed;
+    // false when no such demuxer exists.
+    bool Open(const UString& path, const char* format = nullptr);
     // Opens through callbacks; formatHint (an FFmpeg demuxer name or null) is tried when
     // probing the content finds nothing.
     bool Open(std::unique_ptr<MediaInput> input, const char* formatHint);
@@ -88,6 +90,7 @@ public:
 
 private:
     friend class MediaWriter;
+    friend class VideoDecoder;
     struct State;
     struct Output;
 

@@ -45,6 +45,10 @@ public:
     // file is complete; false when it failed. The application installs it; without it no run
     // starts.
     static std::function<bool(const wxString& path)>& RenderHook();
+    // Opens the session's properties with their Info page alone, so that the metadata can be
+    // completed before a run; the result is not read. The application installs it; without it
+    // the window offers no metadata button.
+    static std::function<void(wxWindow* parent)>& MetadataHook();
 
     // Adds a target of the type through the target dialog; the index of the new row, or -1.
     int AddTarget(const UString& type);
@@ -130,6 +134,7 @@ private:
     wxButton* m_edit = nullptr;
     wxButton* m_remove = nullptr;
     wxButton* m_publish = nullptr;
+    wxButton* m_metadata = nullptr;
     wxStaticText* m_status = nullptr;
     PublishThread* m_thread = nullptr;
     bool m_preparing = false; // rendering and checking on the UI thread

@@ -155,6 +155,12 @@ std::function<bool(const wxString& path)>& PublishDialog::RenderHook()
     return hook;
 }
 
+std::function<void(wxWindow* parent)>& PublishDialog::MetadataHook()
+{
+    static std::function<void(wxWindow* parent)> hook;
+    return hook;
+}
+
 PublishDialog::PublishDialog(wxWindow* parent, const UString& targetsPath)
     : wxDialog(parent, wxID_ANY, _("Publish"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
     , m_path(targetsPath)
@@ -174,6 +180,11 @@ PublishDialog::PublishDialog(wxWindow* parent, const UString& targetsPath)
     m_edit = button(_("Edit..."), "Edit");
     m_remove = button(_("Remove"), "Remove");
     m_publish = button(_("Publish"), "Publish");
+    m_metadata = button(_("&Metadata..."), "Metadata");
+    m_metadata->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (MetadataHook() && !IsRunning())
+            MetadataHook()(this);
+    });
     m_add->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         wxArrayString types;
         for (const char* type : kTypes)
@@ -211,6 +222,8 @@ PublishDialog::PublishDialog(wxWindow* parent, const UString& targetsPath)
     auto* buttons = new wxBoxSizer(wxVERTICAL);
     for (wxButton* each : { m_add, m_edit, m_remove, m_publish })
         buttons->Add(each, 0, wxEXPAND | wxBOTTOM, 6);
+    buttons->AddSpacer(12);
+    buttons->Add(m_metadata, 0, wxEXPAND | wxBOTTOM, 6);
     auto* body = new wxBoxSizer(wxHORIZONTAL);
     body->Add(m_list, 1, wxEXPAND | wxRIGHT, 8);
     body->Add(buttons, 0);
@@ -256,6 +269,7 @@ void PublishDialog::UpdateButtons()
     m_edit->Enable(chosen && !IsRunning());
     m_remove->Enable(chosen && !IsRunning());
     m_publish->Enable(chosen && !IsRunning() && bool(RenderHook()));
+    m_metadata->Enable(!IsRunning() && bool(MetadataHook()));
 }
 
 bool PublishDialog::Save()
@@ -390,8 +404,10 @@ bool PublishDialog::StartRun(int row)
     N::Element* target = m_targets[size_t(row)].get();
     m_runLink.clear();
     m_runError.clear();
-    // WideOrbit takes the delivery's category and cut id first; a cancelled question starts nothing.
-    if (GetText(target, "Type") == "WideOrbit" && !AskDelivery(target))
+    // WideOrbit takes the delivery's category and cut id first, after checking the connection;
+    // a cancelled question starts nothing.
+    const bool verified = GetText(target, "Type") == "WideOrbit";
+    if (verified && !AskDelivery(target))
         return false;
 
     // Everything the upload reads of the session is copied here, on the UI thread.
@@ -440,10 +456,10 @@ bool PublishDialog::StartRun(int row)
     wxULongLong size = 0;
     if (!RenderHook()(path) || (size = wxFileName::GetSize(path)) == wxInvalidSize || size == 0)
         return fail(_("The session could not be rendered."));
-    // The connection is checked here; a client made for the first time on the publish thread
-    // would read the target's settings there.
+    // The connection is checked here (unless the delivery question just did); a client made for
+    // the first time on the publish thread would read the target's settings there.
     int status = 0;
-    if (!VerifyConnection(target, &status))
+    if (!verified && !VerifyConnection(target, &status))
         return fail(ConnectionError(target, status));
     m_status->SetLabel(_("Publishing..."));
     m_thread = new PublishThread(this, target, path, runName, metadata, std::move(chapters), std::move(cover));

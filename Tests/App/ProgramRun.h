@@ -5,6 +5,7 @@
 // and QUILLSTONE_RESOURCES (an empty resource package beside the panes' markup) in a temporary
 // folder of the run, no reachable session or system bus unless the test gives one, and ALSA's
 // null device as the sound card. Tools (xdotool, import, ...) run on the program's display.
+// Without a window manager unless the test asks for one (openbox, on the run's display only).
 // Everything the run leaves is removed with the object.
 #pragma once
 
@@ -94,6 +95,10 @@ public:
             m_env.erase(name);
     }
 
+    // Runs openbox on the run's display, started once the server is ready and before the
+    // program, which starts only once openbox owns the display. Asked before the first start.
+    void UseWindowManager() { m_useWindowManager = true; }
+
     // Starts the program with the arguments (after argument 0), on the run's display, which is
     // started first; with display false it gets no display at all. False when the display or
     // the program could not be started.
@@ -145,27 +150,30 @@ public:
     // held at start); Start uses it then.
     bool PrepareDisplay() { return StartUsableDisplay(); }
 
-    // The position and size xdotool reports for the first visible window whose name matches the
-    // pattern (a regular expression); false when there is none.
+    // The position on the screen and the size of the first visible window whose name matches
+    // the pattern (a regular expression, as xdotool searches); false when there is none. The
+    // place is xwininfo's: xdotool's counts a window manager's decorations twice.
     bool WindowGeometry(const std::string& pattern, int& x, int& y, int& width, int& height)
     {
         const std::string id = Tool("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null | head -1");
         if (id.empty())
             return false;
-        const std::string text = Tool("xdotool getwindowgeometry --shell " + id);
+        const std::string text = Tool("xwininfo -id " + id + " 2>/dev/null");
         std::map<std::string, int> values;
         std::istringstream lines(text);
         std::string line;
         while (std::getline(lines, line)) {
-            const size_t equals = line.find('=');
-            if (equals != std::string::npos)
-                values[line.substr(0, equals)] = atoi(line.c_str() + equals + 1);
+            const size_t colon = line.find(':');
+            if (colon == std::string::npos)
+                continue;
+            const size_t first = line.find_first_not_of(' ');
+            values[line.substr(first, colon - first)] = atoi(line.c_str() + colon + 1);
         }
-        x = values["X"];
-        y = values["Y"];
-        width = values["WIDTH"];
-        height = values["HEIGHT"];
-        return values.count("WIDTH") > 0;
+        x = values["Absolute upper-left X"];
+        y = values["Absolute upper-left Y"];
+        width = values["Width"];
+        height = values["Height"];
+        return values.count("Width") > 0;
     }
 
     // The display's name (":N") while it runs.
@@ -223,7 +231,8 @@ public:
     // display's name and what its server reported.
     std::string Output() const
     {
-        return ProgramOutput() + "\n[display " + m_display + "]\n" + ReadFile(m_folder.File("display.txt"));
+        return ProgramOutput() + "\n[display " + m_display + "]\n" + ReadFile(m_folder.File("display.txt"))
+            + (m_useWindowManager ? "\n[window manager]\n" + ReadFile(m_folder.File("wm.txt")) : std::string());
     }
     // What the program wrote alone: it only grows, so a length taken from it marks where the
     // output of a later step begins.
@@ -339,16 +348,40 @@ private:
         if (m_displayPid > 0) {
             if (waitpid(m_displayPid, nullptr, WNOHANG) != 0)
                 m_displayPid = 0;
-            else if (!Tool("xdotool getdisplaygeometry 2>/dev/null").empty())
+            else if (!Tool("xdotool getdisplaygeometry 2>/dev/null").empty()
+                && (!m_useWindowManager || (m_wmPid > 0 && waitpid(m_wmPid, nullptr, WNOHANG) == 0)))
                 return true;
             StopDisplay();
         }
         for (int attempt = 0; attempt < 3; ++attempt) {
-            if (StartDisplay() && !Tool("xdotool getdisplaygeometry 2>/dev/null").empty())
+            if (StartDisplay() && !Tool("xdotool getdisplaygeometry 2>/dev/null").empty()
+                && (!m_useWindowManager || StartWindowManager()))
                 return true;
             StopDisplay();
         }
         return false;
+    }
+
+    // openbox on the run's display (its own settings: HOME is the run's folder), once it owns
+    // the display: it has set the root window's _NET_SUPPORTING_WM_CHECK, which a window
+    // manager sets once it manages the screen. The bound only ends a manager that hangs.
+    bool StartWindowManager()
+    {
+        std::vector<std::string> env = Environment();
+        env.push_back("DISPLAY=" + m_display);
+        m_wmPid = Spawn({ "openbox", "--sm-disable" }, env, m_folder.File("wm.txt"), -1);
+        if (m_wmPid <= 0)
+            return false;
+        return WaitUntil(
+            [&] {
+                if (waitpid(m_wmPid, nullptr, WNOHANG) != 0) {
+                    m_wmPid = 0;
+                    return true;
+                }
+                return Tool("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
+            },
+            120000)
+            && m_wmPid > 0;
     }
 
     // Xvfb on a display number it picks itself (-displayfd: it binds the number's sockets, so no
@@ -389,6 +422,11 @@ private:
     // Asks the server to end, and makes it if it has not within ten seconds.
     void StopDisplay()
     {
+        if (m_wmPid > 0) {
+            kill(-m_wmPid, SIGKILL);
+            waitpid(m_wmPid, nullptr, 0);
+            m_wmPid = 0;
+        }
         if (m_displayPid > 0) {
             kill(m_displayPid, SIGTERM);
             if (!WaitUntil([&] { return waitpid(m_displayPid, nullptr, WNOHANG) != 0; }, 10000)) {
@@ -404,5 +442,7 @@ private:
     std::map<std::string, std::string> m_env;
     pid_t m_pid = 0; // the program
     pid_t m_displayPid = 0; // its X server
+    pid_t m_wmPid = 0; // the display's window manager, when asked for
+    bool m_useWindowManager = false;
     std::string m_display;
 };

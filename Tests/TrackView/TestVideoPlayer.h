@@ -55,11 +55,13 @@ public:
         return int(std::floor(double(timeMs) * rate / 1000.0));
     }
 
-    void Play(int) override { }
-    void Pause() override { }
-    void Seek(int) override { }
-    void SetPlaybackRate(double) override { }
-    void SetRate(int) override { }
+    bool Open(wxWindow*) override { return true; }
+    bool Play(int) override { return true; }
+    bool Pause() override { return true; }
+    bool Seek(int) override { return true; }
+    void SetRate(double) override { }
+    int GetTime() const override { return 0; }
+    void Sync(int) override { }
 
     const wxBitmap* GetThumbnail(int fromMs, int, int* frame) override
     {

@@ -16,7 +16,7 @@
 #include "Session/Pool/AudioPool.h"
 #include "Session/Tracks/Region.h"
 #include "Session/Tracks/Track.h"
-#include "Transcription/Manuscript.h"
+#include "Transcription/Manuscript/Manuscript.h"
 #include "TrackView/State/TrackView.h"
 #include "TrackView/State/TrackViewGlobals.h"
 

@@ -20,7 +20,7 @@
 #include "Session/Pool/ImportCheck.h"
 #include "Session/Tracks/Region.h"
 #include "Session/Tracks/Track.h"
-#include "Transcription/Manuscript.h"
+#include "Transcription/Manuscript/Manuscript.h"
 #include "TrackView/State/TrackView.h"
 
 #include <wx/app.h>

@@ -26,8 +26,9 @@
 #include "Session/Document/Session.h"
 #include "Session/Library/Clipboard.h"
 #include "Session/Library/Favorites.h"
+#include "Panes/Library/Sounds.h"
 #include "Session/Pool/AudioPool.h"
-#include "Transcription/Manuscript.h"
+#include "Transcription/Manuscript/Manuscript.h"
 #include "TrackView/State/TrackView.h"
 #include "TrackView/State/TrackViewGlobals.h"
 #include "UI/Text/Selection/Highlights.h"
@@ -86,6 +87,7 @@ MainFrame::~MainFrame()
     m_statusView = nullptr;
     TrackView::AutosaveHook() = nullptr;
     TrackView::PromptSampleRateHook() = nullptr;
+    TrackView::FavoritesHook() = nullptr;
     m_paneManager.UnInit();
     DestroyChildren();
     m_content = nullptr;
@@ -104,6 +106,10 @@ MainFrame::~MainFrame()
     WaveCache::ReleaseCurrent();
     AudioPool::Get()->ReleaseFiles();
     WaveCache::Destroy();
+    // The favourites go once their pane and the session let their files go: the library saves
+    // itself and clears its folder of audio that nothing uses any more.
+    Favorites::Destroy();
+    Sounds::Destroy();
     ExportFormats::Destroy();
     TaskManager::Shutdown();
 

@@ -16,7 +16,7 @@
 #include "Foundation/Prompts/InfoDialog.h"
 #include "Foundation/Prompts/Question.h"
 #include "Session/Document/Session.h"
-#include "Transcription/Manuscript.h"
+#include "Transcription/Manuscript/Manuscript.h"
 #include "TrackView/State/TrackView.h"
 
 #include <wx/filefn.h>

@@ -16,7 +16,7 @@
 #include "Panes/Monitor/ClockView.h"
 #include "Panes/Monitor/SystemView.h"
 #include "Panes/Video/VideoView.h"
-#include "Transcription/Manuscript.h"
+#include "Transcription/Manuscript/Manuscript.h"
 
 #include <wx/translation.h>
 
@@ -86,7 +86,7 @@ void MainFrame::OnCreatePane(const PaneInfo& request, bool replaceClosed)
         info.caption = Caption(label);
     };
     if (name == "Favorites") {
-        window = new FavoritesView(this, wxID_ANY, kUnplaced, wxSize(int(200 * s), int(300 * s)), wxBORDER_NONE);
+        window = new FavoritesView(this, wxSize(int(200 * s), int(300 * s)));
         docked(PaneDirectionRight, 1, 0, "&Favorites\tCtrl+Alt+F");
     } else if (name == "Clock") {
         window = new ClockView(this, wxID_ANY, kUnplaced, wxSize(160, 160), 0);
@@ -107,7 +107,7 @@ void MainFrame::OnCreatePane(const PaneInfo& request, bool replaceClosed)
         window = new VideoView(this, wxID_ANY, kUnplaced, wxSize(int(400 * s), int(300 * s)), 0);
         floating("&Video\tCtrl+Alt+V");
     } else if (name == "Sounds") {
-        window = new SoundsView(this, wxID_ANY, kUnplaced, wxSize(int(200 * s), int(300 * s)));
+        window = new SoundsView(this, wxSize(int(200 * s), int(300 * s)));
         floating("&Sounds\tCtrl+Alt+U");
     } else {
         return;

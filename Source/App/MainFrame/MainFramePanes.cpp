@@ -7,6 +7,7 @@
 #include "AudioFiles/Markers/Markers.h"
 #include "AudioFiles/Export/ExportFormats.h"
 #include "AudioFiles/Markers/OfflineFiles.h"
+#include "AudioFiles/Wave/DocumentImport.h"
 #include "Dialogs/ImportMediaItem.h"
 #include "Dialogs/MusicReport.h"
 #include "Dialogs/PropertiesDialog.h"
@@ -24,13 +25,17 @@
 #include "Panes/MarkerList.h"
 #include "Panes/PaneHooks.h"
 #include "Panes/ToolView.h"
+#include "Panes/Video/VideoFilePlayer.h"
 #include "Publishing/PublishDialog.h"
 #include "Session/Document/Session.h"
+#include "Session/Library/Favorites.h"
+#include "Session/Pool/DecodeAudioFile.h"
 #include "TrackView/State/TrackView.h"
 #include "TrackView/Commands/TrackViewDialogs.h"
 #include "TrackView/MixWizard/MixWizardDialog.h"
 #include "Transcription/Dialog/TranscriptionDialog.h"
-#include "Transcription/Manuscript.h"
+#include "Transcription/Manuscript/Manuscript.h"
+#include "Transcription/Manuscript/ManuscriptHooks.h"
 
 #include <wx/app.h>
 #include <wx/utils.h>
@@ -67,6 +72,8 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
     m_content = m_view;
     // A recording's new files are in the backup at once.
     TrackView::AutosaveHook() = [this] { Autosave(); };
+    // The track view's favourites commands work on the favourites library.
+    TrackView::FavoritesHook() = [] { return static_cast<Clipboard*>(Favorites::Get()); };
     GetTrackViewDialogHooks().RunRegionProperties = &RegionProperties::Run;
     GetTrackViewDialogHooks().RunImportChooser = &TrackViewChoosers::RunImport;
     GetTrackViewDialogHooks().RunExport = &ExportDialog::Run;
@@ -96,6 +103,7 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
     // A publish run renders the whole session as Export does (to its end marker), in the export
     // format of the path's extension with its default preset; ".wav" is 16-bit WAV, and another
     // extension without its format (MP3 without LAME) fails rather than mislabel the file.
+    PublishDialog::MetadataHook() = &PropertiesDialog::RunInfoOnly;
     PublishDialog::RenderHook() = [this](const wxString& path) {
         Session* session = Session::GetCurrent();
         int32_t length = session ? session->GetLength() : 0;
@@ -151,6 +159,15 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
     TrackView::PromptSampleRateHook() = [this](int rate) { return PromptSampleRate(rate); };
     m_paneManager.AddPane(m_view, Describe("EditView", wxString(), PaneDirectionCentre, 0, 0, 0, 0x300));
 
+    GetManuscriptHooks().GetTrackViewHandler = []() -> wxEvtHandler* {
+        auto* frame = wxTheApp ? dynamic_cast<MainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+        return frame && frame->GetTrackView() ? frame->GetTrackView()->GetEventHandler() : nullptr;
+    };
+    GetManuscriptHooks().GetMainWindowHandler = []() -> wxEvtHandler* {
+        auto* frame = wxTheApp ? dynamic_cast<MainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+        return frame ? frame->GetEventHandler() : nullptr;
+    };
+    GetManuscriptHooks().GetExportPath = [] { return wxString(MainFrame::GetExportPath()); };
     auto* manuscript = new Manuscript(this, wxSize(int(600 * s), int(300 * s)));
     m_paneManager.AddPane(manuscript,
         Describe("Manuscript", StripMenuLabel(_("&Manuscript\tCtrl+Alt+S")), PaneDirectionBottom, 0, 1, 0, 0x2017FC));
@@ -160,6 +177,10 @@ void MainFrame::CreatePanes(wxConfigBase* preferences)
         Describe("Clipboard", StripMenuLabel(_("&Clipboard\tCtrl+Alt+C")), PaneDirectionRight, 1, 0, 0, 0x2007FC));
 
     GetPaneHooks().GetSessionPath = [] { return MainFrame::GetSessionPath(); };
+    // The engine, the transport and the track view reach the video through VideoPlayer::Get.
+    VideoFilePlayer::Install();
+    // A media file with a picture opened as a document becomes the session's video.
+    GetPoolSessionHooks().IsOpeningDocument = [] { return ImportingDocument(); };
     auto* markers = new MarkerList(this, wxID_ANY, wxSize(int(200 * s), 200));
     m_paneManager.AddPane(markers,
         Describe("Markers", StripMenuLabel(_("Mar&kers\tCtrl+Alt+M")), PaneDirectionRight, 0, 0, 1, 0x2007FE));

@@ -24,7 +24,7 @@
 #include "Session/Document/Session.h"
 #include "TrackView/State/TrackView.h"
 #include "TrackView/State/TrackViewGlobals.h"
-#include "Transcription/Manuscript.h"
+#include "Transcription/Manuscript/Manuscript.h"
 #include "UI/Visuals/Graphics/FontCache.h"
 
 #include <wx/app.h>

@@ -1,5 +1,7 @@
 #include "Effects/Loudness/QuillstoneLU.h"
 
+#include "Effects/Builtin/BuiltinEditorHooks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -59,7 +61,10 @@ QuillstoneLU::~QuillstoneLU() = default;
 
 AEffect* QuillstoneLU::CreateEffect(audioMasterCallback host)
 {
-    return (new QuillstoneLU(host, false))->getAeffect();
+    // Only the plug-in manager's instances have the panel; the mixer's and the export's have none.
+    auto* meter = new QuillstoneLU(host, false);
+    meter->setEditor(CreateBuiltinEditor(meter, kUniqueId));
+    return meter->getAeffect();
 }
 
 void QuillstoneLU::Reset()

@@ -99,7 +99,13 @@ public:
     // The editor window (a PluginFrame) sets itself here while it is open.
     void SetEditor(wxWindow* window) { m_editor = window; }
     wxWindow* GetEditor() const { return m_editor; }
-    // Asks an open editor window to close and forgets it; false without an instance.
+    // The window the effect's editor is open in (opened there and not closed yet): a closed
+    // editor window that has not gone yet may still hold it while a newer one is the editor
+    // window.
+    void SetEditorOwner(wxWindow* window) { m_editorOwner = window; }
+    wxWindow* GetEditorOwner() const { return m_editorOwner; }
+    // Asks an open editor window to close (it goes when the loop is idle) and forgets it; false
+    // without an instance.
     bool CloseEditor();
 
     // Factory presets exist only for opened Audio Units: none here, and selecting one succeeds
@@ -164,6 +170,7 @@ private:
     UString m_vendor;
     uint32_t m_uid = 0;
     wxWindow* m_editor = nullptr; // not owned: the window deletes itself
+    wxWindow* m_editorOwner = nullptr;
     int64_t m_nextPosition = -1;
     std::atomic<bool> m_notReady { true };
     std::atomic<bool> m_needsReset { true };

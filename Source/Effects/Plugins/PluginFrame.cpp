@@ -70,7 +70,12 @@ PluginFrame::PluginFrame(wxWindow* parent, Plugin* plugin, bool)
                 if (m_host)
                     m_host->SetSize(wxRect(wxPoint(0, 0), GetClientSize()));
             }
+            // An effect has one editor: still open in a closed window that has not gone yet, it
+            // is closed there before it opens here.
+            if (plugin->GetEditorOwner() && plugin->GetEditorOwner() != this)
+                effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
             effect->dispatcher(effect, effEditOpen, 0, 0, parentPointer, 0.0f);
+            plugin->SetEditorOwner(this);
             m_editorOpen = true;
             if (effect->flags & effFlagsHasEditor)
                 m_idle.Start(kIdleMs);
@@ -81,9 +86,15 @@ PluginFrame::PluginFrame(wxWindow* parent, Plugin* plugin, bool)
 PluginFrame::~PluginFrame()
 {
     m_idle.Stop();
-    if (AEffect* effect = m_effect; effect && m_editorOpen)
-        effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
-    m_plugin->StoreState(false);
+    // Only an editor this window still holds is closed here; one taken over by a newer window
+    // is that window's, and so is storing its state.
+    if (OwnsEditor()) {
+        m_effect->dispatcher(m_effect, effEditClose, 0, 0, nullptr, 0.0f);
+        m_plugin->SetEditorOwner(nullptr);
+        m_plugin->StoreState(false);
+    } else if (!m_editorOpen) {
+        m_plugin->StoreState(false);
+    }
     // A window closed by the element may already have been replaced by a newer one.
     if (m_plugin->GetEditor() == this)
         m_plugin->SetEditor(nullptr);
@@ -104,9 +115,14 @@ void PluginFrame::OnSize(wxSizeEvent&)
         m_host->SetSize(wxRect(wxPoint(0, 0), GetClientSize()));
 }
 
+bool PluginFrame::OwnsEditor() const
+{
+    return m_effect && m_editorOpen && m_plugin->GetEditorOwner() == this;
+}
+
 void PluginFrame::OnIdleTimer(wxTimerEvent&)
 {
-    if (AEffect* effect = m_effect)
+    if (AEffect* effect = m_effect; effect && OwnsEditor())
         effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
 }
 

@@ -1,10 +1,13 @@
 // PluginFrame: the small floating window that shows the editor of one effect. The plug-in element
 // makes it when the user opens the effect's editor (Plugin::OpenEditor), gives it its title and
 // shows it; the window lives until the user closes it. It holds a counted reference to the
-// element for its whole life and is the element's editor window meanwhile.
+// element for its whole life and is the element's editor window until it is closed.
 //
 // A VST 2 editor is asked for its size, opened inside this window, given idle time while the
 // window is open and closed when the window goes; the element then stores the effect's state.
+// A closed window goes later, when the loop is idle: a window opened meanwhile closes the
+// effect's editor in the old window first and takes it over, and the old window, when it goes,
+// leaves an editor that is no longer its own alone.
 // A built-in effect's editor is handed this window itself and makes its wx panel inside it; any
 // other editor is handed the X11 id of a native child window that fills the client area (it would
 // take a wx pointer for a window id and crash). Without such an id the editor is not opened and
@@ -43,6 +46,8 @@ private:
     // The native child follows the client size.
     void OnSize(wxSizeEvent& event);
     void OnIdleTimer(wxTimerEvent& event);
+    // The effect's editor is open in this window, not taken over by a newer one.
+    bool OwnsEditor() const;
 
     N::Ref<Plugin> m_plugin;
     AEffect* m_effect = nullptr;

@@ -662,7 +662,7 @@ void AudioEngine::Wind(int positionMs, int index, int step)
     }
     if (m_videoPlayer) {
         m_videoPlayer->Seek(positionMs);
-        m_videoPlayer->SetPlaybackRate(windSpeed);
+        m_videoPlayer->SetRate(windSpeed);
     }
     ReversePlayback() = m_windIndex < 0;
 }

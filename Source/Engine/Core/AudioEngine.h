@@ -98,6 +98,7 @@ public:
     void StopPreview();
     uint64_t GetPreviewPositionMs() const;
     void SetVideoPlayer(VideoPlayer* player) { m_videoPlayer = player; }
+    VideoPlayer* GetVideoPlayer() const { return m_videoPlayer; }
 
     bool Render(AudioStream* stream, float* output, uint64_t frames) override;
     bool Capture(AudioStream* stream, float* input, uint64_t frames, double inputTime) override;

@@ -7,6 +7,7 @@
 #pragma once
 
 class wxBitmap;
+class wxWindow;
 
 class VideoPlayer {
 public:
@@ -14,16 +15,21 @@ public:
     using ThumbnailTarget = void (*)(int timeMs);
 
     virtual ~VideoPlayer() = default;
-    virtual void Play(int positionMs) = 0;
-    virtual void Pause() = 0;
-    virtual void Seek(int positionMs) = 0;
-    virtual void SetPlaybackRate(double rate) = 0;
+    // Opens the session's video, shown in window; false when there is nothing to show.
+    virtual bool Open(wxWindow* window) = 0;
+    // These answer whether a video is open.
+    virtual bool Play(int positionMs) = 0;
+    virtual bool Pause() = 0;
+    virtual bool Seek(int positionMs) = 0;
+    virtual void SetRate(double rate) = 0;
+    // The time (ms) of the picture shown, -1 without an open video.
+    virtual int GetTime() const = 0;
     // While playing, keeps the player in step with the transport position (ms).
-    virtual void SetRate(int positionMs) = 0;
+    virtual void Sync(int positionMs) = 0;
 
     // The cached thumbnail of the video frame shown over the span from..to (ms) and, in frame,
-    // that frame's number; null while it is still being made (the call queues it). The bitmap
-    // stays valid until the next thumbnail call.
+    // that frame's time (ms); null while it is still being made (the call queues it). The
+    // bitmap stays valid until the next thumbnail call.
     virtual const wxBitmap* GetThumbnail(int fromMs, int toMs, int* frame) = 0;
     // Drops the cached thumbnails outside from..to (ms) that are not still being made; (0, 0)
     // drops them all.

@@ -404,7 +404,7 @@ bool CommandCenter::SetPosition(int32_t ms, bool snap)
         if (m_state == kStopped || m_state == kStopCommand)
             player->Seek(m_position);
         else if (IsPlayingState(m_state))
-            player->SetRate(m_position);
+            player->Sync(m_position);
     }
     UpdateNowPlayingElapsed(m_position);
     s_inSetPosition = false;

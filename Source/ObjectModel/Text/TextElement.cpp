@@ -124,6 +124,15 @@ const bool s_registered = (GetContentElementType(), GetFrameworkContentElementTy
     GetHyperlinkType(), GetLineBreakType(), GetInlineUIContainerType(), GetParagraphType(), GetSectionType(),
     GetListType(), GetListItemType(), GetImageElementType(), GetBaselineAlignmentType(), InstallParserHooks(), true);
 
+// By the registered type: a dynamic_cast across the libraries compares type names, which a
+// document's release and re-parenting would pay for at every word.
+FrameworkContentElement* AsContent(Property* value)
+{
+    return value && PropertyType::IsKindOf(value->GetType(), GetFrameworkContentElementType())
+        ? static_cast<FrameworkContentElement*>(value)
+        : nullptr;
+}
+
 } // namespace
 
 const RoutedEvent FrameworkContentElement::LoadedEvent
@@ -143,7 +152,7 @@ FrameworkContentElement::~FrameworkContentElement()
 {
     if (auto* children = dynamic_cast<Collection*>(GetLocalValue(nullptr, N::Names::Children())))
         for (size_t i = 0; i < children->GetCount(); ++i)
-            if (auto* child = dynamic_cast<FrameworkContentElement*>(children->Item(i)))
+            if (auto* child = AsContent(children->Item(i)))
                 if (child->m_parent == this)
                     child->m_parent = nullptr;
     if (m_style)
@@ -166,9 +175,9 @@ void FrameworkContentElement::UpdateChildParents(Element* element)
     Collection* children = Element::GetChildren(element);
     if (!children)
         return;
-    auto* parent = dynamic_cast<FrameworkContentElement*>(element);
+    auto* parent = AsContent(element);
     for (size_t i = 0; i < children->GetCount(); ++i)
-        if (auto* child = dynamic_cast<FrameworkContentElement*>(children->Item(i))) {
+        if (auto* child = AsContent(children->Item(i))) {
             child->m_parent = parent;
             UpdateChildParents(child);
         }

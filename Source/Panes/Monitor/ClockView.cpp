@@ -63,6 +63,12 @@ ClockView::~ClockView()
     m_bounceTimer.Stop();
 }
 
+std::function<time_t()>& ClockView::TimeSource()
+{
+    static std::function<time_t()> source;
+    return source;
+}
+
 ClockView::Angles ClockView::HandAngles(int hour, int minute, int second, bool bounce)
 {
     Angles angles;
@@ -136,7 +142,7 @@ void ClockView::OnPaint(wxPaintEvent&)
                 FillBar(*gc, u, { -0.15, -36.7, 0.15, -33.7 }, 6.0 * k);
     }
 
-    const time_t now = time(nullptr);
+    const time_t now = TimeSource() ? TimeSource()() : time(nullptr);
     struct tm local;
     localtime_r(&now, &local);
     const Angles angles = HandAngles(local.tm_hour, local.tm_min, local.tm_sec, m_bounce);

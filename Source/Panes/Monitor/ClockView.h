@@ -7,6 +7,9 @@
 
 #include <wx/timer.h>
 
+#include <ctime>
+#include <functional>
+
 // The face of every clock pane: true for the plain face (as at start), false for the graded
 // one. "UK Mode" of the station profiles sets it; it is not stored.
 bool& ClockDisplayMode();
@@ -24,6 +27,9 @@ public:
         double second, minute, hour;
     };
     static Angles HandAngles(int hour, int minute, int second, bool bounce);
+    // Where the clock reads its time: the system clock unless set (tests fix the time, so that
+    // the hands stand where the test expects).
+    static std::function<time_t()>& TimeSource();
 
     bool IsBouncing() const { return m_bounce; }
 

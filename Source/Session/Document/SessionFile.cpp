@@ -731,13 +731,7 @@ bool Session::Save(const UString& path, bool saveAs, bool background, bool alway
         for (const auto& link : m_trackLinks) {
             if (link->size() < 2)
                 continue;
-            wxString list;
-            for (const Track* track : *link) {
-                if (!list.empty())
-                    list += ", ";
-                list += wxString::Format("%d", track->GetNumber() + 1);
-            }
-            links.Append("TrackLink")->AddAttribute("Tracks", list);
+            links.Append("TrackLink")->AddAttribute("Tracks", Track::LinkText(*link));
         }
     }
 

@@ -341,3 +341,14 @@ bool Track::Read(const Source& node, RegionNumberTable& regionsByNumber)
     MarkSaved();
     return true;
 }
+
+wxString Track::LinkText(const List& link)
+{
+    wxString list;
+    for (const Track* track : link) {
+        if (!list.empty())
+            list += ", ";
+        list += wxString::Format("%d", track->GetNumber() + 1);
+    }
+    return list;
+}

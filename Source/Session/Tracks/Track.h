@@ -11,6 +11,8 @@
 
 #include "Session/Tracks/Region.h"
 
+#include <wx/string.h>
+
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -50,6 +52,8 @@ public:
     using List = std::vector<Track*>;
     // The session's track links; it deletes its lists.
     using ListList = std::vector<std::unique_ptr<List>>;
+    // A link as the session file writes it: its tracks' numbers counted from 1 ("1, 3").
+    static wxString LinkText(const List& link);
 
     // No regions, volume and pan 0, empty input, no chain; the saved flags are the flags.
     Track(const UString& name, int32_t number, uint32_t flags);

@@ -368,7 +368,8 @@ void TrackView::DrawVideoStrip(wxGCDC& dc, const wxPoint& origin, const wxSize& 
             continue;
         }
         if (m_layout.thumbnailWidth == 99) {
-            m_layout.thumbnailWidth = bitmap->GetWidth();
+            // In the view's units: a thumbnail made at the display scale is that much narrower.
+            m_layout.thumbnailWidth = int(std::lround(bitmap->GetLogicalWidth()));
             // A rate that is not a positive finite number keeps the default duration: 1000
             // divided by it would make the cells infinite or negative.
             const double rate = player->GetFrameRate();

@@ -179,11 +179,16 @@ void TrackView::OnLeftDown(wxMouseEvent& event)
         auto* marker = static_cast<Marker*>(object);
         if ((mods & kCommand) && (mods & kShift)) {
             if (marker && m_markers) {
-                if (m_markers->GetAt(0) == marker)
+                // The In and Out marks are the markers 1 and 2 (either may be the list's first
+                // when the other is not set); cue points have ids of their own. The marks go as
+                // the view's marks, which takes their markers with them.
+                const bool listed = zone == HitMarker;
+                if (listed && marker->GetId() == 1)
                     SetMarkIn(-1);
-                else if (m_markers->GetAt(1) == marker)
+                else if (listed && marker->GetId() == 2)
                     SetMarkOut(-1);
-                m_markers->Remove(marker);
+                else
+                    m_markers->Remove(marker);
             }
             m_gesture.pressedMarker = nullptr;
             m_gesture.dragMode = 0;

@@ -11,6 +11,7 @@
 #include "TrackView/State/TrackViewGlobals.h"
 
 #include <wx/graphics.h>
+#include <wx/utils.h>
 #include <wx/scrolbar.h>
 
 #include <algorithm>
@@ -620,6 +621,10 @@ void TrackView::OnGestureZoomEvent(wxZoomGestureEvent& event)
 
 void TrackView::OnGesturePanEvent(wxPanGestureEvent& event)
 {
+    // The toolkit reports a pointer dragged with a button held as a pan too: that drag is the
+    // view's own (a region moved, a time selected), and must not scroll the view under it.
+    if (HasCapture() || wxGetMouseState().ButtonIsDown(wxMOUSE_BTN_ANY))
+        return;
     if (event.IsGestureStart())
         OnGestureBegin(event.GetPosition());
     OnPanGesture(m_gesture.gesturePoint + wxPoint(event.GetDelta().x, event.GetDelta().y));

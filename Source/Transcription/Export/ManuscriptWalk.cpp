@@ -2,7 +2,7 @@
 // over its regions' transcript items; the walk takes items in session time order, staying on one
 // track while its items end before the other tracks' next items begin, and turns changes of
 // track, speaker, chapter and long pauses into the writer's speaker and paragraph calls.
-#include "Transcription/Manuscript.h"
+#include "Transcription/Manuscript/Manuscript.h"
 
 #include "AudioFiles/Markers/Markers.h"
 #include "AudioFiles/Metadata/MetaData.h"
@@ -112,7 +112,10 @@ struct Cursor {
     void ReadItem()
     {
         present = true;
-        element = dynamic_cast<N::Element*>(items->Item(next));
+        // By the registered type: a dynamic_cast across the libraries compares type names at
+        // every item of the hour.
+        N::Property* item = items->Item(next);
+        element = item && N::PropertyType::IsKindOf(item->GetType(), N::GetElementType()) ? static_cast<N::Element*>(item) : nullptr;
         if (!element)
             return;
         if (const N::Property* s = element->GetLocalValue(SName())) {

@@ -1,5 +1,6 @@
 // A pane torn off the real program's main window with the pointer: its floating frame lies on
-// the display and shows the pane's content at once, as it looked docked.
+// the display and shows the pane's content at once, as it looked docked; on a bare display and
+// under a window manager, which adds its decorations around the frame and places it itself.
 #include "TrackViewProgram.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,27 @@
 
 using namespace TrackViewProgramTest;
 
-TEST(ProgramFloatingPane, ATornOffPaneLiesOnTheDisplayAndShowsItsContentAtOnce)
+namespace {
+
+// The window manager's decorations around a window (_NET_FRAME_EXTENTS: left, right, top,
+// bottom); zero where there are none.
+void FrameExtents(ProgramRun& run, const std::string& pattern, int& left, int& right, int& top, int& bottom)
+{
+    left = right = top = bottom = 0;
+    const std::string id = run.Tool("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null | head -1");
+    if (id.empty())
+        return;
+    const std::string text = run.Tool("xprop -id " + id + " _NET_FRAME_EXTENTS 2>/dev/null");
+    const size_t equals = text.find('=');
+    if (equals != std::string::npos)
+        sscanf(text.c_str() + equals + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom);
+}
+
+void TearOffAndPutDownNearTheBottom(bool windowManager)
 {
     TrackViewProgram program;
+    if (windowManager)
+        program.run.UseWindowManager();
     ASSERT_TRUE(program.Open()) << program.run.Output();
     // The Clipboard pane docks on the right of the default layout; its caption is at its top.
     const int x = program.WindowX() + 1390, y = program.WindowY() + 45;
@@ -67,15 +86,20 @@ TEST(ProgramFloatingPane, ATornOffPaneLiesOnTheDisplayAndShowsItsContentAtOnce)
     program.run.Tool("xdotool keyup ctrl");
 
     int fx = 0, fy = 0, width = 0, height = 0;
+    int left = 0, right = 0, top = 0, bottom = 0;
     wxImage floating;
-    // The frame comes to rest once the release has been seen.
+    // The frame comes to rest once the release has been seen; with its decorations it lies on
+    // the screen.
     const bool onScreen = ProgramRun::WaitUntil(
         [&] {
-            return program.run.WindowGeometry("^Clipboard$", fx, fy, width, height) && fy + height <= 1000
-                && fx + width <= 1600 && fx >= 0 && fy >= 0;
+            if (!program.run.WindowGeometry("^Clipboard$", fx, fy, width, height))
+                return false;
+            FrameExtents(program.run, "^Clipboard$", left, right, top, bottom);
+            return fy + height + bottom <= 1000 && fx + width + right <= 1600 && fx - left >= 0 && fy - top >= 0;
         },
         10000);
-    EXPECT_TRUE(onScreen) << fx << "," << fy << " " << width << "x" << height;
+    EXPECT_TRUE(onScreen) << fx << "," << fy << " " << width << "x" << height << " decorations " << left << ","
+                          << right << "," << top << "," << bottom;
     // Its inside shows the pane as it looked docked, not dimmed.
     wxColour seen;
     const bool shown = ProgramRun::WaitUntil(
@@ -94,4 +118,16 @@ TEST(ProgramFloatingPane, ATornOffPaneLiesOnTheDisplayAndShowsItsContentAtOnce)
                        << int(inside.Blue()) << ", seen " << int(seen.Red()) << "," << int(seen.Green()) << ","
                        << int(seen.Blue());
     EXPECT_TRUE(program.Quit()) << program.run.Output();
+}
+
+} // namespace
+
+TEST(ProgramFloatingPane, ATornOffPaneLiesOnTheDisplayAndShowsItsContentAtOnce)
+{
+    TearOffAndPutDownNearTheBottom(false);
+}
+
+TEST(ProgramFloatingPane, UnderAWindowManagerATornOffPaneLiesOnTheDisplayAndShowsItsContentAtOnce)
+{
+    TearOffAndPutDownNearTheBottom(true);
 }

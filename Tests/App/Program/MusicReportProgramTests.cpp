@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace TrackViewProgramTest;
 
@@ -118,9 +119,14 @@ public:
         run.Tool("xdotool mousemove " + std::to_string(m_dx + x) + " " + std::to_string(m_dy + y) + " click 1");
         run.Tool("sleep 0.3");
     }
-    // The grid's rows: the body starts 14 pixels inside the dialog (its border and the view's),
-    // under a header of about 20 pixels; the rows are about 19 pixels apart.
-    void ClickRow(int row) { ClickIn(200, 14 + 21 + 19 * row + 8); }
+    // A click in the middle of a grid row, found between the grid lines under the header and under
+    // each row (their places follow the text's size).
+    void ClickRow(int row)
+    {
+        const std::vector<int> lines = LineRows();
+        if (size_t(row) + 1 < lines.size())
+            ClickIn(200, (lines[size_t(row)] + lines[size_t(row) + 1]) / 2 - m_dy);
+    }
     void ClickCopy() { ClickIn(m_dw - 70, m_dh - 27); }
     void ClickClose() { ClickIn(m_dw - 160, m_dh - 27); }
 
@@ -167,17 +173,24 @@ public:
     int GridLines()
     {
         const wxImage image = Grab();
+        return image.IsOk() ? int(LineRows(image).size()) : -1;
+    }
+    // The screen rows where those lines start, top first.
+    std::vector<int> LineRows() { return LineRows(Grab()); }
+    std::vector<int> LineRows(const wxImage& image)
+    {
+        std::vector<int> rows;
         if (!image.IsOk())
-            return -1;
+            return rows;
         const int x = m_dx + m_dw - 24;
-        int lines = 0;
         bool dark = false;
         for (int y = m_dy + 14; y < m_dy + m_dh - 50 && y < image.GetHeight(); ++y) {
             const bool now = image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 300;
-            lines += now && !dark ? 1 : 0;
+            if (now && !dark)
+                rows.push_back(y);
             dark = now;
         }
-        return lines;
+        return rows;
     }
     // Whether the body (inside the view's border) shows one colour only.
     bool BodyIsEmpty()

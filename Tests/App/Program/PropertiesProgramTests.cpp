@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +118,52 @@ TEST(PropertiesProgram, ATitleTypedOnTheInfoPageIsInTheSavedSession)
     EXPECT_EQ(XPath(run, session, "string(//Info/@Title)"), "Morning Show");
     EXPECT_EQ(XPath(run, session, "string(//Info/@MetaFilter)"), "") << "the group was not chosen";
     KeysTo(run, kMain, "ctrl+q");
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
+
+// The publishing window's metadata button opens the sheet with the Info page alone: a title typed
+// there is the session's, saved with it.
+TEST(PropertiesProgram, ThePublishingWindowCompletesTheMetadataOnTheInfoPage)
+{
+    ProgramRun run;
+    const std::string session = WriteSession(run);
+    ASSERT_TRUE(run.Start({ session })) << run.Output();
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    bool shown = false;
+    for (int attempt = 0; attempt < 8 && !shown; ++attempt) {
+        KeysTo(run, kMain, "ctrl+u");
+        shown = run.WaitForWindow("Publish", 5000);
+    }
+    ASSERT_TRUE(shown) << run.Output();
+    shown = false;
+    for (int attempt = 0; attempt < 8 && !shown; ++attempt) {
+        KeysTo(run, "Publish", "alt+m");
+        shown = run.WaitForWindow("Session Properties", 5000);
+    }
+    ASSERT_TRUE(shown) << run.Output();
+    ClickIn(run, 240, 99);
+    KeysTo(run, "Session Properties", "ctrl+a");
+    run.Tool("xdotool type --delay 15 'Evening Show'");
+    KeysTo(run, "Session Properties", "Return");
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return WindowId(run, "Session Properties").empty(); }, 10000))
+        << "Return is OK";
+    // The publishing window closed (Escape; the key that confirmed the sheet may have reached its
+    // Close button already), the session shows its change and saves it.
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            if (WindowId(run, "Publish").empty())
+                return true;
+            KeysTo(run, "Publish", "Escape");
+            return false;
+        },
+        10000));
+    ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << "the session shows its change";
+    KeysTo(run, kMain + " \\*", "ctrl+s");
+    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+    EXPECT_EQ(XPath(run, session, "string(//Info/@Title)"), "Evening Show");
+    EXPECT_EQ(XPath(run, session, "count(//Track)"), "1");
+    run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
 }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 using namespace TrackViewProgramTest;
 
@@ -268,5 +269,71 @@ TEST(ProgramTrackViewKeys, ADraggedRegionScrollsTheViewOnlyWhileItIsHeldNearTheE
     const SavedSession saved = program.Save();
     ASSERT_NE(saved.Find("b"), nullptr);
     EXPECT_GT(saved.Find("b")->start, 60000) << saved.text;
+    EXPECT_TRUE(program.Quit()) << program.run.Output();
+}
+
+// The user's case under a window manager: regions dragged one after another by their name
+// strips, quickly (a few large pointer steps) and away from the edges. The view stays where it
+// was, so each next press lands on its region: each region moves by its drag and no other.
+TEST(ProgramTrackViewKeys, RegionsDraggedInARowLeaveTheViewWhereItWas)
+{
+    TrackViewProgram program;
+    program.run.UseWindowManager();
+    ASSERT_TRUE(program.Open()) << program.run.Output();
+    // The pixels of the time ruler's labels and of the lanes' grid lines below the rows, which
+    // move when the view scrolls sideways.
+    const auto scale = [&] {
+        const wxImage image = program.Grab();
+        std::string pixels;
+        if (!image.IsOk())
+            return pixels;
+        for (int y : { 43, 380 })
+            for (int x = program.WindowX() + 180; x < program.WindowX() + 1100; ++x)
+                pixels += char(image.GetRed(x, program.WindowY() + y));
+        return pixels;
+    };
+    // Taken once the first paints are done: two grabs in a row agree.
+    std::string start, last;
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            last = std::exchange(start, scale());
+            return !start.empty() && start == last;
+        },
+        30000));
+    // The name strips' rows; at 5 pixels a second, 00:00 lies at x 135.
+    const int rowY[] = { 78, 168, 258 };
+    struct Drag {
+        const char* region;
+        int row;
+        int seconds; // where the press lands in the region's time
+        int by; // pixels
+    } const drags[] = {
+        { "a", 0, 20, 100 }, { "b", 1, 75, -150 }, { "c", 2, 40, 150 }, { "a", 0, 40, -60 }, { "b", 1, 45, 120 },
+    };
+    SavedSession before = program.Save();
+    for (const Drag& drag : drags) {
+        const int x = 135 + drag.seconds * 5, y = rowY[drag.row];
+        program.MovePointer(x, y);
+        program.run.Tool("xdotool mousedown 1");
+        for (int step = 1; step <= 3; ++step) {
+            program.MovePointer(x + drag.by * step / 3, y);
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        program.run.Tool("xdotool mouseup 1");
+        program.MovePointer(700, 450);
+        const SavedSession after = program.Save();
+        for (const SavedRegion& region : after.regions) {
+            const int moved = region.start - before.Find(region.name)->start;
+            if (region.name == drag.region)
+                EXPECT_NEAR(moved, drag.by * 200, 1000) << drag.region << " by " << drag.by << ": " << Places(after);
+            else
+                EXPECT_EQ(moved, 0) << region.name << " while " << drag.region << " moved: " << Places(after);
+        }
+        // The drag's time tip fades out over the ruler after the release; then the scale shows as
+        // it did before the drags.
+        EXPECT_TRUE(ProgramRun::WaitUntil([&] { return scale() == start; }, 10000))
+            << "the view scrolled after dragging " << drag.region << " by " << drag.by;
+        before = after;
+    }
     EXPECT_TRUE(program.Quit()) << program.run.Output();
 }

@@ -12,6 +12,18 @@ struct ClockPane : testing::Test {
     void SetUp() override
     {
         ClockDisplayMode() = true;
+        // 10:08:30 today: the hands point up-left, up-right and down, clear of the pixels the
+        // tests read beside the centre.
+        ClockView::TimeSource() = [] {
+            const time_t now = time(nullptr);
+            struct tm local;
+            localtime_r(&now, &local);
+            local.tm_hour = 10;
+            local.tm_min = 8;
+            local.tm_sec = 30;
+            local.tm_isdst = -1;
+            return mktime(&local);
+        };
         frame = new wxFrame(nullptr, wxID_ANY, "Clock", wxPoint(200, 150), wxSize(300, 200));
         clock = new ClockView(frame, wxID_ANY, wxDefaultPosition, wxSize(240, 160), 0);
         frame->Show();
@@ -22,6 +34,7 @@ struct ClockPane : testing::Test {
         frame->Destroy();
         wxYield();
         ClockDisplayMode() = true;
+        ClockView::TimeSource() = nullptr;
     }
     // The centre of the pane's client area, in pixels.
     wxPoint Centre() const { return wxPoint(clock->GetClientSize().x / 2, clock->GetClientSize().y / 2); }

@@ -10,7 +10,7 @@
 #include "Session/Document/Session.h"
 #include "Session/RegionTestSupport.h"
 #include "Transcription/Export/ManuscriptWriter.h"
-#include "Transcription/Manuscript.h"
+#include "Transcription/Manuscript/Manuscript.h"
 
 #include <gtest/gtest.h>
 

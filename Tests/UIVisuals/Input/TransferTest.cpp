@@ -108,6 +108,10 @@ public:
         g_events.push_back(name + ":" + args->GetRoutedEvent()->GetName().c_str());
         if (args->GetRoutedEvent() == &DragDrop::DragOverEvent)
             drag->SetEffects(overEffect);
+        if (args->GetRoutedEvent() == &DragDrop::DragEnterEvent && refuseEnter) {
+            drag->SetEffects(DragDropEffects::kNone);
+            drag->SetHandled(true);
+        }
         if (args->GetRoutedEvent() == &DragDrop::DropEvent && g_handleDrop) {
             drag->SetEffects(g_dropEffect);
             drag->SetHandled(true);
@@ -125,6 +129,7 @@ public:
             AddHandler(e, ToRoutedEventHandler(&DragLeaf::OnDrag));
     }
     int overEffect = DragDropEffects::kCopy;
+    bool refuseEnter = false;
     bool cancelStart = false;
     int startEffect = DragDropEffects::kNone;
     int modifiers = 0;
@@ -209,6 +214,31 @@ TEST_F(DragFixture, ADropRightAfterTheLeaveGtkSendsReachesTheElementUnderThePoin
     target.OnLeave();
     EXPECT_FALSE(target.OnDrop(250, 50));
     EXPECT_EQ(g_events, (std::vector<std::string> { "left:DragEnter", "left:DragOver", "left:DragLeave" }));
+}
+
+// GTK answers a drag's first motion with what the enter says alone: a source that drops at the
+// point it entered (one position, as some programs send) is answered by the element there.
+TEST_F(DragFixture, TheFirstMotionIsAnsweredByTheElementUnderThePointer)
+{
+    Ref<DataObject> data(new DataObject(N::Ref<N::Element>(new N::Element(UString("Item"))).get()));
+    {
+        DropTargetImpl target(nullptr, root.get());
+        EXPECT_EQ(target.OnEnter(250, 50, wxDragCopy), wxDragNone) << "no element allows drops there";
+        EXPECT_FALSE(target.OnDrop(250, 50));
+    }
+    {
+        right->refuseEnter = true;
+        DropTargetImpl target(nullptr, root.get());
+        EXPECT_EQ(target.OnEnter(150, 50, wxDragCopy), wxDragNone) << "the element refuses the data";
+        EXPECT_FALSE(target.OnDrop(150, 50));
+    }
+    EXPECT_EQ(g_events, (std::vector<std::string> { "right:DragEnter" }));
+    g_events.clear();
+    DropTargetImpl target(nullptr, root.get());
+    EXPECT_EQ(target.OnEnter(50, 50, wxDragCopy), wxDragCopy);
+    ASSERT_TRUE(target.OnDrop(50, 50));
+    EXPECT_EQ(target.OnData(50, 50, wxDragCopy), wxDragCopy);
+    EXPECT_EQ(g_events, (std::vector<std::string> { "left:DragEnter", "left:Drop" }));
 }
 
 TEST_F(DragFixture, ADropReportsTheEffectOfTheHandlerThatTookIt)

@@ -102,7 +102,7 @@ uint64_t CoreAudioDecoder::Open(const UString& path, int* channels)
     m_path = path;
     m_reader = std::make_unique<MediaReader>();
     m_audioStream = -1;
-    if (!m_reader->Open(path) || m_reader->CountStreams(MediaStreamKind::Video) > 0) {
+    if (!m_reader->Open(path, m_format) || m_reader->CountStreams(MediaStreamKind::Video) > 0) {
         m_reader.reset();
         return 0;
     }
@@ -118,7 +118,7 @@ uint64_t CoreAudioDecoder::Open(const UString& path, int* channels)
     const uint64_t frames = uint64_t(GetDuration() * double(GetCurrentSampleRate()));
     // The probes above rewound the reader; the conversion reads a fresh one from the start.
     m_reader = std::make_unique<MediaReader>();
-    if (!m_reader->Open(path)) {
+    if (!m_reader->Open(path, m_format)) {
         m_reader.reset();
         return 0;
     }
@@ -191,8 +191,11 @@ bool CoreAudioDecoder::Decode(const UString& path, AudioFile* target, uint64_t l
 double CoreAudioDecoder::Task(void* decoder)
 {
     auto* self = static_cast<CoreAudioDecoder*>(decoder);
-    if (!self->Convert())
+    const bool ok = self->Convert();
+    if (!ok)
         ShowTaskProgress(_("Failed"), 0.0);
+    if (self->m_finished)
+        self->m_finished(ok);
     delete self;
     return 1.0;
 }

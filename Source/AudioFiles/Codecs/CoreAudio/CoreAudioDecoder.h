@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class AudioFile;
@@ -54,6 +55,11 @@ public:
     // target.
     bool Decode(const UString& path, AudioFile* target, uint64_t length);
 
+    // Reads the file as this FFmpeg demuxer's format, never probing it (a download from outside).
+    void ForceFormat(const char* format) { m_format = format; }
+    // Runs on the task worker once the conversion ended, with its result.
+    void SetFinished(std::function<void(bool ok)> finished) { m_finished = std::move(finished); }
+
     // The source's duration in seconds: the container's estimate, else the stream's own
     // duration, else its packet count × frames per packet / rate, else the sum of its packets'
     // durations, else 0.
@@ -72,4 +78,6 @@ private:
     uint64_t m_position = 0;
     uint64_t m_total = 1;
     uint64_t m_streamLength = 0;
+    const char* m_format = nullptr;
+    std::function<void(bool)> m_finished;
 };

@@ -16,7 +16,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -38,6 +43,163 @@ inline void Put(uint8_t* to, int32_t sample, int width)
     to[1] = uint8_t(sample >> 8);
     if (width == 3)
         to[2] = uint8_t(sample >> 16);
+}
+
+// n decoded frames of the given bits as the target's interleaved samples (one or two channels of
+// 2 or 3 bytes).
+void StoreSamples(uint8_t* to, const FLAC__int32* left, const FLAC__int32* right, uint32_t n, int bits, int width,
+    int channels)
+{
+    if (width == 2 && bits == 16 && channels == 2) {
+        // The common case: 16-bit samples as they are, interleaved.
+        int16_t* out = reinterpret_cast<int16_t*>(to);
+        for (uint32_t i = 0; i < n; ++i) {
+            out[2 * i] = int16_t(left[i]);
+            out[2 * i + 1] = int16_t(right[i]);
+        }
+        return;
+    }
+    const size_t frameSize = size_t(channels) * size_t(width);
+    for (uint32_t i = 0; i < n; ++i)
+        for (int c = 0; c < channels; ++c)
+            Put(to + i * frameSize + size_t(c) * size_t(width), Scale((c == 0 ? left : right)[i], bits, width * 8),
+                width);
+}
+
+// Decoding in pieces: a file of at least two pieces at the target's rate is cut into pieces of
+// kPieceFrames, which helper threads decode into slots while the task's thread writes them in
+// order. At most kSlotsPerHelper pieces per helper are held at a time.
+constexpr uint32_t kPieceFrames = 1u << 17;
+constexpr unsigned kMaxHelpers = 4;
+constexpr size_t kSlotsPerHelper = 2;
+
+struct PieceSlot {
+    std::vector<uint8_t> bytes;
+    size_t piece = SIZE_MAX;
+    bool ready = false;
+    bool clean = false;
+};
+
+struct PieceDecode {
+    std::string path;
+    uint64_t total = 0;
+    size_t pieces = 0;
+    int bits = 16;
+    int fileChannels = 2;
+    int width = 2;
+    int channels = 2;
+    size_t frameSize = 4;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t nextClaim = 0; // the next piece a helper takes
+    size_t nextWrite = 0; // the next piece to write
+    bool stop = false;
+    std::vector<PieceSlot> slots;
+};
+
+// One helper's decoder while it fills a piece: frames [begin, end) go to out. Every piece but the
+// last also decodes the frame after its end (the frame the next piece starts in), so that the
+// bytes between any two frames are read by a decoder going straight on, as in a single pass, and
+// damage there is seen.
+struct PieceReader {
+    PieceDecode* job = nullptr;
+    uint8_t* out = nullptr;
+    uint64_t begin = 0;
+    uint64_t end = 0;
+    uint64_t at = 0;
+    bool bad = false;
+    bool seeking = false;
+
+    static FLAC__StreamDecoderWriteStatus OnWrite(
+        const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const buffer[], void* self)
+    {
+        auto& r = *static_cast<PieceReader*>(self);
+        const PieceDecode& job = *r.job;
+        const FLAC__FrameHeader& header = frame->header;
+        // Anything a single pass would take differently (a frame out of place, another depth or
+        // channel count) makes the piece unclean.
+        if (!r.out || header.number_type != FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER || header.number.sample_number != r.at
+            || int(header.bits_per_sample) != job.bits || int(header.channels) != job.fileChannels) {
+            r.bad = true;
+            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        }
+        if (r.at < r.end) {
+            const uint32_t n = uint32_t(std::min<uint64_t>(header.blocksize, r.end - r.at));
+            StoreSamples(r.out + size_t(r.at - r.begin) * job.frameSize, buffer[0],
+                buffer[std::min(1, job.fileChannels - 1)], n, job.bits, job.width, job.channels);
+        }
+        r.at += header.blocksize;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+    static void OnError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* self)
+    {
+        // A seek hunts for frames through the middle of others; where it lands is checked instead.
+        auto& r = *static_cast<PieceReader*>(self);
+        if (!r.seeking)
+            r.bad = true;
+    }
+};
+
+void RunPieceHelper(PieceDecode& job)
+{
+    PieceReader reader;
+    reader.job = &job;
+    FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
+    FILE* file = decoder ? fopen(job.path.c_str(), "rbe") : nullptr;
+    bool ok = false;
+    if (file) {
+        FLAC__stream_decoder_set_md5_checking(decoder, false);
+        if (FLAC__stream_decoder_init_FILE(decoder, file, &PieceReader::OnWrite, nullptr, &PieceReader::OnError, &reader)
+            == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+            ok = FLAC__stream_decoder_process_until_end_of_metadata(decoder) && !reader.bad;
+        else
+            fclose(file);
+    }
+    for (;;) {
+        PieceSlot* slot = nullptr;
+        size_t piece = 0;
+        {
+            std::unique_lock<std::mutex> lock(job.mutex);
+            job.changed.wait(lock, [&] {
+                return job.stop || job.nextClaim >= job.pieces || job.nextClaim < job.nextWrite + job.slots.size();
+            });
+            if (job.stop || job.nextClaim >= job.pieces)
+                break;
+            piece = job.nextClaim++;
+            slot = &job.slots[piece % job.slots.size()];
+        }
+        const uint64_t begin = uint64_t(piece) * kPieceFrames;
+        const uint64_t end = std::min<uint64_t>(job.total, begin + kPieceFrames);
+        const bool last = end == job.total;
+        slot->bytes.resize(size_t(end - begin) * job.frameSize);
+        reader.out = slot->bytes.data();
+        reader.begin = reader.at = begin;
+        reader.end = end;
+        reader.bad = !ok;
+        if (!reader.bad && begin > 0) {
+            reader.seeking = true;
+            reader.bad = !FLAC__stream_decoder_seek_absolute(decoder, begin);
+            reader.seeking = false;
+        }
+        while (!reader.bad && (last ? reader.at < end : reader.at <= end)) {
+            if (FLAC__stream_decoder_get_state(decoder) >= FLAC__STREAM_DECODER_END_OF_STREAM
+                || !FLAC__stream_decoder_process_single(decoder))
+                reader.bad = true;
+        }
+        reader.out = nullptr;
+        // A decoder that failed once is not trusted again.
+        ok = ok && !reader.bad;
+        std::lock_guard<std::mutex> lock(job.mutex);
+        slot->piece = piece;
+        slot->clean = !reader.bad;
+        slot->ready = true;
+        job.changed.notify_all();
+    }
+    if (decoder) {
+        FLAC__stream_decoder_finish(decoder);
+        FLAC__stream_decoder_delete(decoder);
+    }
 }
 
 } // namespace
@@ -247,6 +409,10 @@ void FLACFile::RunDecode()
             usable = usable && m_converters[c]->IsValid();
         }
     }
+    if (usable && !m_converters[0] && DecodeInPieces()) {
+        m_target->EndWrite(UString());
+        return;
+    }
     FLAC__StreamDecoder* decoder = usable ? FLAC__stream_decoder_new() : nullptr;
     if (decoder) {
         m_file.Seek(0);
@@ -283,6 +449,68 @@ void FLACFile::RunDecode()
         ReportDamagedImport(UString(m_path), m_written, m_totalSamples, m_fileRate);
 }
 
+bool FLACFile::DecodeInPieces()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned helpers = std::min(kMaxHelpers, cores > 1 ? cores - 1 : 0);
+    if (helpers == 0 || m_totalSamples < 2 * uint64_t(kPieceFrames) || m_bits > 32)
+        return false;
+    PieceDecode job;
+    job.path = std::string(m_path.fn_str());
+    job.total = m_totalSamples;
+    job.pieces = size_t((m_totalSamples + kPieceFrames - 1) / kPieceFrames);
+    job.bits = m_bits;
+    job.fileChannels = m_fileChannels;
+    job.width = m_targetWidth;
+    job.channels = m_targetChannels;
+    job.frameSize = size_t(m_targetChannels) * size_t(m_targetWidth);
+    job.slots.resize(size_t(helpers) * kSlotsPerHelper);
+
+    // The helpers are started from this thread and so run at its priority.
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < helpers; ++i) {
+        try {
+            threads.emplace_back([&job] { RunPieceHelper(job); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    bool clean = !threads.empty();
+    uint64_t written = 0;
+    double shown = 0;
+    while (clean && job.nextWrite < job.pieces) {
+        PieceSlot& slot = job.slots[job.nextWrite % job.slots.size()];
+        {
+            std::unique_lock<std::mutex> lock(job.mutex);
+            job.changed.wait(lock, [&] { return slot.ready && slot.piece == job.nextWrite; });
+        }
+        const uint64_t frames = slot.bytes.size() / job.frameSize;
+        clean = slot.clean && m_target->Write(slot.bytes.data(), frames, int64_t(written)) == frames;
+        written += frames;
+        std::lock_guard<std::mutex> lock(job.mutex);
+        slot.ready = false;
+        ++job.nextWrite;
+        job.changed.notify_all();
+        const double fraction = double(written) / double(m_totalSamples);
+        if (clean && fraction > shown + 0.01) {
+            shown = fraction;
+            ShowTaskProgress(wxString(), fraction);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(job.mutex);
+        job.stop = true;
+        job.changed.notify_all();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    if (!clean)
+        return false;
+    m_written = m_totalSamples;
+    m_outputPosition = int64_t(m_totalSamples);
+    return true;
+}
+
 FLAC__StreamDecoderWriteStatus FLACFile::OnWrite(
     const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const buffer[], void* self)
 {
@@ -308,8 +536,6 @@ void FLACFile::OnError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatu
 bool FLACFile::StoreFrames(const FLAC__int32* const buffer[], uint32_t frames)
 {
     // Straight into the target's write buffer, as many frames as each pointer gives room for.
-    const size_t frameSize = size_t(m_targetChannels) * size_t(m_targetWidth);
-    const int bits = m_targetWidth * 8;
     const FLAC__int32* left = buffer[0];
     const FLAC__int32* right = buffer[std::min(1, m_fileChannels - 1)];
     uint32_t done = 0;
@@ -319,19 +545,7 @@ bool FLACFile::StoreFrames(const FLAC__int32* const buffer[], uint32_t frames)
         if (room == 0 || !to)
             break;
         const uint32_t n = uint32_t(std::min<uint64_t>(room, frames - done));
-        if (m_targetWidth == 2 && m_bits == 16 && m_targetChannels == 2) {
-            // The common case: 16-bit samples as they are, interleaved.
-            int16_t* out = reinterpret_cast<int16_t*>(to);
-            for (uint32_t i = 0; i < n; ++i) {
-                out[2 * i] = int16_t(left[done + i]);
-                out[2 * i + 1] = int16_t(right[done + i]);
-            }
-        } else {
-            for (uint32_t i = 0; i < n; ++i)
-                for (int c = 0; c < m_targetChannels; ++c)
-                    Put(to + i * frameSize + size_t(c) * size_t(m_targetWidth),
-                        Scale((c == 0 ? left : right)[done + i], m_bits, bits), m_targetWidth);
-        }
+        StoreSamples(to, left + done, right + done, n, m_bits, m_targetWidth, m_targetChannels);
         done += n;
         m_outputPosition += int64_t(n);
     }

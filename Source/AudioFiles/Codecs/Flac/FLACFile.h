@@ -2,7 +2,9 @@
 // of 16- or 24-bit frames to the stream encoder and writes the metadata as Vorbis comments
 // followed by 256 bytes of padding. Reading: probes the STREAMINFO block and decodes the whole
 // file as a background task into a session WAV file, through the sample-rate converter when the
-// rates differ. ReadFlacComments reads the Vorbis comments from a file's first bytes.
+// rates differ. A long file at the session's rate is decoded in pieces by helper threads of the
+// task (at its priority) and written in order; a piece that is not clean sends the whole file
+// through the single pass instead, so a damaged file imports as much as before. ReadFlacComments reads the Vorbis comments from a file's first bytes.
 #pragma once
 
 #include "AudioFiles/Streams/AudioSink.h"
@@ -61,6 +63,11 @@ public:
 private:
     // The task's one step: the whole decode.
     void RunDecode();
+    // A long file at the target's rate: pieces decoded on helper threads, each by a decoder of
+    // its own, and written in order here. False when any piece was not decoded cleanly (or could
+    // not be written); only whole clean pieces from the start have been written then, and the
+    // decode in one pass redoes the file.
+    bool DecodeInPieces();
     static double DecodeStep(void* self);
     static FLAC__StreamDecoderWriteStatus OnWrite(
         const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const buffer[], void* self);

@@ -5,9 +5,11 @@
 #include "Effects/Builtin/QuillstoneFFT.h"
 #include "Effects/Builtin/QuillstoneNR.h"
 #include "Effects/Builtin/QuillstonePPM.h"
+#include "Effects/Loudness/QuillstoneLU.h"
 #include "UI/Controls/EffectEditors/CLEditor.h"
 #include "UI/Controls/EffectEditors/EQEditor.h"
 #include "UI/Controls/EffectEditors/FFTEditor.h"
+#include "UI/Controls/EffectEditors/LUEditor.h"
 #include "UI/Controls/EffectEditors/NREditor.h"
 #include "UI/Controls/EffectEditors/PPMEditor.h"
 
@@ -24,6 +26,8 @@ AEffEditor* CreateEditor(AudioEffect* effect, int32_t uniqueId)
         return new FFTEditor(static_cast<QuillstoneFFT*>(effect));
     case QuillstoneNR::kUniqueId:
         return new NREditor(static_cast<QuillstoneNR*>(effect));
+    case QuillstoneLU::kUniqueId:
+        return new LUEditor(static_cast<QuillstoneLU*>(effect));
     case QuillstonePPM::kUniqueId:
         return new PPMEditor(static_cast<QuillstonePPM*>(effect));
     default:

@@ -42,8 +42,10 @@ EffectPanel::EffectPanel(wxWindow* parent, BuiltinEffect* owner, int width, int 
     }
     if (effect)
         effect->bypassed.store(bypassed, std::memory_order_relaxed);
-    powerSwitch = std::make_unique<SimpleButton>(this, Scaled(switchX), Scaled(switchY), 49, 0, 2, -1, -1);
-    powerSwitch->SetFrame(bypassed ? 0 : 1);
+    if (switchX >= 0) {
+        powerSwitch = std::make_unique<SimpleButton>(this, Scaled(switchX), Scaled(switchY), 49, 0, 2, -1, -1);
+        powerSwitch->SetFrame(bypassed ? 0 : 1);
+    }
 
     Bind(wxEVT_PAINT, &EffectPanel::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &EffectPanel::OnLeftDownEvent, this);
@@ -86,6 +88,8 @@ void EffectPanel::OnPropertyChanged(N::Element*, const UString& name, N::Propert
 
 void EffectPanel::ShowBypass(bool bypassed)
 {
+    if (!powerSwitch)
+        return;
     powerSwitch->SetFrame(bypassed ? 0 : 1);
     const wxRect area = powerSwitch->GetRect();
     RefreshRect(area, false);
@@ -94,7 +98,8 @@ void EffectPanel::ShowBypass(bool bypassed)
 void EffectPanel::Render(wxDC& dc)
 {
     DrawImages(dc);
-    powerSwitch->Draw(dc, 0, 0);
+    if (powerSwitch)
+        powerSwitch->Draw(dc, 0, 0);
     std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::CreateFromUnknownDC(dc));
     if (!gc)
         return;
@@ -125,7 +130,7 @@ bool EffectPanel::BeginKnobDrag(const wxMouseEvent& event)
 
 void EffectPanel::ClickPowerSwitch(const wxPoint& point)
 {
-    if (!powerSwitch->HitTest(point, 1))
+    if (!powerSwitch || !powerSwitch->HitTest(point, 1))
         return;
     if (Plugin* host = plugin.get()) {
         // Frame 1 is the active effect: clearing the element's own value lets "Bypass" read false.
@@ -178,11 +183,13 @@ void EffectPanel::OnLeftUp(wxMouseEvent& event)
     if (HasCapture())
         ReleaseMouse();
     dragMode = -1;
+    OnLeftReleased();
 }
 
 void EffectPanel::OnCaptureLost(wxMouseCaptureLostEvent&)
 {
     dragMode = -1;
+    OnLeftReleased();
 }
 
 void EffectPanel::OnWheel(wxMouseEvent& event)

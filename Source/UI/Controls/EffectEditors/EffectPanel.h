@@ -28,7 +28,8 @@ public:
     static constexpr int kTimerId = 777;
 
     // The panel (width x height at scale 1) inside the parent at (0, 0), following the "Bypass"
-    // of the element that hosts the effect; the power switch sits at (switchX, switchY). The
+    // of the element that hosts the effect; the power switch sits at (switchX, switchY), and a
+    // negative switchX makes a panel without one (it shows "Bypass" its own way). The
     // timer starts at period timerMs once the derived panel calls StartTimer.
     // scaleSize false keeps the panel's own size at scale 1 (positions inside still scale).
     EffectPanel(wxWindow* parent, BuiltinEffect* effect, int width, int height, int switchX, int switchY, int fontSize,
@@ -43,7 +44,7 @@ public:
 
     BuiltinEffect* GetEffect() const { return effect; }
     Plugin* GetPlugin() const { return plugin.get(); }
-    SimpleButton* GetPowerSwitch() const { return powerSwitch.get(); }
+    SimpleButton* GetPowerSwitch() const { return powerSwitch.get(); } // null without a switch
     PotButton* GetKnob(size_t index) const { return index < knobs.size() ? knobs[index].get() : nullptr; }
     int GetDragMode() const { return dragMode; }
     wxPoint GetLastMousePos() const { return lastMousePos; }
@@ -71,6 +72,8 @@ protected:
     virtual void OnWheel(wxMouseEvent& event);
     // A key pressed while the panel has the focus, before it goes on to the host window.
     virtual void OnKeyPressed(wxKeyEvent&) { }
+    // The left button released or the capture lost, after the drag ended.
+    virtual void OnLeftReleased() { }
 
     // Starts a drag when the press lies on a knob; true then.
     bool BeginKnobDrag(const wxMouseEvent& event);

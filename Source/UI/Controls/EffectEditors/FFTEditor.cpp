@@ -272,16 +272,9 @@ void FFTPanel::OnLeftDown(wxMouseEvent& event)
     if (plotRect.Contains(point)) {
         double frequency = 0, gain = 0;
         PointToValue(point, frequency, gain);
-        float best = 10000.0f;
-        for (int b = 0; b < QuillstoneFFT::kBandCount; ++b) {
-            float r = float(profiler->bands[b].frequency) / float(frequency);
-            if (r < 1.0f)
-                r = 1.0f / r;
-            if (r < best) {
-                best = r;
-                dragMode = b;
-            }
-        }
+        const int nearest = NearestBand(profiler->bands, QuillstoneFFT::kBandCount, frequency);
+        if (nearest >= 0)
+            dragMode = nearest;
     }
 
     if (powerSwitch->HitTest(point, 1)) {
@@ -412,22 +405,12 @@ void FFTPanel::OnMotion(wxMouseEvent& event)
         return;
     }
     // The high-pass has no Q among its parameters: a Shift drag leaves it as it is.
-    if (dy == 0 || target == 0)
+    const int changed = StepBandQ(band, target, dy);
+    if (!changed)
         return;
-    const double q = band.q / std::pow(1.02, dy);
-    if (q >= 10.0 || q <= 0.25)
-        return;
-    band.q = q;
     PublishParameter(target, kQ);
-    if (target == 1 || target == 3) {
-        if (q < 0.5 && band.type == Biquad::Peaking) {
-            band.type = target == 1 ? Biquad::LowShelf : Biquad::HighShelf;
-            PublishParameter(target, kType);
-        } else if (q > 1.0 && band.type != Biquad::Peaking) {
-            band.type = Biquad::Peaking;
-            PublishParameter(target, kType);
-        }
-    }
+    if (changed & kBandType)
+        PublishParameter(target, kType);
     RefreshPlot();
 }
 

@@ -1,5 +1,6 @@
 #include "UI/Controls/EffectEditors/ResponseGraph.h"
 
+#include "Effects/Dsp/Biquad.h"
 #include "Foundation/Drawing/DrawingHelpers.h"
 
 #include <wx/graphics.h>
@@ -119,4 +120,41 @@ void ResponseGraph::DrawCurve(wxGraphicsContext& gc, const std::function<double(
     gc.SetBrush(wxBrush(fill));
     gc.FillPath(area, wxWINDING_RULE);
     gc.ResetClip();
+}
+
+int StepBandQ(Biquad& band, int index, int dy)
+{
+    if (dy == 0 || index <= 0)
+        return 0;
+    const double q = band.q / std::pow(1.02, dy);
+    if (q >= 10.0 || q <= 0.25)
+        return 0;
+    band.q = q;
+    int changed = kBandQ;
+    if (index == 1 || index == 3) {
+        if (q < 0.5 && band.type == Biquad::Peaking) {
+            band.type = index == 1 ? Biquad::LowShelf : Biquad::HighShelf;
+            changed |= kBandType;
+        } else if (q > 1.0 && band.type != Biquad::Peaking) {
+            band.type = Biquad::Peaking;
+            changed |= kBandType;
+        }
+    }
+    return changed;
+}
+
+int NearestBand(const Biquad* bands, int count, double frequency)
+{
+    int nearest = -1;
+    float best = 10000.0f;
+    for (int b = 0; b < count; ++b) {
+        float r = float(bands[b].frequency) / float(frequency);
+        if (r < 1.0f)
+            r = 1.0f / r;
+        if (r < best) {
+            best = r;
+            nearest = b;
+        }
+    }
+    return nearest;
 }

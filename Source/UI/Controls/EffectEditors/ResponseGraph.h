@@ -12,6 +12,16 @@
 #include <functional>
 
 class wxGraphicsContext;
+struct Biquad;
+
+// A Shift drag's Q step on band 1 to 3 of a four-band chain (the high-pass, band 0, has no Q):
+// Q divided by 1.02 per pixel of dy, kept strictly between 0.25 and 10; bands 1 and 3 turn into
+// their shelf below Q 0.5 and back into a peak above 1.0. The bits of what changed: kBandQ,
+// kBandType.
+enum : int { kBandQ = 1, kBandType = 2 };
+int StepBandQ(Biquad& band, int index, int dy);
+// The band whose frequency lies nearest the frequency by ratio (a press in the plot picks it).
+int NearestBand(const Biquad* bands, int count, double frequency);
 
 class ResponseGraph {
 public:

@@ -56,11 +56,10 @@ QS_NAME(LineHeightName, "LineHeight")
 QS_NAME(PaddingName, "Padding")
 QS_NAME(ChildrenName, "Children")
 
-// The defaults of the single unwrapped line the callers were built on; the callers set wrapping,
-// trimming and size where they need others.
-constexpr double kDefaultFontSize = 12.0;
-constexpr const char* kDefaultTrimming = "None";
-constexpr const char* kDefaultWrapping = "NoWrap";
+// A block wraps and ends a text that does not fit in an ellipsis unless its maker says otherwise.
+constexpr double kDefaultFontSize = 14.0;
+constexpr const char* kDefaultTrimming = "CharacterEllipsis";
+constexpr const char* kDefaultWrapping = "Wrap";
 
 constexpr int kNoWrap = 1;
 constexpr int kWrap = 2;
@@ -379,7 +378,6 @@ void TextBlock::OnRender(wxGraphicsContext* gc, const HRect& clip)
     FrameworkElement::OnRender(gc, clip);
     if (!gc || m_lines.empty())
         return;
-    DrawHighlights(gc);
     gc->Translate(m_originX, m_originY);
     const double clipTop = clip.y - m_originY, clipBottom = clipTop + clip.height;
     const HRect moved(clip.x - m_originX, clipTop, clip.width, clip.height);
@@ -393,67 +391,6 @@ void TextBlock::OnRender(wxGraphicsContext* gc, const HRect& clip)
         line->OnRender(gc, moved);
     }
     gc->Translate(-m_originX, -m_originY);
-}
-
-int TextBlock::GetLineIndexOf(const TextPointer* pointer) const
-{
-    int index = -1;
-    for (size_t i = 0; i < m_lines.size(); ++i)
-        if (!m_lines[i]->GetStart() || !pointer || m_lines[i]->GetStart()->CompareTo(pointer) <= 0)
-            index = int(i);
-    return index;
-}
-
-void TextBlock::DrawHighlights(wxGraphicsContext* gc)
-{
-    Highlights* highlights = m_container && m_contentPointer ? m_container->GetHighlights() : nullptr;
-    N::TCollection<HighlightLayer>* layers = highlights ? highlights->GetLayers() : nullptr;
-    if (!layers)
-        return;
-    for (size_t k = 0; k < layers->GetCount(); ++k) {
-        HighlightLayer* layer = layers->GetItem(k);
-        TextRange* range = layer ? layer->GetRange() : nullptr;
-        if (!range || range->IsEmpty() || !range->GetStart() || !range->GetEnd())
-            continue;
-        TextDecoration* decoration = layer->GetBrush(range->GetStart(), gc);
-        auto* fill = decoration && decoration->GetKind() == 0 ? dynamic_cast<GraphicsBrushValue*>(decoration->GetBrush())
-                                                              : nullptr;
-        if (!fill)
-            continue;
-        // A range over several blocks (a selection across the paragraphs of a document, each
-        // shown by a block of its own) is drawn by each block for its own part.
-        N::Ref<TextPointer> start = N::Ref<TextPointer>::Share(range->GetStart());
-        N::Ref<TextPointer> end = N::Ref<TextPointer>::Share(range->GetEnd());
-        bool runsPast = false;
-        if (N::Element* element = m_contentPointer->GetElement()) {
-            N::Ref<TextPointer> own(new TextPointer(m_container, element, 0, LogicalDirection::Forward));
-            N::Ref<TextPointer> ownEnd(new TextPointer(m_container, element, TextPointer::kEnd, LogicalDirection::Backward));
-            if (end->CompareTo(own.get()) < 0 || start->CompareTo(ownEnd.get()) > 0)
-                continue;
-            if (start->CompareTo(own.get()) < 0)
-                start = own;
-            if (end->CompareTo(ownEnd.get()) > 0) {
-                end = ownEnd;
-                runsPast = true;
-            }
-            if (start->CompareTo(end.get()) == 0 && !runsPast)
-                continue;
-        }
-        HRect first, last;
-        if (!GetRectFromPosition(start.get(), first, false) || !GetRectFromPosition(end.get(), last, false))
-            continue;
-        const int from = std::max(0, GetLineIndexOf(start.get())), to = std::max(0, GetLineIndexOf(end.get()));
-        gc->SetBrush(fill->GetBrush());
-        gc->SetPen(*wxTRANSPARENT_PEN);
-        for (int i = from; i <= to && size_t(i) < m_lines.size(); ++i) {
-            const TextLine* line = m_lines[size_t(i)].get();
-            const double left = i == from ? first.x : m_originX;
-            // A line the range runs past ends with the room of a space, marking the break.
-            const double right = i == to && !runsPast ? last.x : m_originX + line->GetWidth() + 4;
-            if (right > left)
-                gc->DrawRectangle(left, m_originY + line->GetOffsetY(), right - left, line->GetHeight());
-        }
-    }
 }
 
 int TextBlock::GetLineIndexAtPoint(const Point& point, bool clamp) const

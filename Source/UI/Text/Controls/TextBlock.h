@@ -63,10 +63,6 @@ public:
 
 private:
     void OnContentChanged(N::Element* sender, N::Property* argument);
-    // The last line starting at or before the position (-1 without lines).
-    int GetLineIndexOf(const TextPointer* pointer) const;
-    // The fills of the container's highlight layers (the selection's) behind the lines.
-    void DrawHighlights(wxGraphicsContext* gc);
     void DropLines();
     void Declare();
 

@@ -2,9 +2,15 @@
 
 #include "ObjectModel/Values/Geometry.h"
 #include "UI/Text/Document/TextPointer.h"
+#include "UI/Text/Document/TextContainer.h"
 #include "UI/Text/Layout/TextMetrics.h"
+#include "UI/Text/Selection/Highlights.h"
+#include "UI/Text/Selection/TextSelectionHighlightLayer.h"
 
 #include <wx/graphics.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -129,36 +135,124 @@ void TextLine::OnRender(wxGraphicsContext* gc, const HRect&)
 {
     if (!gc)
         return;
+    for (size_t i = 0; i < m_segments.size(); ++i)
+        DrawSegment(gc, i);
+}
+
+void TextLine::DrawSegment(wxGraphicsContext* gc, size_t index)
+{
+    Segment& segment = *m_segments[index];
     const double top = GetOffsetY();
     const double height = GetRenderSize().height;
-    for (size_t i = 0; i < m_segments.size(); ++i) {
-        Segment& segment = *m_segments[i];
-        const double right = RightEdgeOf(i);
-        if (segment.background || segment.border) {
-            if (segment.border && segment.sides == 0)
-                gc->SetPen(*segment.border);
-            if (segment.background)
-                gc->SetBrush(*segment.background);
-            const double x = segment.x - 0.5, w = right + 0.5 - segment.x, h = height - 1;
-            if (segment.background || segment.sides == 0)
-                gc->DrawRectangle(x, top, w, h);
-            if (segment.border && segment.sides != 0) {
-                gc->SetPen(*segment.border);
-                if (segment.sides & 1)
-                    gc->StrokeLine(x, top, x, top + h - 1);
-                if (segment.sides & 2)
-                    gc->StrokeLine(x, top, x + w, top);
-                if (segment.sides & 4)
-                    gc->StrokeLine(x + w, top, x + w, top + h - 1);
-                if (segment.sides & 8)
-                    gc->StrokeLine(x, top + h - 1, x + w, top + h - 1);
+    const double right = RightEdgeOf(index);
+    if (segment.background || segment.border) {
+        if (segment.border && segment.sides == 0)
+            gc->SetPen(*segment.border);
+        if (segment.background)
+            gc->SetBrush(*segment.background);
+        const double x = segment.x - 0.5, w = right + 0.5 - segment.x, h = height - 1;
+        if (segment.background || segment.sides == 0)
+            gc->DrawRectangle(x, top, w, h);
+        if (segment.border && segment.sides != 0) {
+            gc->SetPen(*segment.border);
+            if (segment.sides & 1)
+                gc->StrokeLine(x, top, x, top + h - 1);
+            if (segment.sides & 2)
+                gc->StrokeLine(x, top, x + w, top);
+            if (segment.sides & 4)
+                gc->StrokeLine(x + w, top, x + w, top + h - 1);
+            if (segment.sides & 8)
+                gc->StrokeLine(x, top + h - 1, x + w, top + h - 1);
+        }
+        gc->SetPen(wxNullGraphicsPen);
+        gc->SetBrush(wxNullGraphicsBrush);
+    }
+    if (segment.font)
+        gc->SetFont(*segment.font);
+    const bool hasFont = !TextMetrics::GetContextFont(gc).IsNull();
+    if (hasFont)
+        DrawHighlights(gc, segment, right);
+    if (!segment.text.empty() && hasFont)
+        gc->DrawText(wxString(segment.text.data(), segment.text.size()), segment.x, segment.y);
+}
+
+void TextLine::DrawHighlights(wxGraphicsContext* gc, const Segment& segment, double segmentRight)
+{
+    TextContainer* container = m_start ? m_start->GetContainer() : nullptr;
+    Highlights* highlights = container ? container->GetHighlights() : nullptr;
+    if (!highlights || segment.text.empty())
+        return;
+    const double top = GetOffsetY();
+    const double lineHeight = std::ceil(GetRenderSize().height);
+    const size_t length = segment.text.size();
+    double textHeight = -1;
+    double x = segment.x;
+    size_t index = 0;
+    while (index < length) {
+        const int64_t offset = int64_t(segment.start) + int64_t(index);
+        N::Ref<TextPointer> p = m_start->GetPositionAtOffset(int32_t(offset - m_start->GetOffset()), LogicalDirection::Forward);
+        if (!p)
+            return;
+        TextPointer* change = highlights->GetNextChangePosition(p.get());
+        if (!change)
+            return;
+        N::Ref<N::TCollection<TextDecoration>> decorations = highlights->GetBrushesAt(p.get(), gc);
+        size_t end = length;
+        if (change->IsInSameElement(p.get())) {
+            const int64_t at = int64_t(change->GetOffset()) - int64_t(segment.start);
+            end = at <= int64_t(index) ? index + 1 : size_t(std::min<int64_t>(at, int64_t(length)));
+        }
+        if (!decorations && end >= length)
+            return;
+        double width = 0, right = segmentRight;
+        if (end < length) {
+            width = TextMetrics::Measure(gc, std::wstring_view(segment.text).substr(index, end - index)).width;
+            right = x + width;
+        }
+        if (decorations) {
+            if (textHeight < 0)
+                textHeight = TextMetrics::Measure(gc, L"My").height;
+            for (size_t k = 0; k < decorations->GetCount(); ++k) {
+                TextDecoration* decoration = decorations->GetItem(k);
+                auto* fill = decoration ? dynamic_cast<GraphicsBrushValue*>(decoration->GetBrush()) : nullptr;
+                if (!fill || fill->GetBrush().IsNull())
+                    continue;
+                gc->SetPen(wxNullGraphicsPen);
+                gc->SetBrush(fill->GetBrush());
+                gc->DrawRectangle(x, top, right + 0.5 - x, lineHeight);
+            }
+            for (size_t k = 0; k < decorations->GetCount(); ++k) {
+                TextDecoration* decoration = decorations->GetItem(k);
+                auto* mark = decoration ? dynamic_cast<GraphicsBrushValue*>(decoration->GetPen()) : nullptr;
+                if (mark && !mark->GetPen().IsNull())
+                    DrawZigzag(gc, mark->GetPen(), x, right - 1, top + textHeight);
             }
             gc->SetPen(wxNullGraphicsPen);
             gc->SetBrush(wxNullGraphicsBrush);
         }
-        if (segment.font)
-            gc->SetFont(*segment.font);
-        if (!segment.text.empty() && !TextMetrics::GetContextFont(gc).IsNull())
-            gc->DrawText(wxString(segment.text.data(), segment.text.size()), segment.x, segment.y);
+        index = end;
+        x += width;
     }
+}
+
+void TextLine::DrawZigzag(wxGraphicsContext* gc, const wxGraphicsPen& pen, double from, double to, double y)
+{
+    if (from >= to)
+        return;
+    // Strokes 3 wide between 1.2 below and 1.2 above the line, the first rising; the last one
+    // stops at the end.
+    constexpr double kStep = 3.0, kAmplitude = 1.2;
+    wxGraphicsPath path = gc->CreatePath();
+    double x = from, sign = 1;
+    path.MoveToPoint(x, y + kAmplitude);
+    while (x < to) {
+        const double next = std::min(x + kStep, to);
+        const double t = (next - x) / kStep;
+        const double startY = y + sign * kAmplitude;
+        path.AddLineToPoint(next, startY - sign * 2 * kAmplitude * t);
+        x = next;
+        sign = -sign;
+    }
+    gc->SetPen(pen);
+    gc->StrokePath(path);
 }

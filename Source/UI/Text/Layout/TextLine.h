@@ -64,14 +64,20 @@ public:
     // baseline, as wide as the character after it (0 at the end). False without a segment.
     bool GetRectFromPosition(const TextPointer* pointer, HRect& out) const;
 
-    // Draws each segment's text in its font (the font before it when it has none), over its
-    // background and border.
+    // Draws each segment in order (DrawSegment).
     void OnRender(wxGraphicsContext* gc, const HRect& clip) override;
+    // The segment's background and border, the fills and wavy underlines of the highlights over
+    // its characters, then its text in its font (the font before it when it has none).
+    void DrawSegment(wxGraphicsContext* gc, size_t index);
 
 private:
     // The segment's font, else that of the nearest segment before it in the chain.
     static wxGraphicsFont* FontOf(const Segment* segment);
     double RightEdgeOf(size_t index) const;
+    // Walks the segment's characters from one highlight boundary to the next and, where layers
+    // apply, fills their part of the line and draws a zigzag under it.
+    void DrawHighlights(wxGraphicsContext* gc, const Segment& segment, double segmentRight);
+    static void DrawZigzag(wxGraphicsContext* gc, const wxGraphicsPen& pen, double from, double to, double y);
 
     N::Ref<TextPointer> m_start;
     double m_ascent = 0;

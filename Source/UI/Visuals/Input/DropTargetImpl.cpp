@@ -61,21 +61,20 @@ bool DropTargetImpl::GetData()
     return false;
 }
 
-wxDragResult DropTargetImpl::OnEnter(wxCoord, wxCoord, wxDragResult def)
+wxDragResult DropTargetImpl::OnEnter(wxCoord x, wxCoord y, wxDragResult def)
 {
     DataObject::SetDragPasteboard(this);
     GetData();
-    return def;
+    // GTK answers a drag's first motion with this result alone: the element under the pointer
+    // is entered now and decides it, so that a source that moves no further is told the truth.
+    m_lastProposal = def;
+    DragDrop::SetDragPosition(x, y);
+    def = EnterElementAt(x, y, def);
+    return m_accepting && m_current ? def : wxDragNone;
 }
 
-wxDragResult DropTargetImpl::OnDragOver(wxCoord x, wxCoord y, wxDragResult def)
+wxDragResult DropTargetImpl::EnterElementAt(wxCoord x, wxCoord y, wxDragResult def)
 {
-    m_leftBeforeDrop = false;
-    m_lastProposal = def;
-    DataObject::SetDragPasteboard(this);
-    if (!m_data)
-        GetData();
-    DragDrop::SetDragPosition(x, y);
     UIElement* target = nullptr;
     for (Visual* v = UIElement::HitTestPoint(m_root, x, y); v && !target; v = v->GetVisualParent())
         if (N::Property::ToBool(v->GetValue(AllowDropName())))
@@ -99,6 +98,18 @@ wxDragResult DropTargetImpl::OnDragOver(wxCoord x, wxCoord y, wxDragResult def)
         }
         SetCurrent(target);
     }
+    return def;
+}
+
+wxDragResult DropTargetImpl::OnDragOver(wxCoord x, wxCoord y, wxDragResult def)
+{
+    m_leftBeforeDrop = false;
+    m_lastProposal = def;
+    DataObject::SetDragPasteboard(this);
+    if (!m_data)
+        GetData();
+    DragDrop::SetDragPosition(x, y);
+    def = EnterElementAt(x, y, def);
     if (!m_accepting || !m_current)
         return wxDragNone;
     N::Ref<DragEventArgs> over(new DragEventArgs(&DragDrop::DragOverEvent, m_data));

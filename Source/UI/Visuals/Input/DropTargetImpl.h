@@ -43,6 +43,9 @@ public:
 
 private:
     void SetCurrent(UIElement* element);
+    // Enters the element under the point that allows drops (leaving the one before) when it is
+    // another; the proposal as the entered element's answer changed it.
+    wxDragResult EnterElementAt(wxCoord x, wxCoord y, wxDragResult def);
 
     wxWindow* m_window;
     UIElement* m_root; // the host keeps its root alive

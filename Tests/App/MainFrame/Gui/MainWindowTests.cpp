@@ -18,7 +18,7 @@
 #include "Session/Document/SessionTemplates.h"
 #include "Support/TempDir.h"
 #include "TrackView/State/TrackView.h"
-#include "Transcription/Manuscript.h"
+#include "Transcription/Manuscript/Manuscript.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // FLACFile: exports checked with the flac tools, imports of files of every bit depth decoded at
-// their true scale, the Vorbis comments, and damaged or short files.
+// their true scale (long ones too, which are decoded in pieces on several threads), the Vorbis
+// comments, and damaged or short files (long damaged ones import as a single pass does).
 #include "AudioFiles/Codecs/Core/Codec.h"
 #include "AudioFiles/Codecs/Decoders.h"
 #include "AudioFiles/Codecs/Flac/FLACFile.h"
@@ -11,6 +12,7 @@
 #include "NearestResampler.h"
 #include "WavTestSupport.h"
 
+#include <FLAC/stream_decoder.h>
 #include <FLAC/stream_encoder.h>
 
 #include <algorithm>
@@ -154,22 +156,61 @@ TEST(FLACFile, FailedWritesFailTheExport)
     }
 }
 
+namespace {
+
+// The 16-bit stereo frames a single pass of libFLAC delivers, up to the end or to the first
+// decoding error (a frame that fails its check comes as silence, and the pass stops after it).
+std::vector<int16_t> SinglePass(const std::string& path)
+{
+    struct Pass {
+        std::vector<int16_t> out;
+        bool error = false;
+        static FLAC__StreamDecoderWriteStatus Write(
+            const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const buffer[], void* data)
+        {
+            auto& pass = *static_cast<Pass*>(data);
+            for (uint32_t i = 0; i < frame->header.blocksize; ++i) {
+                pass.out.push_back(int16_t(buffer[0][i]));
+                pass.out.push_back(int16_t(buffer[1][i]));
+            }
+            return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+        }
+        static void Error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data)
+        {
+            static_cast<Pass*>(data)->error = true;
+        }
+    } pass;
+    FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
+    if (FLAC__stream_decoder_init_file(decoder, path.c_str(), &Pass::Write, nullptr, &Pass::Error, &pass)
+        == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        while (FLAC__stream_decoder_get_state(decoder) < FLAC__STREAM_DECODER_END_OF_STREAM && !pass.error
+            && FLAC__stream_decoder_process_single(decoder)) { }
+    FLAC__stream_decoder_delete(decoder);
+    return pass.out;
+}
+
+} // namespace
+
 TEST(FLACFile, ImportsEveryBitDepthAtItsTrueScale)
 {
     TempDir dir;
     RateScope rate(48000);
-    const int frames = 5000;
     const struct {
         int bits;
         int channels;
         bool is24Bit;
-    } cases[] = { { 8, 1, false }, { 16, 2, false }, { 20, 2, true }, { 24, 1, true }, { 32, 2, true } };
+        int frames;
+    } cases[] = { { 8, 1, false, 5000 }, { 16, 2, false, 5000 }, { 20, 2, true, 5000 }, { 24, 1, true, 5000 },
+        { 32, 2, true, 5000 },
+        // Long enough for several pieces, the last one short.
+        { 16, 2, false, 700001 }, { 24, 1, true, 400000 }, { 8, 1, false, 300000 } };
     for (const auto& c : cases) {
+        const int frames = c.frames;
         std::vector<int32_t> samples(size_t(frames) * size_t(c.channels));
         const double peak = std::ldexp(1.0, c.bits - 1) - 1;
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = int32_t(std::lround(peak * 0.9 * std::sin(double(i) * 0.021 + (i % 2))));
-        const std::string source = dir.File("in" + std::to_string(c.bits) + ".flac");
+        const std::string source = dir.File("in" + std::to_string(c.bits) + "-" + std::to_string(frames) + ".flac");
         WriteReference(source, c.channels, 48000, c.bits, samples);
         ASSERT_TRUE(GetDecoderRegistry().flac);
         std::unique_ptr<AudioDecoder> decoder(GetDecoderRegistry().flac(DecoderSource { UString(source.c_str()) }));
@@ -179,7 +220,7 @@ TEST(FLACFile, ImportsEveryBitDepthAtItsTrueScale)
         EXPECT_EQ(info.channels, c.channels);
         EXPECT_EQ(info.is24Bit, c.is24Bit);
         const int width = info.is24Bit ? 3 : 2;
-        const std::string target = dir.File("out" + std::to_string(c.bits) + ".wav");
+        const std::string target = dir.File("out" + std::to_string(c.bits) + "-" + std::to_string(frames) + ".wav");
         auto* output = new AudioFile(
             UString(target.c_str()), frames, false, uint32_t(info.channels), 48000, uint32_t(width));
         ASSERT_TRUE(decoder->Start(output, nullptr, frames));
@@ -283,6 +324,49 @@ TEST(FLACFile, ShortDamagedAndForeignFilesGiveNothing)
     ASSERT_GE(data.size(), 4000u);
     for (size_t i = 0; i < 2000; ++i)
         ASSERT_EQ(Sample(data, i, 2), samples[i]) << i;
+}
+
+// A long file damaged in its middle or cut short imports what a single pass decodes, and no more.
+TEST(FLACFile, ALongDamagedFileImportsWhatASinglePassDecodes)
+{
+    TempDir dir;
+    RateScope rate(44100);
+    const int frames = 800000;
+    std::vector<int32_t> samples(size_t(frames) * 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int32_t(std::lround(12000 * std::sin(double(i / 2) * (i % 2 ? 0.013 : 0.007)))) + int32_t(i * 7 % 301);
+    const std::string good = dir.File("long.flac");
+    WriteReference(good, 2, 44100, 16, samples);
+    const Bytes bytes = ReadFile(good);
+    const struct {
+        const char* name;
+        Bytes content;
+    } cases[] = {
+        { "flipped", [&] { Bytes b = bytes; b[b.size() * 3 / 5] ^= 0x5A; return b; }() },
+        { "flipped-early", [&] { Bytes b = bytes; b[b.size() / 7] ^= 0x01; return b; }() },
+        { "cut", Bytes(bytes.begin(), bytes.begin() + long(bytes.size() * 2 / 3)) },
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.File(std::string(c.name) + ".flac");
+        WriteFile(path, c.content);
+        const std::vector<int16_t> expected = SinglePass(path);
+        ASSERT_GT(expected.size(), size_t(20000)) << c.name;
+        ASSERT_LT(expected.size(), samples.size()) << c.name;
+        std::unique_ptr<AudioDecoder> decoder(GetDecoderRegistry().flac(DecoderSource { UString(path.c_str()) }));
+        DecoderInfo info;
+        ASSERT_TRUE(decoder->Open(info));
+        ASSERT_EQ(info.frames, uint64_t(frames));
+        const std::string target = dir.File(std::string(c.name) + ".wav");
+        auto* output = new AudioFile(UString(target.c_str()), info.frames, false, 2, 44100, 2);
+        ASSERT_TRUE(decoder->Start(output, nullptr, info.frames));
+        output->Release();
+        decoder.reset();
+        WaitForTasks();
+        const Bytes data = WavData(ReadFile(target));
+        ASSERT_EQ(data.size(), expected.size() * 2) << c.name;
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(Sample(data, i, 2), expected[i]) << c.name << ", sample " << i;
+    }
 }
 
 // A file cut short reads its header but does not reach the end the header gives; a whole file

@@ -395,3 +395,39 @@ TEST_F(TrackViewGestures, LosingTheCaptureEndsTheGestureAsAReleaseDoes)
     EXPECT_EQ(Steps(), 1u) << "the clip-gain step is stored";
     EXPECT_FALSE(view->IsRippleMode());
 }
+
+// Ctrl+Shift+click on the In or Out mark in the ruler clears that mark and no other, whether or
+// not the other mark is set.
+TEST_F(TrackViewGestures, CtrlShiftClickOnAMarkClearsThatMark)
+{
+    AddTrack("A");
+    AddSpan(0, 0, 60000);
+    CreateView(wxSize(900, 400));
+    view->Zoom(false, true, false, 0);
+    struct Case {
+        int in, out;
+        bool clickOut;
+        int inAfter, outAfter;
+    };
+    const Case cases[] = {
+        { 10000, 30000, false, -1, 30000 },
+        { 10000, 30000, true, 10000, -1 },
+        { -1, 30000, true, -1, -1 },
+        { 10000, -1, false, -1, -1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.in) + " " + std::to_string(c.out) + (c.clickOut ? " out" : " in"));
+        view->SetMarkIn(-1);
+        view->SetMarkOut(-1);
+        view->SetMarkIn(c.in);
+        view->SetMarkOut(c.out);
+        const int x = view->TimeToX(c.clickOut ? c.out : c.in);
+        const int y = TrackView::GetMetrics().labelStrip + TrackView::GetMetrics().markerStrip / 2;
+        ASSERT_EQ(view->HitTest(x, y, false, nullptr), HitMarker);
+        Click(x, y, wxMOD_CONTROL | wxMOD_SHIFT);
+        EXPECT_EQ(view->GetMarkIn(), c.inAfter);
+        EXPECT_EQ(view->GetMarkOut(), c.outAfter);
+        EXPECT_EQ(Markers::Get()->FindById(1) != nullptr, c.inAfter >= 0);
+        EXPECT_EQ(Markers::Get()->FindById(2) != nullptr, c.outAfter >= 0);
+    }
+}

@@ -1,0 +1,7 @@
+#include "Transcription/Manuscript/ManuscriptHooks.h"
+
+ManuscriptHooks& GetManuscriptHooks()
+{
+    static ManuscriptHooks hooks;
+    return hooks;
+}
