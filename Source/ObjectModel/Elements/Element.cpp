@@ -263,7 +263,10 @@ bool Element::SetValue(const UString& name, const Property* value)
     if (!m_map)
         m_map = new PropertyMap(0);
     const bool removes = Property::Equals(value, GetNull());
-    Property** slot = m_map->Find(name);
+    // The key is hashed once for the lookup and the insertion, and the declared property found
+    // once for the conversion and the notification.
+    const uint64_t hash = HashTable::Hash(name);
+    Property** slot = m_map->Find(name, hash);
     const PropertyDescriptor* descriptor = FindDescriptor(this, name);
 
     if (!slot) {
@@ -273,11 +276,12 @@ bool Element::SetValue(const UString& name, const Property* value)
         bool checked;
         if (!ConvertForStore(descriptor, stored, checked))
             return false;
-        (*m_map)[name] = stored;
+        bool created;
+        m_map->GetOrCreateNode(name, hash, created)->second = stored;
         const bool changed = !(checked && Property::Equals(stored, descriptor->GetDefaultValue()));
         if (changed) {
             Ref<Property> during = Ref<Property>::Share(stored);
-            NotifyPropertyChanged(name, stored, nullptr);
+            NotifyPropertyChanged(descriptor, name, stored, nullptr);
         }
         return changed;
     }
@@ -285,7 +289,7 @@ bool Element::SetValue(const UString& name, const Property* value)
     Property* old = *slot;
     if (removes) {
         m_map->erase(name);
-        NotifyPropertyChanged(name, nullptr, old);
+        NotifyPropertyChanged(descriptor, name, nullptr, old);
         if (old)
             old->Release();
         return true;
@@ -298,7 +302,7 @@ bool Element::SetValue(const UString& name, const Property* value)
     *slot = stored;
     if (changed) {
         Ref<Property> during = Ref<Property>::Share(stored);
-        NotifyPropertyChanged(name, stored, old);
+        NotifyPropertyChanged(descriptor, name, stored, old);
     }
     if (old)
         old->Release();
@@ -307,8 +311,14 @@ bool Element::SetValue(const UString& name, const Property* value)
 
 void Element::NotifyPropertyChanged(const UString& name, Property* newValue, Property* oldValue)
 {
+    NotifyPropertyChanged(FindDescriptor(this, name), name, newValue, oldValue);
+}
+
+void Element::NotifyPropertyChanged(
+    const PropertyDescriptor* descriptor, const UString& name, Property* newValue, Property* oldValue)
+{
     bool evaluated = false;
-    if (const PropertyDescriptor* descriptor = FindDescriptor(this, name)) {
+    if (descriptor) {
         if (!newValue)
             newValue = descriptor->GetDefaultValue();
         if (PropertyMetadata* metadata = descriptor->GetMetadata()) {

@@ -206,6 +206,9 @@ public:
     }
 
 private:
+    // NotifyPropertyChanged with the property's declaration already looked up (may be null).
+    void NotifyPropertyChanged(
+        const PropertyDescriptor* descriptor, const UString& name, Property* newValue, Property* oldValue);
     void CompactListeners();
 
     PropertyMap* m_map = nullptr;
