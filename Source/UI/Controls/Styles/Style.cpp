@@ -29,17 +29,43 @@ QS_NAME(BindingName, "Binding")
 QS_NAME(ObjectTypeName, "ObjectType")
 
 // The style and the styles it is based on, this one first; a chain that comes back to a style
-// already seen ends there.
-std::vector<Style*> ChainOf(const Style* start)
-{
-    std::vector<Style*> chain;
-    for (Style* style = const_cast<Style*>(start); style; style = style->GetBasedOn()) {
-        if (std::find(chain.begin(), chain.end(), style) != chain.end())
-            break;
-        chain.push_back(style);
+// already seen ends there. Chains are short: the first styles are held in place, so that
+// applying a style or running its triggers on every change allocates nothing.
+class StyleChain {
+public:
+    explicit StyleChain(const Style* start)
+    {
+        for (Style* style = const_cast<Style*>(start); style; style = style->GetBasedOn()) {
+            if (std::find(begin(), end(), style) != end())
+                break;
+            if (m_count == kInPlace) {
+                m_more.assign(m_inPlace, m_inPlace + kInPlace);
+                m_data = m_more.data();
+            }
+            if (m_count >= kInPlace) {
+                m_more.push_back(style);
+                m_data = m_more.data();
+            } else {
+                m_inPlace[m_count] = style;
+            }
+            ++m_count;
+        }
     }
-    return chain;
-}
+    StyleChain(const StyleChain&) = delete;
+    StyleChain& operator=(const StyleChain&) = delete;
+
+    Style* const* begin() const { return m_data; }
+    Style* const* end() const { return m_data + m_count; }
+    size_t size() const { return m_count; }
+    Style* operator[](size_t i) const { return m_data[i]; }
+
+private:
+    static constexpr size_t kInPlace = 8;
+    Style* m_inPlace[kInPlace];
+    std::vector<Style*> m_more; // every style once the chain outgrows the place
+    Style** m_data = m_inPlace;
+    size_t m_count = 0;
+};
 
 // The value of the style's own setter for the name: true when the style settles it (its value,
 // or null for a setter without one), false when the next style of the chain is asked.
@@ -108,7 +134,7 @@ N::Property* Style::FindSetterValue(const UString& name) const
         if (std::find(seen, seen + count, style) != seen + count)
             break;
         if (count == kShort) {
-            for (const Style* rest : ChainOf(this))
+            for (const Style* rest : StyleChain(this))
                 if (OwnSetterValue(rest, name, value))
                     return value;
             return nullptr;
@@ -126,12 +152,24 @@ void Style::Apply(N::Element* element)
 {
     if (!element)
         return;
-    const std::vector<Style*> chain = ChainOf(this);
-    std::vector<N::Ref<Style>> keep;
-    for (Style* style : chain)
-        keep.push_back(N::Ref<Style>::Share(style));
+    const StyleChain chain(this);
+    // The chain's styles are kept alive while their triggers run.
+    struct Keep {
+        const StyleChain& chain;
+        explicit Keep(const StyleChain& held) : chain(held)
+        {
+            for (Style* style : chain)
+                style->AddRef();
+        }
+        ~Keep()
+        {
+            for (Style* style : chain)
+                style->Release();
+        }
+    } keep(chain);
     N::Ref<N::Element> hold = N::Ref<N::Element>::Share(element);
-    for (auto style = chain.rbegin(); style != chain.rend(); ++style) {
+    for (size_t at = chain.size(); at-- > 0;) {
+        Style* const* style = &chain.begin()[at];
         N::Ref<N::Collection> triggers = TriggersOf(*style);
         for (size_t i = 0; triggers && i < triggers->GetCount(); ++i) {
             Trigger* trigger = AsTrigger(triggers->Item(i), GetTriggerType());
@@ -160,9 +198,9 @@ void Style::Unapply(N::Element* element)
     for (auto slot : { hooks.GetStyle, hooks.GetDefaultStyle })
         if (slot)
             if (auto* style = N::ValueCast<Style>(slot(element)))
-                for (const Style* kept : ChainOf(style))
+                for (const Style* kept : StyleChain(style))
                     applied.insert(kept);
-    for (Style* style : ChainOf(this))
+    for (Style* style : StyleChain(this))
         if (!applied.count(style))
             element->RemoveListener(UString(), style);
 }
@@ -173,7 +211,7 @@ bool Style::InvokeTriggers(N::Element* element, const UString& name, const N::Pr
         return false;
     bool entered = false;
     N::Ref<Style> keep = N::Ref<Style>::Share(this);
-    for (Style* style : ChainOf(this)) {
+    for (Style* style : StyleChain(this)) {
         N::Ref<Style> keepBase = N::Ref<Style>::Share(style);
         N::Ref<N::Collection> triggers = TriggersOf(style);
         for (size_t i = 0; triggers && i < triggers->GetCount(); ++i) {
