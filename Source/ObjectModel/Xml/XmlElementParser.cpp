@@ -147,7 +147,9 @@ N::Element* XmlElementParser::CreateObject(const char* tag)
     const UString name = N::Names::Intern(tag);
     N::Element* object = N::Namespace::CreateElement(m_namespace, name);
     if (!object && !m_noRegistry) // a tag naming a plain value type holds no element
-        object = N::TakeAs<N::Element>(CreateByName(name));
+        if (N::Property* made = CreateByName(name))
+            if (!(object = N::ValueCast<N::Element>(made)))
+                made->Release();
     if (!object) {
         object = new TextElement();
         if (N::Property::ToString(object->GetValue(N::Names::Tag())) != name) {

@@ -1,4 +1,5 @@
 #include "UI/Controls/Resources/DynamicResource.h"
+#include "ObjectModel/Values/ValueCast.h"
 
 #include "ObjectModel/Elements/NamedObjects.h"
 #include "UI/Controls/Resources/ResourceDictionary.h"
@@ -80,7 +81,7 @@ void DynamicResource::Compact() const
 
 ResourceDictionary* DynamicResource::GetSystemResources()
 {
-    if (auto* found = dynamic_cast<ResourceDictionary*>(FindNamedObject(SystemResourcesName())))
+    if (auto* found = N::ValueCast<ResourceDictionary>(FindNamedObject(SystemResourcesName())))
         return found;
     auto* made = new ResourceDictionary;
     RegisterNamedObject(made, SystemResourcesName());
@@ -89,13 +90,13 @@ ResourceDictionary* DynamicResource::GetSystemResources()
 
 DynamicResource* DynamicResource::FindSystemResource(const UString& key)
 {
-    return dynamic_cast<DynamicResource*>(GetSystemResources()->FindResource(key));
+    return N::ValueCast<DynamicResource>(GetSystemResources()->FindResource(key));
 }
 
 DynamicResource* DynamicResource::SetSystemResource(const UString& key, const N::Property* value)
 {
     ResourceDictionary* resources = GetSystemResources();
-    auto* found = dynamic_cast<DynamicResource*>(resources->FindResource(key));
+    auto* found = N::ValueCast<DynamicResource>(resources->FindResource(key));
     N::Ref<N::Property> stored(value ? N::Property::Acquire(value) : nullptr);
     if (!found) {
         N::Ref<DynamicResource> made(new DynamicResource(key, stored.get()));
