@@ -300,8 +300,9 @@ void XmlElementParser::StartPropertyElement(const char* name, const char* dot)
     // directly inside another property element), and a tag ending in its dot names no property.
     if (!m_current || !dot[1])
         OnExpatError(wxString::Format(_("Failed to create node '%s'"), wxString::FromUTF8(name)));
-    UString property(dot + 1);
-    UString whole(name);
+    // Shared records: the same property elements repeat throughout a document.
+    const UString property = N::Names::Intern(dot + 1);
+    const UString whole = N::Names::Intern(name);
 
     N::Property* value = m_current->GetValue(property);
     if (value && value->GetType()) {

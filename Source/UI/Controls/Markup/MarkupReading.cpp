@@ -251,7 +251,7 @@ bool MarkupReading::ApplyBinding(N::Element* element, const UString& name, std::
         const size_t equals = NamedAt(piece);
         if (equals == std::string_view::npos) {
             if (i == 0 && !piece.empty()) {
-                N::Property path(ToUString(piece));
+                N::Property path(ToName(piece));
                 N::Element::SetValue(binding.get(), PathName(), &path);
             }
             continue;
@@ -310,7 +310,7 @@ bool MarkupReading::ApplyRelativeSource(N::Element* element, const UString& name
             if (i == 0
                 && (piece == TemplatedParentName().c_str() || piece == SelfName().c_str()
                     || piece == FindAncestorName().c_str())) {
-                N::Property mode(ToUString(piece));
+                N::Property mode(ToName(piece));
                 N::Element::SetValue(source.get(), ModeName(), &mode);
             }
             continue;

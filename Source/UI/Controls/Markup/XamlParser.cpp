@@ -69,7 +69,7 @@ N::Element* XamlParser::CreateElement(const char* tag, const char** attributes)
     N::Ref<N::Property> value(made);
     for (const char** a = attributes; a && a[0]; a += 2)
         if (std::strcmp(a[0], "Value") == 0) {
-            N::Property* text = new N::Property(UString(a[1]));
+            N::Property* text = new N::Property(N::Names::Intern(a[1]));
             N::Property* converted = value->GetType() ? value->GetType()->Convert(text) : nullptr;
             if (!converted)
                 text->Release();
