@@ -11,6 +11,8 @@
 #include "UI/Controls/Templates/FrameworkTemplate.h"
 #include "UI/Visuals/Tree/FrameworkElement.h"
 
+#include <atomic>
+
 using N::Property;
 using N::Ref;
 
@@ -413,20 +415,30 @@ BindingExpression* Binding::CreateExpression(N::Element* target, const UString& 
     return new BindingExpression(target, name, FrameworkTemplate::GetCurrentTemplateItem(), this);
 }
 
-CommitManager::CommitManager() : m_waiting(new N::Collection) { }
+CommitManager::CommitManager() : m_waiting(new N::Collection)
+{
+    // Numbers are never reused: an expression still marked for a manager gone is no member of
+    // the next one.
+    static std::atomic<uint64_t> s_next { 1 };
+    m_number = s_next.fetch_add(1, std::memory_order_relaxed);
+}
 
 CommitManager::~CommitManager() { m_waiting->Release(); }
 
 void CommitManager::Add(BindingExpression* expression)
 {
-    if (expression && m_members.insert(expression).second)
+    if (expression && expression->m_waitingIn != m_number) {
+        expression->m_waitingIn = m_number;
         m_waiting->Add(expression);
+    }
 }
 
 void CommitManager::Remove(BindingExpression* expression)
 {
-    if (expression && m_members.erase(expression))
+    if (expression && expression->m_waitingIn == m_number) {
+        expression->m_waitingIn = 0;
         m_waiting->Remove(expression);
+    }
 }
 
 void CommitManager::CommitAll(N::Element* element)
