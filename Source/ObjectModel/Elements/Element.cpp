@@ -120,9 +120,22 @@ UString Intern(const char* bytes, size_t length)
     constexpr size_t kLongest = 64, kSlots = 512;
     if (length == 0 || length > kLongest)
         return UString(bytes, length);
-    uint32_t hash = 2166136261u;
-    for (size_t i = 0; i < length; ++i)
-        hash = (hash ^ uint8_t(bytes[i])) * 16777619u;
+    // The slot's number mixes the text eight bytes at a time: only this table uses it.
+    uint64_t hash = length * 0x9E3779B97F4A7C15ull;
+    size_t at = 0;
+    for (; at + 8 <= length; at += 8) {
+        uint64_t word;
+        memcpy(&word, bytes + at, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
+    if (at < length) {
+        uint64_t word = 0;
+        memcpy(&word, bytes + at, length - at);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
+    hash ^= hash >> 17;
     // One name a slot; a name meeting another in its slot takes the slot over.
     static thread_local UString slots[kSlots];
     UString& slot = slots[hash & (kSlots - 1)];
