@@ -95,13 +95,39 @@ bool IsBlank(unsigned char c, bool wide)
 
 // ---- Data ----
 
+// Records live in malloc'ed blocks. A record made by Create keeps its text in the same block,
+// right after itself (one allocation per text); an adopted block, or text grown in place, is a
+// block of its own.
+namespace {
+
+char* InlineText(UString::Data* data)
+{
+    return reinterpret_cast<char*>(data + 1);
+}
+
+// Gives the text its own block, so that it can be reallocated; false when memory ran out.
+bool DetachInlineText(UString::Data* data)
+{
+    if (data->text != InlineText(data))
+        return true;
+    char* own = static_cast<char*>(malloc(data->length + 1));
+    if (!own)
+        return false;
+    memcpy(own, data->text, data->length + 1);
+    data->text = own;
+    return true;
+}
+
+} // namespace
+
 UString::Data* UString::Data::Adopt(char* text, uint64_t length)
 {
-    Data* data = new (std::nothrow) Data;
-    if (!data) {
+    void* block = malloc(sizeof(Data));
+    if (!block) {
         free(text);
         return nullptr;
     }
+    Data* data = new (block) Data;
     data->text = text;
     data->length = length;
     data->count.store(1, std::memory_order_relaxed);
@@ -110,20 +136,27 @@ UString::Data* UString::Data::Adopt(char* text, uint64_t length)
 
 UString::Data* UString::Data::Create(const char* bytes, uint64_t length)
 {
-    char* text = static_cast<char*>(malloc(length + 1));
-    if (!text)
+    void* block = malloc(sizeof(Data) + length + 1);
+    if (!block)
         return nullptr;
+    Data* data = new (block) Data;
+    char* text = InlineText(data);
     if (length)
         memcpy(text, bytes, length);
     text[length] = '\0';
-    return Adopt(text, length);
+    data->text = text;
+    data->length = length;
+    data->count.store(1, std::memory_order_relaxed);
+    return data;
 }
 
 void UString::Data::Release()
 {
     if (count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        free(text);
-        delete this;
+        if (text != InlineText(this))
+            free(text);
+        this->~Data();
+        free(this);
     }
 }
 
@@ -583,7 +616,7 @@ void UString::Append(const char* bytes, size_t length)
         return;
     }
     MakePrivate();
-    if (!m_data)
+    if (!m_data || !DetachInlineText(m_data))
         return;
     char* grown = static_cast<char*>(realloc(m_data->text, m_data->length + length + 1));
     if (!grown)
@@ -624,6 +657,8 @@ UString& UString::Prepend(const UString& other)
     }
     UString keep(other); // the other may be this string itself
     MakePrivate();
+    if (!m_data || !DetachInlineText(m_data))
+        return *this;
     size_t old = m_data->length, add = keep.m_data->length;
     char* grown = static_cast<char*>(realloc(m_data->text, old + add + 1));
     if (!grown)

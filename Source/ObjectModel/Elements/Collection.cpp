@@ -1,5 +1,7 @@
 #include "ObjectModel/Elements/Collection.h"
 
+#include "ObjectModel/Values/ValueCast.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
@@ -30,7 +32,7 @@ static const bool s_collectionTypeRegistered = (GetCollectionType(), GetEmptyCol
 
 namespace {
 
-Element* AsElement(Property* value) { return dynamic_cast<Element*>(value); }
+Element* AsElement(Property* value) { return N::ValueCast<Element>(value); }
 
 int Sign(long long difference) { return difference < 0 ? -1 : (difference > 0 ? 1 : 0); }
 
@@ -278,7 +280,7 @@ Property* Collection::FindElement(const UString& name, const Property* value, bo
         if (!deep)
             continue;
         Property* found = nullptr;
-        if (auto* collection = dynamic_cast<Collection*>(element))
+        if (auto* collection = N::ValueCast<Collection>(element))
             found = collection->FindElement(name, value, true);
         else
             found = element->Element::FindElement(name, value, true);
@@ -330,7 +332,7 @@ Collection* Collection::NewInstance() const
 {
     const PropertyType* type = GetType();
     Property* made = type ? type->CreateInstance() : nullptr;
-    auto* copy = dynamic_cast<Collection*>(made);
+    auto* copy = N::ValueCast<Collection>(made);
     if (!copy || copy == this) {
         if (made)
             made->Release();
@@ -357,7 +359,7 @@ Collection* Collection::Clone() const
         Ref<Property> itemCopy;
         if (!item)
             itemCopy.Reset(new Element(GetElementType()));
-        else if (auto* collection = dynamic_cast<Collection*>(item))
+        else if (auto* collection = N::ValueCast<Collection>(item))
             itemCopy.Reset(collection->Clone());
         else if (AsElement(item))
             itemCopy.Reset(Element::Clone(item));

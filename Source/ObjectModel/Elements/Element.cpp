@@ -3,8 +3,10 @@
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
 #include "ObjectModel/Values/PropertyMetadata.h"
+#include "ObjectModel/Values/ValueCast.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace N {
 
@@ -52,7 +54,7 @@ const PropertyType* GetTargetType(const PropertyDescriptor* descriptor)
     if (!defaultValue)
         return nullptr;
     if (defaultValue->GetType() == GetTypeType())
-        if (auto* declared = dynamic_cast<const PropertyType*>(defaultValue))
+        if (auto* declared = N::ValueCast<PropertyType>(defaultValue))
             return declared;
     return defaultValue->GetType();
 }
@@ -86,7 +88,7 @@ Element* AsCopy(Property* made, const Element* source)
 {
     if (!made)
         return nullptr;
-    auto* element = dynamic_cast<Element*>(made);
+    auto* element = N::ValueCast<Element>(made);
     if (!element || element == source) {
         made->Release();
         return nullptr;
@@ -112,6 +114,35 @@ const UString& Run() { return GetSharedNames().run; }
 const UString& Text() { return GetSharedNames().text; }
 const UString& Value() { return GetSharedNames().value; }
 const UString& WeakRef() { return GetSharedNames().weakRef; }
+
+UString Intern(const char* bytes, size_t length)
+{
+    constexpr size_t kLongest = 64, kSlots = 512;
+    if (length == 0 || length > kLongest)
+        return UString(bytes, length);
+    // The slot's number mixes the text eight bytes at a time: only this table uses it.
+    uint64_t hash = length * 0x9E3779B97F4A7C15ull;
+    size_t at = 0;
+    for (; at + 8 <= length; at += 8) {
+        uint64_t word;
+        memcpy(&word, bytes + at, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
+    if (at < length) {
+        uint64_t word = 0;
+        memcpy(&word, bytes + at, length - at);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
+    hash ^= hash >> 17;
+    // One name a slot; a name meeting another in its slot takes the slot over.
+    static thread_local UString slots[kSlots];
+    UString& slot = slots[hash & (kSlots - 1)];
+    if (slot.Length() != length || memcmp(slot.c_str(), bytes, length) != 0)
+        slot = UString(bytes, length);
+    return slot;
+}
 } // namespace Names
 
 MarkupExtensionHooks& GetMarkupExtensionHooks()
@@ -223,17 +254,17 @@ const PropertyType* Element::GetPropertyType(const UString& name) const
     return descriptor ? descriptor->GetPropertyType() : nullptr;
 }
 
-Collection* Element::GetChildren() const { return dynamic_cast<Collection*>(GetValue(Names::Children())); }
+Collection* Element::GetChildren() const { return N::ValueCast<Collection>(GetValue(Names::Children())); }
 
 Collection* Element::GetChildren(bool create)
 {
-    if (auto* children = dynamic_cast<Collection*>(GetLocalValue(nullptr, Names::Children())))
+    if (auto* children = N::ValueCast<Collection>(GetLocalValue(nullptr, Names::Children())))
         return children;
     if (!create)
         return nullptr;
     Ref<Collection> children(new Collection(GetCollectionType()));
     SetValue(Names::Children(), children.get());
-    return dynamic_cast<Collection*>(GetLocalValue(nullptr, Names::Children()));
+    return N::ValueCast<Collection>(GetLocalValue(nullptr, Names::Children()));
 }
 
 Element::PropertyIterator* Element::GetProperties() const { return new PropertyIterator(this); }
@@ -245,7 +276,10 @@ bool Element::SetValue(const UString& name, const Property* value)
     if (!m_map)
         m_map = new PropertyMap(0);
     const bool removes = Property::Equals(value, GetNull());
-    Property** slot = m_map->Find(name);
+    // The key is hashed once for the lookup and the insertion, and the declared property found
+    // once for the conversion and the notification.
+    const uint64_t hash = HashTable::Hash(name);
+    Property** slot = m_map->Find(name, hash);
     const PropertyDescriptor* descriptor = FindDescriptor(this, name);
 
     if (!slot) {
@@ -255,11 +289,12 @@ bool Element::SetValue(const UString& name, const Property* value)
         bool checked;
         if (!ConvertForStore(descriptor, stored, checked))
             return false;
-        (*m_map)[name] = stored;
+        bool created;
+        m_map->GetOrCreateNode(name, hash, created)->second = stored;
         const bool changed = !(checked && Property::Equals(stored, descriptor->GetDefaultValue()));
         if (changed) {
             Ref<Property> during = Ref<Property>::Share(stored);
-            NotifyPropertyChanged(name, stored, nullptr);
+            NotifyPropertyChanged(descriptor, name, stored, nullptr);
         }
         return changed;
     }
@@ -267,7 +302,7 @@ bool Element::SetValue(const UString& name, const Property* value)
     Property* old = *slot;
     if (removes) {
         m_map->erase(name);
-        NotifyPropertyChanged(name, nullptr, old);
+        NotifyPropertyChanged(descriptor, name, nullptr, old);
         if (old)
             old->Release();
         return true;
@@ -280,7 +315,7 @@ bool Element::SetValue(const UString& name, const Property* value)
     *slot = stored;
     if (changed) {
         Ref<Property> during = Ref<Property>::Share(stored);
-        NotifyPropertyChanged(name, stored, old);
+        NotifyPropertyChanged(descriptor, name, stored, old);
     }
     if (old)
         old->Release();
@@ -289,8 +324,14 @@ bool Element::SetValue(const UString& name, const Property* value)
 
 void Element::NotifyPropertyChanged(const UString& name, Property* newValue, Property* oldValue)
 {
+    NotifyPropertyChanged(FindDescriptor(this, name), name, newValue, oldValue);
+}
+
+void Element::NotifyPropertyChanged(
+    const PropertyDescriptor* descriptor, const UString& name, Property* newValue, Property* oldValue)
+{
     bool evaluated = false;
-    if (const PropertyDescriptor* descriptor = FindDescriptor(this, name)) {
+    if (descriptor) {
         if (!newValue)
             newValue = descriptor->GetDefaultValue();
         if (PropertyMetadata* metadata = descriptor->GetMetadata()) {
@@ -387,7 +428,7 @@ void Element::CompactListeners()
 Element* Element::FindElement(const UString& name, const Property* value, bool deep) const
 {
     if (!deep)
-        return dynamic_cast<Element*>(Collection::FindElement(GetChildren(), name, value, false));
+        return N::ValueCast<Element>(Collection::FindElement(GetChildren(), name, value, false));
     if (!m_map || m_map->empty())
         return nullptr;
     if (Property::Equals(GetValue(name), value))
@@ -397,12 +438,12 @@ Element* Element::FindElement(const UString& name, const Property* value, bool d
         if (!property || property == this)
             continue;
         Property* found = nullptr;
-        if (auto* collection = dynamic_cast<Collection*>(property))
+        if (auto* collection = N::ValueCast<Collection>(property))
             found = collection->FindElement(name, value, true);
-        else if (auto* element = dynamic_cast<Element*>(property))
+        else if (auto* element = N::ValueCast<Element>(property))
             found = element->FindElement(name, value, true);
         if (found)
-            return dynamic_cast<Element*>(found);
+            return N::ValueCast<Element>(found);
     }
     return nullptr;
 }
@@ -410,7 +451,7 @@ Element* Element::FindElement(const UString& name, const Property* value, bool d
 Element* Element::CloneShallow() const
 {
     // A collection's copy shares its items too.
-    if (auto* collection = dynamic_cast<const Collection*>(this))
+    if (auto* collection = N::ValueCast<Collection>(this))
         return collection->CloneShallow();
     const PropertyType* type = GetType();
     Element* copy = type ? AsCopy(type->CreateInstance(), this) : nullptr;
@@ -423,9 +464,9 @@ Element* Element::CloneShallow() const
 Element* Element::Clone(const Property* value)
 {
     // A collection's copy takes its items along.
-    if (auto* collection = dynamic_cast<const Collection*>(value))
+    if (auto* collection = N::ValueCast<Collection>(value))
         return collection->Clone();
-    auto* source = dynamic_cast<const Element*>(value);
+    auto* source = N::ValueCast<Element>(value);
     if (!source)
         return nullptr;
     const PropertyType* type = source->GetType();
@@ -455,9 +496,9 @@ bool Element::CopyProperties(Element* target, const Element* source, bool deep)
         }
         const PropertyType* type = value->GetType();
         Ref<Property> copy;
-        if (auto* collection = dynamic_cast<Collection*>(value))
+        if (auto* collection = N::ValueCast<Collection>(value))
             copy.Reset(collection->Clone());
-        else if (PropertyType::IsKindOf(type, GetElementType()) && dynamic_cast<Element*>(value)) {
+        else if (PropertyType::IsKindOf(type, GetElementType()) && N::ValueCast<Element>(value)) {
             if (PropertyType::HasFlags(type, PropertyType::kInstantiateForTarget))
                 copy.Reset(type->InstantiateFor(value, target, node.first));
             else

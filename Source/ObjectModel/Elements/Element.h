@@ -11,6 +11,7 @@
 #include "ObjectModel/Elements/StringHashMap.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class wxXmlNode;
@@ -46,6 +47,12 @@ const UString& Run();
 const UString& Text();
 const UString& Value();
 const UString& WeakRef();
+// A name or short text read from a document (a tag, an attribute, a value), as a record shared
+// with the earlier reads of the same bytes on this thread: documents repeat the same few names
+// and values thousands of times, and a shared record is made without allocating and found by its
+// address in the lookup caches. Long texts get a record of their own.
+UString Intern(const char* bytes, size_t length);
+inline UString Intern(const char* text) { return Intern(text, std::char_traits<char>::length(text)); }
 } // namespace Names
 
 // Markup extensions are values that stand for another value, evaluated when read or reported.
@@ -199,6 +206,9 @@ public:
     }
 
 private:
+    // NotifyPropertyChanged with the property's declaration already looked up (may be null).
+    void NotifyPropertyChanged(
+        const PropertyDescriptor* descriptor, const UString& name, Property* newValue, Property* oldValue);
     void CompactListeners();
 
     PropertyMap* m_map = nullptr;

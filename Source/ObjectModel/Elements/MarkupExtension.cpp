@@ -1,4 +1,5 @@
 #include "ObjectModel/Elements/MarkupExtension.h"
+#include "ObjectModel/Values/ValueCast.h"
 
 #include <type_traits>
 
@@ -26,7 +27,7 @@ public:
 
 Property* ProvideValue(Property* extension, Element* target, const UString& name)
 {
-    auto* markup = dynamic_cast<MarkupExtension*>(extension);
+    auto* markup = N::ValueCast<MarkupExtension>(extension);
     return markup ? markup->ProvideValue(target, name) : extension;
 }
 

@@ -63,33 +63,36 @@ uint64_t Hash(const char* bytes, size_t length)
 
 namespace {
 
-// A remembered hash: the record's address, a copy of its text to check it by, and the hash.
-// Plain data, so the per-thread table needs no destructor and holds no references.
+// A remembered hash: a reference to the record, so that its address cannot come back for
+// another text while the slot holds it, and a shared record is never written in place.
 struct RecentHash {
-    const UString::Data* data = nullptr;
-    uint32_t length = 0;
-    char text[40];
+    UString key;
     uint64_t hash = 0;
 };
 
 constexpr size_t kRecentHashes = 256;
+
+// Set once the calling thread's table is gone (a map used from a destructor at exit hashes
+// without it).
+thread_local bool t_recentGone = false;
+
+struct RecentTable {
+    RecentHash slots[kRecentHashes];
+    ~RecentTable() { t_recentGone = true; }
+};
 
 } // namespace
 
 uint64_t Hash(const UString& key)
 {
     const UString::Data* data = key.GetData();
-    // Short texts hash about as fast as they are checked; long ones are not remembered.
-    if (!data || data->length < 8 || data->length > sizeof(RecentHash::text))
+    if (!data || t_recentGone)
         return Hash(key.c_str(), key.Length());
-    static thread_local RecentHash recent[kRecentHashes];
-    RecentHash& slot = recent[(reinterpret_cast<uintptr_t>(data) >> 4) & (kRecentHashes - 1)];
-    const auto length = uint32_t(data->length);
-    if (slot.data != data || slot.length != length || memcmp(slot.text, data->text, length) != 0) {
-        slot.hash = Hash(data->text, length);
-        slot.data = data;
-        slot.length = length;
-        memcpy(slot.text, data->text, length);
+    static thread_local RecentTable recent;
+    RecentHash& slot = recent.slots[(reinterpret_cast<uintptr_t>(data) >> 4) & (kRecentHashes - 1)];
+    if (slot.key.GetData() != data) {
+        slot.hash = Hash(data->text, size_t(data->length));
+        slot.key = key;
     }
     return slot.hash;
 }

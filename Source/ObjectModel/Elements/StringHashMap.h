@@ -7,6 +7,9 @@
 // head of their bucket, enumeration bucket by bucket and each chain from its head. When the
 // table grows, the old buckets are walked in that same order and every entry is pushed onto the
 // head of its new bucket. The table never shrinks.
+//
+// Most maps (an element's properties) hold a few entries: the smallest bucket table and the
+// first few nodes live inside the map object, so such a map is one allocation.
 #pragma once
 
 #include "Foundation/Text/UString.h"
@@ -87,7 +90,7 @@ public:
     // The table starts with the first size above the hint.
     explicit StringHashMap(size_t hint)
         : m_bucketCount(HashTable::GetNextPrime(hint))
-        , m_buckets(AllocateBuckets(m_bucketCount))
+        , m_buckets(m_bucketCount <= kInlineBuckets ? ClearInlineBuckets() : AllocateBuckets(m_bucketCount))
     {
     }
     StringHashMap(const StringHashMap&) = delete;
@@ -95,7 +98,7 @@ public:
     ~StringHashMap()
     {
         clear();
-        std::free(m_buckets);
+        FreeBuckets(m_buckets);
     }
 
     size_t size() const { return m_itemCount; }
@@ -115,9 +118,11 @@ public:
     }
 
     // The value slot of a key, or null when the key is absent.
-    V* Find(const UString& key) const
+    V* Find(const UString& key) const { return Find(key, HashTable::Hash(key)); }
+    // The same with the key's hash already known (a lookup followed by an insertion).
+    V* Find(const UString& key, uint64_t hash) const
     {
-        for (Node* node = m_buckets[HashTable::Hash(key) % m_bucketCount]; node; node = node->next)
+        for (Node* node = m_buckets[hash % m_bucketCount]; node; node = node->next)
             if (node->first == key)
                 return &node->second;
         return nullptr;
@@ -127,14 +132,18 @@ public:
     // they are while the table grows, so a slot stays valid until its key is erased.
     Node* GetOrCreateNode(const UString& key, bool& created)
     {
-        size_t bucket = HashTable::Hash(key) % m_bucketCount;
+        return GetOrCreateNode(key, HashTable::Hash(key), created);
+    }
+    Node* GetOrCreateNode(const UString& key, uint64_t hash, bool& created)
+    {
+        size_t bucket = hash % m_bucketCount;
         for (Node* node = m_buckets[bucket]; node; node = node->next)
             if (node->first == key) {
                 created = false;
                 return node;
             }
         created = true;
-        Node* node = new Node { m_buckets[bucket], key, V() };
+        Node* node = NewNode(m_buckets[bucket], key);
         m_buckets[bucket] = node;
         ++m_itemCount;
         // items / buckets >= 0.85, in integers.
@@ -157,7 +166,7 @@ public:
             if ((*link)->first == key) {
                 Node* node = *link;
                 *link = node->next;
-                delete node;
+                DeleteNode(node);
                 --m_itemCount;
                 return 1;
             }
@@ -171,7 +180,7 @@ public:
             Node* node = m_buckets[i];
             while (node) {
                 Node* next = node->next;
-                delete node;
+                DeleteNode(node);
                 node = next;
             }
             m_buckets[i] = nullptr;
@@ -180,12 +189,47 @@ public:
     }
 
 private:
+    static constexpr size_t kInlineBuckets = 7; // the smallest table size
+    static constexpr unsigned kInlineNodes = 4;
+
+    Node** ClearInlineBuckets()
+    {
+        for (Node*& bucket : m_inlineBuckets)
+            bucket = nullptr;
+        return m_inlineBuckets;
+    }
     static Node** AllocateBuckets(size_t count)
     {
         auto* buckets = static_cast<Node**>(std::calloc(count, sizeof(Node*)));
         if (!buckets)
             throw std::bad_alloc();
         return buckets;
+    }
+    void FreeBuckets(Node** buckets)
+    {
+        if (buckets != m_inlineBuckets)
+            std::free(buckets);
+    }
+
+    Node* NewNode(Node* next, const UString& key)
+    {
+        for (unsigned i = 0; i < kInlineNodes; ++i)
+            if (!(m_nodesUsed & (1u << i))) {
+                Node* node = new (m_nodeStore + i * sizeof(Node)) Node { next, key, V() };
+                m_nodesUsed |= uint8_t(1u << i);
+                return node;
+            }
+        return new Node { next, key, V() };
+    }
+    void DeleteNode(Node* node)
+    {
+        auto* bytes = reinterpret_cast<unsigned char*>(node);
+        if (bytes >= m_nodeStore && bytes < m_nodeStore + sizeof(m_nodeStore)) {
+            node->~Node();
+            m_nodesUsed &= uint8_t(~(1u << ((bytes - m_nodeStore) / sizeof(Node))));
+        } else {
+            delete node;
+        }
     }
 
     void Resize(size_t newCount)
@@ -203,11 +247,15 @@ private:
                 node = next;
             }
         }
-        std::free(m_buckets);
+        FreeBuckets(m_buckets);
         m_buckets = table;
         m_bucketCount = newCount;
     }
 
+    // Declared before the table, which the constructor may point at.
+    Node* m_inlineBuckets[kInlineBuckets];
+    alignas(Node) unsigned char m_nodeStore[kInlineNodes * sizeof(Node)];
+    uint8_t m_nodesUsed = 0; // one bit for each node of m_nodeStore in use
     size_t m_bucketCount;
     Node** m_buckets;
     size_t m_itemCount = 0;

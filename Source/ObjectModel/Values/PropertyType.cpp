@@ -33,6 +33,14 @@ std::vector<PropertyType*>& Registry()
     return *types;
 }
 
+// The registry by name: the first type registered under each name (the one a walk of the list
+// in order finds). The keys view the names of the type objects, which never change.
+std::unordered_map<std::string_view, PropertyType*>& RegistryIndex()
+{
+    static auto* index = new std::unordered_map<std::string_view, PropertyType*>();
+    return *index;
+}
+
 // Descriptor lookups by name are answered from a cache of earlier answers (misses included).
 // It serves the first thread that looks a descriptor up (the UI thread), so that no lock is
 // needed; other threads walk the chains. Any new descriptor or type object gone moves the
@@ -344,7 +352,11 @@ PropertyType::~PropertyType() { PropertyType::DescriptorsChanged(); }
 
 void PropertyType::DescriptorsChanged() { g_descriptorGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
-void PropertyType::Register() { Registry().push_back(this); }
+void PropertyType::Register()
+{
+    Registry().push_back(this);
+    RegistryIndex().emplace(std::string_view(m_name.c_str(), m_name.Length()), this);
+}
 
 const std::vector<PropertyType*>& PropertyType::GetList() { return Registry(); }
 
@@ -428,10 +440,9 @@ bool PropertyType::IsKindOfName(const PropertyType* type, const char* baseName)
 
 PropertyType* PropertyType::FindType(const UString& name)
 {
-    for (PropertyType* type : Registry())
-        if (type->m_name == name)
-            return type;
-    return nullptr;
+    const auto& index = RegistryIndex();
+    const auto found = index.find(std::string_view(name.c_str(), name.Length()));
+    return found != index.end() ? found->second : nullptr;
 }
 
 Property* PropertyType::CreateByName(const UString& name)

@@ -4,7 +4,9 @@
 #include "ObjectModel/Elements/Namespace.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
 #include "ObjectModel/Text/TextElement.h"
+#include "ObjectModel/Values/ValueCast.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -16,7 +18,7 @@ namespace {
 // a type: element types derive from "x:Type" too.
 const N::PropertyType* AsTypeObject(const N::Property* value)
 {
-    return dynamic_cast<const N::PropertyType*>(value);
+    return N::ValueCast<N::PropertyType>(value);
 }
 
 // The collection type itself, or a type derived from it that the child is not an instance of
@@ -38,12 +40,12 @@ bool IsXmlBlank(char c)
 // is replaced by a collection of the element's own first. Null when the value is no collection.
 N::Collection* OwnCollection(XmlElementParser& parser, N::Element* element, const UString& name)
 {
-    auto* collection = dynamic_cast<N::Collection*>(element->GetValue(name));
+    auto* collection = N::ValueCast<N::Collection>(element->GetValue(name));
     if (collection != N::GetEmptyCollection())
         return collection;
     N::Ref<N::Collection> fresh(new N::Collection(N::GetCollectionType()));
     parser.SetProperty(element, name, fresh.get());
-    return dynamic_cast<N::Collection*>(element->GetLocalValue(nullptr, name));
+    return N::ValueCast<N::Collection>(element->GetLocalValue(nullptr, name));
 }
 
 void SetLogicalParent(N::Element* element, N::Element* parent)
@@ -66,14 +68,28 @@ TextElementHooks& GetTextElementHooks()
 // importers read on workers too.
 N::Property* XmlElementParser::CreateByName(const UString& name)
 {
+    // Tags read from documents are shared records (N::Names::Intern): a slot found by the
+    // record's address answers first. The slot holds a reference, so the address cannot come
+    // back for another text meanwhile.
+    struct Recent {
+        UString name;
+        const N::PropertyType* type = nullptr;
+    };
+    thread_local Recent recent[64];
+    Recent& slot = recent[(reinterpret_cast<uintptr_t>(name.GetData()) >> 4) & 63];
+    if (name.GetData() && slot.name.GetData() == name.GetData())
+        return slot.type->CreateInstance();
     thread_local std::unordered_map<std::string, const N::PropertyType*> found;
     const std::string key(name.c_str(), name.Length());
+    const N::PropertyType* type = nullptr;
     if (const auto it = found.find(key); it != found.end())
-        return it->second->CreateInstance();
-    const N::PropertyType* type = N::PropertyType::FindType(name);
+        type = it->second;
+    else if ((type = N::PropertyType::FindType(name)))
+        found.emplace(key, type);
     if (!type)
         return nullptr;
-    found.emplace(key, type);
+    slot.name = name;
+    slot.type = type;
     return type->CreateInstance();
 }
 
@@ -128,10 +144,12 @@ N::Element* XmlElementParser::CreateElement(const char* tag, const char** attrib
 
 N::Element* XmlElementParser::CreateObject(const char* tag)
 {
-    UString name(tag);
+    const UString name = N::Names::Intern(tag);
     N::Element* object = N::Namespace::CreateElement(m_namespace, name);
     if (!object && !m_noRegistry) // a tag naming a plain value type holds no element
-        object = N::TakeAs<N::Element>(CreateByName(name));
+        if (N::Property* made = CreateByName(name))
+            if (!(object = N::ValueCast<N::Element>(made)))
+                made->Release();
     if (!object) {
         object = new TextElement();
         if (N::Property::ToString(object->GetValue(N::Names::Tag())) != name) {
@@ -152,7 +170,8 @@ void XmlElementParser::ApplyAttributes(N::Element* object, const char** attribut
                 m_preserve = false;
             continue;
         }
-        SetAttribute(object, UString(a[0]), UString(a[1]));
+        // Attribute values repeat too (numbers, enumeration names, the same references).
+        SetAttribute(object, N::Names::Intern(a[0]), N::Names::Intern(a[1]));
     }
 }
 
@@ -236,14 +255,14 @@ void XmlElementParser::AddChild(N::Element* child)
         m_propertyType = nullptr;
         m_propertyOwner = nullptr;
     } else if (parent) {
-        if (auto* collection = dynamic_cast<N::Collection*>(parent)) {
+        if (auto* collection = N::ValueCast<N::Collection>(parent)) {
             collection->Add(child);
         } else {
             UString contentProperty = N::Property::ToString(parent->GetValue(N::Names::DefaultProperty()));
             if (contentProperty.IsEmpty() || contentProperty == N::Names::Children()) {
                 if (N::Collection* children = parent->GetChildren(true))
                     children->Add(child);
-            } else if (dynamic_cast<N::Collection*>(parent->GetValue(contentProperty))) {
+            } else if (N::ValueCast<N::Collection>(parent->GetValue(contentProperty))) {
                 if (N::Collection* items = OwnCollection(*this, parent, contentProperty))
                     items->Add(child);
             } else {
@@ -281,8 +300,9 @@ void XmlElementParser::StartPropertyElement(const char* name, const char* dot)
     // directly inside another property element), and a tag ending in its dot names no property.
     if (!m_current || !dot[1])
         OnExpatError(wxString::Format(_("Failed to create node '%s'"), wxString::FromUTF8(name)));
-    UString property(dot + 1);
-    UString whole(name);
+    // Shared records: the same property elements repeat throughout a document.
+    const UString property = N::Names::Intern(dot + 1);
+    const UString whole = N::Names::Intern(name);
 
     N::Property* value = m_current->GetValue(property);
     if (value && value->GetType()) {
@@ -312,7 +332,7 @@ void XmlElementParser::StartPropertyElement(const char* name, const char* dot)
         if (instance)
             SetProperty(m_current, whole, instance.get());
     }
-    auto* owner = dynamic_cast<N::Element*>(instance.get());
+    auto* owner = N::ValueCast<N::Element>(instance.get());
     const N::PropertyType* type = owner ? owner->GetType() : nullptr;
     if (owner) {
         const N::PropertyDescriptor* declared = N::PropertyType::FindPropertyDescriptor(owner->GetType(), property);

@@ -201,6 +201,10 @@ bool XmlParser::ParseBlocks(ReadBlock read)
     Reset();
     try {
         PrepareDocument();
+        // Expat copies each block into a buffer of its own, behind the context it keeps, and
+        // sizes a new one only just above the need: made this large at the start, the buffer
+        // is never allocated again for blocks of this size.
+        XML_GetBuffer(GetExpatParser(), int(4 * BlockSize));
         char block[BlockSize];
         for (;;) {
             ssize_t count = read(block, sizeof block);

@@ -2,6 +2,7 @@
 // scroll viewers and flyouts when the library's static initialisers run.
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
+#include "ObjectModel/Values/ValueCast.h"
 #include "UI/Controls/Animation/DoubleAnimation.h"
 #include "UI/Controls/Animation/EasingFunction.h"
 #include "UI/Controls/Animation/MoveAnimation.h"
@@ -25,16 +26,16 @@ bool InstallControlHooks()
 {
     ControlHooks& hooks = GetControlHooks();
     hooks.ApplyStyle = [](N::Element* style, N::Element* element) {
-        if (auto* own = dynamic_cast<Style*>(style))
+        if (auto* own = N::ValueCast<Style>(style))
             own->Apply(element);
     };
     hooks.UnapplyStyle = [](N::Element* style, N::Element* element) {
-        if (auto* own = dynamic_cast<Style*>(style))
+        if (auto* own = N::ValueCast<Style>(style))
             own->Unapply(element);
     };
     hooks.emptyResources = ResourceDictionary::GetEmpty();
     hooks.FindResource = [](N::Element* dictionary, const N::Property* key) -> N::Property* {
-        auto* own = dynamic_cast<ResourceDictionary*>(dictionary);
+        auto* own = N::ValueCast<ResourceDictionary>(dictionary);
         return own ? own->FindResource(N::Property::ToString(key)) : nullptr;
     };
     hooks.GetCurrentThemeDictionary = [](N::Property* resources) -> N::Element* {
@@ -42,11 +43,11 @@ bool InstallControlHooks()
     };
     hooks.GetCurrentTemplatedParent = [] { return FrameworkTemplate::GetCurrentTemplatedParent(); };
     hooks.GetTemplateRoot = [](N::Element* element) -> N::Element* {
-        auto* control = dynamic_cast<Control*>(element);
+        auto* control = N::ValueCast<Control>(element);
         return control ? control->GetTemplateRoot() : nullptr;
     };
     hooks.CreateBindingExpression = [](N::Property* binding, N::Element* element, const UString& name) -> N::Property* {
-        auto* own = dynamic_cast<Binding*>(binding);
+        auto* own = N::ValueCast<Binding>(binding);
         if (!own)
             return nullptr;
         BindingExpression* expression = own->CreateExpression(element, name);
@@ -60,7 +61,7 @@ bool InstallControlHooks()
         binding->Attach(element, target);
     };
     hooks.AttachVisualStateGroup = [](N::Property* group, UIElement* element) {
-        if (auto* own = dynamic_cast<VisualStateGroup*>(group))
+        if (auto* own = N::ValueCast<VisualStateGroup>(group))
             own->Attach(element);
     };
     hooks.AddMoveAnimation = [](N::Element* storyboard, UIElement* target, const HRect& from, const HRect& to) {
@@ -80,24 +81,24 @@ bool InstallControlHooks()
         storyboard->GetChildren(true)->Add(animation.get());
     };
     hooks.BeginStoryboard = [](N::Element* storyboard, N::Element* root) {
-        Storyboard::Begin(dynamic_cast<Storyboard*>(storyboard), root);
+        Storyboard::Begin(N::ValueCast<Storyboard>(storyboard), root);
     };
     hooks.MakeVisible = [](N::Element* viewer, UIElement* element, const HRect& rect) {
-        if (auto* own = dynamic_cast<ScrollViewer*>(viewer))
+        if (auto* own = N::ValueCast<ScrollViewer>(viewer))
             own->MakeVisible(element, rect);
     };
     hooks.ShowFlyout = [](N::Element* flyout, UIElement* element) {
-        if (auto* own = dynamic_cast<FlyoutBase*>(flyout))
+        if (auto* own = N::ValueCast<FlyoutBase>(flyout))
             own->ShowAt(element);
     };
 
     N::GetFrameworkHooks().FindSetterValue = [](N::Property* style, const UString& name) -> N::Property* {
-        auto* own = dynamic_cast<Style*>(style);
+        auto* own = N::ValueCast<Style>(style);
         return own ? own->FindSetterValue(name) : nullptr;
     };
     N::GetFrameworkHooks().InvokeTriggers = [](N::Property* style, N::Element* element, const UString& name,
                                                 N::Property* value) {
-        auto* own = dynamic_cast<Style*>(style);
+        auto* own = N::ValueCast<Style>(style);
         return own && own->InvokeTriggers(element, name, value);
     };
     return true;

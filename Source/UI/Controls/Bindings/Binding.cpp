@@ -2,6 +2,7 @@
 
 #include "ObjectModel/Values/Enum.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
+#include "ObjectModel/Values/ValueCast.h"
 #include "UI/Controls/Bindings/BindingExpression.h"
 #include "UI/Controls/Bindings/ExtensionText.h"
 #include "UI/Controls/Bindings/PropertyPath.h"
@@ -48,14 +49,14 @@ public:
     // The copy keeps the path and the source and binds both ways; other properties stay behind.
     Property* Clone(const Property* value, const N::PropertyType*) const override
     {
-        auto* binding = const_cast<Binding*>(dynamic_cast<const Binding*>(value));
+        auto* binding = const_cast<Binding*>(N::ValueCast<Binding>(value));
         if (!binding)
             return nullptr;
-        return new Binding(binding->GetCachedPath(), dynamic_cast<N::Element*>(binding->GetSource(nullptr)), true);
+        return new Binding(binding->GetCachedPath(), N::ValueCast<N::Element>(binding->GetSource(nullptr)), true);
     }
     Property* InstantiateFor(const Property* value, N::Element* target, const UString& name, void*) const override
     {
-        auto* binding = const_cast<Binding*>(dynamic_cast<const Binding*>(value));
+        auto* binding = const_cast<Binding*>(N::ValueCast<Binding>(value));
         if (!binding)
             return nullptr;
         BindingExpression* expression = binding->CreateExpression(target, name);
@@ -133,9 +134,9 @@ Property* Binding::FindDataContext(N::Element* element)
     for (N::Element* current = element; current;) {
         Property* context = current->GetValue(DataContextName());
         // Unset, "DataContext" reads as its declared type object.
-        if (context && context != N::GetNull() && !dynamic_cast<const N::PropertyType*>(context))
+        if (context && context != N::GetNull() && !N::ValueCast<N::PropertyType>(context))
             return context;
-        auto* visual = dynamic_cast<Visual*>(current);
+        auto* visual = N::ValueCast<Visual>(current);
         if (!visual)
             break;
         current = visual->GetVisualParent();
@@ -181,11 +182,11 @@ Property* Binding::Evaluate(Property* source, N::Element* target)
     if (!m_path)
         UpdatePath();
     Property* value = nullptr;
-    if (auto* provider = dynamic_cast<DataSourceProvider*>(source)) {
+    if (auto* provider = N::ValueCast<DataSourceProvider>(source)) {
         value = provider->GetData();
     } else {
         if (m_kind == kRelativeSource)
-            if (auto* extension = dynamic_cast<MarkupExtension*>(source)) {
+            if (auto* extension = N::ValueCast<MarkupExtension>(source)) {
                 source = extension->ProvideValue(target, UString());
                 if (!source)
                     return nullptr;
@@ -193,12 +194,12 @@ Property* Binding::Evaluate(Property* source, N::Element* target)
         if (!m_path)
             value = source;
         else {
-            auto* root = dynamic_cast<N::Element*>(source);
+            auto* root = N::ValueCast<N::Element>(source);
             value = root ? m_path->GetValue(root) : nullptr;
         }
     }
     Property* query = GetLocalValue(nullptr, XPathName());
-    if (!query || !dynamic_cast<N::Element*>(value))
+    if (!query || !N::ValueCast<N::Element>(value))
         return value;
     m_result.Reset(XPathQuery(Property::ToString(query), value));
     if (Property* format = GetLocalValue(nullptr, StringFormatName()))
@@ -211,7 +212,7 @@ Property* Binding::GetSource(N::Element* target)
     if (m_kind == kUnresolved)
         ResolveSource();
     if (m_kind == kRelativeSource)
-        if (auto* extension = dynamic_cast<MarkupExtension*>(m_source))
+        if (auto* extension = N::ValueCast<MarkupExtension>(m_source))
             return extension->ProvideValue(target, UString());
     return m_source;
 }
@@ -226,7 +227,7 @@ void Binding::UpdatePath()
 {
     if (m_path)
         m_path->Release();
-    m_path = dynamic_cast<PropertyPath*>(GetValue(PathName()));
+    m_path = N::ValueCast<PropertyPath>(GetValue(PathName()));
     if (m_path)
         m_path->AddRef();
 }

@@ -6,9 +6,12 @@
 #include "ObjectModel/Values/PropertyDescriptor.h"
 #include "ObjectModel/Values/PropertyMetadata.h"
 #include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
+#include "ObjectModel/Values/ValueCast.h"
 #include "UI/Controls/Bindings/Binding.h"
 #include "UI/Controls/Templates/FrameworkTemplate.h"
 #include "UI/Visuals/Tree/FrameworkElement.h"
+
+#include <atomic>
 
 using N::Property;
 using N::Ref;
@@ -31,13 +34,13 @@ public:
     // Written as its Binding, so that it reads back as the same binding.
     UString ToString(const Property* value) const override
     {
-        auto* expression = dynamic_cast<const BindingExpression*>(value);
+        auto* expression = N::ValueCast<BindingExpression>(value);
         return expression && expression->GetBinding() ? Property::ToString(expression->GetBinding()) : UString();
     }
     // A copy for no target yet: it attaches when its element first reads it.
     Property* Clone(const Property* value, const N::PropertyType*) const override
     {
-        auto* expression = dynamic_cast<const BindingExpression*>(value);
+        auto* expression = N::ValueCast<BindingExpression>(value);
         if (!expression || !expression->GetBinding())
             return nullptr;
         BindingExpression* copy = expression->GetBinding()->CreateExpression(nullptr, UString());
@@ -63,7 +66,7 @@ template <typename Call> bool ForEachEntry(N::Collection* collection, Call call)
     bool any = false;
     for (size_t index = 0; collection && index < collection->GetCount();) {
         const size_t count = collection->GetCount();
-        auto* expression = dynamic_cast<BindingExpression*>(collection->Item(index));
+        auto* expression = N::ValueCast<BindingExpression>(collection->Item(index));
         Ref<Property> hold = Ref<Property>::Share(expression);
         if (expression && call(expression))
             any = true;
@@ -163,7 +166,7 @@ void BindingExpression::SetTarget(N::Element* target)
 void BindingExpression::SetSource(Property* source)
 {
     DetachSource();
-    auto* element = dynamic_cast<N::Element*>(source);
+    auto* element = N::ValueCast<N::Element>(source);
     if (!element) {
         m_sourceValue = Ref<Property>::Share(source);
         return;
@@ -261,7 +264,7 @@ void BindingExpression::UpdateSource(Property* value)
 {
     if (m_flags & kInTransfer)
         return;
-    auto* source = dynamic_cast<N::Element*>(GetSourceFor(nullptr));
+    auto* source = N::ValueCast<N::Element>(GetSourceFor(nullptr));
     if (!source || !GetStoredSource())
         return;
     m_flags |= kInTransfer;
@@ -270,7 +273,7 @@ void BindingExpression::UpdateSource(Property* value)
         if (!m_sourceType) {
             // An unset property declared with a type reads as the type object itself.
             Property* current = source->GetValue(path);
-            if (auto* declared = dynamic_cast<const N::PropertyType*>(current))
+            if (auto* declared = N::ValueCast<N::PropertyType>(current))
                 m_sourceType = declared;
             else if (current && current->GetType())
                 m_sourceType = current->GetType();
@@ -299,7 +302,7 @@ void BindingExpression::TransferToTarget()
     const UString path = m_binding->GetPathText();
     Property* value = nullptr;
     if (!path.IsEmpty())
-        value = N::Element::GetValue(dynamic_cast<N::Element*>(source), path);
+        value = N::Element::GetValue(N::ValueCast<N::Element>(source), path);
     else
         value = m_binding->Evaluate(source, nullptr);
     if (!value)
@@ -329,12 +332,12 @@ bool BindingExpression::Activate()
     Property* found = nullptr;
     switch (m_binding->GetSourceKind()) {
     case Binding::kRelativeSource:
-        if (auto* relative = dynamic_cast<MarkupExtension*>(m_binding->GetLocalValue(nullptr, RelativeSourceName())))
+        if (auto* relative = N::ValueCast<MarkupExtension>(m_binding->GetLocalValue(nullptr, RelativeSourceName())))
             found = relative->ProvideValue(target, UString());
         break;
     case Binding::kElementName: {
         Property* name = m_binding->GetLocalValue(nullptr, ElementNameName());
-        auto* framework = dynamic_cast<FrameworkElement*>(target);
+        auto* framework = N::ValueCast<FrameworkElement>(target);
         if (name && framework)
             found = framework->FindName(Property::ToString(name));
         break;
@@ -363,20 +366,20 @@ bool BindingExpression::OnDataContextChanged(N::Element* element)
     // Only an element with an element as data context completes an expression; any other stays
     // waiting, since every waiting expression is offered every element.
     Property* context = element->GetValue(DataContextName());
-    auto* contextElement = dynamic_cast<N::Element*>(context);
+    auto* contextElement = N::ValueCast<N::Element>(context);
     if (!contextElement)
         return false;
     Property* source = nullptr;
     switch (m_binding->GetSourceKind()) {
     case Binding::kRelativeSource:
-        if (auto* relative = dynamic_cast<MarkupExtension*>(m_binding->GetLocalValue(nullptr, RelativeSourceName())))
+        if (auto* relative = N::ValueCast<MarkupExtension>(m_binding->GetLocalValue(nullptr, RelativeSourceName())))
             source = relative->ProvideValue(GetTarget(), UString());
         if (!source)
             return true;
         break;
     case Binding::kElementName: {
         Property* name = m_binding->GetLocalValue(nullptr, ElementNameName());
-        auto* framework = dynamic_cast<FrameworkElement*>(element);
+        auto* framework = N::ValueCast<FrameworkElement>(element);
         if (name && framework)
             source = framework->FindName(Property::ToString(name));
         if (!source)
@@ -412,20 +415,30 @@ BindingExpression* Binding::CreateExpression(N::Element* target, const UString& 
     return new BindingExpression(target, name, FrameworkTemplate::GetCurrentTemplateItem(), this);
 }
 
-CommitManager::CommitManager() : m_waiting(new N::Collection) { }
+CommitManager::CommitManager() : m_waiting(new N::Collection)
+{
+    // Numbers are never reused: an expression still marked for a manager gone is no member of
+    // the next one.
+    static std::atomic<uint64_t> s_next { 1 };
+    m_number = s_next.fetch_add(1, std::memory_order_relaxed);
+}
 
 CommitManager::~CommitManager() { m_waiting->Release(); }
 
 void CommitManager::Add(BindingExpression* expression)
 {
-    if (expression && m_members.insert(expression).second)
+    if (expression && expression->m_waitingIn != m_number) {
+        expression->m_waitingIn = m_number;
         m_waiting->Add(expression);
+    }
 }
 
 void CommitManager::Remove(BindingExpression* expression)
 {
-    if (expression && m_members.erase(expression))
+    if (expression && expression->m_waitingIn == m_number) {
+        expression->m_waitingIn = 0;
         m_waiting->Remove(expression);
+    }
 }
 
 void CommitManager::CommitAll(N::Element* element)

@@ -48,6 +48,8 @@ public:
     N::Property* GetStoredSource() const;
 
 private:
+    friend class CommitManager;
+
     void SetTarget(N::Element* target);
     void SetSource(N::Property* source);
     void DetachSource();
@@ -65,6 +67,7 @@ private:
     N::Property* m_dataItem = nullptr; // not counted
     Binding* m_binding = nullptr; // counted
     const N::PropertyType* m_sourceType = nullptr; // worked out at the first write-back
+    uint64_t m_waitingIn = 0; // the number of the commit manager whose list holds this, or 0
 };
 
 // Holds the expressions that found no source, until an element's data context completes them.
@@ -79,9 +82,9 @@ public:
 
 private:
     N::Collection* m_waiting;
-    // The expressions in m_waiting: a document binds thousands of properties before any data
-    // context arrives, and each is added and removed once.
-    std::unordered_set<const BindingExpression*> m_members;
+    // Each expression in m_waiting carries this manager's number, so that a document binding
+    // thousands of properties before any data context arrives tests membership in place.
+    uint64_t m_number;
 };
 
 // The process-wide owner of live expressions.

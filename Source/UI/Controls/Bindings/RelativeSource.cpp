@@ -1,4 +1,5 @@
 #include "UI/Controls/Bindings/RelativeSource.h"
+#include "ObjectModel/Values/ValueCast.h"
 
 #include "ObjectModel/Values/Enum.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
@@ -76,10 +77,10 @@ Property* RelativeSource::ProvideValue(N::Element* target, const UString&)
         return this;
     switch (ModeOf(this)) {
     case kFindAncestor: {
-        auto* visual = dynamic_cast<Visual*>(target);
+        auto* visual = N::ValueCast<Visual>(target);
         // Only a type stored here counts: unset, "AncestorType" reads as the declared type
         // object, of which every element type is a kind.
-        auto* type = dynamic_cast<const N::PropertyType*>(GetLocalValue(nullptr, AncestorTypeName()));
+        auto* type = N::ValueCast<N::PropertyType>(GetLocalValue(nullptr, AncestorTypeName()));
         if (!visual || !type)
             return nullptr;
         for (Visual* parent = visual->GetVisualParent(); parent; parent = parent->GetVisualParent())
@@ -90,9 +91,9 @@ Property* RelativeSource::ProvideValue(N::Element* target, const UString&)
     case kTemplatedParent: {
         if (!target)
             return nullptr;
-        if (auto* element = dynamic_cast<FrameworkElement*>(target)) {
+        if (auto* element = N::ValueCast<FrameworkElement>(target)) {
             for (Visual* visual = element; visual; visual = visual->GetVisualParent())
-                if (auto* framework = dynamic_cast<FrameworkElement*>(visual))
+                if (auto* framework = N::ValueCast<FrameworkElement>(visual))
                     if (N::Element* parent = framework->GetTemplatedParent())
                         return parent;
             return nullptr;

@@ -2,6 +2,7 @@
 
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Text/TextElement.h"
+#include "ObjectModel/Values/ValueCast.h"
 #include "UI/Controls/Bindings/Binding.h"
 #include "UI/Controls/Bindings/RelativeSource.h"
 #include "UI/Controls/Resources/ResourceDictionary.h"
@@ -53,23 +54,50 @@ UString ToUString(std::string_view text)
     return UString(text.data(), text.size());
 }
 
-// The argument text split at every ','.
-std::vector<std::string_view> SplitAtCommas(std::string_view text)
+// The name of a named argument, shared with the earlier reads of the same name.
+UString ToName(std::string_view text)
 {
-    std::vector<std::string_view> pieces;
-    if (text.empty())
-        return pieces;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = text.find(',', start);
-        if (comma == std::string_view::npos) {
-            pieces.push_back(text.substr(start));
-            return pieces;
-        }
-        pieces.push_back(text.substr(start, comma - start));
-        start = comma + 1;
-    }
+    return N::Names::Intern(text.data(), text.size());
 }
+
+// The argument text split at every ','. The first pieces are held in place, so that the usual
+// extension splits without allocating.
+class SplitAtCommas {
+public:
+    explicit SplitAtCommas(std::string_view text)
+    {
+        if (text.empty())
+            return;
+        size_t start = 0;
+        for (;;) {
+            const size_t comma = text.find(',', start);
+            if (comma == std::string_view::npos) {
+                Add(text.substr(start));
+                return;
+            }
+            Add(text.substr(start, comma - start));
+            start = comma + 1;
+        }
+    }
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    std::string_view operator[](size_t i) const { return i < kInPlace ? m_inPlace[i] : m_more[i - kInPlace]; }
+
+private:
+    void Add(std::string_view piece)
+    {
+        if (m_count < kInPlace)
+            m_inPlace[m_count] = piece;
+        else
+            m_more.push_back(piece);
+        ++m_count;
+    }
+
+    static constexpr size_t kInPlace = 8;
+    std::string_view m_inPlace[kInPlace];
+    std::vector<std::string_view> m_more;
+    size_t m_count = 0;
+};
 
 // The index of the '=' that makes a piece a named argument ('=' at index 1 or later), or npos.
 size_t NamedAt(std::string_view piece)
@@ -83,7 +111,7 @@ size_t NamedAt(std::string_view piece)
 bool BuildsOn(N::Element* start, const Style* style)
 {
     int steps = 0;
-    for (auto* at = dynamic_cast<Style*>(start); at && steps < 256; at = at->GetBasedOn(), ++steps)
+    for (auto* at = N::ValueCast<Style>(start); at && steps < 256; at = at->GetBasedOn(), ++steps)
         if (at == style)
             return true;
     return false;
@@ -118,7 +146,11 @@ bool MarkupReading::ParseExtension(N::Element* element, const UString& name, std
         m_extensionTooDeep = true;
         return false;
     }
-    std::string text(inner);
+    // Each depth has a text buffer of its own, kept for the next extension at that depth.
+    while (m_texts.size() <= size_t(m_extensionDepth))
+        m_texts.emplace_back();
+    std::string& text = m_texts[size_t(m_extensionDepth)];
+    text.assign(inner);
     if (m_grammar == Grammar::Text)
         text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
     ++m_extensionDepth;
@@ -146,7 +178,8 @@ bool MarkupReading::ApplyExtension(N::Element* element, const UString& name, std
         next = next.substr(0, next.find(' '));
     }
     const std::string_view arguments = all.size() > keyword.size() ? all.substr(keyword.size() + 1) : std::string_view();
-    const UString key = ToUString(next);
+    // Resource keys and type names repeat throughout a document: shared records.
+    const UString key = ToName(next);
     const bool binary = m_grammar == Grammar::Binary;
 
     if (keyword == TypeName().c_str()) {
@@ -212,13 +245,13 @@ bool MarkupReading::ResolveStaticBinary(N::Element* element, const UString& name
 bool MarkupReading::ApplyBinding(N::Element* element, const UString& name, std::string_view arguments)
 {
     N::Ref<Binding> binding(new Binding());
-    const std::vector<std::string_view> pieces = SplitAtCommas(arguments);
+    const SplitAtCommas pieces(arguments);
     for (size_t i = 0; i < pieces.size(); ++i) {
         std::string_view piece = pieces[i];
         const size_t equals = NamedAt(piece);
         if (equals == std::string_view::npos) {
             if (i == 0 && !piece.empty()) {
-                N::Property path(ToUString(piece));
+                N::Property path(ToName(piece));
                 N::Element::SetValue(binding.get(), PathName(), &path);
             }
             continue;
@@ -233,7 +266,7 @@ bool MarkupReading::ApplyBinding(N::Element* element, const UString& name, std::
             joined += pieces[++i];
             piece = joined;
         }
-        SetExtensionArgument(binding.get(), ToUString(Trimmed(piece.substr(0, equals))), ToUString(Trimmed(piece.substr(equals + 1))));
+        SetExtensionArgument(binding.get(), ToName(Trimmed(piece.substr(0, equals))), ToName(Trimmed(piece.substr(equals + 1))));
     }
     if (m_extensionTooDeep)
         return false;
@@ -241,7 +274,7 @@ bool MarkupReading::ApplyBinding(N::Element* element, const UString& name, std::
     const UString elementName = N::Property::ToString(binding->GetLocalValue(ElementNameName()));
     if (!elementName.IsEmpty())
         binding->SetSourceElement(FindOpenElement(elementName));
-    if (auto* framework = dynamic_cast<FrameworkElement*>(element))
+    if (auto* framework = N::ValueCast<FrameworkElement>(element))
         framework->SetBinding(name, binding.get());
     else
         N::Element::SetValue(element, name, binding.get());
@@ -250,7 +283,7 @@ bool MarkupReading::ApplyBinding(N::Element* element, const UString& name, std::
 
 bool MarkupReading::ApplyTemplateBinding(N::Element* element, const UString& name, std::string_view arguments)
 {
-    const std::vector<std::string_view> pieces = SplitAtCommas(arguments);
+    const SplitAtCommas pieces(arguments);
     if (pieces.empty() || NamedAt(pieces[0]) != std::string_view::npos)
         return false;
     const UString property = ToUString(pieces[0]);
@@ -259,7 +292,7 @@ bool MarkupReading::ApplyTemplateBinding(N::Element* element, const UString& nam
     N::Element::SetValue(extension.get(), PathName(), &path);
     for (size_t i = 1; i < pieces.size(); ++i)
         if (const size_t equals = NamedAt(pieces[i]); equals != std::string_view::npos)
-            SetExtensionArgument(extension.get(), ToUString(Trimmed(pieces[i].substr(0, equals))),
+            SetExtensionArgument(extension.get(), ToName(Trimmed(pieces[i].substr(0, equals))),
                 ToUString(Trimmed(pieces[i].substr(equals + 1))));
     if (!Store(element, name, extension.get()) && m_extensionTooDeep)
         return false;
@@ -269,7 +302,7 @@ bool MarkupReading::ApplyTemplateBinding(N::Element* element, const UString& nam
 bool MarkupReading::ApplyRelativeSource(N::Element* element, const UString& name, std::string_view arguments)
 {
     N::Ref<RelativeSource> source(new RelativeSource());
-    const std::vector<std::string_view> pieces = SplitAtCommas(arguments);
+    const SplitAtCommas pieces(arguments);
     for (size_t i = 0; i < pieces.size(); ++i) {
         const std::string_view piece = Trimmed(pieces[i]);
         const size_t equals = NamedAt(piece);
@@ -277,12 +310,12 @@ bool MarkupReading::ApplyRelativeSource(N::Element* element, const UString& name
             if (i == 0
                 && (piece == TemplatedParentName().c_str() || piece == SelfName().c_str()
                     || piece == FindAncestorName().c_str())) {
-                N::Property mode(ToUString(piece));
+                N::Property mode(ToName(piece));
                 N::Element::SetValue(source.get(), ModeName(), &mode);
             }
             continue;
         }
-        SetExtensionArgument(source.get(), ToUString(Trimmed(piece.substr(0, equals))), ToUString(Trimmed(piece.substr(equals + 1))));
+        SetExtensionArgument(source.get(), ToName(Trimmed(piece.substr(0, equals))), ToName(Trimmed(piece.substr(equals + 1))));
     }
     if (!Store(element, name, source.get()) && m_extensionTooDeep)
         return false;
@@ -305,12 +338,12 @@ void MarkupReading::ApplyImplicitStyles(N::Element* object)
     }
     if (!m_hasScopes)
         return;
-    auto* framework = dynamic_cast<FrameworkElement*>(object);
+    auto* framework = N::ValueCast<FrameworkElement>(object);
     if (framework) {
         // A style of its own, set before the element ended, wins over implicit ones.
         if (framework->GetValue(StyleName()) != GetStyleType())
             return;
-    } else if (!dynamic_cast<FrameworkContentElement*>(object)) {
+    } else if (!N::ValueCast<FrameworkContentElement>(object)) {
         return;
     }
 
@@ -321,7 +354,7 @@ void MarkupReading::ApplyImplicitStyles(N::Element* object)
         for (const Scope& scope : m_scopes) {
             ResourceDictionary* dictionary = scope.dictionary->UpdateIndex();
             for (size_t i = 0; i < dictionary->GetCount(); ++i) {
-                auto* style = dynamic_cast<Style*>(dictionary->Item(i));
+                auto* style = N::ValueCast<Style>(dictionary->Item(i));
                 if (!style || style->GetValue(TargetTypeName()) != object->GetType() || style->GetValue(KeyName()))
                     continue;
                 // A style never styles an element inside itself: each would hold the other.

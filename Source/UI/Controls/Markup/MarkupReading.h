@@ -16,6 +16,7 @@
 #include "UI/Controls/Resources/ResourceDictionary.h"
 #include "UI/Controls/Resources/ResourceReferences.h"
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,5 +80,6 @@ private:
     ResourceReferences::Stack m_scopeStack; // m_scopes' dictionaries, for the lookups
     N::Ref<ResourceDictionary> m_styles;
     int m_extensionDepth = 0;
+    std::deque<std::string> m_texts; // the extension text being read at each depth
     bool m_extensionTooDeep = false; // set for the whole of the attribute being parsed
 };

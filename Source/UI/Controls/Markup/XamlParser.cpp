@@ -3,6 +3,7 @@
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/NamedObjects.h"
 #include "ObjectModel/Text/TextElement.h"
+#include "ObjectModel/Values/ValueCast.h"
 #include "UI/Controls/Bindings/Binding.h"
 #include "UI/Controls/Bindings/RelativeSource.h"
 #include "UI/Controls/Resources/ResourceDictionary.h"
@@ -55,10 +56,10 @@ N::Element* XamlParser::CreateElement(const char* tag, const char** attributes)
 {
     N::Property* made = nullptr;
     if (std::strncmp(tag, "x:", 2) == 0 && std::strlen(tag) >= 4)
-        made = CreateByName(UString(tag + 2));
+        made = CreateByName(N::Names::Intern(tag + 2));
     if (!made)
         made = CreateObject(tag);
-    if (auto* object = dynamic_cast<N::Element*>(made)) {
+    if (auto* object = N::ValueCast<N::Element>(made)) {
         ApplyAttributes(object, attributes);
         return object;
     }
@@ -68,7 +69,7 @@ N::Element* XamlParser::CreateElement(const char* tag, const char** attributes)
     N::Ref<N::Property> value(made);
     for (const char** a = attributes; a && a[0]; a += 2)
         if (std::strcmp(a[0], "Value") == 0) {
-            N::Property* text = new N::Property(UString(a[1]));
+            N::Property* text = new N::Property(N::Names::Intern(a[1]));
             N::Property* converted = value->GetType() ? value->GetType()->Convert(text) : nullptr;
             if (!converted)
                 text->Release();
@@ -77,7 +78,7 @@ N::Element* XamlParser::CreateElement(const char* tag, const char** attributes)
     auto* holder = new ResourceHolder(value.get());
     for (const char** a = attributes; a && a[0]; a += 2)
         if (std::strcmp(a[0], "Value") != 0)
-            SetAttribute(holder, UString(a[0]), UString(a[1]));
+            SetAttribute(holder, N::Names::Intern(a[0]), N::Names::Intern(a[1]));
     return holder;
 }
 
@@ -106,7 +107,7 @@ void XamlParser::LoadThemeScope()
     if (m_themeLoaded)
         return;
     m_themeLoaded = true;
-    if (auto* named = dynamic_cast<ResourceDictionary*>(FindNamedObject(ThemeResourceName())))
+    if (auto* named = N::ValueCast<ResourceDictionary>(FindNamedObject(ThemeResourceName())))
         PushScope(named, nullptr);
 }
 
@@ -126,11 +127,11 @@ N::Element* XamlParser::FindOpenElement(const UString& name) const
         if (!open)
             continue;
         N::Property* found = nullptr;
-        if (auto* collection = dynamic_cast<N::Collection*>(open))
+        if (auto* collection = N::ValueCast<N::Collection>(open))
             found = collection->FindElement(N::Names::xName(), &value, true);
         else
             found = open->FindElement(N::Names::xName(), &value, true);
-        if (auto* element = dynamic_cast<N::Element*>(found))
+        if (auto* element = N::ValueCast<N::Element>(found))
             return element;
     }
     return nullptr;
@@ -139,15 +140,15 @@ N::Element* XamlParser::FindOpenElement(const UString& name) const
 bool XamlParser::SetProperty(N::Element* element, const UString& name, const N::Property* value)
 {
     if (name == ResourcesName())
-        if (auto* dictionary = dynamic_cast<ResourceDictionary*>(const_cast<N::Property*>(value)))
+        if (auto* dictionary = N::ValueCast<ResourceDictionary>(const_cast<N::Property*>(value)))
             PushScope(dictionary, element);
     return XmlElementParser::SetProperty(element, name, value);
 }
 
 void XamlParser::AddChild(N::Element* child)
 {
-    auto* framework = dynamic_cast<FrameworkElement*>(child);
-    auto* parent = dynamic_cast<FrameworkElement*>(m_current);
+    auto* framework = N::ValueCast<FrameworkElement>(child);
+    auto* parent = N::ValueCast<FrameworkElement>(m_current);
     if (framework && parent)
         Visual::SetVisualParent(framework, parent);
     XmlElementParser::AddChild(child);
@@ -184,7 +185,7 @@ void XamlParser::OnStartElement(const char* name, const char** attributes)
     const bool first = !m_root;
     XmlElementParser::OnStartElement(name, attributes);
     if (first && m_root && m_current == m_root)
-        if (auto* dictionary = dynamic_cast<ResourceDictionary*>(m_current))
+        if (auto* dictionary = N::ValueCast<ResourceDictionary>(m_current))
             PushScope(dictionary, dictionary);
 }
 

@@ -1,4 +1,5 @@
 #include "UI/Controls/Resources/DynamicResource.h"
+#include "ObjectModel/Values/ValueCast.h"
 
 #include "ObjectModel/Elements/NamedObjects.h"
 #include "UI/Controls/Resources/ResourceDictionary.h"
@@ -60,12 +61,27 @@ DynamicResource::DynamicResource(const UString& key, N::Property* value)
 DynamicResource::~DynamicResource()
 {
     for (DynamicResourceHolder* holder : m_holders)
-        holder->m_resource = nullptr;
+        if (holder)
+            holder->m_resource = nullptr;
+}
+
+void DynamicResource::Compact() const
+{
+    if (m_cleared == 0)
+        return;
+    size_t kept = 0;
+    for (DynamicResourceHolder* holder : m_holders)
+        if (holder) {
+            holder->m_slot = kept;
+            m_holders[kept++] = holder;
+        }
+    m_holders.resize(kept);
+    m_cleared = 0;
 }
 
 ResourceDictionary* DynamicResource::GetSystemResources()
 {
-    if (auto* found = dynamic_cast<ResourceDictionary*>(FindNamedObject(SystemResourcesName())))
+    if (auto* found = N::ValueCast<ResourceDictionary>(FindNamedObject(SystemResourcesName())))
         return found;
     auto* made = new ResourceDictionary;
     RegisterNamedObject(made, SystemResourcesName());
@@ -74,13 +90,13 @@ ResourceDictionary* DynamicResource::GetSystemResources()
 
 DynamicResource* DynamicResource::FindSystemResource(const UString& key)
 {
-    return dynamic_cast<DynamicResource*>(GetSystemResources()->FindResource(key));
+    return N::ValueCast<DynamicResource>(GetSystemResources()->FindResource(key));
 }
 
 DynamicResource* DynamicResource::SetSystemResource(const UString& key, const N::Property* value)
 {
     ResourceDictionary* resources = GetSystemResources();
-    auto* found = dynamic_cast<DynamicResource*>(resources->FindResource(key));
+    auto* found = N::ValueCast<DynamicResource>(resources->FindResource(key));
     N::Ref<N::Property> stored(value ? N::Property::Acquire(value) : nullptr);
     if (!found) {
         N::Ref<DynamicResource> made(new DynamicResource(key, stored.get()));
@@ -109,7 +125,7 @@ bool DynamicResource::SetValue(const N::Property* value)
     N::Ref<N::Element> keep = N::Ref<N::Element>::Share(this);
     const std::vector<DynamicResourceHolder*> holders = m_holders;
     for (DynamicResourceHolder* holder : holders) {
-        if (std::find(m_holders.begin(), m_holders.end(), holder) == m_holders.end() || !holder->m_element)
+        if (!holder || std::find(m_holders.begin(), m_holders.end(), holder) == m_holders.end() || !holder->m_element)
             continue;
         N::Ref<N::Element> element = N::Ref<N::Element>::Share(holder->m_element);
         element->NotifyPropertyChanged(holder->m_name, stored.get(), old.get());
@@ -120,8 +136,10 @@ bool DynamicResource::SetValue(const N::Property* value)
 DynamicResourceHolder::DynamicResourceHolder(DynamicResource* resource, N::Element* element, const UString& name)
     : MarkupExtension(GetDynamicResourceHolderType()), m_resource(resource), m_element(element), m_name(name)
 {
-    if (m_resource)
+    if (m_resource) {
+        m_slot = m_resource->m_holders.size();
         m_resource->m_holders.push_back(this);
+    }
 }
 
 DynamicResourceHolder::~DynamicResourceHolder()
@@ -129,7 +147,9 @@ DynamicResourceHolder::~DynamicResourceHolder()
     if (!m_resource)
         return;
     auto& holders = m_resource->m_holders;
-    holders.erase(std::remove(holders.begin(), holders.end(), this), holders.end());
+    holders[m_slot] = nullptr;
+    if (++m_resource->m_cleared * 2 > holders.size())
+        m_resource->Compact();
 }
 
 N::Property* DynamicResourceHolder::ProvideValue(N::Element* target, const UString& name)

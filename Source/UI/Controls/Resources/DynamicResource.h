@@ -37,11 +37,23 @@ public:
     bool SetValue(const N::Property* value);
     using N::Element::SetValue;
 
-    const std::vector<DynamicResourceHolder*>& GetHolders() const { return m_holders; }
+    // The live holders in registration order.
+    const std::vector<DynamicResourceHolder*>& GetHolders() const
+    {
+        Compact();
+        return m_holders;
+    }
 
 private:
     friend class DynamicResourceHolder;
-    std::vector<DynamicResourceHolder*> m_holders; // not counted
+    // Drops the slots of holders that went and renumbers the others.
+    void Compact() const;
+
+    // Not counted. A holder that goes clears its slot (found by its number), so that releasing
+    // a tree of many holders costs no search and no shifting; the cleared slots are dropped once
+    // they are half the list.
+    mutable std::vector<DynamicResourceHolder*> m_holders;
+    mutable size_t m_cleared = 0;
 };
 
 class DynamicResourceHolder : public MarkupExtension {
@@ -61,6 +73,7 @@ private:
     DynamicResource* m_resource; // not counted
     N::Element* m_element; // not counted
     UString m_name;
+    size_t m_slot = 0; // the index in the resource's list
 };
 
 N::PropertyType* GetDynamicResourceType(); // "DynamicResource", base "MarkupExtension"

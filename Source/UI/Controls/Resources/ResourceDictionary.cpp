@@ -3,6 +3,7 @@
 #include "Foundation/Files/ResourceFile.h"
 #include "ObjectModel/Values/MarkupValues.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
+#include "ObjectModel/Values/ValueCast.h"
 #include "UI/Controls/Markup/XamlParser.h"
 #include "UI/Controls/Resources/SystemColors.h"
 #include "UI/Controls/Styles/Style.h"
@@ -73,11 +74,11 @@ void ResourceDictionary::IndexEntries()
     if (m_indexed == -1) {
         N::Property* merged = GetValue(MergedName());
         if (merged != N::GetEmptyCollection()) {
-            if (auto* list = dynamic_cast<N::Collection*>(merged)) {
+            if (auto* list = N::ValueCast<N::Collection>(merged)) {
                 // Items are taken by reference, so keep the list alive while adding to this one.
                 N::Ref<N::Collection> keep = N::Ref<N::Collection>::Share(list);
                 for (size_t i = 0; i < list->GetCount(); ++i)
-                    if (auto* other = dynamic_cast<ResourceDictionary*>(list->Item(i)); other && other != this)
+                    if (auto* other = N::ValueCast<ResourceDictionary>(list->Item(i)); other && other != this)
                         AddRange(other->UpdateIndex());
             }
         } else if (GetValue(SourceName()) != Uri::GetEmpty() && !TakeInSource()) {
@@ -86,7 +87,7 @@ void ResourceDictionary::IndexEntries()
         m_indexed = 0;
     }
     for (size_t i = size_t(m_indexed); i < GetCount(); ++i)
-        if (auto* style = dynamic_cast<Style*>(Item(i)))
+        if (auto* style = N::ValueCast<Style>(Item(i)))
             style->ResolveSetters();
     m_indexed = int(GetCount());
 }
@@ -97,7 +98,7 @@ bool ResourceDictionary::TakeInSource()
 {
     N::Property* source = GetValue(SourceName());
     wxString path, baseFolder;
-    if (const auto* uri = dynamic_cast<const Uri*>(source)) {
+    if (const auto* uri = N::ValueCast<Uri>(source)) {
         path = uri->GetAbsolutePath().ToWxString();
         if (const Uri* base = uri->GetBase())
             baseFolder = base->GetText().ToWxString(); // the loading document's folder
@@ -130,7 +131,7 @@ bool ResourceDictionary::TakeInSource()
     }
     stream.reset();
     if (parsed)
-        if (auto* root = dynamic_cast<ResourceDictionary*>(parser.GetRoot()); root && root != this) {
+        if (auto* root = N::ValueCast<ResourceDictionary>(parser.GetRoot()); root && root != this) {
             N::Ref<ResourceDictionary> keep = N::Ref<ResourceDictionary>::Share(root);
             AddRange(root->UpdateIndex());
         }
@@ -148,7 +149,7 @@ N::Property* ResourceDictionary::FindResource(const UString& key)
     if (key.StartsWith("{x:Type") && key.Length() >= 9)
         type = N::PropertyType::FindType(key.Mid(8, key.Length() - 9));
     for (size_t i = 0; i < GetCount(); ++i) {
-        auto* entry = dynamic_cast<N::Element*>(Item(i));
+        auto* entry = N::ValueCast<N::Element>(Item(i));
         if (!entry)
             continue;
         if (type) {
@@ -167,16 +168,16 @@ ResourceDictionary* ResourceDictionary::GetThemeDictionary() const
 {
     if (this == GetEmpty())
         return nullptr;
-    auto* themes = dynamic_cast<N::Collection*>(GetValue(ThemesName()));
+    auto* themes = N::ValueCast<N::Collection>(GetValue(ThemesName()));
     if (!themes || themes == N::GetEmptyCollection())
         return nullptr;
     N::Ref<N::Property> wanted(new N::Property(GetThemeName()));
-    return dynamic_cast<ResourceDictionary*>(themes->FindByValue(KeyName(), wanted.get()));
+    return N::ValueCast<ResourceDictionary>(themes->FindByValue(KeyName(), wanted.get()));
 }
 
 ResourceDictionary* ResourceDictionary::GetCurrentThemeDictionary(const N::Property* resources)
 {
-    auto* dictionary = dynamic_cast<const ResourceDictionary*>(resources);
+    auto* dictionary = N::ValueCast<ResourceDictionary>(resources);
     return dictionary ? dictionary->GetThemeDictionary() : nullptr;
 }
 

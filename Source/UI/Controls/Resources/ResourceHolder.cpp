@@ -1,4 +1,5 @@
 #include "UI/Controls/Resources/ResourceHolder.h"
+#include "ObjectModel/Values/ValueCast.h"
 
 namespace {
 QS_NAME(KeyName, "x:Key")
@@ -28,7 +29,7 @@ void ResourceHolder::SetHeldValue(N::Property* value)
 
 N::Property* ResourceHolder::ProvideValue(N::Element* target, const UString& name)
 {
-    if (auto* extension = dynamic_cast<MarkupExtension*>(m_value))
+    if (auto* extension = N::ValueCast<MarkupExtension>(m_value))
         return extension->ProvideValue(target, name);
     return m_value;
 }

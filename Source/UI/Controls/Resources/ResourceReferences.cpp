@@ -3,6 +3,7 @@
 #include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
 #include "ObjectModel/Elements/NamedObjects.h"
 #include "ObjectModel/Text/TextElement.h"
+#include "ObjectModel/Values/ValueCast.h"
 #include "UI/Controls/Resources/DynamicResource.h"
 #include "UI/Controls/Resources/ResourceDictionary.h"
 #include "UI/Controls/Resources/StaticResourceHolder.h"
@@ -30,9 +31,9 @@ ResourceDictionary* ReaderThemeDictionary(const ResourceReferences::Stack& stack
 // The value a found element's style gives the property, or null.
 N::Property* StyleValueOf(N::Property* found, const UString& name)
 {
-    if (auto* element = dynamic_cast<FrameworkElement*>(found))
+    if (auto* element = N::ValueCast<FrameworkElement>(found))
         return FrameworkElement::GetStyleValue(element, name);
-    if (auto* content = dynamic_cast<FrameworkContentElement*>(found)) {
+    if (auto* content = N::ValueCast<FrameworkContentElement>(found)) {
         auto find = N::GetFrameworkHooks().FindSetterValue;
         return find && content->GetStyle() ? find(content->GetStyle(), name) : nullptr;
     }
@@ -42,9 +43,9 @@ N::Property* StyleValueOf(N::Property* found, const UString& name)
 // The style a found value stands for, evaluated for the element when it is a holder.
 Style* StyleFrom(N::Property* found, N::Element* element)
 {
-    if (auto* extension = dynamic_cast<MarkupExtension*>(found))
+    if (auto* extension = N::ValueCast<MarkupExtension>(found))
         found = extension->ProvideValue(element, StyleName());
-    return dynamic_cast<Style*>(found);
+    return N::ValueCast<Style>(found);
 }
 
 // Links the property to the resource through a new holder.
@@ -75,7 +76,7 @@ N::Property* ResourceReferences::ThemeLookup(const Stack& stack, const UString& 
     if (!theme)
         return nullptr;
     N::Property* found = theme->FindResource(key);
-    if (auto* alias = dynamic_cast<N::Element*>(found); alias && alias->GetType() == GetStaticResourceType())
+    if (auto* alias = N::ValueCast<N::Element>(found); alias && alias->GetType() == GetStaticResourceType())
         found = theme->FindResource(N::Property::ToString(alias->GetValue(ResourceKeyName())));
     return found;
 }
@@ -95,21 +96,18 @@ bool ResourceReferences::ResolveStatic(const Stack& stack, N::Element* element, 
 
 void ResourceReferences::StoreStatic(N::Element* element, const UString& name, const UString& key, N::Property* found)
 {
-    N::Ref<StaticResourceHolder> holder(new StaticResourceHolder(key, found));
     if (name == StyleName()) {
-        if (auto* framework = dynamic_cast<FrameworkElement*>(element)) {
+        if (auto* framework = N::ValueCast<FrameworkElement>(element)) {
+            N::Ref<StaticResourceHolder> holder(new StaticResourceHolder(key, found));
             if (Style* style = StyleFrom(found, element))
                 framework->SetStyle(style);
             element->SetValue(name, holder.get());
             return;
         }
     }
-    if (name != BasedOnName())
-        if (N::Property* styled = StyleValueOf(found, name)) {
-            N::Ref<StaticResourceHolder> wrapped(new StaticResourceHolder(key, styled));
-            element->SetValue(name, wrapped.get());
-            return;
-        }
+    // A style's setter value stands in for the style itself.
+    N::Property* styled = name != BasedOnName() ? StyleValueOf(found, name) : nullptr;
+    N::Ref<StaticResourceHolder> holder(new StaticResourceHolder(key, styled ? styled : found));
     element->SetValue(name, holder.get());
 }
 
@@ -125,7 +123,7 @@ bool ResourceReferences::ResolveDynamic(
             found = ThemeResourceHolder::Find(key);
         if (!found)
             return false;
-        if (dynamic_cast<StaticResourceHolder*>(found)) {
+        if (N::ValueCast<StaticResourceHolder>(found)) {
             element->SetValue(name, found);
             return true;
         }
@@ -148,7 +146,7 @@ bool ResourceReferences::ResolveTheme(
     if (!found)
         return false;
     if (name == StyleName()) {
-        auto* framework = dynamic_cast<FrameworkElement*>(element);
+        auto* framework = N::ValueCast<FrameworkElement>(element);
         Style* style = StyleFrom(found, element);
         if (framework && style)
             framework->SetStyle(style);

@@ -1,4 +1,5 @@
 #include "UI/Controls/Resources/ThemeResourceHolder.h"
+#include "ObjectModel/Values/ValueCast.h"
 
 #include "ObjectModel/Elements/ElementMap.h"
 #include "ObjectModel/Values/InterfaceEnums.h"
@@ -444,14 +445,14 @@ ResourceDictionary* ThemeResourceHolder::GetDictionary() { return State().dictio
 
 N::Property* ThemeResourceHolder::ProvideValue(N::Element* target, const UString& name)
 {
-    if (auto* visual = dynamic_cast<Visual*>(target)) {
+    if (auto* visual = N::ValueCast<Visual>(target)) {
         // Only framework elements carry "Resources": start at the nearest one above the element.
         Visual* parent = visual->GetVisualParent();
-        while (parent && !dynamic_cast<FrameworkElement*>(parent))
+        while (parent && !N::ValueCast<FrameworkElement>(parent))
             parent = parent->GetVisualParent();
         if (parent)
             if (N::Property* found = static_cast<FrameworkElement*>(parent)->FindResourceInDictionaries(m_key.get())) {
-                if (auto* extension = dynamic_cast<MarkupExtension*>(found))
+                if (auto* extension = N::ValueCast<MarkupExtension>(found))
                     return extension->ProvideValue(target, name);
                 return found;
             }

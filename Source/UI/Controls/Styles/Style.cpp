@@ -3,6 +3,7 @@
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
+#include "ObjectModel/Values/ValueCast.h"
 #include "UI/Controls/Styles/Setter.h"
 #include "UI/Controls/Triggers/Trigger.h"
 
@@ -28,17 +29,43 @@ QS_NAME(BindingName, "Binding")
 QS_NAME(ObjectTypeName, "ObjectType")
 
 // The style and the styles it is based on, this one first; a chain that comes back to a style
-// already seen ends there.
-std::vector<Style*> ChainOf(const Style* start)
-{
-    std::vector<Style*> chain;
-    for (Style* style = const_cast<Style*>(start); style; style = style->GetBasedOn()) {
-        if (std::find(chain.begin(), chain.end(), style) != chain.end())
-            break;
-        chain.push_back(style);
+// already seen ends there. Chains are short: the first styles are held in place, so that
+// applying a style or running its triggers on every change allocates nothing.
+class StyleChain {
+public:
+    explicit StyleChain(const Style* start)
+    {
+        for (Style* style = const_cast<Style*>(start); style; style = style->GetBasedOn()) {
+            if (std::find(begin(), end(), style) != end())
+                break;
+            if (m_count == kInPlace) {
+                m_more.assign(m_inPlace, m_inPlace + kInPlace);
+                m_data = m_more.data();
+            }
+            if (m_count >= kInPlace) {
+                m_more.push_back(style);
+                m_data = m_more.data();
+            } else {
+                m_inPlace[m_count] = style;
+            }
+            ++m_count;
+        }
     }
-    return chain;
-}
+    StyleChain(const StyleChain&) = delete;
+    StyleChain& operator=(const StyleChain&) = delete;
+
+    Style* const* begin() const { return m_data; }
+    Style* const* end() const { return m_data + m_count; }
+    size_t size() const { return m_count; }
+    Style* operator[](size_t i) const { return m_data[i]; }
+
+private:
+    static constexpr size_t kInPlace = 8;
+    Style* m_inPlace[kInPlace];
+    std::vector<Style*> m_more; // every style once the chain outgrows the place
+    Style** m_data = m_inPlace;
+    size_t m_count = 0;
+};
 
 // The value of the style's own setter for the name: true when the style settles it (its value,
 // or null for a setter without one), false when the next style of the chain is asked.
@@ -46,7 +73,7 @@ bool OwnSetterValue(const Style* style, const UString& name, N::Property*& value
 {
     N::Collection* setters = style->GetChildren();
     for (size_t i = 0; setters && i < setters->GetCount(); ++i) {
-        auto* setter = dynamic_cast<Setter*>(setters->Item(i));
+        auto* setter = N::ValueCast<Setter>(setters->Item(i));
         if (!setter || !(setter->GetPropertyName() == name))
             continue;
         value = setter->GetValue();
@@ -59,7 +86,7 @@ bool OwnSetterValue(const Style* style, const UString& name, N::Property*& value
 // The style's "Triggers", kept alive while they run (a trigger's setter may replace them).
 N::Ref<N::Collection> TriggersOf(const Style* style)
 {
-    return N::Ref<N::Collection>::Share(dynamic_cast<N::Collection*>(style->GetValue(TriggersName())));
+    return N::Ref<N::Collection>::Share(N::ValueCast<N::Collection>(style->GetValue(TriggersName())));
 }
 
 // The item as a trigger of the given kind (Trigger, DataTrigger), or null.
@@ -67,7 +94,7 @@ Trigger* AsTrigger(Property* item, const N::PropertyType* kind)
 {
     if (!item || !N::PropertyType::IsKindOf(item->GetType(), kind))
         return nullptr;
-    return dynamic_cast<Trigger*>(item);
+    return N::ValueCast<Trigger>(item);
 }
 
 UString WatchedName(const Trigger* trigger) { return Property::ToString(trigger->GetValue(PropertyName())); }
@@ -107,7 +134,7 @@ N::Property* Style::FindSetterValue(const UString& name) const
         if (std::find(seen, seen + count, style) != seen + count)
             break;
         if (count == kShort) {
-            for (const Style* rest : ChainOf(this))
+            for (const Style* rest : StyleChain(this))
                 if (OwnSetterValue(rest, name, value))
                     return value;
             return nullptr;
@@ -119,18 +146,30 @@ N::Property* Style::FindSetterValue(const UString& name) const
     return nullptr;
 }
 
-Style* Style::GetBasedOn() const { return dynamic_cast<Style*>(GetValue(BasedOnName())); }
+Style* Style::GetBasedOn() const { return N::ValueCast<Style>(GetValue(BasedOnName())); }
 
 void Style::Apply(N::Element* element)
 {
     if (!element)
         return;
-    const std::vector<Style*> chain = ChainOf(this);
-    std::vector<N::Ref<Style>> keep;
-    for (Style* style : chain)
-        keep.push_back(N::Ref<Style>::Share(style));
+    const StyleChain chain(this);
+    // The chain's styles are kept alive while their triggers run.
+    struct Keep {
+        const StyleChain& chain;
+        explicit Keep(const StyleChain& held) : chain(held)
+        {
+            for (Style* style : chain)
+                style->AddRef();
+        }
+        ~Keep()
+        {
+            for (Style* style : chain)
+                style->Release();
+        }
+    } keep(chain);
     N::Ref<N::Element> hold = N::Ref<N::Element>::Share(element);
-    for (auto style = chain.rbegin(); style != chain.rend(); ++style) {
+    for (size_t at = chain.size(); at-- > 0;) {
+        Style* const* style = &chain.begin()[at];
         N::Ref<N::Collection> triggers = TriggersOf(*style);
         for (size_t i = 0; triggers && i < triggers->GetCount(); ++i) {
             Trigger* trigger = AsTrigger(triggers->Item(i), GetTriggerType());
@@ -158,10 +197,10 @@ void Style::Unapply(N::Element* element)
     const N::FrameworkHooks& hooks = N::GetFrameworkHooks();
     for (auto slot : { hooks.GetStyle, hooks.GetDefaultStyle })
         if (slot)
-            if (auto* style = dynamic_cast<Style*>(slot(element)))
-                for (const Style* kept : ChainOf(style))
+            if (auto* style = N::ValueCast<Style>(slot(element)))
+                for (const Style* kept : StyleChain(style))
                     applied.insert(kept);
-    for (Style* style : ChainOf(this))
+    for (Style* style : StyleChain(this))
         if (!applied.count(style))
             element->RemoveListener(UString(), style);
 }
@@ -172,7 +211,7 @@ bool Style::InvokeTriggers(N::Element* element, const UString& name, const N::Pr
         return false;
     bool entered = false;
     N::Ref<Style> keep = N::Ref<Style>::Share(this);
-    for (Style* style : ChainOf(this)) {
+    for (Style* style : StyleChain(this)) {
         N::Ref<Style> keepBase = N::Ref<Style>::Share(style);
         N::Ref<N::Collection> triggers = TriggersOf(style);
         for (size_t i = 0; triggers && i < triggers->GetCount(); ++i) {
@@ -209,7 +248,7 @@ bool Style::ApplyDataTriggers(N::Element* element, N::Property* dataContext)
         Property* data = nullptr;
         if (binding == ObjectTypeName())
             data = dataContext ? const_cast<N::PropertyType*>(dataContext->GetType()) : nullptr;
-        else if (auto* source = dynamic_cast<N::Element*>(dataContext))
+        else if (auto* source = N::ValueCast<N::Element>(dataContext))
             data = source->GetValue(binding);
         Property* value = trigger->GetValue(N::Names::Value());
         if (!value)
@@ -248,7 +287,7 @@ void Style::ResolveSetters()
     const auto* type = static_cast<const N::PropertyType*>(target);
     auto resolveSetters = [type](N::Collection* setters) {
         for (size_t i = 0; setters && i < setters->GetCount(); ++i)
-            if (auto* setter = dynamic_cast<Setter*>(setters->Item(i)))
+            if (auto* setter = N::ValueCast<Setter>(setters->Item(i)))
                 if (N::Ref<Property> converted = ResolveValue(type, setter->GetPropertyName(), setter->GetValue()))
                     setter->SetCachedValue(converted.get());
     };
@@ -261,7 +300,7 @@ void Style::ResolveSetters()
         Property* value = trigger->GetLocalValue(nullptr, N::Names::Value());
         if (N::Ref<Property> converted = ResolveValue(type, WatchedName(trigger), value))
             trigger->SetValue(N::Names::Value(), converted.get());
-        resolveSetters(dynamic_cast<N::Collection*>(trigger->GetLocalValue(nullptr, N::Names::Children())));
+        resolveSetters(N::ValueCast<N::Collection>(trigger->GetLocalValue(nullptr, N::Names::Children())));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Values/InterfaceEnums.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
+#include "ObjectModel/Values/ValueCast.h"
 #include "UI/Visuals/Tree/ControlHooks.h"
 
 #include <cmath>
@@ -60,7 +61,7 @@ Panel::~Panel()
 {
     if (N::Collection* children = GetChildren(false))
         for (size_t i = 0; i < children->GetCount(); ++i)
-            Visual::SetVisualParent(dynamic_cast<Visual*>(children->Item(i)), nullptr);
+            Visual::SetVisualParent(N::ValueCast<Visual>(children->Item(i)), nullptr);
     if (m_zSorted)
         m_zSorted->Release();
 }
@@ -95,7 +96,7 @@ void Panel::OnRender(wxGraphicsContext* gc, const HRect& clip)
         size_t low = 0, high = keep->GetCount();
         while (low < high) {
             const size_t middle = low + (high - low) / 2;
-            auto* child = dynamic_cast<UIElement*>(keep->Item(middle));
+            auto* child = N::ValueCast<UIElement>(keep->Item(middle));
             if (child && child->GetOffsetY() + child->GetRenderSize().height < clip.y)
                 low = middle + 1;
             else
@@ -105,7 +106,7 @@ void Panel::OnRender(wxGraphicsContext* gc, const HRect& clip)
     }
     const double bottom = clip.y + clip.height;
     for (size_t i = first; i < keep->GetCount(); ++i)
-        if (auto* child = dynamic_cast<UIElement*>(keep->Item(i))) {
+        if (auto* child = N::ValueCast<UIElement>(keep->Item(i))) {
             if (stacked && child->GetOffsetY() > bottom)
                 break;
             if (child->GetVisualParent() == this)
@@ -127,7 +128,7 @@ void Panel::ArrangeChild(Panel* panel, UIElement* child, const HRect& rect, N::E
         child->ArrangeCore(rect);
         return;
     }
-    if (auto* target = dynamic_cast<const HRect*>(child->GetLocalValue(GetRectType(), ArrangeRectName())))
+    if (auto* target = N::ValueCast<HRect>(child->GetLocalValue(GetRectType(), ArrangeRectName())))
         if (target->x == rect.x && target->y == rect.y && target->width == rect.width && target->height == rect.height)
             return;
     child->SetValue(ArrangeRectName(), Ref<HRect>(new HRect(rect)).get());
@@ -151,7 +152,7 @@ void Panel::GetInsertionIndexAt(const Panel* panel, const Point& p, int& before,
     double lx = 0, ly = 0, lw = 1, lh = 1; // the rectangle of the last child passed
     const int count = int(children->GetCount());
     for (int i = 0; i < count; ++i) {
-        auto* visual = dynamic_cast<Visual*>(children->Item(size_t(i)));
+        auto* visual = N::ValueCast<Visual>(children->Item(size_t(i)));
         if (!visual || N::IsSameObject(visual->GetValue(VisibilityName()), hidden))
             continue;
         const HRect b = visual->GetLayoutBounds();

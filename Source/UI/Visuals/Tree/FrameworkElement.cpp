@@ -5,6 +5,7 @@
 #include "ObjectModel/Threads/Dispatcher.h"
 #include "ObjectModel/Values/InterfaceEnums.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
+#include "ObjectModel/Values/ValueCast.h"
 #include "UI/Visuals/Graphics/Brush.h"
 #include "UI/Visuals/Graphics/RectangleGeometry.h"
 #include "UI/Visuals/Tree/ControlHooks.h"
@@ -65,7 +66,7 @@ double Side(const QualifiedDouble& side)
 
 const Thickness* ThicknessValue(const N::Element* element, const UString& name)
 {
-    return dynamic_cast<const Thickness*>(element->GetValue(name));
+    return N::ValueCast<Thickness>(element->GetValue(name));
 }
 
 // (left + right, top + bottom) of a thickness; 0 for none and the shared zero thickness.
@@ -82,7 +83,7 @@ void Totals(const Thickness* thickness, double& horizontal, double& vertical)
 // number is not the unset marker.
 const QualifiedDouble* SetLength(const N::Element* element, const UString& name)
 {
-    auto* length = dynamic_cast<const QualifiedDouble*>(element->GetValue(name));
+    auto* length = N::ValueCast<QualifiedDouble>(element->GetValue(name));
     if (!length || length == QualifiedDouble::GetZero() || length->GetConverted() == FrameworkElement::kUnset)
         return nullptr;
     return length;
@@ -151,13 +152,13 @@ N::Element* FindNamedBelow(N::Element* element, const Property* name, int depth)
         const PropertyType* templates = TemplateType();
         if (value == element || !value || (templates && PropertyType::IsKindOf(value->GetType(), templates)))
             return nullptr;
-        if (auto* items = dynamic_cast<N::Collection*>(value)) {
+        if (auto* items = N::ValueCast<N::Collection>(value)) {
             for (size_t i = 0; i < items->GetCount(); ++i)
-                if (N::Element* found = FindNamedBelow(dynamic_cast<N::Element*>(items->Item(i)), name, depth + 1))
+                if (N::Element* found = FindNamedBelow(N::ValueCast<N::Element>(items->Item(i)), name, depth + 1))
                     return found;
             return nullptr;
         }
-        return FindNamedBelow(dynamic_cast<N::Element*>(value), name, depth + 1);
+        return FindNamedBelow(N::ValueCast<N::Element>(value), name, depth + 1);
     };
     if (const N::Element::PropertyMap* map = element->GetPropertyMap())
         for (auto& node : *map)
@@ -171,7 +172,7 @@ N::Element* FindNamedBelow(N::Element* element, const Property* name, int depth)
 // The shared value of an enumeration registered by a later part of the program, or null.
 const Property* EntryOf(const char* typeName, const char* entry)
 {
-    auto* type = dynamic_cast<N::EnumTypeImpl*>(PropertyType::FindType(UString(typeName)));
+    auto* type = N::ValueCast<N::EnumTypeImpl>(PropertyType::FindType(UString(typeName)));
     return type ? type->Find(entry) : nullptr;
 }
 
@@ -274,7 +275,7 @@ public:
     Property* CreateInstance() const override { return nullptr; }
     Property* Clone(const Property* value, const PropertyType*) const override
     {
-        auto* source = dynamic_cast<const FrameworkElement*>(value);
+        auto* source = N::ValueCast<FrameworkElement>(value);
         if (!source || !source->GetType())
             return nullptr;
         auto* copy = N::TakeAs<FrameworkElement>(source->GetType()->CreateInstance());
@@ -287,7 +288,7 @@ public:
     }
     Property* GetStyleValue(const N::Element* element, const UString& name) const override
     {
-        return FrameworkElement::GetStyleValue(dynamic_cast<const FrameworkElement*>(element), name);
+        return FrameworkElement::GetStyleValue(N::ValueCast<FrameworkElement>(element), name);
     }
 };
 
@@ -331,7 +332,7 @@ Size FrameworkElement::MeasureCore(wxGraphicsContext* gc, const Size& available,
 {
     const uint32_t flags = GetStateFlags();
     if (incremental && !(flags & kMeasureFlags))
-        if (auto* stored = dynamic_cast<Size*>(GetLocalValue(GetSizeType(), DesiredSizeName())))
+        if (auto* stored = N::ValueCast<Size>(GetLocalValue(GetSizeType(), DesiredSizeName())))
             return Size(stored->width, stored->height);
 
     if (flags & kFlagCollapsed) {
@@ -354,7 +355,7 @@ Size FrameworkElement::MeasureCore(wxGraphicsContext* gc, const Size& available,
         N::Property* tmpl = GetValue(TemplateName());
         if (tmpl && !IsTypeObject(tmpl) && tmpl->GetType() != N::GetNullType())
             SetFlags(this, GetStateFlags() | kFlagTemplated);
-        auto* groups = dynamic_cast<N::Collection*>(GetValue(VisualStateGroupsName()));
+        auto* groups = N::ValueCast<N::Collection>(GetValue(VisualStateGroupsName()));
         if (groups && groups != N::GetEmptyCollection())
             if (auto attach = GetControlHooks().AttachVisualStateGroup)
                 for (size_t i = 0; i < groups->GetCount(); ++i)
@@ -552,14 +553,14 @@ void FrameworkElement::Render(wxGraphicsContext* gc, const HRect& clip)
     if (!IsVisible() || !(size.width > 0) || !(size.height > 0) || !gc)
         return;
 
-    auto* transform = dynamic_cast<const Transform*>(GetValue(RenderTransformName()));
+    auto* transform = N::ValueCast<Transform>(GetValue(RenderTransformName()));
     if (transform == Transform::GetIdentity())
         transform = nullptr;
 
     bool clipped = false;
-    if (auto* geometry = dynamic_cast<const RectangleGeometry*>(GetValue(ClipName())))
+    if (auto* geometry = N::ValueCast<RectangleGeometry>(GetValue(ClipName())))
         if (const HRect* area = geometry->GetRect()) {
-            auto* mapping = dynamic_cast<const Transform*>(geometry->GetValue(TransformName()));
+            auto* mapping = N::ValueCast<Transform>(geometry->GetValue(TransformName()));
             const HRect r = mapping ? mapping->TransformBounds(*area) : HRect(*area);
             gc->PushState();
             gc->Clip(r.x, r.y, r.width, r.height);
@@ -569,7 +570,7 @@ void FrameworkElement::Render(wxGraphicsContext* gc, const HRect& clip)
     const double x = GetOffsetX(), y = GetOffsetY();
     const bool moved = x != 0 || y != 0;
     N::Property* adorner = (GetStateFlags() & kFlagAdorner) ? GetValue(DecoName()) : nullptr;
-    auto* deco = dynamic_cast<FrameworkElement*>(adorner);
+    auto* deco = N::ValueCast<FrameworkElement>(adorner);
 
     if (GetValue(LayoutTransformName())) {
         const double s = GetLayoutScale();
@@ -591,7 +592,7 @@ void FrameworkElement::Render(wxGraphicsContext* gc, const HRect& clip)
             gc->Translate(x, y);
         double ox = 0, oy = 0;
         if (transform)
-            if (auto* origin = dynamic_cast<const Point*>(GetValue(RenderTransformOriginName())))
+            if (auto* origin = N::ValueCast<Point>(GetValue(RenderTransformOriginName())))
                 ox = origin->x * size.width, oy = origin->y * size.height;
         if (transform) {
             gc->Translate(ox + 0.5, oy + 0.5);
@@ -622,7 +623,7 @@ void FrameworkElement::OnRender(wxGraphicsContext* gc, const HRect&)
         RenderBorder(gc);
         return;
     }
-    Ref<Brush> brush = Ref<Brush>::Share(dynamic_cast<Brush*>(background));
+    Ref<Brush> brush = Ref<Brush>::Share(N::ValueCast<Brush>(background));
     if (!brush) {
         // A colour text: converted once and kept as the local value, unless that value is a
         // markup extension that would be replaced by it.
@@ -645,7 +646,7 @@ void FrameworkElement::OnRender(wxGraphicsContext* gc, const HRect&)
     wxGraphicsBrush* made = brush->CreateGraphicsBrush(gc, HRect(0, 0, size.width, size.height), 1);
     gc->SetBrush(*made);
     if (!RenderBorder(gc)) {
-        auto* radius = dynamic_cast<const CornerRadius*>(GetValue(CornerRadiusName()));
+        auto* radius = N::ValueCast<CornerRadius>(GetValue(CornerRadiusName()));
         if (radius && radius != CornerRadius::GetZero())
             gc->DrawRoundedRectangle(0, 0, size.width, size.height, radius->radii[0]);
         else if (size.width >= 0 && size.height >= 0)
@@ -663,7 +664,7 @@ bool FrameworkElement::RenderBorder(wxGraphicsContext* gc)
     Property* value = GetValue(BorderBrushName());
     if (IsNoBrush(value))
         return false;
-    auto* brush = dynamic_cast<SolidColorBrush*>(value);
+    auto* brush = N::ValueCast<SolidColorBrush>(value);
     if (!brush || Property::ToDouble(brush->GetValue(OpacityName())) == 0)
         return false;
     const Color* color = brush->GetColor();
@@ -677,7 +678,7 @@ bool FrameworkElement::RenderBorder(wxGraphicsContext* gc)
         const double t = border->GetLeft();
         wxGraphicsPen pen = gc->CreatePen(wxGraphicsPenInfo(colour, t).Join(wxJOIN_ROUND).Cap(wxCAP_ROUND));
         gc->SetPen(pen);
-        auto* radius = dynamic_cast<const CornerRadius*>(GetValue(CornerRadiusName()));
+        auto* radius = N::ValueCast<CornerRadius>(GetValue(CornerRadiusName()));
         if (radius && radius != CornerRadius::GetZero())
             gc->DrawRoundedRectangle(t / 2, t / 2, width - t, height - t, radius->radii[0]);
         else
@@ -756,7 +757,7 @@ N::Property* FrameworkElement::FindResource(const N::Property* key) const
     if (!find)
         return nullptr;
     for (const Visual* v = this; v; v = v->GetVisualParent())
-        if (auto* dictionary = dynamic_cast<N::Element*>(v->GetValue(ResourcesName())))
+        if (auto* dictionary = N::ValueCast<N::Element>(v->GetValue(ResourcesName())))
             if (Property* found = find(dictionary, key))
                 return found;
     return nullptr;
@@ -828,7 +829,7 @@ void FrameworkElement::BringIntoViewAsync()
 
 void FrameworkElement::BringIntoViewQueued(const N::Property* argument)
 {
-    auto* rect = dynamic_cast<const HRect*>(argument);
+    auto* rect = N::ValueCast<HRect>(argument);
     BringIntoView(rect ? *rect : *HRect::GetEmpty());
 }
 
@@ -885,11 +886,11 @@ bool InstallStyleHooks()
 {
     N::FrameworkHooks& hooks = N::GetFrameworkHooks();
     hooks.GetStyle = [](const N::Element* element) -> Property* {
-        auto* framework = dynamic_cast<const FrameworkElement*>(element);
+        auto* framework = N::ValueCast<FrameworkElement>(element);
         return framework ? framework->GetStyle() : nullptr;
     };
     hooks.GetDefaultStyle = [](const N::Element* element) -> Property* {
-        auto* framework = dynamic_cast<const FrameworkElement*>(element);
+        auto* framework = N::ValueCast<FrameworkElement>(element);
         return framework ? framework->GetDefaultStyle() : nullptr;
     };
     return true;

@@ -1,4 +1,5 @@
 #include "UI/Visuals/Tree/UIElement.h"
+#include "ObjectModel/Values/ValueCast.h"
 
 #include "Foundation/Text/TimeText.h"
 #include "ObjectModel/Elements/Collection.h"
@@ -450,18 +451,18 @@ bool InstallFrameworkHooks()
 {
     N::FrameworkHooks& hooks = N::GetFrameworkHooks();
     hooks.GetFlags = [](const N::Element* element) -> uint32_t {
-        auto* ui = dynamic_cast<const UIElement*>(element);
+        auto* ui = N::ValueCast<UIElement>(element);
         return ui ? ui->GetStateFlags() : 0;
     };
     hooks.SetFlags = [](N::Element* element, uint32_t flags) {
-        UIElement::SetFlags(dynamic_cast<UIElement*>(element), flags);
+        UIElement::SetFlags(N::ValueCast<UIElement>(element), flags);
     };
     hooks.MarkOwnMeasureRequest = [](N::Element* element) {
-        if (auto* ui = dynamic_cast<UIElement*>(element))
+        if (auto* ui = N::ValueCast<UIElement>(element))
             ui->MarkOwnLayoutPending();
     };
     hooks.InvalidateVisual = [](N::Element* element) {
-        UIElement::InvalidateVisual(dynamic_cast<UIElement*>(element));
+        UIElement::InvalidateVisual(N::ValueCast<UIElement>(element));
     };
     return true;
 }
