@@ -698,7 +698,13 @@ TEST(ManuscriptProgram, PlayingInRealTimeMovesTheHighlightWithTheWords)
     };
     std::vector<Sample> samples;
     const Clock::time_point start = Clock::now();
-    while (Clock::now() - start < std::chrono::milliseconds(2000)) {
+    // Two seconds, and on until four screenshots while the clip lasts: one grab can take seconds
+    // on a loaded machine.
+    auto sampling = [&] {
+        const Clock::duration spent = Clock::now() - start;
+        return spent < std::chrono::milliseconds(2000) || (samples.size() < 4 && spent < std::chrono::seconds(5));
+    };
+    while (sampling()) {
         Sample sample;
         sample.before = Clock::now();
         const wxImage screen = Shot(run, "manuscript-realtime-sample");

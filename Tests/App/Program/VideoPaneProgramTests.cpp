@@ -232,7 +232,7 @@ TEST_F(VideoPaneProgram, ThePaneShowsTheFrameOfTheTransportStoppedAndPlaying)
     EXPECT_LT(TestVideo::Rmse(stopped, frames[100]), 10.0);
     EXPECT_GT(TestVideo::Rmse(stopped, frames[50]), 20.0) << "the frame at 2.0 s looks the same";
 
-    // Playing from there: screenshots taken for two seconds show frames as far apart as they are.
+    // Playing from there: screenshots taken over two seconds show frames as far apart as they are.
     Keys("space");
     ASSERT_TRUE(ProgramRun::WaitUntil(
         [&] { return BestFrame(frames, Pixels(Grab(), picture), &rmse) > 4200; }, 20000))
@@ -243,7 +243,13 @@ TEST_F(VideoPaneProgram, ThePaneShowsTheFrameOfTheTransportStoppedAndPlaying)
     };
     std::vector<Sample> samples;
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2000)) {
+    // Two seconds, and on until four screenshots while the clip lasts: one grab can take seconds
+    // on a loaded machine.
+    auto sampling = [&] {
+        const auto spent = std::chrono::steady_clock::now() - start;
+        return spent < std::chrono::milliseconds(2000) || (samples.size() < 4 && spent < std::chrono::seconds(6));
+    };
+    while (sampling()) {
         const wxImage screen = Grab();
         const int frame = BestFrame(frames, Pixels(screen, picture), &rmse);
         EXPECT_LT(rmse, 12.0) << "frame at " << frame << " ms";

@@ -24,6 +24,7 @@
 #include "Session/Document/Session.h"
 #include "Session/Pool/AudioPool.h"
 #include "TrackView/State/TrackView.h"
+#include "Transcription/Manuscript/Manuscript.h"
 #include "TrackView/State/TrackViewGlobals.h"
 
 #include <gtest/gtest.h>
@@ -342,9 +343,10 @@ TEST_F(FrameEventsTest, EscapeAndControlTabMoveTheFocusBetweenPanes)
     wxWindow* before = manager->GetActivePane();
     SyntheticKeys::Tap(wxWindow::FindFocus(), GDK_KEY_Tab, GDK_CONTROL_MASK);
     EXPECT_TRUE(AppTest::WaitFor([&] { return manager->GetActivePane() == last; }));
-    wxWindow* next = before;
-
-    // Escape from another pane brings the focus back to the track view.
+    // Escape from another pane brings the focus back to the track view. The manuscript keeps its
+    // Escape (it ends its edits and selections with it), so the pane is another one.
+    wxWindow* next = before != Manuscript::GetInstance() ? before : last;
+    ASSERT_NE(next, Manuscript::GetInstance());
     next->SetFocus();
     ASSERT_TRUE(AppTest::WaitFor([&] { return wxWindow::FindFocus() != view; }));
     SyntheticKeys::Tap(wxWindow::FindFocus(), GDK_KEY_Escape);
