@@ -11,13 +11,16 @@
 #include "UI/Visuals/Input/TextCompositionManager.h"
 #include "UI/Visuals/Graphics/Brush.h"
 #include "UI/Visuals/Layout/Grid.h"
+#include "ObjectModel/Values/Geometry.h"
 #include "ObjectModel/Values/InterfaceEnums.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Xml/XmlElementParser.h"
 #include "TextPixels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
 
 using N::Property;
 using N::Ref;
@@ -249,8 +252,8 @@ TEST_F(SearchBoxes, TheTextShowsOnOneLineInTheForegroundClippedToTheBox)
 
 namespace {
 
-// What a search box in its own default look shows in its text area (right of the search glyph,
-// left of the delete button): the columns holding pixels of the box's text colour, and the
+// What a search box in its own default look shows in its text area (the inner box's scroll
+// viewer, right of the search glyph and left of the delete button): the columns holding pixels of the box's text colour, and the
 // columns holding pixels that stand out from the box's background at all (the placeholder's
 // lighter ones too).
 struct TextArea {
@@ -269,12 +272,25 @@ int Distance(const wxColour& a, const wxColour& b)
     return std::abs(a.Red() - b.Red()) + std::abs(a.Green() - b.Green()) + std::abs(a.Blue() - b.Blue());
 }
 
-TextArea ReadTextArea(const wxImage& image, const wxColour& text)
+// The picture's columns that the inner box's "ContentElement" covers, as laid out.
+std::pair<int, int> ContentColumns(TextBox* inner)
+{
+    auto* content = dynamic_cast<Visual*>(inner->GetTemplateChild(UString("ContentElement")));
+    if (!content)
+        return { 0, -1 };
+    const HRect rect = content->TransformToRoot(
+        HRect(0, 0, content->GetRenderSize().width, content->GetRenderSize().height));
+    return { int(std::ceil(rect.x)), int(rect.x + rect.width) - 1 };
+}
+
+TextArea ReadTextArea(const wxImage& image, const wxColour& text, std::pair<int, int> columns)
 {
     TextArea area;
+    EXPECT_LT(columns.first, columns.second) << "no text area laid out";
     // A blank spot inside the box, above the line, gives its background as drawn.
-    const wxColour background(image.GetRed(30, 4), image.GetGreen(30, 4), image.GetBlue(30, 4));
-    for (int x = 38; x < 170; ++x) {
+    const wxColour background(image.GetRed(columns.first, 4), image.GetGreen(columns.first, 4),
+        image.GetBlue(columns.first, 4));
+    for (int x = columns.first; x <= columns.second && x < image.GetWidth(); ++x) {
         bool textColoured = false, marked = false;
         for (int y = 2; y < 38; ++y) {
             const wxColour pixel(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
@@ -340,7 +356,8 @@ TEST_F(SearchBoxes, TheDefaultLookShowsThePlaceholderOrTheTypedTextInAColourThat
         SCOPED_TRACE(step.what);
         step.act(search.get());
         EXPECT_EQ(Text(search.get(), "QueryText"), step.query);
-        const TextArea area = ReadTextArea(TextPixels::Draw(search.get(), 300, 40), text);
+        const wxImage image = TextPixels::Draw(search.get(), 300, 40);
+        const TextArea area = ReadTextArea(image, text, ContentColumns(inner));
         // Two letters span several columns; the caret alone spans at most two.
         if (step.textShown)
             EXPECT_GE(area.textColumns, 6);
