@@ -126,8 +126,31 @@ TEST(ManuscriptSearchProgram, ATypedQueryFillsItsMatchesAndCtrlGStepsThroughThem
     EXPECT_GT(green.count, 10) << "the tagged words are underlined";
 
     // The search box lies above the rows; "ra" is in bravo, sierra and xray.
-    run.Tool("xdotool mousemove " + std::to_string(alpha.left) + " " + std::to_string(alpha.top - 42)
-        + " click 1");
+    const int boxY = alpha.top - 42;
+    // The box's text area, from the search glyph (the last dark column left of the click, on the
+    // screen before typing) to the click: the columns holding pixels of the text's dark colour.
+    // The pane sets no placeholder, so none before typing.
+    auto dark = [](const wxImage& image, int x, int y) {
+        return image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 330;
+    };
+    auto darkColumn = [&](const wxImage& image, int x) {
+        for (int y = boxY - 10; y <= boxY + 10; ++y)
+            if (dark(image, x, y))
+                return true;
+        return false;
+    };
+    int glyphRight = alpha.left;
+    while (glyphRight > 0 && !darkColumn(screen, glyphRight))
+        --glyphRight;
+    ASSERT_GT(glyphRight, 0) << "the search glyph left of the box's text";
+    auto textColumns = [&](const wxImage& image) {
+        int columns = 0;
+        for (int x = glyphRight + 1; x < alpha.left; ++x)
+            columns += darkColumn(image, x);
+        return columns;
+    };
+    EXPECT_EQ(textColumns(screen), 0) << "the empty box shows no text";
+    run.Tool("xdotool mousemove " + std::to_string(alpha.left) + " " + std::to_string(boxY) + " click 1");
     run.Tool("sleep 0.3; xdotool type --delay 60 ra");
     // The search runs at the pane's next tick, which may come between the two keys: "r" fills
     // nine words, and a step taken then would be undone by the search for "ra". So the screen is
@@ -178,6 +201,8 @@ TEST(ManuscriptSearchProgram, ATypedQueryFillsItsMatchesAndCtrlGStepsThroughThem
         },
         15000))
         << areas << " filled areas";
+    // The typed query is drawn in the box: two letters span more columns than the caret's one.
+    EXPECT_GE(textColumns(screen), 5) << "the typed query shows in the search box";
     // Three separate fills on one line of text or more.
     const int fills = filled(screen);
     EXPECT_GT(fills, 300) << "three words are filled";
@@ -223,6 +248,7 @@ TEST(ManuscriptSearchProgram, ATypedQueryFillsItsMatchesAndCtrlGStepsThroughThem
         },
         15000));
     EXPECT_GT(Find(screen, 0, 136, 0, 60, &rows).count, 10);
+    EXPECT_LE(textColumns(screen), 2) << "the cleared box shows its caret alone";
 
     EXPECT_TRUE(run.Signal(SIGTERM));
     EXPECT_EQ(run.Wait(), 0) << run.Output();

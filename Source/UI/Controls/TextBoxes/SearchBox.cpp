@@ -204,7 +204,10 @@ Style* BuildDefaultStyle()
 {
     auto* style = new Style;
     style->AddSetter(UString("Background"), Theme("SearchBoxBackgroundBrush"));
-    style->AddSetter(UString("Foreground"), Theme("SearchBoxForegroundBrush"));
+    // The text box's own text colour: "SearchBoxForegroundBrush" is the chrome's light grey
+    // (its dark grey in the dark theme), the colour of the box's own background, which left the
+    // typed text unreadable.
+    style->AddSetter(UString("Foreground"), Theme("TextControlForeground"));
     style->AddSetter(UString("BorderBrush"), Theme("TextControlBorderBrush"));
     style->AddSetter(UString("BorderThickness"), Ref<Thickness>(new Thickness(1)).get());
     style->AddSetter(UString("CornerRadius"), Ref<CornerRadius>(new CornerRadius(4)).get());

@@ -11,13 +11,16 @@
 #include "UI/Visuals/Input/TextCompositionManager.h"
 #include "UI/Visuals/Graphics/Brush.h"
 #include "UI/Visuals/Layout/Grid.h"
+#include "ObjectModel/Values/Geometry.h"
 #include "ObjectModel/Values/InterfaceEnums.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Xml/XmlElementParser.h"
 #include "TextPixels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
 
 using N::Property;
 using N::Ref;
@@ -245,4 +248,126 @@ TEST_F(SearchBoxes, TheTextShowsOnOneLineInTheForegroundClippedToTheBox)
     EXPECT_EQ(longer.left, typed.left);
     EXPECT_GT(longer.right, typed.right);
     EXPECT_LT(longer.right, 150);
+}
+
+namespace {
+
+// What a search box in its own default look shows in its text area (the inner box's scroll
+// viewer, right of the search glyph and left of the delete button): the columns holding pixels of the box's text colour, and the
+// columns holding pixels that stand out from the box's background at all (the placeholder's
+// lighter ones too).
+struct TextArea {
+    int textColumns = 0;
+    int markColumns = 0;
+};
+
+wxColour Solid(const Property* brush)
+{
+    auto* solid = dynamic_cast<const SolidColorBrush*>(brush);
+    return solid && solid->GetColor() ? solid->GetColor()->ToWxColour() : wxColour();
+}
+
+int Distance(const wxColour& a, const wxColour& b)
+{
+    return std::abs(a.Red() - b.Red()) + std::abs(a.Green() - b.Green()) + std::abs(a.Blue() - b.Blue());
+}
+
+// The picture's columns that the inner box's "ContentElement" covers, as laid out.
+std::pair<int, int> ContentColumns(TextBox* inner)
+{
+    auto* content = dynamic_cast<Visual*>(inner->GetTemplateChild(UString("ContentElement")));
+    if (!content)
+        return { 0, -1 };
+    const HRect rect = content->TransformToRoot(
+        HRect(0, 0, content->GetRenderSize().width, content->GetRenderSize().height));
+    return { int(std::ceil(rect.x)), int(rect.x + rect.width) - 1 };
+}
+
+TextArea ReadTextArea(const wxImage& image, const wxColour& text, std::pair<int, int> columns)
+{
+    TextArea area;
+    EXPECT_LT(columns.first, columns.second) << "no text area laid out";
+    // A blank spot inside the box, above the line, gives its background as drawn.
+    const wxColour background(image.GetRed(columns.first, 4), image.GetGreen(columns.first, 4),
+        image.GetBlue(columns.first, 4));
+    for (int x = columns.first; x <= columns.second && x < image.GetWidth(); ++x) {
+        bool textColoured = false, marked = false;
+        for (int y = 2; y < 38; ++y) {
+            const wxColour pixel(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+            marked = marked || Distance(pixel, background) > 60;
+            // Small letters are smoothed: a pixel of theirs lies clearly nearer the text colour
+            // than the background, where the placeholder's lighter ones do not.
+            textColoured = textColoured || Distance(pixel, text) + 60 < Distance(pixel, background);
+        }
+        area.textColumns += textColoured;
+        area.markColumns += marked;
+    }
+    return area;
+}
+
+} // namespace
+
+// The default look, without a foreground of the test's own: the placeholder while empty and
+// unfocused, the typed text drawn while the box still has the focus (and after it lost it), the
+// caret alone once the text is cleared, and the placeholder again when the focus goes.
+TEST_F(SearchBoxes, TheDefaultLookShowsThePlaceholderOrTheTypedTextInAColourThatStandsOut)
+{
+    Ref<SearchBox> search(new SearchBox);
+    search->SetValue(UString("Width"), Ref<Property>(new Property(200.0)).get());
+    search->SetValue(UString("HorizontalAlignment"), GetHorizontalAlignmentType()->Find("Left"));
+    SetText(search.get(), "PlaceholderText", "Search...");
+    TextPixels::Draw(search.get(), 300, 40);
+    auto* inner = dynamic_cast<TextBox*>(search->GetSearchTextBox());
+    ASSERT_NE(inner, nullptr);
+
+    const wxColour text = Solid(search->GetValue(UString("Foreground")));
+    ASSERT_TRUE(text.IsOk());
+    // The text colour stands out from the box's background, at rest and focused.
+    for (bool focused : { false, true }) {
+        Keyboard::Focus(focused ? search.get() : nullptr);
+        const wxImage image = TextPixels::Draw(search.get(), 300, 40);
+        const wxColour background(image.GetRed(30, 4), image.GetGreen(30, 4), image.GetBlue(30, 4));
+        EXPECT_GT(Distance(text, background), 300) << "focused " << focused;
+    }
+    Keyboard::Focus(nullptr);
+
+    struct Step {
+        const char* what;
+        void (*act)(SearchBox*);
+        const char* query;
+        bool textShown, placeholderShown;
+    };
+    const Step steps[] = {
+        { "empty and unfocused", [](SearchBox*) { }, "", false, true },
+        { "focused", [](SearchBox* box) { Keyboard::Focus(box); }, "", false, false },
+        { "ra typed", [](SearchBox*) { Type("r"), Type("a"); }, "ra", true, false },
+        { "cleared by backspace",
+            [](SearchBox*) {
+                for (int i = 0; i < 2; ++i)
+                    Keyboard::ProcessKeyEvent(new KeyEventArgs(&Keyboard::KeyDownEvent, 8));
+            },
+            "", false, false },
+        { "typed again", [](SearchBox*) { Type("r"), Type("a"); }, "ra", true, false },
+        { "focus gone with text", [](SearchBox*) { Keyboard::Focus(nullptr); }, "ra", true, false },
+        { "cleared from outside", [](SearchBox* box) { SetText(box->GetSearchTextBox(), "Text", ""); }, "", false,
+            true },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act(search.get());
+        EXPECT_EQ(Text(search.get(), "QueryText"), step.query);
+        const wxImage image = TextPixels::Draw(search.get(), 300, 40);
+        const TextArea area = ReadTextArea(image, text, ContentColumns(inner));
+        // Two letters span several columns; the caret alone spans at most two.
+        if (step.textShown)
+            EXPECT_GE(area.textColumns, 6);
+        else
+            EXPECT_LE(area.textColumns, 2);
+        // The placeholder's lighter letters; without text or placeholder the area is blank but
+        // for the caret.
+        if (step.placeholderShown)
+            EXPECT_GE(area.markColumns, 20);
+        else if (!step.textShown)
+            EXPECT_LE(area.markColumns, 2);
+    }
 }
