@@ -11,6 +11,7 @@
 #include "Docking/Manager/PaneManager.h"
 #include "Docking/ToolBar/ToolBar.h"
 #include "Engine/Core/AudioEngine.h"
+#include "Engine/Core/EngineGlobals.h"
 #include "Engine/Devices/AudioDevices.h"
 #include "Engine/EngineTestSupport.h"
 #include "Engine/Transport/NowPlaying.h"
@@ -18,6 +19,7 @@
 #include "Foundation/Files/FileHelpers.h"
 #include "Foundation/Prompts/InfoDialog.h"
 #include "Foundation/Prompts/Progress.h"
+#include "Foundation/Text/TimeText.h"
 #include "Foundation/Tasks/TaskManager.h"
 #include "AudioFiles/Wave/AudioFile.h"
 #include "ObjectModel/Data/Config.h"
@@ -241,7 +243,15 @@ TEST_F(FrameEventsTest, QuitDuringATakeChangesNothing)
     Edit();
     ASSERT_TRUE(frame->GetTransport().SetState(CommandCenter::kRecord));
     EXPECT_FALSE(frame->Close());
-    AppTest::Pump(300);
+    // The test device has no input, and a take whose input stays silent past the transport's
+    // timeout is aborted, which a slow pump on a busy machine can reach: the input is stamped
+    // as delivering while nothing else may happen.
+    AppTest::WaitFor(
+        [] {
+            LastInputTime() = GetTimeMs();
+            return false;
+        },
+        300);
     ASSERT_TRUE(alive);
     EXPECT_TRUE(frame->IsShown());
     EXPECT_EQ(frame->GetTransport().GetState(), CommandCenter::kRecord);
