@@ -209,6 +209,14 @@ TEST_F(Recording, TwentyRoundsFromTheStartWithRecordPressedAtOnceAfterArmingGive
                                                                            << ProgramRun::ReadFile(session);
         EXPECT_EQ(XPath(session, "string(//Region[@Ref=" + file + "]/@Start)"), "") << round << take;
     }
+    // The takes' loudness is measured in the background, and the result levels their regions:
+    // a change after the round's save, which the end would keep in the crash backup (the next
+    // start would then recover it instead of opening the saved session). Saved again until
+    // every take of the saved pool is measured, and once more for the levelling that follows.
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] { return Save(session) && XPath(session, "count(//AudioPool/File[@Leq='-'])") == "0"; }, 120000))
+        << ProgramRun::ReadFile(session) << run.Output();
+    ASSERT_TRUE(Save(session)) << run.Output();
     const std::string output = run.ProgramOutput().substr(outputStart);
     EXPECT_EQ(output.find("Error"), std::string::npos) << output;
 
