@@ -6,12 +6,12 @@
 #include "App/MainFrame/MainFrame.h"
 #include "App/MainFrame/QuitRequests.h"
 #include "App/Startup/Startup.h"
+#include "DeliveringInput.h"
 #include "GuiSupport.h"
 
 #include "Docking/Manager/PaneManager.h"
 #include "Docking/ToolBar/ToolBar.h"
 #include "Engine/Core/AudioEngine.h"
-#include "Engine/Core/EngineGlobals.h"
 #include "Engine/Devices/AudioDevices.h"
 #include "Engine/EngineTestSupport.h"
 #include "Engine/Transport/NowPlaying.h"
@@ -19,7 +19,6 @@
 #include "Foundation/Files/FileHelpers.h"
 #include "Foundation/Prompts/InfoDialog.h"
 #include "Foundation/Prompts/Progress.h"
-#include "Foundation/Text/TimeText.h"
 #include "Foundation/Tasks/TaskManager.h"
 #include "AudioFiles/Wave/AudioFile.h"
 #include "ObjectModel/Data/Config.h"
@@ -241,17 +240,11 @@ TEST_F(FrameEventsTest, QuitDuringATakeChangesNothing)
 {
     Tick();
     Edit();
+    // The take goes on while nothing else may happen: its input delivers meanwhile.
+    DeliveringInput input;
     ASSERT_TRUE(frame->GetTransport().SetState(CommandCenter::kRecord));
     EXPECT_FALSE(frame->Close());
-    // The test device has no input, and a take whose input stays silent past the transport's
-    // timeout is aborted, which a slow pump on a busy machine can reach: the input is stamped
-    // as delivering while nothing else may happen.
-    AppTest::WaitFor(
-        [] {
-            LastInputTime() = GetTimeMs();
-            return false;
-        },
-        300);
+    AppTest::Pump(300);
     ASSERT_TRUE(alive);
     EXPECT_TRUE(frame->IsShown());
     EXPECT_EQ(frame->GetTransport().GetState(), CommandCenter::kRecord);
