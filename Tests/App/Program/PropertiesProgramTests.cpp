@@ -84,8 +84,11 @@ std::string MessageBox(ProgramRun& run)
 {
     std::istringstream ids(run.Tool("xdotool search --onlyvisible --class quillstone 2>/dev/null"));
     std::string id;
+    // A dialog window: the choosers' pop-ups and windows going away have no name either.
     while (ids >> id)
-        if (Trimmed(run.Tool("xdotool getwindowname " + id + " 2>/dev/null")).empty())
+        if (Trimmed(run.Tool("xdotool getwindowname " + id + " 2>/dev/null")).empty()
+            && run.Tool("xprop -id " + id + " _NET_WM_WINDOW_TYPE 2>/dev/null").find("_NET_WM_WINDOW_TYPE_DIALOG")
+                != std::string::npos)
             return id;
     return std::string();
 }
