@@ -33,6 +33,21 @@ void KeysTo(ProgramRun& run, const std::string& name, const std::string& keys)
     run.Tool("xdotool windowfocus --sync " + WindowId(run, name) + " key --delay 30 " + keys);
 }
 
+const std::string kMain = "Show - Quillstone PRO";
+
+// Ctrl+S to the changed session's window until its title shows it saved: a key that comes while
+// the focus is still on its way back from a window just closed can be lost.
+void Save(ProgramRun& run)
+{
+    ProgramRun::WaitUntil(
+        [&] {
+            if (!WindowId(run, kMain + " \\*").empty())
+                KeysTo(run, kMain + " \\*", "ctrl+s");
+            return run.WaitForWindow(kMain, 5000);
+        },
+        60000);
+}
+
 // A session of one second of a tone, with a title in its Info (and a language unless told).
 std::string WriteSession(ProgramRun& run, bool withLanguage = true)
 {
@@ -76,8 +91,6 @@ std::string XPath(ProgramRun& run, const std::string& file, const std::string& e
     return Trimmed(run.Tool("xmllint --xpath \"" + expression + "\" '" + file + "' 2>/dev/null"));
 }
 
-const std::string kMain = "Show - Quillstone PRO";
-
 // The program's message box: the toolkit leaves the default caption "Message" out of the title,
 // so it is the program's visible window without a name.
 std::string MessageBox(ProgramRun& run)
@@ -111,7 +124,7 @@ TEST(PropertiesProgram, ATitleTypedOnTheInfoPageIsInTheSavedSession)
     ASSERT_TRUE(ProgramRun::WaitUntil([&] { return WindowId(run, "Session Properties").empty(); }, 10000))
         << "Return is OK";
     ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << "the session shows its change";
-    KeysTo(run, kMain + " \\*", "ctrl+s");
+    Save(run);
     ASSERT_TRUE(run.WaitForWindow(kMain)) << [&] {
         std::string names;
         for (const std::string& name : run.VisibleWindowNames())
@@ -162,7 +175,7 @@ TEST(PropertiesProgram, ThePublishingWindowCompletesTheMetadataOnTheInfoPage)
         },
         10000));
     ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << "the session shows its change";
-    KeysTo(run, kMain + " \\*", "ctrl+s");
+    Save(run);
     ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
     EXPECT_EQ(XPath(run, session, "string(//Info/@Title)"), "Evening Show");
     EXPECT_EQ(XPath(run, session, "count(//Track)"), "1");
@@ -234,7 +247,7 @@ TEST(PropertiesProgram, TheGroupsShowTheirRowsAndCartStoresACategorysCode)
     KeysTo(run, "Session Properties", "Return");
     ASSERT_TRUE(ProgramRun::WaitUntil([&] { return WindowId(run, "Session Properties").empty(); }, 10000));
     ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << run.Output();
-    KeysTo(run, kMain + " \\*", "ctrl+s");
+    Save(run);
     ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
     EXPECT_EQ(XPath(run, session, "string(//Info/@TrackType)"), "MUSC");
     EXPECT_EQ(XPath(run, session, "string(//Info/@MetaFilter)"), "Cart");
@@ -346,7 +359,7 @@ TEST(PropertiesProgram, TheImageIsChosenInTheChooserSavedAndRemovedWithYes)
     Shot(run, "properties-image-chosen");
     ClickOk(run);
     ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << run.Output();
-    KeysTo(run, kMain + " \\*", "ctrl+s");
+    Save(run);
     ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
     ASSERT_TRUE(ProgramRun::WaitUntil([&] { return std::filesystem::exists(image); }, 10000));
     EXPECT_EQ(Trimmed(run.Tool("identify -format '%wx%h' '" + image + "' 2>/dev/null")), "40x30");
@@ -369,7 +382,7 @@ TEST(PropertiesProgram, TheImageIsChosenInTheChooserSavedAndRemovedWithYes)
     ASSERT_TRUE(ProgramRun::WaitUntil([&] { return MessageBox(run).empty(); }, 10000));
     ClickOk(run);
     ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << run.Output();
-    KeysTo(run, kMain + " \\*", "ctrl+s");
+    Save(run);
     ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
     EXPECT_TRUE(ProgramRun::WaitUntil([&] { return !std::filesystem::exists(image); }, 10000)) << "the image is gone";
     KeysTo(run, kMain, "ctrl+q");
