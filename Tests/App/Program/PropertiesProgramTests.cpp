@@ -164,19 +164,24 @@ TEST(PropertiesProgram, ThePublishingWindowCompletesTheMetadataOnTheInfoPage)
     KeysTo(run, "Session Properties", "Return");
     ASSERT_TRUE(ProgramRun::WaitUntil([&] { return WindowId(run, "Session Properties").empty(); }, 10000))
         << "Return is OK";
-    // The publishing window closed (Escape; the key that confirmed the sheet may have reached its
-    // Close button already), the session shows its change and saves it.
+    // The session shows its change and saves it once the publishing window is closed (Escape;
+    // the key that confirmed the sheet may have reached its Close button already). A publishing
+    // window that shows again meanwhile (a Ctrl+U or Alt+M pressed again while a slow first one
+    // was opening its window) is closed too: the main window takes no keys under it.
+    ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << "the session shows its change";
     ASSERT_TRUE(ProgramRun::WaitUntil(
         [&] {
-            if (WindowId(run, "Publish").empty())
-                return true;
-            KeysTo(run, "Publish", "Escape");
-            return false;
+            if (!WindowId(run, "Publish").empty()) {
+                KeysTo(run, "Publish", "Escape");
+                run.WaitUntil([&] { return WindowId(run, "Publish").empty(); }, 3000);
+                return false;
+            }
+            if (!WindowId(run, kMain + " \\*").empty())
+                KeysTo(run, kMain + " \\*", "ctrl+s");
+            return run.WaitForWindow(kMain, 5000);
         },
-        10000));
-    ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << "the session shows its change";
-    Save(run);
-    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+        60000))
+        << run.Output();
     EXPECT_EQ(XPath(run, session, "string(//Info/@Title)"), "Evening Show");
     EXPECT_EQ(XPath(run, session, "count(//Track)"), "1");
     run.Signal(SIGTERM);
