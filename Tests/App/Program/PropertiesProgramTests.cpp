@@ -33,6 +33,21 @@ void KeysTo(ProgramRun& run, const std::string& name, const std::string& keys)
     run.Tool("xdotool windowfocus --sync " + WindowId(run, name) + " key --delay 30 " + keys);
 }
 
+const std::string kMain = "Show - Quillstone PRO";
+
+// Ctrl+S to the changed session's window until its title shows it saved: a key that comes while
+// the focus is still on its way back from a window just closed can be lost.
+void Save(ProgramRun& run)
+{
+    ProgramRun::WaitUntil(
+        [&] {
+            if (!WindowId(run, kMain + " \\*").empty())
+                KeysTo(run, kMain + " \\*", "ctrl+s");
+            return run.WaitForWindow(kMain, 5000);
+        },
+        60000);
+}
+
 // A session of one second of a tone, with a title in its Info (and a language unless told).
 std::string WriteSession(ProgramRun& run, bool withLanguage = true)
 {
@@ -76,16 +91,17 @@ std::string XPath(ProgramRun& run, const std::string& file, const std::string& e
     return Trimmed(run.Tool("xmllint --xpath \"" + expression + "\" '" + file + "' 2>/dev/null"));
 }
 
-const std::string kMain = "Show - Quillstone PRO";
-
 // The program's message box: the toolkit leaves the default caption "Message" out of the title,
 // so it is the program's visible window without a name.
 std::string MessageBox(ProgramRun& run)
 {
     std::istringstream ids(run.Tool("xdotool search --onlyvisible --class quillstone 2>/dev/null"));
     std::string id;
+    // A dialog window: the choosers' pop-ups and windows going away have no name either.
     while (ids >> id)
-        if (Trimmed(run.Tool("xdotool getwindowname " + id + " 2>/dev/null")).empty())
+        if (Trimmed(run.Tool("xdotool getwindowname " + id + " 2>/dev/null")).empty()
+            && run.Tool("xprop -id " + id + " _NET_WM_WINDOW_TYPE 2>/dev/null").find("_NET_WM_WINDOW_TYPE_DIALOG")
+                != std::string::npos)
             return id;
     return std::string();
 }
@@ -108,7 +124,7 @@ TEST(PropertiesProgram, ATitleTypedOnTheInfoPageIsInTheSavedSession)
     ASSERT_TRUE(ProgramRun::WaitUntil([&] { return WindowId(run, "Session Properties").empty(); }, 10000))
         << "Return is OK";
     ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << "the session shows its change";
-    KeysTo(run, kMain + " \\*", "ctrl+s");
+    Save(run);
     ASSERT_TRUE(run.WaitForWindow(kMain)) << [&] {
         std::string names;
         for (const std::string& name : run.VisibleWindowNames())
@@ -148,19 +164,24 @@ TEST(PropertiesProgram, ThePublishingWindowCompletesTheMetadataOnTheInfoPage)
     KeysTo(run, "Session Properties", "Return");
     ASSERT_TRUE(ProgramRun::WaitUntil([&] { return WindowId(run, "Session Properties").empty(); }, 10000))
         << "Return is OK";
-    // The publishing window closed (Escape; the key that confirmed the sheet may have reached its
-    // Close button already), the session shows its change and saves it.
+    // The session shows its change and saves it once the publishing window is closed (Escape;
+    // the key that confirmed the sheet may have reached its Close button already). A publishing
+    // window that shows again meanwhile (a Ctrl+U or Alt+M pressed again while a slow first one
+    // was opening its window) is closed too: the main window takes no keys under it.
+    ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << "the session shows its change";
     ASSERT_TRUE(ProgramRun::WaitUntil(
         [&] {
-            if (WindowId(run, "Publish").empty())
-                return true;
-            KeysTo(run, "Publish", "Escape");
-            return false;
+            if (!WindowId(run, "Publish").empty()) {
+                KeysTo(run, "Publish", "Escape");
+                run.WaitUntil([&] { return WindowId(run, "Publish").empty(); }, 3000);
+                return false;
+            }
+            if (!WindowId(run, kMain + " \\*").empty())
+                KeysTo(run, kMain + " \\*", "ctrl+s");
+            return run.WaitForWindow(kMain, 5000);
         },
-        10000));
-    ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << "the session shows its change";
-    KeysTo(run, kMain + " \\*", "ctrl+s");
-    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
+        60000))
+        << run.Output();
     EXPECT_EQ(XPath(run, session, "string(//Info/@Title)"), "Evening Show");
     EXPECT_EQ(XPath(run, session, "count(//Track)"), "1");
     run.Signal(SIGTERM);
@@ -231,7 +252,7 @@ TEST(PropertiesProgram, TheGroupsShowTheirRowsAndCartStoresACategorysCode)
     KeysTo(run, "Session Properties", "Return");
     ASSERT_TRUE(ProgramRun::WaitUntil([&] { return WindowId(run, "Session Properties").empty(); }, 10000));
     ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << run.Output();
-    KeysTo(run, kMain + " \\*", "ctrl+s");
+    Save(run);
     ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
     EXPECT_EQ(XPath(run, session, "string(//Info/@TrackType)"), "MUSC");
     EXPECT_EQ(XPath(run, session, "string(//Info/@MetaFilter)"), "Cart");
@@ -343,7 +364,7 @@ TEST(PropertiesProgram, TheImageIsChosenInTheChooserSavedAndRemovedWithYes)
     Shot(run, "properties-image-chosen");
     ClickOk(run);
     ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << run.Output();
-    KeysTo(run, kMain + " \\*", "ctrl+s");
+    Save(run);
     ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
     ASSERT_TRUE(ProgramRun::WaitUntil([&] { return std::filesystem::exists(image); }, 10000));
     EXPECT_EQ(Trimmed(run.Tool("identify -format '%wx%h' '" + image + "' 2>/dev/null")), "40x30");
@@ -366,7 +387,7 @@ TEST(PropertiesProgram, TheImageIsChosenInTheChooserSavedAndRemovedWithYes)
     ASSERT_TRUE(ProgramRun::WaitUntil([&] { return MessageBox(run).empty(); }, 10000));
     ClickOk(run);
     ASSERT_TRUE(run.WaitForWindow(kMain + " *")) << run.Output();
-    KeysTo(run, kMain + " \\*", "ctrl+s");
+    Save(run);
     ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
     EXPECT_TRUE(ProgramRun::WaitUntil([&] { return !std::filesystem::exists(image); }, 10000)) << "the image is gone";
     KeysTo(run, kMain, "ctrl+q");

@@ -34,6 +34,23 @@ std::string Trimmed(std::string text)
     return text;
 }
 
+// The size its header gives a wave file's sound data (written at each flush of a take), or 0.
+uint32_t WaveDataBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char riff[12];
+    if (!in.read(riff, sizeof riff) || std::string(riff, 4) != "RIFF" || std::string(riff + 8, 4) != "WAVE")
+        return 0;
+    unsigned char chunk[8];
+    while (in.read(reinterpret_cast<char*>(chunk), sizeof chunk)) {
+        const uint32_t size = chunk[4] | chunk[5] << 8 | chunk[6] << 16 | uint32_t(chunk[7]) << 24;
+        if (std::string(reinterpret_cast<char*>(chunk), 4) == "data")
+            return size;
+        in.seekg(std::streamoff(size) + (size & 1), std::ios::cur);
+    }
+    return 0;
+}
+
 bool Have(const char* program)
 {
     return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
@@ -41,6 +58,9 @@ bool Have(const char* program)
 
 class Recording : public ::testing::Test {
 protected:
+    // A take with sound in it: half a second of 16-bit mono at 44.1 kHz (a quarter of stereo).
+    static constexpr uint32_t kTakeBytes = 44100;
+
     void SetUp() override
     {
         if (!Have("pulseaudio") || !Have("pactl") || !Have("soxi"))
@@ -156,17 +176,29 @@ TEST_F(Recording, TwentyRoundsFromTheStartWithRecordPressedAtOnceAfterArmingGive
         ASSERT_TRUE(ProgramRun::WaitUntil([&] { return Armed(); }, 10000)) << round << run.Output();
         // The record key at once: the input the arming started may not have delivered yet.
         Keys("ctrl+r");
-        // The take's length: the device runs in real time.
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        Keys("space");
+        // The stop once the take holds sound on disk (it is flushed once a second). The record
+        // key waits for the input's first block and the stop key is queued behind it meanwhile:
+        // sent after a fixed time, it could end a busy machine's take at once, with no span on
+        // the transport and so no region.
         std::set<std::string> takes;
-        ASSERT_TRUE(ProgramRun::WaitUntil([&] { return (takes = Takes()).size() == seen.size() + 1; }, 10000))
-            << round << run.Output();
         std::string take;
-        for (const std::string& file : takes)
-            if (!seen.count(file))
-                take = std::filesystem::path(file).filename().string();
-        seen = takes;
+        ASSERT_TRUE(ProgramRun::WaitUntil(
+            [&] {
+                takes = Takes();
+                for (const std::string& file : takes) {
+                    if (!seen.count(file) && WaveDataBytes(file) >= kTakeBytes) {
+                        take = std::filesystem::path(file).filename().string();
+                        return true;
+                    }
+                }
+                return false;
+            },
+            30000))
+            << round << run.Output();
+        Keys("space");
+        ASSERT_TRUE(ProgramRun::WaitUntil([&] { return Takes().size() == seen.size() + 1; }, 10000))
+            << round << run.Output();
+        seen = Takes();
         ClickArm();
         ASSERT_TRUE(ProgramRun::WaitUntil([&] { return !Armed(); }, 10000)) << round << run.Output();
         // Saved in place, the session has the take's region at 0 (no "Start").
@@ -177,6 +209,14 @@ TEST_F(Recording, TwentyRoundsFromTheStartWithRecordPressedAtOnceAfterArmingGive
                                                                            << ProgramRun::ReadFile(session);
         EXPECT_EQ(XPath(session, "string(//Region[@Ref=" + file + "]/@Start)"), "") << round << take;
     }
+    // The takes' loudness is measured in the background, and the result levels their regions:
+    // a change after the round's save, which the end would keep in the crash backup (the next
+    // start would then recover it instead of opening the saved session). Saved again until
+    // every take of the saved pool is measured, and once more for the levelling that follows.
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] { return Save(session) && XPath(session, "count(//AudioPool/File[@Leq='-'])") == "0"; }, 120000))
+        << ProgramRun::ReadFile(session) << run.Output();
+    ASSERT_TRUE(Save(session)) << run.Output();
     const std::string output = run.ProgramOutput().substr(outputStart);
     EXPECT_EQ(output.find("Error"), std::string::npos) << output;
 

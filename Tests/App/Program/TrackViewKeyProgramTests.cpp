@@ -115,10 +115,17 @@ TEST(ProgramTrackViewKeys, ImportReadsTheChosenFileWithoutAToolkitAssertion)
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_TRUE(program.run.WindowGeometry("^Import$", x, y, width, height));
     program.run.Tool("xdotool mousemove " + std::to_string(x + width / 2) + " " + std::to_string(y + height / 2));
+    // The name is pasted (typed keys can be dropped on a loaded machine); the chooser asks the
+    // clipboard for it after the key, so a Return can come before the text: it is pressed again
+    // while the chooser stays.
     program.Keys("ctrl+l");
-    program.run.Tool("xdotool type --delay 80 d.wav");
-    program.Keys("Return");
-    EXPECT_TRUE(ProgramRun::WaitUntil([&] { return !program.Shows("Import"); }, 20000));
+    program.run.Paste(program.run.Folder().File("d.wav"));
+    bool closed = false;
+    for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+        program.Keys("Return");
+        closed = ProgramRun::WaitUntil([&] { return !program.Shows("Import"); }, 4000);
+    }
+    EXPECT_TRUE(closed);
     program.MovePointer(700, 450);
     const SavedSession saved = program.Save();
     EXPECT_NE(saved.Find("d"), nullptr) << saved.text;

@@ -6,6 +6,7 @@
 #include "App/MainFrame/MainFrame.h"
 #include "App/MainFrame/QuitRequests.h"
 #include "App/Startup/Startup.h"
+#include "DeliveringInput.h"
 #include "GuiSupport.h"
 
 #include "Docking/Manager/PaneManager.h"
@@ -240,6 +241,8 @@ TEST_F(FrameEventsTest, QuitDuringATakeChangesNothing)
 {
     Tick();
     Edit();
+    // The take goes on while nothing else may happen: its input delivers meanwhile.
+    DeliveringInput input;
     ASSERT_TRUE(frame->GetTransport().SetState(CommandCenter::kRecord));
     EXPECT_FALSE(frame->Close());
     AppTest::Pump(300);

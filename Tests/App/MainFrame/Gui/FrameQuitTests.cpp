@@ -4,6 +4,7 @@
 #include "App/MainFrame/MainFrame.h"
 #include "Engine/Transport/NowPlaying.h"
 #include "App/MainFrame/QuitRequests.h"
+#include "DeliveringInput.h"
 #include "GuiSupport.h"
 
 #include "Engine/Core/AudioEngine.h"
@@ -55,10 +56,15 @@ TEST(FrameSleepWatch, TheLoginManagerHoldsTheProgramsLockDuringATakeWithTheMedia
     auto* frame = new MainFrame;
     ASSERT_FALSE(MultimediaKeys());
     frame->GetTransport().OpenAudio(wxString(), false);
-    ASSERT_TRUE(frame->GetTransport().SetState(CommandCenter::kRecord));
-    EXPECT_TRUE(DBusTest::PumpUntil([&] { return inhibitors().find("'Quillstone'") != std::string::npos; }))
-        << inhibitors();
-    EXPECT_NE(inhibitors().find("'block'"), std::string::npos) << inhibitors();
+    {
+        // The take lasts while the login manager is asked (a tool's run each time): its input
+        // delivers meanwhile.
+        DeliveringInput input;
+        ASSERT_TRUE(frame->GetTransport().SetState(CommandCenter::kRecord));
+        EXPECT_TRUE(DBusTest::PumpUntil([&] { return inhibitors().find("'Quillstone'") != std::string::npos; }))
+            << inhibitors();
+        EXPECT_NE(inhibitors().find("'block'"), std::string::npos) << inhibitors();
+    }
     frame->GetTransport().Stop();
     EXPECT_TRUE(DBusTest::PumpUntil([&] { return inhibitors() == "(@a(ssssuu) [],)"; })) << inhibitors();
     delete frame;
