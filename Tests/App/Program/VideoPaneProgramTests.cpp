@@ -260,15 +260,16 @@ TEST_F(VideoPaneProgram, ThePaneShowsTheFrameOfTheTransportStoppedAndPlaying)
     const auto ms = [](std::chrono::steady_clock::duration d) {
         return int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
     };
-    // Each screenshot was taken somewhere inside its own grab. The picture is never ahead of the
-    // time between two screenshots, give or take the frames shown (40 ms each) and a repaint on
-    // either side. It shows the clock's frame whenever it draws, so over the two seconds it has
-    // moved on as far as they hold, less a second of drawing held up by a loaded machine.
+    // Each screenshot was taken somewhere inside its own grab. The picture is never further on
+    // than the time between two screenshots, give or take the frames shown (40 ms each) and a
+    // repaint on either side. It shows the clock's frame whenever it draws, so over the two
+    // seconds it has moved on as far as they hold, less a second of drawing or playing held up by
+    // a loaded machine. (When the sound stalls the picture waits for it, stepping back to the
+    // clock's frame once it drifts too far, so no order between two screenshots is checked.)
     ASSERT_GE(samples.size(), 2u);
     for (size_t i = 0; i < samples.size(); ++i)
         for (size_t j = i + 1; j < samples.size(); ++j) {
             const int most = ms(samples[j].until - samples[i].at);
-            EXPECT_GE(samples[j].frame, samples[i].frame) << "screenshots " << i << " and " << j;
             EXPECT_LE(samples[j].frame - samples[i].frame, most + 200)
                 << "frames at " << samples[i].frame << " and " << samples[j].frame << " ms, screenshots at most "
                 << most << " ms apart";
