@@ -337,6 +337,12 @@ TEST(ManuscriptSearchProgram, ThePanelsOptionsFollowItsFormatAndReachTheSettings
     for (const std::string& shown : run.VisibleWindowNames())
         showing = showing || shown == "Export Manuscript";
     ASSERT_TRUE(showing) << "the export panel was closed by the options' OK";
+    // The display's stacking, topmost first: the panel above the main window, not hidden under it.
+    const std::string stacking = run.Tool("xwininfo -root -children | grep -o '\"[^\"]*\": ('");
+    const size_t panelAt = stacking.find("\"Export Manuscript\"");
+    const size_t mainAt = stacking.find("\"" + kMain + "\"");
+    ASSERT_NE(panelAt, std::string::npos) << stacking;
+    EXPECT_LT(panelAt, mainAt) << "the main window was raised over the export panel\n" << stacking;
     std::string chooser = run.Tool("xdotool search --onlyvisible --name '^Export Manuscript$' | head -1");
     while (!chooser.empty() && (chooser.back() == '\n' || chooser.back() == ' '))
         chooser.pop_back();
