@@ -6,6 +6,8 @@
 #include <wx/dialog.h>
 #include <wx/window.h>
 
+#include <iterator>
+
 FocusReturn::FocusReturn(wxTopLevelWindow* frame)
     : m_frame(frame)
 {
@@ -35,8 +37,9 @@ int FocusReturn::FilterEvent(wxEvent& event)
     return Event_Skip;
 }
 
-int FocusReturn::Enter(wxDialog*)
+int FocusReturn::Enter(wxDialog* dialog)
 {
+    m_modal.push_back(dialog);
     if (wxWindow* focus = wxWindow::FindFocus(); focus && m_frame && wxGetTopLevelParent(focus) == m_frame.get())
         m_lastFocus = focus;
     return wxID_NONE;
@@ -44,6 +47,11 @@ int FocusReturn::Enter(wxDialog*)
 
 void FocusReturn::Exit(wxDialog* dialog)
 {
+    for (auto it = m_modal.rbegin(); it != m_modal.rend(); ++it)
+        if (*it == dialog) {
+            m_modal.erase(std::next(it).base());
+            break;
+        }
     ScheduleReturn(dialog);
 }
 
@@ -63,7 +71,12 @@ void FocusReturn::Return()
     wxTopLevelWindow* frame = m_frame.get();
     if (!frame || !frame->IsShown() || frame->IsBeingDeleted())
         return;
-    // Another dialog still up (a question after a chooser, a nested dialog) keeps the focus.
+    // Another dialog still up (a question after a chooser, a nested dialog) keeps the focus. A
+    // modal run still under way counts too: the toolkit's choosers (the save chooser an options
+    // dialog came from) are no top-level windows of wx, and presenting the frame would raise it
+    // over the chooser and take the keyboard from it.
+    if (!m_modal.empty())
+        return;
     for (wxWindow* window : wxTopLevelWindows)
         if (window != frame && window != m_closing.get() && window->IsShown() && dynamic_cast<wxDialog*>(window))
             return;

@@ -10,6 +10,8 @@
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
 
+#include <vector>
+
 class FocusReturn : public wxModalDialogHook, public wxEventFilter {
 public:
     explicit FocusReturn(wxTopLevelWindow* frame);
@@ -31,5 +33,8 @@ private:
     wxWeakRef<wxTopLevelWindow> m_frame;
     wxWeakRef<wxWindow> m_lastFocus; // the frame's last focused window
     wxWeakRef<wxWindow> m_closing; // the top-level window just closed
+    // The modal runs under way, innermost last (a toolkit chooser's among them: it is not in
+    // wxTopLevelWindows).
+    std::vector<wxDialog*> m_modal;
     bool m_scheduled = false;
 };

@@ -1,14 +1,18 @@
 // The session's Export in the real program, driven from outside with xdotool on the program's
 // display: names typed into the chooser without an extension, with another format's, with an
 // upper-case one and with an unknown one; every written file read back with ffprobe. A
-// screenshot of the chooser is kept in the working folder.
+// screenshot of the chooser is kept in the working folder. The export options opened from the
+// chooser and confirmed leave it open above the main window.
+#include "ManuscriptScreen.h"
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -151,5 +155,70 @@ TEST_F(ExportChooserProgram, TheFilterComboListsTheFormatsAndItsChoiceIsTheExpor
     ASSERT_TRUE(ProgramRun::WaitUntil([&] { return std::filesystem::exists(file) && !Probe(file).empty(); }, 30000))
         << run.Output();
     EXPECT_EQ(Probe(file), "codec_name=mp3\nsample_rate=44100\nchannels=2\nbit_rate=128000\n");
+    EXPECT_FALSE(run.SanitizerReported()) << run.Output();
+}
+
+// The chooser's "Options..." opens the export options over it; a click on their OK leaves the
+// chooser open above the main window, and the name typed into it then writes the file.
+TEST_F(ExportChooserProgram, TheOptionsOkLeavesTheChooserOpenAndTheExportGoesOn)
+{
+    using namespace ManuscriptScreen;
+    if (std::system("command -v tesseract >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "tesseract is needed";
+    // The words read in a window of that title, with their places on the screen.
+    auto read = [&](const std::string& title, const std::string& name) {
+        int x = 0, y = 0, width = 0, height = 0;
+        if (!run.WindowGeometry("^" + title + "$", x, y, width, height))
+            return std::vector<ReadWord>();
+        Box box;
+        box.Add(x, y);
+        box.Add(x + width - 1, y + height - 1);
+        return OcrPlaces(run, Shot(run, name), box, name + "-ocr");
+    };
+    auto click = [&](const ReadWord& word) {
+        run.Tool("xdotool mousemove --sync " + std::to_string((word.box.left + word.box.right) / 2) + " "
+            + std::to_string((word.box.top + word.box.bottom) / 2) + " click 1");
+    };
+    const std::string main = Trimmed(run.Tool("xdotool search --onlyvisible --name '^Show - Quillstone PRO$' | head -1"));
+    run.Tool("xdotool windowfocus --sync " + main + " key ctrl+e");
+    ASSERT_TRUE(run.WaitForWindow("Export")) << run.Output();
+    run.Tool("sleep 1");
+    std::vector<ReadWord> words = read("Export", "export-options-chooser");
+    const ReadWord* options = FindWord(words, "Options");
+    ASSERT_NE(options, nullptr) << "the Options... button";
+    click(*options);
+    ASSERT_TRUE(run.WaitForWindow("Export Options")) << run.Output();
+    run.Tool("sleep 0.8");
+    words = read("Export Options", "export-options-dialog");
+    const ReadWord* ok = FindWord(words, "OK");
+    ASSERT_NE(ok, nullptr) << "the options' OK";
+    click(*ok);
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            for (const std::string& shown : run.VisibleWindowNames())
+                if (shown == "Export Options")
+                    return false;
+            return true;
+        },
+        10000));
+    run.Tool("sleep 0.5");
+    bool showing = false;
+    for (const std::string& shown : run.VisibleWindowNames())
+        showing = showing || shown == "Export";
+    ASSERT_TRUE(showing) << "the chooser was closed by the options' OK";
+    // The display's stacking, topmost first: the chooser above the main window.
+    const std::string stacking = run.Tool("xwininfo -root -children | grep -o '\"[^\"]*\": ('");
+    const size_t chooserAt = stacking.find("\"Export\"");
+    ASSERT_NE(chooserAt, std::string::npos) << stacking;
+    EXPECT_LT(chooserAt, stacking.find("\"Show - Quillstone PRO\"")) << "the main window was raised over the chooser\n"
+                                                                      << stacking;
+
+    const std::string chooser = Trimmed(run.Tool("xdotool search --onlyvisible --name '^Export$' | head -1"));
+    const std::string file = run.Folder().File("out/Take8.wav");
+    run.Tool("xdotool windowfocus --sync " + chooser + " key alt+n ctrl+a type --delay 20 '" + file + "'");
+    run.Tool("xdotool windowfocus --sync " + chooser + " key Return");
+    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return std::filesystem::exists(file) && !Probe(file).empty(); }, 30000))
+        << run.Output();
+    EXPECT_EQ(Probe(file), "codec_name=pcm_s16le\nsample_rate=44100\nchannels=2\nbit_rate=1411200\n");
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
 }

@@ -279,8 +279,9 @@ std::vector<ReadWord> ReadWindow(ProgramRun& run, const std::string& title, cons
 } // namespace
 
 // The export panel's Format pop-up switched to SRT and "Options..." pressed: the SRT options
-// show; "Include Speakers" unchecked there and confirmed leaves False in Config.xml, and the
-// panel cancelled afterwards stores neither a format nor a folder and writes no file.
+// show; "Include Speakers" unchecked there and confirmed with a click on OK leaves False in
+// Config.xml and the panel open; the name typed there then writes the SubRip file without the
+// speaker, and the format and folder are stored.
 TEST(ManuscriptSearchProgram, ThePanelsOptionsFollowItsFormatAndReachTheSettings)
 {
     if (!SpokenPassage::Have("tesseract") || !SpokenPassage::Have("xmllint"))
@@ -354,11 +355,29 @@ TEST(ManuscriptSearchProgram, ThePanelsOptionsFollowItsFormatAndReachTheSettings
             return true;
         },
         10000));
-    // The panel is then cancelled (Escape, when it still shows): no file, no format, no folder.
+    // The panel still shows after the options' OK, above the main window and with the keys; the
+    // name typed into its Name field (Alt+N: the list had the focus) and Return write the file in
+    // the format shown, with the option just stored (no speaker's name).
     run.Tool("sleep 0.5");
+    bool showing = false;
     for (const std::string& shown : run.VisibleWindowNames())
-        if (shown == "Export Manuscript")
-            run.Tool("xdotool key Escape");
+        showing = showing || shown == "Export Manuscript";
+    ASSERT_TRUE(showing) << "the export panel was closed by the options' OK";
+    // The display's stacking, topmost first: the panel above the main window, not hidden under it.
+    const std::string stacking = run.Tool("xwininfo -root -children | grep -o '\"[^\"]*\": ('");
+    const size_t panelAt = stacking.find("\"Export Manuscript\"");
+    const size_t mainAt = stacking.find("\"" + kMain + "\"");
+    ASSERT_NE(panelAt, std::string::npos) << stacking;
+    EXPECT_LT(panelAt, mainAt) << "the main window was raised over the export panel\n" << stacking;
+    std::string chooser = run.Tool("xdotool search --onlyvisible --name '^Export Manuscript$' | head -1");
+    while (!chooser.empty() && (chooser.back() == '\n' || chooser.back() == ' '))
+        chooser.pop_back();
+    const std::string written = run.Folder().File("out/Take.srt");
+    run.Tool("xdotool windowfocus --sync " + chooser + " key alt+n ctrl+a type --delay 20 '" + written + "'");
+    run.Tool("xdotool windowfocus --sync " + chooser + " key Return");
+    ASSERT_TRUE(ProgramRun::WaitUntil(
+        [&] { return std::filesystem::exists(written) && !ProgramRun::ReadFile(written).empty(); }, 20000))
+        << run.Output();
     ASSERT_TRUE(ProgramRun::WaitUntil(
         [&] {
             for (const std::string& shown : run.VisibleWindowNames())
@@ -367,9 +386,11 @@ TEST(ManuscriptSearchProgram, ThePanelsOptionsFollowItsFormatAndReachTheSettings
             return true;
         },
         10000));
-    EXPECT_TRUE(std::filesystem::is_empty(run.Folder().File("out")));
+    const std::string subtitles = ProgramRun::ReadFile(written);
+    EXPECT_NE(subtitles.find("alpha"), std::string::npos) << subtitles;
+    EXPECT_EQ(subtitles.find("Anna"), std::string::npos) << subtitles;
 
-    // The settings are written at exit: the option, and nothing of the cancelled panel.
+    // The settings are written at exit: the option, the format and the folder of the export.
     EXPECT_TRUE(run.Signal(SIGTERM));
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
@@ -379,8 +400,8 @@ TEST(ManuscriptSearchProgram, ThePanelsOptionsFollowItsFormatAndReachTheSettings
     };
     EXPECT_EQ(setting("/Config/ManuscriptWriter/SRT/@Speakers"), "False\n")
         << ProgramRun::ReadFile(run.SettingsFile());
-    EXPECT_EQ(setting("/Config/ManuscriptWriter/@Default"), "\n");
-    EXPECT_EQ(setting("/Config/ManuscriptWriter/@Path"), "\n");
+    EXPECT_EQ(setting("/Config/ManuscriptWriter/@Default"), "SRT\n");
+    EXPECT_EQ(setting("/Config/ManuscriptWriter/@Path"), run.Folder().File("out") + "\n");
 }
 
 #ifdef QS_TRANSCRIPTION_SERVER_DIR
