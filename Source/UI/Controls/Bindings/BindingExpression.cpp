@@ -415,7 +415,7 @@ BindingExpression* Binding::CreateExpression(N::Element* target, const UString& 
     return new BindingExpression(target, name, FrameworkTemplate::GetCurrentTemplateItem(), this);
 }
 
-CommitManager::CommitManager() : m_waiting(new N::Collection)
+CommitManager::CommitManager()
 {
     // Numbers are never reused: an expression still marked for a manager gone is no member of
     // the next one.
@@ -423,34 +423,76 @@ CommitManager::CommitManager() : m_waiting(new N::Collection)
     m_number = s_next.fetch_add(1, std::memory_order_relaxed);
 }
 
-CommitManager::~CommitManager() { m_waiting->Release(); }
+CommitManager::~CommitManager()
+{
+    // Released after the list is empty, so an expression going now finds no member to remove.
+    std::vector<BindingExpression*> waiting = std::move(m_waiting);
+    m_waiting.clear();
+    m_count = 0;
+    for (BindingExpression* expression : waiting)
+        if (expression && expression->m_waitingIn == m_number)
+            expression->m_waitingIn = 0;
+    for (BindingExpression* expression : waiting)
+        if (expression)
+            expression->Release();
+}
 
 void CommitManager::Add(BindingExpression* expression)
 {
     if (expression && expression->m_waitingIn != m_number) {
+        expression->AddRef();
         expression->m_waitingIn = m_number;
-        m_waiting->Add(expression);
+        expression->m_waitingSlot = m_waiting.size();
+        m_waiting.push_back(expression);
+        ++m_count;
     }
 }
 
 void CommitManager::Remove(BindingExpression* expression)
 {
-    if (expression && expression->m_waitingIn == m_number) {
-        expression->m_waitingIn = 0;
-        m_waiting->Remove(expression);
+    if (!expression || expression->m_waitingIn != m_number)
+        return;
+    expression->m_waitingIn = 0;
+    m_waiting[expression->m_waitingSlot] = nullptr;
+    --m_count;
+    if (!m_committing && m_waiting.size() - m_count > m_count)
+        Compact();
+    expression->Release(); // may be the last reference
+}
+
+void CommitManager::Compact()
+{
+    size_t to = 0;
+    for (BindingExpression* expression : m_waiting) {
+        if (expression) {
+            expression->m_waitingSlot = to;
+            m_waiting[to++] = expression;
+        }
     }
+    m_waiting.resize(to);
 }
 
 void CommitManager::CommitAll(N::Element* element)
 {
-    // An expression whose target went leaves the list here (GetTarget detaches it), so that
-    // every item container made later does not walk the dead ones of trees long gone.
-    ForEachEntry(m_waiting, [element](BindingExpression* expression) {
-        return expression->GetTarget() && expression->OnDataContextChanged(element);
-    });
+    // Every expression waiting is offered the element once, in order, including those that
+    // begin to wait during the commit; one removed before its turn is not. Slots keep their
+    // places until the last commit ends. An expression whose target went leaves the list here
+    // (GetTarget detaches it), so that every item container made later does not walk the dead
+    // ones of trees long gone.
+    ++m_committing;
+    for (size_t index = 0; index < m_waiting.size(); ++index) {
+        BindingExpression* expression = m_waiting[index];
+        if (!expression)
+            continue;
+        Ref<Property> hold = Ref<Property>::Share(expression);
+        if (expression->GetTarget())
+            expression->OnDataContextChanged(element);
+    }
+    if (--m_committing == 0 && m_waiting.size() != m_count)
+        Compact();
 }
 
-size_t CommitManager::GetCount() const { return m_waiting->GetCount(); }
+size_t CommitManager::GetCount() const { return m_count; }
 
 DataBindEngine* DataBindEngine::Get()
 {

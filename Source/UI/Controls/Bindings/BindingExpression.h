@@ -8,6 +8,7 @@
 #include "ObjectModel/Elements/MarkupExtension.h"
 
 #include <unordered_set>
+#include <vector>
 
 namespace N {
 class WeakReference;
@@ -68,6 +69,7 @@ private:
     Binding* m_binding = nullptr; // counted
     const N::PropertyType* m_sourceType = nullptr; // worked out at the first write-back
     uint64_t m_waitingIn = 0; // the number of the commit manager whose list holds this, or 0
+    size_t m_waitingSlot = 0; // its slot in that list
 };
 
 // Holds the expressions that found no source, until an element's data context completes them.
@@ -81,9 +83,16 @@ public:
     size_t GetCount() const;
 
 private:
-    N::Collection* m_waiting;
-    // Each expression in m_waiting carries this manager's number, so that a document binding
-    // thousands of properties before any data context arrives tests membership in place.
+    // Drops the emptied slots, keeping the order; never while a commit walks the list.
+    void Compact();
+
+    // The waiting expressions, counted, in the order they began to wait. Each carries this
+    // manager's number and its slot, so that a document binding thousands of properties before
+    // any data context arrives tests membership and leaves the list in constant time: a removal
+    // empties the slot, and the list closes up once the empty slots outnumber the full ones.
+    std::vector<BindingExpression*> m_waiting;
+    size_t m_count = 0; // the full slots
+    int m_committing = 0; // the commits walking the list (a commit may start another)
     uint64_t m_number;
 };
 
