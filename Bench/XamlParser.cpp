@@ -61,6 +61,43 @@ void BM_XamlParser(benchmark::State& state)
         Fail(state, "the tree lacks groups");
 }
 
+// The first data context after loading: the document read outside the timing, then the one
+// commit that offers the root's data context to every binding that waited for one.
+void BM_XamlParserFirstCommit(benchmark::State& state)
+{
+    const Document& d = LayoutDocument();
+    size_t waiting = 0;
+    size_t left = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        wxMemoryInputStream in(d.bytes.data(), d.bytes.size());
+        auto* parser = new XamlParser;
+        if (!parser->ParseStream(in) || !parser->GetRoot()) {
+            delete parser;
+            state.ResumeTiming();
+            Fail(state, "parse failed");
+            break;
+        }
+        N::Ref<N::Element> root = N::Ref<N::Element>::Share(parser->GetRoot());
+        N::Ref<N::Element> context(new N::Element(UString("Context")));
+        root->SetValue(UString("DataContext"), context.get());
+        waiting = DataBindEngine::Get()->GetWaitingCount();
+        state.ResumeTiming();
+
+        DataBindEngine::CommitAll(root.get());
+
+        state.PauseTiming();
+        left = DataBindEngine::Get()->GetWaitingCount();
+        delete parser;
+        root.Reset();
+        DataBindEngine::CommitAll(nullptr);
+        state.ResumeTiming();
+    }
+    state.counters["waiting"] = double(waiting);
+    if (waiting < size_t(kGroups) * 20 || left != 0)
+        Fail(state, "the bindings did not wait or did not all commit");
+}
+
 // The floor: expat with handlers that do nothing but count the starts, so the document is known
 // whole, over the same bytes in the same blocks.
 void BM_ExpatEmptyHandlers(benchmark::State& state)
@@ -99,6 +136,7 @@ void BM_ExpatEmptyHandlers(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_XamlParser)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_XamlParserFirstCommit)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_ExpatEmptyHandlers)->Unit(benchmark::kMillisecond)->Repetitions(5); // the floor
 
 int main(int argc, char** argv)
@@ -114,6 +152,9 @@ int main(int argc, char** argv)
     std::printf("goal: the markup reader within 4 times expat's floor (ratio at least 0.25)\n");
     reporter.PrintRatio("20,000-element layout (medians)", "BM_ExpatEmptyHandlers/repeats:5_median",
         "BM_XamlParser/repeats:5_median");
+    std::printf("first commit after the read (median): %.2f ms, beside the read's %.2f ms\n",
+        reporter.Time("BM_XamlParserFirstCommit/repeats:5_median"),
+        reporter.Time("BM_XamlParser/repeats:5_median"));
     benchmark::Shutdown();
     return g_failed ? 1 : 0;
 }

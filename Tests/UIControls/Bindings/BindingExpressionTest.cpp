@@ -2,6 +2,7 @@
 #include "ObjectModel/Elements/FrameworkPropertyMetadata.h"
 #include "ObjectModel/Values/Enum.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
+#include "ObjectModel/Values/ValueCast.h"
 #include "UI/Controls/Bindings/Binding.h"
 #include "UI/Controls/Bindings/BindingExpression.h"
 #include "UI/Controls/Bindings/PropertyPath.h"
@@ -12,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 using N::Property;
 using N::Ref;
@@ -241,6 +245,108 @@ TEST_F(BindingExpressionTest, CommitAllCompletesWaitingExpressions)
     plain->SetValue(UString("DataContext"), &text);
     DataBindEngine::CommitAll(plain.get());
     EXPECT_EQ(Waiting(), 0u);
+}
+
+// A relative source that finds nothing until armed; then it notes which target asks (each
+// waiting expression asks once as it commits), runs an action and gives the context.
+class CommitOrder : public MarkupExtension {
+public:
+    CommitOrder() : MarkupExtension(GetRelativeSourceType()) { }
+    Property* ProvideValue(N::Element* target, const UString&) override
+    {
+        if (!context)
+            return nullptr;
+        for (size_t i = 0; i < targets.size(); ++i)
+            if (targets[i].get() == target) {
+                order.push_back(int(i));
+                if (onCommit)
+                    onCommit(int(i)); // may add targets
+                break;
+            }
+        return context;
+    }
+    BindingExpression* Bind()
+    {
+        targets.emplace_back(new BindTarget);
+        Ref<Binding> binding = BindingTo("Level", "OneWay");
+        binding->SetValue(UString("RelativeSource"), this);
+        return N::ValueCast<BindingExpression>(targets.back()->SetBinding(UString("Plain"), binding.get()));
+    }
+
+    N::Element* context = nullptr;
+    std::vector<int> order;
+    std::vector<Ref<BindTarget>> targets;
+    std::function<void(int)> onCommit;
+};
+
+TEST_F(BindingExpressionTest, CommitAllKeepsTheOrderAndSeesChangesMadeWhileCommitting)
+{
+    Ref<BindTarget> context(new BindTarget), host(new BindTarget);
+    Set(context.get(), "Level", 4.0);
+    host->SetDataContext(context.get());
+
+    // Many waiting, every third detached before the commit (the list closes up meanwhile): the
+    // rest commit in the order they began to wait.
+    {
+        Ref<CommitOrder> log(new CommitOrder);
+        std::vector<BindingExpression*> expressions;
+        for (int i = 0; i < 3000; ++i)
+            expressions.push_back(log->Bind());
+        ASSERT_TRUE(expressions[0]);
+        std::vector<int> expected;
+        for (int i = 0; i < 3000; ++i) {
+            if (i % 3 == 0)
+                expressions[size_t(i)]->Detach();
+            else
+                expected.push_back(i);
+        }
+        EXPECT_EQ(Waiting(), 2000u);
+        log->context = context.get();
+        DataBindEngine::CommitAll(host.get());
+        EXPECT_EQ(log->order, expected);
+        EXPECT_EQ(Waiting(), 0u);
+        log->targets.clear(); // they hold the source through their bindings
+    }
+
+    // While the second commits, a new binding begins to wait and the fourth is detached: the new
+    // one commits in the same pass, after the others; the fourth never does.
+    Ref<CommitOrder> log(new CommitOrder);
+    std::vector<BindingExpression*> expressions;
+    for (int i = 0; i < 5; ++i)
+        expressions.push_back(log->Bind());
+    log->onCommit = [&](int index) {
+        if (index == 1) {
+            log->context = nullptr; // so that the new one waits
+            expressions.push_back(log->Bind());
+            log->context = context.get();
+            expressions[3]->Detach();
+        }
+    };
+    ASSERT_EQ(Waiting(), 5u);
+    log->context = context.get();
+    DataBindEngine::CommitAll(host.get());
+    EXPECT_EQ(log->order, (std::vector<int> { 0, 1, 2, 4, 5 }));
+    EXPECT_EQ(Waiting(), 0u);
+    ASSERT_EQ(expressions.size(), 6u);
+    EXPECT_EQ(expressions[5]->GetStoredSource(), context.get());
+    EXPECT_EQ(expressions[3]->GetStoredSource(), nullptr);
+    log->targets.clear();
+
+    // A commit started while the first commits (which still waits then, so it is asked again):
+    // the inner commit completes the rest, the outer one finds them gone.
+    Ref<CommitOrder> nested(new CommitOrder);
+    for (int i = 0; i < 4; ++i)
+        nested->Bind();
+    bool started = false;
+    nested->onCommit = [&](int index) {
+        if (index == 0 && !std::exchange(started, true))
+            DataBindEngine::CommitAll(host.get());
+    };
+    nested->context = context.get();
+    DataBindEngine::CommitAll(host.get());
+    EXPECT_EQ(nested->order, (std::vector<int> { 0, 0, 1, 2, 3 }));
+    EXPECT_EQ(Waiting(), 0u);
+    nested->targets.clear();
 }
 
 TEST_F(BindingExpressionTest, RunResolvesNamesAndRelativeSourcesFoundLater)

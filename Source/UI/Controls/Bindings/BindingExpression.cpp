@@ -1,6 +1,5 @@
 #include "UI/Controls/Bindings/BindingExpression.h"
 
-#include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/WeakReference.h"
 #include "ObjectModel/Values/Enum.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
@@ -11,7 +10,6 @@
 #include "UI/Controls/Templates/FrameworkTemplate.h"
 #include "UI/Visuals/Tree/FrameworkElement.h"
 
-#include <atomic>
 
 using N::Property;
 using N::Ref;
@@ -58,23 +56,6 @@ public:
     UString ToString(const Property*) const override { return UString(); }
     Property* CreateInstance() const override { return new N::Element(GetBindingGroupType()); }
 };
-
-// Walks a collection by index while each call may remove entries: the index moves on only when
-// the count stayed the same.
-template <typename Call> bool ForEachEntry(N::Collection* collection, Call call)
-{
-    bool any = false;
-    for (size_t index = 0; collection && index < collection->GetCount();) {
-        const size_t count = collection->GetCount();
-        auto* expression = N::ValueCast<BindingExpression>(collection->Item(index));
-        Ref<Property> hold = Ref<Property>::Share(expression);
-        if (expression && call(expression))
-            any = true;
-        if (collection->GetCount() == count)
-            ++index;
-    }
-    return any;
-}
 
 DataBindEngine*& Instance()
 {
@@ -415,42 +396,87 @@ BindingExpression* Binding::CreateExpression(N::Element* target, const UString& 
     return new BindingExpression(target, name, FrameworkTemplate::GetCurrentTemplateItem(), this);
 }
 
-CommitManager::CommitManager() : m_waiting(new N::Collection)
+ExpressionSlots::~ExpressionSlots()
 {
-    // Numbers are never reused: an expression still marked for a manager gone is no member of
-    // the next one.
-    static std::atomic<uint64_t> s_next { 1 };
-    m_number = s_next.fetch_add(1, std::memory_order_relaxed);
+    std::vector<BindingExpression*> items = std::move(m_items);
+    m_items.clear();
+    m_count = 0;
+    for (BindingExpression* expression : items)
+        if (expression)
+            expression->*m_slot = 0;
+    for (BindingExpression* expression : items)
+        if (expression)
+            expression->Release();
 }
 
-CommitManager::~CommitManager() { m_waiting->Release(); }
-
-void CommitManager::Add(BindingExpression* expression)
+bool ExpressionSlots::Contains(const BindingExpression* expression) const
 {
-    if (expression && expression->m_waitingIn != m_number) {
-        expression->m_waitingIn = m_number;
-        m_waiting->Add(expression);
-    }
+    const size_t slot = expression ? expression->*m_slot : 0;
+    return slot != 0 && slot <= m_items.size() && m_items[slot - 1] == expression;
 }
 
-void CommitManager::Remove(BindingExpression* expression)
+bool ExpressionSlots::Add(BindingExpression* expression)
 {
-    if (expression && expression->m_waitingIn == m_number) {
-        expression->m_waitingIn = 0;
-        m_waiting->Remove(expression);
+    if (!expression || Contains(expression))
+        return false;
+    expression->AddRef();
+    m_items.push_back(expression);
+    expression->*m_slot = m_items.size();
+    ++m_count;
+    return true;
+}
+
+bool ExpressionSlots::Remove(BindingExpression* expression)
+{
+    if (!Contains(expression))
+        return false;
+    m_items[expression->*m_slot - 1] = nullptr;
+    expression->*m_slot = 0;
+    --m_count;
+    if (!m_walking && m_items.size() - m_count > m_count)
+        Compact();
+    expression->Release(); // may be the last reference
+    return true;
+}
+
+void ExpressionSlots::Compact()
+{
+    size_t to = 0;
+    for (BindingExpression* expression : m_items)
+        if (expression) {
+            m_items[to++] = expression;
+            expression->*m_slot = to;
+        }
+    m_items.resize(to);
+}
+
+template <class Call> bool ExpressionSlots::ForEach(Call call)
+{
+    // Slots keep their places until the last walk ends, so the index stays right whatever the
+    // calls add or remove.
+    bool any = false;
+    ++m_walking;
+    for (size_t index = 0; index < m_items.size(); ++index) {
+        BindingExpression* expression = m_items[index];
+        if (!expression)
+            continue;
+        Ref<Property> hold = Ref<Property>::Share(expression);
+        if (call(expression))
+            any = true;
     }
+    if (--m_walking == 0 && m_items.size() != m_count)
+        Compact();
+    return any;
 }
 
 void CommitManager::CommitAll(N::Element* element)
 {
     // An expression whose target went leaves the list here (GetTarget detaches it), so that
     // every item container made later does not walk the dead ones of trees long gone.
-    ForEachEntry(m_waiting, [element](BindingExpression* expression) {
+    m_waiting.ForEach([element](BindingExpression* expression) {
         return expression->GetTarget() && expression->OnDataContextChanged(element);
     });
 }
-
-size_t CommitManager::GetCount() const { return m_waiting->GetCount(); }
 
 DataBindEngine* DataBindEngine::Get()
 {
@@ -468,14 +494,13 @@ DataBindEngine::~DataBindEngine()
     // nothing of the engine.
     CommitManager* manager = std::exchange(m_commitManager, nullptr);
     delete manager;
-    if (N::Collection* pending = std::exchange(m_pending, nullptr))
-        pending->Release();
+    delete std::exchange(m_pending, nullptr);
 }
 
 void DataBindEngine::AddPending(BindingExpression* expression)
 {
     if (!m_pending)
-        m_pending = new N::Collection;
+        m_pending = new ExpressionSlots(&BindingExpression::m_pendingSlot);
     m_pending->Add(expression);
     expression->Release();
 }
@@ -491,7 +516,7 @@ bool DataBindEngine::Run()
     DataBindEngine* engine = Find();
     if (!engine)
         return false;
-    return ForEachEntry(engine->m_pending, [](BindingExpression* expression) { return expression->Activate(); });
+    return engine->m_pending && engine->m_pending->ForEach([](BindingExpression* expression) { return expression->Activate(); });
 }
 
 void DataBindEngine::CommitAll(N::Element* element)

@@ -8,6 +8,7 @@
 #include "ObjectModel/Elements/MarkupExtension.h"
 
 #include <unordered_set>
+#include <vector>
 
 namespace N {
 class WeakReference;
@@ -48,7 +49,9 @@ public:
     N::Property* GetStoredSource() const;
 
 private:
+    friend class ExpressionSlots;
     friend class CommitManager;
+    friend class DataBindEngine;
 
     void SetTarget(N::Element* target);
     void SetSource(N::Property* source);
@@ -67,24 +70,53 @@ private:
     N::Property* m_dataItem = nullptr; // not counted
     Binding* m_binding = nullptr; // counted
     const N::PropertyType* m_sourceType = nullptr; // worked out at the first write-back
-    uint64_t m_waitingIn = 0; // the number of the commit manager whose list holds this, or 0
+    // Its slots plus one in the commit manager's waiting list and the engine's pending list, or 0.
+    size_t m_waitingSlot = 0;
+    size_t m_pendingSlot = 0;
+};
+
+// Expressions, each counted, in the order they were added. Each knows its slot (the member
+// given), so that a document binding thousands of properties tests membership and leaves the
+// list in constant time: a removal empties the slot, and the list closes up once the empty slots
+// outnumber the full ones, never while a walk goes through it.
+class ExpressionSlots {
+public:
+    using Slot = size_t BindingExpression::*;
+    explicit ExpressionSlots(Slot slot) : m_slot(slot) { }
+    // The list is emptied before the references are released.
+    ~ExpressionSlots();
+    ExpressionSlots(const ExpressionSlots&) = delete;
+    ExpressionSlots& operator=(const ExpressionSlots&) = delete;
+
+    bool Contains(const BindingExpression* expression) const;
+    // Takes a reference; false when already a member.
+    bool Add(BindingExpression* expression);
+    // Drops the list's reference (perhaps the last); false when no member.
+    bool Remove(BindingExpression* expression);
+    // Calls every member once, in order, including those added during the walk (at the end);
+    // one removed before its turn is not called. True when any call returned true.
+    template <class Call> bool ForEach(Call call);
+    size_t GetCount() const { return m_count; }
+
+private:
+    void Compact();
+
+    Slot m_slot;
+    std::vector<BindingExpression*> m_items;
+    size_t m_count = 0; // the full slots
+    int m_walking = 0; // walks going through the list (a call may start another)
 };
 
 // Holds the expressions that found no source, until an element's data context completes them.
 class CommitManager {
 public:
-    CommitManager();
-    ~CommitManager();
-    void Add(BindingExpression* expression);
-    void Remove(BindingExpression* expression);
+    void Add(BindingExpression* expression) { m_waiting.Add(expression); }
+    void Remove(BindingExpression* expression) { m_waiting.Remove(expression); }
     void CommitAll(N::Element* element);
-    size_t GetCount() const;
+    size_t GetCount() const { return m_waiting.GetCount(); }
 
 private:
-    N::Collection* m_waiting;
-    // Each expression in m_waiting carries this manager's number, so that a document binding
-    // thousands of properties before any data context arrives tests membership in place.
-    uint64_t m_number;
+    ExpressionSlots m_waiting { &BindingExpression::m_waitingSlot };
 };
 
 // The process-wide owner of live expressions.
@@ -111,7 +143,7 @@ private:
     ~DataBindEngine();
 
     bool m_shuttingDown = false;
-    N::Collection* m_pending = nullptr;
+    ExpressionSlots* m_pending = nullptr;
     CommitManager* m_commitManager = nullptr;
 };
 
