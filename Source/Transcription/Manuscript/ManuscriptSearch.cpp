@@ -11,6 +11,7 @@
 #include "ObjectModel/Events/RoutedEventArgs.h"
 #include "ObjectModel/Text/TextElement.h"
 #include "ObjectModel/Values/InterfaceEnums.h"
+#include "ObjectModel/Values/ValueCast.h"
 #include "Session/Transcription/Transcription.h"
 #include "UI/Text/Controls/RichTextBox.h"
 #include "UI/Text/Document/FlowDocument.h"
@@ -323,15 +324,16 @@ template <class Visit> void ForEachLeaf(N::Collection* items, Word* word, N::Ele
 {
     for (size_t i = 0, n = items->GetCount(); i < n; ++i) {
         N::Property* item = items->Item(i);
-        if (auto* run = dynamic_cast<::Run*>(item)) {
+        // The class tests are remembered per class: the walk asks them of every leaf.
+        if (auto* run = N::ValueCast<::Run>(item)) {
             visit(run, word, paragraph); // runs hold text, never children
             continue;
         }
-        auto* element = dynamic_cast<N::Element*>(item);
+        auto* element = N::ValueCast<N::Element>(item);
         N::Collection* children = element ? element->GetChildren(false) : nullptr;
         if (children && !children->IsEmpty())
-            ForEachLeaf(children, dynamic_cast<Word*>(element),
-                paragraph ? paragraph : (dynamic_cast<Paragraph*>(element) ? element : nullptr), visit);
+            ForEachLeaf(children, N::ValueCast<Word>(item),
+                paragraph ? paragraph : (N::ValueCast<Paragraph>(item) ? element : nullptr), visit);
         else
             visit(nullptr, word, paragraph);
     }
