@@ -71,6 +71,12 @@ N::Ref<TextPointer> ParagraphPointer(TextContainer* container, TextPointer* poin
     return container->CreatePointer(position.paragraph, position.offset);
 }
 
+int TimeOf(const N::Element* element, const UString& name, int fallback)
+{
+    const N::Property* value = element ? element->GetLocalValue(name) : nullptr;
+    return value ? N::Property::ToInt(value) : fallback;
+}
+
 } // namespace ManuscriptPositions
 
 namespace {

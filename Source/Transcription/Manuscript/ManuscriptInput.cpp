@@ -27,11 +27,7 @@ QS_NAME(StartTimeName, "StartTime")
 QS_NAME(EndTimeName, "EndTime")
 QS_NAME(XNameName, "x:Name")
 
-int TimeOf(const N::Element* element, const UString& name)
-{
-    const N::Property* value = element ? element->GetLocalValue(name) : nullptr;
-    return value ? N::Property::ToInt(value) : -1;
-}
+using ManuscriptPositions::TimeOf;
 
 bool IsTransportKey(int key)
 {

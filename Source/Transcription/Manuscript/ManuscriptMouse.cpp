@@ -31,11 +31,7 @@ QS_NAME(SpeakerName, "Speaker")
 QS_NAME(MetaName, "Meta")
 QS_NAME(XNameName, "x:Name")
 
-int TimeOf(const N::Element* element, const UString& name)
-{
-    const N::Property* value = element ? element->GetLocalValue(name) : nullptr;
-    return value ? N::Property::ToInt(value) : -1;
-}
+using ManuscriptPositions::TimeOf;
 
 // The innermost element from the hit upward that carries a start time.
 UIElement* TimedElement(UIElement* hit)

@@ -26,5 +26,8 @@ Position InParagraph(const TextPointer* pointer);
 int Compare(const TextPointer* a, const TextPointer* b);
 // A pointer on the paragraph at the same place (the pointer itself when it is on one already).
 N::Ref<TextPointer> ParagraphPointer(TextContainer* container, TextPointer* pointer);
+// A row's, block's or word's time in milliseconds (its "StartTime", "EndTime" ...), or the
+// fallback when it has none.
+int TimeOf(const N::Element* element, const UString& name, int fallback = -1);
 
 } // namespace ManuscriptPositions

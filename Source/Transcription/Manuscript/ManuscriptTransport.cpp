@@ -3,6 +3,7 @@
 // its row, the automatic scrolling that keeps it in view, and the transport's mark points shown
 // as a selection from the word at mark-in to the word at mark-out; and the context menu.
 #include "Transcription/Manuscript/Manuscript.h"
+#include "Transcription/Manuscript/ManuscriptPositions.h"
 
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Events/RoutedEventArgs.h"
@@ -45,12 +46,7 @@ QS_NAME(ToName, "To")
 QS_NAME(DurationName, "Duration")
 QS_NAME(AmplitudeName, "Amplitude")
 
-// A row's or text block's time, or the fallback when it has none.
-int TimeOf(const N::Element* element, const UString& name, int fallback)
-{
-    const Property* value = element ? element->GetLocalValue(name) : nullptr;
-    return value ? Property::ToInt(value) : fallback;
-}
+using ManuscriptPositions::TimeOf;
 
 bool IsMeta(const N::Element* row) { return row && Property::ToBool(row->GetLocalValue(MetaName())); }
 
