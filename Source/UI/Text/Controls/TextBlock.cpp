@@ -12,6 +12,7 @@
 #include "UI/Text/Document/TextRange.h"
 #include "UI/Text/Selection/HighlightLayer.h"
 #include "UI/Text/Selection/Highlights.h"
+#include "UI/Text/Selection/TextSelection.h"
 #include "UI/Text/Selection/TextSelectionHighlightLayer.h"
 #include "UI/Text/Layout/TextFormatter.h"
 #include "UI/Text/Layout/TextLine.h"
@@ -359,6 +360,11 @@ Size TextBlock::MeasureOverride(wxGraphicsContext* gc, const Size& available, bo
     }
     m_lastWidth = widest;
     m_lastHeight = total;
+    // A caret placed on this block was placed on the lines just dropped: place it again on the
+    // new ones (the host runs the update right after its layout).
+    if (TextSelection* selection = m_container ? m_container->GetSelection() : nullptr)
+        if (selection->GetOwner() == this)
+            selection->ScheduleCaretUpdate();
     return Size(widest, total);
 }
 
@@ -416,9 +422,12 @@ N::Ref<TextPointer> TextBlock::GetPositionFromPoint(const Point& point, bool cla
 
 bool TextBlock::GetRectFromPosition(const TextPointer* pointer, HRect& out, bool toRoot) const
 {
+    // Lines kept from before a change of the content no longer hold the position where it is
+    // now: no line answers until the next measure has formatted them again.
+    const bool stale = (GetStateFlags() & (kFlagNew | kFlagMeasureInvalid | kFlagLayoutPending)) != 0;
     const TextLine* found = nullptr;
     for (const auto& line : m_lines)
-        if (!line->GetStart() || !pointer || line->GetStart()->CompareTo(pointer) <= 0)
+        if (!stale && (!line->GetStart() || !pointer || line->GetStart()->CompareTo(pointer) <= 0))
             found = line.get();
     if (found && found->GetRectFromPosition(pointer, out)) {
         out.x += m_originX;
