@@ -203,6 +203,33 @@ TEST(ManuscriptSearchProgram, ATypedQueryFillsItsMatchesAndCtrlGStepsThroughThem
         << areas << " filled areas";
     // The typed query is drawn in the box: two letters span more columns than the caret's one.
     EXPECT_GE(textColumns(screen), 5) << "the typed query shows in the search box";
+    // The caret is the tallest dark column of the text area (the small letters are shorter), and
+    // it stands after the last letter: no column of the letters lies right of it, also a moment
+    // later.
+    auto caretAfterText = [&](const wxImage& image, std::string& why) {
+        int caret = -1, tallest = 0, lastLetter = -1;
+        std::vector<int> heights;
+        for (int x = glyphRight + 1; x < alpha.left; ++x) {
+            int height = 0;
+            for (int y = boxY - 10; y <= boxY + 10; ++y)
+                height += dark(image, x, y);
+            heights.push_back(height);
+            if (height >= tallest && height > 0)
+                tallest = height, caret = x;
+        }
+        for (int x = glyphRight + 1; x < alpha.left; ++x) {
+            const int height = heights[size_t(x - glyphRight - 1)];
+            if (height > 0 && height + 3 <= tallest)
+                lastLetter = x;
+        }
+        why = "caret column " + std::to_string(caret) + " (" + std::to_string(tallest) + " rows), last letter column "
+            + std::to_string(lastLetter);
+        return caret > 0 && lastLetter > 0 && lastLetter < caret;
+    };
+    std::string why;
+    EXPECT_TRUE(caretAfterText(screen, why)) << why;
+    run.Tool("sleep 1.5");
+    EXPECT_TRUE(caretAfterText(Shot(run, "search-typed-later"), why)) << why;
     // Three separate fills on one line of text or more.
     const int fills = filled(screen);
     EXPECT_GT(fills, 300) << "three words are filled";

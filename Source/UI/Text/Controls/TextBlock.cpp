@@ -12,6 +12,7 @@
 #include "UI/Text/Document/TextRange.h"
 #include "UI/Text/Selection/HighlightLayer.h"
 #include "UI/Text/Selection/Highlights.h"
+#include "UI/Text/Selection/TextSelection.h"
 #include "UI/Text/Selection/TextSelectionHighlightLayer.h"
 #include "UI/Text/Layout/TextFormatter.h"
 #include "UI/Text/Layout/TextLine.h"
@@ -159,15 +160,22 @@ void TextBlock::SetContentPointer(TextPointer* pointer)
         if (auto* element = dynamic_cast<TextElement*>(m_contentPointer->GetElement()))
             element->Changed.Add(N::EventHandler(this, &TextBlock::OnContentChanged));
     // The lines are gone: the next layout formats the new content.
-    if (changed)
+    if (changed) {
+        m_linesStale = true;
         SetFlag(this, kFlagMeasureInvalid, true);
+    }
 }
 
-void TextBlock::OnContentChanged(N::Element*, N::Property*) { SetFlag(this, kFlagMeasureInvalid, true); }
+void TextBlock::OnContentChanged(N::Element*, N::Property*)
+{
+    m_linesStale = true;
+    SetFlag(this, kFlagMeasureInvalid, true);
+}
 
 void TextBlock::OnTextChanged(const N::PropertyChangeRecord* record)
 {
     m_cachedText = WideText::FromUtf8(Property::ToString(record ? record->newValue : nullptr));
+    m_linesStale = true;
     // The metadata marks the block for measure.
     if (GetLocalValue(nullptr, InlinesName()))
         SetValue(InlinesName(), N::GetNull());
@@ -176,6 +184,7 @@ void TextBlock::OnTextChanged(const N::PropertyChangeRecord* record)
 void TextBlock::InvalidateText()
 {
     m_cachedText.clear();
+    m_linesStale = true;
     SetFlag(this, kFlagMeasureInvalid, true);
 }
 
@@ -226,8 +235,8 @@ Size TextBlock::MeasureOverride(wxGraphicsContext* gc, const Size& available, bo
     double W = std::max(1.0, available.width);
     const double H = available.height;
     const uint32_t flags = GetStateFlags();
-    if (!(flags & (kFlagNew | kFlagMeasureInvalid | kFlagLayoutPending)) && !m_colourFromParent && m_lastWidth > 20.0
-        && W > m_lastWidth && W < m_lastWidth + 5.0)
+    if (!(flags & (kFlagNew | kFlagMeasureInvalid | kFlagLayoutPending)) && !m_linesStale && !m_colourFromParent
+        && m_lastWidth > 20.0 && W > m_lastWidth && W < m_lastWidth + 5.0)
         return Size(m_lastWidth, m_lastHeight);
 
     DropLines();
@@ -359,6 +368,12 @@ Size TextBlock::MeasureOverride(wxGraphicsContext* gc, const Size& available, bo
     }
     m_lastWidth = widest;
     m_lastHeight = total;
+    m_linesStale = false;
+    // A caret placed on this block was placed on the lines just dropped: place it again on the
+    // new ones (the host runs the update right after its layout).
+    if (TextSelection* selection = m_container ? m_container->GetSelection() : nullptr)
+        if (selection->GetOwner() == this)
+            selection->ScheduleCaretUpdate();
     return Size(widest, total);
 }
 
@@ -416,9 +431,11 @@ N::Ref<TextPointer> TextBlock::GetPositionFromPoint(const Point& point, bool cla
 
 bool TextBlock::GetRectFromPosition(const TextPointer* pointer, HRect& out, bool toRoot) const
 {
+    // Lines kept from before a change of the content no longer hold the position where it is
+    // now: no line answers until the next measure has formatted them again.
     const TextLine* found = nullptr;
     for (const auto& line : m_lines)
-        if (!line->GetStart() || !pointer || line->GetStart()->CompareTo(pointer) <= 0)
+        if (!m_linesStale && (!line->GetStart() || !pointer || line->GetStart()->CompareTo(pointer) <= 0))
             found = line.get();
     if (found && found->GetRectFromPosition(pointer, out)) {
         out.x += m_originX;

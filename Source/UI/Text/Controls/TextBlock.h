@@ -38,6 +38,7 @@ public:
     N::Ref<TextPointer> GetPositionFromPoint(const Point& point, bool clamp) const;
     // The caret rectangle of the position in the block's space (the root's with toRoot); without
     // a line that answers, (origin x, origin y + 1, 1, 15) and false when no line was found.
+    // Until a measure has formatted the lines again after a change, no line answers.
     bool GetRectFromPosition(const TextPointer* pointer, HRect& out, bool toRoot) const;
 
     // All the text, trimmed at both ends: the inline content's with "\n" for line breaks, else
@@ -76,6 +77,9 @@ private:
     double m_lastHeight = 0;
     std::wstring m_cachedText;
     bool m_colourFromParent = false;
+    // The content changed since the lines were formatted: they no longer tell where its
+    // positions are.
+    bool m_linesStale = false;
     uint64_t m_formatCount = 0;
 };
 

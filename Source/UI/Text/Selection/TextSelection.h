@@ -7,7 +7,7 @@
 // The caret is placed from the dispatcher queue at priority 7, which a markup host runs during
 // its layout. An owner that cannot place it yet is asked again, up to nine times in a row; each
 // selection counts its own failures, so one view that cannot place its caret never stops another
-// from retrying.
+// from retrying. A text block owner queues the update again whenever it formats new lines.
 #pragma once
 
 #include "UI/Text/Document/TextRange.h"

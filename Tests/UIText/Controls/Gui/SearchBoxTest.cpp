@@ -6,6 +6,13 @@
 #include "UI/Controls/States/VisualStateGroup.h"
 #include "UI/Controls/Templates/ControlTemplate.h"
 #include "UI/Controls/TextBoxes/SearchBox.h"
+#include "UI/Text/Controls/TextBlock.h"
+#include "UI/Text/Controls/TextEditor.h"
+#include "UI/Text/Document/TextPointer.h"
+#include "UI/Text/Layout/TextLine.h"
+#include "UI/Text/Selection/CaretElement.h"
+#include "UI/Text/Selection/TextSelection.h"
+#include "ObjectModel/Threads/Dispatcher.h"
 #include "UI/Text/Controls/TextBox.h"
 #include "UI/Visuals/Input/Keyboard.h"
 #include "UI/Visuals/Input/TextCompositionManager.h"
@@ -370,4 +377,100 @@ TEST_F(SearchBoxes, TheDefaultLookShowsThePlaceholderOrTheTypedTextInAColourThat
         else if (!step.textShown)
             EXPECT_LE(area.markColumns, 2);
     }
+}
+
+namespace {
+
+// One turn of the program's event loop after a burst of keystrokes: the idle passes run the
+// queue (at most a bounded number of them, for a queue that keeps refilling), then the view
+// paints as a markup view does: layout, its own pass of the queue, drawing.
+void RunEventLoop(FrameworkElement* root)
+{
+    for (int pass = 0; pass < 50 && Dispatcher::Get()->GetQueuedCount() > 0; ++pass)
+        Dispatcher::Get()->ProcessPending();
+    TextPixels::PaintImage(300, 40, *wxWHITE, [&](wxGraphicsContext* gc) {
+        FrameworkElement::UpdateLayout(root, gc, wxRect(0, 0, 300, 40), false);
+        Dispatcher::Get()->ProcessHighPriority();
+        FrameworkElement::RenderRoot(root, gc, wxRect(0, 0, 300, 40));
+    });
+}
+
+void PressKey(uint32_t code) { Keyboard::ProcessKeyEvent(new KeyEventArgs(&Keyboard::KeyDownEvent, code)); }
+
+// The caret's x in the inner line's space, and where a caret after `count` characters of the
+// line's text belongs there: the line's own left plus the width of those characters as laid out.
+struct CaretPlace {
+    double caret = -1, expected = -2;
+    bool shown = false;
+};
+
+CaretPlace PlaceOf(TextBox* inner, int32_t count)
+{
+    CaretPlace place;
+    TextBlock* line = inner->GetTextLine();
+    TextSelection* selection = inner->GetEditor() ? inner->GetEditor()->GetSelection() : nullptr;
+    if (!line || !selection || !selection->GetCaret() || !selection->GetActiveEnd())
+        return place;
+    place.caret = selection->GetCaret()->GetOffsetX();
+    place.shown = selection->GetCaret()->IsShown();
+    Ref<TextPointer> start = selection->GetActiveEnd()->GetPositionAtOffset(
+        -selection->GetActiveEnd()->GetOffset(), LogicalDirection::Forward);
+    Ref<TextPointer> at = start ? start->GetPositionAtOffset(count, LogicalDirection::Forward) : Ref<TextPointer>();
+    HRect rect;
+    if (at && line->GetRectFromPosition(at.get(), rect, false))
+        place.expected = rect.x;
+    return place;
+}
+
+} // namespace
+
+// Keystrokes that come faster than the view paints: the caret follows the text once the loop
+// has run, after typing at the end, after Backspace and after typing in the middle, and stays
+// there through later turns of the loop.
+TEST_F(SearchBoxes, TheCaretFollowsKeystrokesThatArriveBeforeThePaint)
+{
+    Ref<SearchBox> search(new SearchBox);
+    search->SetValue(UString("Width"), Ref<Property>(new Property(200.0)).get());
+    search->SetValue(UString("HorizontalAlignment"), GetHorizontalAlignmentType()->Find("Left"));
+    RunEventLoop(search.get());
+    auto* inner = dynamic_cast<TextBox*>(search->GetSearchTextBox());
+    ASSERT_NE(inner, nullptr);
+    Keyboard::Focus(search.get());
+    RunEventLoop(search.get());
+
+    struct Step {
+        const char* what;
+        void (*act)();
+        const char* query;
+        int32_t caretAfter;
+    };
+    const Step steps[] = {
+        { "r then a", [] { Type("r"), Type("a"); }, "ra", 2 },
+        { "three more", [] { Type("d"), Type("i"), Type("o"); }, "radio", 5 },
+        { "backspace twice", [] { PressKey(8), PressKey(8); }, "rad", 3 },
+        { "left twice then typing in the middle", [] { PressKey(314), PressKey(314), Type("e"), Type("W"); },
+            "reWad", 3 },
+        { "backspace in the middle", [] { PressKey(8); }, "read", 2 },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(Text(search.get(), "QueryText"), step.query);
+        // Several turns: the first paint places the caret, later ones keep it there.
+        for (int turn = 0; turn < 3; ++turn) {
+            RunEventLoop(search.get());
+            const CaretPlace place = PlaceOf(inner, step.caretAfter);
+            EXPECT_TRUE(place.shown) << "turn " << turn;
+            EXPECT_NEAR(place.caret, place.expected, 0.5) << "turn " << turn;
+        }
+    }
+    // At the end of the text the caret stands right of the whole line, not inside it.
+    PressKey(312), Type("s");
+    EXPECT_EQ(Text(search.get(), "QueryText"), "reads");
+    RunEventLoop(search.get());
+    TextBlock* line = inner->GetTextLine();
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->GetLineCount(), 1u);
+    const CaretPlace end = PlaceOf(inner, 5);
+    EXPECT_NEAR(end.caret, line->GetOriginX() + line->GetLine(0)->GetWidth(), 1.0);
 }
