@@ -7,6 +7,7 @@
 // in another row moves the play position to its start, a jump far below scrolls the word into
 // the pane, a time selection dragged in the track view selects the words between its marks, and
 // playing in real time moves the highlight from word to word as the words are spoken.
+#include "ManuscriptScreen.h"
 #include "PrivatePulse.h"
 #include "ProgramRun.h"
 
@@ -71,93 +72,15 @@ void AddIconFont(ProgramRun& run)
         run.ResourcesFolder() + "/Quilly-Icons-10.ttf", std::filesystem::copy_options::overwrite_existing, ignored);
 }
 
-wxImage Shot(ProgramRun& run, const std::string& name)
-{
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    const std::string file = run.Folder().File(name + ".png");
-    run.Tool("import -window root '" + file + "' 2>/dev/null");
-    wxImage image(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
-    if (const char* keep = getenv("QS_SCREENSHOT_DIR"); keep && image.IsOk())
-        std::filesystem::copy_file(
-            file, std::string(keep) + "/" + name + ".png", std::filesystem::copy_options::overwrite_existing);
-    return image;
-}
+using ManuscriptScreen::Box;
+using ManuscriptScreen::Find;
+using ManuscriptScreen::Is;
+using ManuscriptScreen::Rows;
+using ManuscriptScreen::Shot;
 
-struct Box {
-    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-    int count = 0;
-    void Add(int x, int y)
-    {
-        left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
-        ++count;
-    }
-    bool Empty() const { return count == 0; }
-};
-
-bool Is(const wxImage& image, int x, int y, int r, int g, int b, int tolerance = 0)
-{
-    return std::abs(image.GetRed(x, y) - r) <= tolerance && std::abs(image.GetGreen(x, y) - g) <= tolerance
-        && std::abs(image.GetBlue(x, y) - b) <= tolerance;
-}
-
-// The pixels of a colour inside a box (the whole image without one).
-Box Find(const wxImage& image, int r, int g, int b, int tolerance, const Box* inside = nullptr)
-{
-    Box found;
-    const int x0 = inside ? inside->left : 0, y0 = inside ? inside->top : 0;
-    const int x1 = inside ? inside->right : image.GetWidth() - 1, y1 = inside ? inside->bottom : image.GetHeight() - 1;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x)
-            if (Is(image, x, y, r, g, b, tolerance))
-                found.Add(x, y);
-    return found;
-}
-
-// The rows' block background (light theme) marks the manuscript's area on the screen: the
-// lowest band of lines that are mostly that colour, with gaps of text and borders inside it,
-// grown upwards over the white current block above it (the header at time 0).
-Box Rows(const wxImage& image)
-{
-    Box band;
-    if (!image.IsOk())
-        return band;
-    auto count = [&](int y, bool white) {
-        int n = 0;
-        for (int x = 0; x < image.GetWidth(); ++x)
-            n += Is(image, x, y, 250, 250, 250) || (white && Is(image, x, y, 255, 255, 255));
-        return n;
-    };
-    int bottom = image.GetHeight() - 1;
-    while (bottom >= 0 && count(bottom, false) <= 500)
-        --bottom;
-    if (bottom < 0)
-        return band;
-    int top = bottom, gap = 0;
-    for (int y = bottom - 1; y >= 0 && gap < 40; --y) {
-        if (count(y, false) > 500)
-            top = y, gap = 0;
-        else
-            ++gap;
-    }
-    // Across the one-line borders between rows too.
-    for (int y = top - 1, gapUp = 0; y >= 0 && gapUp < 3; --y) {
-        if (count(y, true) > 500)
-            top = y, gapUp = 0;
-        else
-            ++gapUp;
-    }
-    int left = image.GetWidth(), right = -1;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = 0; x < image.GetWidth(); ++x)
-            if (Is(image, x, y, 250, 250, 250))
-                left = std::min(left, x), right = std::max(right, x), ++band.count;
-    band.left = left, band.right = right, band.top = top, band.bottom = bottom;
-    return band;
-}
-
-// The words tesseract reads in a part of a screenshot, lower case, punctuation dropped.
-std::vector<std::string> Ocr(ProgramRun& run, const wxImage& screen, const Box& box, const std::string& name)
+// The words tesseract reads in a part of a screenshot, lower case, punctuation dropped but for
+// what a link keeps ("/", ".", ":" inside a word) and digits.
+std::vector<std::string> ReadText(ProgramRun& run, const wxImage& screen, const Box& box, const std::string& name)
 {
     const wxImage part = screen.GetSubImage(wxRect(box.left, box.top, box.right - box.left + 1, box.bottom - box.top + 1));
     const std::string file = run.Folder().File(name + ".png");
@@ -215,7 +138,7 @@ TEST(ManuscriptProgram, TheSessionsHeaderChapterAndSpeakerBlocksShowAndReadBack)
     std::vector<std::string> read;
     const std::string centre = std::to_string((rows.left + rows.right) / 2) + " " + std::to_string((rows.top + rows.bottom) / 2);
     for (int view = 0; view < 6; ++view) {
-        const std::vector<std::string> words = Ocr(run, screen, rows, "manuscript-ocr-" + std::to_string(view));
+        const std::vector<std::string> words = ReadText(run, screen, rows, "manuscript-ocr-" + std::to_string(view));
         read.insert(read.end(), words.begin(), words.end());
         if (std::find(words.begin(), words.end(), "today") != words.end())
             break;
@@ -483,7 +406,7 @@ TEST(ManuscriptProgram, AJumpFarBelowScrollsTheWordIntoThePane)
     screen = Shot(run, "manuscript-jump-2s");
     const Box highlight = Find(screen, 53, 137, 255, 30, &rows);
     EXPECT_GT(highlight.count, 10) << "the marked word is inside the pane 2 s later";
-    const std::vector<std::string> read = Ocr(run, screen, rows, "manuscript-jump-ocr");
+    const std::vector<std::string> read = ReadText(run, screen, rows, "manuscript-jump-ocr");
     EXPECT_NE(std::find(read.begin(), read.end(), "word190"), read.end()) << "the rows around 95 s show";
     EXPECT_TRUE(run.Signal(SIGTERM));
     EXPECT_EQ(run.Wait(), 0) << run.Output();
