@@ -61,7 +61,7 @@ std::string RandomUid()
     char text[40];
     std::snprintf(text, sizeof text, "%08x-%04x-4%03x-%04x-%012" PRIx64, uint32_t(high >> 32),
         unsigned(high >> 16) & 0xffff, unsigned(high) & 0xfff, unsigned(0x8000 | ((low >> 48) & 0x3fff)),
-        low & 0xffffffffffffULL);
+        uint64_t(low & 0xffffffffffffULL));
     return text;
 }
 
