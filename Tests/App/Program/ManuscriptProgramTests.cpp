@@ -564,9 +564,8 @@ TEST(ManuscriptProgram, ATimeSelectionShowsFromTheWordAtMarkInToTheWordAtMarkOut
 }
 
 // Playing in real time, on a private PulseAudio server: the highlight colour moves from word to
-// word with the transport, never ahead of real time and as many words on (half a second apart)
-// as the time between screenshots holds, and the row of the highlighted word is the current
-// block, Anna's and then Bob's.
+// word with the transport, moving on and never ahead of real time (a word every half second), and
+// the row of the highlighted word is the current block, Anna's and then Bob's.
 TEST(ManuscriptProgram, PlayingInRealTimeMovesTheHighlightWithTheWords)
 {
     if (std::system("command -v pulseaudio >/dev/null 2>&1 && command -v pactl >/dev/null 2>&1") != 0)
@@ -658,9 +657,9 @@ TEST(ManuscriptProgram, PlayingInRealTimeMovesTheHighlightWithTheWords)
     EXPECT_TRUE(Is(later, view.rows.right - 30, (view.anna.top + view.anna.bottom) / 2, 250, 250, 250));
     // A word starts every 500 ms and stays marked until the next starts. The highlight is never
     // ahead of real time: two screenshots are at most as many words apart as the time between
-    // them holds. It follows the transport's position rather than counting ticks, so a UI thread
-    // held up by a loaded machine shows a later word as soon as it draws again: over the two
-    // seconds it has moved on by all the words they hold, less one second of such a hold-up.
+    // them holds. Over the two seconds it has moved on. It follows the transport's position,
+    // not the wall's time: on a loaded machine the sound itself can stall, so no lower bound in
+    // wall time holds.
     ASSERT_GE(samples.size(), 2u);
     for (size_t i = 0; i < samples.size(); ++i) {
         ASSERT_GE(samples[i].word, 1) << "screenshot " << i;
@@ -671,9 +670,7 @@ TEST(ManuscriptProgram, PlayingInRealTimeMovesTheHighlightWithTheWords)
                 << "screenshots " << i << " and " << j << ", at most " << most << " ms apart";
         }
     }
-    const int least = ms(samples.back().before - samples.front().after);
-    EXPECT_GE(samples.back().word - samples.front().word, std::max(1, (least - 1000) / 500))
-        << "screenshots at least " << least << " ms apart";
+    EXPECT_GT(samples.back().word, samples.front().word) << "the highlight moved on";
     EXPECT_TRUE(run.Signal(SIGTERM));
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();

@@ -262,10 +262,10 @@ TEST_F(VideoPaneProgram, ThePaneShowsTheFrameOfTheTransportStoppedAndPlaying)
     };
     // Each screenshot was taken somewhere inside its own grab. The picture is never further on
     // than the time between two screenshots, give or take the frames shown (40 ms each) and a
-    // repaint on either side. It shows the clock's frame whenever it draws, so over the two
-    // seconds it has moved on as far as they hold, less a second of drawing or playing held up by
-    // a loaded machine. (When the sound stalls the picture waits for it, stepping back to the
-    // clock's frame once it drifts too far, so no order between two screenshots is checked.)
+    // repaint on either side. Over the two seconds it has moved on. It follows the
+    // transport's clock, not the wall's: on a loaded machine the sound itself can stall for
+    // seconds, and the picture waits for it, stepping back to the clock's frame once it drifts
+    // too far, so neither a lower bound in wall time nor an order between two screenshots holds.
     ASSERT_GE(samples.size(), 2u);
     for (size_t i = 0; i < samples.size(); ++i)
         for (size_t j = i + 1; j < samples.size(); ++j) {
@@ -274,10 +274,8 @@ TEST_F(VideoPaneProgram, ThePaneShowsTheFrameOfTheTransportStoppedAndPlaying)
                 << "frames at " << samples[i].frame << " and " << samples[j].frame << " ms, screenshots at most "
                 << most << " ms apart";
         }
-    const int least = ms(samples.back().at - samples.front().until);
-    EXPECT_GE(samples.back().frame - samples.front().frame, std::max(40, least - 1200))
-        << "frames at " << samples.front().frame << " and " << samples.back().frame << " ms, screenshots at least "
-        << least << " ms apart";
+    EXPECT_GE(samples.back().frame - samples.front().frame, 80)
+        << "frames at " << samples.front().frame << " and " << samples.back().frame << " ms";
 
     EXPECT_TRUE(run.Signal(SIGTERM));
     EXPECT_EQ(run.Wait(), 0);
