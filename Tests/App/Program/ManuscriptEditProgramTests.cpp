@@ -1,6 +1,7 @@
 // Manuscript editing in the real program: the speaker menu of a right-click in Bob's block,
 // past the known speakers, makes the block "New Speaker" in the saved session, and Ctrl+Z gives
 // it back to Bob. Anna's blocks before and after keep their speaker throughout.
+#include "ManuscriptScreen.h"
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -40,18 +41,7 @@ std::string WriteSession(ProgramRun& run)
     return session;
 }
 
-wxImage Shot(ProgramRun& run, const std::string& name)
-{
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    const std::string file = run.Folder().File(name + ".png");
-    run.Tool("import -window root '" + file + "' 2>/dev/null");
-    wxImage image(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
-    if (const char* keep = getenv("QS_SCREENSHOT_DIR"); keep && image.IsOk())
-        std::filesystem::copy_file(
-            file, std::string(keep) + "/" + name + ".png", std::filesystem::copy_options::overwrite_existing);
-    return image;
-}
+using ManuscriptScreen::Shot;
 
 // The lowest band of screen lines that are mostly the rows' block background (light theme),
 // with its left and right ends: the manuscript's rows below the current (white) one.
