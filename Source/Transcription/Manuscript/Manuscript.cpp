@@ -379,7 +379,9 @@ void Manuscript::BuildDocument()
     m_currentChildren = nullptr;
     m_currentParagraphBlock = nullptr;
 
+    BeginSearchIndex();
     WriteTo(this);
+    EndSearchIndex();
 
     m_paragraphStyle->Release();
     m_paragraphStyle = nullptr;
@@ -585,6 +587,8 @@ void Manuscript::BeginParagraph(int time)
 {
     if (!m_script || !m_container || !m_currentPanel)
         return;
+    // The paragraphs before this one are complete: the search index takes them now.
+    IndexNewParagraphs();
     auto* paragraph = new Paragraph;
     m_document->GetChildren(true)->Add(paragraph);
     paragraph->Release();
@@ -666,10 +670,12 @@ void Manuscript::OnAdd(N::Element*, RoutedEventArgs* args)
     m_currentBlock = row.get();
     Set(row.get(), BackgroundName(), CurrentBlockBackground());
 
+    const bool indexCurrent = IsSearchIndexCurrent();
     auto* paragraph = new Paragraph;
     paragraph->AddChild(new ::Run(UString("...")));
     FrameworkContentElement::UpdateChildParents(paragraph);
     m_document->AddChild(paragraph);
+    AppendToSearchIndex(indexCurrent);
     ShowParagraph(paragraph, panel);
     InvalidateScript();
     if (!m_scrollViewer)

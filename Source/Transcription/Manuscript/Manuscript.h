@@ -26,6 +26,7 @@
 #include <wx/timer.h>
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -167,6 +168,10 @@ public:
     int GetNextMatch() const { return m_nextMatch; }
     bool IsSearchPending() const { return m_searchPending; }
     const UString& GetSearchText() const { return m_searchText; }
+    // The search index, one leaf a line (paragraph, word, place, text), made first when it is
+    // stale; how often it was made by walking the whole document (tests).
+    std::string DescribeSearchIndex();
+    int GetSearchIndexWalks() const;
     // Start and end of each match in document order (positions in their paragraphs).
     N::Collection* GetMatchStarts() const { return m_matchStarts.get(); }
     N::Collection* GetMatchEnds() const { return m_matchEnds.get(); }
@@ -190,10 +195,24 @@ private:
     // The tree walk of Search over the document, filling the matches.
     void CollectMatches(const UStringArray& words, bool tagSearch, bool lead, bool trail, bool exact);
     void AddMatch(N::Element* paragraph, int32_t start, N::Element* endParagraph, int32_t end);
-    // The document's leaves as the search reads them (lower-cased texts, paragraph offsets),
-    // made by the first search after a rebuild or a text edit (ManuscriptSearch.cpp).
+    // The document's leaves as the search reads them (lower-cased texts, paragraph offsets), one
+    // block per paragraph (ManuscriptSearch.cpp). The build adds each paragraph's block once it
+    // is complete; the pane's in-place edits make only the edited paragraph's block again; any
+    // other text edit has the next search walk the whole document.
     struct SearchIndex;
     SearchIndex& GetSearchIndex();
+    // True when the index answers for the document as it is.
+    bool IsSearchIndexCurrent() const;
+    // The build's calls: a new empty index, the blocks of the paragraphs added since, the rest
+    // at the build's end.
+    void BeginSearchIndex();
+    void IndexNewParagraphs();
+    void EndSearchIndex();
+    // After a change inside one paragraph of the document (or paragraphs appended at its end):
+    // when the index was current before the change, the changed blocks are made again and the
+    // index stays current.
+    void UpdateSearchIndex(N::Element* paragraph, bool wasCurrent);
+    void AppendToSearchIndex(bool wasCurrent);
 
     bool m_searchPending = false;
     UString m_searchText;

@@ -289,6 +289,7 @@ bool Manuscript::BeginTextEdit()
     TextSelection* selection = m_script->GetSelection();
     if (!selection)
         return false;
+    const bool indexCurrent = IsSearchIndexCurrent();
     N::Ref<N::Collection> lifted(new N::Collection);
     UString text;
     bool startIsWord = true;
@@ -340,6 +341,7 @@ bool Manuscript::BeginTextEdit()
     children->Insert(edit.get(), index);
     FrameworkContentElement::SetParent(edit.get(), paragraph);
     TextPointer::NoteTextEdited();
+    UpdateSearchIndex(paragraph, indexCurrent);
     m_currentWord = edit.get();
     edit->SetValue(ForegroundName(), EditBrush());
     TextBlock* block = GetParagraphBlock(paragraph);
@@ -379,8 +381,13 @@ bool Manuscript::EditText(const UString& text, int direction)
     N::Element* edit = m_editElement.get();
     if (!m_editing || !selection || !edit || !m_container || !m_editParagraph)
         return false;
-    if (!dynamic_cast<Word*>(edit))
-        return EditRunText(text, direction);
+    // The edit changes only its own paragraph: the search index takes that one again.
+    const bool indexCurrent = IsSearchIndexCurrent();
+    if (!dynamic_cast<Word*>(edit)) {
+        const bool changed = EditRunText(text, direction);
+        UpdateSearchIndex(m_editParagraph, indexCurrent);
+        return changed;
+    }
     TextBlock* block = GetParagraphBlock(m_editParagraph);
     N::Collection* siblings = m_editParagraph->GetChildren(true);
     const UString before = siblings->Contains(edit) ? TextElement::GetText(edit) : UString();
@@ -432,6 +439,7 @@ bool Manuscript::EditText(const UString& text, int direction)
         selection->SetOwner(block);
     m_editEnd = m_container->CreatePointerWithDirection(
         edit, int32_t(TextContainer::CountCharacters(after)), LogicalDirection::Backward);
+    UpdateSearchIndex(m_editParagraph, indexCurrent);
     Relayout(block);
     return after != before;
 }

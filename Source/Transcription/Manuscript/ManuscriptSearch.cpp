@@ -26,6 +26,8 @@
 #include <wx/graphics.h>
 #include <wx/pen.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -178,42 +180,67 @@ private:
     mutable N::Ref<TextPointer> m_end;
 };
 
-// A leaf's text in lower case: ASCII byte by byte, anything else through the case tables.
-void LowerInto(const UString& text, std::string& out)
+// A leaf's text in lower case, appended: ASCII byte by byte, anything else through the case
+// tables.
+void AppendLower(const UString& text, std::string& out)
 {
     const char* bytes = text.c_str();
     const size_t length = text.Length();
-    out.resize(length);
+    const size_t at = out.size();
+    out.resize(at + length);
     for (size_t i = 0; i < length; ++i) {
         const char c = bytes[i];
         if (static_cast<unsigned char>(c) >= 0x80) {
             const UString lowered = text.Lower();
-            out.assign(lowered.c_str(), lowered.Length());
+            out.resize(at);
+            out.append(lowered.c_str(), lowered.Length());
             return;
         }
-        out[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        out[at + i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
     }
 }
 
 } // namespace
 
-// One leaf of the document: its paragraph, its place there and, for a run, its text in lower
-// case; the Word it lies in with that word's place and tags.
+// The document's leaves as the search reads them, kept by child of the document (a block: in
+// the manuscript, one paragraph) so that an edit of one paragraph makes only its block again.
+// Each leaf has its paragraph, its place there and, for a run, its text in lower case (in the
+// block's text buffer); the Word it lies in with that word's place and tags.
 struct Manuscript::SearchIndex {
     struct Leaf {
         N::Element*
             paragraph; // not counted, nor is the word: the document holds both while the index is valid
+        Word* word; // the Word it lies in (its tags are read by the tag search only)
         int32_t start, length;
         int32_t wordStart, wordEnd; // -1 outside a Word
-        Word* word; // the Word it lies in (its tags are read by the tag search only)
+        uint32_t textAt, textLength; // the lower-cased text in the block's buffer
         bool run;
+    };
+    struct Block {
+        N::Element* element; // the child of the document
+        std::vector<Leaf> leaves;
         std::string text;
     };
-    std::vector<Leaf> leaves;
+    // Where a walk over the document's children stands between two of them: leaves outside any
+    // paragraph count on from the previous such leaf.
+    struct WalkState {
+        N::Element* paragraph = nullptr;
+        int32_t offset = 0;
+    };
+    // Makes the block's leaves from its element, the walk going on from the previous block's end.
+    static void Fill(Block& block, WalkState& walk);
+    // Whether every leaf of the block lies in the block's own element, a paragraph: then the
+    // leaves after the block count their places the same whatever the block holds.
+    static bool IsPlain(const Block& block);
+
+    std::vector<Block> blocks;
+    WalkState walk; // where the blocks end
     const N::Element* document = nullptr;
     size_t paragraphs = 0; // a block added without an edit (a new speaker) shows here
     uint64_t edits = 0;
     bool valid = false;
+    bool building = false; // blocks are being added as the document is built
+    int walks = 0; // how often the whole document was walked again (tests)
 };
 
 void Manuscript::AttachTagsLayer()
@@ -317,26 +344,26 @@ void Manuscript::AddMatch(N::Element* paragraph, int32_t start, N::Element* endP
 
 namespace {
 
-// The leaves of the document in order, as TreeIterator gives them (an item without children is
-// a leaf), each with its run, the Word it lies in and its paragraph. Walked directly over the
+// The leaves of one item in order, as TreeIterator gives them (an item without children is a
+// leaf), each with its run, the Word it lies in and its paragraph. Walked directly over the
 // children collections.
-template <class Visit> void ForEachLeaf(N::Collection* items, Word* word, N::Element* paragraph, Visit& visit)
+template <class Visit> void VisitLeaves(N::Property* item, Word* word, N::Element* paragraph, Visit& visit)
 {
-    for (size_t i = 0, n = items->GetCount(); i < n; ++i) {
-        N::Property* item = items->Item(i);
-        // The class tests are remembered per class: the walk asks them of every leaf.
-        if (auto* run = N::ValueCast<::Run>(item)) {
-            visit(run, word, paragraph); // runs hold text, never children
-            continue;
-        }
-        auto* element = N::ValueCast<N::Element>(item);
-        N::Collection* children = element ? element->GetChildren(false) : nullptr;
-        if (children && !children->IsEmpty())
-            ForEachLeaf(children, N::ValueCast<Word>(item),
-                paragraph ? paragraph : (N::ValueCast<Paragraph>(item) ? element : nullptr), visit);
-        else
-            visit(nullptr, word, paragraph);
+    // The class tests are remembered per class: the walk asks them of every leaf.
+    if (auto* run = N::ValueCast<::Run>(item)) {
+        visit(run, word, paragraph); // runs hold text, never children
+        return;
     }
+    auto* element = N::ValueCast<N::Element>(item);
+    N::Collection* children = element ? element->GetChildren(false) : nullptr;
+    if (!children || children->IsEmpty()) {
+        visit(nullptr, word, paragraph);
+        return;
+    }
+    Word* inWord = N::ValueCast<Word>(item);
+    N::Element* inParagraph = paragraph ? paragraph : (N::ValueCast<Paragraph>(item) ? element : nullptr);
+    for (size_t i = 0, n = children->GetCount(); i < n; ++i)
+        VisitLeaves(children->Item(i), inWord, inParagraph, visit);
 }
 
 // The code points of a UTF-8 text, as a run's positions count.
@@ -351,26 +378,11 @@ int32_t CodePoints(const UString& text)
 
 } // namespace
 
-Manuscript::SearchIndex& Manuscript::GetSearchIndex()
+void Manuscript::SearchIndex::Fill(Block& block, WalkState& walk)
 {
-    if (!m_searchIndex)
-        m_searchIndex = std::make_shared<SearchIndex>();
-    SearchIndex& index = *m_searchIndex;
-    // A rebuild (which clears the index) or any text edit since it was made makes it stale.
-    N::Collection* top = m_document ? m_document->GetChildren() : nullptr;
-    const size_t paragraphs = top ? top->GetCount() : 0;
-    if (index.valid && index.document == m_document && index.paragraphs == paragraphs
-        && index.edits == TextPointer::GetTextEditCount())
-        return index;
-    index.leaves.clear();
-    index.document = m_document;
-    index.paragraphs = paragraphs;
-    index.edits = TextPointer::GetTextEditCount();
-    index.valid = true;
-    if (!top)
-        return index;
-    N::Element* paragraph = nullptr;
-    int32_t offset = 0;
+    std::vector<Leaf>& leaves = block.leaves;
+    leaves.clear();
+    block.text.clear();
     Word* word = nullptr;
     size_t wordFirst = 0; // the word's first leaf
     const UString& textName = N::Names::Text();
@@ -378,39 +390,174 @@ Manuscript::SearchIndex& Manuscript::GetSearchIndex()
     auto closeWord = [&] {
         if (!word)
             return;
-        const int32_t end = index.leaves.back().start + index.leaves.back().length;
-        for (size_t i = wordFirst; i < index.leaves.size(); ++i)
-            index.leaves[i].wordEnd = end;
+        const int32_t end = leaves.back().start + leaves.back().length;
+        for (size_t i = wordFirst; i < leaves.size(); ++i)
+            leaves[i].wordEnd = end;
         word = nullptr;
     };
     auto visit = [&](::Run* run, Word* inWord, N::Element* leafParagraph) {
-        if (inWord != word || leafParagraph != paragraph)
+        if (inWord != word || leafParagraph != walk.paragraph)
             closeWord();
-        if (leafParagraph != paragraph) {
-            paragraph = leafParagraph;
-            offset = 0;
+        if (leafParagraph != walk.paragraph) {
+            walk.paragraph = leafParagraph;
+            walk.offset = 0;
         }
         const Property* value = run ? run->GetLocalValue(textName) : nullptr;
         if (run && !value)
             value = run->GetValue(textName);
         const UString& text = value && value->GetType() == N::GetStringType() ? value->GetText() : empty;
-        SearchIndex::Leaf leaf { paragraph, offset, run ? CodePoints(text) : 1, -1, -1, inWord,
-            run != nullptr, std::string() };
+        Leaf leaf { walk.paragraph, inWord, walk.offset, run ? CodePoints(text) : 1, -1, -1,
+            uint32_t(block.text.size()), 0, run != nullptr };
         if (inWord) {
             if (!word) {
                 word = inWord;
-                wordFirst = index.leaves.size();
+                wordFirst = leaves.size();
             }
-            leaf.wordStart = wordFirst == index.leaves.size() ? offset : index.leaves[wordFirst].start;
+            leaf.wordStart = wordFirst == leaves.size() ? walk.offset : leaves[wordFirst].start;
         }
-        if (run)
-            LowerInto(text, leaf.text);
-        offset += leaf.length;
-        index.leaves.push_back(std::move(leaf));
+        if (run) {
+            AppendLower(text, block.text);
+            leaf.textLength = uint32_t(block.text.size() - leaf.textAt);
+        }
+        walk.offset += leaf.length;
+        leaves.push_back(leaf);
     };
-    ForEachLeaf(top, nullptr, nullptr, visit);
+    VisitLeaves(block.element, nullptr, nullptr, visit);
     closeWord();
-    return index;
+}
+
+bool Manuscript::SearchIndex::IsPlain(const Block& block)
+{
+    if (block.leaves.empty())
+        return false;
+    for (const Leaf& leaf : block.leaves)
+        if (leaf.paragraph != block.element)
+            return false;
+    return true;
+}
+
+bool Manuscript::IsSearchIndexCurrent() const
+{
+    const SearchIndex* index = m_searchIndex.get();
+    if (!index || !index->valid || index->building || index->document != m_document)
+        return false;
+    N::Collection* top = m_document ? m_document->GetChildren() : nullptr;
+    return index->paragraphs == (top ? top->GetCount() : 0) && index->edits == TextPointer::GetTextEditCount();
+}
+
+void Manuscript::BeginSearchIndex()
+{
+    if (!m_searchIndex)
+        m_searchIndex = std::make_shared<SearchIndex>();
+    SearchIndex& index = *m_searchIndex;
+    index.blocks.clear();
+    index.walk = SearchIndex::WalkState();
+    index.document = m_document;
+    index.valid = false;
+    index.building = true;
+}
+
+void Manuscript::IndexNewParagraphs()
+{
+    SearchIndex* index = m_searchIndex.get();
+    N::Collection* top = m_document ? m_document->GetChildren() : nullptr;
+    if (!index || !top || index->document != m_document)
+        return;
+    for (size_t i = index->blocks.size(), n = top->GetCount(); i < n; ++i) {
+        index->blocks.push_back({ N::ValueCast<N::Element>(top->Item(i)), {}, {} });
+        SearchIndex::Block& block = index->blocks.back();
+        if (block.element)
+            SearchIndex::Fill(block, index->walk);
+        else
+            index->valid = false; // an item that is no element: the whole walk tells it
+    }
+}
+
+void Manuscript::EndSearchIndex()
+{
+    SearchIndex* index = m_searchIndex.get();
+    if (!index || !index->building)
+        return;
+    IndexNewParagraphs();
+    index->building = false;
+    N::Collection* top = m_document ? m_document->GetChildren() : nullptr;
+    const bool complete = index->document == m_document && index->blocks.size() == (top ? top->GetCount() : 0);
+    // An item that was no element leaves the index invalid.
+    index->valid = complete && std::all_of(index->blocks.begin(), index->blocks.end(),
+        [](const SearchIndex::Block& block) { return block.element != nullptr; });
+    index->paragraphs = index->blocks.size();
+    index->edits = TextPointer::GetTextEditCount();
+}
+
+void Manuscript::UpdateSearchIndex(N::Element* paragraph, bool wasCurrent)
+{
+    SearchIndex* index = m_searchIndex.get();
+    if (!wasCurrent || !index)
+        return; // stale before the change: the next search walks the document
+    N::Collection* top = m_document ? m_document->GetChildren() : nullptr;
+    const long at = top && paragraph ? top->IndexOf(paragraph) : -1;
+    // Only a paragraph of the document's own, whose leaves all lie in it before and after the
+    // change, is made again alone: the blocks beside it then count their places as before.
+    if (at < 0 || top->GetCount() != index->blocks.size() || index->blocks[size_t(at)].element != paragraph
+        || !SearchIndex::IsPlain(index->blocks[size_t(at)])) {
+        index->valid = false;
+        return;
+    }
+    SearchIndex::Block& block = index->blocks[size_t(at)];
+    SearchIndex::WalkState walk;
+    SearchIndex::Fill(block, walk);
+    if (!SearchIndex::IsPlain(block)) {
+        index->valid = false;
+        return;
+    }
+    index->edits = TextPointer::GetTextEditCount();
+}
+
+void Manuscript::AppendToSearchIndex(bool wasCurrent)
+{
+    SearchIndex* index = m_searchIndex.get();
+    if (!wasCurrent || !index)
+        return;
+    IndexNewParagraphs();
+    N::Collection* top = m_document ? m_document->GetChildren() : nullptr;
+    if (!index->valid || !top || top->GetCount() != index->blocks.size()) {
+        index->valid = false;
+        return;
+    }
+    index->paragraphs = index->blocks.size();
+    index->edits = TextPointer::GetTextEditCount();
+}
+
+Manuscript::SearchIndex& Manuscript::GetSearchIndex()
+{
+    // Made while the document is built and kept over the pane's own edits; after a change the
+    // pane was not told of (an undo or redo of a keystroke, text changed elsewhere) the whole
+    // document is walked again.
+    if (!IsSearchIndexCurrent()) {
+        BeginSearchIndex();
+        EndSearchIndex();
+        ++m_searchIndex->walks;
+    }
+    return *m_searchIndex;
+}
+
+int Manuscript::GetSearchIndexWalks() const { return m_searchIndex ? m_searchIndex->walks : 0; }
+
+std::string Manuscript::DescribeSearchIndex()
+{
+    const SearchIndex& index = GetSearchIndex();
+    std::string out;
+    char line[160];
+    for (const SearchIndex::Block& block : index.blocks)
+        for (const SearchIndex::Leaf& leaf : block.leaves) {
+            std::snprintf(line, sizeof line, "%p %p %d+%d word %d-%d %s'", static_cast<void*>(leaf.paragraph),
+                static_cast<void*>(leaf.word), leaf.start, leaf.length, leaf.wordStart, leaf.wordEnd,
+                leaf.run ? "run" : "leaf");
+            out += line;
+            out.append(block.text, leaf.textAt, leaf.textLength);
+            out += "'\n";
+        }
+    return out;
 }
 
 void Manuscript::CollectMatches(const UStringArray& words, bool tagSearch, bool lead, bool trail, bool exact)
@@ -441,60 +588,62 @@ void Manuscript::CollectMatches(const UStringArray& words, bool tagSearch, bool 
             m_currentMatch = found;
     };
 
-    for (const SearchIndex::Leaf& leaf : index.leaves) {
-        if (leaf.paragraph != paragraph) {
-            paragraph = leaf.paragraph;
-            if (caretSide == kInside)
-                caretSide = kAfter;
-            if (caretSide == kBefore && paragraph && paragraph == caret.paragraph) {
-                caretSide = kInside;
-                if (candidate >= 0)
-                    m_currentMatch = candidate;
-            }
-        }
-        const bool inWord = leaf.wordStart >= 0;
-        if (tagSearch) {
-            if (leaf.word && leaf.start == leaf.wordStart && HasTags(leaf.word))
-                complete(paragraph, leaf.wordStart, paragraph, leaf.wordEnd);
-            continue;
-        }
-        if (leaf.run && !inWord && next > 0)
-            continue; // a separator between two words of a match
-        // A failed word after the first drops the match; the leaf is tried as a first word then.
-        for (bool retry = true; retry;) {
-            retry = false;
-            bool matched = false;
-            if (leaf.run) {
-                const std::string_view want = wanted[next];
-                const std::string_view text = leaf.text;
-                if (!exact && (next == 0 || next == count - 1)) {
-                    const size_t at = text.find(want);
-                    matched = at != std::string_view::npos;
-                    if (matched && (next > 0 || lead))
-                        matched = at == 0;
-                    if (matched && trail && next == count - 1)
-                        matched
-                            = text.size() >= want.size() && text.substr(text.size() - want.size()) == want;
-                } else {
-                    matched = text == want;
+    for (const SearchIndex::Block& block : index.blocks) {
+        for (const SearchIndex::Leaf& leaf : block.leaves) {
+            if (leaf.paragraph != paragraph) {
+                paragraph = leaf.paragraph;
+                if (caretSide == kInside)
+                    caretSide = kAfter;
+                if (caretSide == kBefore && paragraph && paragraph == caret.paragraph) {
+                    caretSide = kInside;
+                    if (candidate >= 0)
+                        m_currentMatch = candidate;
                 }
             }
-            if (!matched) {
-                if (next > 0) {
-                    next = 0;
-                    retry = true;
-                }
+            const bool inWord = leaf.wordStart >= 0;
+            if (tagSearch) {
+                if (leaf.word && leaf.start == leaf.wordStart && HasTags(leaf.word))
+                    complete(paragraph, leaf.wordStart, paragraph, leaf.wordEnd);
                 continue;
             }
-            if (next == 0) {
-                beginParagraph = paragraph;
-                beginOffset = inWord ? leaf.wordStart : leaf.start;
+            if (leaf.run && !inWord && next > 0)
+                continue; // a separator between two words of a match
+            // A failed word after the first drops the match; the leaf is tried as a first word then.
+            for (bool retry = true; retry;) {
+                retry = false;
+                bool matched = false;
+                if (leaf.run) {
+                    const std::string_view want = wanted[next];
+                    const std::string_view text(block.text.data() + leaf.textAt, leaf.textLength);
+                    if (!exact && (next == 0 || next == count - 1)) {
+                        const size_t at = text.find(want);
+                        matched = at != std::string_view::npos;
+                        if (matched && (next > 0 || lead))
+                            matched = at == 0;
+                        if (matched && trail && next == count - 1)
+                            matched
+                                = text.size() >= want.size() && text.substr(text.size() - want.size()) == want;
+                    } else {
+                        matched = text == want;
+                    }
+                }
+                if (!matched) {
+                    if (next > 0) {
+                        next = 0;
+                        retry = true;
+                    }
+                    continue;
+                }
+                if (next == 0) {
+                    beginParagraph = paragraph;
+                    beginOffset = inWord ? leaf.wordStart : leaf.start;
+                }
+                if (++next < count)
+                    break;
+                complete(
+                    beginParagraph, beginOffset, paragraph, inWord ? leaf.wordEnd : leaf.start + leaf.length);
+                next = 0;
             }
-            if (++next < count)
-                break;
-            complete(
-                beginParagraph, beginOffset, paragraph, inWord ? leaf.wordEnd : leaf.start + leaf.length);
-            next = 0;
         }
     }
     if (caretSide == kBefore)

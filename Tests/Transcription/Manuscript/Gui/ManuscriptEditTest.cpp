@@ -30,6 +30,7 @@
 #include <wx/frame.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -807,4 +808,94 @@ TEST_F(ManuscriptEdit, TheFirstWordOfALaterRegionIsEditedWithoutTheSeparatorBefo
         WaitForReload(reloads);
         EXPECT_EQ(Dump(FileTranscript(file)), c.expected);
     }
+}
+
+TEST_F(ManuscriptEdit, TheSearchIndexKeptOverEditsAnswersAsAWalkOfTheWholeDocument)
+{
+    // Two speakers, the first with two paragraphs (a pause of more than two seconds).
+    Use(1,
+        { { "Good", 0.0, 0.4, "Anna" }, { " " }, { "morning", 0.5, 0.5 }, { ", " }, { "everyone", 1.1, 0.3 },
+            { " " }, { "here", 1.6, 0.2 }, { " " }, { "we", 4.0, 0.2 }, { " " }, { "go", 4.3, 0.3 }, { ". " },
+            { "Thanks", 5.0, 0.4, "Bob" }, { " " }, { "Anna", 5.5, 0.3 } });
+    Open();
+    ASSERT_EQ(Document(), "Good morning, everyone here \nwe go. \nThanks Anna\n");
+    struct Step {
+        const char* name;
+        std::function<void()> edit;
+        bool kept; // the index followed the change without walking the whole document
+    };
+    const int none = -1;
+    int reloads = none;
+    auto awaitRebuild = [&] { WaitForReload(reloads); };
+    const Step steps[] = {
+        { "a rebuild", [&] { pane->Reload(); }, true },
+        { "an edit begins on a word",
+            [&] {
+                Select(600, nullptr, nullptr);
+                ASSERT_TRUE(pane->BeginTextEdit());
+            },
+            true },
+        { "typing replaces the selected word", [&] { EXPECT_TRUE(pane->EditText(UString("evening"), 0)); }, true },
+        { "typing goes on", [&] { EXPECT_TRUE(pane->EditText(UString(" all"), 0)); }, true },
+        { "a deletion", [&] { EXPECT_TRUE(pane->EditText(UString(), -1)); }, true },
+        { "a keystroke undone in the shared history", [&] { ASSERT_TRUE(Shared()->Undo()); }, false },
+        { "the commit and its rebuild",
+            [&] {
+                reloads = pane->GetReloadCount();
+                ASSERT_TRUE(pane->EndTextEdit(false));
+                awaitRebuild();
+            },
+            true },
+        { "a separator's edit begins",
+            [&] {
+                Select(100, nullptr, nullptr);
+                N::Element* good = Shown("Good");
+                ASSERT_NE(good, nullptr);
+                Selection()->Select(At(good, 4).get(), At(good, 5).get());
+                ASSERT_TRUE(pane->BeginTextEdit());
+            },
+            true },
+        { "the separator retyped", [&] { EXPECT_TRUE(pane->EditText(UString("; "), 0)); }, true },
+        { "the separator's edit abandoned",
+            [&] {
+                reloads = pane->GetReloadCount();
+                ASSERT_TRUE(pane->EndTextEdit(true));
+                awaitRebuild();
+            },
+            true },
+        { "a break",
+            [&] {
+                Select(1200, nullptr, nullptr);
+                reloads = pane->GetReloadCount();
+                ASSERT_TRUE(pane->BreakText());
+                awaitRebuild();
+            },
+            true },
+        { "a speaker change",
+            [&] {
+                Select(5100, nullptr, nullptr);
+                reloads = pane->GetReloadCount();
+                wxCommandEvent choose(wxEVT_MENU, Manuscript::kNewSpeakerCommand);
+                pane->GetEventHandler()->ProcessEvent(choose);
+                awaitRebuild();
+            },
+            true },
+        { "a block added", [&] { pane->OnAdd(nullptr, nullptr); }, true },
+        { "an undo", [&] { Undo(); }, true },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        pane->DescribeSearchIndex(); // current before the step
+        const int walks = pane->GetSearchIndexWalks();
+        step.edit();
+        const std::string kept = pane->DescribeSearchIndex();
+        EXPECT_EQ(pane->GetSearchIndexWalks() == walks, step.kept);
+        // Any text edit the pane is not told of has the index walk the whole document again.
+        TextPointer::NoteTextEdited();
+        EXPECT_EQ(pane->DescribeSearchIndex(), kept);
+        EXPECT_EQ(pane->GetSearchIndexWalks(), walks + (step.kept ? 1 : 2));
+    }
+    // The retyped words (the deletion undone), the break before "everyone"; the last undo took
+    // back the speaker change, and its rebuild the added block.
+    EXPECT_EQ(Document(), "Good evening all\neveryone here \nwe go. \nThanks Anna\n");
 }
