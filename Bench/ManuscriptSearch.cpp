@@ -1,9 +1,14 @@
 // Searching the manuscript pane of a one-hour session: one transcript of 9,000 words (one every
 // 400 ms), 60 speaker blocks of a minute each. Each round is Manuscript::Search for "the" (one
 // word, matched inside any word) and for "good morning" (two words across the blank between
-// them) over the pane's index of the document's leaves, and the matches' pointers. A second
-// measure makes the index stale before each round (as a rebuild or a text edit does), so that
-// the round reads every leaf of the document again.
+// them) over the pane's index of the document's leaves, and the matches' pointers. The index is
+// measured as a search finds it:
+// - standing: nothing changed since the last search;
+// - after a rebuild (which every commit, undo, break and speaker change ends in), the document
+//   and its index made again before each round, outside the timed part;
+// - after a keystroke of an open text edit, typed or deleted before each round;
+// - after a text edit the pane is not told of (text changed elsewhere), when the search walks
+//   every leaf of the document again.
 //
 // The floor: the same 9,000 words in a plain vector of strings, each lower-cased and scanned
 // for the same query (a word containing "the"; a word containing "good" followed by one that
@@ -21,6 +26,7 @@
 #include "Session/Transcription/Transcription.h"
 #include "Transcription/Manuscript/Manuscript.h"
 #include "UI/Text/Controls/RichTextBox.h"
+#include "UI/Text/Selection/TextSelection.h"
 #include "UI/Text/Document/TextPointer.h"
 
 #include <cctype>
@@ -153,7 +159,66 @@ void BM_Manuscript_Search(benchmark::State& state)
         state.SkipWithError("the search's match counts differ from the plain scan's");
 }
 
+// Whether both counts are those of the plain scan.
+bool CountsMatch(const Pane& p, int the, int good)
+{
+    return the == int(FloorCount(p.words, "the", "")) && good == int(FloorCount(p.words, "good", "morning"));
+}
+
+void BM_Manuscript_SearchAfterRebuild(benchmark::State& state)
+{
+    Pane& p = Built();
+    if (!p.pane->GetScript()) {
+        state.SkipWithError("the pane's markup has no script (QUILLSTONE_RESOURCES)");
+        return;
+    }
+    int the = -1, good = -1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.pane->Reload();
+        state.ResumeTiming();
+        the = p.pane->Search(UString("the"));
+        good = p.pane->Search(UString("good morning"));
+    }
+    if (!CountsMatch(p, the, good))
+        state.SkipWithError("the search's match counts differ from the plain scan's");
+}
+
 void BM_Manuscript_SearchAfterEdit(benchmark::State& state)
+{
+    Pane& p = Built();
+    if (!p.pane->GetScript()) {
+        state.SkipWithError("the pane's markup has no script (QUILLSTONE_RESOURCES)");
+        return;
+    }
+    // An edit of the current word with the caret at its end: an "x" typed there and deleted
+    // again by turns, which keeps every match of both queries.
+    if (!p.pane->BeginTextEdit()) {
+        state.SkipWithError("no edit began on the current word");
+        return;
+    }
+    p.pane->GetScript()->GetSelection()->Select(p.pane->GetEditEnd());
+    int the = -1, good = -1;
+    bool typed = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool edited = typed ? p.pane->EditText(UString(), -1) : p.pane->EditText(UString("x"), 0);
+        typed = !typed;
+        state.ResumeTiming();
+        if (!edited) {
+            state.SkipWithError("the keystroke changed nothing");
+            break;
+        }
+        the = p.pane->Search(UString("the"));
+        good = p.pane->Search(UString("good morning"));
+    }
+    p.pane->EndTextEdit(true);
+    p.pane->Reload();
+    if (!CountsMatch(p, the, good))
+        state.SkipWithError("the search's match counts differ from the plain scan's");
+}
+
+void BM_Manuscript_SearchAfterOtherEdit(benchmark::State& state)
 {
     Pane& p = Built();
     if (!p.pane->GetScript()) {
@@ -166,7 +231,7 @@ void BM_Manuscript_SearchAfterEdit(benchmark::State& state)
         the = p.pane->Search(UString("the"));
         good = p.pane->Search(UString("good morning"));
     }
-    if (the != int(FloorCount(p.words, "the", "")) || good != int(FloorCount(p.words, "good", "morning")))
+    if (!CountsMatch(p, the, good))
         state.SkipWithError("the search's match counts differ from the plain scan's");
 }
 
@@ -181,7 +246,19 @@ BENCHMARK(BM_Manuscript_Search)
     ->MinTime(1.0)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+// A rebuild of the hour takes far longer than a search: a fixed number of rounds. The edit's
+// rounds are fixed too, since each keystroke stays in the edit's history until it ends.
+BENCHMARK(BM_Manuscript_SearchAfterRebuild)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(40)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_Manuscript_SearchAfterEdit)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(400)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Manuscript_SearchAfterOtherEdit)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(1.0)
     ->Repetitions(5)
@@ -206,11 +283,25 @@ int main(int argc, char** argv)
             "BM_Manuscript_Search/min_time:1.000/repeats:5_median");
     if (ratio > 0)
         std::printf("ours / floor = %.2f\n", 1.0 / ratio);
-    const double afterEdit = reporter.PrintRatio("the same with the index made again each round (medians)",
-        "BM_Floor_LowerCaseScan/min_time:1.000/repeats:5_median",
-        "BM_Manuscript_SearchAfterEdit/min_time:1.000/repeats:5_median");
-    if (afterEdit > 0)
-        std::printf("ours after an edit / floor = %.2f\n", 1.0 / afterEdit);
+    const struct {
+        const char* what;
+        const char* name;
+        const char* line;
+    } measures[] = {
+        { "the same on the index made by a rebuild before each round (medians)",
+            "BM_Manuscript_SearchAfterRebuild/iterations:40/repeats:5_median", "ours after a rebuild / floor" },
+        { "the same after a keystroke of an open edit before each round (medians)",
+            "BM_Manuscript_SearchAfterEdit/iterations:400/repeats:5_median", "ours after a keystroke / floor" },
+        { "the same after a text edit elsewhere, the whole document walked again (medians)",
+            "BM_Manuscript_SearchAfterOtherEdit/min_time:1.000/repeats:5_median",
+            "ours after an edit elsewhere / floor" },
+    };
+    for (const auto& measure : measures) {
+        const double other
+            = reporter.PrintRatio(measure.what, "BM_Floor_LowerCaseScan/min_time:1.000/repeats:5_median", measure.name);
+        if (other > 0)
+            std::printf("%s = %.2f\n", measure.line, 1.0 / other);
+    }
     if (Built().frame)
         Built().frame->Destroy();
     SettleEvents();

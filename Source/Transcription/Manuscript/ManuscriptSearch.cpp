@@ -26,7 +26,6 @@
 #include <wx/graphics.h>
 #include <wx/pen.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -217,7 +216,8 @@ struct Manuscript::SearchIndex {
         bool run;
     };
     struct Block {
-        N::Element* element; // the child of the document
+        N::Property* item; // the child of the document
+        N::Element* element; // the same as an element, or null
         std::vector<Leaf> leaves;
         std::string text;
     };
@@ -422,13 +422,13 @@ void Manuscript::SearchIndex::Fill(Block& block, WalkState& walk)
         walk.offset += leaf.length;
         leaves.push_back(leaf);
     };
-    VisitLeaves(block.element, nullptr, nullptr, visit);
+    VisitLeaves(block.item, nullptr, nullptr, visit);
     closeWord();
 }
 
 bool Manuscript::SearchIndex::IsPlain(const Block& block)
 {
-    if (block.leaves.empty())
+    if (!block.element || block.leaves.empty())
         return false;
     for (const Leaf& leaf : block.leaves)
         if (leaf.paragraph != block.element)
@@ -464,12 +464,9 @@ void Manuscript::IndexNewParagraphs()
     if (!index || !top || index->document != m_document)
         return;
     for (size_t i = index->blocks.size(), n = top->GetCount(); i < n; ++i) {
-        index->blocks.push_back({ N::ValueCast<N::Element>(top->Item(i)), {}, {} });
-        SearchIndex::Block& block = index->blocks.back();
-        if (block.element)
-            SearchIndex::Fill(block, index->walk);
-        else
-            index->valid = false; // an item that is no element: the whole walk tells it
+        N::Property* item = top->Item(i);
+        index->blocks.push_back({ item, N::ValueCast<N::Element>(item), {}, {} });
+        SearchIndex::Fill(index->blocks.back(), index->walk);
     }
 }
 
@@ -481,10 +478,7 @@ void Manuscript::EndSearchIndex()
     IndexNewParagraphs();
     index->building = false;
     N::Collection* top = m_document ? m_document->GetChildren() : nullptr;
-    const bool complete = index->document == m_document && index->blocks.size() == (top ? top->GetCount() : 0);
-    // An item that was no element leaves the index invalid.
-    index->valid = complete && std::all_of(index->blocks.begin(), index->blocks.end(),
-        [](const SearchIndex::Block& block) { return block.element != nullptr; });
+    index->valid = index->document == m_document && index->blocks.size() == (top ? top->GetCount() : 0);
     index->paragraphs = index->blocks.size();
     index->edits = TextPointer::GetTextEditCount();
 }
@@ -520,7 +514,7 @@ void Manuscript::AppendToSearchIndex(bool wasCurrent)
         return;
     IndexNewParagraphs();
     N::Collection* top = m_document ? m_document->GetChildren() : nullptr;
-    if (!index->valid || !top || top->GetCount() != index->blocks.size()) {
+    if (!top || top->GetCount() != index->blocks.size()) {
         index->valid = false;
         return;
     }
