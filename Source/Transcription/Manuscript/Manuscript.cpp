@@ -381,7 +381,6 @@ void Manuscript::BuildDocument()
 
     BeginSearchIndex();
     WriteTo(this);
-    EndSearchIndex();
 
     m_paragraphStyle->Release();
     m_paragraphStyle = nullptr;
@@ -394,6 +393,8 @@ void Manuscript::BuildDocument()
     m_currentChildren = nullptr;
     m_currentParagraphBlock = nullptr;
     FrameworkContentElement::UpdateChildParents(m_document);
+    // The search index reads every leaf now, while the parents' walk has just been over them.
+    EndSearchIndex();
     m_script->ApplyTemplate();
     InvalidateScript();
 }
@@ -587,8 +588,6 @@ void Manuscript::BeginParagraph(int time)
 {
     if (!m_script || !m_container || !m_currentPanel)
         return;
-    // The paragraphs before this one are complete: the search index takes them now.
-    IndexNewParagraphs();
     auto* paragraph = new Paragraph;
     m_document->GetChildren(true)->Add(paragraph);
     paragraph->Release();

@@ -196,15 +196,15 @@ private:
     void CollectMatches(const UStringArray& words, bool tagSearch, bool lead, bool trail, bool exact);
     void AddMatch(N::Element* paragraph, int32_t start, N::Element* endParagraph, int32_t end);
     // The document's leaves as the search reads them (lower-cased texts, paragraph offsets), one
-    // block per paragraph (ManuscriptSearch.cpp). The build adds each paragraph's block once it
-    // is complete; the pane's in-place edits make only the edited paragraph's block again; any
-    // other text edit has the next search walk the whole document.
+    // block per paragraph (ManuscriptSearch.cpp). Every build makes it at its end; the pane's
+    // in-place edits make only the edited paragraph's block again and a new block adds its own;
+    // any other text edit has the next search walk the whole document.
     struct SearchIndex;
     SearchIndex& GetSearchIndex();
     // True when the index answers for the document as it is.
     bool IsSearchIndexCurrent() const;
-    // The build's calls: a new empty index, the blocks of the paragraphs added since, the rest
-    // at the build's end.
+    // A new empty index (the build's start); the blocks of the document's children past those
+    // it has; the build's end, which adds the rest and makes the index current.
     void BeginSearchIndex();
     void IndexNewParagraphs();
     void EndSearchIndex();
