@@ -26,8 +26,8 @@
 #include "Session/Transcription/Transcription.h"
 #include "Transcription/Manuscript/Manuscript.h"
 #include "UI/Text/Controls/RichTextBox.h"
-#include "UI/Text/Selection/TextSelection.h"
 #include "UI/Text/Document/TextPointer.h"
+#include "UI/Text/Selection/TextSelection.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -289,16 +289,18 @@ int main(int argc, char** argv)
         const char* line;
     } measures[] = {
         { "the same on the index made by a rebuild before each round (medians)",
-            "BM_Manuscript_SearchAfterRebuild/iterations:40/repeats:5_median", "ours after a rebuild / floor" },
+            "BM_Manuscript_SearchAfterRebuild/iterations:40/repeats:5_median",
+            "ours after a rebuild / floor" },
         { "the same after a keystroke of an open edit before each round (medians)",
-            "BM_Manuscript_SearchAfterEdit/iterations:400/repeats:5_median", "ours after a keystroke / floor" },
+            "BM_Manuscript_SearchAfterEdit/iterations:400/repeats:5_median",
+            "ours after a keystroke / floor" },
         { "the same after a text edit elsewhere, the whole document walked again (medians)",
             "BM_Manuscript_SearchAfterOtherEdit/min_time:1.000/repeats:5_median",
             "ours after an edit elsewhere / floor" },
     };
     for (const auto& measure : measures) {
-        const double other
-            = reporter.PrintRatio(measure.what, "BM_Floor_LowerCaseScan/min_time:1.000/repeats:5_median", measure.name);
+        const double other = reporter.PrintRatio(
+            measure.what, "BM_Floor_LowerCaseScan/min_time:1.000/repeats:5_median", measure.name);
         if (other > 0)
             std::printf("%s = %.2f\n", measure.line, 1.0 / other);
     }

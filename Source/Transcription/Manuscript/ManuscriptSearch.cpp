@@ -442,7 +442,8 @@ bool Manuscript::IsSearchIndexCurrent() const
     if (!index || !index->valid || index->building || index->document != m_document)
         return false;
     N::Collection* top = m_document ? m_document->GetChildren() : nullptr;
-    return index->paragraphs == (top ? top->GetCount() : 0) && index->edits == TextPointer::GetTextEditCount();
+    return index->paragraphs == (top ? top->GetCount() : 0)
+        && index->edits == TextPointer::GetTextEditCount();
 }
 
 void Manuscript::BeginSearchIndex()
@@ -615,8 +616,8 @@ void Manuscript::CollectMatches(const UStringArray& words, bool tagSearch, bool 
                         if (matched && (next > 0 || lead))
                             matched = at == 0;
                         if (matched && trail && next == count - 1)
-                            matched
-                                = text.size() >= want.size() && text.substr(text.size() - want.size()) == want;
+                            matched = text.size() >= want.size()
+                                && text.substr(text.size() - want.size()) == want;
                     } else {
                         matched = text == want;
                     }

@@ -824,9 +824,7 @@ TEST_F(ManuscriptEdit, TheSearchIndexKeptOverEditsAnswersAsAWalkOfTheWholeDocume
         std::function<void()> edit;
         bool kept; // the index followed the change without walking the whole document
     };
-    const int none = -1;
-    int reloads = none;
-    auto awaitRebuild = [&] { WaitForReload(reloads); };
+    int reloads = 0; // before a step that ends in a rebuild
     const Step steps[] = {
         { "a rebuild", [&] { pane->Reload(); }, true },
         { "an edit begins on a word",
@@ -835,7 +833,8 @@ TEST_F(ManuscriptEdit, TheSearchIndexKeptOverEditsAnswersAsAWalkOfTheWholeDocume
                 ASSERT_TRUE(pane->BeginTextEdit());
             },
             true },
-        { "typing replaces the selected word", [&] { EXPECT_TRUE(pane->EditText(UString("evening"), 0)); }, true },
+        { "typing replaces the selected word", [&] { EXPECT_TRUE(pane->EditText(UString("evening"), 0)); },
+            true },
         { "typing goes on", [&] { EXPECT_TRUE(pane->EditText(UString(" all"), 0)); }, true },
         { "a deletion", [&] { EXPECT_TRUE(pane->EditText(UString(), -1)); }, true },
         { "a keystroke undone in the shared history", [&] { ASSERT_TRUE(Shared()->Undo()); }, false },
@@ -843,7 +842,7 @@ TEST_F(ManuscriptEdit, TheSearchIndexKeptOverEditsAnswersAsAWalkOfTheWholeDocume
             [&] {
                 reloads = pane->GetReloadCount();
                 ASSERT_TRUE(pane->EndTextEdit(false));
-                awaitRebuild();
+                WaitForReload(reloads);
             },
             true },
         { "a separator's edit begins",
@@ -860,7 +859,7 @@ TEST_F(ManuscriptEdit, TheSearchIndexKeptOverEditsAnswersAsAWalkOfTheWholeDocume
             [&] {
                 reloads = pane->GetReloadCount();
                 ASSERT_TRUE(pane->EndTextEdit(true));
-                awaitRebuild();
+                WaitForReload(reloads);
             },
             true },
         { "a break",
@@ -868,7 +867,7 @@ TEST_F(ManuscriptEdit, TheSearchIndexKeptOverEditsAnswersAsAWalkOfTheWholeDocume
                 Select(1200, nullptr, nullptr);
                 reloads = pane->GetReloadCount();
                 ASSERT_TRUE(pane->BreakText());
-                awaitRebuild();
+                WaitForReload(reloads);
             },
             true },
         { "a speaker change",
@@ -877,7 +876,7 @@ TEST_F(ManuscriptEdit, TheSearchIndexKeptOverEditsAnswersAsAWalkOfTheWholeDocume
                 reloads = pane->GetReloadCount();
                 wxCommandEvent choose(wxEVT_MENU, Manuscript::kNewSpeakerCommand);
                 pane->GetEventHandler()->ProcessEvent(choose);
-                awaitRebuild();
+                WaitForReload(reloads);
             },
             true },
         { "a block added", [&] { pane->OnAdd(nullptr, nullptr); }, true },
