@@ -7,8 +7,9 @@
 // - after a rebuild (which every commit, undo, break and speaker change ends in), the document
 //   and its index made again before each round, outside the timed part;
 // - after a keystroke of an open text edit, typed or deleted before each round;
-// - after a text edit the pane is not told of (text changed elsewhere), when the search walks
-//   every leaf of the document again.
+// - after a keystroke typed into (or deleted from) the pane's search box before each round, as
+//   a user types a query: an edit of another text, which keeps the index;
+// - after a text edit of unknown text, when the search walks every leaf of the document again.
 //
 // The floor: the same 9,000 words in a plain vector of strings, each lower-cased and scanned
 // for the same query (a word containing "the"; a word containing "good" followed by one that
@@ -28,6 +29,8 @@
 #include "UI/Text/Controls/RichTextBox.h"
 #include "UI/Text/Document/TextPointer.h"
 #include "UI/Text/Selection/TextSelection.h"
+#include "UI/Visuals/Input/Keyboard.h"
+#include "UI/Visuals/Input/TextCompositionManager.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -218,6 +221,45 @@ void BM_Manuscript_SearchAfterEdit(benchmark::State& state)
         state.SkipWithError("the search's match counts differ from the plain scan's");
 }
 
+void BM_Manuscript_SearchAfterSearchBoxKeystroke(benchmark::State& state)
+{
+    Pane& p = Built();
+    if (!p.pane->GetScript()) {
+        state.SkipWithError("the pane's markup has no script (QUILLSTONE_RESOURCES)");
+        return;
+    }
+    const Property name("Search");
+    auto* box = dynamic_cast<UIElement*>(p.pane->GetContent()->FindElement(UString("x:Name"), &name, true));
+    if (!box) {
+        state.SkipWithError("the pane has no search box");
+        return;
+    }
+    Keyboard::Focus(box);
+    // An "x" typed and taken back by Backspace by turns.
+    int the = -1, good = -1;
+    bool typed = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const uint64_t edits = TextPointer::GetTextEditCount();
+        if (typed)
+            Keyboard::ProcessKeyEvent(new KeyEventArgs(&Keyboard::KeyDownEvent, 8));
+        else
+            Keyboard::ProcessKeyEvent(new TextCompositionEventArgs(UString("x")));
+        typed = !typed;
+        const bool edited = TextPointer::GetTextEditCount() != edits;
+        state.ResumeTiming();
+        if (!edited) {
+            state.SkipWithError("the keystroke edited no text");
+            break;
+        }
+        the = p.pane->Search(UString("the"));
+        good = p.pane->Search(UString("good morning"));
+    }
+    Keyboard::Focus(nullptr);
+    if (!CountsMatch(p, the, good))
+        state.SkipWithError("the search's match counts differ from the plain scan's");
+}
+
 void BM_Manuscript_SearchAfterOtherEdit(benchmark::State& state)
 {
     Pane& p = Built();
@@ -258,6 +300,11 @@ BENCHMARK(BM_Manuscript_SearchAfterEdit)
     ->Iterations(400)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Manuscript_SearchAfterSearchBoxKeystroke)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_Manuscript_SearchAfterOtherEdit)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(1.0)
@@ -294,9 +341,12 @@ int main(int argc, char** argv)
         { "the same after a keystroke of an open edit before each round (medians)",
             "BM_Manuscript_SearchAfterEdit/iterations:400/repeats:5_median",
             "ours after a keystroke / floor" },
-        { "the same after a text edit elsewhere, the whole document walked again (medians)",
+        { "the same after a keystroke in the search box before each round (medians)",
+            "BM_Manuscript_SearchAfterSearchBoxKeystroke/min_time:1.000/repeats:5_median",
+            "ours after a search box keystroke / floor" },
+        { "the same after an edit of unknown text, the whole document walked again (medians)",
             "BM_Manuscript_SearchAfterOtherEdit/min_time:1.000/repeats:5_median",
-            "ours after an edit elsewhere / floor" },
+            "ours after an edit of unknown text / floor" },
     };
     for (const auto& measure : measures) {
         const double other = reporter.PrintRatio(

@@ -340,7 +340,7 @@ bool Manuscript::BeginTextEdit()
     N::Ref<N::Element> edit(startIsWord ? static_cast<N::Element*>(new Word(text)) : new ::Run(text));
     children->Insert(edit.get(), index);
     FrameworkContentElement::SetParent(edit.get(), paragraph);
-    TextPointer::NoteTextEdited();
+    TextPointer::NoteTextEdited(m_document);
     UpdateSearchIndex(paragraph, indexCurrent);
     m_currentWord = edit.get();
     edit->SetValue(ForegroundName(), EditBrush());
@@ -419,7 +419,7 @@ bool Manuscript::EditText(const UString& text, int direction)
             edit->GetChildren(true)->Add(kept.get());
             FrameworkContentElement::SetParent(kept.get(), edit);
         }
-        TextPointer::NoteTextEdited();
+        TextPointer::NoteTextEdited(m_document);
         if (siblings->Contains(edit) && TextElement::GetText(edit).IsEmpty())
             selection->Select(m_editStart.get());
     }
@@ -483,7 +483,7 @@ bool Manuscript::EditRunText(const UString& text, int direction)
         unit->RecordChange(run, N::Names::Text(), N::Ref<Property>(new Property(after)).get());
     else
         SetText(run, N::Names::Text(), after);
-    TextPointer::NoteTextEdited();
+    TextPointer::NoteTextEdited(m_document);
     m_container->EndChange();
     if (UndoManager* undo = m_container->GetUndoManager(); undo && undo->GetUndoUnit())
         m_editUnits.push_back(undo->GetUndoUnit());
@@ -682,7 +682,7 @@ bool Manuscript::EndTextEdit(bool cancel)
 
     // 6.
     FrameworkContentElement::UpdateChildParents(paragraph);
-    TextPointer::NoteTextEdited();
+    TextPointer::NoteTextEdited(m_document);
     if (selection) {
         N::Ref<TextPointer> at
             = caret ? m_container->CreatePointer(caret, 0) : m_container->CreatePointer(paragraph, 0);

@@ -237,7 +237,7 @@ struct Manuscript::SearchIndex {
     WalkState walk; // where the blocks end
     const N::Element* document = nullptr;
     size_t paragraphs = 0; // a block added without an edit (a new speaker) shows here
-    uint64_t edits = 0;
+    uint64_t edits = 0; // the document tree's edit stamp the blocks answer for
     bool valid = false;
     bool building = false; // blocks are being added as the document is built
     int walks = 0; // how often the whole document was walked again (tests)
@@ -443,7 +443,7 @@ bool Manuscript::IsSearchIndexCurrent() const
         return false;
     N::Collection* top = m_document ? m_document->GetChildren() : nullptr;
     return index->paragraphs == (top ? top->GetCount() : 0)
-        && index->edits == TextPointer::GetTextEditCount();
+        && index->edits == TextPointer::GetTextEditStamp(m_document);
 }
 
 void Manuscript::BeginSearchIndex()
@@ -481,7 +481,7 @@ void Manuscript::EndSearchIndex()
     N::Collection* top = m_document ? m_document->GetChildren() : nullptr;
     index->valid = index->document == m_document && index->blocks.size() == (top ? top->GetCount() : 0);
     index->paragraphs = index->blocks.size();
-    index->edits = TextPointer::GetTextEditCount();
+    index->edits = TextPointer::GetTextEditStamp(m_document);
 }
 
 void Manuscript::UpdateSearchIndex(N::Element* paragraph, bool wasCurrent)
@@ -505,7 +505,7 @@ void Manuscript::UpdateSearchIndex(N::Element* paragraph, bool wasCurrent)
         index->valid = false;
         return;
     }
-    index->edits = TextPointer::GetTextEditCount();
+    index->edits = TextPointer::GetTextEditStamp(m_document);
 }
 
 void Manuscript::AppendToSearchIndex(bool wasCurrent)
@@ -520,14 +520,15 @@ void Manuscript::AppendToSearchIndex(bool wasCurrent)
         return;
     }
     index->paragraphs = index->blocks.size();
-    index->edits = TextPointer::GetTextEditCount();
+    index->edits = TextPointer::GetTextEditStamp(m_document);
 }
 
 Manuscript::SearchIndex& Manuscript::GetSearchIndex()
 {
-    // Made while the document is built and kept over the pane's own edits; after a change the
-    // pane was not told of (an undo or redo of a keystroke, text changed elsewhere) the whole
-    // document is walked again.
+    // Made while the document is built and kept over the pane's own edits and over edits of
+    // other texts (the search box); after a change of the document the pane was not told of (an
+    // undo or redo of a keystroke) or an edit of unknown text, the whole document is walked
+    // again.
     if (!IsSearchIndexCurrent()) {
         BeginSearchIndex();
         EndSearchIndex();

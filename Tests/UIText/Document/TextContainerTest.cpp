@@ -484,3 +484,73 @@ TEST(TextUndoUnit, TheTranscriptSpanEditUndoes)
     unit->Redo();
     EXPECT_EQ(TextElement::GetText(source.get()), "one two THREE four");
 }
+
+// Edits are recorded per tree: each road of editing one tree moves that tree's stamp and leaves
+// another tree's alone, and the cached length of a paragraph of the edited tree is counted again.
+// An edit of unknown tree moves every stamp.
+TEST(TextContainer, AnEditMovesTheStampOfItsOwnTreeAlone)
+{
+    Document a { { "abc" }, { "de" } };
+    Document b { { "xyz" } };
+    Ref<TextContainer> plain(new TextContainer);
+    plain->SetText(UString("typed"));
+    Element* plainRoot = plain->GetStart()->GetElement();
+    using Edit = void (*)(Document&);
+    const struct {
+        const char* name;
+        Edit edit;
+    } edits[] = {
+        { "typing", [](Document& d) { d.container->InsertText("x", d.At(0, 1).get()); } },
+        { "a backspace that joins", [](Document& d) { d.container->DeleteText(-1, d.At(1, 0).get()); } },
+        { "a split", [](Document& d) { d.container->InsertParagraphBreak(d.At(0, 2).get(), UString()); } },
+        { "a range deleted", [](Document& d) { d.container->DeleteRange(d.At(0, 1).get(), d.At(1, 1).get()); } },
+        { "an undo", [](Document& d) { d.container->GetUndoManager()->Undo(); } },
+        { "a redo", [](Document& d) { d.container->GetUndoManager()->Redo(); } },
+        { "a cancelled change",
+            [](Document& d) {
+                d.container->BeginChange("Typing");
+                d.container->InsertText("q", d.At(0, 0).get());
+                d.container->CancelChange();
+            } },
+        { "a change told by an element deep in the tree",
+            [](Document& d) {
+                Property text("abcdef");
+                auto* run = static_cast<Element*>(d.P(0)->GetChildren()->Item(0));
+                run->SetValue("Text", &text);
+                TextPointer::NoteTextEdited(run);
+            } },
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.name);
+        a.paragraphs.clear();
+        for (size_t i = 0; i < a.Count(); ++i)
+            a.paragraphs.push_back(a.P(i));
+        TextPointer::CountPositions(a.P(0)); // cached before the edit
+        const uint64_t before = TextPointer::GetTextEditStamp(a.P(0));
+        const uint64_t other = TextPointer::GetTextEditStamp(b.P(0));
+        const uint64_t typed = TextPointer::GetTextEditStamp(plainRoot);
+        e.edit(a);
+        EXPECT_GT(TextPointer::GetTextEditStamp(a.P(0)), before);
+        EXPECT_EQ(TextPointer::GetTextEditStamp(a.root.get()), TextPointer::GetTextEditStamp(a.P(0)));
+        EXPECT_EQ(TextPointer::GetTextEditStamp(b.P(0)), other);
+        EXPECT_EQ(TextPointer::GetTextEditStamp(plainRoot), typed);
+        const UString text = TextElement::GetText(a.P(0));
+        EXPECT_EQ(TextPointer::CountPositions(a.P(0)), int32_t(TextContainer::CountCharacters(text))) << text.c_str();
+    }
+
+    // Typing into the plain text moves its stamp alone; so does replacing its text.
+    const uint64_t stampA = TextPointer::GetTextEditStamp(a.root.get());
+    const uint64_t typed = TextPointer::GetTextEditStamp(plainRoot);
+    plain->GetSelection()->InsertText(UString("!"));
+    EXPECT_EQ(std::string(plain->GetText().c_str()), "typed!");
+    EXPECT_GT(TextPointer::GetTextEditStamp(plainRoot), typed);
+    plain->SetText(UString("other"));
+    EXPECT_EQ(TextPointer::GetTextEditStamp(a.root.get()), stampA);
+
+    // An edit of unknown tree: every stamp moves.
+    const uint64_t stampB = TextPointer::GetTextEditStamp(b.root.get());
+    TextPointer::NoteTextEdited();
+    EXPECT_GT(TextPointer::GetTextEditStamp(a.root.get()), stampA);
+    EXPECT_GT(TextPointer::GetTextEditStamp(b.root.get()), stampB);
+    TextPointer::ClearLengthCache();
+}

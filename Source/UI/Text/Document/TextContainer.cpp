@@ -180,6 +180,25 @@ Element* RootOf(TextSelection* selection)
         root = parent;
     return root;
 }
+
+// Records an edit for the trees the container holds (the selection's and the start pointer's)
+// and those of the elements the unit recorded. Returns false when it knew of no tree.
+bool NoteTreesEdited(TextSelection* selection, const TextPointer* start, const N::TextUndoUnit* unit)
+{
+    bool known = false;
+    auto note = [&](const Element* element) {
+        if (element) {
+            TextPointer::NoteTextEdited(element);
+            known = true;
+        }
+    };
+    note(RootOf(selection));
+    note(start ? start->GetElement() : nullptr);
+    if (Collection* modified = unit ? unit->GetModified() : nullptr)
+        for (size_t i = 0; i < modified->GetCount(); ++i)
+            note(dynamic_cast<const Element*>(modified->Item(i)));
+    return known;
+}
 } // namespace
 
 TextPointer* TextContainer::GetStart()
@@ -211,7 +230,8 @@ UString TextContainer::GetText() { return TextElement::GetText(GetStart()->GetEl
 
 void TextContainer::Reset()
 {
-    TextPointer::NoteTextEdited();
+    // The text held is replaced or let go; a container that held none replaces no tree.
+    NoteTreesEdited(m_selection, m_start, m_unit);
     Hold(m_start, nullptr);
     Hold(m_end, nullptr);
     if (m_unit)
@@ -269,7 +289,8 @@ void TextContainer::EndChange()
     if (m_depth > 0 && m_depth-- != 1)
         return;
     m_depth = 0;
-    TextPointer::NoteTextEdited();
+    if (!NoteTreesEdited(m_selection, m_start, m_unit))
+        TextPointer::NoteTextEdited();
     if (!m_unit)
         return;
     N::TextUndoUnit* unit = m_unit;
@@ -285,7 +306,8 @@ void TextContainer::CancelChange()
     if (m_depth != 0 && m_depth-- != 1)
         return;
     m_depth = 0;
-    TextPointer::NoteTextEdited();
+    if (!NoteTreesEdited(m_selection, m_start, m_unit))
+        TextPointer::NoteTextEdited();
     if (!m_unit)
         return;
     N::TextUndoUnit* unit = m_unit;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <initializer_list>
+#include <unordered_map>
 #include <vector>
 
 using N::Collection;
@@ -116,14 +117,27 @@ UString TextBetween(const Element* element, int64_t from, int64_t to)
 }
 
 // The one remembered element length. The entry keeps its element alive, so a freed and reused
-// address can never answer, and it is valid only for the text-edit count it was made at.
+// address can never answer; it is valid while no text was edited at all, or while its tree's
+// root and that root's edit stamp are those it was made with.
 struct LengthCache {
     Element* element = nullptr; // counted
     int32_t count = 0;
-    uint64_t edits = 0;
+    uint64_t edits = 0; // the count of all edits
+    const Element* root = nullptr; // not counted: only compared
+    uint64_t stamp = 0;
 };
 LengthCache s_cache;
+
+// Edits are numbered by one count. A tree's stamp is the number of the last edit recorded for
+// its root, or of the last edit of unknown tree when that came later. The roots are not kept
+// alive: an entry left by a freed root that a new root's address takes over only makes the new
+// tree's stamp higher, never lower, so nothing read of it is taken as current by mistake. When
+// too many roots were edited the entries are dropped, with an edit of unknown tree in their
+// place.
 uint64_t s_textEdits = 0;
+uint64_t s_unknownTreeEdit = 0;
+std::unordered_map<const Element*, uint64_t> s_treeEdits;
+constexpr size_t kMaxEditedTrees = 256;
 
 } // namespace
 
@@ -155,8 +169,18 @@ int32_t TextPointer::CountPositions(const Element* element)
 {
     if (!element)
         return 0;
-    if (s_cache.element == element && s_cache.edits == s_textEdits)
-        return s_cache.count;
+    const Element* root = nullptr;
+    if (s_cache.element == element) {
+        if (s_cache.edits == s_textEdits)
+            return s_cache.count;
+        root = GetTextRoot(element);
+        if (root == s_cache.root && GetTextEditStamp(root) == s_cache.stamp) {
+            s_cache.edits = s_textEdits;
+            return s_cache.count;
+        }
+    }
+    if (!root)
+        root = GetTextRoot(element);
     int64_t count = 0;
     ForEachLeaf(element, [&](Property*, int32_t length, int64_t) {
         count += length;
@@ -165,13 +189,44 @@ int32_t TextPointer::CountPositions(const Element* element)
     element->AddRef();
     if (s_cache.element)
         s_cache.element->Release();
-    s_cache = { const_cast<Element*>(element), Clamp(count), s_textEdits };
+    s_cache = { const_cast<Element*>(element), Clamp(count), s_textEdits, root, GetTextEditStamp(root) };
     return s_cache.count;
 }
 
-void TextPointer::NoteTextEdited() { ++s_textEdits; }
+const Element* TextPointer::GetTextRoot(const Element* element)
+{
+    const Element* root = element;
+    while (const FrameworkContentElement* parent = ParentOf(root))
+        root = parent;
+    return root;
+}
+
+void TextPointer::NoteTextEdited() { s_unknownTreeEdit = ++s_textEdits; }
+
+void TextPointer::NoteTextEdited(const Element* element)
+{
+    if (!element) {
+        NoteTextEdited();
+        return;
+    }
+    const Element* root = GetTextRoot(element);
+    if (s_treeEdits.size() >= kMaxEditedTrees && !s_treeEdits.count(root)) {
+        s_treeEdits.clear();
+        NoteTextEdited();
+        return;
+    }
+    s_treeEdits[root] = ++s_textEdits;
+}
 
 uint64_t TextPointer::GetTextEditCount() { return s_textEdits; }
+
+uint64_t TextPointer::GetTextEditStamp(const Element* element)
+{
+    if (!element)
+        return s_unknownTreeEdit;
+    const auto found = s_treeEdits.find(GetTextRoot(element));
+    return found == s_treeEdits.end() ? s_unknownTreeEdit : std::max(found->second, s_unknownTreeEdit);
+}
 
 void TextPointer::ClearLengthCache()
 {

@@ -109,11 +109,19 @@ public:
     // The positions of all leaves of an element (cached for the last element asked).
     static int32_t CountPositions(const N::Element* element);
     // Raised by every edit of text elements (edits, undo and redo, replacing a whole text): a
-    // cached element length counted before it is walked again.
+    // cached element length counted before it is walked again. With an element, the edit is
+    // recorded for the tree holding it (its topmost logical ancestor) alone; without one (or a
+    // null one) the tree is unknown and every tree counts as edited.
     static void NoteTextEdited();
-    // How often NoteTextEdited was raised: what was read of text elements before is stale when
-    // it changed since.
+    static void NoteTextEdited(const N::Element* element);
+    // How often NoteTextEdited was raised, for any tree.
     static uint64_t GetTextEditCount();
+    // The edit stamp of the tree holding the element: it moves with every edit recorded for
+    // that tree and every edit of unknown tree, and stays for edits of other trees. What was
+    // read of the tree is stale when the stamp changed since.
+    static uint64_t GetTextEditStamp(const N::Element* element);
+    // The topmost logical ancestor of the element (the element itself without a parent).
+    static const N::Element* GetTextRoot(const N::Element* element);
     // Drops the cached element length and the element it keeps alive.
     static void ClearLengthCache();
 

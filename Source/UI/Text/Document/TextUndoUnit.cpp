@@ -76,6 +76,20 @@ Collection* Collect(Element* unit, const UString& name, bool create)
     return collection;
 }
 
+// Records an edit for the tree of each of the first `count` recorded elements; with none, for
+// every tree.
+void NoteEdited(const Collection* modified, size_t count)
+{
+    bool known = false;
+    for (size_t i = 0; i < count; ++i)
+        if (auto* element = dynamic_cast<const Element*>(modified->Item(i))) {
+            TextPointer::NoteTextEdited(element);
+            known = true;
+        }
+    if (!known)
+        TextPointer::NoteTextEdited();
+}
+
 } // namespace
 
 N::PropertyType* GetTextUndoUnitType()
@@ -120,7 +134,7 @@ bool TextUndoUnit::RecordChange(Element* element, const UString& name, const Pro
 {
     if (!element)
         return false;
-    TextPointer::NoteTextEdited();
+    TextPointer::NoteTextEdited(element);
     Collection* modified = Collect(this, ModifiedName(), true);
     Collection* copies = Collect(this, CopyName(), true);
     long index = modified->IndexOf(element);
@@ -147,10 +161,11 @@ bool TextUndoUnit::RecordChange(Element* element, const UString& name, const Pro
 
 bool TextUndoUnit::Swap()
 {
-    TextPointer::NoteTextEdited();
     Collection* modified = GetModified();
     Collection* copies = GetCopies();
     const size_t count = modified && copies ? std::min(modified->GetCount(), copies->GetCount()) : 0;
+    // The edit is recorded for the trees the elements leave and those they are in afterwards.
+    NoteEdited(modified, count);
     for (size_t i = 0; i < count; ++i) {
         auto* element = dynamic_cast<Element*>(modified->Item(i));
         auto* snapshot = dynamic_cast<Element*>(copies->Item(i));
@@ -189,6 +204,7 @@ bool TextUndoUnit::Swap()
             element->SetValue(key, value.get() == GetAbsent() ? GetNull() : value.get());
         }
     }
+    NoteEdited(modified, count);
     NotifyModified();
 
     if (m_selection && (m_selection->GetAnchor() != m_anchor || m_selection->GetActiveEnd() != m_active)) {

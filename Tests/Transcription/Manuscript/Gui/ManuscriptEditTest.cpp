@@ -24,6 +24,8 @@
 #include "UI/Text/Selection/TextSelection.h"
 #include "UI/Visuals/Graphics/Brush.h"
 #include "UI/Visuals/Graphics/Color.h"
+#include "UI/Visuals/Input/Keyboard.h"
+#include "UI/Visuals/Input/TextCompositionManager.h"
 
 #include <gtest/gtest.h>
 #include <wx/cmdproc.h>
@@ -881,6 +883,19 @@ TEST_F(ManuscriptEdit, TheSearchIndexKeptOverEditsAnswersAsAWalkOfTheWholeDocume
             true },
         { "a block added", [&] { pane->OnAdd(nullptr, nullptr); }, true },
         { "an undo", [&] { Undo(); }, true },
+        { "a keystroke in another text box (the search box)",
+            [&] {
+                const Property name("Search");
+                auto* box = dynamic_cast<UIElement*>(pane->GetContent()->FindElement(UString("x:Name"), &name, true));
+                ASSERT_NE(box, nullptr);
+                Keyboard::Focus(box);
+                const uint64_t edits = TextPointer::GetTextEditCount();
+                Keyboard::ProcessKeyEvent(new TextCompositionEventArgs(UString("x")));
+                EXPECT_EQ(std::string(Property::ToString(box->GetValue(UString("QueryText"))).c_str()), "x");
+                EXPECT_GT(TextPointer::GetTextEditCount(), edits); // the box's own text was edited
+                Keyboard::Focus(nullptr);
+            },
+            true },
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
