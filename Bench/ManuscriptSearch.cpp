@@ -234,7 +234,11 @@ void BM_Manuscript_SearchAfterSearchBoxKeystroke(benchmark::State& state)
         state.SkipWithError("the pane has no search box");
         return;
     }
+    // The box takes the focus and its inner text box once the pane is shown and laid out.
+    p.frame->Show();
+    SettleEvents(20, 10);
     Keyboard::Focus(box);
+    SettleEvents();
     // An "x" typed and taken back by Backspace by turns.
     int the = -1, good = -1;
     bool typed = false;
@@ -256,6 +260,8 @@ void BM_Manuscript_SearchAfterSearchBoxKeystroke(benchmark::State& state)
         good = p.pane->Search(UString("good morning"));
     }
     Keyboard::Focus(nullptr);
+    p.frame->Hide();
+    SettleEvents();
     if (!CountsMatch(p, the, good))
         state.SkipWithError("the search's match counts differ from the plain scan's");
 }

@@ -503,7 +503,8 @@ TEST(TextContainer, AnEditMovesTheStampOfItsOwnTreeAlone)
         { "typing", [](Document& d) { d.container->InsertText("x", d.At(0, 1).get()); } },
         { "a backspace that joins", [](Document& d) { d.container->DeleteText(-1, d.At(1, 0).get()); } },
         { "a split", [](Document& d) { d.container->InsertParagraphBreak(d.At(0, 2).get(), UString()); } },
-        { "a range deleted", [](Document& d) { d.container->DeleteRange(d.At(0, 1).get(), d.At(1, 1).get()); } },
+        { "a range deleted",
+            [](Document& d) { d.container->DeleteRange(d.At(0, 1).get(), d.At(1, 1).get()); } },
         { "an undo", [](Document& d) { d.container->GetUndoManager()->Undo(); } },
         { "a redo", [](Document& d) { d.container->GetUndoManager()->Redo(); } },
         { "a cancelled change",
@@ -535,7 +536,8 @@ TEST(TextContainer, AnEditMovesTheStampOfItsOwnTreeAlone)
         EXPECT_EQ(TextPointer::GetTextEditStamp(b.P(0)), other);
         EXPECT_EQ(TextPointer::GetTextEditStamp(plainRoot), typed);
         const UString text = TextElement::GetText(a.P(0));
-        EXPECT_EQ(TextPointer::CountPositions(a.P(0)), int32_t(TextContainer::CountCharacters(text))) << text.c_str();
+        EXPECT_EQ(TextPointer::CountPositions(a.P(0)), int32_t(TextContainer::CountCharacters(text)))
+            << text.c_str();
     }
 
     // Typing into the plain text moves its stamp alone; so does replacing its text.

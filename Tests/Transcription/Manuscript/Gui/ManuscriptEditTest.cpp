@@ -886,7 +886,8 @@ TEST_F(ManuscriptEdit, TheSearchIndexKeptOverEditsAnswersAsAWalkOfTheWholeDocume
         { "a keystroke in another text box (the search box)",
             [&] {
                 const Property name("Search");
-                auto* box = dynamic_cast<UIElement*>(pane->GetContent()->FindElement(UString("x:Name"), &name, true));
+                auto* box = dynamic_cast<UIElement*>(
+                    pane->GetContent()->FindElement(UString("x:Name"), &name, true));
                 ASSERT_NE(box, nullptr);
                 Keyboard::Focus(box);
                 const uint64_t edits = TextPointer::GetTextEditCount();
