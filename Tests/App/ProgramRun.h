@@ -199,16 +199,8 @@ public:
     // Waits until a visible window of exactly that name is shown.
     bool WaitForWindow(const std::string& name, int timeoutMs = 30000)
     {
-        return WaitUntil(
-            [&] {
-                for (const std::string& shown : VisibleWindowNames())
-                    if (shown == name)
-                        return true;
-                return false;
-            },
-            timeoutMs);
+        return WaitUntil([&] { return IsShowing(name); }, timeoutMs);
     }
-
     // Whether a visible window of exactly that name is shown.
     bool IsShowing(const std::string& name)
     {
