@@ -12,6 +12,8 @@
 #include "Foundation/Files/FileHelpers.h"
 #include "Support/TempDir.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -197,14 +199,32 @@ public:
     // Waits until a visible window of exactly that name is shown.
     bool WaitForWindow(const std::string& name, int timeoutMs = 30000)
     {
-        return WaitUntil(
-            [&] {
-                for (const std::string& shown : VisibleWindowNames())
-                    if (shown == name)
-                        return true;
-                return false;
-            },
-            timeoutMs);
+        return WaitUntil([&] { return IsShowing(name); }, timeoutMs);
+    }
+    // Whether a visible window of exactly that name is shown.
+    bool IsShowing(const std::string& name)
+    {
+        for (const std::string& shown : VisibleWindowNames())
+            if (shown == name)
+                return true;
+        return false;
+    }
+    // Waits until no visible window of exactly that name is shown.
+    bool WaitForWindowGone(const std::string& name, int timeoutMs = 10000)
+    {
+        return WaitUntil([&] { return !IsShowing(name); }, timeoutMs);
+    }
+    // Whether the window named upper stands above the one named lower in the display's stacking
+    // (the root's children as xwininfo lists them, topmost first); a failure gives the stacking.
+    ::testing::AssertionResult StandsAbove(const std::string& upper, const std::string& lower)
+    {
+        const std::string stacking = Tool("xwininfo -root -children | grep -o '\"[^\"]*\": ('");
+        const size_t upperAt = stacking.find("\"" + upper + "\"");
+        if (upperAt == std::string::npos)
+            return ::testing::AssertionFailure() << "\"" << upper << "\" is not in the stacking\n" << stacking;
+        if (upperAt > stacking.find("\"" + lower + "\""))
+            return ::testing::AssertionFailure() << "\"" << lower << "\" stands above \"" << upper << "\"\n" << stacking;
+        return ::testing::AssertionSuccess();
     }
 
     bool Signal(int signal) { return m_pid > 0 && kill(m_pid, signal) == 0; }

@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
+#include <wx/log.h>
 #include <wx/toplevel.h>
 
 #include <gtk/gtk.h>
@@ -36,6 +37,21 @@ bool CancelModalDialogs()
     return running;
 }
 
+// Messages logged since the last idle pass wait there for a message box, and so does any message
+// logged while the program closes: such a box would wait for a press no one gives, after every
+// modal run was already ended, and the program would never end. The boxes' target leaves the
+// log chain unflushed; the chained target (the standard error) has every message already and
+// keeps getting them.
+void DropMessageBoxes()
+{
+    auto* chain = dynamic_cast<wxLogChain*>(wxLog::GetActiveTarget());
+    if (!chain || !dynamic_cast<wxLogGui*>(chain->GetOldLog()))
+        return;
+    wxLog* boxes = chain->GetOldLog();
+    chain->DetachOldLog();
+    delete boxes;
+}
+
 } // namespace
 
 QuitRequests::QuitRequests()
@@ -60,6 +76,7 @@ void QuitRequests::Request(QuitRequestWatch::Reason)
     if (m_pending)
         return;
     m_pending = true;
+    DropMessageBoxes();
     ModalDialogMarker::CloseByForce();
     Continue();
 }

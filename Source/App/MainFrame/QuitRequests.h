@@ -3,7 +3,8 @@
 // registered modal dialog (ModalDialogMarker) is closed by force, any other modal run (the
 // system's file choosers, message boxes) is cancelled, and once the main loop runs again the top window is
 // closed by force, which keeps the session (the close writes the crash backup); then the
-// shutdown lock goes. A request never stops halfway: while a modal run is still ending it is
+// shutdown lock goes. Messages waiting for a message box, and those logged while the program
+// ends, go to the standard error alone. A request never stops halfway: while a modal run is still ending it is
 // carried on by a short timer.
 #pragma once
 

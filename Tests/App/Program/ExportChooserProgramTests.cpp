@@ -90,12 +90,7 @@ protected:
             // The progress display says "Done." until it is closed.
             const std::string done = Trimmed(run.Tool("xdotool search --onlyvisible --name '^Quillstone$' | head -1"));
             run.Tool("xdotool windowfocus --sync " + done + " key Return");
-            return ProgramRun::WaitUntil([&] {
-                for (const std::string& name : run.VisibleWindowNames())
-                    if (name == "Quillstone")
-                        return false;
-                return true;
-            }, 30000);
+            return run.WaitForWindowGone("Quillstone", 30000);
         }
         run.Tool("import -window root '" + (std::filesystem::current_path() / "ExportChooserProgram-failed.png").string() + "'");
         for (const std::string& name : run.VisibleWindowNames())
@@ -193,25 +188,10 @@ TEST_F(ExportChooserProgram, TheOptionsOkLeavesTheChooserOpenAndTheExportGoesOn)
     const ReadWord* ok = FindWord(words, "OK");
     ASSERT_NE(ok, nullptr) << "the options' OK";
     click(*ok);
-    ASSERT_TRUE(ProgramRun::WaitUntil(
-        [&] {
-            for (const std::string& shown : run.VisibleWindowNames())
-                if (shown == "Export Options")
-                    return false;
-            return true;
-        },
-        10000));
+    ASSERT_TRUE(run.WaitForWindowGone("Export Options"));
     run.Tool("sleep 0.5");
-    bool showing = false;
-    for (const std::string& shown : run.VisibleWindowNames())
-        showing = showing || shown == "Export";
-    ASSERT_TRUE(showing) << "the chooser was closed by the options' OK";
-    // The display's stacking, topmost first: the chooser above the main window.
-    const std::string stacking = run.Tool("xwininfo -root -children | grep -o '\"[^\"]*\": ('");
-    const size_t chooserAt = stacking.find("\"Export\"");
-    ASSERT_NE(chooserAt, std::string::npos) << stacking;
-    EXPECT_LT(chooserAt, stacking.find("\"Show - Quillstone PRO\"")) << "the main window was raised over the chooser\n"
-                                                                      << stacking;
+    ASSERT_TRUE(run.IsShowing("Export")) << "the chooser was closed by the options' OK";
+    EXPECT_TRUE(run.StandsAbove("Export", "Show - Quillstone PRO")) << "the main window was raised over the chooser";
 
     const std::string chooser = Trimmed(run.Tool("xdotool search --onlyvisible --name '^Export$' | head -1"));
     const std::string file = run.Folder().File("out/Take8.wav");

@@ -418,6 +418,7 @@ namespace {
 // The word rows of the playing session shown and their parts on the screen: the whole pane,
 // Anna's row above Bob's, and the region on the first track that times a click on the ruler.
 struct PlayingView {
+    std::string session; // the session file
     wxImage screen;
     Box rows, anna, bob, region;
 };
@@ -447,6 +448,21 @@ bool ShowPlayingSession(ProgramRun& run, PlayingView& view, const std::string& n
             return view.region.count > 100 && view.region.right - view.region.left > 600;
         },
         15000);
+}
+
+// The set-up of the input tests: the playing session written, opened in the program (with the
+// icon font; whatever else the run needs is set before) and shown fitted, its parts in the view.
+::testing::AssertionResult OpenPlayingSession(ProgramRun& run, PlayingView& view, const std::string& name)
+{
+    AddIconFont(run);
+    view.session = WritePlayingSession(run);
+    if (!run.Start({ view.session }))
+        return ::testing::AssertionFailure() << "the program did not start\n" << run.Output();
+    if (!run.WaitForWindow(kMain))
+        return ::testing::AssertionFailure() << "no main window\n" << run.Output();
+    if (!ShowPlayingSession(run, view, name))
+        return ::testing::AssertionFailure() << "the session's rows and region did not show\n" << run.Output();
+    return ::testing::AssertionSuccess();
 }
 
 // The x of a time on the ruler above the 12 s region.
@@ -490,12 +506,8 @@ Box Selection(const wxImage& screen, const Box& rows) { return Find(screen, 211,
 TEST(ManuscriptProgram, ATimeSelectionShowsFromTheWordAtMarkInToTheWordAtMarkOut)
 {
     ProgramRun run;
-    AddIconFont(run);
-    const std::string session = WritePlayingSession(run);
-    ASSERT_TRUE(run.Start({ session })) << run.Output();
-    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
     PlayingView view;
-    ASSERT_TRUE(ShowPlayingSession(run, view, "manuscript-marks-0")) << run.Output();
+    ASSERT_TRUE(OpenPlayingSession(run, view, "manuscript-marks-0"));
     EXPECT_LT(Selection(view.screen, view.rows).count, 20);
 
     // "golf" runs from 3.0 to 3.4 s, "juliet" from 4.5 to 4.9 s, both of Anna's row.
@@ -577,12 +589,8 @@ TEST(ManuscriptProgram, PlayingInRealTimeMovesTheHighlightWithTheWords)
         << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
     run.SetEnv("PULSE_SERVER", pulse.Server().c_str());
     run.SetEnv("JACK_NO_START_SERVER", "1");
-    AddIconFont(run);
-    const std::string session = WritePlayingSession(run);
-    ASSERT_TRUE(run.Start({ session })) << run.Output();
-    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
     PlayingView view;
-    ASSERT_TRUE(ShowPlayingSession(run, view, "manuscript-realtime-0")) << run.Output();
+    ASSERT_TRUE(OpenPlayingSession(run, view, "manuscript-realtime-0"));
 
     // Where each of the 24 words shows when marked, from a locate into its middle.
     std::vector<Box> words;
@@ -717,13 +725,9 @@ std::string ClipboardText(ProgramRun& run) { return run.Tool("xclip -o -selectio
 TEST(ManuscriptProgram, BackspaceCutsOrDeletesTheWordsAudioAndCtrlBackspaceReturnsToTheStart)
 {
     ProgramRun run;
-    AddIconFont(run);
-    const std::string session = WritePlayingSession(run);
-    ASSERT_TRUE(run.Start({ session })) << run.Output();
-    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
     PlayingView view;
-    ASSERT_TRUE(ShowPlayingSession(run, view, "manuscript-backspace-0")) << run.Output();
-    ASSERT_EQ(RegionLengths(session), 12000);
+    ASSERT_TRUE(OpenPlayingSession(run, view, "manuscript-backspace-0"));
+    ASSERT_EQ(RegionLengths(view.session), 12000);
 
     // "golf" 3.0 to 3.4 s: a click on it gives the manuscript the keys with the caret there.
     // Shift+Backspace clears its audio (the region keeps its place after it) and leaves the
@@ -737,9 +741,9 @@ TEST(ManuscriptProgram, BackspaceCutsOrDeletesTheWordsAudioAndCtrlBackspaceRetur
     run.Tool("printf before | xclip -selection clipboard -i >/dev/null 2>&1");
     click(golf);
     run.Tool("xdotool key shift+BackSpace");
-    std::string before = ProgramRun::ReadFile(session);
-    Save(run, session, before);
-    EXPECT_EQ(RegionLengths(session), 11600) << ProgramRun::ReadFile(session);
+    std::string before = ProgramRun::ReadFile(view.session);
+    Save(run, view.session, before);
+    EXPECT_EQ(RegionLengths(view.session), 11600) << ProgramRun::ReadFile(view.session);
     EXPECT_EQ(ClipboardText(run), "before");
 
     // Backspace on "india" (4.0 to 4.4 s) cuts its audio and puts the word on the clipboard.
@@ -748,9 +752,9 @@ TEST(ManuscriptProgram, BackspaceCutsOrDeletesTheWordsAudioAndCtrlBackspaceRetur
     click(india);
     run.Tool("xdotool key BackSpace");
     EXPECT_TRUE(ProgramRun::WaitUntil([&] { return ClipboardText(run) == "india"; }, 10000)) << ClipboardText(run);
-    before = ProgramRun::ReadFile(session);
-    Save(run, session, before);
-    EXPECT_EQ(RegionLengths(session), 11200) << ProgramRun::ReadFile(session);
+    before = ProgramRun::ReadFile(view.session);
+    Save(run, view.session, before);
+    EXPECT_EQ(RegionLengths(view.session), 11200) << ProgramRun::ReadFile(view.session);
 
     // Ctrl+Backspace: the first word, left of and above the others, takes the highlight.
     run.Tool("xdotool key ctrl+BackSpace");
@@ -849,12 +853,8 @@ double SavedWordStart(const std::string& text, const std::string& word)
 TEST(ManuscriptProgram, TypedWordsABreakAndASpeakerRenameReachTheSavedSession)
 {
     ProgramRun run;
-    AddIconFont(run);
-    const std::string session = WritePlayingSession(run);
-    ASSERT_TRUE(run.Start({ session })) << run.Output();
-    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
     PlayingView view;
-    ASSERT_TRUE(ShowPlayingSession(run, view, "manuscript-typing-0")) << run.Output();
+    ASSERT_TRUE(OpenPlayingSession(run, view, "manuscript-typing-0"));
     auto click = [&](int x, int y) { run.Tool("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1 sleep 0.3"); };
 
     // "golf" (3.0 to 3.4 s) becomes "new words".
@@ -863,9 +863,9 @@ TEST(ManuscriptProgram, TypedWordsABreakAndASpeakerRenameReachTheSavedSession)
     click((golf.left + golf.right) / 2, (golf.top + golf.bottom) / 2);
     run.Tool("xdotool key Return sleep 0.2 type --delay 60 'new words'");
     run.Tool("xdotool sleep 0.2 key Return sleep 0.5");
-    std::string before = ProgramRun::ReadFile(session);
-    Save(run, session, before);
-    std::string saved = ProgramRun::ReadFile(session);
+    std::string before = ProgramRun::ReadFile(view.session);
+    Save(run, view.session, before);
+    std::string saved = ProgramRun::ReadFile(view.session);
     const double first = SavedWordStart(saved, "new"), second = SavedWordStart(saved, "words");
     EXPECT_GE(first, 3.0) << saved;
     EXPECT_GT(second, first) << saved;
@@ -878,8 +878,8 @@ TEST(ManuscriptProgram, TypedWordsABreakAndASpeakerRenameReachTheSavedSession)
     click((kilo.left + kilo.right) / 2, (kilo.top + kilo.bottom) / 2);
     run.Tool("xdotool key shift+Return sleep 0.5");
     before = saved;
-    Save(run, session, before);
-    saved = ProgramRun::ReadFile(session);
+    Save(run, view.session, before);
+    saved = ProgramRun::ReadFile(view.session);
     const size_t br = saved.find("<br");
     EXPECT_NE(br, std::string::npos) << saved;
     EXPECT_LT(br, saved.find(">kilo</w>")) << saved;
@@ -904,8 +904,8 @@ TEST(ManuscriptProgram, TypedWordsABreakAndASpeakerRenameReachTheSavedSession)
     run.Tool("xdotool key End BackSpace BackSpace BackSpace BackSpace sleep 0.1 type --delay 60 Host");
     run.Tool("xdotool sleep 0.2 key Return sleep 0.5");
     before = saved;
-    Save(run, session, before);
-    saved = ProgramRun::ReadFile(session);
+    Save(run, view.session, before);
+    saved = ProgramRun::ReadFile(view.session);
     EXPECT_NE(saved.find("sp=\"Host\""), std::string::npos) << saved;
     EXPECT_EQ(saved.find("sp=\"Anna\""), std::string::npos) << saved;
 
@@ -921,12 +921,8 @@ TEST(ManuscriptProgram, TypedWordsABreakAndASpeakerRenameReachTheSavedSession)
 TEST(ManuscriptProgram, TheSearchBoxKeepsItsKeysAndAPressSelectsOnlyPastFourPixels)
 {
     ProgramRun run;
-    AddIconFont(run);
-    const std::string session = WritePlayingSession(run);
-    ASSERT_TRUE(run.Start({ session })) << run.Output();
-    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
     PlayingView view;
-    ASSERT_TRUE(ShowPlayingSession(run, view, "manuscript-search-0")) << run.Output();
+    ASSERT_TRUE(OpenPlayingSession(run, view, "manuscript-search-0"));
     const Box golf = LocateWord(run, view, 3.2, Box(), "manuscript-search-golf");
     ASSERT_GT(golf.count, 10);
     // The search box spans the pane above the first row, its middle 46 pixels above the row's
@@ -1001,12 +997,8 @@ TEST(ManuscriptProgram, LeftWhilePlayingStopsTheTransportAndItsReleasePlaysOn)
     std::ofstream(run.Folder().File(".asoundrc")) << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
     run.SetEnv("PULSE_SERVER", pulse.Server().c_str());
     run.SetEnv("JACK_NO_START_SERVER", "1");
-    AddIconFont(run);
-    const std::string session = WritePlayingSession(run);
-    ASSERT_TRUE(run.Start({ session })) << run.Output();
-    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
     PlayingView view;
-    ASSERT_TRUE(ShowPlayingSession(run, view, "manuscript-left-0")) << run.Output();
+    ASSERT_TRUE(OpenPlayingSession(run, view, "manuscript-left-0"));
     // A held key sends one down and one up.
     run.Tool("xset r off");
     const Box alpha = LocateWord(run, view, 0.2, Box(), "manuscript-left-alpha");
@@ -1045,12 +1037,8 @@ TEST(ManuscriptProgram, LeftWhilePlayingStopsTheTransportAndItsReleasePlaysOn)
 TEST(ManuscriptProgram, ACtrlDragOfTheSelectionDroppedOnTheTrackViewAddsItsAudio)
 {
     ProgramRun run;
-    AddIconFont(run);
-    const std::string session = WritePlayingSession(run);
-    ASSERT_TRUE(run.Start({ session })) << run.Output();
-    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
     PlayingView view;
-    ASSERT_TRUE(ShowPlayingSession(run, view, "manuscript-drag-0")) << run.Output();
+    ASSERT_TRUE(OpenPlayingSession(run, view, "manuscript-drag-0"));
     const Box golf = LocateWord(run, view, 3.2, Box(), "manuscript-drag-golf");
     ASSERT_GT(golf.count, 10);
     const int x = (golf.left + golf.right) / 2, y = (golf.top + golf.bottom) / 2;
@@ -1066,14 +1054,14 @@ TEST(ManuscriptProgram, ACtrlDragOfTheSelectionDroppedOnTheTrackViewAddsItsAudio
         + " mousedown 1 sleep 0.3 mousemove " + std::to_string(x + 6) + " " + std::to_string(y) + " sleep 0.3 mousemove "
         + std::to_string(x + 20) + " " + std::to_string(y - 20) + " sleep 0.3 mousemove " + dropX
         + " " + dropY + " sleep 0.3 mousemove " + dropX + " " + dropY + " sleep 0.5 mouseup 1 sleep 0.3 keyup ctrl sleep 0.5");
-    const std::string before = ProgramRun::ReadFile(session);
-    Save(run, session, before);
-    const std::string saved = ProgramRun::ReadFile(session);
+    const std::string before = ProgramRun::ReadFile(view.session);
+    Save(run, view.session, before);
+    const std::string saved = ProgramRun::ReadFile(view.session);
     size_t regions = 0;
     for (size_t at = saved.find("<Region "); at != std::string::npos; at = saved.find("<Region ", at + 1))
         ++regions;
     EXPECT_EQ(regions, 2u) << saved;
-    EXPECT_EQ(RegionLengths(session), 12900) << saved; // golf and hotel, 3.0 to 3.9 s
+    EXPECT_EQ(RegionLengths(view.session), 12900) << saved; // golf and hotel, 3.0 to 3.9 s
     EXPECT_TRUE(run.Signal(SIGTERM));
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
@@ -1085,12 +1073,8 @@ TEST(ManuscriptProgram, ACtrlDragOfTheSelectionDroppedOnTheTrackViewAddsItsAudio
 TEST(ManuscriptProgram, ShiftEndMarksFromThePlayPositionToTheBlocksEnd)
 {
     ProgramRun run;
-    AddIconFont(run);
-    const std::string session = WritePlayingSession(run);
-    ASSERT_TRUE(run.Start({ session })) << run.Output();
-    ASSERT_TRUE(run.WaitForWindow(kMain)) << run.Output();
     PlayingView view;
-    ASSERT_TRUE(ShowPlayingSession(run, view, "manuscript-end-0")) << run.Output();
+    ASSERT_TRUE(OpenPlayingSession(run, view, "manuscript-end-0"));
     // The region's body drawn inside a time selection.
     Box track = view.region;
     track.top = (view.region.top + view.region.bottom) / 2;

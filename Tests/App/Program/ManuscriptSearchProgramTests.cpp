@@ -374,28 +374,13 @@ TEST(ManuscriptSearchProgram, ThePanelsOptionsFollowItsFormatAndReachTheSettings
     run.Tool("sleep 0.3");
     Shot(run, "options-unchecked");
     Click(run, okButton);
-    ASSERT_TRUE(ProgramRun::WaitUntil(
-        [&] {
-            for (const std::string& shown : run.VisibleWindowNames())
-                if (shown == "SRT Export Options")
-                    return false;
-            return true;
-        },
-        10000));
+    ASSERT_TRUE(run.WaitForWindowGone("SRT Export Options"));
     // The panel still shows after the options' OK, above the main window and with the keys; the
     // name typed into its Name field (Alt+N: the list had the focus) and Return write the file in
     // the format shown, with the option just stored (no speaker's name).
     run.Tool("sleep 0.5");
-    bool showing = false;
-    for (const std::string& shown : run.VisibleWindowNames())
-        showing = showing || shown == "Export Manuscript";
-    ASSERT_TRUE(showing) << "the export panel was closed by the options' OK";
-    // The display's stacking, topmost first: the panel above the main window, not hidden under it.
-    const std::string stacking = run.Tool("xwininfo -root -children | grep -o '\"[^\"]*\": ('");
-    const size_t panelAt = stacking.find("\"Export Manuscript\"");
-    const size_t mainAt = stacking.find("\"" + kMain + "\"");
-    ASSERT_NE(panelAt, std::string::npos) << stacking;
-    EXPECT_LT(panelAt, mainAt) << "the main window was raised over the export panel\n" << stacking;
+    ASSERT_TRUE(run.IsShowing("Export Manuscript")) << "the export panel was closed by the options' OK";
+    EXPECT_TRUE(run.StandsAbove("Export Manuscript", kMain)) << "the main window was raised over the export panel";
     std::string chooser = run.Tool("xdotool search --onlyvisible --name '^Export Manuscript$' | head -1");
     while (!chooser.empty() && (chooser.back() == '\n' || chooser.back() == ' '))
         chooser.pop_back();
@@ -405,14 +390,7 @@ TEST(ManuscriptSearchProgram, ThePanelsOptionsFollowItsFormatAndReachTheSettings
     ASSERT_TRUE(ProgramRun::WaitUntil(
         [&] { return std::filesystem::exists(written) && !ProgramRun::ReadFile(written).empty(); }, 20000))
         << run.Output();
-    ASSERT_TRUE(ProgramRun::WaitUntil(
-        [&] {
-            for (const std::string& shown : run.VisibleWindowNames())
-                if (shown == "Export Manuscript")
-                    return false;
-            return true;
-        },
-        10000));
+    ASSERT_TRUE(run.WaitForWindowGone("Export Manuscript"));
     const std::string subtitles = ProgramRun::ReadFile(written);
     EXPECT_NE(subtitles.find("alpha"), std::string::npos) << subtitles;
     EXPECT_EQ(subtitles.find("Anna"), std::string::npos) << subtitles;

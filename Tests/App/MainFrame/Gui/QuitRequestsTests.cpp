@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
+
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
@@ -151,4 +154,78 @@ TEST_F(QuitRequestsTest, WithoutAModalDialogTheFrameClosesAtOnce)
     quit.Request(QuitRequestWatch::kSignal);
     EXPECT_EQ(steps, std::vector<std::string> { "frame closed by force" });
     EXPECT_TRUE(RunLoopUntil([&] { return !alive; }));
+}
+
+namespace {
+
+// The messages a log target got, in order.
+class RecordingLog : public wxLog {
+public:
+    explicit RecordingLog(std::vector<std::string>& messages)
+        : m_messages(messages)
+    {
+    }
+
+protected:
+    void DoLogRecord(wxLogLevel, const wxString& message, const wxLogRecordInfo&) override
+    {
+        m_messages.push_back(message.ToStdString());
+    }
+
+private:
+    std::vector<std::string>& m_messages;
+};
+
+// True when a message box is shown: the toolkit's own for one message, a wx dialog for several.
+// It is then dismissed, so that a fault ends the test instead of hanging it.
+bool DismissModalBox()
+{
+    bool shown = false;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
+            shown = true;
+            dialog->EndModal(wxID_CANCEL);
+        }
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item; item = item->next) {
+        GtkWidget* widget = GTK_WIDGET(item->data);
+        if (GTK_IS_DIALOG(widget) && gtk_widget_get_visible(widget)) {
+            shown = true;
+            gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_DELETE_EVENT);
+        }
+    }
+    g_list_free(windows);
+    return shown;
+}
+
+} // namespace
+
+// The program's log: message boxes shown at the next idle pass, chained to a target that writes
+// every message at once (the standard error). A warning logged just before the request, whose box
+// would open only once the frame is closing, and one logged while it closes, show no box: both
+// reach the chained target, and the frame goes.
+TEST_F(QuitRequestsTest, AMessageLoggedAsTheRequestComesOpensNoBox)
+{
+    std::vector<std::string> written;
+    wxLog* before = wxLog::SetActiveTarget(new wxLogGui);
+    new wxLogChain(new RecordingLog(written));
+    frame->Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) {
+        wxLogWarning("Closing warning.");
+        event.Skip();
+    });
+    bool boxShown = false;
+    wxTimer watch;
+    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { boxShown = DismissModalBox() || boxShown; });
+    watch.Start(10);
+    frame->CallAfter([&] {
+        wxLogWarning("Refused to open the link.");
+        quit.Request(QuitRequestWatch::kSignal);
+    });
+    EXPECT_TRUE(RunLoopUntil([&] { return !alive; }));
+    // Idle passes after the frame went would show what is still held.
+    wxTheApp->ProcessIdle();
+    delete wxLog::SetActiveTarget(before);
+    watch.Stop();
+    EXPECT_FALSE(boxShown);
+    EXPECT_EQ(written, (std::vector<std::string> { "Refused to open the link.", "Closing warning." }));
 }
