@@ -834,6 +834,16 @@ void IntegersToDoubles(
     }
 }
 
+// Asks for the bytes that follow a read of a streaming reader, as many again (up to 16 KiB), so
+// that its next read finds them in the cache: the processor's own prefetching stops at page
+// boundaries, and a block of a mixer's read is often a page. A prefetch never faults.
+void PrefetchAfter(const uint8_t* end, uint64_t bytes)
+{
+    bytes = std::min<uint64_t>(bytes, 16384);
+    for (uint64_t line = 0; line < bytes; line += 64)
+        __builtin_prefetch(end + line, 0, 2);
+}
+
 __attribute__((noinline)) void RunConversion(void* context)
 {
     const Conversion& c = *static_cast<const Conversion*>(context);
@@ -917,6 +927,8 @@ uint64_t AudioFile::ReadFrames(void* buffer, uint64_t frames, int64_t position, 
         if (!Guarded([&] { RunConversion(&c); }))
             return 0;
         done += n;
+        if (done == frames)
+            PrefetchAfter(in + n * frameSize, n * frameSize);
     }
     return done;
 }
@@ -959,15 +971,6 @@ void RunVisit(void* context)
     job.visit(job.context, job.in, job.frames, job.channels, job.first);
 }
 
-// Asks for the bytes that follow a read of a streaming reader, as many again (up to 16 KiB), so
-// that its next read finds them in the cache: the processor's own prefetching stops at page
-// boundaries, and a block of a mixer's read is often a page. A prefetch never faults.
-void PrefetchAfter(const uint8_t* end, uint64_t bytes)
-{
-    bytes = std::min<uint64_t>(bytes, 16384);
-    for (uint64_t line = 0; line < bytes; line += 64)
-        __builtin_prefetch(end + line, 0, 2);
-}
 } // namespace
 
 bool AudioFile::VisitSamples16(uint64_t frames, int64_t position, Samples16Visitor visit, void* context, uint64_t* done)

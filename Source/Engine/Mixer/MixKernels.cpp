@@ -45,7 +45,9 @@ __attribute__((target("avx2"))) inline void AddPair(
     const __m256d sounding = _mm256_cmp_pd(x, zero, _CMP_NEQ_UQ);
     const __m256d base = replace ? zero : _mm256_loadu_pd(out);
     _mm256_storeu_pd(out, _mm256_blendv_pd(base, _mm256_add_pd(base, v), sounding));
-    peak = _mm256_max_pd(_mm256_and_pd(_mm256_andnot_pd(signBit, v), sounding), peak);
+    // A zero sample's product is 0 or a NaN, and the peak is 0 or more: the maximum keeps the
+    // peak either way (of two zeros, and beside a NaN, it takes its second operand).
+    peak = _mm256_max_pd(_mm256_andnot_pd(signBit, v), peak);
 }
 
 __attribute__((target("avx2"))) inline void StorePeaks(__m256d peak, double* peaks)
@@ -79,6 +81,13 @@ __attribute__((target("avx2,fma"))) int64_t AddScaled16Fma(
     __m256d peak = _mm256_setr_pd(peaks[0], peaks[1], peaks[0], peaks[1]);
     int64_t i = 0;
     if (channels == 2) {
+        for (; i + 4 <= frames; i += 4) {
+            const __m256i words = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * i)));
+            const __m256d x0 = SampleQuotient(_mm256_cvtepi32_pd(_mm256_castsi256_si128(words)), d, r);
+            const __m256d x1 = SampleQuotient(_mm256_cvtepi32_pd(_mm256_extracti128_si256(words, 1)), d, r);
+            AddPair(x0, out + 2 * i, gain, replace, peak);
+            AddPair(x1, out + 2 * i + 4, gain, replace, peak);
+        }
         for (; i + 2 <= frames; i += 2) {
             const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 4 * i));
             const __m256d x = SampleQuotient(_mm256_cvtepi32_pd(_mm_cvtepi16_epi32(words)), d, r);
