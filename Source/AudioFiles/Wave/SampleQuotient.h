@@ -7,7 +7,8 @@
 
 #include <immintrin.h>
 
-__attribute__((target("avx2,fma"))) inline __m256d SampleQuotient(__m256d x, __m256d divisor, __m256d reciprocal)
+__attribute__((target("avx2,fma"))) inline __m256d SampleQuotient(
+    __m256d x, __m256d divisor, __m256d reciprocal)
 {
     const __m256d q = _mm256_mul_pd(x, reciprocal);
     const __m256d residual = _mm256_fnmadd_pd(q, divisor, x);

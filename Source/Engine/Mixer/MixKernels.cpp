@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
+#include <limits>
 
 namespace MixKernels {
 
@@ -70,10 +71,44 @@ __attribute__((target("avx2"))) int64_t AddScaledStereoAvx2(
     return i;
 }
 
-// Four samples at a time (two stereo or four mono frames), converted as the file reads convert
-// them; returns the frames done.
-__attribute__((target("avx2,fma"))) int64_t AddScaled16Fma(
-    const uint8_t* in, int channels, double* out, int64_t frames, const double* gains, bool replace, double* peaks)
+// Two stereo frames of negated samples x (0 - the sample) added into out at gain as a
+// subtraction. With gains finite and not negative this gives the masked sums without the mask: a
+// sample's negated product is the product negated (the roundings are symmetric), subtracting it
+// adds the product, and a zero sample's negated product is +0, whose subtraction leaves every
+// value as it is (-0 included), while a sum of zero, as the masked one, stays +0.
+__attribute__((target("avx2"))) inline void SubtractPair(
+    __m256d x, double* out, __m256d gain, bool replace, __m256d& peak)
+{
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    const __m256d v = _mm256_mul_pd(x, gain);
+    const __m256d base = replace ? _mm256_setzero_pd() : _mm256_loadu_pd(out);
+    _mm256_storeu_pd(out, _mm256_sub_pd(base, v));
+    peak = _mm256_max_pd(_mm256_andnot_pd(signBit, v), peak);
+}
+
+template <bool Negated>
+__attribute__((target("avx2"))) inline void AddOrSubtract(
+    __m256d x, double* out, __m256d gain, bool replace, __m256d& peak)
+{
+    if constexpr (Negated)
+        SubtractPair(x, out, gain, replace, peak);
+    else
+        AddPair(x, out, gain, replace, peak);
+}
+
+// Four 16-bit samples as 32-bit integers, negated or not.
+template <bool Negated> __attribute__((target("avx2"))) inline __m128i Widen4(const uint8_t* p)
+{
+    const __m128i words = _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    return Negated ? _mm_sub_epi32(_mm_setzero_si128(), words) : words;
+}
+
+// Four samples at a time (two stereo or four mono frames, eight stereo samples where they can),
+// converted as the file reads convert them; Negated: through SubtractPair. Returns the frames
+// done.
+template <bool Negated>
+__attribute__((target("avx2,fma"))) inline int64_t AddScaled16Loop(const uint8_t* in, int channels,
+    double* out, int64_t frames, const double* gains, bool replace, double* peaks)
 {
     const __m256d d = _mm256_set1_pd(kFullScale16);
     const __m256d r = _mm256_set1_pd(1.0 / kFullScale16);
@@ -82,29 +117,42 @@ __attribute__((target("avx2,fma"))) int64_t AddScaled16Fma(
     int64_t i = 0;
     if (channels == 2) {
         for (; i + 4 <= frames; i += 4) {
-            const __m256i words = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * i)));
-            const __m256d x0 = SampleQuotient(_mm256_cvtepi32_pd(_mm256_castsi256_si128(words)), d, r);
-            const __m256d x1 = SampleQuotient(_mm256_cvtepi32_pd(_mm256_extracti128_si256(words, 1)), d, r);
-            AddPair(x0, out + 2 * i, gain, replace, peak);
-            AddPair(x1, out + 2 * i + 4, gain, replace, peak);
+            __m256i words
+                = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * i)));
+            if constexpr (Negated)
+                words = _mm256_sub_epi32(_mm256_setzero_si256(), words);
+            AddOrSubtract<Negated>(SampleQuotient(_mm256_cvtepi32_pd(_mm256_castsi256_si128(words)), d, r),
+                out + 2 * i, gain, replace, peak);
+            AddOrSubtract<Negated>(
+                SampleQuotient(_mm256_cvtepi32_pd(_mm256_extracti128_si256(words, 1)), d, r), out + 2 * i + 4,
+                gain, replace, peak);
         }
-        for (; i + 2 <= frames; i += 2) {
-            const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 4 * i));
-            const __m256d x = SampleQuotient(_mm256_cvtepi32_pd(_mm_cvtepi16_epi32(words)), d, r);
-            AddPair(x, out + 2 * i, gain, replace, peak);
-        }
+        for (; i + 2 <= frames; i += 2)
+            AddOrSubtract<Negated>(SampleQuotient(_mm256_cvtepi32_pd(Widen4<Negated>(in + 4 * i)), d, r),
+                out + 2 * i, gain, replace, peak);
     } else {
         for (; i + 4 <= frames; i += 4) {
-            const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 2 * i));
-            const __m256d v = SampleQuotient(_mm256_cvtepi32_pd(_mm_cvtepi16_epi32(words)), d, r); // a b c d
+            const __m256d v
+                = SampleQuotient(_mm256_cvtepi32_pd(Widen4<Negated>(in + 2 * i)), d, r); // a b c d
             const __m256d low = _mm256_unpacklo_pd(v, v); // a a c c
             const __m256d high = _mm256_unpackhi_pd(v, v); // b b d d
-            AddPair(_mm256_permute2f128_pd(low, high, 0x20), out + 2 * i, gain, replace, peak); // a a b b
-            AddPair(_mm256_permute2f128_pd(low, high, 0x31), out + 2 * i + 4, gain, replace, peak); // c c d d
+            AddOrSubtract<Negated>(
+                _mm256_permute2f128_pd(low, high, 0x20), out + 2 * i, gain, replace, peak); // a a b b
+            AddOrSubtract<Negated>(
+                _mm256_permute2f128_pd(low, high, 0x31), out + 2 * i + 4, gain, replace, peak); // c c d d
         }
     }
     StorePeaks(peak, peaks);
     return i;
+}
+
+__attribute__((target("avx2,fma"))) int64_t AddScaled16Fma(const uint8_t* in, int channels, double* out,
+    int64_t frames, const double* gains, bool replace, double* peaks)
+{
+    auto plain = [](double g) { return !std::signbit(g) && g <= std::numeric_limits<double>::max(); };
+    if (plain(gains[0]) && plain(gains[1]))
+        return AddScaled16Loop<true>(in, channels, out, frames, gains, replace, peaks);
+    return AddScaled16Loop<false>(in, channels, out, frames, gains, replace, peaks);
 }
 
 } // namespace
@@ -115,19 +163,23 @@ Options& GetOptions()
     return options;
 }
 
-void AddScaledStereo(const double* in, double* out, int64_t frames, const double* gains, bool replace, double* peaks)
+void AddScaledStereo(
+    const double* in, double* out, int64_t frames, const double* gains, bool replace, double* peaks)
 {
-    int64_t i = g_haveAvx2 && GetOptions().vector ? AddScaledStereoAvx2(in, out, frames, gains, replace, peaks) : 0;
+    int64_t i
+        = g_haveAvx2 && GetOptions().vector ? AddScaledStereoAvx2(in, out, frames, gains, replace, peaks) : 0;
     for (; i < frames; ++i) {
         AddScaled(in[2 * i], gains[0], out[2 * i], peaks[0], replace);
         AddScaled(in[2 * i + 1], gains[1], out[2 * i + 1], peaks[1], replace);
     }
 }
 
-void AddScaled16(const uint8_t* in, int channels, double* out, int64_t frames, const double* gains, bool replace,
-    double* peaks)
+void AddScaled16(const uint8_t* in, int channels, double* out, int64_t frames, const double* gains,
+    bool replace, double* peaks)
 {
-    int64_t i = g_haveFma && GetOptions().vector ? AddScaled16Fma(in, channels, out, frames, gains, replace, peaks) : 0;
+    int64_t i = g_haveFma && GetOptions().vector
+        ? AddScaled16Fma(in, channels, out, frames, gains, replace, peaks)
+        : 0;
     for (; i < frames; ++i) {
         const double left = Sample16(in + 2 * size_t(channels) * size_t(i));
         const double right = channels == 2 ? Sample16(in + 4 * size_t(i) + 2) : left;

@@ -12,12 +12,13 @@ namespace MixKernels {
 
 // Adds frames stereo frames of in times gains[0] (left) and gains[1] (right) into out
 // (replace: out starts from 0) and raises peaks[0] and peaks[1].
-void AddScaledStereo(const double* in, double* out, int64_t frames, const double* gains, bool replace, double* peaks);
+void AddScaledStereo(
+    const double* in, double* out, int64_t frames, const double* gains, bool replace, double* peaks);
 
 // The same from frames 16-bit little-endian frames of one or two channels (a mono sample goes
 // to both), each sample divided by 32767 as the file reads divide it.
-void AddScaled16(const uint8_t* in, int channels, double* out, int64_t frames, const double* gains, bool replace,
-    double* peaks);
+void AddScaled16(const uint8_t* in, int channels, double* out, int64_t frames, const double* gains,
+    bool replace, double* peaks);
 
 // What the voices use; tests turn the vector loops or the fused reads off to compare the paths.
 struct Options {

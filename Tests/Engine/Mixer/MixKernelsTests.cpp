@@ -19,7 +19,8 @@ struct OptionsScope {
 
 bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
 {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+    return a.size() == b.size()
+        && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 // Index of the first sample whose bits differ, or -1.
@@ -52,8 +53,19 @@ TEST(MixKernels, FusedSumsEqualConvertingThenAddingOverGainsChannelsAndLengths)
     OptionsScope scope;
     const double tiny = std::numeric_limits<double>::denorm_min();
     const double gains[][2] = {
-        { 1.0, 1.0 }, { 0.5, 0.5 }, { 0.7 * 1.3, 0.7 * 0.7 }, { 0.0, 2.0 }, { 2.0, 0.0 }, { 1e-310, 3.0 },
-        { tiny, 1.0 }, { PlaybackGain(-3.0) * 1.3, PlaybackGain(-3.0) * 0.7 }, { PlaybackGain(12.0), 1.0 },
+        { 1.0, 1.0 },
+        { 0.5, 0.5 },
+        { 0.7 * 1.3, 0.7 * 0.7 },
+        { 0.0, 2.0 },
+        { 2.0, 0.0 },
+        { 1e-310, 3.0 },
+        { tiny, 1.0 },
+        { PlaybackGain(-3.0) * 1.3, PlaybackGain(-3.0) * 0.7 },
+        { PlaybackGain(12.0), 1.0 },
+        // Gains outside what pans within -1 and 1 give.
+        { -0.5, 1.0 },
+        { 1.0, -0.0 },
+        { std::numeric_limits<double>::infinity(), 1.0 },
     };
     const int64_t lengths[] = { 0, 1, 2, 3, 4, 5, 6, 7, 9, 1023, 1024, 1025 };
     for (int channels : { 1, 2 }) {
@@ -65,10 +77,11 @@ TEST(MixKernels, FusedSumsEqualConvertingThenAddingOverGainsChannelsAndLengths)
             for (int64_t i = 0; i < frames; ++i)
                 for (int c = 0; c < 2; ++c)
                     converted[size_t(2 * i + c)] = samples[size_t(channels == 2 ? 2 * i + c : i)] / 32767.0;
-            // What the block is added onto: values, zeros of both signs.
-            std::vector<double> base = { 0.0, -0.0, 0.25, -0.5, 1e-300, -1e-300 };
-            base.resize(size_t(2 * frames + 6), 0.125);
-            base.resize(size_t(2 * frames));
+            // What the block is added onto: values and zeros of both signs, in turn.
+            const double pattern[] = { 0.0, -0.0, 0.25, -0.5, 1e-300, -1e-300, -0.0 };
+            std::vector<double> base(size_t(2 * frames));
+            for (size_t k = 0; k < base.size(); ++k)
+                base[k] = pattern[k % std::size(pattern)];
             for (const auto& gain : gains) {
                 for (bool replace : { true, false }) {
                     std::vector<double> expected;
@@ -80,9 +93,11 @@ TEST(MixKernels, FusedSumsEqualConvertingThenAddingOverGainsChannelsAndLengths)
                             std::vector<double> out = base;
                             double peaks[2] = { 0.0625, 0.0 };
                             if (fused)
-                                MixKernels::AddScaled16(bytes, channels, out.data(), frames, gain, replace, peaks);
+                                MixKernels::AddScaled16(
+                                    bytes, channels, out.data(), frames, gain, replace, peaks);
                             else
-                                MixKernels::AddScaledStereo(converted.data(), out.data(), frames, gain, replace, peaks);
+                                MixKernels::AddScaledStereo(
+                                    converted.data(), out.data(), frames, gain, replace, peaks);
                             const std::string what = "channels " + std::to_string(channels) + ", frames "
                                 + std::to_string(frames) + ", gains " + std::to_string(gain[0]) + " "
                                 + std::to_string(gain[1]) + (replace ? ", replacing" : ", adding")
@@ -94,7 +109,8 @@ TEST(MixKernels, FusedSumsEqualConvertingThenAddingOverGainsChannelsAndLengths)
                                 first = false;
                                 continue;
                             }
-                            ASSERT_TRUE(SameBits(out, expected)) << what << ": first at " << FirstDifference(out, expected);
+                            ASSERT_TRUE(SameBits(out, expected))
+                                << what << ": first at " << FirstDifference(out, expected);
                             ASSERT_EQ(std::memcmp(peaks, expectedPeaks, sizeof peaks), 0)
                                 << what << ": " << peaks[0] << " " << peaks[1];
                         }
@@ -121,7 +137,8 @@ protected:
     // The voice of track 0 over blocks of the given lengths from position, each rendered
     // (replacing, or adding onto a filled buffer) with the fused reads on or off; the blocks'
     // samples and meter peaks one after the other.
-    std::vector<double> RenderBlocks(bool fused, bool vector, int64_t position, const std::vector<uint64_t>& lengths, bool replace)
+    std::vector<double> RenderBlocks(
+        bool fused, bool vector, int64_t position, const std::vector<uint64_t>& lengths, bool replace)
     {
         OptionsScope scope;
         MixKernels::GetOptions().fused = fused;
@@ -149,7 +166,8 @@ protected:
     AudioFile* File(const char* name, uint64_t frames, uint32_t channels, uint32_t seed)
     {
         const std::vector<int16_t> samples = TestSamples(size_t(frames * channels), seed);
-        files.push_back(MakeFile(dir.File(name), frames,
+        files.push_back(MakeFile(
+            dir.File(name), frames,
             [&](uint64_t i, int c) { return samples[size_t(i * channels + uint64_t(c))]; }, channels));
         return files.back();
     }
@@ -201,15 +219,17 @@ TEST_F(FusedVoiceTest, FusedReadsRenderTheSameBlocksAsReadingThenAdding)
         }
         for (bool replace : { true, false }) {
             for (int64_t start : { int64_t(0), int64_t(333) }) {
-                const std::string what = std::string(c.name) + (replace ? ", replacing" : ", adding") + " from "
-                    + std::to_string(start);
+                const std::string what = std::string(c.name) + (replace ? ", replacing" : ", adding")
+                    + " from " + std::to_string(start);
                 const std::vector<double> expected = RenderBlocks(false, true, start, lengths, replace);
                 for (bool vector : { true, false }) {
                     const std::vector<double> fused = RenderBlocks(true, vector, start, lengths, replace);
                     ASSERT_TRUE(SameBits(fused, expected))
-                        << what << (vector ? ", vector" : ", plain") << ": first at " << FirstDifference(fused, expected);
+                        << what << (vector ? ", vector" : ", plain") << ": first at "
+                        << FirstDifference(fused, expected);
                 }
-                ASSERT_TRUE(SameBits(RenderBlocks(false, false, start, lengths, replace), expected)) << what << ", plain";
+                ASSERT_TRUE(SameBits(RenderBlocks(false, false, start, lengths, replace), expected))
+                    << what << ", plain";
             }
         }
         for (AudioFile* file : files)
