@@ -11,7 +11,7 @@
 namespace MixKernels {
 
 // Adds frames stereo frames of in times gains[0] (left) and gains[1] (right) into out
-// (replace: out starts from 0) and raises peaks[0] and peaks[1].
+// (replace: out starts from 0) and raises peaks[0] and peaks[1] (which start at 0 or more).
 void AddScaledStereo(
     const double* in, double* out, int64_t frames, const double* gains, bool replace, double* peaks);
 
