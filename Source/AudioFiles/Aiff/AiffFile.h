@@ -27,6 +27,12 @@ public:
     void EndWrite(const UString& newBaseName) override;
     uint64_t Read(int16_t* buffer, uint64_t frames, int64_t position) override;
     uint64_t ReadDouble(double* buffer, uint64_t frames, int64_t position) override;
+    // Never: the samples are read through the file's own conversions.
+    bool VisitSamples16(uint64_t, int64_t, Samples16Visitor, void*, uint64_t* done) override
+    {
+        *done = 0;
+        return false;
+    }
     // The 54-byte header for the frames; false when it cannot be mapped.
     virtual bool WriteHeader(uint64_t frames);
     bool CloseReset() { return Close(true); }

@@ -4,6 +4,7 @@
 #include "AudioFiles/Wave/BusErrorGuard.h"
 #include "AudioFiles/LogIn.h"
 #include "AudioFiles/Wave/RiffBytes.h"
+#include "AudioFiles/Wave/SampleQuotient.h"
 #include "Foundation/Text/TextUtils.h"
 #include "ObjectModel/Elements/Element.h"
 #include <algorithm>
@@ -704,17 +705,7 @@ void DivideBlockToBoth(double* out, const int32_t* in, size_t n, double divisor)
     }
 }
 
-// The same quotients without a division: the product with the rounded reciprocal, corrected
-// once by its exact residual (two fused multiply-adds). For every 16-, 24- and 32-bit sample
-// over its full scale this is the correctly rounded quotient, bit for bit what the division
-// gives (checked over all of them), at a fraction of a division's cost.
-__attribute__((target("avx2,fma"))) inline __m256d Quotient(__m256d x, __m256d divisor, __m256d reciprocal)
-{
-    const __m256d q = _mm256_mul_pd(x, reciprocal);
-    const __m256d residual = _mm256_fnmadd_pd(q, divisor, x);
-    return _mm256_fmadd_pd(residual, reciprocal, q);
-}
-
+// The same quotients four at a time, without a division.
 __attribute__((target("avx2,fma"))) void DivideBlockFma(double* out, const int32_t* in, size_t n, double divisor)
 {
     const __m256d d = _mm256_set1_pd(divisor);
@@ -722,7 +713,7 @@ __attribute__((target("avx2,fma"))) void DivideBlockFma(double* out, const int32
     size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m256d x = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
-        _mm256_storeu_pd(out + i, Quotient(x, d, r));
+        _mm256_storeu_pd(out + i, SampleQuotient(x, d, r));
     }
     for (; i < n; ++i)
         out[i] = in[i] / divisor;
@@ -735,7 +726,7 @@ __attribute__((target("avx2,fma"))) void DivideBlockToBothFma(double* out, const
     size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m256d x = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
-        const __m256d v = Quotient(x, d, r); // a b c d
+        const __m256d v = SampleQuotient(x, d, r); // a b c d
         const __m256d low = _mm256_unpacklo_pd(v, v); // a a c c
         const __m256d high = _mm256_unpackhi_pd(v, v); // b b d d
         _mm256_storeu_pd(out + 2 * i, _mm256_permute2f128_pd(low, high, 0x20)); // a a b b
@@ -776,7 +767,7 @@ __attribute__((target("avx2,fma"))) size_t Samples16ToDoublesFma(
     size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 2 * i));
-        const __m256d v = Quotient(_mm256_cvtepi32_pd(_mm_cvtepi16_epi32(words)), d, r);
+        const __m256d v = SampleQuotient(_mm256_cvtepi32_pd(_mm_cvtepi16_epi32(words)), d, r);
         if (toBoth) {
             const __m256d low = _mm256_unpacklo_pd(v, v);
             const __m256d high = _mm256_unpackhi_pd(v, v);
@@ -841,6 +832,16 @@ void IntegersToDoubles(
         else
             (fma ? DivideBlockFma : DivideBlock)(out + start, block, n, divisor);
     }
+}
+
+// Asks for the bytes that follow a read of a streaming reader, as many again (up to 16 KiB), so
+// that its next read finds them in the cache: the processor's own prefetching stops at page
+// boundaries, and a block of a mixer's read is often a page. A prefetch never faults.
+void PrefetchAfter(const uint8_t* end, uint64_t bytes)
+{
+    bytes = std::min<uint64_t>(bytes, 16384);
+    for (uint64_t line = 0; line < bytes; line += 64)
+        __builtin_prefetch(end + line, 0, 2);
 }
 
 __attribute__((noinline)) void RunConversion(void* context)
@@ -926,6 +927,8 @@ uint64_t AudioFile::ReadFrames(void* buffer, uint64_t frames, int64_t position, 
         if (!Guarded([&] { RunConversion(&c); }))
             return 0;
         done += n;
+        if (done == frames)
+            PrefetchAfter(in + n * frameSize, n * frameSize);
     }
     return done;
 }
@@ -943,6 +946,60 @@ uint64_t AudioFile::ReadDouble(double* buffer, uint64_t frames, int64_t position
 uint64_t AudioFile::ReadRaw(uint8_t* buffer, uint64_t frames, int64_t position)
 {
     return ReadFrames(buffer, frames, position, kFormRaw);
+}
+
+namespace {
+struct VisitJob {
+    const uint8_t* in;
+    uint64_t bytes;
+    uint64_t frames;
+    uint64_t first;
+    int channels;
+    AudioFile::Samples16Visitor visit;
+    void* context;
+};
+
+void RunVisit(void* context)
+{
+    const VisitJob& job = *static_cast<const VisitJob*>(context);
+    // One byte of every page, and the last: a page the file no longer has faults here.
+    uint8_t touched = 0;
+    for (uint64_t at = 0; at < job.bytes; at += 4096)
+        touched |= static_cast<const volatile uint8_t*>(job.in)[at];
+    touched |= static_cast<const volatile uint8_t*>(job.in)[job.bytes - 1];
+    (void)touched;
+    job.visit(job.context, job.in, job.frames, job.channels, job.first);
+}
+
+} // namespace
+
+bool AudioFile::VisitSamples16(uint64_t frames, int64_t position, Samples16Visitor visit, void* context, uint64_t* done)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    *done = 0;
+    ReopenIfIdle();
+    if (position < 0 || m_status != 0 || !IsReadable() || m_width != 2 || m_floatSamples || m_channels < 1
+        || m_channels > 2)
+        return false;
+    const uint64_t frameSize = 2 * uint64_t(m_channels);
+    const uint64_t start = uint64_t(position) * frameSize;
+    if (start >= m_dataSize || (m_dataSize - start) / frameSize < frames)
+        return false;
+    const uint64_t pieceFrames = (kWindowSize - m_pageSize) / frameSize;
+    while (*done < frames) {
+        const uint64_t n = std::min(pieceFrames, frames - *done);
+        const uint8_t* in
+            = MapOffset(int64_t(m_dataOffset + start + *done * frameSize), uint32_t(n * frameSize));
+        if (!in)
+            break;
+        VisitJob job { in, n * frameSize, n, *done, m_channels, visit, context };
+        if (!Guarded([&] { RunVisit(&job); }))
+            break;
+        *done += n;
+        if (*done == frames)
+            PrefetchAfter(in + n * frameSize, n * frameSize);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -147,6 +147,14 @@ public:
     static bool CloseIdle(uint32_t threshold);
     // The file's own 16-bit stereo samples, unconverted; only for width 2.
     uint64_t ReadRaw(uint8_t* buffer, uint64_t frames, int64_t position);
+    // A reader of the file's own 16-bit samples as they lie (little-endian, `channels` a frame):
+    // each mapped piece of a request, with the frames of the request before it.
+    using Samples16Visitor = void (*)(void* context, const uint8_t* samples, uint64_t frames, int channels, uint64_t first);
+    // Runs visit over the frames frames at position, piece by piece, each piece's pages touched
+    // first, so that a bus error comes before the visitor sees it. Only for a file of 16-bit
+    // integer samples that holds all the frames; false otherwise, without a call. *done: the
+    // frames visited (fewer after a failed mapping, or a bus error, which sets status 3).
+    virtual bool VisitSamples16(uint64_t frames, int64_t position, Samples16Visitor visit, void* context, uint64_t* done);
     bool IsWritable() const { return (m_openMode & 2) != 0; }
     bool Rename(const wxString& newBaseName);
     void CommitReplacement(bool commit);

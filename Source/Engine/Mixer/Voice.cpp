@@ -7,6 +7,7 @@
 #include "Effects/EffectGlobals.h"
 #include "Effects/Plugins/PluginCollection.h"
 #include "Engine/Mixer/EngineFlags.h"
+#include "Engine/Mixer/MixKernels.h"
 #include "ObjectModel/Threads/Dispatcher.h"
 #include "Session/Tracks/Track.h"
 #include "Session/Tracks/VRegion.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <immintrin.h>
 
 namespace {
 
@@ -48,55 +48,20 @@ bool HasPlugins(const PluginCollection* chain)
     return chain && chain->GetCount() > 0;
 }
 
-const bool g_haveAvx2 = __builtin_cpu_supports("avx2");
+// A constant-gain block added straight from a file's 16-bit samples.
+struct FusedAdd {
+    double* out;
+    double gains[2];
+    bool replace;
+    double* peaks;
 
-// One sample of a constant-gain run: a sample of exactly 0 adds nothing and leaves the peak;
-// a gain of 1 multiplies exactly.
-inline void AddScaled(double x, double gain, double& out, double& peak, bool replace)
-{
-    if (replace)
-        out = 0.0;
-    if (x != 0.0) {
-        const double v = x * gain;
-        out += v;
-        peak = std::max(peak, std::fabs(v));
+    static void Visit(void* context, const uint8_t* samples, uint64_t frames, int channels, uint64_t first)
+    {
+        auto* add = static_cast<FusedAdd*>(context);
+        MixKernels::AddScaled16(
+            samples, channels, add->out + 2 * first, int64_t(frames), add->gains, add->replace, add->peaks);
     }
-}
-
-// The same two frames at a time: the sums taken only where the sample is not 0 (a NaN counts as
-// not 0, and leaves the peak as std::max does).
-__attribute__((target("avx2"))) int64_t AddScaledStereoAvx2(
-    const double* in, double* out, int64_t frames, const double* gains, bool replace, double* peaks)
-{
-    const __m256d gain = _mm256_setr_pd(gains[0], gains[1], gains[0], gains[1]);
-    const __m256d signBit = _mm256_set1_pd(-0.0);
-    const __m256d zero = _mm256_setzero_pd();
-    __m256d peak = _mm256_setr_pd(peaks[0], peaks[1], peaks[0], peaks[1]);
-    int64_t i = 0;
-    for (; i + 2 <= frames; i += 2) {
-        const __m256d x = _mm256_loadu_pd(in + 2 * i);
-        const __m256d v = _mm256_mul_pd(x, gain);
-        const __m256d sounding = _mm256_cmp_pd(x, zero, _CMP_NEQ_UQ);
-        const __m256d base = replace ? zero : _mm256_loadu_pd(out + 2 * i);
-        _mm256_storeu_pd(out + 2 * i, _mm256_blendv_pd(base, _mm256_add_pd(base, v), sounding));
-        peak = _mm256_max_pd(_mm256_and_pd(_mm256_andnot_pd(signBit, v), sounding), peak);
-    }
-    const __m128d pair = _mm_max_pd(_mm256_castpd256_pd128(peak), _mm256_extractf128_pd(peak, 1));
-    peaks[0] = _mm_cvtsd_f64(pair);
-    peaks[1] = _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair));
-    return i;
-}
-
-// Adds frames of stereo input times the channel gains into out (replace: out starts from 0)
-// and raises the channel peaks.
-void AddScaledStereo(const double* in, double* out, int64_t frames, const double* gains, bool replace, double* peaks)
-{
-    int64_t i = g_haveAvx2 ? AddScaledStereoAvx2(in, out, frames, gains, replace, peaks) : 0;
-    for (; i < frames; ++i) {
-        AddScaled(in[2 * i], gains[0], out[2 * i], peaks[0], replace);
-        AddScaled(in[2 * i + 1], gains[1], out[2 * i + 1], peaks[1], replace);
-    }
-}
+};
 
 } // namespace
 
@@ -142,6 +107,7 @@ void Voice::RegionReader::Reset()
     source = nullptr;
     stretch.reset();
     m_fileSource = nullptr;
+    m_file = nullptr;
     m_ratio = 1.0;
     m_tapeFlag = false;
     reverse = false;
@@ -184,6 +150,7 @@ void Voice::RegionReader::Setup(int64_t s, int64_t e, Region* r, AudioSource* fi
             Reset();
             Take(r);
             m_fileSource = fileSource;
+            m_file = dynamic_cast<AudioFile*>(fileSource);
             m_ratio = ratio;
             m_tapeFlag = tapeFlag;
             if (fileSource && ratio != 1.0 && tapeFlag) {
@@ -600,13 +567,31 @@ int64_t Voice::RenderBlock(double* buffer, uint64_t frames, int64_t position, bo
             if (n <= 0)
                 continue;
             const int64_t rel = position + lead - reader.start;
-            const int64_t got = int64_t(std::min<uint64_t>(reader.Read(scratch, uint64_t(n), rel), uint64_t(n)));
+            const double offsetDb = volume + reader.region->GetClipGain();
+            double* out = target + size_t(lead) * size_t(targetChannels);
+            int64_t got = -1;
+            AudioFile* file = targetChannels == 2 ? reader.PlainFile() : nullptr;
+            if (file && MixKernels::GetOptions().fused) {
+                // A 16-bit file at one gain through the block is added as it is read, with the
+                // sums the block of doubles would give.
+                reader.UpdateGain(rel, uint64_t(n), offsetDb);
+                if (reader.segmentEnd <= 0 || reader.segmentStart >= n) {
+                    const double g = reader.gain;
+                    FusedAdd add { out, { g * (1.0 + pan), g * (1.0 - pan) }, rep, peaks };
+                    uint64_t done = 0;
+                    if (file->VisitSamples16(uint64_t(n), rel + reader.offset, &FusedAdd::Visit, &add, &done))
+                        got = int64_t(done);
+                }
+            }
+            const bool fused = got >= 0;
+            if (!fused) {
+                got = int64_t(std::min<uint64_t>(reader.Read(scratch, uint64_t(n), rel), uint64_t(n)));
+                reader.UpdateGain(rel, uint64_t(got), offsetDb);
+            }
             if (got < n) {
                 reader.end = reader.start + rel + got;
                 n = got;
             }
-            const double offsetDb = volume + reader.region->GetClipGain();
-            reader.UpdateGain(rel, uint64_t(got), offsetDb);
             if (rep)
                 std::fill(target + size_t(lead + got) * size_t(targetChannels),
                     target + size_t(F) * size_t(targetChannels), 0.0);
@@ -615,8 +600,11 @@ int64_t Voice::RenderBlock(double* buffer, uint64_t frames, int64_t position, bo
                 continue;
             }
             produced = std::max(produced, lead + got);
+            if (fused) {
+                rep = false;
+                continue;
+            }
 
-            double* out = target + size_t(lead) * size_t(targetChannels);
             const bool monoDirect = targetChannels == 1 && !reader.nested && reader.source
                 && reader.source->GetChannels() != 2;
             double g = reader.gain;
@@ -629,7 +617,7 @@ int64_t Voice::RenderBlock(double* buffer, uint64_t frames, int64_t position, bo
                 // No gain change inside the block: constant channel gains.
                 const double gains[2] = { g * (1.0 + pan), g * (1.0 - pan) };
                 double blockPeaks[2] = { peak0, peak1 };
-                AddScaledStereo(scratch, out, got, gains, rep, blockPeaks);
+                MixKernels::AddScaledStereo(scratch, out, got, gains, rep, blockPeaks);
                 peak0 = blockPeaks[0];
                 peak1 = blockPeaks[1];
             }

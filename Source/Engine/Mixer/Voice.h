@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class AudioFile;
 class AudioSink;
 class PluginCollection;
 class Region;
@@ -53,6 +54,12 @@ public:
         void UpdateGain(int64_t rel, uint64_t n, double offsetDb);
 
         bool HasAudio() const { return source || nested || tape; }
+        // The file read as it is (no nested voice, tape, stretch or reversal), when it is an
+        // audio file; null otherwise.
+        AudioFile* PlainFile() const
+        {
+            return !nested && !tape && !stretch && !reverse && source && source == m_fileSource ? m_file : nullptr;
+        }
 
         Region* region = nullptr; // counted
         AudioSource* source = nullptr;
@@ -79,6 +86,7 @@ public:
         friend class Voice;
         void Take(Region* newRegion);
         AudioSource* m_fileSource = nullptr; // the file source the reader was built for
+        AudioFile* m_file = nullptr; // the same as an audio file, or null
         double m_ratio = 1.0;
         bool m_tapeFlag = false;
         double m_speed = 1.0; // the tape resampler's speed

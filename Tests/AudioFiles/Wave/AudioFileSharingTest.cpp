@@ -155,6 +155,32 @@ TEST(AudioFileSharing, ABusErrorFailsTheReadInsteadOfTheProcess)
     EXPECT_EQ(file.Read(frame, 1, 0), 0u) << "nothing more is delivered";
 }
 
+// The samples' pages are touched before the visitor runs: a file that shrank fails the visit
+// before the visitor has seen (and summed) any of its piece.
+TEST(AudioFileSharing, ABusErrorEndsAVisitBeforeTheVisitorSeesThePiece)
+{
+    RateScope rate(48000);
+    TempDir dir;
+    const std::string path = dir.File("shrinks.wav");
+    MakeSparseWav(path, 5);
+    AudioFile file(UString(path.c_str()), 1000, 2);
+    uint64_t visited = 0, done = 0;
+    auto count = [](void* context, const uint8_t*, uint64_t frames, int, uint64_t) {
+        *static_cast<uint64_t*>(context) += frames;
+    };
+    ASSERT_TRUE(file.VisitSamples16(1024, 0, count, &visited, &done));
+    ASSERT_EQ(done, 1024u);
+    visited = 0;
+    ASSERT_EQ(::truncate(path.c_str(), 4096), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(file.VisitSamples16(1024, 100000, count, &visited, &done));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Got signal 0\n");
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(visited, 0u);
+    EXPECT_EQ(file.GetStatus(), AudioFile::kStatusBusError);
+    EXPECT_FALSE(file.VisitSamples16(1, 0, count, &visited, &done)) << "nothing more is visited";
+}
+
 TEST(AudioFileSharingDeathTest, ABusErrorOutsideAGuardedReadStillEndsTheProcess)
 {
     RateScope rate(48000);
