@@ -422,6 +422,19 @@ void TrackView::OnClipGainTick()
         m_animations.erase(m_animations.begin());
         return;
     }
+    // Regions that left the session meanwhile (deleted, or covered by a later take) are not
+    // levelled: their undo steps would mark the saved session changed with nothing to show, and
+    // each would hold up the levelling of the regions still there.
+    while (!m_animations.empty() && !HoldsRegion(m_animations.front()->region)) {
+        if (m_animations.front()->counter > 0) {
+            if (GainTip* tip = std::exchange(m_animationTip, nullptr))
+                tip->FadeOut();
+            m_autoLevelStep = nullptr;
+        }
+        m_animations.erase(m_animations.begin());
+    }
+    if (m_animations.empty())
+        return;
     if (!StepAutoLevel(*m_animations.front()))
         m_animations.erase(m_animations.begin());
 }
