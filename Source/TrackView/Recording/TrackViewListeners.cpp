@@ -19,6 +19,7 @@
 #include "TrackView/Commands/TrackCommand.h"
 #include "TrackView/Input/TrackViewGainTip.h"
 
+#include <wx/cmdproc.h>
 #include <wx/log.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
@@ -487,6 +488,10 @@ bool TrackView::StepAutoLevel(GainAnimation& item)
         if (item.counter < kJumpCounter)
             next = gain < target ? std::min(gain + kGainStep, target) : std::max(gain - kGainStep, target);
         region->SetClipGain(next);
+        // A save made while the gain moves wrote it on its way: the rest of the move is a change
+        // the saved file lacks, though the history stands at its saved step.
+        if (wxCommandProcessor* history = GetCommandProcessor(false); history && !history->IsDirty())
+            Session::GetCurrent()->SetModified(true);
         RefreshRegion(region);
         m_animationTip->gain = next;
         m_animationTip->Refresh(false);

@@ -251,6 +251,29 @@ TEST_F(TrackViewListeners, PendingLevellingOfDeletedRegionsMakesNoStep)
     EXPECT_DOUBLE_EQ(d->GetClipGain(), 0.0);
 }
 
+// A save while the gain moves writes a level on its way: the moves after it leave the session
+// changed, so that the end asks to save it (or keeps it in the crash backup) instead of losing
+// the rest of the levelling.
+TEST_F(TrackViewListeners, AGainMoveAfterASaveMidwayLeavesTheSessionChanged)
+{
+    AddTrack("A");
+    Region* region = AddRegion(0, 1000, 4000);
+    CreateView(wxSize(900, 400));
+    view->OnLoudness(region, 0, -19.0f, 0.0f);
+    for (int tick = 0; tick < 6; ++tick)
+        Tick();
+    ASSERT_DOUBLE_EQ(region->GetClipGain(), 1.0);
+    History()->MarkAsSaved();
+    Session::GetCurrent()->SetModified(false);
+    Tick();
+    EXPECT_DOUBLE_EQ(region->GetClipGain(), 1.5);
+    EXPECT_TRUE(Session::GetCurrent()->IsModified());
+    for (int tick = 0; tick < 10 && !view->GetAnimations().empty(); ++tick)
+        Tick();
+    EXPECT_DOUBLE_EQ(region->GetClipGain(), 3.0);
+    EXPECT_TRUE(Session::GetCurrent()->IsModified());
+}
+
 TEST_F(TrackViewListeners, LoudnessRulesOfRegionsAndFiles)
 {
     AddTrack("A");
