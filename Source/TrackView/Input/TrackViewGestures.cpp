@@ -794,6 +794,17 @@ void TrackView::OnLeftUp(wxMouseEvent& event)
     const wxPoint point = event.GetPosition();
     const int mods = event.GetModifiers() & ~wxMOD_META;
 
+    // A busy machine's toolkit can deliver the release without the pointer moves that came
+    // before it: a gesture the press began is first taken to where the button went up, as its
+    // last move would have taken it. Only the toolkit's own release (it carries a time stamp)
+    // says where the pointer was; the view's own ends of a gesture do not.
+    if (event.GetTimestamp() != 0 && HasCapture() && point != m_gesture.lastPointer) {
+        wxMouseEvent motion(event);
+        motion.SetEventType(wxEVT_MOTION);
+        motion.m_leftDown = true;
+        OnMotion(motion);
+    }
+
     // 1.
     if (HasCapture())
         ReleaseMouse();

@@ -19,6 +19,7 @@
 #include "TrackView/Commands/TrackCommand.h"
 #include "TrackView/Input/TrackViewGainTip.h"
 
+#include <wx/cmdproc.h>
 #include <wx/log.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
@@ -422,6 +423,19 @@ void TrackView::OnClipGainTick()
         m_animations.erase(m_animations.begin());
         return;
     }
+    // Regions that left the session meanwhile (deleted, or covered by a later take) are not
+    // levelled: their undo steps would mark the saved session changed with nothing to show, and
+    // each would hold up the levelling of the regions still there.
+    while (!m_animations.empty() && !HoldsRegion(m_animations.front()->region)) {
+        if (m_animations.front()->counter > 0) {
+            if (GainTip* tip = std::exchange(m_animationTip, nullptr))
+                tip->FadeOut();
+            m_autoLevelStep = nullptr;
+        }
+        m_animations.erase(m_animations.begin());
+    }
+    if (m_animations.empty())
+        return;
     if (!StepAutoLevel(*m_animations.front()))
         m_animations.erase(m_animations.begin());
 }
@@ -474,6 +488,10 @@ bool TrackView::StepAutoLevel(GainAnimation& item)
         if (item.counter < kJumpCounter)
             next = gain < target ? std::min(gain + kGainStep, target) : std::max(gain - kGainStep, target);
         region->SetClipGain(next);
+        // A save made while the gain moves wrote it on its way: the rest of the move is a change
+        // the saved file lacks, though the history stands at its saved step.
+        if (wxCommandProcessor* history = GetCommandProcessor(false); history && !history->IsDirty())
+            Session::GetCurrent()->SetModified(true);
         RefreshRegion(region);
         m_animationTip->gain = next;
         m_animationTip->Refresh(false);

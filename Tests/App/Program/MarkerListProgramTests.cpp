@@ -294,8 +294,15 @@ TEST(ProgramMarkerList, ArrowsMoveTheSelectionAndReachTheTransportAndEscapeGoesT
     ASSERT_TRUE(program.Save());
     EXPECT_EQ(program.SavedMarkers().substr(0, 33), "1:In@05.000; 2:Out@59:59.999; 3:O");
 
-    // Escape hands the keyboard to the track view, whose I sets In at the play position.
+    // Escape hands the keyboard to the track view, whose I sets In at the play position. The
+    // position is first put at "News" (Ctrl+Return, row 4), where neither the old In nor the row
+    // selected then ("Interview") lies: where the held Right left it depends on how many ticks
+    // of the cue a busy machine ran, and it can land on 05.000, the old In.
+    program.ClickRow(4);
+    program.Keys("ctrl+Return");
+    ASSERT_TRUE(program.Save());
     const int play = program.SavedPlayPosition();
+    ASSERT_EQ(play, ParseTime("59:59.999"));
     program.ClickRow(3);
     program.Keys("Escape i");
     ASSERT_TRUE(program.Save());

@@ -74,6 +74,11 @@ protected:
         run.SetEnv("QUILLSTONE_RESOURCES", GetBuildShareFolder());
         // The save chooser's icons are found through the shared MIME database.
         run.SetEnv("XDG_DATA_DIRS", (run.Folder().File("share") + ":/usr/share").c_str());
+        // Without automatic levelling: it measures each take in the background and then moves
+        // its region's gain over a few seconds, a change after the last save that nothing on
+        // the screen tells the end of, so that the end would keep it in the crash backup and
+        // the next start would recover that instead of opening the saved session.
+        std::ofstream(run.PreferencesFile()) << "AutomaticLeveling=0\n";
     }
 
     bool StartProgram(const std::vector<std::string>& args, const std::string& title)
@@ -209,13 +214,6 @@ TEST_F(Recording, TwentyRoundsFromTheStartWithRecordPressedAtOnceAfterArmingGive
                                                                            << ProgramRun::ReadFile(session);
         EXPECT_EQ(XPath(session, "string(//Region[@Ref=" + file + "]/@Start)"), "") << round << take;
     }
-    // The takes' loudness is measured in the background, and the result levels their regions:
-    // a change after the round's save, which the end would keep in the crash backup (the next
-    // start would then recover it instead of opening the saved session). Saved again until
-    // every take of the saved pool is measured, and once more for the levelling that follows.
-    ASSERT_TRUE(ProgramRun::WaitUntil(
-        [&] { return Save(session) && XPath(session, "count(//AudioPool/File[@Leq='-'])") == "0"; }, 120000))
-        << ProgramRun::ReadFile(session) << run.Output();
     ASSERT_TRUE(Save(session)) << run.Output();
     const std::string output = run.ProgramOutput().substr(outputStart);
     EXPECT_EQ(output.find("Error"), std::string::npos) << output;

@@ -288,18 +288,25 @@ TEST(ProgramTrackViewKeys, RegionsDraggedInARowLeaveTheViewWhereItWas)
     program.run.UseWindowManager();
     ASSERT_TRUE(program.Open()) << program.run.Output();
     // The pixels of the time ruler's labels and of the lanes' grid lines below the rows, which
-    // move when the view scrolls sideways.
+    // move when the view scrolls sideways; empty until the track view has painted its three
+    // lanes (a column right of every region shows them), since the window shows blank for a
+    // while after it is mapped on a loaded machine and two blank grabs agree as well.
     const auto scale = [&] {
         const wxImage image = program.Grab();
         std::string pixels;
-        if (!image.IsOk())
+        int rows = 0;
+        const int lanes = program.WindowX() + 1200;
+        if (!image.IsOk() || lanes >= image.GetWidth())
+            return pixels;
+        CurrentRowInColumn(image, lanes, rows);
+        if (rows < 3)
             return pixels;
         for (int y : { 43, 380 })
             for (int x = program.WindowX() + 180; x < program.WindowX() + 1100; ++x)
                 pixels += char(image.GetRed(x, program.WindowY() + y));
         return pixels;
     };
-    // Taken once the first paints are done: two grabs in a row agree.
+    // Taken once the view is painted and its first paints are done: two grabs in a row agree.
     std::string start, last;
     ASSERT_TRUE(ProgramRun::WaitUntil(
         [&] {

@@ -40,6 +40,30 @@ TEST_F(TrackViewGestures, AQuickClickOnABodySelectsAndStoresNoStep)
     EXPECT_FALSE(view->HasCapture());
 }
 
+// A busy machine's toolkit can report the release of a quick drag without the moves before it:
+// the region ends where the button went up all the same, as one step.
+TEST_F(TrackViewGestures, ADragWhoseMovesWereNotDeliveredEndsWhereTheButtonWentUp)
+{
+    const auto drag = [&](bool moves) {
+        DestroyView();
+        ClearSessionTracks();
+        AddTrack("A");
+        Region* region = Add(0, 2000, 20000);
+        CreateView(wxSize(900, 400));
+        const wxPoint body = Body(region);
+        Press(body.x, body.y);
+        if (moves)
+            Move(body.x + 100, body.y);
+        Release(body.x + 100, body.y);
+        EXPECT_FALSE(view->HasCapture());
+        return std::make_pair(region->GetStart(), Steps());
+    };
+    const auto moved = drag(true);
+    EXPECT_GT(moved.first, 2000);
+    EXPECT_EQ(moved.second, 1u);
+    EXPECT_EQ(drag(false), moved);
+}
+
 TEST_F(TrackViewGestures, HoldingStillOnABodyTurnsThePressIntoAMoveUnlessRecordingOrModified)
 {
     AddTrack("A");

@@ -430,11 +430,12 @@ TEST_F(TrackViewHeaderControls, BorderDragsResizeOneTrackOrAllAndTheSessionKeeps
     // The view scrolls back to fit the tracks before the next press.
     WaitFor([&] { return view->GetScrollY() == 0 && view->GetSmoothTarget() < 0; });
 
-    // A plain drag again, then the session saved and opened.
-    Press(60, Top(1) + 1);
-
-    Move(60, Top(1) + 11);
-    Release(60, Top(1) + 11);
+    // A plain drag again, then the session saved and opened; the button goes up where the
+    // last move left the pointer.
+    const int second = Top(1);
+    Press(60, second + 1);
+    Move(60, second + 11);
+    Release(60, second + 11);
     ASSERT_EQ(TrackAt(0)->GetHeight(), 130);
     ASSERT_TRUE(SaveAndOpen());
     EXPECT_EQ(TrackAt(0)->GetHeight(), 130);

@@ -196,6 +196,84 @@ TEST_F(TrackViewListeners, UndoingAutoLevelDropsOnePendingItemPerTick)
         EXPECT_DOUBLE_EQ(region->GetClipGain(), 0.0);
 }
 
+// Regions deleted while their levelling waits in the list (as a take covers the one before it):
+// once the session is saved, their items change nothing, make no undo step and leave the
+// history at its saved state; the region still there is levelled at once after them.
+TEST_F(TrackViewListeners, PendingLevellingOfDeletedRegionsMakesNoStep)
+{
+    AddTrack("A");
+    Region* a = AddRegion(0, 1000, 2000);
+    Region* b = AddRegion(0, 4000, 2000);
+    Region* c = AddRegion(0, 7000, 2000);
+    CreateView(wxSize(900, 400));
+    for (Region* region : { a, b, c })
+        view->OnLoudness(region, 0, -19.0f, 0.0f);
+    ASSERT_EQ(view->GetAnimations().size(), 3u);
+    // "a" is deleted halfway through its animation (its step is stored, the tip shows), "b"
+    // before its own began.
+    for (int tick = 0; tick < 6; ++tick)
+        Tick();
+    ASSERT_DOUBLE_EQ(a->GetClipGain(), 1.0);
+    TrackView::GainTip* tip = view->GetAnimationTip();
+    ASSERT_NE(tip, nullptr);
+    for (Region* region : { a, b }) {
+        view->ClearRegionSelection(true);
+        view->AddToSelection(region);
+        ASSERT_TRUE(SendMenu(wxID_DELETE));
+    }
+    ASSERT_EQ(Session::GetCurrent()->GetTracks()[0]->size(), 1u);
+    History()->MarkAsSaved();
+    const size_t steps = StepCount();
+
+    Tick();
+    EXPECT_TRUE(tip->IsClosing());
+    ASSERT_EQ(view->GetAnimations().size(), 1u);
+    EXPECT_EQ(view->GetAnimations().front()->region, c);
+    EXPECT_EQ(StepCount(), steps + 1) << "only the levelling of \"c\" makes a step";
+    for (int tick = 0; tick < 50 && !view->GetAnimations().empty(); ++tick)
+        Tick();
+    EXPECT_TRUE(view->GetAnimations().empty());
+    EXPECT_DOUBLE_EQ(a->GetClipGain(), 1.0);
+    EXPECT_DOUBLE_EQ(b->GetClipGain(), 0.0);
+    EXPECT_DOUBLE_EQ(c->GetClipGain(), 3.0);
+    EXPECT_EQ(StepCount(), steps + 1);
+
+    // Only deleted regions pending: the saved history stays clean.
+    Region* d = AddRegion(0, 10000, 2000);
+    view->OnLoudness(d, 0, -19.0f, 0.0f);
+    view->ClearRegionSelection(true);
+    view->AddToSelection(d);
+    ASSERT_TRUE(SendMenu(wxID_DELETE));
+    History()->MarkAsSaved();
+    Tick();
+    EXPECT_TRUE(view->GetAnimations().empty());
+    EXPECT_FALSE(History()->IsDirty());
+    EXPECT_DOUBLE_EQ(d->GetClipGain(), 0.0);
+}
+
+// A save while the gain moves writes a level on its way: the moves after it leave the session
+// changed, so that the end asks to save it (or keeps it in the crash backup) instead of losing
+// the rest of the levelling.
+TEST_F(TrackViewListeners, AGainMoveAfterASaveMidwayLeavesTheSessionChanged)
+{
+    AddTrack("A");
+    Region* region = AddRegion(0, 1000, 4000);
+    CreateView(wxSize(900, 400));
+    view->OnLoudness(region, 0, -19.0f, 0.0f);
+    for (int tick = 0; tick < 6; ++tick)
+        Tick();
+    ASSERT_DOUBLE_EQ(region->GetClipGain(), 1.0);
+    History()->MarkAsSaved();
+    Session::GetCurrent()->SetModified(false);
+    Tick();
+    EXPECT_DOUBLE_EQ(region->GetClipGain(), 1.5);
+    EXPECT_TRUE(Session::GetCurrent()->IsModified());
+    for (int tick = 0; tick < 10 && !view->GetAnimations().empty(); ++tick)
+        Tick();
+    EXPECT_DOUBLE_EQ(region->GetClipGain(), 3.0);
+    EXPECT_TRUE(Session::GetCurrent()->IsModified());
+}
+
 TEST_F(TrackViewListeners, LoudnessRulesOfRegionsAndFiles)
 {
     AddTrack("A");
