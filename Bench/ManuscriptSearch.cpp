@@ -127,6 +127,30 @@ size_t FloorCount(const std::vector<std::string>& words, const std::string& firs
     return matches;
 }
 
+// The built pane, or none with the benchmark marked skipped when its markup has no script.
+Pane* ScriptedPane(benchmark::State& state)
+{
+    Pane& p = Built();
+    if (p.pane->GetScript())
+        return &p;
+    state.SkipWithError("the pane's markup has no script (QUILLSTONE_RESOURCES)");
+    return nullptr;
+}
+
+// One round of both queries.
+void SearchBoth(Pane& p, int& the, int& good)
+{
+    the = p.pane->Search(UString("the"));
+    good = p.pane->Search(UString("good morning"));
+}
+
+// Marks the benchmark skipped unless both counts are those of the plain scan.
+void CheckCounts(benchmark::State& state, const Pane& p, int the, int good)
+{
+    if (the != int(FloorCount(p.words, "the", "")) || good != int(FloorCount(p.words, "good", "morning")))
+        state.SkipWithError("the search's match counts differ from the plain scan's");
+}
+
 size_t s_floorThe = 0, s_floorGood = 0;
 int s_oursThe = -1, s_oursGood = -1;
 
@@ -146,54 +170,40 @@ void BM_Floor_LowerCaseScan(benchmark::State& state)
 
 void BM_Manuscript_Search(benchmark::State& state)
 {
-    Pane& p = Built();
-    if (!p.pane->GetScript()) {
-        state.SkipWithError("the pane's markup has no script (QUILLSTONE_RESOURCES)");
+    Pane* scripted = ScriptedPane(state);
+    if (!scripted)
         return;
-    }
-    for (auto _ : state) {
-        s_oursThe = p.pane->Search(UString("the"));
-        s_oursGood = p.pane->Search(UString("good morning"));
-    }
+    Pane& p = *scripted;
+    for (auto _ : state)
+        SearchBoth(p, s_oursThe, s_oursGood);
     state.counters["the"] = double(s_oursThe);
     state.counters["good morning"] = double(s_oursGood);
-    if (s_oursThe != int(FloorCount(p.words, "the", ""))
-        || s_oursGood != int(FloorCount(p.words, "good", "morning")))
-        state.SkipWithError("the search's match counts differ from the plain scan's");
+    CheckCounts(state, p, s_oursThe, s_oursGood);
 }
 
-// Whether both counts are those of the plain scan.
-bool CountsMatch(const Pane& p, int the, int good)
-{
-    return the == int(FloorCount(p.words, "the", "")) && good == int(FloorCount(p.words, "good", "morning"));
-}
 
 void BM_Manuscript_SearchAfterRebuild(benchmark::State& state)
 {
-    Pane& p = Built();
-    if (!p.pane->GetScript()) {
-        state.SkipWithError("the pane's markup has no script (QUILLSTONE_RESOURCES)");
+    Pane* scripted = ScriptedPane(state);
+    if (!scripted)
         return;
-    }
+    Pane& p = *scripted;
     int the = -1, good = -1;
     for (auto _ : state) {
         state.PauseTiming();
         p.pane->Reload();
         state.ResumeTiming();
-        the = p.pane->Search(UString("the"));
-        good = p.pane->Search(UString("good morning"));
+        SearchBoth(p, the, good);
     }
-    if (!CountsMatch(p, the, good))
-        state.SkipWithError("the search's match counts differ from the plain scan's");
+    CheckCounts(state, p, the, good);
 }
 
 void BM_Manuscript_SearchAfterEdit(benchmark::State& state)
 {
-    Pane& p = Built();
-    if (!p.pane->GetScript()) {
-        state.SkipWithError("the pane's markup has no script (QUILLSTONE_RESOURCES)");
+    Pane* scripted = ScriptedPane(state);
+    if (!scripted)
         return;
-    }
+    Pane& p = *scripted;
     // An edit of the current word with the caret at its end: an "x" typed there and deleted
     // again by turns, which keeps every match of both queries.
     if (!p.pane->BeginTextEdit()) {
@@ -212,22 +222,19 @@ void BM_Manuscript_SearchAfterEdit(benchmark::State& state)
             state.SkipWithError("the keystroke changed nothing");
             break;
         }
-        the = p.pane->Search(UString("the"));
-        good = p.pane->Search(UString("good morning"));
+        SearchBoth(p, the, good);
     }
     p.pane->EndTextEdit(true);
     p.pane->Reload();
-    if (!CountsMatch(p, the, good))
-        state.SkipWithError("the search's match counts differ from the plain scan's");
+    CheckCounts(state, p, the, good);
 }
 
 void BM_Manuscript_SearchAfterSearchBoxKeystroke(benchmark::State& state)
 {
-    Pane& p = Built();
-    if (!p.pane->GetScript()) {
-        state.SkipWithError("the pane's markup has no script (QUILLSTONE_RESOURCES)");
+    Pane* scripted = ScriptedPane(state);
+    if (!scripted)
         return;
-    }
+    Pane& p = *scripted;
     const Property name("Search");
     auto* box = dynamic_cast<UIElement*>(p.pane->GetContent()->FindElement(UString("x:Name"), &name, true));
     if (!box) {
@@ -256,31 +263,26 @@ void BM_Manuscript_SearchAfterSearchBoxKeystroke(benchmark::State& state)
             state.SkipWithError("the keystroke edited no text");
             break;
         }
-        the = p.pane->Search(UString("the"));
-        good = p.pane->Search(UString("good morning"));
+        SearchBoth(p, the, good);
     }
     Keyboard::Focus(nullptr);
     p.frame->Hide();
     SettleEvents();
-    if (!CountsMatch(p, the, good))
-        state.SkipWithError("the search's match counts differ from the plain scan's");
+    CheckCounts(state, p, the, good);
 }
 
 void BM_Manuscript_SearchAfterOtherEdit(benchmark::State& state)
 {
-    Pane& p = Built();
-    if (!p.pane->GetScript()) {
-        state.SkipWithError("the pane's markup has no script (QUILLSTONE_RESOURCES)");
+    Pane* scripted = ScriptedPane(state);
+    if (!scripted)
         return;
-    }
+    Pane& p = *scripted;
     int the = -1, good = -1;
     for (auto _ : state) {
         TextPointer::NoteTextEdited();
-        the = p.pane->Search(UString("the"));
-        good = p.pane->Search(UString("good morning"));
+        SearchBoth(p, the, good);
     }
-    if (!CountsMatch(p, the, good))
-        state.SkipWithError("the search's match counts differ from the plain scan's");
+    CheckCounts(state, p, the, good);
 }
 
 // Five runs each on a machine that may be busy: the medians are compared.
