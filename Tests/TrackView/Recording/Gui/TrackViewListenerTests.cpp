@@ -27,6 +27,7 @@
 #include <wx/filename.h>
 #include <wx/menu.h>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -66,6 +67,18 @@ protected:
         while (!view->GetAnimations().empty())
             Tick();
         Analyzer::Aborted() = false;
+    }
+
+    // Three regions of one track in a shown view, each with its levelling to -19 dB queued.
+    std::array<Region*, 3> LevelThreeRegions()
+    {
+        AddTrack("A");
+        const std::array<Region*, 3> regions { AddRegion(0, 1000, 2000), AddRegion(0, 4000, 2000),
+            AddRegion(0, 7000, 2000) };
+        CreateView(wxSize(900, 400));
+        for (Region* region : regions)
+            view->OnLoudness(region, 0, -19.0f, 0.0f);
+        return regions;
     }
 
     wxCommandProcessor* History() { return view->GetCommandProcessor(); }
@@ -174,13 +187,7 @@ TEST_F(TrackViewListeners, EdgeCasesOfTheAnimation)
 
 TEST_F(TrackViewListeners, UndoingAutoLevelDropsOnePendingItemPerTick)
 {
-    AddTrack("A");
-    Region* a = AddRegion(0, 1000, 2000);
-    Region* b = AddRegion(0, 4000, 2000);
-    Region* c = AddRegion(0, 7000, 2000);
-    CreateView(wxSize(900, 400));
-    for (Region* region : { a, b, c })
-        view->OnLoudness(region, 0, -19.0f, 0.0f);
+    const auto [a, b, c] = LevelThreeRegions();
     ASSERT_EQ(view->GetAnimations().size(), 3u);
     for (int tick = 0; tick < 5; ++tick)
         Tick();
@@ -201,13 +208,7 @@ TEST_F(TrackViewListeners, UndoingAutoLevelDropsOnePendingItemPerTick)
 // history at its saved state; the region still there is levelled at once after them.
 TEST_F(TrackViewListeners, PendingLevellingOfDeletedRegionsMakesNoStep)
 {
-    AddTrack("A");
-    Region* a = AddRegion(0, 1000, 2000);
-    Region* b = AddRegion(0, 4000, 2000);
-    Region* c = AddRegion(0, 7000, 2000);
-    CreateView(wxSize(900, 400));
-    for (Region* region : { a, b, c })
-        view->OnLoudness(region, 0, -19.0f, 0.0f);
+    const auto [a, b, c] = LevelThreeRegions();
     ASSERT_EQ(view->GetAnimations().size(), 3u);
     // "a" is deleted halfway through its animation (its step is stored, the tip shows), "b"
     // before its own began.
