@@ -4,6 +4,7 @@
 #include "ObjectModel/Text/TextElement.h"
 #include "ObjectModel/Values/ValueCast.h"
 #include "UI/Controls/Bindings/Binding.h"
+#include "UI/Controls/Bindings/PropertyPath.h"
 #include "UI/Controls/Bindings/RelativeSource.h"
 #include "UI/Controls/Resources/ResourceDictionary.h"
 #include "UI/Controls/Styles/Style.h"
@@ -119,10 +120,19 @@ bool BuildsOn(N::Element* start, const Style* style)
 
 } // namespace
 
-MarkupReading::~MarkupReading() = default;
+MarkupReading::~MarkupReading()
+{
+    for (auto& node : m_paths)
+        if (node.second)
+            node.second->Release();
+}
 
 void MarkupReading::ResetScopes()
 {
+    for (auto& node : m_paths)
+        if (node.second)
+            node.second->Release();
+    m_paths.clear();
     m_scopes.clear();
     m_scopeStack.clear();
     m_hasScopes = false;
@@ -250,21 +260,21 @@ bool MarkupReading::ApplyBinding(N::Element* element, const UString& name, std::
         std::string_view piece = pieces[i];
         const size_t equals = NamedAt(piece);
         if (equals == std::string_view::npos) {
-            if (i == 0 && !piece.empty()) {
-                N::Property path(ToName(piece));
-                N::Element::SetValue(binding.get(), PathName(), &path);
-            }
+            if (i == 0 && !piece.empty())
+                if (const PropertyPath* path = SharedPath(ToName(piece)))
+                    N::Element::SetValue(binding.get(), PathName(), path);
             continue;
         }
         // A nested extension with one comma of its own ("{RelativeSource FindAncestor,
         // AncestorType=Grid}") was cut in two by the split: the next piece belongs to it.
-        std::string joined;
+        // The joined text is only read before the nested extension runs, so one buffer serves
+        // every depth.
         if (m_grammar == Grammar::Text && piece.find('{', 1) != std::string_view::npos
             && piece.find('}') == std::string_view::npos && i + 1 < pieces.size()) {
-            joined.assign(piece);
-            joined += ", ";
-            joined += pieces[++i];
-            piece = joined;
+            m_joined.assign(piece);
+            m_joined += ", ";
+            m_joined += pieces[++i];
+            piece = m_joined;
         }
         SetExtensionArgument(binding.get(), ToName(Trimmed(piece.substr(0, equals))), ToName(Trimmed(piece.substr(equals + 1))));
     }
@@ -279,6 +289,23 @@ bool MarkupReading::ApplyBinding(N::Element* element, const UString& name, std::
     else
         N::Element::SetValue(element, name, binding.get());
     return true;
+}
+
+const PropertyPath* MarkupReading::SharedPath(const UString& text)
+{
+    bool created;
+    auto* node = m_paths.GetOrCreateNode(text, created);
+    if (!created)
+        return node->second;
+    // The conversion a "Path" text gets when stored.
+    auto* value = new N::Property(text);
+    N::Property* converted = GetPropertyPathType()->Convert(value);
+    if (!converted)
+        value->Release();
+    node->second = N::ValueCast<PropertyPath>(converted);
+    if (converted && !node->second)
+        converted->Release();
+    return node->second;
 }
 
 bool MarkupReading::ApplyTemplateBinding(N::Element* element, const UString& name, std::string_view arguments)

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "ObjectModel/Elements/Element.h"
+#include "ObjectModel/Elements/StringHashMap.h"
 #include "UI/Controls/Resources/ResourceDictionary.h"
 #include "UI/Controls/Resources/ResourceReferences.h"
 
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+class PropertyPath;
 
 class MarkupReading {
 public:
@@ -69,6 +71,9 @@ private:
     };
 
     bool ApplyExtension(N::Element* element, const UString& name, std::string& text);
+    // The path a binding's positional text makes, parsed once per text and document: each
+    // binding stores a copy sharing its steps. Null for a blank text.
+    const PropertyPath* SharedPath(const UString& text);
     bool ApplyBinding(N::Element* element, const UString& name, std::string_view arguments);
     bool ApplyTemplateBinding(N::Element* element, const UString& name, std::string_view arguments);
     bool ApplyRelativeSource(N::Element* element, const UString& name, std::string_view arguments);
@@ -82,4 +87,6 @@ private:
     int m_extensionDepth = 0;
     std::deque<std::string> m_texts; // the extension text being read at each depth
     bool m_extensionTooDeep = false; // set for the whole of the attribute being parsed
+    N::StringHashMap<PropertyPath*> m_paths { 0 }; // counted
+    std::string m_joined; // a Binding piece joined with the next one
 };
