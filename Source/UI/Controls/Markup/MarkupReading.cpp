@@ -143,7 +143,7 @@ void MarkupReading::ResetScopes()
 
 void MarkupReading::PushScope(ResourceDictionary* dictionary, const N::Element* owner)
 {
-    m_scopes.push_back({ N::Ref<ResourceDictionary>::Share(dictionary), owner });
+    m_scopes.push_back({ N::Ref<ResourceDictionary>::Share(dictionary), owner, nullptr });
     m_scopeStack.push_back(dictionary);
     m_hasScopes = true;
 }
@@ -220,22 +220,51 @@ bool MarkupReading::ApplyExtension(N::Element* element, const UString& name, std
             LoadThemeScope();
         // A resource that is still open encloses this element: holding it would make the two own
         // each other, and neither would ever be freed.
+        N::Property* found = nullptr;
         if (!theme || !ResourceReferences::ThemeLookup(m_scopeStack, key)) {
-            N::Property* found = ResourceReferences::StaticLookup(m_scopeStack, key);
+            found = StaticLookup(key);
             if (found && IsOpen(found))
                 return false;
-            if (!found && !dynamic)
+            if (!found && !dynamic) {
                 LoadThemeScope();
+                // The theme scope may have joined the scopes.
+                if (isStatic)
+                    found = StaticLookup(key);
+            }
         }
         if (dynamic)
             return ResourceReferences::ResolveDynamic(m_scopeStack, element, name, key, binary);
         if (theme)
             return ResourceReferences::ResolveTheme(m_scopeStack, element, name, key, !binary);
-        return ResourceReferences::ResolveStatic(m_scopeStack, element, name, key);
+        return ResourceReferences::ResolveStatic(m_scopeStack, element, name, key, found);
     }
     // Anything else, "x:Static" and "x:Null" among them, is the text inside the braces.
     N::Property value(UString(text.c_str(), text.size()));
     return Store(element, name, &value);
+}
+
+N::Property* MarkupReading::StaticLookup(const UString& key)
+{
+    if (m_scopes.empty())
+        return ResourceReferences::StaticLookup(m_scopeStack, key);
+    const auto entries = [this] {
+        size_t sum = 0;
+        for (ResourceDictionary* scope : m_scopeStack)
+            sum += scope ? scope->GetCount() : 0;
+        return sum;
+    };
+    Scope& innermost = m_scopes.back();
+    if (!innermost.lookups)
+        innermost.lookups = std::make_unique<N::StringHashMap<Lookup>>(0);
+    bool created;
+    Lookup& lookup = innermost.lookups->GetOrCreateNode(key, created)->second;
+    if (!created && lookup.entries == entries())
+        return lookup.found.get();
+    // Counted after the lookup, which may have taken in merged dictionaries.
+    N::Property* found = ResourceReferences::StaticLookup(m_scopeStack, key);
+    lookup.found = N::Ref<N::Property>::Share(found);
+    lookup.entries = entries();
+    return found;
 }
 
 bool MarkupReading::ResolveStaticBinary(N::Element* element, const UString& name, const UString& key)
