@@ -1,6 +1,5 @@
 #include "ObjectModel/Elements/Collection.h"
 
-#include "ObjectModel/Values/SmallBlockPool.h"
 #include "ObjectModel/Values/ValueCast.h"
 
 #include <cstdlib>
@@ -83,13 +82,12 @@ Collection::~Collection()
     // Taken out first: an item going away may still look for itself in its parent.
     Property** items = m_items;
     const size_t count = m_count;
-    const size_t capacity = m_capacity;
     m_items = nullptr;
     m_count = m_capacity = 0;
     for (size_t i = 0; i < count; ++i)
         if (items[i])
             items[i]->Release();
-    SmallBlockPool::Free(items, capacity * sizeof(Property*));
+    std::free(items);
     delete m_sortKeys;
 }
 
@@ -98,10 +96,9 @@ void Collection::Reserve(size_t needed)
     if (needed <= m_capacity)
         return;
     size_t capacity = std::max(needed, m_capacity + std::max<size_t>(16, m_count));
-    auto* items = static_cast<Property**>(SmallBlockPool::Allocate(capacity * sizeof(Property*)));
-    if (m_count)
-        std::memcpy(items, m_items, m_count * sizeof(Property*));
-    SmallBlockPool::Free(m_items, m_capacity * sizeof(Property*));
+    auto* items = static_cast<Property**>(std::realloc(m_items, capacity * sizeof(Property*)));
+    if (!items)
+        throw std::bad_alloc();
     m_items = items;
     m_capacity = capacity;
 }
@@ -227,14 +224,13 @@ void Collection::Clear()
 {
     Property** items = m_items;
     const size_t count = m_count;
-    const size_t capacity = m_capacity;
     m_items = nullptr;
     m_count = 0;
     m_capacity = 0;
     for (size_t i = 0; i < count; ++i)
         if (items[i])
             items[i]->Release();
-    SmallBlockPool::Free(items, capacity * sizeof(Property*));
+    std::free(items);
     RaiseCollectionChanged(NotifyCollectionChangedEventArgs::kReset, -1, nullptr);
 }
 

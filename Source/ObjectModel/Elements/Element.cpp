@@ -3,7 +3,6 @@
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
 #include "ObjectModel/Values/PropertyMetadata.h"
-#include "ObjectModel/Values/SmallBlockPool.h"
 #include "ObjectModel/Values/ValueCast.h"
 
 #include <algorithm>
@@ -341,8 +340,7 @@ Element::~Element()
         for (auto& node : *m_map)
             if (node.second)
                 node.second->Release();
-        m_map->~PropertyMap();
-        SmallBlockPool::Free(m_map, sizeof(PropertyMap));
+        delete m_map;
     }
     delete m_listeners;
 }
@@ -429,7 +427,7 @@ bool Element::SetValue(const UString& name, const Property* value)
     if (!value)
         return false;
     if (!m_map)
-        m_map = new (SmallBlockPool::Allocate(sizeof(PropertyMap))) PropertyMap(0);
+        m_map = new PropertyMap(0);
     const bool removes = Property::Equals(value, GetNull());
     // The key is hashed once for the lookup and the insertion, and the declared property found
     // once for the conversion and the notification.

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "ObjectModel/Elements/Element.h"
-#include "ObjectModel/Values/SmallBlockPool.h"
 
 namespace N {
 
@@ -18,9 +17,6 @@ public:
     // Most callers want GetWeakReference, which reuses the element's holder.
     explicit WeakReference(Element* element);
     ~WeakReference() override;
-    // Made for every element a binding targets: from the small-block pool.
-    static void* operator new(size_t size) { return SmallBlockPool::Allocate(size); }
-    static void operator delete(void* block, size_t size) noexcept { SmallBlockPool::Free(block, size); }
 
     // The element, or null once it is gone.
     Element* Get() const { return m_target; }
@@ -44,9 +40,6 @@ public:
     explicit ReferenceHolder(WeakReference* reference);
     // Clears the weak reference's target and holder and releases it.
     ~ReferenceHolder() override;
-    // Made for every element a binding targets: from the small-block pool.
-    static void* operator new(size_t size) { return SmallBlockPool::Allocate(size); }
-    static void operator delete(void* block, size_t size) noexcept { SmallBlockPool::Free(block, size); }
 
     WeakReference* GetReference() const { return m_reference; }
 

@@ -9,7 +9,6 @@
 #pragma once
 
 #include "ObjectModel/Elements/MarkupExtension.h"
-#include "ObjectModel/Values/SmallBlockPool.h"
 
 namespace N {
 class EnumTypeImpl;
@@ -33,9 +32,6 @@ public:
     // to "TwoWay". The source is not counted: it belongs to the caller.
     explicit Binding(const N::Property* path = nullptr, N::Element* source = nullptr, bool twoWay = false);
     ~Binding() override;
-    // Made for every binding a document reads: from the small-block pool.
-    static void* operator new(size_t size) { return N::SmallBlockPool::Allocate(size); }
-    static void operator delete(void* block, size_t size) noexcept { N::SmallBlockPool::Free(block, size); }
 
     // The one-shot value for an element reading a property that holds this Binding.
     N::Property* ProvideValue(N::Element* target, const UString& name) override;

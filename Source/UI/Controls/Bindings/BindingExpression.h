@@ -6,7 +6,6 @@
 #pragma once
 
 #include "ObjectModel/Elements/MarkupExtension.h"
-#include "ObjectModel/Values/SmallBlockPool.h"
 
 #include <unordered_set>
 #include <vector>
@@ -30,9 +29,6 @@ public:
     // engine: the caller holds no reference afterwards.
     BindingExpression(N::Element* target, const UString& name, N::Property* dataItem, Binding* binding);
     ~BindingExpression() override;
-    // Made for every binding a document reads: from the small-block pool.
-    static void* operator new(size_t size) { return N::SmallBlockPool::Allocate(size); }
-    static void operator delete(void* block, size_t size) noexcept { N::SmallBlockPool::Free(block, size); }
 
     void Attach(N::Element* target, const UString& name);
     // The value the element sees (null while detached or in a transfer), else "FallbackValue".
