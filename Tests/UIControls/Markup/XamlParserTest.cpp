@@ -278,6 +278,46 @@ TEST(XamlParser, ResourceScopes)
     EXPECT_EQ(TextOf(bare->GetValue(UString("Height"))), "3");
 }
 
+// The reader remembers its static lookups per scope; each still sees the entries added since
+// (a later entry of the same dictionary, an inner scope shadowing the key) and, once an inner
+// scope ends, the outer one's entry again.
+TEST(XamlParser, StaticLookupsFollowScopeChanges)
+{
+    Ref<N::Element> root = Read("<StackPanel>"
+                                "<StackPanel.Resources>"
+                                "<x:Double x:Key=\"h\" Value=\"5\"/>"
+                                "<Border x:Key=\"early\" Width=\"{StaticResource w}\" Height=\"{StaticResource h}\"/>"
+                                "<x:Double x:Key=\"w\" Value=\"10\"/>"
+                                "<Border x:Key=\"late\" Width=\"{StaticResource w}\"/>"
+                                "</StackPanel.Resources>"
+                                "<Border x:Name=\"first\" Width=\"{StaticResource w}\"/>"
+                                "<StackPanel x:Name=\"inner\">"
+                                "<StackPanel.Resources><x:Double x:Key=\"w\" Value=\"20\"/></StackPanel.Resources>"
+                                "<Border x:Name=\"shadowed\" Width=\"{StaticResource w}\"/>"
+                                "<Border x:Name=\"again\" Width=\"{StaticResource w}\"/>"
+                                "</StackPanel>"
+                                "<Border x:Name=\"after\" Width=\"{StaticResource w}\"/>"
+                                "</StackPanel>");
+    ASSERT_TRUE(root);
+    auto* resources = dynamic_cast<ResourceDictionary*>(root->GetValue(UString("Resources")));
+    ASSERT_NE(resources, nullptr);
+    auto* early = dynamic_cast<N::Element*>(resources->FindResource(UString("early")));
+    auto* late = dynamic_cast<N::Element*>(resources->FindResource(UString("late")));
+    ASSERT_TRUE(early && late);
+    EXPECT_EQ(early->GetLocalValue(nullptr, UString("Width")), nullptr); // not there yet
+    EXPECT_EQ(TextOf(early->GetValue(UString("Height"))), "5");
+    EXPECT_EQ(TextOf(late->GetValue(UString("Width"))), "10");
+    const struct {
+        const char* name;
+        const char* width;
+    } expected[] = { { "first", "10" }, { "shadowed", "20" }, { "again", "20" }, { "after", "10" } };
+    for (const auto& e : expected) {
+        N::Element* border = Named(root.get(), e.name);
+        ASSERT_NE(border, nullptr) << e.name;
+        EXPECT_EQ(TextOf(border->GetValue(UString("Width"))), e.width) << e.name;
+    }
+}
+
 // Implicit styles: the last keyless match for the exact type wins, "BasedOn" "Default" takes the
 // style the element holds then, Style elements are collected, and a style met twice (a shared
 // entry) is never based on itself.

@@ -4,6 +4,7 @@
 #include "ObjectModel/Text/TextElement.h"
 #include "ObjectModel/Values/ValueCast.h"
 #include "UI/Controls/Bindings/Binding.h"
+#include "UI/Controls/Bindings/PropertyPath.h"
 #include "UI/Controls/Bindings/RelativeSource.h"
 #include "UI/Controls/Resources/ResourceDictionary.h"
 #include "UI/Controls/Styles/Style.h"
@@ -119,10 +120,19 @@ bool BuildsOn(N::Element* start, const Style* style)
 
 } // namespace
 
-MarkupReading::~MarkupReading() = default;
+MarkupReading::~MarkupReading()
+{
+    for (auto& node : m_paths)
+        if (node.second)
+            node.second->Release();
+}
 
 void MarkupReading::ResetScopes()
 {
+    for (auto& node : m_paths)
+        if (node.second)
+            node.second->Release();
+    m_paths.clear();
     m_scopes.clear();
     m_scopeStack.clear();
     m_hasScopes = false;
@@ -133,7 +143,7 @@ void MarkupReading::ResetScopes()
 
 void MarkupReading::PushScope(ResourceDictionary* dictionary, const N::Element* owner)
 {
-    m_scopes.push_back({ N::Ref<ResourceDictionary>::Share(dictionary), owner });
+    m_scopes.push_back({ N::Ref<ResourceDictionary>::Share(dictionary), owner, nullptr });
     m_scopeStack.push_back(dictionary);
     m_hasScopes = true;
 }
@@ -210,22 +220,51 @@ bool MarkupReading::ApplyExtension(N::Element* element, const UString& name, std
             LoadThemeScope();
         // A resource that is still open encloses this element: holding it would make the two own
         // each other, and neither would ever be freed.
+        N::Property* found = nullptr;
         if (!theme || !ResourceReferences::ThemeLookup(m_scopeStack, key)) {
-            N::Property* found = ResourceReferences::StaticLookup(m_scopeStack, key);
+            found = StaticLookup(key);
             if (found && IsOpen(found))
                 return false;
-            if (!found && !dynamic)
+            if (!found && !dynamic) {
                 LoadThemeScope();
+                // The theme scope may have joined the scopes.
+                if (isStatic)
+                    found = StaticLookup(key);
+            }
         }
         if (dynamic)
             return ResourceReferences::ResolveDynamic(m_scopeStack, element, name, key, binary);
         if (theme)
             return ResourceReferences::ResolveTheme(m_scopeStack, element, name, key, !binary);
-        return ResourceReferences::ResolveStatic(m_scopeStack, element, name, key);
+        return ResourceReferences::ResolveStatic(m_scopeStack, element, name, key, found);
     }
     // Anything else, "x:Static" and "x:Null" among them, is the text inside the braces.
     N::Property value(UString(text.c_str(), text.size()));
     return Store(element, name, &value);
+}
+
+N::Property* MarkupReading::StaticLookup(const UString& key)
+{
+    if (m_scopes.empty())
+        return ResourceReferences::StaticLookup(m_scopeStack, key);
+    const auto entries = [this] {
+        size_t sum = 0;
+        for (ResourceDictionary* scope : m_scopeStack)
+            sum += scope ? scope->GetCount() : 0;
+        return sum;
+    };
+    Scope& innermost = m_scopes.back();
+    if (!innermost.lookups)
+        innermost.lookups = std::make_unique<N::StringHashMap<Lookup>>(0);
+    bool created;
+    Lookup& lookup = innermost.lookups->GetOrCreateNode(key, created)->second;
+    if (!created && lookup.entries == entries())
+        return lookup.found.get();
+    // Counted after the lookup, which may have taken in merged dictionaries.
+    N::Property* found = ResourceReferences::StaticLookup(m_scopeStack, key);
+    lookup.found = N::Ref<N::Property>::Share(found);
+    lookup.entries = entries();
+    return found;
 }
 
 bool MarkupReading::ResolveStaticBinary(N::Element* element, const UString& name, const UString& key)
@@ -250,21 +289,21 @@ bool MarkupReading::ApplyBinding(N::Element* element, const UString& name, std::
         std::string_view piece = pieces[i];
         const size_t equals = NamedAt(piece);
         if (equals == std::string_view::npos) {
-            if (i == 0 && !piece.empty()) {
-                N::Property path(ToName(piece));
-                N::Element::SetValue(binding.get(), PathName(), &path);
-            }
+            if (i == 0 && !piece.empty())
+                if (const PropertyPath* path = SharedPath(ToName(piece)))
+                    N::Element::SetValue(binding.get(), PathName(), path);
             continue;
         }
         // A nested extension with one comma of its own ("{RelativeSource FindAncestor,
         // AncestorType=Grid}") was cut in two by the split: the next piece belongs to it.
-        std::string joined;
+        // The joined text is only read before the nested extension runs, so one buffer serves
+        // every depth.
         if (m_grammar == Grammar::Text && piece.find('{', 1) != std::string_view::npos
             && piece.find('}') == std::string_view::npos && i + 1 < pieces.size()) {
-            joined.assign(piece);
-            joined += ", ";
-            joined += pieces[++i];
-            piece = joined;
+            m_joined.assign(piece);
+            m_joined += ", ";
+            m_joined += pieces[++i];
+            piece = m_joined;
         }
         SetExtensionArgument(binding.get(), ToName(Trimmed(piece.substr(0, equals))), ToName(Trimmed(piece.substr(equals + 1))));
     }
@@ -279,6 +318,23 @@ bool MarkupReading::ApplyBinding(N::Element* element, const UString& name, std::
     else
         N::Element::SetValue(element, name, binding.get());
     return true;
+}
+
+const PropertyPath* MarkupReading::SharedPath(const UString& text)
+{
+    bool created;
+    auto* node = m_paths.GetOrCreateNode(text, created);
+    if (!created)
+        return node->second;
+    // The conversion a "Path" text gets when stored.
+    auto* value = new N::Property(text);
+    N::Property* converted = GetPropertyPathType()->Convert(value);
+    if (!converted)
+        value->Release();
+    node->second = N::ValueCast<PropertyPath>(converted);
+    if (converted && !node->second)
+        converted->Release();
+    return node->second;
 }
 
 bool MarkupReading::ApplyTemplateBinding(N::Element* element, const UString& name, std::string_view arguments)

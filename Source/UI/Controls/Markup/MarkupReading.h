@@ -13,14 +13,17 @@
 #pragma once
 
 #include "ObjectModel/Elements/Element.h"
+#include "ObjectModel/Elements/StringHashMap.h"
 #include "UI/Controls/Resources/ResourceDictionary.h"
 #include "UI/Controls/Resources/ResourceReferences.h"
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class PropertyPath;
 
 class MarkupReading {
 public:
@@ -63,12 +66,25 @@ protected:
     bool m_hasScopes = false; // a scope was pushed in this document
 
 private:
+    // StaticLookup's results while a scope is the innermost one, each with the sum of the
+    // scopes' entry counts it was found with: a dictionary that gained (or lost) entries since
+    // makes the lookup run again.
+    struct Lookup {
+        N::Ref<N::Property> found; // null when nothing had the key
+        size_t entries = 0;
+    };
     struct Scope {
         N::Ref<ResourceDictionary> dictionary;
         const N::Element* owner; // the element whose "Resources" pushed it
+        std::unique_ptr<N::StringHashMap<Lookup>> lookups; // made at the first lookup
     };
 
     bool ApplyExtension(N::Element* element, const UString& name, std::string& text);
+    // The path a binding's positional text makes, parsed once per text and document: each
+    // binding stores a copy sharing its steps. Null for a blank text.
+    const PropertyPath* SharedPath(const UString& text);
+    // ResourceReferences::StaticLookup over the scopes, remembered by the innermost scope.
+    N::Property* StaticLookup(const UString& key);
     bool ApplyBinding(N::Element* element, const UString& name, std::string_view arguments);
     bool ApplyTemplateBinding(N::Element* element, const UString& name, std::string_view arguments);
     bool ApplyRelativeSource(N::Element* element, const UString& name, std::string_view arguments);
@@ -82,4 +98,6 @@ private:
     int m_extensionDepth = 0;
     std::deque<std::string> m_texts; // the extension text being read at each depth
     bool m_extensionTooDeep = false; // set for the whole of the attribute being parsed
+    N::StringHashMap<PropertyPath*> m_paths { 0 }; // counted
+    std::string m_joined; // a Binding piece joined with the next one
 };

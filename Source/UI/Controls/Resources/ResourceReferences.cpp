@@ -85,7 +85,14 @@ bool ResourceReferences::ResolveStatic(const Stack& stack, N::Element* element, 
 {
     if (!element)
         return false;
-    N::Property* found = StaticLookup(stack, key);
+    return ResolveStatic(stack, element, name, key, StaticLookup(stack, key));
+}
+
+bool ResourceReferences::ResolveStatic(
+    const Stack& stack, N::Element* element, const UString& name, const UString& key, N::Property* found)
+{
+    if (!element)
+        return false;
     if (!found)
         found = ThemeLookup(stack, key);
     if (!found)

@@ -33,6 +33,10 @@ public:
     // Each stores the reference on the element's property as its kind says; false when the key
     // was not found (the property stays as it was).
     static bool ResolveStatic(const Stack& stack, N::Element* element, const UString& name, const UString& key);
+    // The same with StaticLookup's result for the key already known (a reader that remembers
+    // its lookups): the theme lookup when it is null, then the holder.
+    static bool ResolveStatic(const Stack& stack, N::Element* element, const UString& name, const UString& key,
+        N::Property* found);
     // With themeFallback, a key found nowhere else is looked up in the built-in theme.
     static bool ResolveDynamic(const Stack& stack, N::Element* element, const UString& name, const UString& key,
         bool themeFallback = false);
