@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cstdint>
-#include <string>
 
 namespace N {
 
@@ -153,161 +151,10 @@ MarkupExtensionHooks& GetMarkupExtensionHooks()
     return hooks;
 }
 
-namespace {
-
-// From this many listeners an entry maps each listener to its slot.
-constexpr size_t kMappedEntry = 16;
-
-// Listener to slot, open addressing with linear probing in a table of a power of two.
-class ListenerSlots {
-public:
-    explicit ListenerSlots(size_t expected) { Rehash(expected); }
-
-    size_t Find(PropertyListener* listener) const
-    {
-        for (size_t i = Start(listener);; i = (i + 1) & m_mask) {
-            const Cell& cell = m_cells[i];
-            if (cell.listener == listener)
-                return cell.slot;
-            if (!cell.listener)
-                return std::string::npos;
-        }
-    }
-    void Set(PropertyListener* listener, size_t slot)
-    {
-        if ((m_used + 1) * 4 > m_cells.size() * 3)
-            Rehash(m_count + 1);
-        size_t i = Start(listener);
-        size_t reuse = std::string::npos;
-        for (;; i = (i + 1) & m_mask) {
-            Cell& cell = m_cells[i];
-            if (cell.listener == listener) {
-                cell.slot = slot;
-                return;
-            }
-            if (cell.listener == Gone() && reuse == std::string::npos)
-                reuse = i;
-            if (!cell.listener)
-                break;
-        }
-        if (reuse == std::string::npos)
-            ++m_used;
-        else
-            i = reuse;
-        m_cells[i] = { listener, slot };
-        ++m_count;
-    }
-    void Erase(PropertyListener* listener)
-    {
-        for (size_t i = Start(listener);; i = (i + 1) & m_mask) {
-            Cell& cell = m_cells[i];
-            if (cell.listener == listener) {
-                cell.listener = Gone();
-                --m_count;
-                return;
-            }
-            if (!cell.listener)
-                return;
-        }
-    }
-    void Clear()
-    {
-        std::fill(m_cells.begin(), m_cells.end(), Cell());
-        m_used = m_count = 0;
-    }
-
-private:
-    struct Cell {
-        PropertyListener* listener = nullptr; // null: never used; Gone(): erased
-        size_t slot = 0;
-    };
-    static PropertyListener* Gone() { return reinterpret_cast<PropertyListener*>(uintptr_t(1)); }
-    size_t Start(PropertyListener* listener) const
-    {
-        return size_t((uint64_t(uintptr_t(listener)) * 0x9E3779B97F4A7C15ull) >> 20) & m_mask;
-    }
-    // A table for at least `count` listeners, kept below three quarters full, with the
-    // listeners it holds.
-    void Rehash(size_t count)
-    {
-        size_t size = 32;
-        while (size * 3 < count * 4 * 2)
-            size *= 2;
-        std::vector<Cell> old = std::move(m_cells);
-        m_cells.assign(size, Cell());
-        m_mask = size - 1;
-        m_used = m_count = 0;
-        for (const Cell& cell : old)
-            if (cell.listener && cell.listener != Gone())
-                Set(cell.listener, cell.slot);
-    }
-
-    std::vector<Cell> m_cells;
-    size_t m_mask = 0;
-    size_t m_used = 0; // cells ever used since the last rehash (erased ones too)
-    size_t m_count = 0; // listeners held
-};
-
-} // namespace
-
-// An entry with its count of listeners and, once it is long (a data context thousands of
-// bindings listen to), a map of each listener to its slot, so that adding tests for a duplicate
-// and removing finds the slot without a scan.
-struct IndexedListenerEntry : Element::ListenerEntry {
-    size_t live = 0; // the slots that are not null
-    std::unique_ptr<ListenerSlots> slots;
-
-    // The slot of the listener, or npos.
-    size_t Find(PropertyListener* listener) const
-    {
-        if (slots)
-            return slots->Find(listener);
-        const auto found = std::find(listeners.begin(), listeners.end(), listener);
-        return found == listeners.end() ? std::string::npos : size_t(found - listeners.begin());
-    }
-
-    void Add(PropertyListener* listener)
-    {
-        listeners.push_back(listener);
-        ++live;
-        if (slots) {
-            slots->Set(listener, listeners.size() - 1);
-        } else if (listeners.size() >= kMappedEntry) {
-            slots = std::make_unique<ListenerSlots>(listeners.size() * 2);
-            for (size_t i = 0; i < listeners.size(); ++i)
-                if (listeners[i])
-                    slots->Set(listeners[i], i);
-        }
-    }
-
-    void Remove(size_t slot)
-    {
-        if (slots)
-            slots->Erase(listeners[slot]);
-        listeners[slot] = nullptr;
-        --live;
-    }
-
-    // Closes up the null slots and renumbers the map.
-    void Compact()
-    {
-        listeners.erase(std::remove(listeners.begin(), listeners.end(), nullptr), listeners.end());
-        if (!slots)
-            return;
-        if (listeners.size() < kMappedEntry / 2) {
-            slots.reset();
-            return;
-        }
-        slots->Clear();
-        for (size_t i = 0; i < listeners.size(); ++i)
-            slots->Set(listeners[i], i);
-    }
-};
-
 // The listener entries in order of creation. While a notification walks them, removals only
 // clear slots; the list is tidied (and deleted when empty) once the outermost walk is over.
 struct Element::EntryList {
-    std::vector<std::unique_ptr<IndexedListenerEntry>> entries;
+    std::vector<std::unique_ptr<ListenerEntry>> entries;
     int walking = 0;
     bool untidy = false;
 };
@@ -522,19 +369,20 @@ void Element::AddListener(const UString& name, PropertyListener* listener)
         return;
     if (!m_listeners)
         m_listeners = new EntryList();
-    IndexedListenerEntry* entry = nullptr;
+    ListenerEntry* entry = nullptr;
     for (auto& candidate : m_listeners->entries)
         if (candidate->name == name) {
             entry = candidate.get();
             break;
         }
     if (!entry) {
-        m_listeners->entries.push_back(std::make_unique<IndexedListenerEntry>());
+        m_listeners->entries.push_back(std::make_unique<ListenerEntry>());
         entry = m_listeners->entries.back().get();
         entry->name = name;
     }
-    if (entry->Find(listener) == std::string::npos)
-        entry->Add(listener);
+    auto& listeners = entry->listeners;
+    if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back(listener);
 }
 
 bool Element::RemoveListener(const UString& name, PropertyListener* listener)
@@ -547,12 +395,11 @@ bool Element::RemoveListener(const UString& name, PropertyListener* listener)
         if (!everywhere && entry->name != name)
             continue;
         matched = true;
-        if (!listener)
+        auto& listeners = entry->listeners;
+        auto found = std::find(listeners.begin(), listeners.end(), listener);
+        if (found == listeners.end() || !listener)
             continue;
-        const size_t slot = entry->Find(listener);
-        if (slot == std::string::npos)
-            continue;
-        entry->Remove(slot);
+        *found = nullptr;
         m_listeners->untidy = true;
     }
     if (m_listeners->untidy && m_listeners->walking == 0)
@@ -560,17 +407,16 @@ bool Element::RemoveListener(const UString& name, PropertyListener* listener)
     return matched;
 }
 
-// Drops the entries without listeners, and the list when no entry is left. An entry closes up
-// its cleared slots once they outnumber its listeners, so that removing thousands of listeners
-// one by one does not move the rest each time.
+// Drops cleared slots, entries without listeners, and the list when no entry is left.
 void Element::CompactListeners()
 {
     auto& entries = m_listeners->entries;
-    for (auto& entry : entries)
-        if (entry->live > 0 && entry->listeners.size() - entry->live > entry->live)
-            entry->Compact();
+    for (auto& entry : entries) {
+        auto& listeners = entry->listeners;
+        listeners.erase(std::remove(listeners.begin(), listeners.end(), nullptr), listeners.end());
+    }
     entries.erase(std::remove_if(entries.begin(), entries.end(),
-                      [](const auto& entry) { return entry->live == 0; }),
+                      [](const auto& entry) { return entry->listeners.empty(); }),
         entries.end());
     m_listeners->untidy = false;
     if (entries.empty()) {

@@ -316,63 +316,6 @@ TEST_F(ElementTest, ListenersMayRemoveThemselves)
     EXPECT_TRUE(widget.RemoveListener("", &all));
 }
 
-// An entry of many listeners (a data context thousands of bindings listen to) keeps the
-// once-per-name rule and the order of registration through removals and additions, as long
-// entries are looked up through a map.
-TEST_F(ElementTest, LongListenerEntriesKeepOrderAndDuplicateRule)
-{
-    Widget widget;
-    std::vector<std::unique_ptr<Recorder>> recorders;
-    for (int i = 0; i < 40; ++i)
-        recorders.push_back(std::make_unique<Recorder>(std::to_string(i).c_str()));
-    const auto calls = [&] {
-        log.clear();
-        widget.SetValue("Label", Str("x").get());
-        widget.SetValue("Label", N::GetNull());
-        std::vector<std::string> labels;
-        for (size_t i = 0; i < log.size() / 2; ++i)
-            labels.push_back(log[i].substr(0, log[i].find(' ')));
-        return labels;
-    };
-    const auto labels = [](std::initializer_list<int> numbers) {
-        std::vector<std::string> out;
-        for (int n : numbers)
-            out.push_back(std::to_string(n));
-        return out;
-    };
-
-    for (auto& recorder : recorders)
-        widget.AddListener("Label", recorder.get());
-    for (auto& recorder : recorders)
-        widget.AddListener("Label", recorder.get()); // once per name
-    std::vector<std::string> all;
-    for (int i = 0; i < 40; ++i)
-        all.push_back(std::to_string(i));
-    EXPECT_EQ(calls(), all);
-
-    // Every listener but 3, 17 and 39 leaves; 17 comes back, behind 39; a second 3 is refused.
-    for (int i = 0; i < 40; ++i)
-        if (i != 3 && i != 17 && i != 39)
-            EXPECT_TRUE(widget.RemoveListener("Label", recorders[size_t(i)].get()));
-    EXPECT_TRUE(widget.RemoveListener("Label", recorders[17].get()));
-    widget.AddListener("Label", recorders[17].get());
-    widget.AddListener("Label", recorders[3].get());
-    EXPECT_EQ(calls(), labels({ 3, 39, 17 }));
-
-    // Growing past the map again: the newcomers follow in order, none twice.
-    for (int i = 20; i < 40; ++i)
-        widget.AddListener("Label", recorders[size_t(i)].get());
-    std::vector<std::string> grown = labels({ 3, 39, 17 });
-    for (int i = 20; i < 39; ++i)
-        grown.push_back(std::to_string(i));
-    EXPECT_EQ(calls(), grown);
-
-    for (auto& recorder : recorders)
-        widget.RemoveListener("*", recorder.get());
-    EXPECT_FALSE(widget.RemoveListener("Label", recorders[3].get())); // the entry went with its last listener
-    EXPECT_TRUE(calls().empty());
-}
-
 TEST_F(ElementTest, ReadsLocalStyleAndDefaultValues)
 {
     Widget widget;
