@@ -181,7 +181,6 @@ void BM_Manuscript_Search(benchmark::State& state)
     CheckCounts(state, p, s_oursThe, s_oursGood);
 }
 
-
 void BM_Manuscript_SearchAfterRebuild(benchmark::State& state)
 {
     Pane* scripted = ScriptedPane(state);
