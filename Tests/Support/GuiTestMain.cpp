@@ -16,10 +16,13 @@ public:
 wxIMPLEMENT_APP_NO_MAIN(TestApp);
 
 // GTK, fontconfig and D-Bus keep caches for the life of the process; leak reports there say
-// nothing of ours, so these programs check memory errors but not leaks.
+// nothing of ours, so these programs check memory errors but not leaks. No strict string checks:
+// GTK's style sheet reader calls strspn on the rest of the sheet for every token, and a strict
+// check measures that rest each time, which made loading the theme take over a second of every
+// test program's run. The tests without a display keep them.
 extern "C" const char* __asan_default_options()
 {
-    return "detect_leaks=0:strict_string_checks=1";
+    return "detect_leaks=0";
 }
 
 extern "C" const char* __ubsan_default_options()

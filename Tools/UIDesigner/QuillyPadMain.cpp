@@ -64,7 +64,8 @@ int main(int argc, char** argv)
 }
 
 // GTK, fontconfig and D-Bus keep caches for the life of the process; leak reports there say
-// nothing of ours, so the designer checks memory errors but not leaks, as the gui tests do.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0:strict_string_checks=1"; }
+// nothing of ours, so the designer checks memory errors but not leaks, as the gui tests do (and, as
+// there, without strict string checks, which make GTK's theme loading quadratic).
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }

@@ -216,8 +216,14 @@ TEST_F(ProgressDialogScreen, AFinishedRunShowsDoneCloseAndTheLinkToItsResult)
             if (linkShown) {
                 EXPECT_GE(link->GetPosition().x + link->GetSize().x, link->GetPosition().x + 10);
                 Shot("progress-done");
-                Xdo("mousemove " + Centre(link) + " click 1");
-                WaitFor([&] { return !g_opened.empty(); }, 10000);
+                // The link's line comes with a new layout (Layout and Fit), which reaches the
+                // screen some frames later; a click before that lands on the old layout's message
+                // or bar, which do nothing, so the click is made again at the link's place until
+                // the link has handed its file on.
+                WaitFor([&] {
+                    Xdo("mousemove " + Centre(link) + " click 1");
+                    return WaitFor([&] { return !g_opened.empty(); }, 500);
+                }, 20000);
             } else if (!c.label) {
                 Shot("progress-done-plain");
             }
@@ -237,7 +243,9 @@ TEST_F(ProgressDialogScreen, AFinishedRunShowsDoneCloseAndTheLinkToItsResult)
             EXPECT_EQ(label, c.label);
             EXPECT_EQ(address, url.utf8_string());
             EXPECT_GT(linkY, messageY) << "the link lies under the message line";
-            EXPECT_EQ(g_opened, std::vector<std::string> { file }) << "the click hands the file's path on";
+            // A click made again while a slow first one was still on its way opens it twice.
+            ASSERT_FALSE(g_opened.empty()) << "the click hands the file's path on";
+            EXPECT_EQ(g_opened, std::vector<std::string>(g_opened.size(), file));
         }
         EXPECT_EQ(m_ended, 1);
         EXPECT_FALSE(IsProgressActive());
