@@ -247,6 +247,9 @@ TEST_F(ProgressDialogScreen, AFinishedRunShowsDoneCloseAndTheLinkToItsResult)
             ASSERT_FALSE(g_opened.empty()) << "the click hands the file's path on";
             EXPECT_EQ(g_opened, std::vector<std::string>(g_opened.size(), file));
         }
+        // The end's event is queued to the main window; a quick Close can end the finished
+        // state's loop before that loop handled it.
+        EXPECT_TRUE(WaitFor([&] { return m_ended > 0; }));
         EXPECT_EQ(m_ended, 1);
         EXPECT_FALSE(IsProgressActive());
         ASSERT_TRUE(WaitFor([&] { return Dialog() == nullptr; }, 10000)) << "the dialog goes";
