@@ -366,14 +366,15 @@ TEST_F(TranscriptionDialogTest, WholeFilesGetTheirTranscriptsOneByOne)
     chosen.SetEventObject(transcribe);
     dialog.GetEventHandler()->ProcessEvent(chosen);
     EXPECT_EQ(dynamic_cast<wxTextCtrl*>(dialog.FindWindow(TranscriptionDialog::kTimeText))->GetValue(), "05 Seconds");
-    Press(dialog, wxID_OK);
+    // Every message the line shows, as it is set: a quick second file can show "2/2" and
+    // "Done." between two looks.
     std::vector<std::string> shown;
-    ASSERT_TRUE(PumpUntil([&] {
-        const std::string text = Message(dialog).utf8_string();
-        if (shown.empty() || shown.back() != text)
-            shown.push_back(text);
-        return text == "Done.";
-    })) << Message(dialog);
+    dialog.FindWindow(TranscriptionDialog::kMessageText)->Bind(wxEVT_TEXT, [&](wxCommandEvent& event) {
+        shown.push_back(event.GetString().utf8_string());
+        event.Skip();
+    });
+    Press(dialog, wxID_OK);
+    ASSERT_TRUE(PumpUntil([&] { return Message(dialog) == "Done."; })) << Message(dialog);
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Transcribing... 1/2"), shown.end());
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Transcribing... 2/2"), shown.end());
     int revision = 0;
