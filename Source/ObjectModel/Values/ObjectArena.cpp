@@ -30,8 +30,10 @@ constexpr size_t kChunkBytes = size_t(1) << kChunkShift; // 64 KiB
 constexpr size_t kChunks = 16384; // a reserved region of 1 GiB; past it blocks come from the heap
 constexpr size_t kRegionBytes = kChunks * kChunkBytes;
 constexpr size_t kCommitStep = 16; // chunks made usable at a time
-// Free chunks kept ready beyond this many give their pages back to the system first.
-constexpr size_t kKeepFree = 256;
+// Free chunks kept ready beyond this many (64 MiB) give their pages back to the system first.
+// A document read again and again then finds its chunks with their pages still in place:
+// fresh pages cost a fault each, and a document of 20,000 elements fills some 350 chunks.
+constexpr size_t kKeepFree = 1024;
 // A chunk's count while a scope hands blocks out of it: the blocks given are settled when the
 // scope leaves the chunk, so giving a block touches no shared counter.
 constexpr uint32_t kOpen = uint32_t(1) << 31;
