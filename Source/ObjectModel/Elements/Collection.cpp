@@ -82,12 +82,13 @@ Collection::~Collection()
     // Taken out first: an item going away may still look for itself in its parent.
     Property** items = m_items;
     const size_t count = m_count;
+    const size_t capacity = m_capacity;
     m_items = nullptr;
     m_count = m_capacity = 0;
     for (size_t i = 0; i < count; ++i)
         if (items[i])
             items[i]->Release();
-    std::free(items);
+    ObjectArena::Free(items, capacity * sizeof(Property*));
     delete m_sortKeys;
 }
 
@@ -96,10 +97,9 @@ void Collection::Reserve(size_t needed)
     if (needed <= m_capacity)
         return;
     size_t capacity = std::max(needed, m_capacity + std::max<size_t>(16, m_count));
-    auto* items = static_cast<Property**>(std::realloc(m_items, capacity * sizeof(Property*)));
-    if (!items)
-        throw std::bad_alloc();
-    m_items = items;
+    // The item list comes from the object arena while a reader has one open.
+    m_items = static_cast<Property**>(
+        ObjectArena::Reallocate(m_items, m_capacity * sizeof(Property*), capacity * sizeof(Property*)));
     m_capacity = capacity;
 }
 
@@ -224,13 +224,14 @@ void Collection::Clear()
 {
     Property** items = m_items;
     const size_t count = m_count;
+    const size_t capacity = m_capacity;
     m_items = nullptr;
     m_count = 0;
     m_capacity = 0;
     for (size_t i = 0; i < count; ++i)
         if (items[i])
             items[i]->Release();
-    std::free(items);
+    ObjectArena::Free(items, capacity * sizeof(Property*));
     RaiseCollectionChanged(NotifyCollectionChangedEventArgs::kReset, -1, nullptr);
 }
 

@@ -187,7 +187,8 @@ Element::~Element()
         for (auto& node : *m_map)
             if (node.second)
                 node.second->Release();
-        delete m_map;
+        m_map->~PropertyMap();
+        ObjectArena::Free(m_map, sizeof(PropertyMap));
     }
     delete m_listeners;
 }
@@ -274,7 +275,7 @@ bool Element::SetValue(const UString& name, const Property* value)
     if (!value)
         return false;
     if (!m_map)
-        m_map = new PropertyMap(0);
+        m_map = new (ObjectArena::Allocate(sizeof(PropertyMap))) PropertyMap(0);
     const bool removes = Property::Equals(value, GetNull());
     // The key is hashed once for the lookup and the insertion, and the declared property found
     // once for the conversion and the notification.

@@ -13,7 +13,9 @@
 #pragma once
 
 #include "Foundation/Text/UString.h"
+#include "ObjectModel/Values/ObjectArena.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -98,7 +100,7 @@ public:
     ~StringHashMap()
     {
         clear();
-        FreeBuckets(m_buckets);
+        FreeBuckets(m_buckets, m_bucketCount);
     }
 
     size_t size() const { return m_itemCount; }
@@ -198,17 +200,18 @@ private:
             bucket = nullptr;
         return m_inlineBuckets;
     }
+    // Buckets, nodes and the maps of elements come from the object arena while a reader has
+    // one open.
     static Node** AllocateBuckets(size_t count)
     {
-        auto* buckets = static_cast<Node**>(std::calloc(count, sizeof(Node*)));
-        if (!buckets)
-            throw std::bad_alloc();
+        auto* buckets = static_cast<Node**>(ObjectArena::Allocate(count * sizeof(Node*)));
+        std::fill(buckets, buckets + count, nullptr);
         return buckets;
     }
-    void FreeBuckets(Node** buckets)
+    void FreeBuckets(Node** buckets, size_t count)
     {
         if (buckets != m_inlineBuckets)
-            std::free(buckets);
+            ObjectArena::Free(buckets, count * sizeof(Node*));
     }
 
     Node* NewNode(Node* next, const UString& key)
@@ -219,7 +222,7 @@ private:
                 m_nodesUsed |= uint8_t(1u << i);
                 return node;
             }
-        return new Node { next, key, V() };
+        return new (ObjectArena::Allocate(sizeof(Node))) Node { next, key, V() };
     }
     void DeleteNode(Node* node)
     {
@@ -228,7 +231,8 @@ private:
             node->~Node();
             m_nodesUsed &= uint8_t(~(1u << ((bytes - m_nodeStore) / sizeof(Node))));
         } else {
-            delete node;
+            node->~Node();
+            ObjectArena::Free(node, sizeof(Node));
         }
     }
 
@@ -247,7 +251,7 @@ private:
                 node = next;
             }
         }
-        FreeBuckets(m_buckets);
+        FreeBuckets(m_buckets, m_bucketCount);
         m_buckets = table;
         m_bucketCount = newCount;
     }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Foundation/Text/UString.h"
+#include "ObjectModel/Values/ObjectArena.h"
 
 #include <atomic>
 #include <cstdint>
@@ -36,6 +37,11 @@ public:
     Property(const Property& other);
     Property& operator=(const Property&) = delete;
     virtual ~Property();
+
+    // Values, elements and everything else made from this class take their memory from the
+    // thread's object arena while a reader has one open, else from the heap.
+    static void* operator new(size_t size) { return ObjectArena::Allocate(size); }
+    static void operator delete(void* block, size_t size) { ObjectArena::Free(block, size); }
 
     void AddRef() const { m_count.fetch_add(1, std::memory_order_relaxed); }
     // Deletes the value when this was the last reference.

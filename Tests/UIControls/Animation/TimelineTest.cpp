@@ -384,15 +384,16 @@ TEST_F(Timelines, AKeyFrameHoldingAResourceReferenceWritesWhatTheReferenceGives)
 TEST_F(Timelines, AnElementBornWhereAnAnimatedOneDiedStartsWithoutItsRecords)
 {
     // Both elements live in one buffer, so the second one surely has the first one's address.
+    // (The global placement form: values have an operator new of their own.)
     alignas(N::Element) unsigned char place[sizeof(N::Element)];
-    auto* first = new (place) N::Element(UString("First"));
+    auto* first = ::new (place) N::Element(UString("First"));
     const Property seven(7.0);
     AnimationStorage* record = AnimationStorage::Get(first, UString("Value"));
     AnimationStorage::SetBaseValue(record, &seven);
     AnimationStorage::SetCurrentValue(record, new Property(8.0));
     first->~Element();
 
-    auto* second = new (place) N::Element(UString("Second"));
+    auto* second = ::new (place) N::Element(UString("Second"));
     ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(first));
     AnimationStorage* fresh = AnimationStorage::Get(second, UString("Value"));
     EXPECT_EQ(fresh->GetBaseValue(), nullptr);

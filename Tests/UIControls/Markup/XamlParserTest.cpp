@@ -1,6 +1,8 @@
 #include "UI/Controls/Markup/XamlParser.h"
 
 #include "ObjectModel/Elements/Collection.h"
+#include "ObjectModel/Values/ObjectArena.h"
+#include "UI/Controls/Bindings/BindingExpression.h"
 #include "UI/Controls/Bindings/RelativeSource.h"
 #include "UI/Controls/Resources/ResourceDictionary.h"
 #include "UI/Controls/Resources/ResourceHolder.h"
@@ -8,6 +10,9 @@
 #include "UI/Visuals/Layout/Border.h"
 
 #include <gtest/gtest.h>
+#include <wx/file.h>
+#include <wx/filename.h>
+#include <wx/mstream.h>
 
 #include <cstring>
 #include <string>
@@ -377,4 +382,48 @@ TEST(XamlParser, ParserMakesItselfByName)
     Ref<N::Element> made(N::TakeAs<N::Element>(N::PropertyType::CreateByName(UString("XamlParser"))));
     ASSERT_NE(dynamic_cast<XamlParser*>(made.get()), nullptr);
     EXPECT_EQ(made->GetType(), GetXamlParserType());
+}
+
+// The reader makes each document's tree in an object arena of its own, from every entry point.
+// An element kept after the root and the reader are gone stays whole, with its values, its
+// bindings and its children; the arena's memory goes back only with the last object of it.
+TEST(XamlParser, AnElementKeptFromADocumentOutlivesIt)
+{
+    const std::string markup = "<StackPanel><StackPanel.Resources><x:Double x:Key=\"w\" Value=\"12\"/>"
+                               "</StackPanel.Resources>"
+                               "<Border x:Name=\"b\" Width=\"{StaticResource w}\" Tag=\"{Binding Label}\">"
+                               "<TextBlock x:Name=\"t\" Text=\"inside\"/></Border></StackPanel>";
+    wxString path = wxFileName::CreateTempFileName("qs-xaml-arena");
+    {
+        wxFile file(path, wxFile::write);
+        ASSERT_TRUE(file.Write(markup.data(), markup.size()));
+    }
+    ASSERT_TRUE(Read(markup)); // what the first read makes for good (shared tables) is made
+    DataBindEngine::CommitAll(nullptr);
+    const size_t before = N::ObjectArena::GetChunksInUse();
+    for (int entry = 0; entry < 3; ++entry) {
+        SCOPED_TRACE(entry);
+        Ref<N::Element> kept;
+        {
+            XamlParser parser;
+            wxMemoryInputStream stream(markup.data(), markup.size());
+            const bool parsed = entry == 0 ? parser.ParseBuffer(wxString("test.xaml"), markup.size(), markup.data())
+                : entry == 1               ? parser.ParseStream(stream)
+                                           : parser.ParseFile(path);
+            ASSERT_TRUE(parsed);
+            EXPECT_TRUE(N::ObjectArena::Contains(parser.GetRoot()));
+            kept = Ref<N::Element>::Share(Named(parser.GetRoot(), "b"));
+            ASSERT_TRUE(kept);
+        }
+        EXPECT_GT(N::ObjectArena::GetChunksInUse(), before);
+        EXPECT_EQ(TextOf(kept->GetValue(UString("Width"))), "12");
+        EXPECT_EQ(TypeOf(kept->GetLocalValue(nullptr, UString("Tag"))), "BindingExpression");
+        N::Element* text = Named(kept.get(), "t");
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(TextOf(text->GetValue(UString("Text"))), "inside");
+        kept.Reset();
+        DataBindEngine::CommitAll(nullptr); // the binding that waited for a data context goes
+        EXPECT_EQ(N::ObjectArena::GetChunksInUse(), before);
+    }
+    wxRemoveFile(path);
 }

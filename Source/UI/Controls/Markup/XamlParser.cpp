@@ -3,6 +3,7 @@
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/NamedObjects.h"
 #include "ObjectModel/Text/TextElement.h"
+#include "ObjectModel/Values/ObjectArena.h"
 #include "ObjectModel/Values/ValueCast.h"
 #include "UI/Controls/Bindings/Binding.h"
 #include "UI/Controls/Bindings/RelativeSource.h"
@@ -50,6 +51,24 @@ void XamlParser::Reset()
     XmlElementParser::Reset();
     ResetScopes();
     m_themeLoaded = false;
+}
+
+bool XamlParser::ParseBuffer(const wxString& sourceName, size_t length, const char* bytes)
+{
+    N::ObjectArena::Scope arena;
+    return XmlElementParser::ParseBuffer(sourceName, length, bytes);
+}
+
+bool XamlParser::ParseStream(wxInputStream& stream)
+{
+    N::ObjectArena::Scope arena;
+    return XmlElementParser::ParseStream(stream);
+}
+
+bool XamlParser::ParseOpenFile(wxFile& file)
+{
+    N::ObjectArena::Scope arena;
+    return XmlElementParser::ParseOpenFile(file);
 }
 
 N::Element* XamlParser::CreateElement(const char* tag, const char** attributes)

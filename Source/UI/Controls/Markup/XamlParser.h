@@ -35,6 +35,10 @@ public:
     void OnEndElement(const char* name) override;
     void OnEndDocument() override;
     void Reset() override;
+    // The tree of each document is made in an object arena of its own (ObjectArena.h).
+    bool ParseBuffer(const wxString& sourceName, size_t length, const char* bytes) override;
+    bool ParseStream(wxInputStream& stream) override;
+    bool ParseOpenFile(wxFile& file) override;
 
 protected:
     bool SetExtensionArgument(N::Element* element, const UString& name, const UString& text) override;
