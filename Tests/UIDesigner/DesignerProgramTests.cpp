@@ -188,6 +188,29 @@ public:
             30000);
     }
 
+    // Opens the path through the open chooser of that title: its location field (Ctrl+L) gets
+    // the path by a paste (typed keys can be dropped on a loaded machine), and Return is pressed
+    // again for as long as the chooser stays open, as the field ignores one while it is still
+    // completing the path.
+    bool OpenInChooser(const std::string& title, const std::string& path)
+    {
+        if (!run.WaitForWindow(title))
+            return false;
+        const std::string pattern = "'" + Escaped(title) + "'";
+        const std::string chooser
+            = Trimmed(run.Tool("xdotool search --onlyvisible --name " + pattern + " | head -1"));
+        run.Tool("xdotool windowfocus --sync " + chooser + " key --clearmodifiers ctrl+l ctrl+a");
+        run.Paste(path);
+        return ProgramRun::WaitUntil(
+            [&] {
+                if (Trimmed(run.Tool("xdotool search --onlyvisible --name " + pattern)).empty())
+                    return true;
+                run.Tool("xdotool windowfocus --sync " + chooser + " key --clearmodifiers Return; sleep 0.5");
+                return false;
+            },
+            30000);
+    }
+
     // Makes the document folder refuse new names (also for root), and undoes it.
     bool Freeze()
     {
@@ -583,13 +606,7 @@ TEST(DesignerProgram, ChooserBoxesThemesAndFullScreen)
         "  <Border Width=\"200\" Height=\"100\" Background=\"#FFE04020\"/>\n</Grid>\n");
     ASSERT_TRUE(designer.Start({}, "QuillyPad")) << designer.run.Output();
     designer.Keys("ctrl+o");
-    ASSERT_TRUE(designer.run.WaitForWindow("Select a file")) << designer.run.Output();
-    const std::string chooser
-        = Trimmed(designer.run.Tool("xdotool search --onlyvisible --name '^Select a file$' | head -1"));
-    designer.run.Tool("xdotool windowfocus --sync " + chooser + " key --clearmodifiers ctrl+l");
-    designer.run.Tool(
-        "xdotool windowfocus --sync " + chooser + " type --delay 40 '" + designer.Doc("t.xaml") + "'");
-    designer.run.Tool("xdotool windowfocus --sync " + chooser + " key --clearmodifiers Return");
+    ASSERT_TRUE(designer.OpenInChooser("Select a file", designer.Doc("t.xaml"))) << designer.run.Output();
     ASSERT_TRUE(designer.run.WaitForWindow("t.xaml - QuillyPad")) << designer.run.Output();
     EXPECT_TRUE(designer.WaitForPreview("FFFFFF"));
 
