@@ -142,7 +142,7 @@ int RunOutside(const std::vector<std::string>& args, std::string& output)
 
 const std::set<std::string>& AllowedTools()
 {
-    static const std::set<std::string> tools { "xdotool", "xclip", "import" };
+    static const std::set<std::string> tools { "xdotool", "xclip", "import", "xmodmap" };
     return tools;
 }
 
@@ -173,7 +173,7 @@ bool Show(Probe& probe, int width, int height)
 bool Outside(Probe& probe, const Probe::Line& line)
 {
     if (!AllowedTools().count(line[1]))
-        return probe.Error("'" + line[1] + "' is not one of xdotool, xclip, import");
+        return probe.Error("'" + line[1] + "' is not one of xdotool, xclip, import, xmodmap");
     const std::string window = std::to_string(WindowId(probe.GetHost().GetFrame()));
     // The words of the line; a text in double quotes is one argument, blanks included.
     std::vector<std::string> args;
