@@ -165,19 +165,21 @@ public:
     }
     std::string Title() { return Trimmed(run.Tool("xdotool getwindowname " + m_window)); }
 
-    // Types a name into the save chooser of that title and confirms it. The chooser's name field
-    // ignores a Return while it is still looking the typed name up, so Return is pressed again
-    // for as long as the chooser stays open.
-    bool SaveInChooser(const std::string& title, const std::string& name)
+    // Gives the chooser of that title the keys, then the text (typed, or pasted), and presses
+    // Return for as long as the chooser stays open: its fields ignore a Return while they are
+    // still looking the text up.
+    bool EnterInChooser(const std::string& title, const std::string& keys, const std::string& text, bool paste)
     {
         if (!run.WaitForWindow(title))
             return false;
         const std::string pattern = "'" + Escaped(title) + "'";
         const std::string chooser
             = Trimmed(run.Tool("xdotool search --onlyvisible --name " + pattern + " | head -1"));
-        // The name field gets the keys through its mnemonic (no name may be proposed).
-        run.Tool("xdotool windowfocus --sync " + chooser + " key --clearmodifiers alt+n ctrl+a");
-        run.Tool("xdotool windowfocus --sync " + chooser + " type --delay 40 '" + name + "'");
+        run.Tool("xdotool windowfocus --sync " + chooser + " key --clearmodifiers " + keys);
+        if (paste)
+            run.Paste(text);
+        else
+            run.Tool("xdotool windowfocus --sync " + chooser + " type --delay 40 '" + text + "'");
         return ProgramRun::WaitUntil(
             [&] {
                 if (Trimmed(run.Tool("xdotool search --onlyvisible --name " + pattern)).empty())
@@ -187,28 +189,16 @@ public:
             },
             30000);
     }
-
-    // Opens the path through the open chooser of that title: its location field (Ctrl+L) gets
-    // the path by a paste (typed keys can be dropped on a loaded machine), and Return is pressed
-    // again for as long as the chooser stays open, as the field ignores one while it is still
-    // completing the path.
+    // The save chooser's name field gets the keys through its mnemonic (no name may be proposed).
+    bool SaveInChooser(const std::string& title, const std::string& name)
+    {
+        return EnterInChooser(title, "alt+n ctrl+a", name, false);
+    }
+    // The open chooser's location field (Ctrl+L) gets the path by a paste: typed keys can be
+    // dropped on a loaded machine.
     bool OpenInChooser(const std::string& title, const std::string& path)
     {
-        if (!run.WaitForWindow(title))
-            return false;
-        const std::string pattern = "'" + Escaped(title) + "'";
-        const std::string chooser
-            = Trimmed(run.Tool("xdotool search --onlyvisible --name " + pattern + " | head -1"));
-        run.Tool("xdotool windowfocus --sync " + chooser + " key --clearmodifiers ctrl+l ctrl+a");
-        run.Paste(path);
-        return ProgramRun::WaitUntil(
-            [&] {
-                if (Trimmed(run.Tool("xdotool search --onlyvisible --name " + pattern)).empty())
-                    return true;
-                run.Tool("xdotool windowfocus --sync " + chooser + " key --clearmodifiers Return; sleep 0.5");
-                return false;
-            },
-            30000);
+        return EnterInChooser(title, "ctrl+l ctrl+a", path, true);
     }
 
     // Makes the document folder refuse new names (also for root), and undoes it.
