@@ -665,9 +665,9 @@ TEST(ManuscriptProgram, PlayingInRealTimeMovesTheHighlightWithTheWords)
     EXPECT_TRUE(Is(later, view.rows.right - 30, (view.anna.top + view.anna.bottom) / 2, 250, 250, 250));
     // A word starts every 500 ms and stays marked until the next starts. The highlight is never
     // ahead of real time: two screenshots are at most as many words apart as the time between
-    // them holds. Over the two seconds it has moved on. It follows the transport's position,
-    // not the wall's time: on a loaded machine the sound itself can stall, so no lower bound in
-    // wall time holds.
+    // them holds. It has moved on by the time Bob's words play. It follows the transport's
+    // position, not the wall's time: on a loaded machine the sound itself can stall (also for
+    // all the seconds of the samples), so no lower bound in wall time holds.
     ASSERT_GE(samples.size(), 2u);
     for (size_t i = 0; i < samples.size(); ++i) {
         ASSERT_GE(samples[i].word, 1) << "screenshot " << i;
@@ -678,7 +678,7 @@ TEST(ManuscriptProgram, PlayingInRealTimeMovesTheHighlightWithTheWords)
                 << "screenshots " << i << " and " << j << ", at most " << most << " ms apart";
         }
     }
-    EXPECT_GT(samples.back().word, samples.front().word) << "the highlight moved on";
+    EXPECT_GT(wordLater, samples.back().word) << "the highlight moved on";
     EXPECT_TRUE(run.Signal(SIGTERM));
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
