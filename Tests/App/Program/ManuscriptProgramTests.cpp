@@ -894,11 +894,18 @@ TEST(ManuscriptProgram, TypedWordsABreakAndASpeakerRenameReachTheSavedSession)
     EXPECT_EQ(ClipboardText(run), "kept");
     run.Tool("xdotool key Escape sleep 0.5");
 
-    // Anna's label lies left of her first word, in the label colour of the row's text.
-    view.screen = Shot(run, "manuscript-typing-label");
+    // Anna's label lies left of her first word, in the label colour of the row's text (once
+    // the row is drawn again after the dropped edit).
     Box labelArea = view.rows;
     labelArea.top = alpha.top - 4, labelArea.bottom = alpha.bottom + 4, labelArea.right = alpha.left - 40;
-    const Box label = Find(view.screen, 0, 0, 0, 110, &labelArea);
+    Box label;
+    EXPECT_TRUE(ProgramRun::WaitUntil(
+        [&] {
+            view.screen = Shot(run, "manuscript-typing-label");
+            label = Find(view.screen, 0, 0, 0, 110, &labelArea);
+            return label.count > 10;
+        },
+        15000));
     ASSERT_GT(label.count, 10);
     click((label.left + label.right) / 2, (label.top + label.bottom) / 2);
     run.Tool("xdotool key End BackSpace BackSpace BackSpace BackSpace sleep 0.1 type --delay 60 Host");
