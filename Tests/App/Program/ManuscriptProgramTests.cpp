@@ -480,18 +480,28 @@ bool SameBox(const Box& a, const Box& b, int tolerance)
 
 // Locates by a click on the ruler and gives the box of the word that then takes the highlight
 // colour (another word's than the one marked before).
-Box LocateWord(ProgramRun& run, PlayingView& view, double seconds, const Box& before, const std::string& name)
+// Screenshots (into view.screen) until more than ten pixels of that colour inside the area make
+// a box the check takes; the last box found (its count 10 or less when none came in time).
+template <class Check>
+Box WaitForBox(ProgramRun& run, PlayingView& view, int r, int g, int b, int tolerance, const Box& area,
+    const std::string& name, Check takes)
 {
-    run.Tool("xdotool mousemove " + std::to_string(RulerX(view, seconds)) + " 53 click 1");
-    Box word;
+    Box box;
     ProgramRun::WaitUntil(
         [&] {
             view.screen = Shot(run, name);
-            word = Find(view.screen, 53, 137, 255, 30, &view.rows);
-            return word.count > 10 && !SameBox(word, before, 0);
+            box = Find(view.screen, r, g, b, tolerance, &area);
+            return box.count > 10 && takes(box);
         },
         15000);
-    return word;
+    return box;
+}
+
+Box LocateWord(ProgramRun& run, PlayingView& view, double seconds, const Box& before, const std::string& name)
+{
+    run.Tool("xdotool mousemove " + std::to_string(RulerX(view, seconds)) + " 53 click 1");
+    return WaitForBox(
+        run, view, 53, 137, 255, 30, view.rows, name, [&](const Box& word) { return !SameBox(word, before, 0); });
 }
 
 // The selection's background colour (light theme) inside the manuscript's rows; a few pixels at
@@ -898,14 +908,8 @@ TEST(ManuscriptProgram, TypedWordsABreakAndASpeakerRenameReachTheSavedSession)
     // the row is drawn again after the dropped edit).
     Box labelArea = view.rows;
     labelArea.top = alpha.top - 4, labelArea.bottom = alpha.bottom + 4, labelArea.right = alpha.left - 40;
-    Box label;
-    EXPECT_TRUE(ProgramRun::WaitUntil(
-        [&] {
-            view.screen = Shot(run, "manuscript-typing-label");
-            label = Find(view.screen, 0, 0, 0, 110, &labelArea);
-            return label.count > 10;
-        },
-        15000));
+    const Box label
+        = WaitForBox(run, view, 0, 0, 0, 110, labelArea, "manuscript-typing-label", [](const Box&) { return true; });
     ASSERT_GT(label.count, 10);
     click((label.left + label.right) / 2, (label.top + label.bottom) / 2);
     run.Tool("xdotool key End BackSpace BackSpace BackSpace BackSpace sleep 0.1 type --delay 60 Host");
