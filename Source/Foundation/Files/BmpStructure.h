@@ -1,7 +1,8 @@
 // The structure check of a BMP picture from outside data (tags, covers, dropped files) before the
 // toolkit's decoder sees it: that decoder asserts on a picture of no width or height and trusts
 // the header's sizes, so only a BMP whose headers, palette and pixel rows all lie inside the
-// bytes is handed to it.
+// bytes is handed to it. Pictures of a palette (1, 4 and 8 bits, plain or RLE) are decoded here:
+// the toolkit's decoder writes an RLE absolute block past the row and reads past a short palette.
 #pragma once
 
 #include <cstddef>
@@ -18,3 +19,12 @@ bool IsBmpSignature(const uint8_t* bytes, size_t length);
 // data that lies wholly inside them: every row of an uncompressed picture, and for RLE a code
 // stream that stays inside the picture and ends with its end-of-bitmap code.
 bool IsSoundBmp(const uint8_t* bytes, size_t length);
+
+// The size of a sound BMP of 1, 4 or 8 bits a pixel (plain rows, RLE8 or RLE4), which
+// `DecodeIndexedBmp` decodes; false for any other picture.
+bool GetIndexedBmpSize(const uint8_t* bytes, size_t length, uint32_t& width, uint32_t& height);
+
+// Writes such a picture's pixels into rgb (width * height * 3 bytes), top row first, red, green,
+// blue. An index outside the palette is black; pixels an RLE stream skips take the palette's first
+// colour. False, writing nothing, for any picture `GetIndexedBmpSize` refuses.
+bool DecodeIndexedBmp(const uint8_t* bytes, size_t length, uint8_t* rgb);

@@ -146,6 +146,82 @@ TEST(BmpStructure, DamagedPicturesAreRefusedBeforeTheDecoder)
         EXPECT_FALSE(IsSoundBmp(plain.data(), cut)) << cut;
 }
 
+// The fuzzer's second find: an RLE8 picture of 4 x 1 with a palette of 4 whose pixel offset points
+// back into the palette. The toolkit's decoder reads on from the palette's end, and its walk of
+// the codes there corrupted the heap.
+const Bytes kFoundRle = {
+    0x42, 0x4d, 0x42, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x37, 0x00, 0x00, 0x00, 0x28, 0x00,
+    0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x08, 0x00, 0x01, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x39, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x04, 0x00,
+    0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x61,
+    0x60, 0x00, 0x4a, 0x58, 0x89, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x47, 0x49, 0xb8, 0xc7, 0x37, 0x61, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x23, 0x01, 0x00, 0x08,
+    0x00, 0x01, 0x00, 0x24, 0x00, 0x0c, 0x00, 0x01, 0x00, 0x89, 0x00, 0x00, 0x00, 0xf7, 0x00, 0x1f,
+    0x31,
+};
+
+TEST(BmpStructure, PalettePicturesDecodeHereToTheirColours)
+{
+    // Palette entry i is blue i * 40; "." is an index outside the palette (black).
+    const auto blue = [](const char* indices) {
+        Bytes rgb;
+        for (const char* c = indices; *c; ++c)
+            rgb.insert(rgb.end(), { 0, 0, uint8_t(*c == '.' ? 0 : (*c - '0') * 40) });
+        return rgb;
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int width, height;
+        const char* pixels; // top row first
+    };
+    const Case cases[] = {
+        { "8 bits, two rows bottom-up", Bmp(3, 2, 8, 0, 4, { 1, 2, 3, 0, 0, 1, 2, 0 }), 3, 2, "012123" },
+        { "8 bits top-down", Bmp(3, -2, 8, 0, 4, { 1, 2, 3, 0, 0, 1, 2, 0 }), 3, 2, "123012" },
+        { "8 bits, an index past the palette", Bmp(2, 1, 8, 0, 4, { 3, 200, 0, 0 }), 2, 1, "3." },
+        { "4 bits", Bmp(3, 1, 4, 0, 0, { 0x12, 0x30, 0, 0 }), 3, 1, "123" },
+        { "1 bit", Bmp(9, 1, 1, 0, 0, { 0xA0, 0x80, 0, 0 }), 9, 1, "101000001" },
+        // A run of 2, an absolute block of 3, end of line; the next row's delta skips a pixel.
+        { "RLE8 with a delta", Bmp(5, 2, 8, 1, 4, { 2, 1, 0, 3, 3, 2, 1, 0, 0, 0, 0, 2, 1, 0, 1, 3, 0, 1 }), 5, 2,
+            "03000"
+            "11321" },
+        { "RLE8, an index past the palette", Bmp(2, 1, 8, 1, 4, { 2, 9, 0, 1 }), 2, 1, ".." },
+        { "RLE4 run and absolute block", Bmp(5, 1, 4, 2, 16, { 2, 0x12, 0, 3, 0x34, 0x50, 0, 1 }), 5, 1, "12345" },
+        { "an offset back into the palette: read from its end",
+            [] {
+                Bytes b = Bmp(2, 1, 8, 0, 4, { 2, 3, 0, 0 });
+                Put32(b, 10, 54 + 8);
+                return b;
+            }(),
+            2, 1, "23" },
+    };
+    for (const Case& c : cases) {
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE(GetIndexedBmpSize(c.bytes.data(), c.bytes.size(), width, height)) << c.name;
+        EXPECT_EQ(int(width), c.width) << c.name;
+        EXPECT_EQ(int(height), c.height) << c.name;
+        wxImage image;
+        ASSERT_TRUE(LoadImageFromBytes(c.bytes.data(), c.bytes.size(), image)) << c.name;
+        ASSERT_EQ(image.GetSize(), wxSize(c.width, c.height)) << c.name;
+        const Bytes got(image.GetData(), image.GetData() + size_t(c.width) * size_t(c.height) * 3);
+        EXPECT_EQ(got, blue(c.pixels)) << c.name;
+    }
+    // Deeper pictures are not decoded here.
+    const Bytes deep = Bmp(3, 2, 24, 0, 0, Bytes(2 * 12, 7));
+    uint32_t width = 0, height = 0;
+    EXPECT_FALSE(GetIndexedBmpSize(deep.data(), deep.size(), width, height));
+    // The fuzzer's RLE picture is refused where the decoder would read it.
+    EXPECT_FALSE(IsSoundBmp(kFoundRle.data(), kFoundRle.size()));
+    wxImage refused;
+    EXPECT_FALSE(LoadImageFromBytes(kFoundRle.data(), kFoundRle.size(), refused));
+    std::vector<uint8_t> rgb(12, 0xEE);
+    EXPECT_FALSE(DecodeIndexedBmp(kFoundRle.data(), kFoundRle.size(), rgb.data()));
+    EXPECT_EQ(rgb, std::vector<uint8_t>(12, 0xEE));
+}
+
 TEST(BmpStructure, IconsAndCursorsReachNoDecoder)
 {
     // An icon directory of one 1 x 1 BMP entry: no picture kind the program decodes.
