@@ -478,8 +478,6 @@ bool SameBox(const Box& a, const Box& b, int tolerance)
         && std::abs(a.bottom - b.bottom) <= tolerance;
 }
 
-// Locates by a click on the ruler and gives the box of the word that then takes the highlight
-// colour (another word's than the one marked before).
 // Screenshots (into view.screen) until more than ten pixels of that colour inside the area make
 // a box the check takes; the last box found (its count 10 or less when none came in time).
 template <class Check>
@@ -497,11 +495,45 @@ Box WaitForBox(ProgramRun& run, PlayingView& view, int r, int g, int b, int tole
     return box;
 }
 
+// Locates by a click on the ruler and gives the box of the word that then takes the highlight
+// colour; before is the word marked before the click (empty when none is, or when it is the word
+// at seconds).
 Box LocateWord(ProgramRun& run, PlayingView& view, double seconds, const Box& before, const std::string& name)
 {
     run.Tool("xdotool mousemove " + std::to_string(RulerX(view, seconds)) + " 53 click 1");
-    return WaitForBox(
-        run, view, 53, 137, 255, 30, view.rows, name, [&](const Box& word) { return !SameBox(word, before, 0); });
+    // A screenshot between the old word's redraw and the new one's shows both words marked, and
+    // one during the new word's paint a part of it: the box taken holds nothing of the old word's
+    // middle and is the same in two screenshots in a row.
+    Box last;
+    return WaitForBox(run, view, 53, 137, 255, 30, view.rows, name, [&](const Box& word) {
+        const bool holdsBefore = !before.Empty() && word.left <= (before.left + before.right) / 2
+            && word.right >= (before.left + before.right) / 2 && word.top <= (before.top + before.bottom) / 2
+            && word.bottom >= (before.top + before.bottom) / 2;
+        const bool steady = SameBox(word, last, 0);
+        last = word;
+        return steady && !holdsBefore;
+    });
+}
+
+// The box of the word marked now: the highlight's box once two screenshots in a row show the same
+// one (empty when none shows in time).
+Box MarkedWord(ProgramRun& run, PlayingView& view, const std::string& name)
+{
+    Box last;
+    const Box box = WaitForBox(run, view, 53, 137, 255, 30, view.rows, name, [&](const Box& word) {
+        const bool steady = SameBox(word, last, 0);
+        last = word;
+        return steady;
+    });
+    return box.count > 10 ? box : Box();
+}
+
+// As above, from the word the highlight marks before the click (another word than the one at
+// seconds).
+Box LocateWord(ProgramRun& run, PlayingView& view, double seconds, const std::string& name)
+{
+    const Box before = MarkedWord(run, view, name + "-before");
+    return LocateWord(run, view, seconds, before, name);
 }
 
 // The selection's background colour (light theme) inside the manuscript's rows; a few pixels at
@@ -521,7 +553,7 @@ TEST(ManuscriptProgram, ATimeSelectionShowsFromTheWordAtMarkInToTheWordAtMarkOut
     EXPECT_LT(Selection(view.screen, view.rows).count, 20);
 
     // "golf" runs from 3.0 to 3.4 s, "juliet" from 4.5 to 4.9 s, both of Anna's row.
-    const Box golf = LocateWord(run, view, 3.2, Box(), "manuscript-marks-golf");
+    const Box golf = LocateWord(run, view, 3.2, "manuscript-marks-golf");
     ASSERT_GT(golf.count, 10);
     const Box juliet = LocateWord(run, view, 4.7, golf, "manuscript-marks-juliet");
     ASSERT_GT(juliet.count, 10);
@@ -536,13 +568,17 @@ TEST(ManuscriptProgram, ATimeSelectionShowsFromTheWordAtMarkInToTheWordAtMarkOut
 
     // The selection covers both words and ends at their outer edges: nothing of "foxtrot" before
     // golf nor of "kilo" after juliet.
+    // A screenshot taken while the program still follows the drag shows a part of the selection:
+    // the wait is for one that reaches both words.
     auto selected = [&](const std::string& name) {
         Box selection;
         EXPECT_TRUE(ProgramRun::WaitUntil(
             [&] {
                 view.screen = Shot(run, name);
                 selection = Selection(view.screen, view.rows);
-                return selection.count > 200;
+                return selection.count > 200 && selection.top <= std::min(golf.top, juliet.top)
+                    && selection.bottom >= std::max(golf.bottom, juliet.bottom)
+                    && (golf.top != juliet.top || (selection.left <= golf.left && selection.right >= juliet.right));
             },
             15000))
             << name;
@@ -661,15 +697,20 @@ TEST(ManuscriptProgram, PlayingInRealTimeMovesTheHighlightWithTheWords)
         return int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
     };
     // Playing on into Bob's words: his row becomes the current block and Anna's a block again.
+    // The wait goes on while the highlight moves: on a loaded machine the sound can stall for a
+    // while, but not for 20 s with no word played.
     wxImage later;
     int wordLater = -1;
-    EXPECT_TRUE(ProgramRun::WaitUntil(
-        [&] {
-            later = Shot(run, "manuscript-realtime-bob");
-            wordLater = marked(later);
-            return wordLater >= 12;
-        },
-        20000));
+    bool reachedBob = false;
+    for (auto [seen, moved] = std::pair { -1, Clock::now() }; !reachedBob && Clock::now() - moved < std::chrono::seconds(20);) {
+        later = Shot(run, "manuscript-realtime-bob");
+        wordLater = marked(later);
+        reachedBob = wordLater >= 12;
+        if (wordLater > seen)
+            seen = wordLater, moved = Clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(reachedBob) << "word " << wordLater << "\n" << run.Output() << pulse.Log();
     run.Tool("xdotool key space");
     EXPECT_TRUE(current(later, wordLater)) << "word " << wordLater;
     EXPECT_TRUE(Is(later, view.rows.right - 30, (view.anna.top + view.anna.bottom) / 2, 250, 250, 250));
@@ -742,7 +783,7 @@ TEST(ManuscriptProgram, BackspaceCutsOrDeletesTheWordsAudioAndCtrlBackspaceRetur
     // "golf" 3.0 to 3.4 s: a click on it gives the manuscript the keys with the caret there.
     // Shift+Backspace clears its audio (the region keeps its place after it) and leaves the
     // clipboard as it was.
-    const Box golf = LocateWord(run, view, 3.2, Box(), "manuscript-backspace-golf");
+    const Box golf = LocateWord(run, view, 3.2, "manuscript-backspace-golf");
     ASSERT_GT(golf.count, 10);
     auto click = [&](const Box& word) {
         run.Tool("xdotool mousemove " + std::to_string((word.left + word.right) / 2) + " "
@@ -868,7 +909,7 @@ TEST(ManuscriptProgram, TypedWordsABreakAndASpeakerRenameReachTheSavedSession)
     auto click = [&](int x, int y) { run.Tool("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1 sleep 0.3"); };
 
     // "golf" (3.0 to 3.4 s) becomes "new words".
-    const Box golf = LocateWord(run, view, 3.2, Box(), "manuscript-typing-golf");
+    const Box golf = LocateWord(run, view, 3.2, "manuscript-typing-golf");
     ASSERT_GT(golf.count, 10);
     click((golf.left + golf.right) / 2, (golf.top + golf.bottom) / 2);
     run.Tool("xdotool key Return sleep 0.2 type --delay 60 'new words'");
@@ -883,7 +924,7 @@ TEST(ManuscriptProgram, TypedWordsABreakAndASpeakerRenameReachTheSavedSession)
     EXPECT_EQ(saved.find(">golf</w>"), std::string::npos) << saved;
 
     // Shift+Return on "kilo" (5.0 s) puts a break before it.
-    const Box kilo = LocateWord(run, view, 5.2, Box(), "manuscript-typing-kilo");
+    const Box kilo = LocateWord(run, view, 5.2, "manuscript-typing-kilo");
     ASSERT_GT(kilo.count, 10);
     click((kilo.left + kilo.right) / 2, (kilo.top + kilo.bottom) / 2);
     run.Tool("xdotool key shift+Return sleep 0.5");
@@ -896,7 +937,7 @@ TEST(ManuscriptProgram, TypedWordsABreakAndASpeakerRenameReachTheSavedSession)
     EXPECT_GT(br, saved.find(">juliet</w>")) << saved;
 
     // A cut inside an edit of "alpha" leaves the clipboard alone; Escape drops the edit.
-    const Box alpha = LocateWord(run, view, 0.2, Box(), "manuscript-typing-alpha");
+    const Box alpha = LocateWord(run, view, 0.2, "manuscript-typing-alpha");
     ASSERT_GT(alpha.count, 10);
     run.Tool("printf kept | xclip -selection clipboard -i >/dev/null 2>&1");
     click((alpha.left + alpha.right) / 2, (alpha.top + alpha.bottom) / 2);
@@ -934,7 +975,7 @@ TEST(ManuscriptProgram, TheSearchBoxKeepsItsKeysAndAPressSelectsOnlyPastFourPixe
     ProgramRun run;
     PlayingView view;
     ASSERT_TRUE(OpenPlayingSession(run, view, "manuscript-search-0"));
-    const Box golf = LocateWord(run, view, 3.2, Box(), "manuscript-search-golf");
+    const Box golf = LocateWord(run, view, 3.2, "manuscript-search-golf");
     ASSERT_GT(golf.count, 10);
     // The search box spans the pane above the first row, its middle 46 pixels above the row's
     // first line of words.
@@ -1050,7 +1091,7 @@ TEST(ManuscriptProgram, ACtrlDragOfTheSelectionDroppedOnTheTrackViewAddsItsAudio
     ProgramRun run;
     PlayingView view;
     ASSERT_TRUE(OpenPlayingSession(run, view, "manuscript-drag-0"));
-    const Box golf = LocateWord(run, view, 3.2, Box(), "manuscript-drag-golf");
+    const Box golf = LocateWord(run, view, 3.2, "manuscript-drag-golf");
     ASSERT_GT(golf.count, 10);
     const int x = (golf.left + golf.right) / 2, y = (golf.top + golf.bottom) / 2;
     // Select golf and hotel with a drag into hotel, then drag the selection with Ctrl from
@@ -1091,7 +1132,7 @@ TEST(ManuscriptProgram, ShiftEndMarksFromThePlayPositionToTheBlocksEnd)
     track.top = (view.region.top + view.region.bottom) / 2;
     auto selected = [&](const std::string& name) { return Find(Shot(run, name), 58, 68, 90, 6, &track); };
     // "echo", 2.0 to 2.4 s.
-    const Box echo = LocateWord(run, view, 2.2, Box(), "manuscript-end-echo");
+    const Box echo = LocateWord(run, view, 2.2, "manuscript-end-echo");
     ASSERT_GT(echo.count, 10);
     const std::string at = std::to_string((echo.left + echo.right) / 2) + " " + std::to_string((echo.top + echo.bottom) / 2);
     run.Tool("xdotool mousemove " + at + " click 1 sleep 0.3 key End");
