@@ -267,16 +267,12 @@ public:
         return false;
     }
 
-    // Runs a shell command on the run's display; its standard output.
     // Puts the text into the focused field through the display's clipboard (xclip owns it) and
     // Ctrl+V: typed keys can be dropped on a loaded machine, a paste cannot. Falls back to
     // typing where xclip is missing.
     void Paste(const std::string& text)
     {
-        std::string quoted = "'";
-        for (char c : text)
-            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        quoted += "'";
+        const std::string quoted = ShellQuoted(text);
         if (Tool("command -v xclip >/dev/null && printf %s " + quoted + " | xclip -selection clipboard -i >/dev/null 2>&1 && echo ok")
                 .find("ok")
             == std::string::npos) {
@@ -285,6 +281,34 @@ public:
         }
         Tool("xdotool key ctrl+v");
     }
+    // The text in single quotes for the shell.
+    static std::string ShellQuoted(const std::string& text)
+    {
+        std::string quoted = "'";
+        for (char c : text)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return quoted + "'";
+    }
+    // As Paste, for a field that asks the clipboard's owner requests times for one paste (a
+    // multi-line text view asks for the kinds of data first, then for the text): the paste arrives
+    // after keys sent after it unless the owner has answered, so this returns once xclip (in the
+    // foreground, counting its answers) has given all of them, or after 30 s.
+    void PasteAnswered(const std::string& text, int requests)
+    {
+        const std::string quoted = ShellQuoted(text);
+        if (Tool("command -v xclip >/dev/null && echo ok").find("ok") == std::string::npos) {
+            Tool("xdotool type --delay 60 " + quoted);
+            return;
+        }
+        const std::string n = std::to_string(requests);
+        Tool("log=$(mktemp) && { printf %s " + quoted + " | xclip -selection clipboard -i -quiet -l " + n
+            + " >/dev/null 2>\"$log\" & pid=$!; "
+              "for i in $(seq 300); do grep -q 'request 1 of' \"$log\" && break; kill -0 $pid 2>/dev/null || break; sleep 0.05; done; "
+              "xdotool key ctrl+v; "
+              "for i in $(seq 600); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done; "
+              "kill $pid 2>/dev/null; rm -f \"$log\"; }");
+    }
+    // Runs a shell command on the run's display; its standard output.
     std::string Tool(const std::string& command)
     {
         if (m_display.empty())

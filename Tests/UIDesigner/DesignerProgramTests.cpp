@@ -114,8 +114,11 @@ public:
     {
         ClickEditor();
         Keys("ctrl+a");
-        run.Paste(text);
+        PasteInEditor(text);
     }
+    // The editor is a multi-line text view: it asks for the clipboard's kinds of data, then for the
+    // text.
+    void PasteInEditor(const std::string& text) { run.PasteAnswered(text, 2); }
     void ClickEditor()
     {
         // Two moves: a synchronous move to where the pointer already is would wait for nothing.
@@ -247,7 +250,7 @@ TEST(DesignerProgram, OpensTheFileNamedOnTheCommandLine)
         // The editor holds the file's text: what is typed at its end is saved after it.
         designer.ClickEditor();
         designer.Keys("ctrl+End");
-        designer.run.Paste("<!--x-->");
+        designer.PasteInEditor("<!--x-->");
         designer.Keys("ctrl+s");
         EXPECT_TRUE(designer.WaitForFile(designer.Doc("a.xaml"), std::string(kBlue) + "<!--x-->"))
             << ProgramRun::ReadFile(designer.Doc("a.xaml"));
@@ -400,7 +403,7 @@ TEST(DesignerProgram, ReloadReadsTheFileAgain)
     // The editor holds the new text: Save writes it back as it is, with what is typed after it.
     designer.ClickEditor();
     designer.Keys("ctrl+End");
-    designer.run.Paste("<!--r-->");
+    designer.PasteInEditor("<!--r-->");
     designer.Keys("ctrl+s");
     EXPECT_TRUE(designer.WaitForFile(designer.Doc("a.xaml"), green + "<!--r-->"))
         << ProgramRun::ReadFile(designer.Doc("a.xaml"));
