@@ -144,6 +144,18 @@ public:
     {
         return ProgramRun::WaitUntil([&] { return ProgramRun::ReadFile(path) == text; }, 20000);
     }
+    // Ctrl+S, and again every five seconds while the file does not hold the text (30 s at most):
+    // on a loaded machine a Ctrl+S sent right after a save chooser closed once went unanswered.
+    // Another save writes the same text.
+    bool SaveUntilFile(const std::string& path, const std::string& text)
+    {
+        for (int round = 0; round < 6; ++round) {
+            Keys("ctrl+s");
+            if (ProgramRun::WaitUntil([&] { return ProgramRun::ReadFile(path) == text; }, 5000))
+                return true;
+        }
+        return false;
+    }
     // Waits for a message box of the program (the log's error window) and closes it.
     bool DismissMessage()
     {
@@ -360,8 +372,7 @@ TEST(DesignerProgram, SaveAsBinaryAndOpenIt)
     EXPECT_FALSE(Dump(binary).empty());
     // The document path is the text twin now: Save writes the editor's text there.
     EXPECT_FALSE(std::filesystem::exists(designer.Doc("x.xaml")));
-    designer.Keys("ctrl+s");
-    EXPECT_TRUE(designer.WaitForFile(designer.Doc("x.xaml"), kBlue))
+    EXPECT_TRUE(designer.SaveUntilFile(designer.Doc("x.xaml"), kBlue))
         << ProgramRun::ReadFile(designer.Doc("x.xaml"));
     designer.Keys("ctrl+q");
     EXPECT_EQ(designer.run.Wait(), 0);
@@ -696,7 +707,6 @@ TEST(DesignerProgram, SaveSvgAsBinary)
     EXPECT_EQ(binary.substr(0, 4), "1lmb");
     EXPECT_EQ(Dump(binary), Dump(svg, true));
     EXPECT_EQ(Dump(binary).find("title"), std::string::npos) << Dump(binary);
-    designer.Keys("ctrl+s");
-    EXPECT_TRUE(designer.WaitForFile(designer.Doc("x.svg"), svg))
+    EXPECT_TRUE(designer.SaveUntilFile(designer.Doc("x.svg"), svg))
         << ProgramRun::ReadFile(designer.Doc("x.svg"));
 }

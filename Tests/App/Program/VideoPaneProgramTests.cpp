@@ -256,14 +256,27 @@ TEST_F(VideoPaneProgram, ThePaneShowsTheFrameOfTheTransportStoppedAndPlaying)
         samples.push_back({ grabbedAt, grabbedUntil, frame });
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    // It moves on: a later screenshot shows a frame at least two on from the first sample's. On a
+    // loaded machine the sound can stall for all of the samples' seconds, so the wait goes on
+    // while the picture moves, up to 20 s without a new frame.
+    int later = -1;
+    bool movedOn = false;
+    if (!samples.empty())
+        for (auto [seen, moved] = std::pair { -1, std::chrono::steady_clock::now() };
+             !movedOn && std::chrono::steady_clock::now() - moved < std::chrono::seconds(20);) {
+            later = BestFrame(frames, Pixels(Grab(), picture), &rmse);
+            movedOn = later >= samples.front().frame + 80;
+            if (later > seen)
+                seen = later, moved = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     Keys("space");
     const auto ms = [](std::chrono::steady_clock::duration d) {
         return int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
     };
     // Each screenshot was taken somewhere inside its own grab. The picture is never further on
     // than the time between two screenshots, give or take the frames shown (40 ms each) and a
-    // repaint on either side. Over the two seconds it has moved on. It follows the
-    // transport's clock, not the wall's: on a loaded machine the sound itself can stall for
+    // repaint on either side. It follows the transport's clock, not the wall's: on a loaded machine the sound itself can stall for
     // seconds, and the picture waits for it, stepping back to the clock's frame once it drifts
     // too far, so neither a lower bound in wall time nor an order between two screenshots holds.
     ASSERT_GE(samples.size(), 2u);
@@ -274,8 +287,7 @@ TEST_F(VideoPaneProgram, ThePaneShowsTheFrameOfTheTransportStoppedAndPlaying)
                 << "frames at " << samples[i].frame << " and " << samples[j].frame << " ms, screenshots at most "
                 << most << " ms apart";
         }
-    EXPECT_GE(samples.back().frame - samples.front().frame, 80)
-        << "frames at " << samples.front().frame << " and " << samples.back().frame << " ms";
+    EXPECT_TRUE(movedOn) << "frames at " << samples.front().frame << " and " << later << " ms";
 
     EXPECT_TRUE(run.Signal(SIGTERM));
     EXPECT_EQ(run.Wait(), 0);
