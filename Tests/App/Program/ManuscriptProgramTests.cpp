@@ -729,7 +729,9 @@ TEST(ManuscriptProgram, PlayingInRealTimeMovesTheHighlightWithTheWords)
                 << "screenshots " << i << " and " << j << ", at most " << most << " ms apart";
         }
     }
-    EXPECT_GT(wordLater, samples.back().word) << "the highlight moved on";
+    // Moved on, unless slow screenshots already reached the last word.
+    EXPECT_TRUE(wordLater > samples.back().word || wordLater == int(words.size()) - 1)
+        << "the highlight moved on from word " << samples.back().word << " to " << wordLater;
     EXPECT_TRUE(run.Signal(SIGTERM));
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();

@@ -256,16 +256,18 @@ TEST_F(VideoPaneProgram, ThePaneShowsTheFrameOfTheTransportStoppedAndPlaying)
         samples.push_back({ grabbedAt, grabbedUntil, frame });
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    // It moves on: a later screenshot shows a frame at least two on from the first sample's. On a
-    // loaded machine the sound can stall for all of the samples' seconds, so the wait goes on
-    // while the picture moves, up to 20 s without a new frame.
+    // It moves on: a later screenshot shows a frame at least two on from the first sample's, or the
+    // clip's last frame (a loaded machine's slow grabs can reach the end first). The sound can
+    // stall for all of the samples' seconds, so the wait goes on while the picture moves, up to
+    // 20 s without a new frame.
+    const int lastFrame = (int(frames.size()) - 1) * 40;
     int later = -1;
     bool movedOn = false;
     if (!samples.empty())
         for (auto [seen, moved] = std::pair { -1, std::chrono::steady_clock::now() };
              !movedOn && std::chrono::steady_clock::now() - moved < std::chrono::seconds(20);) {
             later = BestFrame(frames, Pixels(Grab(), picture), &rmse);
-            movedOn = later >= samples.front().frame + 80;
+            movedOn = later >= std::min(samples.front().frame + 80, lastFrame);
             if (later > seen)
                 seen = later, moved = std::chrono::steady_clock::now();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
