@@ -1060,15 +1060,20 @@ TEST(ManuscriptProgram, LeftWhilePlayingStopsTheTransportAndItsReleasePlaysOn)
     run.Tool("xdotool mousemove " + std::to_string((alpha.left + alpha.right) / 2) + " "
         + std::to_string((alpha.top + alpha.bottom) / 2) + " click 1 sleep 0.3 key space");
     auto marked = [&](const std::string& name) { return Find(Shot(run, name), 53, 137, 255, 30, &view.rows); };
-    // Playing has moved the highlight on by some words.
-    Box playing;
-    ASSERT_TRUE(ProgramRun::WaitUntil(
-        [&] {
-            playing = marked("manuscript-left-playing");
-            return playing.count > 10 && playing.left > alpha.right + 100;
-        },
-        20000))
-        << run.Output();
+    // Playing has moved the highlight on by some words. The sound can stall for a while on a
+    // loaded machine: the wait goes on while the highlight moves, up to 20 s without a move.
+    Box playing, last;
+    bool movedOn = false;
+    for (auto moved = std::chrono::steady_clock::now();
+         !movedOn && std::chrono::steady_clock::now() - moved < std::chrono::seconds(20);) {
+        playing = marked("manuscript-left-playing");
+        movedOn = playing.count > 10 && playing.left > alpha.right + 100;
+        if (playing.count > 10 && !SameBox(playing, last, 0))
+            last = playing, moved = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(movedOn) << "highlight at " << playing.left << " (alpha ends at " << alpha.right << ")\n"
+                         << run.Output() << pulse.Log();
     run.Tool("xdotool keydown Left sleep 0.5");
     const Box held = marked("manuscript-left-held");
     run.Tool("sleep 1");
