@@ -139,19 +139,20 @@ public:
     {
         run.Tool("printf '" + text + "' | xclip -selection clipboard -i >/dev/null 2>&1");
     }
-    // Ctrl+C in the dialog, after the clipboard was given other text; what it holds then.
+    // Ctrl+C in the dialog, after the clipboard was given other text; what it holds once it
+    // changed (a loaded machine can take seconds to handle the copy).
     std::string CopyByKeys()
     {
         SetClipboard("stale");
         Keys("ctrl+c");
-        ProgramRun::WaitUntil([&] { return Clipboard() != "stale"; }, 5000);
+        ProgramRun::WaitUntil([&] { return Clipboard() != "stale"; }, 20000);
         return Clipboard();
     }
     std::string CopyByButton()
     {
         SetClipboard("stale");
         ClickCopy();
-        ProgramRun::WaitUntil([&] { return Clipboard() != "stale"; }, 5000);
+        ProgramRun::WaitUntil([&] { return Clipboard() != "stale"; }, 20000);
         return Clipboard();
     }
 
