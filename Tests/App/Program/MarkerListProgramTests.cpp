@@ -146,21 +146,27 @@ public:
     {
         if (!run.WaitForWindow(title))
             return false;
-        int x = 0, y = 0, width = 0, height = 0;
-        if (!run.WindowGeometry("^" + title + "$", x, y, width, height))
-            return false;
-        // Without a window manager the keys go to the window under the pointer.
-        run.Tool("xdotool mousemove " + std::to_string(x + width / 2) + " " + std::to_string(y + height / 2));
-        Keys("ctrl+l");
-        Keys("ctrl+a");
-        run.Paste(path);
-        // The location field's completion may take the first Return.
+        // The whole entry again while the chooser stays open: on a loaded machine it can still be
+        // placed when the pointer first moves to it, and the location field's completion may take
+        // a Return.
         return ProgramRun::WaitUntil(
             [&] {
-                Keys("Return");
-                return ProgramRun::WaitUntil([&] { return !Shows(title); }, 2000);
+                int x = 0, y = 0, width = 0, height = 0;
+                if (!run.WindowGeometry("^" + title + "$", x, y, width, height))
+                    return !Shows(title);
+                // Without a window manager the keys go to the window under the pointer.
+                run.Tool("xdotool mousemove " + std::to_string(x + width / 2) + " " + std::to_string(y + height / 2));
+                Keys("ctrl+l");
+                Keys("ctrl+a");
+                run.Paste(path);
+                for (int i = 0; i < 2; ++i) {
+                    Keys("Return");
+                    if (ProgramRun::WaitUntil([&] { return !Shows(title); }, 2000))
+                        return true;
+                }
+                return false;
             },
-            20000);
+            40000);
     }
     bool Shows(const std::string& name)
     {

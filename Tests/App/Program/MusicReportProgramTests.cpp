@@ -169,6 +169,14 @@ public:
             image.LoadFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
         return image;
     }
+    // GridLines once the screen shows that many (a loaded machine can take seconds to draw the
+    // dialog); the last count after 15 s.
+    int WaitForGridLines(int expected)
+    {
+        int lines = -1;
+        ProgramRun::WaitUntil([&] { return (lines = GridLines()) == expected; }, 15000);
+        return lines;
+    }
     // The dark grid lines across the dialog's body, read down a column near its right edge,
     // which no text reaches: one under the header and one under each row.
     int GridLines()
@@ -251,7 +259,7 @@ TEST(ProgramMusicReport, ListsTheMusicInStartOrderCopiesItWithHoursAndDeletesRow
 
     ASSERT_TRUE(program.OpenReport()) << program.run.Output();
     Keep(program.run, "four-rows");
-    EXPECT_EQ(program.GridLines(), 5) << "a header and four rows";
+    EXPECT_EQ(program.WaitForGridLines(5), 5) << "a header and four rows";
     // One start past an hour: every start in the hours form.
     const std::string all = "0:00:05" + kOpener + "0:00:50" + kNight + "0:02:00" + kBed + "1:00:05" + kLate;
     EXPECT_EQ(program.CopyByKeys(), all);
@@ -267,7 +275,7 @@ TEST(ProgramMusicReport, ListsTheMusicInStartOrderCopiesItWithHoursAndDeletesRow
     program.Keys("Delete");
     program.run.Tool("sleep 0.5");
     Keep(program.run, "night-deleted");
-    EXPECT_EQ(program.GridLines(), 4);
+    EXPECT_EQ(program.WaitForGridLines(4), 4);
     const std::string three = "0:00:05" + kOpener + "0:02:00" + kBed + "1:00:05" + kLate;
     EXPECT_EQ(program.CopyByKeys(), three);
     program.Keys("Delete");
@@ -299,7 +307,7 @@ TEST(ProgramMusicReport, WithoutAnHourTheStartsAreShortAndWithoutMusicTheTextIsE
         MusicReportProgram program;
         ASSERT_TRUE(program.Open(false)) << program.run.Output();
         ASSERT_TRUE(program.OpenReport()) << program.run.Output();
-        EXPECT_EQ(program.GridLines(), 4);
+        EXPECT_EQ(program.WaitForGridLines(4), 4);
         EXPECT_EQ(program.CopyByKeys(), "0:05" + kOpener + "0:50" + kNight + "2:00" + kBed);
         program.ClickClose();
         EXPECT_TRUE(ProgramRun::WaitUntil([&] { return !program.ReportShows(); }, 10000));
@@ -309,7 +317,7 @@ TEST(ProgramMusicReport, WithoutAnHourTheStartsAreShortAndWithoutMusicTheTextIsE
     ASSERT_TRUE(program.Open(false, true)) << program.run.Output();
     ASSERT_TRUE(program.OpenReport()) << program.run.Output();
     Keep(program.run, "no-rows");
-    EXPECT_EQ(program.GridLines(), 1) << "the header only";
+    EXPECT_EQ(program.WaitForGridLines(1), 1) << "the header only";
     EXPECT_EQ(program.CopyByButton(), "");
     program.ClickClose();
     EXPECT_TRUE(ProgramRun::WaitUntil([&] { return !program.ReportShows(); }, 10000));
