@@ -272,8 +272,12 @@ wxString UString::ToWxString() const
 
 void UString::MakePrivate()
 {
-    if (m_data)
+    if (m_data) {
         m_data = m_data->Unshare();
+        // Every change in place comes through here: a hash kept for the old text is gone.
+        if (m_data)
+            m_data->hash.store(0, std::memory_order_relaxed);
+    }
 }
 
 char& UString::operator[](size_t index)
@@ -284,13 +288,9 @@ char& UString::operator[](size_t index)
 
 // ---- comparison ----
 
-bool UString::operator==(const UString& other) const
+bool UString::SameBytes(const UString& other) const
 {
-    if (m_data == other.m_data)
-        return true;
-    if (!m_data || !other.m_data)
-        return false;
-    return m_data->length == other.m_data->length && memcmp(m_data->text, other.m_data->text, m_data->length) == 0;
+    return memcmp(m_data->text, other.m_data->text, m_data->length) == 0;
 }
 
 bool UString::operator==(const char* text) const

@@ -19,6 +19,10 @@ public:
         char* text; // length + 1 bytes, NUL-terminated
         uint64_t length; // bytes, not counting the terminator
         std::atomic<uint64_t> count;
+        // A hash of the bytes kept by the hash tables that look this record up, so that a text
+        // is hashed once however often it is looked up; 0 while none is known. Cleared when the
+        // text is changed in place (only a record with one owner is).
+        mutable std::atomic<uint64_t> hash { 0 };
 
         // A record that takes ownership of a malloc'ed block of length + 1 bytes.
         static Data* Adopt(char* text, uint64_t length);
@@ -56,7 +60,19 @@ public:
     const Data* GetData() const { return m_data; }
 
     // Comparison.
-    bool operator==(const UString& other) const;
+    // Records are compared by address, then length and kept hashes, before their bytes.
+    bool operator==(const UString& other) const
+    {
+        if (m_data == other.m_data)
+            return true;
+        if (!m_data || !other.m_data || m_data->length != other.m_data->length)
+            return false;
+        const uint64_t a = m_data->hash.load(std::memory_order_relaxed);
+        const uint64_t b = other.m_data->hash.load(std::memory_order_relaxed);
+        if (a && b && a != b)
+            return false;
+        return SameBytes(other);
+    }
     bool operator!=(const UString& other) const { return !(*this == other); }
     bool operator==(const char* text) const;
     bool operator!=(const char* text) const { return !(*this == text); }
@@ -111,6 +127,7 @@ public:
 private:
     explicit UString(Data* data) : m_data(data) { }
     void Append(const char* bytes, size_t length);
+    bool SameBytes(const UString& other) const;
     void MakePrivate();
 
     Data* m_data = nullptr;

@@ -61,40 +61,14 @@ uint64_t Hash(const char* bytes, size_t length)
     return hash;
 }
 
-namespace {
-
-// A remembered hash: a reference to the record, so that its address cannot come back for
-// another text while the slot holds it, and a shared record is never written in place.
-struct RecentHash {
-    UString key;
-    uint64_t hash = 0;
-};
-
-constexpr size_t kRecentHashes = 256;
-
-// Set once the calling thread's table is gone (a map used from a destructor at exit hashes
-// without it).
-thread_local bool t_recentGone = false;
-
-struct RecentTable {
-    RecentHash slots[kRecentHashes];
-    ~RecentTable() { t_recentGone = true; }
-};
-
-} // namespace
-
-uint64_t Hash(const UString& key)
+uint64_t HashAndKeep(const UString::Data* data)
 {
-    const UString::Data* data = key.GetData();
-    if (!data || t_recentGone)
-        return Hash(key.c_str(), key.Length());
-    static thread_local RecentTable recent;
-    RecentHash& slot = recent.slots[(reinterpret_cast<uintptr_t>(data) >> 4) & (kRecentHashes - 1)];
-    if (slot.key.GetData() != data) {
-        slot.hash = Hash(data->text, size_t(data->length));
-        slot.key = key;
-    }
-    return slot.hash;
+    // Shared records are never written in place, and a change in place of a record of one owner
+    // clears the kept hash; two threads hashing one record store the same value. A text whose
+    // hash is 0 is hashed again each time.
+    const uint64_t hash = Hash(data->text, size_t(data->length));
+    data->hash.store(hash, std::memory_order_relaxed);
+    return hash;
 }
 
 } // namespace N::HashTable

@@ -30,9 +30,17 @@ extern const size_t kPrimeCount;
 // The first size above n (the largest size when n is beyond the list).
 size_t GetNextPrime(size_t n);
 uint64_t Hash(const char* bytes, size_t length);
-// The same hash of a string's bytes; remembered for the shared records met most recently, since
-// property names are mostly the same named constants time after time.
-uint64_t Hash(const UString& key);
+// The same hash of a string's bytes, made once for each record and kept in it: property names
+// are mostly the same named constants and document names, looked up time after time.
+uint64_t HashAndKeep(const UString::Data* data);
+inline uint64_t Hash(const UString& key)
+{
+    const UString::Data* data = key.GetData();
+    if (!data)
+        return 0; // the hash of no bytes
+    const uint64_t hash = data->hash.load(std::memory_order_relaxed);
+    return hash ? hash : HashAndKeep(data);
+}
 } // namespace HashTable
 
 template <typename V> class StringHashMap {

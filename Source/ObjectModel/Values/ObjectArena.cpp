@@ -8,14 +8,6 @@
 #include <new>
 #include <sys/mman.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QS_ARENA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QS_ARENA_ASAN 1
-#endif
-#endif
-
 #ifdef QS_ARENA_ASAN
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
@@ -23,12 +15,22 @@
 
 namespace N::ObjectArena {
 
+namespace Detail {
+std::atomic<uintptr_t> g_base { 0 };
+std::atomic<uint32_t> g_live[kChunks];
+constinit thread_local Scope::Cursor t_cursor {};
+} // namespace Detail
+
+using Detail::g_base;
+using Detail::g_live;
+using Detail::kChunks; // a reserved region of 1 GiB; past it blocks come from the heap
+using Detail::kChunkShift;
+using Detail::kRegionBytes;
+using Detail::t_cursor;
+
 namespace {
 
-constexpr size_t kChunkShift = 16;
 constexpr size_t kChunkBytes = size_t(1) << kChunkShift; // 64 KiB
-constexpr size_t kChunks = 16384; // a reserved region of 1 GiB; past it blocks come from the heap
-constexpr size_t kRegionBytes = kChunks * kChunkBytes;
 constexpr size_t kCommitStep = 16; // chunks made usable at a time
 // Free chunks kept ready beyond this many (64 MiB) give their pages back to the system first.
 // A document read again and again then finds its chunks with their pages still in place:
@@ -49,9 +51,6 @@ constexpr size_t kRedzone = 0;
 #define QS_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
-std::atomic<uintptr_t> g_base { 0 };
-std::atomic<uint32_t> g_live[kChunks];
-
 struct Chunks {
     std::mutex lock;
     size_t made = 0; // chunks handed out at least once, from the region's start
@@ -64,8 +63,6 @@ Chunks& GetChunks()
     static Chunks* chunks = new Chunks; // never destroyed: blocks may be freed at exit
     return *chunks;
 }
-
-constinit thread_local Scope::Cursor t_cursor {};
 
 char* ChunkStart(uint32_t chunk) { return reinterpret_cast<char*>(g_base.load(std::memory_order_relaxed)) + size_t(chunk) * kChunkBytes; }
 
@@ -85,7 +82,9 @@ bool ReserveRegion()
     return reserved;
 }
 
-void Recycle(uint32_t chunk)
+} // namespace
+
+void Detail::Recycle(uint32_t chunk)
 {
     char* start = ChunkStart(chunk);
 #ifdef QS_ARENA_ASAN
@@ -104,6 +103,8 @@ void Recycle(uint32_t chunk)
     }
 }
 
+namespace {
+
 // Settles the blocks given from the cursor's chunk and gives up the scope's hold on it.
 void LeaveChunk(Scope::Cursor& cursor)
 {
@@ -112,7 +113,7 @@ void LeaveChunk(Scope::Cursor& cursor)
     cursor.hasChunk = false;
     const uint32_t drop = kOpen - cursor.given;
     if (g_live[cursor.chunk].fetch_sub(drop, std::memory_order_acq_rel) == drop)
-        Recycle(cursor.chunk);
+        Detail::Recycle(cursor.chunk);
 }
 
 bool EnterNewChunk(Scope::Cursor& cursor)
@@ -151,7 +152,7 @@ size_t RoundUp(size_t size) { return (std::max<size_t>(size, 1) + 15) & ~size_t(
 
 } // namespace
 
-void* Allocate(size_t size)
+void* Detail::AllocateSlow(size_t size)
 {
     Scope::Cursor& cursor = t_cursor;
     if (cursor.open && size <= kLargest) {
@@ -173,7 +174,7 @@ bool Contains(const void* block)
     return base && reinterpret_cast<uintptr_t>(block) - base < kRegionBytes;
 }
 
-void Free(void* block, size_t size)
+void Detail::FreeSlow(void* block, size_t size)
 {
     if (!block)
         return;
@@ -185,7 +186,7 @@ void Free(void* block, size_t size)
     (void)size;
     const auto chunk = uint32_t((reinterpret_cast<uintptr_t>(block) - g_base.load(std::memory_order_relaxed)) >> kChunkShift);
     if (g_live[chunk].fetch_sub(1, std::memory_order_acq_rel) == 1)
-        Recycle(chunk);
+        Detail::Recycle(chunk);
 }
 
 void* Reallocate(void* block, size_t oldSize, size_t newSize)

@@ -18,8 +18,18 @@
 // was asked with.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QS_ARENA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QS_ARENA_ASAN 1
+#endif
+#endif
 
 namespace N::ObjectArena {
 
@@ -27,9 +37,9 @@ namespace N::ObjectArena {
 constexpr size_t kLargest = 4096;
 
 // A block of at least size bytes, aligned to 16; throws std::bad_alloc when there is none.
-void* Allocate(size_t size);
+inline void* Allocate(size_t size);
 // Gives a block back; null is ignored.
-void Free(void* block, size_t size);
+inline void Free(void* block, size_t size);
 // Like realloc: the first newSize bytes kept at most the first oldSize bytes of the old block
 // moved; the old block is freed. A null block allocates.
 void* Reallocate(void* block, size_t oldSize, size_t newSize);
@@ -46,6 +56,7 @@ public:
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
+    // The calling thread's place in its scope's current chunk.
     struct Cursor {
         char* next = nullptr;
         char* end = nullptr;
@@ -62,5 +73,49 @@ private:
 // For tests: the chunks holding blocks or a scope's hold, and the chunks waiting for reuse.
 size_t GetChunksInUse();
 size_t GetChunksFree();
+
+// The common cases of Allocate and Free, inline: a block from the current chunk, a block given
+// back to a chunk that still has others out. Under AddressSanitizer every call takes the full
+// path, which poisons and unpoisons the blocks.
+namespace Detail {
+constexpr size_t kChunkShift = 16;
+constexpr size_t kChunks = 16384;
+constexpr size_t kRegionBytes = kChunks << kChunkShift;
+extern std::atomic<uintptr_t> g_base;
+extern std::atomic<uint32_t> g_live[kChunks];
+extern constinit thread_local Scope::Cursor t_cursor;
+void* AllocateSlow(size_t size);
+void FreeSlow(void* block, size_t size);
+void Recycle(uint32_t chunk);
+} // namespace Detail
+
+inline void* Allocate(size_t size)
+{
+#ifndef QS_ARENA_ASAN
+    Scope::Cursor& cursor = Detail::t_cursor;
+    const size_t need = (size + 15) & ~size_t(15);
+    if (cursor.hasChunk && size - 1 < kLargest && size_t(cursor.end - cursor.next) >= need) {
+        char* block = cursor.next;
+        cursor.next += need;
+        ++cursor.given;
+        return block;
+    }
+#endif
+    return Detail::AllocateSlow(size);
+}
+
+inline void Free(void* block, size_t size)
+{
+#ifndef QS_ARENA_ASAN
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(block) - Detail::g_base.load(std::memory_order_relaxed);
+    if (block && offset < Detail::kRegionBytes && Detail::g_base.load(std::memory_order_relaxed)) {
+        const auto chunk = uint32_t(offset >> Detail::kChunkShift);
+        if (Detail::g_live[chunk].fetch_sub(1, std::memory_order_acq_rel) == 1)
+            Detail::Recycle(chunk);
+        return;
+    }
+#endif
+    Detail::FreeSlow(block, size);
+}
 
 } // namespace N::ObjectArena

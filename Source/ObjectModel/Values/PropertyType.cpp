@@ -138,6 +138,30 @@ private:
     Recent m_recent[kRecentSlots];
 };
 
+} // namespace
+
+// A type's own remembered lookups, in front of the shared cache: a name's record found in its
+// slot answers with one comparison. Each slot holds a reference to its record, so the address
+// cannot come back for another text meanwhile; any change of descriptors empties the slots.
+struct DescriptorLookups {
+    static constexpr unsigned kSlotBits = 7;
+    static constexpr size_t kSlots = size_t(1) << kSlotBits;
+    struct Slot {
+        UString name;
+        const PropertyDescriptor* found = nullptr;
+    };
+    uint64_t generation = 0;
+    Slot slots[kSlots];
+
+    Slot& For(const UString::Data* record)
+    {
+        const auto address = reinterpret_cast<uintptr_t>(record);
+        return slots[((address >> 4) * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
+    }
+};
+
+namespace {
+
 // The cache when the calling thread owns it, else null. Made once and never destroyed, so that
 // lookups from destructors at exit still find it.
 DescriptorCache* OwnDescriptorCache()
@@ -348,7 +372,11 @@ PropertyType::PropertyType(const UString& name, const PropertyType* base)
     Register();
 }
 
-PropertyType::~PropertyType() { PropertyType::DescriptorsChanged(); }
+PropertyType::~PropertyType()
+{
+    delete m_lookups;
+    PropertyType::DescriptorsChanged();
+}
 
 void PropertyType::DescriptorsChanged() { g_descriptorGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
@@ -457,12 +485,31 @@ const PropertyDescriptor* PropertyType::FindPropertyDescriptor(const PropertyTyp
         return nullptr;
     DescriptorCache* cache = OwnDescriptorCache();
     const PropertyDescriptor* found = nullptr;
-    if (cache && cache->Find(type, name, found))
-        return found;
-    for (const PropertyType* t = type; t && !found; t = t->m_base)
-        found = PropertyDescriptor::Find(t->m_descriptors, name);
-    if (cache)
-        cache->Store(type, name, found);
+    DescriptorLookups::Slot* slot = nullptr;
+    if (cache && name.GetData()) {
+        if (!type->m_lookups)
+            type->m_lookups = new DescriptorLookups;
+        DescriptorLookups& lookups = *type->m_lookups;
+        const uint64_t generation = g_descriptorGeneration.load(std::memory_order_acquire);
+        if (lookups.generation != generation) {
+            for (DescriptorLookups::Slot& each : lookups.slots)
+                each = DescriptorLookups::Slot();
+            lookups.generation = generation;
+        }
+        slot = &lookups.For(name.GetData());
+        if (slot->name.GetData() == name.GetData())
+            return slot->found;
+    }
+    if (!cache || !cache->Find(type, name, found)) {
+        for (const PropertyType* t = type; t && !found; t = t->m_base)
+            found = PropertyDescriptor::Find(t->m_descriptors, name);
+        if (cache)
+            cache->Store(type, name, found);
+    }
+    if (slot) {
+        slot->name = name;
+        slot->found = found;
+    }
     return found;
 }
 

@@ -116,6 +116,9 @@ private:
     UString m_name;
     PropertyDescriptor* m_descriptors = nullptr;
     PropertyDescriptor* m_lastDescriptor = nullptr;
+    // This type's recent descriptor lookups, by the name's record; made and read only by the
+    // thread that owns the lookup cache (FindPropertyDescriptor).
+    mutable struct DescriptorLookups* m_lookups = nullptr;
 
     friend class TypeTypeImpl;
 };

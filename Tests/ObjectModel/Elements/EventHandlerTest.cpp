@@ -150,6 +150,51 @@ TEST(StringHashMap, HashesBytesAsSignedChars)
     EXPECT_EQ(N::HashTable::Hash(UString()), 0u);
 }
 
+// A record keeps the hash it was looked up with; every change in place gives the new text its
+// own hash, and a key changed after it was used is found by its new text only.
+TEST(StringHashMap, AKeptHashFollowsChangesInPlace)
+{
+    const auto bytesHash = [](const UString& text) { return N::HashTable::Hash(text.c_str(), text.Length()); };
+    UString text("Width");
+    EXPECT_EQ(N::HashTable::Hash(text), bytesHash(text));
+    const UString shared = text; // the record is shared: the change below makes a copy
+    text[0] = 'w';
+    EXPECT_EQ(N::HashTable::Hash(text), bytesHash(UString("width")));
+    EXPECT_EQ(N::HashTable::Hash(shared), bytesHash(UString("Width")));
+    // Changes of a record with one owner, each after a lookup kept the hash.
+    UString own("Heig");
+    N::HashTable::Hash(own);
+    own += "ht";
+    EXPECT_EQ(N::HashTable::Hash(own), bytesHash(UString("Height")));
+    own.Replace('H', 'h');
+    EXPECT_EQ(N::HashTable::Hash(own), bytesHash(UString("height")));
+    own.Remove(0, 1);
+    EXPECT_EQ(N::HashTable::Hash(own), bytesHash(UString("eight")));
+    own.Prepend(UString("w"));
+    EXPECT_EQ(N::HashTable::Hash(own), bytesHash(UString("weight")));
+    own.Replace("ei", "ai");
+    EXPECT_EQ(N::HashTable::Hash(own), bytesHash(UString("waight")));
+
+    // Equal texts in two records with kept hashes are equal; equal lengths with different kept
+    // hashes are not, and neither is a text changed in place after its hash was kept.
+    UString a("Margin"), b("Margin"), c("Marges");
+    N::HashTable::Hash(a), N::HashTable::Hash(b), N::HashTable::Hash(c);
+    EXPECT_NE(a.GetData(), b.GetData());
+    EXPECT_TRUE(a == b);
+    EXPECT_FALSE(a == c);
+    b[5] = 'x';
+    EXPECT_FALSE(a == b);
+    b[5] = 'n';
+    EXPECT_TRUE(a == b);
+
+    N::StringHashMap<int> map(0);
+    map[text] = 1;
+    text[0] = 'W';
+    EXPECT_EQ(map.Find(UString("Width")), nullptr);
+    ASSERT_NE(map.Find(UString("width")), nullptr);
+    EXPECT_EQ(*map.Find(UString("width")), 1);
+}
+
 TEST(ElementMap, StartsWith193Buckets)
 {
     N::ElementMap map(false);

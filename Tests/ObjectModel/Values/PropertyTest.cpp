@@ -499,6 +499,25 @@ TEST(PropertyDescriptor, LateDeclarationsAreFoundAfterEarlierMisses)
     EXPECT_EQ(seen, onDerived);
 }
 
+// More names than a type remembers, looked up twice over in turn: each finds its own
+// declaration or none, whichever remembered name shares its place.
+TEST(PropertyDescriptor, ManyNamesOnOneTypeEachFindTheirOwn)
+{
+    static PropertyType* type = new PropertyType("TestManyNames", nullptr);
+    static std::vector<const N::PropertyDescriptor*> declared;
+    std::vector<UString> names;
+    for (int i = 0; i < 400; ++i) {
+        names.push_back(UString::Format("Many%d", i));
+        if (declared.size() < 400)
+            declared.push_back(i % 3 == 0 ? new N::PropertyDescriptor(type, names.back().c_str(), std::make_unique<Property>(i).get()) : nullptr);
+    }
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 400; ++i) {
+            EXPECT_EQ(PropertyType::FindPropertyDescriptor(type, names[size_t(i)]), declared[size_t(i)]) << i;
+            EXPECT_EQ(PropertyType::FindPropertyDescriptor(type, UString::Format("Many%d", i)), declared[size_t(i)]) << i;
+        }
+}
+
 TEST(PropertyAcquire, CopiesSimpleValuesAndStackTemporaries)
 {
     // A simple value is copied wherever it lives.
