@@ -267,16 +267,25 @@ public:
         return false;
     }
 
+    // Makes xclip the clipboard's owner with the text; true once the clipboard gives the text back.
+    // xclip takes the clipboard only after it has gone into the background, so without the wait
+    // a copy the program makes at once could come before it and be overwritten.
+    bool OwnClipboard(const std::string& text)
+    {
+        const std::string quoted = ShellQuoted(text);
+        if (Tool("command -v xclip >/dev/null && printf %s " + quoted + " | xclip -selection clipboard -i >/dev/null 2>&1 && echo ok")
+                .find("ok")
+            == std::string::npos)
+            return false;
+        return WaitUntil([&] { return Tool("xclip -o -selection clipboard 2>/dev/null") == text; }, 10000);
+    }
     // Puts the text into the focused field through the display's clipboard (xclip owns it) and
     // Ctrl+V: typed keys can be dropped on a loaded machine, a paste cannot. Falls back to
     // typing where xclip is missing.
     void Paste(const std::string& text)
     {
-        const std::string quoted = ShellQuoted(text);
-        if (Tool("command -v xclip >/dev/null && printf %s " + quoted + " | xclip -selection clipboard -i >/dev/null 2>&1 && echo ok")
-                .find("ok")
-            == std::string::npos) {
-            Tool("xdotool type --delay 60 " + quoted);
+        if (!OwnClipboard(text)) {
+            Tool("xdotool type --delay 60 " + ShellQuoted(text));
             return;
         }
         Tool("xdotool key ctrl+v");
@@ -292,7 +301,8 @@ public:
     // As Paste, for a field that asks the clipboard's owner requests times for one paste (a
     // multi-line text view asks for the kinds of data first, then for the text): the paste arrives
     // after keys sent after it unless the owner has answered, so this returns once xclip (in the
-    // foreground, counting its answers) has given all of them, or after 30 s.
+    // foreground, counting its answers) has given all of them, or after 30 s. One answer more is
+    // counted for the read that shows xclip owns the clipboard before Ctrl+V.
     void PasteAnswered(const std::string& text, int requests)
     {
         const std::string quoted = ShellQuoted(text);
@@ -300,13 +310,16 @@ public:
             Tool("xdotool type --delay 60 " + quoted);
             return;
         }
-        const std::string n = std::to_string(requests);
-        Tool("log=$(mktemp) && { printf %s " + quoted + " | xclip -selection clipboard -i -quiet -l " + n
-            + " >/dev/null 2>\"$log\" & pid=$!; "
-              "for i in $(seq 300); do grep -q 'request 1 of' \"$log\" && break; kill -0 $pid 2>/dev/null || break; sleep 0.05; done; "
+        // The clipboard holds other text first, so that the read can only come from this xclip.
+        OwnClipboard(text == "-" ? "+" : "-");
+        const std::string n = std::to_string(requests + 1);
+        Tool("{ printf %s " + quoted + " | xclip -selection clipboard -i -quiet -l " + n
+            + " >/dev/null 2>&1 & pid=$!; "
+              "for i in $(seq 200); do [ \"$(xclip -o -selection clipboard 2>/dev/null)\" = " + quoted
+            + " ] && break; kill -0 $pid 2>/dev/null || break; sleep 0.05; done; "
               "xdotool key ctrl+v; "
               "for i in $(seq 600); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done; "
-              "kill $pid 2>/dev/null; rm -f \"$log\"; }");
+              "kill $pid 2>/dev/null; }");
     }
     // Runs a shell command on the run's display; its standard output.
     std::string Tool(const std::string& command)

@@ -791,7 +791,7 @@ TEST(ManuscriptProgram, BackspaceCutsOrDeletesTheWordsAudioAndCtrlBackspaceRetur
         run.Tool("xdotool mousemove " + std::to_string((word.left + word.right) / 2) + " "
             + std::to_string((word.top + word.bottom) / 2) + " click 1 sleep 0.3");
     };
-    run.Tool("printf before | xclip -selection clipboard -i >/dev/null 2>&1");
+    run.OwnClipboard("before");
     click(golf);
     run.Tool("xdotool key shift+BackSpace");
     std::string before = ProgramRun::ReadFile(view.session);
@@ -941,7 +941,7 @@ TEST(ManuscriptProgram, TypedWordsABreakAndASpeakerRenameReachTheSavedSession)
     // A cut inside an edit of "alpha" leaves the clipboard alone; Escape drops the edit.
     const Box alpha = LocateWord(run, view, 0.2, "manuscript-typing-alpha");
     ASSERT_GT(alpha.count, 10);
-    run.Tool("printf kept | xclip -selection clipboard -i >/dev/null 2>&1");
+    run.OwnClipboard("kept");
     click((alpha.left + alpha.right) / 2, (alpha.top + alpha.bottom) / 2);
     run.Tool("xdotool key Return sleep 0.2 key ctrl+x sleep 0.3");
     EXPECT_EQ(ClipboardText(run), "kept");

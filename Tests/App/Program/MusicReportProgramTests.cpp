@@ -137,7 +137,7 @@ public:
     }
     void SetClipboard(const std::string& text)
     {
-        run.Tool("printf '" + text + "' | xclip -selection clipboard -i >/dev/null 2>&1");
+        run.OwnClipboard(text);
     }
     // Ctrl+C in the dialog, after the clipboard was given other text; what it holds once it
     // changed (a loaded machine can take seconds to handle the copy).
