@@ -27,6 +27,19 @@ struct Layout {
     size_t pixels = 0; // where the pixel data starts
 };
 
+// Writes the palette's colour of index (black outside the palette) as red, green, blue at at.
+void PutColour(const Layout& layout, const uint8_t* p, uint32_t index, uint8_t* at)
+{
+    if (index >= layout.colours) {
+        at[0] = at[1] = at[2] = 0;
+        return;
+    }
+    const uint8_t* entry = p + layout.palette + size_t(index) * (layout.core ? 3 : 4);
+    at[0] = entry[2];
+    at[1] = entry[1];
+    at[2] = entry[0];
+}
+
 // Pixel output of the RLE walk: the palette's colours written at (x, y), row 0 at the bottom as
 // the stream counts them.
 struct RleTarget {
@@ -36,20 +49,7 @@ struct RleTarget {
 
     void Put(uint64_t x, uint64_t y, uint32_t index) const
     {
-        uint8_t* at = rgb + ((layout.height - 1 - y) * layout.width + x) * 3;
-        PutColour(layout, p, index, at);
-    }
-
-    static void PutColour(const Layout& layout, const uint8_t* p, uint32_t index, uint8_t* at)
-    {
-        if (index >= layout.colours) { // outside the palette: black
-            at[0] = at[1] = at[2] = 0;
-            return;
-        }
-        const uint8_t* entry = p + layout.palette + size_t(index) * (layout.core ? 3 : 4);
-        at[0] = entry[2];
-        at[1] = entry[1];
-        at[2] = entry[0];
+        PutColour(layout, p, index, rgb + ((layout.height - 1 - y) * layout.width + x) * 3);
     }
 };
 
@@ -207,14 +207,10 @@ bool IsSoundBmp(const uint8_t* p, size_t n)
     return ReadLayout(p, n, layout) && IsSound(p, n, layout);
 }
 
-bool GetIndexedBmpSize(const uint8_t* p, size_t n, uint32_t& width, uint32_t& height)
+bool IsIndexedBmp(const uint8_t* p, size_t n)
 {
     Layout layout;
-    if (!ReadLayout(p, n, layout) || layout.bits > 8 || !IsSound(p, n, layout))
-        return false;
-    width = layout.width;
-    height = layout.height;
-    return true;
+    return ReadLayout(p, n, layout) && layout.bits <= 8;
 }
 
 bool DecodeIndexedBmp(const uint8_t* p, size_t n, uint8_t* rgb)
@@ -227,7 +223,7 @@ bool DecodeIndexedBmp(const uint8_t* p, size_t n, uint8_t* rgb)
     if (layout.compression == 1 || layout.compression == 2) {
         // Pixels the codes skip (deltas, ends of line and of bitmap) take the palette's first colour.
         uint8_t background[3];
-        RleTarget::PutColour(layout, p, 0, background);
+        PutColour(layout, p, 0, background);
         for (size_t i = 0; i < size_t(width) * height; ++i)
             std::memcpy(rgb + i * 3, background, 3);
         const RleTarget target { layout, p, rgb };
@@ -243,7 +239,7 @@ bool DecodeIndexedBmp(const uint8_t* p, size_t n, uint8_t* rgb)
         for (uint32_t x = 0; x < width; ++x) {
             const uint32_t bit = x * bits;
             const uint32_t index = (in[bit / 8] >> (8 - bits - bit % 8)) & mask;
-            RleTarget::PutColour(layout, p, index, out + size_t(x) * 3);
+            PutColour(layout, p, index, out + size_t(x) * 3);
         }
     }
     return true;

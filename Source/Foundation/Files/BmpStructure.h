@@ -20,11 +20,11 @@ bool IsBmpSignature(const uint8_t* bytes, size_t length);
 // stream that stays inside the picture and ends with its end-of-bitmap code.
 bool IsSoundBmp(const uint8_t* bytes, size_t length);
 
-// The size of a sound BMP of 1, 4 or 8 bits a pixel (plain rows, RLE8 or RLE4), which
-// `DecodeIndexedBmp` decodes; false for any other picture.
-bool GetIndexedBmpSize(const uint8_t* bytes, size_t length, uint32_t& width, uint32_t& height);
+// True when the headers describe a BMP of 1, 4 or 8 bits a pixel (plain rows, RLE8 or RLE4),
+// which `DecodeIndexedBmp` decodes when it is sound; its pixel data is not walked here.
+bool IsIndexedBmp(const uint8_t* bytes, size_t length);
 
-// Writes such a picture's pixels into rgb (width * height * 3 bytes), top row first, red, green,
-// blue. An index outside the palette is black; pixels an RLE stream skips take the palette's first
-// colour. False, writing nothing, for any picture `GetIndexedBmpSize` refuses.
+// Writes a sound such picture's pixels into rgb (width * height * 3 bytes), top row first, red,
+// green, blue. An index outside the palette is black; pixels an RLE stream skips take the
+// palette's first colour. False, writing nothing, for any other picture.
 bool DecodeIndexedBmp(const uint8_t* bytes, size_t length, uint8_t* rgb);

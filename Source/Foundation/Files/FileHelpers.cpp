@@ -366,8 +366,9 @@ bool LoadImageFromBytes(const void* bytes, size_t length, wxImage& image, wxBitm
     // Its BMP decoder trusts the header's sizes and asserts on a picture of no width.
     if ((IsBmpSignature(p, length) || type == wxBITMAP_TYPE_BMP) && !IsSoundBmp(p, length))
         return false;
+    // Palette pictures are decoded here (width and height as peeked above, from the same header).
     if (IsBmpSignature(p, length) && (type == wxBITMAP_TYPE_ANY || type == wxBITMAP_TYPE_BMP)
-        && GetIndexedBmpSize(p, length, width, height)) {
+        && IsIndexedBmp(p, length)) {
         wxImage decoded(int(width), int(height), false);
         if (!decoded.IsOk() || !DecodeIndexedBmp(p, length, decoded.GetData()))
             return false;

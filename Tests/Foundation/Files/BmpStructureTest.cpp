@@ -199,10 +199,7 @@ TEST(BmpStructure, PalettePicturesDecodeHereToTheirColours)
             2, 1, "23" },
     };
     for (const Case& c : cases) {
-        uint32_t width = 0, height = 0;
-        ASSERT_TRUE(GetIndexedBmpSize(c.bytes.data(), c.bytes.size(), width, height)) << c.name;
-        EXPECT_EQ(int(width), c.width) << c.name;
-        EXPECT_EQ(int(height), c.height) << c.name;
+        ASSERT_TRUE(IsIndexedBmp(c.bytes.data(), c.bytes.size())) << c.name;
         wxImage image;
         ASSERT_TRUE(LoadImageFromBytes(c.bytes.data(), c.bytes.size(), image)) << c.name;
         ASSERT_EQ(image.GetSize(), wxSize(c.width, c.height)) << c.name;
@@ -211,8 +208,7 @@ TEST(BmpStructure, PalettePicturesDecodeHereToTheirColours)
     }
     // Deeper pictures are not decoded here.
     const Bytes deep = Bmp(3, 2, 24, 0, 0, Bytes(2 * 12, 7));
-    uint32_t width = 0, height = 0;
-    EXPECT_FALSE(GetIndexedBmpSize(deep.data(), deep.size(), width, height));
+    EXPECT_FALSE(IsIndexedBmp(deep.data(), deep.size()));
     // The fuzzer's RLE picture is refused where the decoder would read it.
     EXPECT_FALSE(IsSoundBmp(kFoundRle.data(), kFoundRle.size()));
     wxImage refused;
