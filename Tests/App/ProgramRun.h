@@ -306,12 +306,11 @@ public:
     void PasteAnswered(const std::string& text, int requests)
     {
         const std::string quoted = ShellQuoted(text);
-        if (Tool("command -v xclip >/dev/null && echo ok").find("ok") == std::string::npos) {
+        // The clipboard holds other text first, so that the read can only come from this xclip.
+        if (!OwnClipboard(text == "-" ? "+" : "-")) {
             Tool("xdotool type --delay 60 " + quoted);
             return;
         }
-        // The clipboard holds other text first, so that the read can only come from this xclip.
-        OwnClipboard(text == "-" ? "+" : "-");
         const std::string n = std::to_string(requests + 1);
         Tool("{ printf %s " + quoted + " | xclip -selection clipboard -i -quiet -l " + n
             + " >/dev/null 2>&1 & pid=$!; "
@@ -355,6 +354,23 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return true;
+    }
+    // Calls look(moved) every 100 ms until it returns true; look sets moved when the state it
+    // watches went on since its last look. Gives up only after stallMs without such a move: for
+    // states that follow the sound in real time, which a loaded machine can hold up for a while.
+    template <class Look> static bool WaitWhileMoving(Look look, int stallMs)
+    {
+        auto moved = std::chrono::steady_clock::now();
+        for (;;) {
+            bool progressed = false;
+            if (look(progressed))
+                return true;
+            if (progressed)
+                moved = std::chrono::steady_clock::now();
+            else if (std::chrono::steady_clock::now() - moved > std::chrono::milliseconds(stallMs))
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
 
 private:

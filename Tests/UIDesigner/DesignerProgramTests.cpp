@@ -140,9 +140,9 @@ public:
     {
         return ProgramRun::WaitUntil([&] { return Pixel(PreviewX(), PreviewY()) == colour; }, 30000);
     }
-    bool WaitForFile(const std::string& path, const std::string& text)
+    bool WaitForFile(const std::string& path, const std::string& text, int timeoutMs = 20000)
     {
-        return ProgramRun::WaitUntil([&] { return ProgramRun::ReadFile(path) == text; }, 20000);
+        return ProgramRun::WaitUntil([&] { return ProgramRun::ReadFile(path) == text; }, timeoutMs);
     }
     // Ctrl+S, and again every five seconds while the file does not hold the text (30 s at most):
     // on a loaded machine a Ctrl+S sent right after a save chooser closed once went unanswered.
@@ -151,7 +151,7 @@ public:
     {
         for (int round = 0; round < 6; ++round) {
             Keys("ctrl+s");
-            if (ProgramRun::WaitUntil([&] { return ProgramRun::ReadFile(path) == text; }, 5000))
+            if (WaitForFile(path, text, 5000))
                 return true;
         }
         return false;

@@ -701,15 +701,16 @@ TEST(ManuscriptProgram, PlayingInRealTimeMovesTheHighlightWithTheWords)
     // while, but not for 20 s with no word played.
     wxImage later;
     int wordLater = -1;
-    bool reachedBob = false;
-    for (auto [seen, moved] = std::pair { -1, Clock::now() }; !reachedBob && Clock::now() - moved < std::chrono::seconds(20);) {
-        later = Shot(run, "manuscript-realtime-bob");
-        wordLater = marked(later);
-        reachedBob = wordLater >= 12;
-        if (wordLater > seen)
-            seen = wordLater, moved = Clock::now();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    int seen = -1;
+    const bool reachedBob = ProgramRun::WaitWhileMoving(
+        [&](bool& moved) {
+            later = Shot(run, "manuscript-realtime-bob");
+            wordLater = marked(later);
+            moved = wordLater > seen;
+            seen = std::max(seen, wordLater);
+            return wordLater >= 12;
+        },
+        20000);
     EXPECT_TRUE(reachedBob) << "word " << wordLater << "\n" << run.Output() << pulse.Log();
     run.Tool("xdotool key space");
     EXPECT_TRUE(current(later, wordLater)) << "word " << wordLater;
@@ -1063,15 +1064,15 @@ TEST(ManuscriptProgram, LeftWhilePlayingStopsTheTransportAndItsReleasePlaysOn)
     // Playing has moved the highlight on by some words. The sound can stall for a while on a
     // loaded machine: the wait goes on while the highlight moves, up to 20 s without a move.
     Box playing, last;
-    bool movedOn = false;
-    for (auto moved = std::chrono::steady_clock::now();
-         !movedOn && std::chrono::steady_clock::now() - moved < std::chrono::seconds(20);) {
-        playing = marked("manuscript-left-playing");
-        movedOn = playing.count > 10 && playing.left > alpha.right + 100;
-        if (playing.count > 10 && !SameBox(playing, last, 0))
-            last = playing, moved = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool movedOn = ProgramRun::WaitWhileMoving(
+        [&](bool& moved) {
+            playing = marked("manuscript-left-playing");
+            moved = playing.count > 10 && !SameBox(playing, last, 0);
+            if (moved)
+                last = playing;
+            return playing.count > 10 && playing.left > alpha.right + 100;
+        },
+        20000);
     ASSERT_TRUE(movedOn) << "highlight at " << playing.left << " (alpha ends at " << alpha.right << ")\n"
                          << run.Output() << pulse.Log();
     run.Tool("xdotool keydown Left sleep 0.5");

@@ -262,16 +262,15 @@ TEST_F(VideoPaneProgram, ThePaneShowsTheFrameOfTheTransportStoppedAndPlaying)
     // 20 s without a new frame.
     const int lastFrame = (int(frames.size()) - 1) * 40;
     int later = -1;
-    bool movedOn = false;
-    if (!samples.empty())
-        for (auto [seen, moved] = std::pair { -1, std::chrono::steady_clock::now() };
-             !movedOn && std::chrono::steady_clock::now() - moved < std::chrono::seconds(20);) {
-            later = BestFrame(frames, Pixels(Grab(), picture), &rmse);
-            movedOn = later >= std::min(samples.front().frame + 80, lastFrame);
-            if (later > seen)
-                seen = later, moved = std::chrono::steady_clock::now();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+    const bool movedOn = !samples.empty()
+        && ProgramRun::WaitWhileMoving(
+            [&, seen = -1](bool& moved) mutable {
+                later = BestFrame(frames, Pixels(Grab(), picture), &rmse);
+                moved = later > seen;
+                seen = std::max(seen, later);
+                return later >= std::min(samples.front().frame + 80, lastFrame);
+            },
+            20000);
     Keys("space");
     const auto ms = [](std::chrono::steady_clock::duration d) {
         return int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
