@@ -675,10 +675,11 @@ TEST(ManuscriptProgram, PlayingInRealTimeMovesTheHighlightWithTheWords)
     std::vector<Sample> samples;
     const Clock::time_point start = Clock::now();
     // Two seconds, and on until four screenshots while the clip lasts: one grab can take seconds
-    // on a loaded machine.
+    // on a loaded machine (longer than all of that at times), so two are taken in any case.
     auto sampling = [&] {
         const Clock::duration spent = Clock::now() - start;
-        return spent < std::chrono::milliseconds(2000) || (samples.size() < 4 && spent < std::chrono::seconds(5));
+        return spent < std::chrono::milliseconds(2000) || (samples.size() < 4 && spent < std::chrono::seconds(5))
+            || (samples.size() < 2 && spent < std::chrono::seconds(30));
     };
     while (sampling()) {
         Sample sample;

@@ -244,10 +244,11 @@ TEST_F(VideoPaneProgram, ThePaneShowsTheFrameOfTheTransportStoppedAndPlaying)
     std::vector<Sample> samples;
     const auto start = std::chrono::steady_clock::now();
     // Two seconds, and on until four screenshots while the clip lasts: one grab can take seconds
-    // on a loaded machine.
+    // on a loaded machine (longer than all of that at times), so two are taken in any case.
     auto sampling = [&] {
         const auto spent = std::chrono::steady_clock::now() - start;
-        return spent < std::chrono::milliseconds(2000) || (samples.size() < 4 && spent < std::chrono::seconds(6));
+        return spent < std::chrono::milliseconds(2000) || (samples.size() < 4 && spent < std::chrono::seconds(6))
+            || (samples.size() < 2 && spent < std::chrono::seconds(30));
     };
     while (sampling()) {
         const wxImage screen = Grab();
