@@ -359,7 +359,11 @@ TEST(CommandLineExport, TheOutputsExtensionChoosesTheFormat)
         ASSERT_TRUE(run.Start({ show, "-Export", out })) << run.Output();
         EXPECT_EQ(run.Wait(60000), 0) << run.Output();
         EXPECT_EQ(system((std::string(row.check) + " '" + out + "' >/dev/null 2>&1").c_str()), 0);
-        EXPECT_NE(run.Tool("file -b '" + out + "'").find(row.kind), std::string::npos) << run.Tool("file -b '" + out + "'");
+        // Every kind that `file` finds: the dithered audio is different each run, and now and
+        // then holds bytes that another kind's magic takes first (0x55 0xAA at offset 510 reads
+        // as a boot sector).
+        const std::string kinds = run.Tool("file -b -k '" + out + "'");
+        EXPECT_NE(kinds.find(row.kind), std::string::npos) << kinds;
     }
     EXPECT_FALSE(run.SanitizerReported()) << run.Output();
 }
