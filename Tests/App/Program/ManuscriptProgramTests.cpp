@@ -841,7 +841,10 @@ TEST(ManuscriptProgram, AChapterLinkGoesToTheOpenerOnlyForWebAddresses)
         AddIconFont(run);
         const std::string bin = run.Folder().File("bin"), opened = run.Folder().File("opened.txt");
         std::filesystem::create_directories(bin);
-        std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << opened << "'\n";
+        // The stub writes its arguments beside the file and renames it, so that the file appears
+        // whole: the shell makes a redirection's file empty before the text is written.
+        std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << opened << ".part' && mv '" << opened
+                                         << ".part' '" << opened << "'\n";
         std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
         run.SetEnv("PATH", (bin + ":" + getenv("PATH")).c_str());
         std::string session = WritePlayingSession(run);
