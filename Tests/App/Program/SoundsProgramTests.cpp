@@ -38,7 +38,9 @@ TEST(SoundsProgram, TheProgramQuitsAtOnceWhileTheServiceHoldsASearch)
                              "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
                              "s.bind(('127.0.0.1', 0))\n"
                              "s.listen(8)\n"
-                             "open(sys.argv[1] + '.port', 'w').write(str(s.getsockname()[1]))\n"
+                             // Written beside and renamed, so that the test never reads it half made.
+                             "open(sys.argv[1] + '.part', 'w').write(str(s.getsockname()[1]))\n"
+                             "os.replace(sys.argv[1] + '.part', sys.argv[1] + '.port')\n"
                              "held = []\n"
                              "deadline = time.time() + 300\n"
                              "s.settimeout(1)\n"
