@@ -320,12 +320,19 @@ public:
               "for i in $(seq 600); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done; "
               "kill $pid 2>/dev/null; }");
     }
-    // Runs a shell command on the run's display; its standard output.
+    // Runs a shell command on the run's display; its standard output. An xdotool command that
+    // waits for the focus (windowfocus --sync) waits for ever when the window loses it again
+    // before xdotool looks: each xdotool of the command is bounded, and one that timed out while
+    // waiting for the focus is given again, focus first.
     std::string Tool(const std::string& command)
     {
         if (m_display.empty())
             return std::string();
-        const std::string line = "export DISPLAY='" + m_display + "'; unset XAUTHORITY; " + command;
+        const std::string line = "export DISPLAY='" + m_display + "'; unset XAUTHORITY; "
+            "xdotool() { for qs_try in 1 2 3; do timeout 20 xdotool \"$@\"; qs_status=$?; "
+            "[ $qs_status = 124 ] && case \" $* \" in *' windowfocus --sync '*) continue;; esac; "
+            "return $qs_status; done; return $qs_status; }; "
+            + command;
         std::string result;
         if (FILE* pipe = popen(line.c_str(), "r")) {
             char buffer[512];
