@@ -11,14 +11,16 @@
 // Most maps (an element's properties) hold a few entries: the first few nodes live inside the
 // map object, so such a map is one allocation. While the table has its smallest size and every
 // node is one of those, the map keeps no bucket table: its nodes form one chain, the newest
-// first, each with its bucket number beside it, which lists them in the same order as the
-// buckets would. The table is made when a node has to live outside the map.
+// first, and a byte for each bucket marks the nodes in it, so that a lookup compares only the
+// nodes of its bucket and the map lists its entries as the buckets would. The table is made
+// when a node has to live outside the map.
 #pragma once
 
 #include "Foundation/Text/UString.h"
 #include "ObjectModel/Values/ObjectArena.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -64,8 +66,9 @@ public:
         iterator& operator++()
         {
             if (!m_map->m_buckets) {
+                const uint8_t slots = m_map->m_bucketSlots[m_bucket];
                 for (Node* node = m_node->next; node; node = node->next)
-                    if (m_map->BucketOf(node) == m_bucket) {
+                    if (slots & (1u << m_map->SlotOf(node))) {
                         m_node = node;
                         return *this;
                     }
@@ -94,18 +97,17 @@ public:
         void Advance(size_t bucket)
         {
             if (!m_map->m_buckets) {
-                // The lowest bucket from here on that holds a node, and its newest node.
+                // The next bucket that holds a node, and its newest node.
+                for (; bucket < kInlineBuckets; ++bucket)
+                    if (const uint8_t slots = m_map->m_bucketSlots[bucket])
+                        for (Node* node = m_map->m_chain; node; node = node->next)
+                            if (slots & (1u << m_map->SlotOf(node))) {
+                                m_node = node;
+                                m_bucket = bucket;
+                                return;
+                            }
                 m_node = nullptr;
                 m_bucket = 0;
-                size_t lowest = kInlineBuckets;
-                for (Node* node = m_map->m_chain; node; node = node->next) {
-                    const size_t at = m_map->BucketOf(node);
-                    if (at >= bucket && at < lowest) {
-                        lowest = at;
-                        m_node = node;
-                        m_bucket = at;
-                    }
-                }
                 return;
             }
             for (; bucket < m_map->m_bucketCount; ++bucket)
@@ -148,13 +150,12 @@ public:
 
     iterator find(const UString& key) const
     {
+        const uint64_t hash = HashTable::Hash(key);
         if (!m_buckets) {
-            for (Node* node = m_chain; node; node = node->next)
-                if (node->first == key)
-                    return iterator(this, node, BucketOf(node));
-            return end();
+            Node* node = FindInline(key, hash);
+            return node ? iterator(this, node, BucketOf(node)) : end();
         }
-        size_t bucket = HashTable::Hash(key) % m_bucketCount;
+        size_t bucket = hash % m_bucketCount;
         for (Node* node = m_buckets[bucket]; node; node = node->next)
             if (node->first == key)
                 return iterator(this, node, bucket);
@@ -167,10 +168,8 @@ public:
     V* Find(const UString& key, uint64_t hash) const
     {
         if (!m_buckets) {
-            for (Node* node = m_chain; node; node = node->next)
-                if (node->first == key)
-                    return &node->second;
-            return nullptr;
+            Node* node = FindInline(key, hash);
+            return node ? &node->second : nullptr;
         }
         for (Node* node = m_buckets[hash % m_bucketCount]; node; node = node->next)
             if (node->first == key)
@@ -187,15 +186,14 @@ public:
     Node* GetOrCreateNode(const UString& key, uint64_t hash, bool& created)
     {
         if (!m_buckets) {
-            for (Node* node = m_chain; node; node = node->next)
-                if (node->first == key) {
-                    created = false;
-                    return node;
-                }
+            if (Node* node = FindInline(key, hash)) {
+                created = false;
+                return node;
+            }
             created = true;
             if (m_nodesUsed != kAllInline) {
                 Node* node = NewNode(m_chain, key);
-                m_slotBuckets[SlotOf(node)] = uint8_t(hash % kInlineBuckets);
+                m_bucketSlots[hash % kInlineBuckets] |= uint8_t(1u << SlotOf(node));
                 m_chain = node;
                 ++m_itemCount;
                 return node;
@@ -232,6 +230,9 @@ public:
             if ((*link)->first == key) {
                 Node* node = *link;
                 *link = node->next;
+                if (!m_buckets)
+                    for (uint8_t& slots : m_bucketSlots)
+                        slots &= uint8_t(~(1u << SlotOf(node)));
                 DeleteNode(node);
                 --m_itemCount;
                 return 1;
@@ -251,6 +252,7 @@ public:
             }
             m_chain = nullptr;
             m_itemCount = 0;
+            std::fill(std::begin(m_bucketSlots), std::end(m_bucketSlots), uint8_t(0));
             return;
         }
         for (size_t i = 0; i < m_bucketCount; ++i) {
@@ -275,7 +277,25 @@ private:
         return size_t(reinterpret_cast<const unsigned char*>(node) - m_nodeStore) / sizeof(Node);
     }
     // The bucket of a node of the chain (every one of them lives inside the map).
-    size_t BucketOf(const Node* node) const { return m_slotBuckets[SlotOf(node)]; }
+    size_t BucketOf(const Node* node) const
+    {
+        const unsigned bit = 1u << SlotOf(node);
+        size_t bucket = 0;
+        while (bucket + 1 < kInlineBuckets && !(m_bucketSlots[bucket] & bit))
+            ++bucket;
+        return bucket;
+    }
+    // Without a table: the node of a key, only the nodes of the key's bucket compared.
+    Node* FindInline(const UString& key, uint64_t hash) const
+    {
+        for (unsigned slots = m_bucketSlots[hash % kInlineBuckets]; slots; slots &= slots - 1) {
+            auto* node = reinterpret_cast<Node*>(
+                const_cast<unsigned char*>(m_nodeStore) + size_t(std::countr_zero(slots)) * sizeof(Node));
+            if (node->first == key)
+                return node;
+        }
+        return nullptr;
+    }
 
     // Leaves the chain for a bucket table of the smallest size, built as the insertions so far
     // would have built it: the oldest node pushed first.
@@ -357,7 +377,8 @@ private:
     uint32_t m_bucketCount;
     uint32_t m_itemCount = 0;
     uint8_t m_nodesUsed = 0; // one bit for each node of m_nodeStore in use
-    uint8_t m_slotBuckets[kInlineNodes]; // without a table: the bucket of each node of m_nodeStore
+    // Without a table: for each bucket, one bit for each node of m_nodeStore in it.
+    uint8_t m_bucketSlots[kInlineBuckets] = {};
 };
 
 } // namespace N
