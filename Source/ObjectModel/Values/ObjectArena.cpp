@@ -39,7 +39,7 @@ constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kCommitStep = kHugePage / kChunkBytes;
 // Free chunks kept ready beyond this many (64 MiB) give their pages back to the system first.
 // A document read again and again then finds its chunks with their pages still in place:
-// fresh pages cost a fault each, and a document of 20,000 elements fills some 350 chunks.
+// fresh pages cost a fault each, and a document of 20,000 elements fills some 300 chunks.
 constexpr size_t kKeepFree = 1024;
 // A chunk's count while a scope hands blocks out of it: the blocks given are settled when the
 // scope leaves the chunk, so giving a block touches no shared counter.
