@@ -96,7 +96,10 @@ void Collection::Reserve(size_t needed)
 {
     if (needed <= m_capacity)
         return;
-    size_t capacity = std::max(needed, m_capacity + std::max<size_t>(16, m_count));
+    // Most lists of a document's tree hold one or two children: the first list is small.
+    constexpr size_t kFirstCapacity = 4;
+    const size_t step = m_capacity ? std::max<size_t>(16, m_count) : kFirstCapacity;
+    const size_t capacity = std::max(needed, m_capacity + step);
     // The item list comes from the object arena while a reader has one open.
     m_items = static_cast<Property**>(
         ObjectArena::Reallocate(m_items, m_capacity * sizeof(Property*), capacity * sizeof(Property*)));

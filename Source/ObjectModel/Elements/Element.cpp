@@ -6,6 +6,7 @@
 #include "ObjectModel/Values/ValueCast.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace N {
@@ -115,6 +116,33 @@ const UString& Text() { return GetSharedNames().text; }
 const UString& Value() { return GetSharedNames().value; }
 const UString& WeakRef() { return GetSharedNames().weakRef; }
 
+namespace {
+// memcmp for the short texts of the intern table (1 to 64 bytes), in a few word compares: the
+// call to the library's memcmp costs more than the compare.
+bool SameShortBytes(const char* a, const char* b, size_t length)
+{
+    const auto word8 = [](const char* p) {
+        uint64_t word;
+        memcpy(&word, p, 8);
+        return word;
+    };
+    const auto word4 = [](const char* p) {
+        uint32_t word;
+        memcpy(&word, p, 4);
+        return word;
+    };
+    if (length >= 8) {
+        for (size_t at = 0; at + 8 < length; at += 8)
+            if (word8(a + at) != word8(b + at))
+                return false;
+        return word8(a + length - 8) == word8(b + length - 8);
+    }
+    if (length >= 4)
+        return word4(a) == word4(b) && word4(a + length - 4) == word4(b + length - 4);
+    return a[0] == b[0] && a[length / 2] == b[length / 2] && a[length - 1] == b[length - 1];
+}
+} // namespace
+
 UString Intern(const char* bytes, size_t length)
 {
     constexpr size_t kLongest = 64, kSlots = 512;
@@ -139,7 +167,7 @@ UString Intern(const char* bytes, size_t length)
     // One name a slot; a name meeting another in its slot takes the slot over.
     static thread_local UString slots[kSlots];
     UString& slot = slots[hash & (kSlots - 1)];
-    if (slot.Length() != length || memcmp(slot.c_str(), bytes, length) != 0)
+    if (slot.Length() != length || !SameShortBytes(slot.c_str(), bytes, length))
         slot = UString(bytes, length);
     return slot;
 }

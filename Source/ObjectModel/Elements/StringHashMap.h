@@ -8,14 +8,19 @@
 // table grows, the old buckets are walked in that same order and every entry is pushed onto the
 // head of its new bucket. The table never shrinks.
 //
-// Most maps (an element's properties) hold a few entries: the smallest bucket table and the
-// first few nodes live inside the map object, so such a map is one allocation.
+// Most maps (an element's properties) hold a few entries: the first few nodes live inside the
+// map object, so such a map is one allocation. While the table has its smallest size and every
+// node is one of those, the map keeps no bucket table: its nodes form one chain, the newest
+// first, and a byte for each bucket marks the nodes in it, so that a lookup compares only the
+// nodes of its bucket and the map lists its entries as the buckets would. The table is made
+// when a node has to live outside the map.
 #pragma once
 
 #include "Foundation/Text/UString.h"
 #include "ObjectModel/Values/ObjectArena.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -60,10 +65,19 @@ public:
         bool operator!=(const iterator& other) const { return m_node != other.m_node; }
         iterator& operator++()
         {
-            if (m_node->next)
-                m_node = m_node->next;
-            else
+            if (!m_map->m_buckets) {
+                const uint8_t slots = m_map->m_bucketSlots[m_bucket];
+                for (Node* node = m_node->next; node; node = node->next)
+                    if (slots & (1u << m_map->SlotOf(node))) {
+                        m_node = node;
+                        return *this;
+                    }
                 Advance(m_bucket + 1);
+            } else if (m_node->next) {
+                m_node = m_node->next;
+            } else {
+                Advance(m_bucket + 1);
+            }
             return *this;
         }
 
@@ -82,6 +96,20 @@ public:
         }
         void Advance(size_t bucket)
         {
+            if (!m_map->m_buckets) {
+                // The next bucket that holds a node, and its newest node.
+                for (; bucket < kInlineBuckets; ++bucket)
+                    if (const uint8_t slots = m_map->m_bucketSlots[bucket])
+                        for (Node* node = m_map->m_chain; node; node = node->next)
+                            if (slots & (1u << m_map->SlotOf(node))) {
+                                m_node = node;
+                                m_bucket = bucket;
+                                return;
+                            }
+                m_node = nullptr;
+                m_bucket = 0;
+                return;
+            }
             for (; bucket < m_map->m_bucketCount; ++bucket)
                 if (m_map->m_buckets[bucket]) {
                     m_node = m_map->m_buckets[bucket];
@@ -99,9 +127,11 @@ public:
 
     // The table starts with the first size above the hint.
     explicit StringHashMap(size_t hint)
-        : m_bucketCount(HashTable::GetNextPrime(hint))
-        , m_buckets(m_bucketCount <= kInlineBuckets ? ClearInlineBuckets() : AllocateBuckets(m_bucketCount))
+        : m_buckets(nullptr)
+        , m_bucketCount(uint32_t(HashTable::GetNextPrime(hint)))
     {
+        if (m_bucketCount > kInlineBuckets)
+            m_buckets = AllocateBuckets(m_bucketCount);
     }
     StringHashMap(const StringHashMap&) = delete;
     StringHashMap& operator=(const StringHashMap&) = delete;
@@ -120,7 +150,12 @@ public:
 
     iterator find(const UString& key) const
     {
-        size_t bucket = HashTable::Hash(key) % m_bucketCount;
+        const uint64_t hash = HashTable::Hash(key);
+        if (!m_buckets) {
+            Node* node = FindInline(key, hash);
+            return node ? iterator(this, node, BucketOf(node)) : end();
+        }
+        size_t bucket = hash % m_bucketCount;
         for (Node* node = m_buckets[bucket]; node; node = node->next)
             if (node->first == key)
                 return iterator(this, node, bucket);
@@ -132,6 +167,10 @@ public:
     // The same with the key's hash already known (a lookup followed by an insertion).
     V* Find(const UString& key, uint64_t hash) const
     {
+        if (!m_buckets) {
+            Node* node = FindInline(key, hash);
+            return node ? &node->second : nullptr;
+        }
         for (Node* node = m_buckets[hash % m_bucketCount]; node; node = node->next)
             if (node->first == key)
                 return &node->second;
@@ -146,6 +185,21 @@ public:
     }
     Node* GetOrCreateNode(const UString& key, uint64_t hash, bool& created)
     {
+        if (!m_buckets) {
+            if (Node* node = FindInline(key, hash)) {
+                created = false;
+                return node;
+            }
+            created = true;
+            if (m_nodesUsed != kAllInline) {
+                Node* node = NewNode(m_chain, key);
+                m_bucketSlots[hash % kInlineBuckets] |= uint8_t(1u << SlotOf(node));
+                m_chain = node;
+                ++m_itemCount;
+                return node;
+            }
+            MakeTable();
+        }
         size_t bucket = hash % m_bucketCount;
         for (Node* node = m_buckets[bucket]; node; node = node->next)
             if (node->first == key) {
@@ -157,7 +211,7 @@ public:
         m_buckets[bucket] = node;
         ++m_itemCount;
         // items / buckets >= 0.85, in integers.
-        if (m_itemCount * 20 >= m_bucketCount * 17)
+        if (size_t(m_itemCount) * 20 >= size_t(m_bucketCount) * 17)
             Resize(HashTable::GetNextPrime(m_bucketCount));
         return node;
     }
@@ -171,11 +225,14 @@ public:
     // Removes the entry of a key; returns the number of entries removed (0 or 1).
     size_t erase(const UString& key)
     {
-        Node** link = &m_buckets[HashTable::Hash(key) % m_bucketCount];
+        Node** link = m_buckets ? &m_buckets[HashTable::Hash(key) % m_bucketCount] : &m_chain;
         for (; *link; link = &(*link)->next)
             if ((*link)->first == key) {
                 Node* node = *link;
                 *link = node->next;
+                if (!m_buckets)
+                    for (uint8_t& slots : m_bucketSlots)
+                        slots &= uint8_t(~(1u << SlotOf(node)));
                 DeleteNode(node);
                 --m_itemCount;
                 return 1;
@@ -186,6 +243,18 @@ public:
     // Deletes every node; the bucket count stays.
     void clear()
     {
+        if (!m_buckets) {
+            Node* node = m_chain;
+            while (node) {
+                Node* next = node->next;
+                DeleteNode(node);
+                node = next;
+            }
+            m_chain = nullptr;
+            m_itemCount = 0;
+            std::fill(std::begin(m_bucketSlots), std::end(m_bucketSlots), uint8_t(0));
+            return;
+        }
         for (size_t i = 0; i < m_bucketCount; ++i) {
             Node* node = m_buckets[i];
             while (node) {
@@ -201,12 +270,50 @@ public:
 private:
     static constexpr size_t kInlineBuckets = 7; // the smallest table size
     static constexpr unsigned kInlineNodes = 4;
+    static constexpr uint8_t kAllInline = (1u << kInlineNodes) - 1;
 
-    Node** ClearInlineBuckets()
+    size_t SlotOf(const Node* node) const
     {
-        for (Node*& bucket : m_inlineBuckets)
-            bucket = nullptr;
-        return m_inlineBuckets;
+        return size_t(reinterpret_cast<const unsigned char*>(node) - m_nodeStore) / sizeof(Node);
+    }
+    // The bucket of a node of the chain (every one of them lives inside the map).
+    size_t BucketOf(const Node* node) const
+    {
+        const unsigned bit = 1u << SlotOf(node);
+        size_t bucket = 0;
+        while (bucket + 1 < kInlineBuckets && !(m_bucketSlots[bucket] & bit))
+            ++bucket;
+        return bucket;
+    }
+    // Without a table: the node of a key, only the nodes of the key's bucket compared.
+    Node* FindInline(const UString& key, uint64_t hash) const
+    {
+        for (unsigned slots = m_bucketSlots[hash % kInlineBuckets]; slots; slots &= slots - 1) {
+            auto* node = reinterpret_cast<Node*>(
+                const_cast<unsigned char*>(m_nodeStore) + size_t(std::countr_zero(slots)) * sizeof(Node));
+            if (node->first == key)
+                return node;
+        }
+        return nullptr;
+    }
+
+    // Leaves the chain for a bucket table of the smallest size, built as the insertions so far
+    // would have built it: the oldest node pushed first.
+    void MakeTable()
+    {
+        Node* nodes[kInlineNodes];
+        size_t count = 0;
+        for (Node* node = m_chain; node; node = node->next)
+            nodes[count++] = node;
+        Node** table = AllocateBuckets(kInlineBuckets);
+        while (count > 0) {
+            Node* node = nodes[--count];
+            Node*& head = table[BucketOf(node)];
+            node->next = head;
+            head = node;
+        }
+        m_chain = nullptr;
+        m_buckets = table;
     }
     // Buckets, nodes and the maps of elements come from the object arena while a reader has
     // one open.
@@ -216,9 +323,9 @@ private:
         std::fill(buckets, buckets + count, nullptr);
         return buckets;
     }
-    void FreeBuckets(Node** buckets, size_t count)
+    static void FreeBuckets(Node** buckets, size_t count)
     {
-        if (buckets != m_inlineBuckets)
+        if (buckets)
             ObjectArena::Free(buckets, count * sizeof(Node*));
     }
 
@@ -261,16 +368,17 @@ private:
         }
         FreeBuckets(m_buckets, m_bucketCount);
         m_buckets = table;
-        m_bucketCount = newCount;
+        m_bucketCount = uint32_t(newCount);
     }
 
-    // Declared before the table, which the constructor may point at.
-    Node* m_inlineBuckets[kInlineBuckets];
     alignas(Node) unsigned char m_nodeStore[kInlineNodes * sizeof(Node)];
+    Node** m_buckets; // null while the nodes form the chain
+    Node* m_chain = nullptr; // without a table: every node, the newest first
+    uint32_t m_bucketCount;
+    uint32_t m_itemCount = 0;
     uint8_t m_nodesUsed = 0; // one bit for each node of m_nodeStore in use
-    size_t m_bucketCount;
-    Node** m_buckets;
-    size_t m_itemCount = 0;
+    // Without a table: for each bucket, one bit for each node of m_nodeStore in it.
+    uint8_t m_bucketSlots[kInlineBuckets] = {};
 };
 
 } // namespace N

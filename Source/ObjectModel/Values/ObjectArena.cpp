@@ -31,10 +31,15 @@ using Detail::t_cursor;
 namespace {
 
 constexpr size_t kChunkBytes = size_t(1) << kChunkShift; // 64 KiB
-constexpr size_t kCommitStep = 16; // chunks made usable at a time
+// Chunks made usable at a time: one huge page of 2 MiB. The region starts on a huge page and
+// asks for huge pages, so that the tree of a large document spans a few pages, not thousands:
+// releasing a tree walks it in parse order but touches every object, and with small pages
+// most of those touches also miss the page table cache.
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kCommitStep = kHugePage / kChunkBytes;
 // Free chunks kept ready beyond this many (64 MiB) give their pages back to the system first.
 // A document read again and again then finds its chunks with their pages still in place:
-// fresh pages cost a fault each, and a document of 20,000 elements fills some 350 chunks.
+// fresh pages cost a fault each, and a document of 20,000 elements fills some 300 chunks.
 constexpr size_t kKeepFree = 1024;
 // A chunk's count while a scope hands blocks out of it: the blocks given are settled when the
 // scope leaves the chunk, so giving a block touches no shared counter.
@@ -69,9 +74,19 @@ char* ChunkStart(uint32_t chunk) { return reinterpret_cast<char*>(g_base.load(st
 bool ReserveRegion()
 {
     static const bool reserved = [] {
-        void* region = mmap(nullptr, kRegionBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (region == MAP_FAILED)
+        // Reserved with a huge page to spare, and cut to the huge page boundaries.
+        void* reserved = mmap(nullptr, kRegionBytes + kHugePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (reserved == MAP_FAILED)
             return false;
+        const auto start = reinterpret_cast<uintptr_t>(reserved);
+        const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+        if (aligned > start)
+            munmap(reserved, aligned - start);
+        if (aligned + kRegionBytes < start + kRegionBytes + kHugePage)
+            munmap(reinterpret_cast<void*>(aligned + kRegionBytes), start + kHugePage - aligned);
+        void* region = reinterpret_cast<void*>(aligned);
+        // Only a hint: without transparent huge pages the chunks are made of small pages.
+        madvise(region, kRegionBytes, MADV_HUGEPAGE);
 #ifdef QS_ARENA_ASAN
         // The leak checker looks for pointers in the chunks as it does in heap blocks.
         __lsan_register_root_region(region, kRegionBytes);

@@ -44,10 +44,12 @@ public:
     static void operator delete(void* block, size_t size) { ObjectArena::Free(block, size); }
 
     void AddRef() const { m_count.fetch_add(1, std::memory_order_relaxed); }
-    // Deletes the value when this was the last reference.
+    // Deletes the value when this was the last reference. The holder of the only reference
+    // deletes without the atomic step: no other thread can hold one to raise the count, and the
+    // acquiring load orders the deletion after every other holder's release.
     void Release() const
     {
-        if (m_count.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (m_count.load(std::memory_order_acquire) == 1 || m_count.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete this;
     }
     uint32_t GetCount() const { return m_count.load(std::memory_order_relaxed); }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,6 +203,50 @@ TEST(ElementMapOrder, FollowsTheHashAsTheMapGrows)
     expected.erase(std::find(expected.begin(), expected.end(), "Pan"));
     EXPECT_EQ(MapOrder(element), expected);
     EXPECT_EQ(element.GetPropertyCount(), 22u);
+}
+
+// A map of a few entries keeps no bucket table until a fifth entry needs one; it lists, finds
+// and removes its entries as the table would, through removals and the table's making.
+TEST(ElementMapOrder, SmallMapsListAsTheTableWould)
+{
+    const struct {
+        const char* name;
+        bool set; // false: removed
+        std::vector<std::string> order;
+    } steps[] = {
+        { "Id", true, { "Id" } },
+        { "Name", true, { "Id", "Name" } },
+        { "UID", true, { "Id", "Name", "UID" } },
+        { "Tag", true, { "Tag", "Id", "Name", "UID" } },
+        { "Tag", false, { "Id", "Name", "UID" } },
+        { "Offset", true, { "Offset", "Id", "Name", "UID" } },
+        { "Tag", true, { "Tag", "Offset", "Id", "Name", "UID" } },
+        { "Id", false, { "Tag", "Offset", "Name", "UID" } },
+        { "Id", true, { "Id", "Tag", "Offset", "Name", "UID" } },
+        { "Length", true, { "Length", "UID", "Tag", "Offset", "Name", "Id" } },
+    };
+    Element element(N::GetElementType());
+    std::map<std::string, int> held;
+    int next = 0;
+    for (const auto& step : steps) {
+        if (step.set) {
+            element.SetValue(step.name, Int(next).get());
+            held[step.name] = next++;
+        } else {
+            element.SetValue(step.name, N::GetNull());
+            held.erase(step.name);
+        }
+        EXPECT_EQ(MapOrder(element), step.order) << step.name;
+        EXPECT_EQ(element.GetPropertyCount(), step.order.size()) << step.name;
+        for (const char* name : { "Id", "Name", "UID", "Tag", "Offset", "Length" }) {
+            const auto it = held.find(name);
+            Property* value = element.GetLocalValue(nullptr, name);
+            if (it == held.end())
+                EXPECT_EQ(value, nullptr) << step.name << " " << name;
+            else
+                EXPECT_EQ(Property::ToInt(value), it->second) << step.name << " " << name;
+        }
+    }
 }
 
 TEST_F(ElementTest, ConvertsToTheDeclaredType)
