@@ -247,21 +247,32 @@ N::Property* MarkupReading::StaticLookup(const UString& key)
 {
     if (m_scopes.empty())
         return ResourceReferences::StaticLookup(m_scopeStack, key);
-    const auto entries = [this] {
+    return StaticLookup(m_scopes.size(), key);
+}
+
+// A key the innermost dictionary lacks is taken from the lookup the scope around it remembers:
+// the many small scopes inside one large one (a dictionary of each row of a layout) then search
+// only their own entries, and the large one once for each key.
+N::Property* MarkupReading::StaticLookup(size_t count, const UString& key)
+{
+    const auto entries = [this, count] {
         size_t sum = 0;
-        for (ResourceDictionary* scope : m_scopeStack)
-            sum += scope ? scope->GetCount() : 0;
+        for (size_t i = 0; i < count; ++i)
+            sum += m_scopeStack[i] ? m_scopeStack[i]->GetCount() : 0;
         return sum;
     };
-    Scope& innermost = m_scopes.back();
+    Scope& innermost = m_scopes[count - 1];
     if (!innermost.lookups)
         innermost.lookups = std::make_unique<N::StringHashMap<Lookup>>(0);
     bool created;
     Lookup& lookup = innermost.lookups->GetOrCreateNode(key, created)->second;
     if (!created && lookup.entries == entries())
         return lookup.found.get();
+    ResourceDictionary* dictionary = m_scopeStack[count - 1];
+    N::Property* found = dictionary ? dictionary->FindResource(key) : nullptr;
+    if (!found)
+        found = count > 1 ? StaticLookup(count - 1, key) : ResourceReferences::StaticLookup({}, key);
     // Counted after the lookup, which may have taken in merged dictionaries.
-    N::Property* found = ResourceReferences::StaticLookup(m_scopeStack, key);
     lookup.found = N::Ref<N::Property>::Share(found);
     lookup.entries = entries();
     return found;
