@@ -50,6 +50,12 @@ std::string_view Trimmed(std::string_view text)
     return text;
 }
 
+// A name's bytes, compared with a piece of an extension's text by length first.
+std::string_view View(const UString& name)
+{
+    return std::string_view(name.c_str(), name.Length());
+}
+
 UString ToUString(std::string_view text)
 {
     return UString(text.data(), text.size());
@@ -192,22 +198,22 @@ bool MarkupReading::ApplyExtension(N::Element* element, const UString& name, std
     const UString key = ToName(next);
     const bool binary = m_grammar == Grammar::Binary;
 
-    if (keyword == TypeName().c_str()) {
+    if (keyword == View(TypeName())) {
         N::PropertyType* type = key.IsEmpty() ? nullptr : N::PropertyType::FindType(key);
         if (!type)
             return false;
         Store(element, name, type);
         return !m_extensionTooDeep;
     }
-    if (keyword == BindingName().c_str() || keyword == BindName().c_str())
+    if (keyword == View(BindingName()) || keyword == View(BindName()))
         return ApplyBinding(element, name, arguments);
-    if (keyword == TemplateBindingName().c_str())
+    if (keyword == View(TemplateBindingName()))
         return ApplyTemplateBinding(element, name, arguments);
-    if (keyword == RelativeSourceName().c_str() && !binary)
+    if (keyword == View(RelativeSourceName()) && !binary)
         return ApplyRelativeSource(element, name, arguments);
-    const bool dynamic = keyword == DynamicResourceName().c_str();
-    const bool theme = keyword == ThemeResourceName().c_str();
-    const bool isStatic = keyword == StaticResourceName().c_str();
+    const bool dynamic = keyword == View(DynamicResourceName());
+    const bool theme = keyword == View(ThemeResourceName());
+    const bool isStatic = keyword == View(StaticResourceName());
     if (binary && isStatic) {
         if (m_extensionTooDeep)
             return false;
@@ -375,8 +381,8 @@ bool MarkupReading::ApplyRelativeSource(N::Element* element, const UString& name
         const size_t equals = NamedAt(piece);
         if (equals == std::string_view::npos) {
             if (i == 0
-                && (piece == TemplatedParentName().c_str() || piece == SelfName().c_str()
-                    || piece == FindAncestorName().c_str())) {
+                && (piece == View(TemplatedParentName()) || piece == View(SelfName())
+                    || piece == View(FindAncestorName()))) {
                 N::Property mode(ToName(piece));
                 N::Element::SetValue(source.get(), ModeName(), &mode);
             }
