@@ -440,10 +440,12 @@ void MarkupReading::ApplyImplicitStyles(N::Element* object)
             }
         }
 
-    // The scope this element's own "Resources" pushed ends with it.
+    // The scope this element's own "Resources" pushed ends with it. The owner is compared first:
+    // reading "Resources" of an element without its own asks its style and its declaration.
+    if (m_scopes.empty() || m_scopes.back().owner != object)
+        return;
     const N::Property* resources = object->GetValue(ResourcesName());
-    if (resources && resources != ResourceDictionary::GetEmpty() && !m_scopes.empty()
-        && m_scopes.back().owner == object) {
+    if (resources && resources != ResourceDictionary::GetEmpty()) {
         m_scopes.pop_back();
         m_scopeStack.pop_back();
     }
