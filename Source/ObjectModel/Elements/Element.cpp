@@ -158,8 +158,22 @@ UString Intern(const char* bytes, size_t length)
         hash ^= hash >> 32;
     }
     if (at < length) {
-        uint64_t word = 0;
-        memcpy(&word, bytes + at, length - at);
+        // The last bytes in fixed-size loads (a copy of a variable length is a call): the word
+        // that ends the text, or for a text of fewer than eight bytes its first and last four or
+        // its first, middle and last byte.
+        uint64_t word;
+        const size_t rest = length - at;
+        if (length >= 8) {
+            memcpy(&word, bytes + length - 8, 8);
+        } else if (rest >= 4) {
+            uint32_t first, last;
+            memcpy(&first, bytes, 4);
+            memcpy(&last, bytes + length - 4, 4);
+            word = first | uint64_t(last) << 32;
+        } else {
+            word = uint64_t(uint8_t(bytes[0])) | uint64_t(uint8_t(bytes[length / 2])) << 8
+                | uint64_t(uint8_t(bytes[length - 1])) << 16;
+        }
         hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
         hash ^= hash >> 32;
     }

@@ -164,32 +164,32 @@ Property::Property(const PropertyType* type, uint64_t value)
 }
 
 Property::Property(int value)
-    : m_type(GetInt32Type())
+    : m_type(BuiltIn::Int32Type())
 {
     m_value.i32 = value;
 }
 
 Property::Property(const UString& text)
-    : m_type(GetStringType())
+    : m_type(BuiltIn::StringType())
 {
     new (&m_value.text) UString(text);
 }
 
 Property::Property(const char* text)
-    : m_type(text ? GetStringType() : GetNullType())
+    : m_type(text ? BuiltIn::StringType() : BuiltIn::NullType())
 {
     if (text)
         new (&m_value.text) UString(text);
 }
 
 Property::Property(double value)
-    : m_type(GetDoubleType())
+    : m_type(BuiltIn::DoubleType())
 {
     m_value.d = value;
 }
 
 Property::Property(uint64_t value)
-    : m_type(GetUInt64Type())
+    : m_type(BuiltIn::UInt64Type())
 {
     m_value.word = value;
 }
@@ -234,7 +234,7 @@ Property* Property::Acquire(const Property* value)
     // objects are compared by identity.
     // A value of a class of its own (a type that became simple by inheriting its base's flags)
     // is copied through its type: the plain copy would lose the class's own fields.
-    if (PropertyType::IsSimple(type) && !PropertyType::IsKindOf(type, GetBooleanType())
+    if (PropertyType::IsSimple(type) && !PropertyType::IsKindOf(type, BuiltIn::BooleanType())
         && !PropertyType::IsKindOfName(type, "Enum")) {
         if (typeid(*value) != typeid(Property))
             if (Property* copy = type->Clone(value, type))
@@ -257,19 +257,19 @@ UString Property::ToString(const Property* value)
     if (!value || !value->m_type)
         return UString();
     const PropertyType* type = value->m_type;
-    if (type == GetStringType())
+    if (type == BuiltIn::StringType())
         return value->m_value.text;
-    if (type == GetInt32Type())
+    if (type == BuiltIn::Int32Type())
         return UString::Format("%d", value->m_value.i32);
-    if (type == GetBooleanType())
+    if (type == BuiltIn::BooleanType())
         return value->m_value.word ? TrueText() : FalseText();
-    if (type == GetDoubleType()) {
+    if (type == BuiltIn::DoubleType()) {
         CLocaleScope scope;
         return UString::Format("%g", value->m_value.d);
     }
-    if (type == GetUInt64Type())
+    if (type == BuiltIn::UInt64Type())
         return UString::Format("0x%llx", static_cast<unsigned long long>(value->m_value.word));
-    if (type == GetNullType())
+    if (type == BuiltIn::NullType())
         return UString("Null");
     return type->ToString(value);
 }
@@ -279,13 +279,13 @@ int Property::ToInt(const Property* value)
     if (!value)
         return 0;
     const PropertyType* type = value->m_type;
-    if (PropertyType::IsKindOf(type, GetDoubleType()))
+    if (PropertyType::IsKindOf(type, BuiltIn::DoubleType()))
         return RoundToInt(value->m_value.d);
-    if (PropertyType::IsKindOf(type, GetInt32Type()))
+    if (PropertyType::IsKindOf(type, BuiltIn::Int32Type()))
         return value->m_value.i32;
-    if (type == GetBooleanType())
+    if (type == BuiltIn::BooleanType())
         return value->m_value.word ? 1 : 0;
-    if (type == GetStringType())
+    if (type == BuiltIn::StringType())
         return TextToInt(value->m_value.text);
     return 0;
 }
@@ -295,11 +295,11 @@ uint64_t Property::ToUInt64(const Property* value)
     if (!value)
         return 0;
     const PropertyType* type = value->m_type;
-    if (type == GetUInt64Type())
+    if (type == BuiltIn::UInt64Type())
         return value->m_value.word;
-    if (type == GetInt32Type())
+    if (type == BuiltIn::Int32Type())
         return uint64_t(int64_t(value->m_value.i32));
-    if (type == GetDoubleType())
+    if (type == BuiltIn::DoubleType())
         return TruncateToUInt64(value->m_value.d + 0.5);
     UString text = ToString(value);
     if (text.IsEmpty())
@@ -316,7 +316,7 @@ bool Property::ToBool(const Property* value)
 {
     if (!value)
         return false;
-    if (value->m_type != GetStringType())
+    if (value->m_type != BuiltIn::StringType())
         return value->m_value.word != 0;
     const char* text = value->m_value.text.c_str();
     if (strcasecmp(text, "true") == 0 || strcasecmp(text, "yes") == 0)
@@ -329,11 +329,11 @@ double Property::ToDouble(const Property* value)
     if (!value)
         return 0;
     const PropertyType* type = value->m_type;
-    if (PropertyType::IsKindOf(type, GetDoubleType()))
+    if (PropertyType::IsKindOf(type, BuiltIn::DoubleType()))
         return value->m_value.d;
-    if (type == GetInt32Type())
+    if (type == BuiltIn::Int32Type())
         return double(value->m_value.i32);
-    if (type != GetStringType())
+    if (type != BuiltIn::StringType())
         return 0;
     CLocaleScope scope;
     const UString& text = value->m_value.text;
@@ -350,18 +350,18 @@ bool Property::Equals(const Property* a, const Property* b)
     if (a == b)
         return true;
     const PropertyType* typeB = b ? b->m_type : nullptr;
-    if (typeB == GetInt32Type())
+    if (typeB == BuiltIn::Int32Type())
         return ToInt(a) == ToInt(b);
-    if (typeB == GetBooleanType())
+    if (typeB == BuiltIn::BooleanType())
         return ToBool(a) == ToBool(b);
-    if (typeB == GetDoubleType())
+    if (typeB == BuiltIn::DoubleType())
         return ToDouble(a) == ToDouble(b);
-    if (typeB == GetUInt64Type())
+    if (typeB == BuiltIn::UInt64Type())
         return ToUInt64(a) == ToUInt64(b);
     if (!a || !a->m_type)
         return false;
     const PropertyType* typeA = a->m_type;
-    const PropertyType* nullType = GetNullType();
+    const PropertyType* nullType = BuiltIn::NullType();
     if ((typeA == nullType) != (typeB == nullType))
         return false;
     if (PropertyType::IsSimple(typeA) && PropertyType::IsSimple(typeB))

@@ -62,6 +62,21 @@ TEST(UString, EqualityRules)
     EXPECT_TRUE(UString().IsSameAsNoCase(""));
 }
 
+// Two records of the same length are compared byte for byte, whatever the length and wherever
+// the one byte that differs lies.
+TEST(UString, RecordsOfOneLengthDifferAtAnyByte)
+{
+    for (size_t length = 1; length <= 20; ++length) {
+        const std::string text(length, 'a');
+        EXPECT_TRUE(UString(text.c_str()) == UString(text.c_str())) << length;
+        for (size_t at = 0; at < length; ++at) {
+            std::string other = text;
+            other[at] = 'b';
+            EXPECT_FALSE(UString(text.c_str()) == UString(other.c_str())) << length << " at " << at;
+        }
+    }
+}
+
 TEST(UString, Matches)
 {
     const struct {

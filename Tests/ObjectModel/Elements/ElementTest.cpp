@@ -163,6 +163,24 @@ TEST(ElementRegistry, ElementTypesAreFoundByName)
     EXPECT_NE(dynamic_cast<Widget*>(widget.get()), nullptr);
 }
 
+// A name read again gives the record of its first read, for every length the table keeps; texts
+// that differ in one byte get records of their own.
+TEST(Names, InternSharesOneRecordPerText)
+{
+    for (size_t length = 1; length <= 64; ++length) {
+        std::string text(length, 'n');
+        text[length / 2] = 'm';
+        const UString first = N::Names::Intern(text.data(), length);
+        EXPECT_EQ(first, UString(text.c_str())) << length;
+        EXPECT_EQ(N::Names::Intern(text.data(), length).GetData(), first.GetData()) << length;
+        std::string other = text;
+        other[length - 1] = 'o';
+        const UString different = N::Names::Intern(other.data(), length);
+        EXPECT_EQ(different, UString(other.c_str())) << length;
+        EXPECT_NE(different.GetData(), first.GetData()) << length;
+    }
+}
+
 TEST(ElementMapOrder, FollowsTheHashAsTheMapGrows)
 {
     // Each row: the number of properties set so far, the bucket count and the order in which

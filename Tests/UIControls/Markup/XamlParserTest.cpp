@@ -323,6 +323,33 @@ TEST(XamlParser, StaticLookupsFollowScopeChanges)
     }
 }
 
+// An inner scope takes the keys its own dictionary lacks from what the scope around it
+// remembers; that answer, too, follows the entries the outer dictionary gained since.
+TEST(XamlParser, OuterLookupsFollowTheOuterDictionary)
+{
+    Ref<N::Element> root = Read("<StackPanel>"
+                                "<StackPanel.Resources>"
+                                "<StackPanel x:Key=\"early\">"
+                                "<StackPanel.Resources><x:Double x:Key=\"own\" Value=\"1\"/></StackPanel.Resources>"
+                                "<Border x:Name=\"missed\" Width=\"{StaticResource w}\" Height=\"{StaticResource own}\"/>"
+                                "</StackPanel>"
+                                "<x:Double x:Key=\"w\" Value=\"10\"/>"
+                                "<StackPanel x:Key=\"later\">"
+                                "<StackPanel.Resources><x:Double x:Key=\"own\" Value=\"2\"/></StackPanel.Resources>"
+                                "<Border x:Name=\"found\" Width=\"{StaticResource w}\" Height=\"{StaticResource own}\"/>"
+                                "</StackPanel>"
+                                "</StackPanel.Resources>"
+                                "</StackPanel>");
+    ASSERT_TRUE(root);
+    N::Element* missed = Named(root.get(), "missed");
+    N::Element* found = Named(root.get(), "found");
+    ASSERT_TRUE(missed && found);
+    EXPECT_EQ(missed->GetLocalValue(nullptr, UString("Width")), nullptr); // not there yet
+    EXPECT_EQ(TextOf(missed->GetValue(UString("Height"))), "1");
+    EXPECT_EQ(TextOf(found->GetValue(UString("Width"))), "10");
+    EXPECT_EQ(TextOf(found->GetValue(UString("Height"))), "2");
+}
+
 // Implicit styles: the last keyless match for the exact type wins, "BasedOn" "Default" takes the
 // style the element holds then, Style elements are collected, and a style met twice (a shared
 // entry) is never based on itself.

@@ -104,6 +104,13 @@ TEST(StaticResourceHolder, KeyTagTextFormAndCopies)
     ASSERT_NE(root.GetChildren(), nullptr);
     EXPECT_EQ(root.GetChildren()->GetAttribute("Background"), "{StaticResource Accent}");
 
+    // A key set on the holder wins over the one it was made with, as any local value does.
+    Ref<StaticResourceHolder> renamed(new StaticResourceHolder(UString("Accent"), value.get()));
+    Property other("Other");
+    renamed->SetValue(UString("x:Key"), &other);
+    EXPECT_EQ(renamed->GetKey(), "Other");
+    EXPECT_EQ(TextOf(renamed.get()), "{StaticResource Other}");
+
     // The system colours keep their holders.
     StaticResourceHolder* accent = SystemColors::Get(UString("SystemAccentColor"));
     ASSERT_NE(accent, nullptr);

@@ -3,6 +3,7 @@
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Elements/MarkupExtension.h"
 #include "UI/Controls/Resources/ResourceHolder.h"
+#include "UI/Controls/Resources/StaticResourceHolder.h"
 #include "UI/Controls/Templates/TemplateBinding.h"
 
 #include <memory>
@@ -16,6 +17,7 @@ public:
 };
 
 QS_NAME(ResourcesName, "Resources")
+QS_NAME(KeyName, "x:Key")
 
 } // namespace
 
@@ -47,6 +49,9 @@ void BamlWriter::WriteAttributes(N::Element* element)
     // The dictionary first: the reader has it in scope for every other value.
     if (auto* resources = dynamic_cast<N::Collection*>(element->GetLocalValue(ResourcesName())); resources && resources->GetCount() > 0)
         WriteAttribute(ResourcesName(), resources);
+    // A reference's holder shows the key it was made with without storing it.
+    if (auto* holder = dynamic_cast<StaticResourceHolder*>(element); holder && !holder->GetLocalValue(KeyName()))
+        WriteAttribute(KeyName(), holder->GetKeyValue());
     std::unique_ptr<N::Element::PropertyIterator> it(element->GetProperties());
     UString name;
     for (N::Property* value = it->First(name); !it->AtEnd(); value = it->Next(name)) {

@@ -50,6 +50,12 @@ std::string_view Trimmed(std::string_view text)
     return text;
 }
 
+// A name's bytes, compared with a piece of an extension's text by length first.
+std::string_view View(const UString& name)
+{
+    return std::string_view(name.c_str(), name.Length());
+}
+
 UString ToUString(std::string_view text)
 {
     return UString(text.data(), text.size());
@@ -192,22 +198,22 @@ bool MarkupReading::ApplyExtension(N::Element* element, const UString& name, std
     const UString key = ToName(next);
     const bool binary = m_grammar == Grammar::Binary;
 
-    if (keyword == TypeName().c_str()) {
+    if (keyword == View(TypeName())) {
         N::PropertyType* type = key.IsEmpty() ? nullptr : N::PropertyType::FindType(key);
         if (!type)
             return false;
         Store(element, name, type);
         return !m_extensionTooDeep;
     }
-    if (keyword == BindingName().c_str() || keyword == BindName().c_str())
+    if (keyword == View(BindingName()) || keyword == View(BindName()))
         return ApplyBinding(element, name, arguments);
-    if (keyword == TemplateBindingName().c_str())
+    if (keyword == View(TemplateBindingName()))
         return ApplyTemplateBinding(element, name, arguments);
-    if (keyword == RelativeSourceName().c_str() && !binary)
+    if (keyword == View(RelativeSourceName()) && !binary)
         return ApplyRelativeSource(element, name, arguments);
-    const bool dynamic = keyword == DynamicResourceName().c_str();
-    const bool theme = keyword == ThemeResourceName().c_str();
-    const bool isStatic = keyword == StaticResourceName().c_str();
+    const bool dynamic = keyword == View(DynamicResourceName());
+    const bool theme = keyword == View(ThemeResourceName());
+    const bool isStatic = keyword == View(StaticResourceName());
     if (binary && isStatic) {
         if (m_extensionTooDeep)
             return false;
@@ -247,21 +253,32 @@ N::Property* MarkupReading::StaticLookup(const UString& key)
 {
     if (m_scopes.empty())
         return ResourceReferences::StaticLookup(m_scopeStack, key);
-    const auto entries = [this] {
+    return StaticLookup(m_scopes.size(), key);
+}
+
+// A key the innermost dictionary lacks is taken from the lookup the scope around it remembers:
+// the many small scopes inside one large one (a dictionary of each row of a layout) then search
+// only their own entries, and the large one once for each key.
+N::Property* MarkupReading::StaticLookup(size_t count, const UString& key)
+{
+    const auto entries = [this, count] {
         size_t sum = 0;
-        for (ResourceDictionary* scope : m_scopeStack)
-            sum += scope ? scope->GetCount() : 0;
+        for (size_t i = 0; i < count; ++i)
+            sum += m_scopeStack[i] ? m_scopeStack[i]->GetCount() : 0;
         return sum;
     };
-    Scope& innermost = m_scopes.back();
+    Scope& innermost = m_scopes[count - 1];
     if (!innermost.lookups)
         innermost.lookups = std::make_unique<N::StringHashMap<Lookup>>(0);
     bool created;
     Lookup& lookup = innermost.lookups->GetOrCreateNode(key, created)->second;
     if (!created && lookup.entries == entries())
         return lookup.found.get();
+    ResourceDictionary* dictionary = m_scopeStack[count - 1];
+    N::Property* found = dictionary ? dictionary->FindResource(key) : nullptr;
+    if (!found)
+        found = count > 1 ? StaticLookup(count - 1, key) : ResourceReferences::StaticLookup({}, key);
     // Counted after the lookup, which may have taken in merged dictionaries.
-    N::Property* found = ResourceReferences::StaticLookup(m_scopeStack, key);
     lookup.found = N::Ref<N::Property>::Share(found);
     lookup.entries = entries();
     return found;
@@ -364,8 +381,8 @@ bool MarkupReading::ApplyRelativeSource(N::Element* element, const UString& name
         const size_t equals = NamedAt(piece);
         if (equals == std::string_view::npos) {
             if (i == 0
-                && (piece == TemplatedParentName().c_str() || piece == SelfName().c_str()
-                    || piece == FindAncestorName().c_str())) {
+                && (piece == View(TemplatedParentName()) || piece == View(SelfName())
+                    || piece == View(FindAncestorName()))) {
                 N::Property mode(ToName(piece));
                 N::Element::SetValue(source.get(), ModeName(), &mode);
             }
@@ -423,10 +440,12 @@ void MarkupReading::ApplyImplicitStyles(N::Element* object)
             }
         }
 
-    // The scope this element's own "Resources" pushed ends with it.
+    // The scope this element's own "Resources" pushed ends with it. The owner is compared first:
+    // reading "Resources" of an element without its own asks its style and its declaration.
+    if (m_scopes.empty() || m_scopes.back().owner != object)
+        return;
     const N::Property* resources = object->GetValue(ResourcesName());
-    if (resources && resources != ResourceDictionary::GetEmpty() && !m_scopes.empty()
-        && m_scopes.back().owner == object) {
+    if (resources && resources != ResourceDictionary::GetEmpty()) {
         m_scopes.pop_back();
         m_scopeStack.pop_back();
     }

@@ -66,9 +66,9 @@ protected:
     bool m_hasScopes = false; // a scope was pushed in this document
 
 private:
-    // StaticLookup's results while a scope is the innermost one, each with the sum of the
-    // scopes' entry counts it was found with: a dictionary that gained (or lost) entries since
-    // makes the lookup run again.
+    // The lookups over a scope and the scopes around it, each with the sum of those scopes'
+    // entry counts it was found with: a dictionary that gained (or lost) entries since makes the
+    // lookup run again.
     struct Lookup {
         N::Ref<N::Property> found; // null when nothing had the key
         size_t entries = 0;
@@ -85,6 +85,8 @@ private:
     const PropertyPath* SharedPath(const UString& text);
     // ResourceReferences::StaticLookup over the scopes, remembered by the innermost scope.
     N::Property* StaticLookup(const UString& key);
+    // The same over the outermost `count` scopes, remembered by the innermost of them.
+    N::Property* StaticLookup(size_t count, const UString& key);
     bool ApplyBinding(N::Element* element, const UString& name, std::string_view arguments);
     bool ApplyTemplateBinding(N::Element* element, const UString& name, std::string_view arguments);
     bool ApplyRelativeSource(N::Element* element, const UString& name, std::string_view arguments);

@@ -15,6 +15,13 @@ public:
 class StaticResourceHolderTypeImpl : public ResourceHolderTypeImpl {
 public:
     StaticResourceHolderTypeImpl() : ResourceHolderTypeImpl(UString("StaticResource"), GetResourceHolderType()) { }
+    N::Property* GetStyleValue(const N::Element* element, const UString& name) const override
+    {
+        if (name == KeyName())
+            if (const auto* holder = dynamic_cast<const StaticResourceHolder*>(element))
+                return holder->GetKeyValue();
+        return ResourceHolderTypeImpl::GetStyleValue(element, name);
+    }
     N::Property* Clone(const N::Property* value, const N::PropertyType*) const override
     {
         const auto* holder = dynamic_cast<const StaticResourceHolder*>(value);
@@ -27,7 +34,7 @@ public:
 StaticResource::StaticResource() : Element(GetStaticResourceType()) { }
 
 StaticResourceHolder::StaticResourceHolder(const UString& key, N::Property* value)
-    : ResourceHolder(value, GetStaticResourceHolderType())
+    : ResourceHolder(value, GetStaticResourceHolderType()), m_key(key)
 {
     static const bool declared = [] {
         N::Property tag("StaticResource");
@@ -35,8 +42,19 @@ StaticResourceHolder::StaticResourceHolder(const UString& key, N::Property* valu
         return true;
     }();
     (void)declared;
-    N::Property text(key);
-    SetValue(KeyName(), &text);
+}
+
+StaticResourceHolder::~StaticResourceHolder()
+{
+    if (m_keyValue)
+        m_keyValue->Release();
+}
+
+N::Property* StaticResourceHolder::GetKeyValue() const
+{
+    if (!m_keyValue)
+        m_keyValue = new N::Property(m_key);
+    return m_keyValue;
 }
 
 N::PropertyType* GetStaticResourceType()
