@@ -1,5 +1,6 @@
 #include "UString.h"
 
+#include "Foundation/Text/ShortBytes.h"
 #include "Foundation/Text/TextUtils.h"
 
 #include <wx/arrstr.h>
@@ -290,31 +291,8 @@ char& UString::operator[](size_t index)
 
 bool UString::SameBytes(const UString& other) const
 {
-    // Most texts compared are names of a few bytes: two word loads of each cost less than the
-    // call to memcmp.
-    const char* a = m_data->text;
-    const char* b = other.m_data->text;
-    const size_t length = m_data->length;
-    const auto word8 = [](const char* p) {
-        uint64_t word;
-        memcpy(&word, p, 8);
-        return word;
-    };
-    const auto word4 = [](const char* p) {
-        uint32_t word;
-        memcpy(&word, p, 4);
-        return word;
-    };
-    if (length > 16)
-        return memcmp(a, b, length) == 0;
-    if (length >= 8)
-        return word8(a) == word8(b) && word8(a + length - 8) == word8(b + length - 8);
-    if (length >= 4)
-        return word4(a) == word4(b) && word4(a + length - 4) == word4(b + length - 4);
-    for (size_t i = 0; i < length; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
+    // Most texts compared are names of a few bytes.
+    return SameShortBytes(m_data->text, other.m_data->text, m_data->length);
 }
 
 bool UString::operator==(const char* text) const

@@ -1,5 +1,6 @@
 #include "ObjectModel/Elements/Element.h"
 
+#include "Foundation/Text/ShortBytes.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Values/PropertyDescriptor.h"
 #include "ObjectModel/Values/PropertyMetadata.h"
@@ -115,33 +116,6 @@ const UString& Run() { return GetSharedNames().run; }
 const UString& Text() { return GetSharedNames().text; }
 const UString& Value() { return GetSharedNames().value; }
 const UString& WeakRef() { return GetSharedNames().weakRef; }
-
-namespace {
-// memcmp for the short texts of the intern table (1 to 64 bytes), in a few word compares: the
-// call to the library's memcmp costs more than the compare.
-bool SameShortBytes(const char* a, const char* b, size_t length)
-{
-    const auto word8 = [](const char* p) {
-        uint64_t word;
-        memcpy(&word, p, 8);
-        return word;
-    };
-    const auto word4 = [](const char* p) {
-        uint32_t word;
-        memcpy(&word, p, 4);
-        return word;
-    };
-    if (length >= 8) {
-        for (size_t at = 0; at + 8 < length; at += 8)
-            if (word8(a + at) != word8(b + at))
-                return false;
-        return word8(a + length - 8) == word8(b + length - 8);
-    }
-    if (length >= 4)
-        return word4(a) == word4(b) && word4(a + length - 4) == word4(b + length - 4);
-    return a[0] == b[0] && a[length / 2] == b[length / 2] && a[length - 1] == b[length - 1];
-}
-} // namespace
 
 UString Intern(const char* bytes, size_t length)
 {
