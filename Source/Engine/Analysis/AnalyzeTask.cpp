@@ -21,6 +21,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -34,6 +35,9 @@ constexpr int64_t kSpanMs = 300000;
 constexpr uint32_t kVoiceProfilerId = uint32_t(VstFourCC('q', 's', 'f', 't'));
 
 std::atomic<Analyzer::Listener*> s_listener { nullptr };
+// Held by a worker's call to the listener and by a listener that unregisters: a listener going
+// away (a track view closed while a file is analysed) waits for a call already in it.
+std::mutex s_callMutex;
 std::atomic<bool> s_aborted { false };
 
 // The cached analysis track (UI thread): a track holding a copy of the last analysed track's
@@ -159,18 +163,39 @@ void RunOnUiThread(TaskRelease* operation)
 
 Analyzer::Listener::Listener()
 {
+    std::lock_guard<std::mutex> lock(s_callMutex);
     s_listener = this;
+}
+
+void Analyzer::Listener::StopAnalysisCalls()
+{
+    std::lock_guard<std::mutex> lock(s_callMutex);
+    Listener* self = this;
+    s_listener.compare_exchange_strong(self, nullptr);
 }
 
 Analyzer::Listener::~Listener()
 {
-    Listener* self = this;
-    s_listener.compare_exchange_strong(self, nullptr);
+    StopAnalysisCalls();
 }
 
 Analyzer::Listener* Analyzer::GetListener()
 {
     return s_listener.load();
+}
+
+void Analyzer::ReportLoudness(Object* object, int64_t context, float loudness, float dynamics)
+{
+    std::lock_guard<std::mutex> lock(s_callMutex);
+    if (Listener* listener = s_listener.load())
+        listener->OnLoudness(object, context, loudness, dynamics);
+}
+
+void Analyzer::ReportStatus(Track* track, Plugin* profiler, int mode)
+{
+    std::lock_guard<std::mutex> lock(s_callMutex);
+    if (Listener* listener = s_listener.load())
+        listener->OnAnalyzeStatus(track, profiler, mode);
 }
 
 std::atomic<bool>& Analyzer::Aborted()
@@ -423,10 +448,8 @@ double AnalyzeTask::Do()
 
 double AnalyzeTask::Finish()
 {
-    Analyzer::Listener* listener = Analyzer::GetListener();
     if (m_profiler) {
-        if (listener)
-            listener->OnAnalyzeStatus(m_track, m_profiler, m_mode);
+        Analyzer::ReportStatus(m_track, m_profiler, m_mode);
         return 1.0;
     }
     double loudness = m_meter ? m_meter->getParameter(QuillstoneLU::kIntegrated) : -70.0;
@@ -455,8 +478,8 @@ double AnalyzeTask::Finish()
         m_file->SetDynamics(dynamics);
         object = m_file;
     }
-    if (listener && object)
-        listener->OnLoudness(object, 0, ApplyDynamicsCorrection(stored, dynamics), dynamics);
+    if (object)
+        Analyzer::ReportLoudness(object, 0, ApplyDynamicsCorrection(stored, dynamics), dynamics);
     return 1.0;
 }
 

@@ -42,6 +42,10 @@ public:
         virtual void OnLoudness(Object* object, int64_t context, float loudness, float dynamics) = 0;
         // A profiling task has rendered its whole span (worker thread).
         virtual void OnAnalyzeStatus(Track* track, Plugin* profiler, int mode) = 0;
+        // Ends the workers' calls to this listener: once it returns, no call is running in it
+        // or will start. A listener whose calls use its own members calls it first in its
+        // destructor (this base's destructor calls it too, but after those members are gone).
+        void StopAnalysisCalls();
 
     protected:
         ~Listener();
@@ -49,6 +53,9 @@ public:
 
     // The registered listener, or null.
     static Listener* GetListener();
+    // A worker's calls to the registered listener, which stays registered until they return.
+    static void ReportLoudness(Object* object, int64_t context, float loudness, float dynamics);
+    static void ReportStatus(Track* track, Plugin* profiler, int mode);
     // The abort flag: set by the track view's undo, cleared by every new analysis request. A
     // task that sees it set fails at its next step.
     static std::atomic<bool>& Aborted();

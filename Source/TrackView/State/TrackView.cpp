@@ -296,8 +296,10 @@ TrackView::TrackView(wxWindow* parent, wxWindowID id, const wxPoint& position, c
 
 TrackView::~TrackView()
 {
-    // The waveform cache's worker calls the view no more once its destruction has begun.
+    // The waveform cache's worker and the analyser's call the view no more once its destruction
+    // has begun (a call already in it is waited for).
     StopListening();
+    StopAnalysisCalls();
     s_view.store(nullptr, std::memory_order_release);
     m_timer1.Stop();
     m_timer2.Stop();

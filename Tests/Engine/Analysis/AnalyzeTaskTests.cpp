@@ -11,8 +11,11 @@
 
 #include <wx/utils.h>
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -381,6 +384,61 @@ TEST_F(AnalyzeTaskTest, ProfilingSpansAboutFiveMinutesOfMaterial)
     AnalyzeTask task(track, nullptr, AnalyzeTask::kLearn);
     EXPECT_EQ(task.GetStart(), 0);
     EXPECT_EQ(task.GetLength(), int64_t(540000 - 180000) * 44100 / 1000);
+}
+
+// A listener that goes away while a worker's call is in it (a track view closed during an
+// analysis) waits for that call to return, and no call reaches it afterwards.
+TEST_F(AnalyzeTaskTest, AListenerThatStopsWaitsForTheCallInItAndGetsNoMore)
+{
+    class Blocking : public Analyzer::Listener {
+    public:
+        void OnLoudness(Object*, int64_t, float, float) override
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            ++calls;
+            entered = true;
+            changed.notify_all();
+            changed.wait(lock, [this] { return released; });
+            left = true;
+        }
+        void OnAnalyzeStatus(Track*, Plugin*, int) override { ++calls; }
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false, released = false;
+        std::atomic<bool> left { false };
+        std::atomic<int> calls { 0 };
+    };
+    Blocking blocking;
+    ASSERT_EQ(Analyzer::GetListener(), &blocking);
+    AudioFile* file = ToneFile("stop.wav", 0.1, -23.0, false);
+
+    std::thread worker([&] { Analyzer::ReportLoudness(file, 0, -23.0f, 0.0f); });
+    {
+        std::unique_lock<std::mutex> lock(blocking.mutex);
+        blocking.changed.wait(lock, [&] { return blocking.entered; });
+    }
+    std::atomic<bool> stopped { false };
+    bool leftBeforeStop = false;
+    std::thread stopper([&] {
+        blocking.StopAnalysisCalls();
+        leftBeforeStop = blocking.left.load();
+        stopped = true;
+    });
+    wxMilliSleep(100); // the stopper's time to reach the call in the listener
+    EXPECT_FALSE(stopped.load());
+    {
+        std::lock_guard<std::mutex> lock(blocking.mutex);
+        blocking.released = true;
+    }
+    blocking.changed.notify_all();
+    worker.join();
+    stopper.join();
+    EXPECT_TRUE(leftBeforeStop);
+
+    EXPECT_EQ(Analyzer::GetListener(), nullptr);
+    Analyzer::ReportLoudness(file, 0, -23.0f, 0.0f);
+    Analyzer::ReportStatus(nullptr, nullptr, AnalyzeTask::kLearn);
+    EXPECT_EQ(blocking.calls.load(), 1);
 }
 
 } // namespace
