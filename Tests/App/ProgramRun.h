@@ -323,12 +323,14 @@ public:
     // Runs a shell command on the run's display; its standard output. An xdotool command that
     // waits for the focus (windowfocus --sync) waits for ever when the window loses it again
     // before xdotool looks: each xdotool of the command is bounded, and one that timed out while
-    // waiting for the focus is given again, focus first.
+    // waiting for the focus is given again, focus first. OpenMP programs (tesseract, which reads
+    // the screenshots) run on one thread: on a loaded machine the spin-waits of their threads
+    // made one read take minutes instead of under a second.
     std::string Tool(const std::string& command)
     {
         if (m_display.empty())
             return std::string();
-        const std::string line = "export DISPLAY='" + m_display + "'; unset XAUTHORITY; "
+        const std::string line = "export DISPLAY='" + m_display + "' OMP_THREAD_LIMIT=1; unset XAUTHORITY; "
             "xdotool() { for qs_try in 1 2 3; do timeout 20 xdotool \"$@\"; qs_status=$?; "
             "[ $qs_status = 124 ] && case \" $* \" in *' windowfocus --sync '*) continue;; esac; "
             "return $qs_status; done; return $qs_status; }; "
