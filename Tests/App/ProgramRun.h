@@ -279,16 +279,44 @@ public:
             return false;
         return WaitUntil([&] { return Tool("xclip -o -selection clipboard 2>/dev/null") == text; }, 10000);
     }
-    // Puts the text into the focused field through the display's clipboard (xclip owns it) and
-    // Ctrl+V: typed keys can be dropped on a loaded machine, a paste cannot. Falls back to
-    // typing where xclip is missing.
-    void Paste(const std::string& text)
+    // Puts the text into the focused field through the display's clipboard and Ctrl+V: typed keys
+    // can be dropped on a loaded machine, a paste cannot. A field takes the paste when the owner
+    // answers its request, which can come after keys sent later (the field moves on without the
+    // text): this returns once xclip, which stays the owner and logs each request for data it
+    // answers, has answered the field's (one for a single-line field, two for a multi-line text
+    // view), or after 30 s. Falls back to typing where xclip is missing.
+    void Paste(const std::string& text, int requests = 1)
     {
-        if (!OwnClipboard(text)) {
-            Tool("xdotool type --delay 60 " + ShellQuoted(text));
+        const std::string quoted = ShellQuoted(text);
+        const std::string log = m_folder.File("xclip-" + std::to_string(++m_pastes) + ".log");
+        int served = 0;
+        // Owned once a read of this run is answered by this xclip, not by the one before it.
+        const bool owned = Tool("command -v xclip >/dev/null && { printf %s " + quoted
+                               + " | xclip -selection clipboard -i -quiet -verbose >'" + log
+                               + "' 2>&1 & } && echo ok")
+                               .find("ok")
+                != std::string::npos
+            && WaitUntil(
+                [&] {
+                    Tool("xclip -o -selection clipboard >/dev/null 2>&1");
+                    return (served = ClipboardAnswers(log)) > 0;
+                },
+                10000);
+        if (!owned) {
+            Tool("xdotool type --delay 60 " + quoted);
             return;
         }
         Tool("xdotool key ctrl+v");
+        WaitUntil([&] { return ClipboardAnswers(log) >= served + requests; }, 30000);
+    }
+    // The requests for data an xclip -verbose answered, from its log: before each it waits for
+    // "selection request number N".
+    static int ClipboardAnswers(const std::string& log)
+    {
+        const std::string text = ReadFile(log);
+        const std::string mark = "selection request number ";
+        const size_t at = text.rfind(mark);
+        return at == std::string::npos ? 0 : atoi(text.c_str() + at + mark.size()) - 1;
     }
     // The text in single quotes for the shell.
     static std::string ShellQuoted(const std::string& text)
@@ -297,28 +325,6 @@ public:
         for (char c : text)
             quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
         return quoted + "'";
-    }
-    // As Paste, for a field that asks the clipboard's owner requests times for one paste (a
-    // multi-line text view asks for the kinds of data first, then for the text): the paste arrives
-    // after keys sent after it unless the owner has answered, so this returns once xclip (in the
-    // foreground, counting its answers) has given all of them, or after 30 s. One answer more is
-    // counted for the read that shows xclip owns the clipboard before Ctrl+V.
-    void PasteAnswered(const std::string& text, int requests)
-    {
-        const std::string quoted = ShellQuoted(text);
-        // The clipboard holds other text first, so that the read can only come from this xclip.
-        if (!OwnClipboard(text == "-" ? "+" : "-")) {
-            Tool("xdotool type --delay 60 " + quoted);
-            return;
-        }
-        const std::string n = std::to_string(requests + 1);
-        Tool("{ printf %s " + quoted + " | xclip -selection clipboard -i -quiet -l " + n
-            + " >/dev/null 2>&1 & pid=$!; "
-              "for i in $(seq 200); do [ \"$(xclip -o -selection clipboard 2>/dev/null)\" = " + quoted
-            + " ] && break; kill -0 $pid 2>/dev/null || break; sleep 0.05; done; "
-              "xdotool key ctrl+v; "
-              "for i in $(seq 600); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done; "
-              "kill $pid 2>/dev/null; }");
     }
     // Runs a shell command on the run's display; its standard output. An xdotool command that
     // waits for the focus (windowfocus --sync) waits for ever when the window loses it again
@@ -527,4 +533,5 @@ private:
     pid_t m_wmPid = 0; // the display's window manager, when asked for
     bool m_useWindowManager = false;
     std::string m_display;
+    int m_pastes = 0;
 };

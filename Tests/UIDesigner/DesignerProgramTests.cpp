@@ -118,7 +118,7 @@ public:
     }
     // The editor is a multi-line text view: it asks for the clipboard's kinds of data, then for the
     // text.
-    void PasteInEditor(const std::string& text) { run.PasteAnswered(text, 2); }
+    void PasteInEditor(const std::string& text) { run.Paste(text, 2); }
     void ClickEditor()
     {
         // Two moves: a synchronous move to where the pointer already is would wait for nothing.

@@ -156,6 +156,17 @@ TEST(TextSelection, WordsParagraphsAndExtending)
     EXPECT_EQ(selection->GetCaret(), nullptr);
     EXPECT_EQ(owner->GetLocalValue("Deco"), nullptr);
     RunCaretUpdates(*selection);
+
+    // So does extending before the caret's queued update has made it: none is made after.
+    selection->Select(At(p, 1).get());
+    selection->SetOwner(owner.get());
+    ASSERT_TRUE(selection->IsCaretUpdatePending());
+    ASSERT_EQ(selection->GetCaret(), nullptr);
+    EXPECT_TRUE(selection->ExtendTo(At(p, 4).get()));
+    EXPECT_EQ(selection->GetOwner(), nullptr);
+    RunCaretUpdates(*selection);
+    EXPECT_EQ(selection->GetCaret(), nullptr);
+    EXPECT_EQ(owner->GetLocalValue("Deco"), nullptr);
 }
 
 TEST(TextSelection, CaretRetriesAreCountedPerSelection)

@@ -86,7 +86,9 @@ bool TextSelection::Select(TextPointer* anchor, TextPointer* active)
 bool TextSelection::ExtendTo(TextPointer* position)
 {
     const bool changed = Select(m_anchor ? m_anchor : position, position);
-    if (changed && !IsEmpty() && m_caret)
+    // A caret still queued counts as one: made after the extension, it would show inside the
+    // selected text (keys that come faster than the queue runs).
+    if (changed && !IsEmpty() && (m_caret || m_pending))
         SetOwner(nullptr);
     return changed;
 }
