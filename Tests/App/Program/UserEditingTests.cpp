@@ -185,14 +185,17 @@ void WithoutLeveling(ProgramRun& run)
     WithSystemData(run);
 }
 
-// Waits until the first track shows a region at the time.
+// Waits until the first track shows a region at the time: its name bar and its body differ in
+// colour, where an empty track, the current one's shading included, or a window not painted yet
+// is one colour from top to bottom. (A pixel outside the track as the empty look was no measure:
+// the empty track differs from it as well, so the wait ended before the document was open.)
 bool RegionShown(Driver& ui, double seconds)
 {
-    const std::string empty = ui.TrackPixel(250);
     return ProgramRun::WaitUntil(
         [&] {
-            const std::string pixel = ui.TrackPixel(seconds);
-            return !pixel.empty() && pixel != empty;
+            const std::string bar = ui.TrackPixel(seconds, 13);
+            const std::string body = ui.TrackPixel(seconds);
+            return !bar.empty() && !body.empty() && bar != body;
         },
         30000);
 }
@@ -224,8 +227,7 @@ TEST(AudioDocumentSave, TheSavedWavAndTheSessionSavedOnItSoundAsTheEditedMix)
     ui.ClickTrack(31);
     ui.Keys("ctrl+f");
     ui.DragRegion(37, 42);
-    ASSERT_TRUE(ProgramRun::WaitUntil([&] { return !ui.TrackPixel(62).empty() && ui.TrackPixel(62) != ui.TrackPixel(250); }, 10000))
-        << "the region did not move";
+    ASSERT_TRUE(RegionShown(ui, 62)) << "the region did not move";
 
     // The mix as heard, exported before the save.
     const std::string before = run.Folder().File("before.wav");
