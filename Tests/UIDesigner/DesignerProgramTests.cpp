@@ -182,7 +182,10 @@ public:
 
     // Gives the chooser of that title the keys, then the text (typed, or pasted), and presses
     // Return for as long as the chooser stays open: its fields ignore a Return while they are
-    // still looking the text up.
+    // still looking the text up. A Return pressed as the chooser closes must reach nobody (one
+    // reached the editor and the saved text began with a blank line): each is pressed only while
+    // the display's focus is on the chooser, and the pointer rests off the designer's window, where
+    // the keyboard goes when the focus falls back to the screen (no window manager).
     bool EnterInChooser(const std::string& title, const std::string& keys, const std::string& text, bool paste)
     {
         if (!run.WaitForWindow(title))
@@ -190,6 +193,8 @@ public:
         const std::string pattern = "'" + Escaped(title) + "'";
         const std::string chooser
             = Trimmed(run.Tool("xdotool search --onlyvisible --name " + pattern + " | head -1"));
+        if (m_x + m_width < 1598 || m_y + m_height < 998)
+            run.Tool("xdotool mousemove 1599 999");
         run.Tool("xdotool windowfocus --sync " + chooser + " key --clearmodifiers " + keys);
         if (paste)
             run.Paste(text);
@@ -199,7 +204,9 @@ public:
             [&] {
                 if (Trimmed(run.Tool("xdotool search --onlyvisible --name " + pattern)).empty())
                     return true;
-                run.Tool("xdotool windowfocus --sync " + chooser + " key --clearmodifiers Return; sleep 0.5");
+                run.Tool("if [ \"$(xdotool getwindowfocus 2>/dev/null)\" = " + chooser
+                    + " ]; then xdotool key --clearmodifiers Return; else xdotool windowfocus --sync " + chooser
+                    + " 2>/dev/null; fi; sleep 0.5");
                 return false;
             },
             30000);
