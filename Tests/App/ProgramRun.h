@@ -267,43 +267,27 @@ public:
         return false;
     }
 
-    // Makes xclip the clipboard's owner with the text; true once the clipboard gives the text back.
-    // xclip takes the clipboard only after it has gone into the background, so without the wait
-    // a copy the program makes at once could come before it and be overwritten.
+    // Makes xclip the clipboard's owner with the text; true once a read of the clipboard was
+    // answered by this xclip, not by an owner before it. xclip takes the clipboard only after it
+    // has started, so without the wait a copy the program makes at once could come before it and
+    // be overwritten.
     bool OwnClipboard(const std::string& text)
     {
-        const std::string quoted = ShellQuoted(text);
-        if (Tool("command -v xclip >/dev/null && printf %s " + quoted + " | xclip -selection clipboard -i >/dev/null 2>&1 && echo ok")
-                .find("ok")
-            == std::string::npos)
-            return false;
-        return WaitUntil([&] { return Tool("xclip -o -selection clipboard 2>/dev/null") == text; }, 10000);
+        std::string log;
+        return StartClipboardOwner(text, log) > 0;
     }
     // Puts the text into the focused field through the display's clipboard and Ctrl+V: typed keys
     // can be dropped on a loaded machine, a paste cannot. A field takes the paste when the owner
     // answers its request, which can come after keys sent later (the field moves on without the
-    // text): this returns once xclip, which stays the owner and logs each request for data it
-    // answers, has answered the field's (one for a single-line field, two for a multi-line text
-    // view), or after 30 s. Falls back to typing where xclip is missing.
+    // text): this returns once xclip has answered the field's requests for data (one for a
+    // single-line field, two for a multi-line text view), or after 30 s. Falls back to typing
+    // where xclip is missing.
     void Paste(const std::string& text, int requests = 1)
     {
-        const std::string quoted = ShellQuoted(text);
-        const std::string log = m_folder.File("xclip-" + std::to_string(++m_pastes) + ".log");
-        int served = 0;
-        // Owned once a read of this run is answered by this xclip, not by the one before it.
-        const bool owned = Tool("command -v xclip >/dev/null && { printf %s " + quoted
-                               + " | xclip -selection clipboard -i -quiet -verbose >'" + log
-                               + "' 2>&1 & } && echo ok")
-                               .find("ok")
-                != std::string::npos
-            && WaitUntil(
-                [&] {
-                    Tool("xclip -o -selection clipboard >/dev/null 2>&1");
-                    return (served = ClipboardAnswers(log)) > 0;
-                },
-                10000);
-        if (!owned) {
-            Tool("xdotool type --delay 60 " + quoted);
+        std::string log;
+        const int served = StartClipboardOwner(text, log);
+        if (served == 0) {
+            Tool("xdotool type --delay 60 " + ShellQuoted(text));
             return;
         }
         Tool("xdotool key ctrl+v");
@@ -317,6 +301,27 @@ public:
         const std::string mark = "selection request number ";
         const size_t at = text.rfind(mark);
         return at == std::string::npos ? 0 : atoi(text.c_str() + at + mark.size()) - 1;
+    }
+    // Starts an xclip that owns the clipboard with the text, stays the owner and logs each
+    // request for data it answers to the log (set to "xclip-N.log" of the run's folder, N counting
+    // the owners); the answers it gave once a read of this run's own was one of them, 0 when it did
+    // not become the owner within 10 s or xclip is missing.
+    int StartClipboardOwner(const std::string& text, std::string& log)
+    {
+        log = m_folder.File("xclip-" + std::to_string(++m_clipboardOwners) + ".log");
+        if (Tool("command -v xclip >/dev/null && { printf %s " + ShellQuoted(text)
+                + " | xclip -selection clipboard -i -quiet -verbose >'" + log + "' 2>&1 & } && echo ok")
+                .find("ok")
+            == std::string::npos)
+            return 0;
+        int served = 0;
+        WaitUntil(
+            [&] {
+                Tool("xclip -o -selection clipboard >/dev/null 2>&1");
+                return (served = ClipboardAnswers(log)) > 0;
+            },
+            10000);
+        return served;
     }
     // The text in single quotes for the shell.
     static std::string ShellQuoted(const std::string& text)
@@ -533,5 +538,5 @@ private:
     pid_t m_wmPid = 0; // the display's window manager, when asked for
     bool m_useWindowManager = false;
     std::string m_display;
-    int m_pastes = 0;
+    int m_clipboardOwners = 0;
 };
