@@ -112,7 +112,10 @@ bool ProgressDlg::Update(int value, const wxString& message)
         if (wxWindow* close = FindWindow(wxID_CANCEL))
             close->SetFocus();
     }
-    return wxGenericProgressDialog::Update(1000, _("Done."));
+    m_completing = true;
+    const bool result = wxGenericProgressDialog::Update(1000, _("Done."));
+    m_completing = false;
+    return result;
 }
 
 void ProgressDlg::Finish()
@@ -144,9 +147,26 @@ void ProgressDlg::OnClose(wxCloseEvent&)
         Destroy();
         return;
     }
+    if (m_completing) {
+        // Closed while the finished state lets the display catch up before its modal wait:
+        // the wait is not entered, and the run's end destroys the dialog as above. Destroyed
+        // here, it would go at the wait's first idle time, with the completion still using it.
+        m_closedBeforeWait = true;
+        m_end = false;
+        m_continue = false;
+        Hide();
+        return;
+    }
     Hide();
     Destroy();
     m_continue = false;
+}
+
+int ProgressDlg::ShowModal()
+{
+    if (m_closedBeforeWait)
+        return wxID_CANCEL;
+    return wxGenericProgressDialog::ShowModal();
 }
 
 void ProgressDlg::OnLink(wxHyperlinkEvent& event)

@@ -32,6 +32,8 @@ public:
     // The run has ended: no handler is current any more, the dialog hides and a close request
     // queued to itself destroys it.
     void Finish() override;
+    // The finished state's modal wait; none when a close request came before it began.
+    int ShowModal() override;
 
     wxHyperlinkCtrl* GetLink() const { return m_link; }
     bool IsFinished() const { return m_finished; }
@@ -49,6 +51,10 @@ private:
 
     wxHyperlinkCtrl* m_link = nullptr;
     bool m_finished = false;
+    // Within the toolkit's completion (its display update, then its modal wait).
+    bool m_completing = false;
+    // Closed within the completion before its modal wait began.
+    bool m_closedBeforeWait = false;
 
     wxDECLARE_EVENT_TABLE();
 };

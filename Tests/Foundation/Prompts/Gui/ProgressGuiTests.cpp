@@ -71,6 +71,47 @@ TEST(ProgressDialog, ARunShowsTheDialogAndItsEndTakesItAway)
     EXPECT_FALSE(FindProgressDialog());
 }
 
+// The close box pressed as the run completes, while the completion lets the display catch up
+// before its modal wait: no wait begins, and the dialog goes only after the run's end (it was
+// destroyed at the wait's first idle time, with the completion still using it).
+TEST(ProgressDialog, ACloseJustBeforeTheFinishedWaitEndsTheRun)
+{
+    SetProgressPasses(1);
+    BeginProgress(10, "");
+    EXPECT_TRUE(StepProgress(5, "Copying: take"));
+    ProcessProgressOnIdle();
+    auto* dialog = dynamic_cast<ProgressDlg*>(FindProgressDialog());
+    ASSERT_TRUE(dialog);
+    // A timer already due when the completion begins fires in its first display update.
+    bool closed = false, waited = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (dialog->IsModal()) {
+            waited = true;
+            dialog->EndModal(0);
+        } else if (dialog->IsFinished() && !closed) {
+            closed = true;
+            dialog->Close();
+        }
+    });
+    timer.Start(5);
+    EXPECT_TRUE(FinishProgress(false));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ProcessProgressOnIdle();
+    timer.Stop();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(waited);
+    EXPECT_FALSE(IsProgressActive());
+    EXPECT_FALSE(FindProgressDialog());
+    // The run's end queued the request that destroys it.
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+    bool left = false;
+    for (wxWindow* window : wxTopLevelWindows)
+        left = left || window == dialog;
+    EXPECT_FALSE(left);
+}
+
 namespace {
 
 using namespace OutsideInput;
