@@ -2,6 +2,7 @@
 
 #include "ObjectModel/Elements/Collection.h"
 #include "UI/Visuals/Graphics/Color.h"
+#include "UI/Visuals/Graphics/Geometry.h"
 #include "UI/Visuals/Graphics/GradientBrush.h"
 #include "UI/Visuals/Graphics/PathParser.h"
 #include "UI/Visuals/Tree/Transform.h"
@@ -194,7 +195,8 @@ NativeDrawing* NativeDrawing::FromRoundedRectangle(
 {
     auto* drawing = new NativeDrawing;
     drawing->m_path = std::make_unique<wxGraphicsPath>(gc->CreatePath());
-    drawing->m_path->AddRoundedRectangle(x, y, width, height, radius);
+    // Square corners where the radius would not draw.
+    drawing->m_path->AddRoundedRectangle(x, y, width, height, IsDrawableRadius(radius) ? radius : 0);
     return drawing;
 }
 
@@ -202,7 +204,8 @@ NativeDrawing* NativeDrawing::FromEllipse(wxGraphicsContext* gc, double cx, doub
 {
     auto* drawing = new NativeDrawing;
     drawing->m_path = std::make_unique<wxGraphicsPath>(gc->CreatePath());
-    drawing->m_path->AddEllipse(cx - rx, cy - ry, 2 * rx, 2 * ry);
+    if (IsDrawableRadius(rx) && IsDrawableRadius(ry))
+        drawing->m_path->AddEllipse(cx - rx, cy - ry, 2 * rx, 2 * ry);
     return drawing;
 }
 

@@ -125,6 +125,10 @@ Size EllipseGeometry::BuildPath(wxGraphicsContext* gc)
     const double cx = center ? center->x : 0, cy = center ? center->y : 0;
     const double rx = Property::ToDouble(GetValue(RadiusXName()));
     const double ry = Property::ToDouble(GetValue(RadiusYName()));
+    if (!IsDrawableRadius(rx) || !IsDrawableRadius(ry)) {
+        GetPath(gc);
+        return Size(0, 0);
+    }
     GetPath(gc)->AddEllipse(cx - rx, cy - ry, 2 * rx, 2 * ry);
     return Size(2 * rx, 2 * ry);
 }

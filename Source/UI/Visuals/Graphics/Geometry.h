@@ -57,6 +57,12 @@ public:
     Size BuildPath(wxGraphicsContext* gc) override;
 };
 
+// Whether a circle, ellipse or corner of this radius is drawn. The toolkit turns a round outline
+// into more segments the larger its radius, without end (a crafted 1e40 took gigabytes), and
+// keeps path coordinates in 24.8 fixed point, so nothing beyond about 8.4 million units would
+// draw as written anyway. Such outlines, and those whose radius is no number, are left out.
+inline bool IsDrawableRadius(double radius) { return radius >= -1e9 && radius <= 1e9; }
+
 N::PropertyType* GetGeometryType(); // "Geometry", base "Freezable", no instance by name
 N::PropertyType* GetGeometryGroupType(); // "GeometryGroup"
 N::PropertyType* GetEllipseGeometryType(); // "EllipseGeometry"

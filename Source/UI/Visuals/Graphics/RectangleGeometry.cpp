@@ -38,7 +38,9 @@ Size RectangleGeometry::BuildPath(wxGraphicsContext* gc)
         return GetSize();
     const HRect* rect = GetRect();
     const HRect r = rect ? *rect : HRect();
-    GetPath(gc)->AddRoundedRectangle(r.x, r.y, r.width, r.height, N::Property::ToDouble(GetValue(RadiusXName())));
+    const double radius = N::Property::ToDouble(GetValue(RadiusXName()));
+    // Square corners where the radius would not draw.
+    GetPath(gc)->AddRoundedRectangle(r.x, r.y, r.width, r.height, IsDrawableRadius(radius) ? radius : 0);
     return Size(r.width, r.height);
 }
 

@@ -65,6 +65,11 @@ const FillCase kFillCases[] = {
       "<stop offset='0' stop-color='red'/></linearGradient></defs></svg>",
         "ffffff" },
     { "<svg><style>path{fill:red}</style><text>x</text></svg>", "ffffff" },
+    // A radius no display could show: the circle is left out (it took gigabytes), the
+    // rectangle keeps square corners.
+    { "<svg><circle cx='20' cy='40' r='3333333333333333333333333333333333333333335' fill='blue'/></svg>",
+        "ffffff" },
+    { "<svg><rect x='10' y='10' width='20' height='20' rx='1e40' fill='#00ff00'/></svg>", "00ff00" },
 };
 
 TEST(SvgRenderTest, DefaultFillGroupFillAndStroke)
