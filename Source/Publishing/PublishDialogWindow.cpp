@@ -464,13 +464,19 @@ bool PublishDialog::StartRun(int row)
     m_status->SetLabel(_("Publishing..."));
     m_thread = new PublishThread(this, target, path, runName, metadata, std::move(chapters), std::move(cover));
     m_preparing = false;
-    if (m_thread->Run() != wxTHREAD_NO_ERROR) {
+    // The priority is set between creating and running: set after, it met a run that had
+    // already ended (the toolkit refuses a priority for an ended thread).
+    bool started = m_thread->Create() == wxTHREAD_NO_ERROR;
+    if (started) {
+        m_thread->SetPriority(80);
+        started = m_thread->Run() == wxTHREAD_NO_ERROR;
+    }
+    if (!started) {
         delete m_thread;
         m_thread = nullptr;
         metadata = nullptr; // the thread object owned it
         return fail(_("The publishing could not be started."));
     }
-    m_thread->SetPriority(80);
     UpdateButtons();
     return true;
 }
