@@ -196,7 +196,8 @@ UIRectangle::UIRectangle() : Shape(GetRectangleType())
 void UIRectangle::DrawFigure(wxGraphicsContext* gc)
 {
     const Property* radius = GetValue(Name().radiusX);
-    const double r = radius ? Property::ToDouble(radius) : 0;
+    const double given = radius ? Property::ToDouble(radius) : 0;
+    const double r = IsDrawableRadius(given) ? given : 0; // square corners where it would not draw
     WithBrushAndPen(this, gc, [&](const HRect& rect) { gc->DrawRoundedRectangle(rect.x, rect.y, rect.width, rect.height, r); });
 }
 

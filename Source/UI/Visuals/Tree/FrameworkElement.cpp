@@ -647,7 +647,7 @@ void FrameworkElement::OnRender(wxGraphicsContext* gc, const HRect&)
     gc->SetBrush(*made);
     if (!RenderBorder(gc)) {
         auto* radius = N::ValueCast<CornerRadius>(GetValue(CornerRadiusName()));
-        if (radius && radius != CornerRadius::GetZero())
+        if (radius && radius != CornerRadius::GetZero() && IsDrawableRadius(radius->radii[0]))
             gc->DrawRoundedRectangle(0, 0, size.width, size.height, radius->radii[0]);
         else if (size.width >= 0 && size.height >= 0)
             gc->DrawRectangle(0, 0, size.width, size.height);
@@ -679,7 +679,7 @@ bool FrameworkElement::RenderBorder(wxGraphicsContext* gc)
         wxGraphicsPen pen = gc->CreatePen(wxGraphicsPenInfo(colour, t).Join(wxJOIN_ROUND).Cap(wxCAP_ROUND));
         gc->SetPen(pen);
         auto* radius = N::ValueCast<CornerRadius>(GetValue(CornerRadiusName()));
-        if (radius && radius != CornerRadius::GetZero())
+        if (radius && radius != CornerRadius::GetZero() && IsDrawableRadius(radius->radii[0]))
             gc->DrawRoundedRectangle(t / 2, t / 2, width - t, height - t, radius->radii[0]);
         else
             gc->DrawRectangle(t / 2, t / 2, width - t, height - t);

@@ -74,6 +74,20 @@ TEST(ShapeRenderTest, RoundedCornersUseRadiusXOnly)
     EXPECT_EQ(Pixel(image, 12, 32), "ff0000");
 }
 
+// A corner radius no display could show draws square corners (the toolkit's arc for it took
+// gigabytes).
+TEST(ShapeRenderTest, ACornerRadiusBeyondAnyDisplayDrawsSquareCorners)
+{
+    Ref<UIRectangle> rectangle(new UIRectangle);
+    Set(rectangle.get(), "Width", 40.0);
+    Set(rectangle.get(), "Height", 40.0);
+    Set(rectangle.get(), "Fill", "Red");
+    Set(rectangle.get(), "RadiusX", 1e40);
+    const wxImage image = Draw(rectangle.get());
+    EXPECT_EQ(Pixel(image, 12, 12), "ff0000");
+    EXPECT_EQ(Pixel(image, 51, 51), "ff0000");
+}
+
 TEST(ShapeRenderTest, EllipseAndStroke)
 {
     Ref<UIEllipse> ellipse(new UIEllipse);
