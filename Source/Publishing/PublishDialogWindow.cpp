@@ -117,6 +117,10 @@ public:
 protected:
     ExitCode Entry() override
     {
+        // Raised by the thread itself, while it surely runs: the toolkit takes a priority only
+        // for a running thread (one set after creating is kept but never applied), and set by
+        // the dialog after starting it, it could meet a run that had already ended.
+        SetPriority(80);
         wxString link, error;
         bool ok;
         if (GetText(m_target.get(), "Type") == "WideOrbit")
@@ -464,14 +468,7 @@ bool PublishDialog::StartRun(int row)
     m_status->SetLabel(_("Publishing..."));
     m_thread = new PublishThread(this, target, path, runName, metadata, std::move(chapters), std::move(cover));
     m_preparing = false;
-    // The priority is set between creating and running: set after, it met a run that had
-    // already ended (the toolkit refuses a priority for an ended thread).
-    bool started = m_thread->Create() == wxTHREAD_NO_ERROR;
-    if (started) {
-        m_thread->SetPriority(80);
-        started = m_thread->Run() == wxTHREAD_NO_ERROR;
-    }
-    if (!started) {
+    if (m_thread->Run() != wxTHREAD_NO_ERROR) {
         delete m_thread;
         m_thread = nullptr;
         metadata = nullptr; // the thread object owned it
