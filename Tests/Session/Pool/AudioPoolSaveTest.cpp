@@ -264,7 +264,15 @@ TEST_F(AudioPoolSaveTest, AFileStillBeingWrittenIsCopiedOnceItIsReady)
         EXPECT_EQ(Name(file), Folder() + "/rec.wav");
         EXPECT_EQ(Bytes(Folder() + "/rec.wav"), Bytes(shm + "/rec.wav"));
     } else {
-        EXPECT_EQ(Name(file), shm + "/rec.wav") << "a file being written is not switched";
+        // One file system: the hard link shares the data still being written, so the file is
+        // named by its link at once and nothing waits for a copy.
+        EXPECT_TRUE(pool.GetPendingCopies().empty());
+        EXPECT_EQ(Name(file), Folder() + "/rec.wav");
+        struct stat source {}, link {};
+        ASSERT_EQ(stat((shm + "/rec.wav").c_str(), &source), 0);
+        ASSERT_EQ(stat((Folder() + "/rec.wav").c_str(), &link), 0);
+        EXPECT_EQ(source.st_ino, link.st_ino);
+        EXPECT_FALSE(file->IsReadable()) << "still being written";
     }
     fs::remove_all(shm);
 }
