@@ -8,6 +8,7 @@
 #include "Foundation/Prompts/InfoDialog.h"
 #include "Foundation/Prompts/Progress.h"
 #include "Foundation/Prompts/Question.h"
+#include "Foundation/Tasks/Threads.h"
 #include "Hosts/TargetSecrets.h"
 #include "ObjectModel/Elements/Collection.h"
 #include "ObjectModel/Values/Property.h"
@@ -117,10 +118,10 @@ public:
 protected:
     ExitCode Entry() override
     {
-        // Raised by the thread itself, while it surely runs: the toolkit takes a priority only
-        // for a running thread (one set after creating is kept but never applied), and set by
-        // the dialog after starting it, it could meet a run that had already ended.
-        SetPriority(80);
+        // Raised by the thread itself, as a nice value like our other threads: the toolkit's
+        // priority makes the upload a real-time thread when the user may, and reports an error
+        // to every user who may not.
+        SetCurrentThreadPriority(80);
         wxString link, error;
         bool ok;
         if (GetText(m_target.get(), "Type") == "WideOrbit")

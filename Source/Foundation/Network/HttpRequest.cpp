@@ -1,6 +1,7 @@
 #include "HttpRequest.h"
 #include "HttpBodyStream.h"
 #include "HttpConnection.h"
+#include "Foundation/Tasks/Threads.h"
 
 #include <wx/app.h>
 #include <wx/thread.h>
@@ -26,13 +27,6 @@ void RunIdleOnUiThread()
     wxAppConsole* app = wxAppConsole::GetInstance();
     if (app && wxThread::IsMain())
         app->ProcessIdle();
-}
-
-// Thread priorities run from 0 to 100 with 50 normal; on Linux they become nice values. Raising
-// a thread above normal needs a privilege most users lack, which leaves it at normal.
-void SetCurrentThreadPriority(int priority)
-{
-    setpriority(PRIO_PROCESS, gettid(), (50 - priority) * 20 / 50);
 }
 
 bool IsPlainWord(const std::string& text)
