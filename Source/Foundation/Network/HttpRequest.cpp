@@ -10,8 +10,6 @@
 #include <cctype>
 #include <cstring>
 #include <strings.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
